@@ -125,7 +125,8 @@ class OfflineQueue : public OfflineFixture {};
 
 class FakeConnectivity : public IConnectivity {
 public:
-    QList<ConnectionKind> current() const override { return {ConnectionKind::Wifi}; }
+    QList<ConnectionKind> kinds{ConnectionKind::Wifi};
+    QList<ConnectionKind> current() const override { return kinds; }
     QCoro::Task<QList<ConnectionKind>> checkConnectivity() override { co_return current(); }
 };
 
@@ -588,6 +589,25 @@ TEST_F(OfflineQueue, BackendReturnStartsReplay) {
     Plugins::resetForTests();
 }
 
+// A start without a network is offline at once, as losing the network is: the first write waits in
+// the queue instead of failing, though the first ping alone would not yet count as offline.
+TEST_F(OfflineQueue, StartWithoutNetworkQueuesTheFirstWrite) {
+    auto net = std::make_shared<FakeConnectivity>();
+    net->kinds = {ConnectionKind::None};
+    Plugins::registerPlugin<IConnectivity>(net);
+    backend.replyRaw("/api_web/middleware/controller.php", 500, "", "text/plain");
+    backend.reply("addMerit", Json{{"success", true}});
+    auto &service = Di::putPermanent<ConnectivityService>();
+    EXPECT_FALSE(service.hasNetwork.get());
+    EXPECT_FALSE(service.isOnline.get());
+    const GatewayReply r = send(Json{{"learner_id", 5}, {"note", "Helpful"}}, "addMerit");
+    EXPECT_EQ(r.kind, GatewayReply::Kind::Queued);
+    EXPECT_EQ(queue->getPendingOperations().size(), 1);
+    EXPECT_EQ(backend.count("addMerit"), 0);
+    EXPECT_FALSE(testutil::await(service.checkConnectivity()));
+    Plugins::resetForTests();
+}
+
 // The owner of waiting records becoming current again starts their replay, as the app stores
 // the owner: the session token, the user record and the selected school.
 TEST_F(OfflineQueue, OwnerBecomingCurrentAgainStartsReplay) {
@@ -661,5 +681,26 @@ TEST_F(OfflineQueue, FailedDiscardAndStatus) {
     EXPECT_TRUE(s["lastSyncTime"].is_string());
     queue->forceClearCache();
     EXPECT_EQ(toaster.shown.last().title, "Cache Cleared");
+}
+// What sign-out reports as not sent: the current user's pending and failed records, in each of
+// their schools, and nobody else's.
+TEST_F(OfflineQueue, UnsentCountIsTheCurrentUsersPendingAndFailedRecords) {
+    enqueue("addClass", Json{{"n", 1}});
+    backend.replyRaw("addClass", 404, "", "text/plain");
+    for (int run = 0; run < 3; ++run)
+        process();
+    ASSERT_EQ(queue->getFailedOperations().size(), 1);
+    enqueue("addMerit", Json{{"n", 2}});
+    owner = {"u1", "88"};
+    enqueue("addMerit", Json{{"n", 3}});
+    owner = {"u2", "77"};
+    enqueue("addMerit", Json{{"n", 4}});
+    const std::pair<QueueOwner, int> cases[] = {
+        {{"u1", "77"}, 3}, {{"u1", "88"}, 3}, {{"u2", "77"}, 1}, {{"u3", "77"}, 0}, {{"", ""}, 0}};
+    for (const auto &[who, count] : cases) {
+        SCOPED_TRACE((who.userId + "@" + who.schoolId).toStdString());
+        owner = who;
+        EXPECT_EQ(queue->unsentCount(), count);
+    }
 }
 } // namespace offline_queue_test

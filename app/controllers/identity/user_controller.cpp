@@ -22,6 +22,7 @@
 #include "utils/data_cache_manager.h"
 #include "utils/failed_api_tracker.h"
 #include "utils/http_service.h"
+#include "utils/offline/offline_queue_manager.h"
 #include "utils/type_util.h"
 
 namespace user_controller_detail {
@@ -34,14 +35,23 @@ const QString kUcIsMicrosoft = QStringLiteral("IS_MICROSOFT_SIGNIN");
 const QString kUcMicrosoftEmail = QStringLiteral("MICROSOFT_EMAIL");
 const QString kUcFromOnboarding = QStringLiteral("IS_FROM_ONBOARDING");
 
-// Snack bars of the session: bottom of the window, 5 seconds; text 0 reads on the background.
-void sessionSnack(const QString &title, const QString &message, quint32 argb, quint32 textArgb = 0) {
-    Toaster::post({title, message, argb, ToastRequest::Position::Bottom, 5000, false, textArgb});
+// Snack bars of the session: bottom of the window, 5 seconds unless told; text 0 reads on the background.
+void sessionSnack(const QString &title, const QString &message, quint32 argb, quint32 textArgb = 0, int ms = 5000) {
+    Toaster::post({title, message, argb, ToastRequest::Position::Bottom, ms, false, textArgb});
 }
 constexpr quint32 kUcLightRed = 0xFFFFCDD2;
 constexpr quint32 kUcDarkRed = 0xFFB71C1C; // on the light red: 4.7:1
+constexpr quint32 kUcLightAmber = 0xFFFFE0B2;
+constexpr quint32 kUcDarkAmber = 0xFF7A3E00; // on the light amber: 6.6:1
 constexpr quint32 kUcRed = 0xFFF44336;
 constexpr quint32 kUcGreen = 0xFF4CAF50;
+
+// Said at sign-out when the user's offline changes have not reached the backend: nobody else's
+// session sends them, so they wait for this user on this computer.
+QString unsentAtSignOutText(int n) {
+    return n == 1 ? QStringLiteral("1 change saved offline has not been sent. It stays on this computer until you sign in here again.")
+                  : QString::number(n) + QStringLiteral(" changes saved offline have not been sent. They stay on this computer until you sign in here again.");
+}
 
 QString sessionErrorText(const std::exception &e) {
     QString m = QString::fromUtf8(e.what());
@@ -171,6 +181,7 @@ void UserController::clearLoginData() {
     // still in flight must not bring them back.
     ++m_teacherAsked;
     ++m_learnerAsked;
+    ++m_sessionsEnded;
     if (!teacherRecord.get().id.isEmpty())
         teacherRecord.set(TeachersModel());
     if (!learnerRecord.get().id.isEmpty())
@@ -377,9 +388,10 @@ QCoro::Task<bool> UserController::fallbackPath(bool navigate, int epoch, QString
 
 QCoro::Task<> UserController::backgroundVerifySession() {
     QPointer<UserController> alive(this);
+    const quint64 session = m_sessionsEnded;
     try {
         const bool online = co_await HttpService::isInternetConneced();
-        if (!alive || !online)
+        if (!alive || !online || session != m_sessionsEnded)
             co_return;
         if (skipNextTermsCheck) {
             skipNextTermsCheck = false;
@@ -387,8 +399,8 @@ QCoro::Task<> UserController::backgroundVerifySession() {
             try {
                 const QString id = sessionUser.get().id.isNull() ? QStringLiteral("") : sessionUser.get().id;
                 const auto answer = co_await withTimeout(UserService::termsAcceptanceAnswer(id), kTermsCheckTimeoutMs);
-                if (!alive)
-                    co_return;
+                if (!alive || session != m_sessionsEnded)
+                    co_return; // signed out meanwhile: the answer belongs to a session that has ended
                 // A check that failed or took too long keeps the user's current answer: only the
                 // backend's own "no" sends a signed-in user back to the terms.
                 const bool accepted = (answer && *answer) ? **answer : sessionUser.get().hasAcceptedTerms;
@@ -425,8 +437,14 @@ QCoro::Task<bool> UserController::loginUserImpl(QString email, Json params, std:
     Console::line(QStringLiteral("loginUser: ") + UserService::maskedParams(p));
 
     // Given up on: by the time limit, or by the caller (a restore the splash screen abandoned).
+    // Once this sign-in has stored its session, the end of that session (sign-out) stops the rest.
     auto abandoned = std::make_shared<bool>(false);
-    auto wanted = [abandoned, mayAct] { return !*abandoned && (!mayAct || mayAct()); };
+    auto opened = std::make_shared<std::optional<quint64>>();
+    auto wanted = [this, alive, abandoned, opened, mayAct] {
+        if (*abandoned || (*opened && (!alive || **opened != m_sessionsEnded)))
+            return false;
+        return !mayAct || mayAct();
+    };
     UserModel user;
     try {
         auto reply = co_await withTimeout(UserService::loginUser(p, wanted), kLoginTimeoutMs);
@@ -451,6 +469,7 @@ QCoro::Task<bool> UserController::loginUserImpl(QString email, Json params, std:
         setLoginExpiration(kSessionDays);
         updateLastActivity();
         isLoggedIn.set(true);
+        *opened = m_sessionsEnded;
         // A fresh sign-in starts the count of restores without a session anew.
         restoreAttempts = 0;
         update();
@@ -490,7 +509,11 @@ QCoro::Task<bool> UserController::loginUserImpl(QString email, Json params, std:
             co_return true;
         if (!inTime) {
             Console::line(QStringLiteral("Channel setup timed out"));
-            if (wanted())
+            const bool go = wanted();
+            // The set-up goes on and may still refresh the schools, but the user has been given a
+            // screen now: what they open from here on is not replaced when it ends.
+            *abandoned = true;
+            if (go)
                 goHome();
         }
     } catch (const std::exception &e) {
@@ -592,6 +615,9 @@ QCoro::Task<bool> UserController::loginWithMicrosoft() {
 QCoro::Task<> UserController::logOutUser() {
     QPointer<UserController> alive(this);
     const bool wasGoogle = store.getBool(user_controller_detail::kUcIsGoogle, false);
+    // Counted while the user is still the queue's owner; the records themselves stay.
+    const auto *queue = Di::tryFind<OfflineQueueManager>();
+    const int unsent = queue ? queue->unsentCount() : 0;
     clearLoginData();
     try {
         if (auto *tracker = Di::tryFind<FailedApiTracker>())
@@ -612,6 +638,9 @@ QCoro::Task<> UserController::logOutUser() {
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Sign-out navigation: ") + QString::fromUtf8(e.what()));
     }
+    if (unsent > 0)
+        user_controller_detail::sessionSnack(QStringLiteral("Offline changes not sent"), user_controller_detail::unsentAtSignOutText(unsent),
+                                             user_controller_detail::kUcLightAmber, user_controller_detail::kUcDarkAmber, 8000);
 }
 
 QCoro::Task<bool> UserController::sendUserPassword(QString email, QString createAccount, QString name, QString surname) {
@@ -679,11 +708,12 @@ void UserController::updateUserInStorage() {
 }
 
 void UserController::updateUserModel(UserModel user) {
+    // A change to the signed-in user's own record (a display preference): the pages showing it
+    // follow sessionUser. The sign-in hand-off is not run again, since it opens its first screen
+    // over the page the user is on.
     store.setValue(user_controller_detail::kUcUserModel, user.toJson());
     store.setString(QStringLiteral("LAST_LOGIN"), Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
     sessionUser.set(user);
-    if (auto *channels = Di::tryFind<ChannelController>())
-        fireAndForget(channels->onUserLogin(user), QStringLiteral("channel hand-off"));
     update();
 }
 

@@ -76,6 +76,7 @@ public:
     QCoro::Task<bool> linkMicrosoftAccount();
 
     void updateUserInStorage();
+    // Stores the signed-in user's changed record and shows it; stays on the current page.
     void updateUserModel(UserModel user);
     QCoro::Task<> updateOnboarding();
     // The teacher record of the selected school's link; only the newest call's reply is kept.
@@ -174,4 +175,5 @@ private:
     quint64 m_roleRequestsAsked = 0; // calls of requestRoleExisting so far
     quint64 m_teacherAsked = 0;      // calls of getTeacherDetails so far, and sign-outs
     quint64 m_learnerAsked = 0;      // calls of getLearnerDetails so far, and sign-outs
+    quint64 m_sessionsEnded = 0;     // calls of clearLoginData so far: work of a session stops when it ends
 };

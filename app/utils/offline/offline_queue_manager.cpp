@@ -414,6 +414,18 @@ QList<QueuedOperation> OfflineQueueManager::getFailedOperations() const {
     return out;
 }
 
+int OfflineQueueManager::unsentCount() const {
+    const QString user = currentOwner().userId;
+    if (user.isEmpty())
+        return 0;
+    int n = 0;
+    for (const auto &[k, op] : pendingEntries())
+        n += op.userId == user ? 1 : 0;
+    for (const auto &[k, op] : failedEntries())
+        n += op.userId == user ? 1 : 0;
+    return n;
+}
+
 Json OfflineQueueManager::getSyncStatus() const {
     const bool open = isInitialized();
     return Json{{"isSyncing", m_syncing},

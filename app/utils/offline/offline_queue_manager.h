@@ -69,6 +69,9 @@ public:
     QList<QueuedOperation> getPendingOperations() const;
     QList<QueuedOperation> getFailedOperations() const;
     Json getSyncStatus() const;
+    // How many of the current user's records, pending or failed, have not reached the backend, in
+    // every school of theirs (0 with nobody signed in).
+    int unsentCount() const;
     void clearCache();      // empties "cachedResponses"
     void forceClearCache(); // the same with a "Cache Cleared" snack bar; never throws
 
