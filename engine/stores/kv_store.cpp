@@ -16,7 +16,7 @@
 #include "stores/secret_store.h"
 
 namespace kv_store_detail {
-using KeyFetch = async_detail::Shared<QByteArray>;
+using KeyFetch = async_detail::Shared<SecretStore::StoredKey>;
 
 struct Registry {
     QString folder;
@@ -112,27 +112,10 @@ void createOwnerOnly(const QString &path) {
         f.setPermissions(kOwnerOnly);
 }
 
-QCoro::Task<QByteArray> readOrCreateDataKey(bool expectExisting) {
-    const QString name = QString::fromLatin1(KvStore::kDataKeyName);
-    auto text = co_await SecretStore::read(name);
-    // Sealed values exist, so a key should too: ask once more before replacing it for good.
-    if (!text && expectExisting)
-        text = co_await SecretStore::read(name);
-    if (text) {
-        const QByteArray key = QByteArray::fromBase64(text->toLatin1());
-        if (key.size() == BoxCipher::kKeySize)
-            co_return key;
-        Console::line(QStringLiteral("⚠️ Key-value store data key in secure storage is unusable; making a new one"));
-    } else if (expectExisting) {
-        Console::line(QStringLiteral("⚠️ Key-value store data key is missing from secure storage; making a new one"));
-    }
-    const QByteArray key = BoxCipher::generateKey();
-    if (key.isEmpty())
-        co_return QByteArray();
-    // A key that is not stored would leave everything sealed with it unreadable next run.
-    if (!co_await SecretStore::write(name, QString::fromLatin1(key.toBase64())))
-        co_return QByteArray();
-    co_return key;
+// Sealed values exist, so a key should too: a read that finds none is tried once more.
+QCoro::Task<SecretStore::StoredKey> readOrCreateDataKey(bool expectExisting) {
+    co_return co_await SecretStore::readOrCreateKey(QString::fromLatin1(KvStore::kDataKeyName),
+                                                    QStringLiteral("Key-value store data key"), expectExisting);
 }
 } // namespace kv_store_detail
 
@@ -600,6 +583,8 @@ QStringList KvStore::secretKeys() const {
 
 bool KvStore::hasLockedValues() const { return !m_sealed.empty(); }
 
+bool KvStore::heldShut(const QString &key) const { return m_keyUnanswered && m_sealed.contains(key.toStdString()); }
+
 bool KvStore::openSealed(const std::string &key, const Json &wrapper) {
     if (auto plain = kv_store_detail::openValue(m_dataKey, m_name, key, wrapper)) {
         m_data[key] = std::move(*plain);
@@ -614,6 +599,7 @@ bool KvStore::unlockSecretsWithKey(const QByteArray &key) {
     if (key.size() != BoxCipher::kKeySize)
         return false;
     m_dataKey = key;
+    m_keyUnanswered = false;
     // Anything secret readable before opening is either waiting in memory or plain on disk.
     QStringList toSeal;
     for (const QString &k : std::as_const(m_secretKeys))
@@ -651,14 +637,16 @@ QCoro::Task<bool> KvStore::unlockSecrets() {
     if (!fetch || fetch->finished) {
         fetch = std::make_shared<kv_store_detail::KeyFetch>();
         r.keyFetch = fetch;
-        async_detail::runInto<QByteArray>(kv_store_detail::readOrCreateDataKey(hasLockedValues()), fetch);
+        async_detail::runInto<SecretStore::StoredKey>(kv_store_detail::readOrCreateDataKey(hasLockedValues()), fetch);
     }
     if (!fetch->finished)
         co_await qCoro(&fetch->latch, &async_detail::Latch::fired);
     if (!alive)
         co_return false;
-    const QByteArray key = fetch->value.value_or(QByteArray());
+    const SecretStore::StoredKey stored = fetch->value.value_or(SecretStore::StoredKey{});
+    const QByteArray key = stored.key;
     if (key.isEmpty()) {
+        m_keyUnanswered = stored.noAnswer;
         Console::line(QStringLiteral("❌ Key-value store \"%1\": no data key for secret values; they stay in memory for this run")
                           .arg(m_name));
         co_return false;

@@ -24,7 +24,8 @@
 // written meanwhile stays in memory only (the write answers false) and is sealed on unlock.
 // A plain value of a secret key left by an older file is sealed on unlock. A sealed value that
 // does not open (another key, changed on disk) reads as absent and is kept in the file as it
-// is until the key is written or removed.
+// is until the key is written or removed. When the secret store gives no answer for the data key
+// no new key is made: the sealed values read as absent for the run and stay in the file as they are.
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
@@ -111,13 +112,18 @@ public:
     void setSecretKeys(const QStringList &keys);
     QStringList secretKeys() const;
     bool isSecretKey(const QString &key) const { return m_secretKeys.contains(key); }
-    // Reads the data key from the secret store, creating and storing one when there is none,
-    // then opens sealed values and seals pending and old plain ones. Answers whether the key
-    // is in place and everything sealed reached the disk.
+    // Reads the data key from the secret store, creating and storing one when the store answers
+    // that there is none, then opens sealed values and seals pending and old plain ones. Answers
+    // whether the key is in place and everything sealed reached the disk.
     QCoro::Task<bool> unlockSecrets();
     // The same with a given 32-byte key (tests); false for another length.
     bool unlockSecretsWithKey(const QByteArray &key);
     bool secretsUnlocked() const { return !m_dataKey.isEmpty(); }
+    // True when `key` has a sealed value in the file that this run cannot open because the secret
+    // store gave no answer for the data key (see unlockSecrets()). The value is still good for a
+    // later run, so code that clears up after an absent value should leave it and its companions
+    // alone; removing it takes it off the disk as for any other value.
+    bool heldShut(const QString &key) const;
     // Name of the data key's entry in the secret store.
     static constexpr const char *kDataKeyName = "quorvale.kv.key.v1";
 
@@ -149,6 +155,7 @@ private:
     QSet<QString> m_pending;        // secret keys written while locked: in memory only
     QSet<QString> m_secretKeys;
     QByteArray m_dataKey;           // empty while locked
+    bool m_keyUnanswered = false;   // unlockSecrets() found the secret store without an answer
     std::unique_ptr<KvFile> m_file; // null when the file cannot be opened: memory only
     QSet<QString> m_unsaved;        // keys whose last change did not reach the disk
     bool m_unsavedClear = false;    // a clear() that did not reach the disk

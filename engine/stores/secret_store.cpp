@@ -8,12 +8,15 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
+#include <chrono>
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 #include <qt6keychain/keychain.h>
 
 #include "core/console.h"
 #include "core/json.h"
 #include "core/settings.h"
+#include "stores/box_cipher.h"
 
 namespace secret_store_detail {
 enum class Mode { Undecided, Keychain, File };
@@ -21,6 +24,7 @@ enum class Mode { Undecided, Keychain, File };
 struct State {
     Mode mode = Mode::Undecided;
     QString folder;
+    SecretStore::FakeService *fake = nullptr;
 };
 State &state() {
     static State s;
@@ -54,7 +58,7 @@ Mode mode() {
     auto &s = state();
     if (s.mode == Mode::Undecided) {
         // The Linux secret services live on the session bus; without one a job could only fail.
-        if (QDBusConnection::sessionBus().isConnected())
+        if (s.fake || QDBusConnection::sessionBus().isConnected())
             s.mode = Mode::Keychain;
         else
             useFile(QStringLiteral("no session bus"));
@@ -111,12 +115,12 @@ bool writeFile(const Json &entries) {
     return true;
 }
 
-std::optional<QString> fileRead(const QString &name) {
+SecretStore::Lookup fileLookup(const QString &name) {
     const Json entries = readFile();
     const auto it = entries.find(name.toStdString());
     if (it == entries.end() || !it->is_string())
-        return std::nullopt;
-    return QString::fromStdString(it->get_ref<const std::string &>());
+        return {SecretStore::Lookup::Result::NoEntry, {}};
+    return {SecretStore::Lookup::Result::Found, QString::fromStdString(it->get_ref<const std::string &>())};
 }
 
 bool fileWrite(const QString &name, const QString &value) {
@@ -175,10 +179,70 @@ QCoro::Task<Outcome> runJob(QKeychain::Job *job) {
     co_return waiter->outcome;
 }
 
+enum class Op { Read, Write, Remove };
+
+// The tests' stand-in service answers at once, after the time limit, or with an error.
+QCoro::Task<Outcome> fakeJob(SecretStore::FakeService *fake, Op op, QString name, QString value) {
+    ++fake->jobs;
+    Outcome o;
+    switch (fake->answer) {
+    case SecretStore::FakeService::Answer::NoAnswerInTime:
+        co_await QCoro::sleepFor(std::chrono::milliseconds(timeoutMs()));
+        co_return o;
+    case SecretStore::FakeService::Answer::Refused:
+        o.finished = true;
+        o.error = QKeychain::AccessDenied;
+        o.errorString = QStringLiteral("access denied");
+        co_return o;
+    case SecretStore::FakeService::Answer::NoBackend:
+        o.finished = true;
+        o.error = QKeychain::NoBackendAvailable;
+        o.errorString = QStringLiteral("no backend");
+        co_return o;
+    case SecretStore::FakeService::Answer::Normally:
+        break;
+    }
+    o.finished = true;
+    if (op == Op::Write) {
+        fake->entries.insert(name, value);
+    } else if (!fake->entries.contains(name)) {
+        o.error = QKeychain::EntryNotFound;
+    } else if (op == Op::Read) {
+        o.text = fake->entries.value(name);
+    } else {
+        fake->entries.remove(name);
+    }
+    co_return o;
+}
+
+QCoro::Task<Outcome> keychainJob(Op op, QString name, QString value) {
+    if (SecretStore::FakeService *fake = state().fake)
+        co_return co_await fakeJob(fake, op, std::move(name), std::move(value));
+    QKeychain::Job *job = nullptr;
+    const QString service = QString::fromLatin1(SecretStore::kService);
+    if (op == Op::Read) {
+        auto *read = new QKeychain::ReadPasswordJob(service);
+        read->setKey(name);
+        job = read;
+    } else if (op == Op::Write) {
+        auto *write = new QKeychain::WritePasswordJob(service);
+        write->setKey(name);
+        write->setTextData(value);
+        job = write;
+    } else {
+        auto *remove = new QKeychain::DeletePasswordJob(service);
+        remove->setKey(name);
+        job = remove;
+    }
+    co_return co_await runJob(job);
+}
+
 // A failure that means no secret service is there to answer (as opposed to "no such entry").
+// No answer in time is not one: the service may be waiting for the keyring's password, and its
+// entries are still there.
 bool serviceMissing(const Outcome &o) {
     if (!o.finished)
-        return true;
+        return false;
     switch (o.error) {
     case QKeychain::NoBackendAvailable:
     case QKeychain::NotImplemented:
@@ -196,30 +260,61 @@ QString reasonOf(const Outcome &o) {
 }
 } // namespace secret_store_detail
 
-QCoro::Task<std::optional<QString>> SecretStore::read(QString name) {
+QCoro::Task<SecretStore::Lookup> SecretStore::lookup(QString name) {
     if (secret_store_detail::mode() == secret_store_detail::Mode::Keychain) {
-        auto *job = new QKeychain::ReadPasswordJob(QString::fromLatin1(kService));
-        job->setKey(name);
-        const secret_store_detail::Outcome o = co_await secret_store_detail::runJob(job);
+        const secret_store_detail::Outcome o = co_await secret_store_detail::keychainJob(secret_store_detail::Op::Read, name, {});
         if (o.finished && o.error == QKeychain::NoError)
-            co_return o.text;
+            co_return Lookup{Lookup::Result::Found, o.text};
+        // An entry stored while the secret service was away lives in the file.
+        if (o.finished && o.error == QKeychain::EntryNotFound)
+            co_return secret_store_detail::fileLookup(name);
         if (!secret_store_detail::serviceMissing(o) || !secret_store_detail::fallbackAllowed()) {
-            if (o.error != QKeychain::EntryNotFound)
-                Console::line(QStringLiteral("❌ Secure storage read failed: %1").arg(secret_store_detail::reasonOf(o)));
-            // An entry stored while the secret service was away lives in the file.
-            co_return o.error == QKeychain::EntryNotFound ? secret_store_detail::fileRead(name) : std::nullopt;
+            Console::line(QStringLiteral("❌ Secure storage read failed: %1").arg(secret_store_detail::reasonOf(o)));
+            Lookup inFile = secret_store_detail::fileLookup(name);
+            if (inFile.result == Lookup::Result::NoEntry)
+                inFile.result = Lookup::Result::NoAnswer;
+            co_return inFile;
         }
         secret_store_detail::useFile(secret_store_detail::reasonOf(o));
     }
-    co_return secret_store_detail::fileRead(name);
+    co_return secret_store_detail::fileLookup(name);
+}
+
+QCoro::Task<std::optional<QString>> SecretStore::read(QString name) {
+    const Lookup found = co_await lookup(std::move(name));
+    if (found.result != Lookup::Result::Found)
+        co_return std::nullopt;
+    co_return found.value;
+}
+
+QCoro::Task<SecretStore::StoredKey> SecretStore::readOrCreateKey(QString name, QString what, bool expectExisting) {
+    Lookup found = co_await lookup(name);
+    if (found.result != Lookup::Result::Found && expectExisting)
+        found = co_await lookup(name);
+    if (found.result == Lookup::Result::NoAnswer) {
+        Console::line(QStringLiteral("⚠️ %1 not read, the secure storage gave no answer; no new one made, what it seals stays as it is").arg(what));
+        co_return StoredKey{{}, true};
+    }
+    if (found.result == Lookup::Result::Found) {
+        const auto key = QByteArray::fromBase64Encoding(found.value.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (key && (*key).size() == BoxCipher::kKeySize)
+            co_return StoredKey{*key, false};
+        Console::line(QStringLiteral("⚠️ %1 in secure storage is unusable; making a new one").arg(what));
+    } else if (expectExisting) {
+        Console::line(QStringLiteral("⚠️ %1 is missing from secure storage; making a new one").arg(what));
+    }
+    const QByteArray key = BoxCipher::generateKey();
+    if (key.size() != BoxCipher::kKeySize)
+        co_return StoredKey{};
+    // A key that is not stored would leave everything sealed with it unreadable next run.
+    if (!co_await write(name, QString::fromLatin1(key.toBase64())))
+        co_return StoredKey{};
+    co_return StoredKey{key, false};
 }
 
 QCoro::Task<bool> SecretStore::write(QString name, QString value) {
     if (secret_store_detail::mode() == secret_store_detail::Mode::Keychain) {
-        auto *job = new QKeychain::WritePasswordJob(QString::fromLatin1(kService));
-        job->setKey(name);
-        job->setTextData(value);
-        const secret_store_detail::Outcome o = co_await secret_store_detail::runJob(job);
+        const secret_store_detail::Outcome o = co_await secret_store_detail::keychainJob(secret_store_detail::Op::Write, name, value);
         if (o.finished && o.error == QKeychain::NoError) {
             secret_store_detail::fileRemove(name); // no stale copy left behind in the file
             co_return true;
@@ -236,9 +331,7 @@ QCoro::Task<bool> SecretStore::write(QString name, QString value) {
 QCoro::Task<bool> SecretStore::remove(QString name) {
     const bool fileOk = QFile::exists(fallbackFilePath()) ? secret_store_detail::fileRemove(name) : true;
     if (secret_store_detail::mode() == secret_store_detail::Mode::Keychain) {
-        auto *job = new QKeychain::DeletePasswordJob(QString::fromLatin1(kService));
-        job->setKey(name);
-        const secret_store_detail::Outcome o = co_await secret_store_detail::runJob(job);
+        const secret_store_detail::Outcome o = co_await secret_store_detail::keychainJob(secret_store_detail::Op::Remove, name, {});
         if (o.finished && (o.error == QKeychain::NoError || o.error == QKeychain::EntryNotFound))
             co_return fileOk;
         if (!secret_store_detail::serviceMissing(o) || !secret_store_detail::fallbackAllowed()) {
@@ -262,10 +355,17 @@ QString SecretStore::fallbackFilePath() {
 
 void SecretStore::setFallbackFolder(const QString &folder) { secret_store_detail::state().folder = folder; }
 
+void SecretStore::setFakeServiceForTests(FakeService *fake) {
+    auto &s = secret_store_detail::state();
+    s.fake = fake;
+    s.mode = secret_store_detail::Mode::Undecided;
+}
+
 void SecretStore::resetForTests() {
     auto &s = secret_store_detail::state();
     s.mode = secret_store_detail::Mode::Undecided;
     s.folder.clear();
+    s.fake = nullptr;
 }
 
 #include "secret_store.moc"

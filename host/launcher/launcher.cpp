@@ -1,7 +1,12 @@
 #include "launcher.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QStandardPaths>
 #include <cstdio>
 
 #include "host_arguments.h"
@@ -16,6 +21,34 @@ namespace launcher_detail {
 void fail(const QString &message) {
     std::fprintf(stderr, "Quorvale: %s\n", message.toLocal8Bit().constData());
     std::fflush(stderr);
+}
+
+// One copy of the program per user data folder: two would share the stores and the offline write
+// queue and send each other's queued writes again. The lock is held for the whole run; one left
+// behind by a copy that ended without releasing it names a process that is gone and is taken over.
+// False only when another running copy holds it; a lock that cannot be made at all (a folder that
+// cannot be written) does not stop the program.
+bool takeInstanceLock(QLockFile &lock) {
+    QDir().mkpath(QFileInfo(lock.fileName()).absolutePath());
+    lock.setStaleLockTime(0);
+    if (lock.tryLock(0))
+        return true;
+    if (lock.error() == QLockFile::LockFailedError)
+        return false;
+    fail(QStringLiteral("the lock file %1 could not be made; starting without it").arg(lock.fileName()));
+    return true;
+}
+
+// Said on the console, and in a message box where there is a screen to show it on.
+void sayAlreadyRunning() {
+    fail(QStringLiteral("already running for this user; use the window that is open, or close it first"));
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Quorvale"), QStringLiteral("Quorvale is already running."),
+                    QMessageBox::Ok);
+    box.setInformativeText(QStringLiteral("Use the Quorvale window that is open, or close it before starting Quorvale again."));
+    box.exec();
 }
 } // namespace launcher_detail
 
@@ -43,6 +76,13 @@ int runLauncher(int argc, char **argv) {
     QApplication::setApplicationVersion(QStringLiteral(QUORVALE_VERSION "+%1").arg(QUORVALE_BUILD_NUMBER));
     QApplication::setDesktopFileName(QStringLiteral("quorvale"));
     QApplication app(argc, argv);
+
+    // Before any module is loaded: the modules open the stores.
+    QLockFile instanceLock(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/instance.lock"));
+    if (!launcher_detail::takeInstanceLock(instanceLock)) {
+        launcher_detail::sayAlreadyRunning();
+        return kAlreadyRunningExitCode;
+    }
 
     HostWindow window;
     launch.window = &window;

@@ -23,6 +23,7 @@ protected:
     void TearDown() override {
         KvStore::setFolder(parking.path());
         Settings::setOverride("secret_backend", {});
+        Settings::setOverride("secret_timeout_ms", {});
         SecretStore::resetForTests();
     }
     // Every test gets a store of its own: stores live for the whole run.
@@ -172,4 +173,74 @@ TEST_F(KvSecretTest, UnlockReadsOrCreatesTheDataKeyInTheSecretStore) {
     kv.reload();
     EXPECT_EQ(kv.getString("TOKEN"), kToken);
     EXPECT_FALSE(bytesOf(SecretStore::fallbackFilePath()).contains(kToken.toUtf8()));
+}
+
+// The secret service does not answer at start (a locked keyring waiting for its password): no new
+// data key is made and nothing sealed is touched; the sealed sign-in reads as absent for the run
+// and opens in a run where the service answers. Only an answer of "no key" makes a new one.
+TEST_F(KvSecretTest, WithoutAnAnswerForTheDataKeyNoKeyIsMadeAndSealedValuesStay) {
+    using Answer = SecretStore::FakeService::Answer;
+    const QString name = QString::fromLatin1(KvStore::kDataKeyName);
+    const QByteArray dataKey = key('d');
+    const struct {
+        const char *label;
+        Answer answer;
+        bool keyStored; // the service holds the data key
+    } cases[] = {
+        {"no answer in time", Answer::NoAnswerInTime, true},
+        {"refused", Answer::Refused, true},
+        {"answered: no such key", Answer::Normally, false},
+    };
+    for (const auto &c : cases) {
+        SecretStore::FakeService service;
+        service.answer = c.answer;
+        if (c.keyStored)
+            service.entries.insert(name, QString::fromLatin1(dataKey.toBase64()));
+        SecretStore::resetForTests();
+        SecretStore::setFallbackFolder(dir.path() + "/secrets-" + QString::number(int(c.answer)));
+        Settings::setOverride("secret_timeout_ms", "50");
+        SecretStore::setFakeServiceForTests(&service);
+
+        // A previous run left the token sealed with the stored data key.
+        auto &kv = KvStore::named(QStringLiteral("secret_unanswered_%1").arg(int(c.answer)));
+        kv.setSecretKeys({"TOKEN"});
+        const auto sealed = BoxCipher::seal(dataKey, dumpJson(Json(kToken)), "quorvale.kv:" + kv.name().toUtf8() + ":TOKEN");
+        ASSERT_TRUE(sealed);
+        ASSERT_TRUE(kvtest::writeStored(kv, R"({"TOKEN":{"$sealed":")" + sealed->toBase64() + R"("},"lang":"en"})"));
+
+        Console::Capture capture;
+        const bool unlocked = testutil::await(kv.unlockSecrets());
+        EXPECT_FALSE(kv.contains("TOKEN")) << c.label;
+        EXPECT_EQ(kv.getString("lang"), "en") << c.label;
+        EXPECT_TRUE(kvtest::storedText(kv).contains(sealed->toBase64())) << c.label;
+        EXPECT_FALSE(SecretStore::usingFileFallback()) << c.label;
+        EXPECT_FALSE(QFile::exists(SecretStore::fallbackFilePath())) << c.label;
+        if (c.keyStored) {
+            // Locked for the run: the stored key is as it was and the sealed token stays.
+            EXPECT_FALSE(unlocked) << c.label;
+            EXPECT_TRUE(kv.heldShut("TOKEN")) << c.label;
+            EXPECT_FALSE(kv.heldShut("lang")) << c.label;
+            EXPECT_EQ(service.entries.value(name), QString::fromLatin1(dataKey.toBase64())) << c.label;
+            EXPECT_FALSE(capture.contains("making a new one")) << c.label;
+            ASSERT_TRUE(kv.setString("lang", "fr"));
+            EXPECT_TRUE(kvtest::storedText(kv).contains(sealed->toBase64())) << c.label;
+
+            // A later run whose service answers opens it.
+            service.answer = Answer::Normally;
+            EXPECT_TRUE(testutil::await(kv.unlockSecrets())) << c.label;
+            EXPECT_EQ(kv.getString("TOKEN"), kToken) << c.label;
+            EXPECT_FALSE(kv.heldShut("TOKEN")) << c.label;
+        } else {
+            // The service said there is no key: a new one is made and stored, and the old sealed
+            // value, which no key opens now, reads as absent.
+            EXPECT_TRUE(unlocked) << c.label;
+            EXPECT_FALSE(kv.heldShut("TOKEN")) << c.label;
+            const auto made = QByteArray::fromBase64(service.entries.value(name).toLatin1());
+            EXPECT_EQ(made.size(), 32) << c.label;
+            EXPECT_NE(made, dataKey) << c.label;
+            EXPECT_TRUE(capture.contains("data key is missing from secure storage; making a new one")) << c.label;
+        }
+        for (const QString &l : capture.lines())
+            EXPECT_FALSE(l.contains(kToken)) << l.toStdString();
+    }
 }

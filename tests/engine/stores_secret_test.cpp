@@ -26,9 +26,18 @@ protected:
     }
     void TearDown() override {
         Settings::setOverride("secret_backend", {});
+        Settings::setOverride("secret_timeout_ms", {});
         SecretStore::resetForTests();
     }
+    // A stand-in secret service holding `entries`, with a short time limit per job.
+    void useFakeService(SecretStore::FakeService::Answer answer, QHash<QString, QString> entries = {}) {
+        service.answer = answer;
+        service.entries = std::move(entries);
+        Settings::setOverride("secret_timeout_ms", "50");
+        SecretStore::setFakeServiceForTests(&service);
+    }
     QTemporaryDir dir;
+    SecretStore::FakeService service;
 };
 } // namespace stores_secret_test
 
@@ -80,4 +89,85 @@ TEST_F(SecretStoreTest, WithoutASecretServiceItFallsBackQuickly) {
     EXPECT_LT(t.elapsed(), 8000);
     EXPECT_TRUE(SecretStore::usingFileFallback());
     EXPECT_TRUE(capture.contains("Secure storage unavailable"));
+}
+
+// A service that is there but does not answer (a locked keyring waiting for its password) or
+// refuses keeps its entries: the run does not turn to the file, and a read says it had no answer
+// rather than "no such entry". Only a service without a backend sends the run to the file.
+TEST_F(SecretStoreTest, NoAnswerOrRefusalIsNotNoEntryAndKeepsTheRunOffTheFile) {
+    using Answer = SecretStore::FakeService::Answer;
+    using Result = SecretStore::Lookup::Result;
+    const struct {
+        const char *label;
+        Answer answer;
+        Result result;
+        bool toFile;
+    } cases[] = {
+        {"no answer in time", Answer::NoAnswerInTime, Result::NoAnswer, false},
+        {"refused", Answer::Refused, Result::NoAnswer, false},
+        {"no backend", Answer::NoBackend, Result::NoEntry, true},
+    };
+    for (const auto &c : cases) {
+        SecretStore::resetForTests();
+        SecretStore::setFallbackFolder(dir.path() + "/" + c.label);
+        useFakeService(c.answer, {{"k", "in-keyring"}});
+        const SecretStore::Lookup found = testutil::await(SecretStore::lookup("k"));
+        EXPECT_EQ(found.result, c.result) << c.label;
+        EXPECT_TRUE(found.value.isEmpty()) << c.label;
+        EXPECT_EQ(SecretStore::usingFileFallback(), c.toFile) << c.label;
+        EXPECT_EQ(testutil::await(SecretStore::write("other", "v")), c.toFile) << c.label;
+        EXPECT_EQ(QFile::exists(SecretStore::fallbackFilePath()), c.toFile) << c.label;
+        EXPECT_TRUE(service.entries == (QHash<QString, QString>{{"k", "in-keyring"}})) << c.label;
+
+        // Once it answers again, the entries are where they were.
+        service.answer = Answer::Normally;
+        if (!c.toFile) {
+            EXPECT_EQ(testutil::await(SecretStore::read("k")), QString("in-keyring")) << c.label;
+            EXPECT_EQ(testutil::await(SecretStore::lookup("none")).result, Result::NoEntry) << c.label;
+        }
+    }
+    // An entry kept in the file while the service was away still reads while it does not answer.
+    SecretStore::resetForTests();
+    SecretStore::setFallbackFolder(dir.path() + "/kept");
+    Settings::setOverride("secret_backend", "file");
+    ASSERT_TRUE(testutil::await(SecretStore::write("k", "in-file")));
+    Settings::setOverride("secret_backend", {});
+    useFakeService(Answer::NoAnswerInTime);
+    const SecretStore::Lookup kept = testutil::await(SecretStore::lookup("k"));
+    EXPECT_EQ(kept.result, Result::Found);
+    EXPECT_EQ(kept.value, "in-file");
+}
+
+TEST_F(SecretStoreTest, AKeyIsMadeOnlyWhenTheStoreAnswersThatThereIsNone) {
+    using Answer = SecretStore::FakeService::Answer;
+    const QString name = "quorvale.test.key";
+    Console::Capture capture;
+    for (const Answer answer : {Answer::NoAnswerInTime, Answer::Refused}) {
+        useFakeService(answer);
+        const SecretStore::StoredKey none = testutil::await(SecretStore::readOrCreateKey(name, "Test key", true));
+        EXPECT_TRUE(none.key.isEmpty());
+        EXPECT_TRUE(none.noAnswer);
+        EXPECT_TRUE(service.entries.isEmpty());
+        EXPECT_EQ(service.jobs, 2); // asked twice, nothing written
+        service.jobs = 0;
+    }
+    EXPECT_TRUE(capture.contains("Test key not read, the secure storage gave no answer; no new one made"));
+    EXPECT_FALSE(capture.contains("making a new one"));
+
+    // Answered "none": a key is made and stored; the next call finds it.
+    service.answer = Answer::Normally;
+    const SecretStore::StoredKey made = testutil::await(SecretStore::readOrCreateKey(name, "Test key", true));
+    ASSERT_EQ(made.key.size(), 32);
+    EXPECT_FALSE(made.noAnswer);
+    EXPECT_EQ(service.entries.value(name), QString::fromLatin1(made.key.toBase64()));
+    EXPECT_TRUE(capture.contains("Test key is missing from secure storage; making a new one"));
+    EXPECT_EQ(testutil::await(SecretStore::readOrCreateKey(name, "Test key", true)).key, made.key);
+    // A stored key that is no key is replaced.
+    service.entries[name] = "c2hvcnQ=";
+    const SecretStore::StoredKey replaced = testutil::await(SecretStore::readOrCreateKey(name, "Test key", false));
+    ASSERT_EQ(replaced.key.size(), 32);
+    EXPECT_NE(replaced.key, made.key);
+    EXPECT_TRUE(capture.contains("Test key in secure storage is unusable; making a new one"));
+    for (const QString &l : capture.lines())
+        EXPECT_FALSE(l.contains(made.key.toBase64()) || l.contains(replaced.key.toBase64())) << l.toStdString();
 }

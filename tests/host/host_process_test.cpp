@@ -1,12 +1,16 @@
 // Runs the real Quorvale executable as a separate process.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <utility>
+
+#include "launcher.h"
+#include "test_util.h"
 
 namespace host_process_test {
 struct HostRun {
@@ -32,16 +36,22 @@ QProcessEnvironment hermeticEnvironment(const QString &home) {
     return env;
 }
 
-HostRun runHostProgram(const QString &program, const QStringList &args = {}, bool benchMode = false) {
-    QProcess p;
-    QTemporaryDir home;
-    auto env = hermeticEnvironment(home.path());
+QProcessEnvironment programEnvironment(const QString &home, bool benchMode) {
+    auto env = hermeticEnvironment(home);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     // A copied executable still finds libengine.so in the build's bin folder.
     env.insert("LD_LIBRARY_PATH", QStringLiteral(QUORVALE_BIN_DIR));
     if (benchMode)
         env.insert("QUORVALE_BENCH_FIRST_FRAME", "1");
-    p.setProcessEnvironment(env);
+    return env;
+}
+
+// Runs the program to its end, in `home` (a temporary one of its own when empty).
+HostRun runHostProgram(const QString &program, const QStringList &args = {}, bool benchMode = false,
+                       const QString &home = {}) {
+    QProcess p;
+    QTemporaryDir ownHome;
+    p.setProcessEnvironment(programEnvironment(home.isEmpty() ? ownHome.path() : home, benchMode));
     p.start(program, args);
     HostRun r;
     if (!p.waitForFinished(30000)) {
@@ -127,6 +137,38 @@ TEST(HostProcess, StartsTheModuleDrawsAFrameAndEndsWithCodeZero) {
     const int first = r.out.indexOf("first-frame-ms ");
     EXPECT_GE(first, 0) << r.out.toStdString();
     EXPECT_GT(r.out.indexOf("module-frame-ms "), first) << r.out.toStdString();
+}
+
+TEST(HostProcess, ASecondCopyOnTheSameDataFolderSaysSoAndEnds) {
+    using namespace host_process_test;
+    const QString program = QStringLiteral(QUORVALE_BIN_DIR "/Quorvale");
+    QTemporaryDir home;
+    const QString lockFile = home.filePath(".local/share/Quorvale/instance.lock");
+    QProcess first;
+    first.setProcessEnvironment(programEnvironment(home.path(), false));
+    first.start(program, {});
+    ASSERT_TRUE(testutil::waitUntil([&] { return QFileInfo(lockFile).size() > 0; }, 20000))
+        << first.readAllStandardError().toStdString();
+
+    // While the first runs: a line on the console, no window, no module, and a code of its own.
+    const HostRun second = runHostProgram(program, {}, true, home.path());
+    EXPECT_FALSE(second.crashed);
+    EXPECT_EQ(second.exitCode, kAlreadyRunningExitCode) << second.err.toStdString();
+    EXPECT_TRUE(second.err.contains("Quorvale: already running for this user")) << second.err.toStdString();
+    EXPECT_FALSE(second.out.contains("first-frame-ms ")) << second.out.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+    // Another user data folder is another user: it starts.
+    const HostRun elsewhere = runHostProgram(program, {}, true);
+    EXPECT_EQ(elsewhere.exitCode, 0) << elsewhere.err.toStdString();
+
+    // A copy that was killed leaves its lock behind; the next start takes it over.
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(10000));
+    ASSERT_TRUE(QFileInfo::exists(lockFile));
+    const HostRun next = runHostProgram(program, {}, true, home.path());
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    EXPECT_TRUE(next.out.contains("module-frame-ms ")) << next.out.toStdString();
+    EXPECT_FALSE(next.err.contains("already running")) << next.err.toStdString();
 }
 
 // The executable is what the first frame waits for: it needs Qt Widgets and nothing more (no

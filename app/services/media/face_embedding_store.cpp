@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "core/console.h"
-#include "stores/box_cipher.h"
 #include "stores/secret_store.h"
 
 namespace face_embedding_store_detail {
@@ -14,20 +13,16 @@ std::shared_ptr<Box> openBox() {
     return b;
 }
 
+// Without an answer from the secure storage the box stays closed for the run: a new key would
+// seal this run's enrolments so that later runs, which find the stored key, cannot read them.
 QCoro::Task<QByteArray> boxKey() {
-    const QString name = QString::fromLatin1(FaceEmbeddingStore::kKeyName);
-    const std::optional<QString> stored = co_await SecretStore::read(name);
-    if (stored && !stored->isEmpty()) {
-        const auto decoded = QByteArray::fromBase64Encoding(stored->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (decoded && (*decoded).size() == BoxCipher::kKeySize)
-            co_return *decoded;
-    }
-    const QByteArray key = BoxCipher::generateKey();
-    if (key.size() != BoxCipher::kKeySize)
-        throw std::runtime_error("no secure random source");
-    if (!co_await SecretStore::write(name, QString::fromLatin1(key.toBase64())))
-        throw std::runtime_error("the face data key could not be stored");
-    co_return key;
+    const SecretStore::StoredKey stored = co_await SecretStore::readOrCreateKey(
+        QString::fromLatin1(FaceEmbeddingStore::kKeyName), QStringLiteral("Face data key"), false);
+    if (stored.noAnswer)
+        throw std::runtime_error("the face data key could not be read: the secure storage gave no answer");
+    if (stored.key.isEmpty())
+        throw std::runtime_error("the face data key could not be made and stored");
+    co_return stored.key;
 }
 } // namespace face_embedding_store_detail
 
