@@ -7,6 +7,8 @@
 #include "controllers/accounting/accounting_reports_controller.h"
 #include "controllers/accounting/accounting_setup_controller.h"
 #include "controllers/accounting/shared_controller.h"
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/user_controller.h"
 #include "core/di.h"
 
 namespace accounting_controllers_test {
@@ -341,5 +343,109 @@ TEST_F(AccountingControllersTest, SharedForTheRun) {
     }
     Di::releaseScope(scope); // the page that registered it closes
     EXPECT_EQ(Di::tryFind<AccountingController>(), first);
+}
+
+// The shared controllers while school 501 is selected; the signed-in user can switch school or
+// sign out.
+class AccountingSchoolSwitchTest : public AccountingControllersTest {
+protected:
+    void SetUp() override {
+        AccountingControllersTest::SetUp();
+        users = &Di::putPermanent<UserController>();
+        channels = &Di::putPermanent<ChannelController>();
+        enter("501");
+        banking = &sharedAccountingController<AccountingBankingController>();
+        books = &sharedAccountingController<AccountingController>();
+        reports = &sharedAccountingController<AccountingReportsController>();
+        debtors = &sharedAccountingController<AccountingDebtorsController>();
+    }
+    // The gateway and the channel controller both have `sid` selected.
+    void enter(const char *sid) {
+        signIn(QString::fromLatin1(kToken), QString::fromLatin1(sid));
+        channels->selectedChannel.set(ChannelsModel::fromJson(
+            Json{{"ChannelID", sid}, {"SchoolName", std::string("School ") + sid}, {"roleId", "1"}, {"Active", "1"}}));
+    }
+    void reply501() {
+        backend.reply("acc_getBankAccounts",
+                      js(R"({"success":true,"data":[{"id":1,"account_name":"School 501 Main","current_balance":90000.5}]})"));
+        backend.reply("acc_getAccounts", js(R"({"success":true,"data":[{"id":4,"account_name":"School 501 Cash"}]})"));
+        backend.reply("acc_getDashboardStats", js(R"({"success":true,"data":{"total_income":120000}})"));
+        backend.reply("acc_getDebtorsDashboard", js(R"({"success":true,"data":{"total_outstanding":5000}})"));
+    }
+    UserController *users = nullptr;
+    ChannelController *channels = nullptr;
+    AccountingBankingController *banking = nullptr;
+    AccountingController *books = nullptr;
+    AccountingReportsController *reports = nullptr;
+    AccountingDebtorsController *debtors = nullptr;
+};
+
+TEST_F(AccountingSchoolSwitchTest, AnotherSchoolOrUserSeesNothingOfTheLastSchoolsBooksEvenWhenItsLoadsFail) {
+    struct Case {
+        const char *name;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"school switched", [this] { enter("502"); }},
+        {"signed out", [this] { users->clearLoginData(); }},
+    };
+    auto loadAll = [this] {
+        await(banking->loadBankAccounts());
+        await(books->loadChartOfAccounts());
+        await(reports->loadDashboardStats());
+        await(debtors->loadDebtorsDashboard());
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        enter("501");
+        reply501();
+        loadAll();
+        ASSERT_EQ(banking->bankAccounts.get().size(), 1u);
+        ASSERT_EQ(books->accounts.get().size(), 1u);
+        ASSERT_FALSE(reports->dashboardStats.get().empty());
+        ASSERT_FALSE(debtors->dashboardData.get().empty());
+        k.leave();
+        // The next loads fail (offline) or are refused.
+        backend.replyRaw("acc_getBankAccounts", 500, "down", "text/plain");
+        backend.reply("acc_getAccounts", js(R"({"success":false,"desc":"No access"})"));
+        backend.replyRaw("acc_getDashboardStats", 500, "down", "text/plain");
+        backend.reply("acc_getDebtorsDashboard", js(R"({"success":false,"desc":"No access"})"));
+        loadAll();
+        EXPECT_EQ(banking->bankAccounts.get().dump(), "[]");
+        EXPECT_EQ(books->accounts.get().dump(), "[]");
+        EXPECT_EQ(reports->dashboardStats.get().dump(), "{}");
+        EXPECT_EQ(debtors->dashboardData.get().dump(), "{}");
+    }
+}
+
+TEST_F(AccountingSchoolSwitchTest, RepliesForTheSchoolLeftChangeNothing) {
+    reply501();
+    backend.delay("acc_getBankAccounts", 200);
+    backend.delay("acc_getAccounts", 200);
+    QCoro::Task<> lateAccounts = banking->loadBankAccounts();
+    QCoro::Task<> lateChart = books->loadChartOfAccounts();
+    ASSERT_TRUE(testutil::waitUntil(
+        [this] { return backend.count("acc_getBankAccounts") == 1 && backend.count("acc_getAccounts") == 1; }));
+    enter("502");
+    EXPECT_FALSE(banking->isLoading.get());
+    EXPECT_FALSE(books->isLoading.get());
+    await(std::move(lateAccounts));
+    await(std::move(lateChart));
+    EXPECT_EQ(banking->bankAccounts.get().dump(), "[]");
+    EXPECT_EQ(books->accounts.get().dump(), "[]");
+    EXPECT_FALSE(banking->isLoading.get());
+    EXPECT_FALSE(books->isLoading.get());
+
+    // A write confirmed after the switch stands, but reloads nothing into the new school.
+    backend.delay("acc_getBankAccounts", 0);
+    backend.delay("acc_createBankAccount", 200);
+    backend.reply("acc_createBankAccount", js(R"({"success":true,"data":{"id":2}})"));
+    QCoro::Task<bool> write = banking->createBankAccountRecord(Json{{"account_name", "Second"}});
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("acc_createBankAccount") == 1; }));
+    enter("503");
+    EXPECT_TRUE(await(std::move(write)));
+    EXPECT_EQ(backend.count("acc_getBankAccounts"), 1);
+    EXPECT_EQ(banking->bankAccounts.get().dump(), "[]");
+    EXPECT_FALSE(banking->isLoading.get());
 }
 } // namespace accounting_controllers_test

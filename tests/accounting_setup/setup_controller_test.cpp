@@ -3,10 +3,17 @@
 // completion.
 #include "backend_test.h"
 #include "controllers/accounting/accounting_setup_controller.h"
+#include "controllers/accounting/shared_controller.h"
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/user_controller.h"
 #include "core/clock.h"
+#include "core/di.h"
 
 namespace setup_controller_test {
 Json js(const char *text) { return parseJson(QByteArray(text)); }
+
+// The call, without its answer.
+QCoro::Task<> ended(QCoro::Task<bool> call) { co_await std::move(call); }
 
 // Keys in order, each with its kind ("b" flag, "i" integer, "r" real, "s" text, "l" list).
 std::string shape(const Json &data) {
@@ -198,5 +205,119 @@ TEST_F(SetupControllerTest, CredentialsLeaveOnlyWithStepEight) {
     }
     EXPECT_FALSE(consoleHasSecret("API-KEY-SECRET-1"));
     EXPECT_FALSE(consoleHasSecret("SECRET-KEY-SECRET-2"));
+}
+
+// The wizard's shared controller while school 501 is selected; the signed-in user can switch
+// school or sign out.
+class SetupSchoolSwitchTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        users = &Di::putPermanent<UserController>();
+        channels = &Di::putPermanent<ChannelController>();
+        enter("501");
+        c = &sharedAccountingController<AccountingSetupController>();
+    }
+    // The gateway and the channel controller both have `sid` selected.
+    void enter(const char *sid) {
+        signIn(QString::fromLatin1(kToken), QString::fromLatin1(sid));
+        channels->selectedChannel.set(ChannelsModel::fromJson(
+            Json{{"ChannelID", sid}, {"SchoolName", std::string("School ") + sid}, {"roleId", "1"}, {"Active", "1"}}));
+    }
+    // School 501's settings as its status carries them.
+    static Json school501() {
+        return js(R"({"success":true,"data":{"setup_completed":false,"setup_step_completed":8,"vat_registered":1,
+            "vat_number":"4120001111","company_registration":"2001/000001/07","physical_address":"1 First Street",
+            "invoice_footer":"Thank you","bank_accounts":[{"account_name":"School 501 Main","account_number":"62000000001"}],
+            "fee_categories":[{"name":"Boarding","enabled":true}],"payment_gateway_type":"both",
+            "netcash_merchant_id":"M-501","netcash_api_key":"API-501","netcash_secret_key":"SECRET-501"}})");
+    }
+    void expectNothingOf501() {
+        EXPECT_EQ(c->gatewayMode.get(), "manual");
+        EXPECT_EQ(c->gatewayMerchantId.get(), "");
+        EXPECT_EQ(c->gatewayApiKey.get(), "");
+        EXPECT_EQ(c->gatewaySecretKey.get(), "");
+        EXPECT_EQ(c->setupBankAccounts.get().dump(), "[]");
+        EXPECT_FALSE(c->vatRegistered.get());
+        EXPECT_EQ(c->vatRegNumber.get(), "");
+        EXPECT_EQ(c->companyRegNumber.get(), "");
+        EXPECT_EQ(c->schoolAddress.get(), "");
+        EXPECT_EQ(c->invoiceFooterNote.get(), "");
+        EXPECT_EQ(c->setupStepCompleted.get(), 0);
+        EXPECT_EQ(c->setupFeeCategories.get().size(), 6u); // the defaults again
+        for (int step = 1; step <= 11; ++step)
+            EXPECT_FALSE(c->stepHasValues(step)) << step;
+        EXPECT_FALSE(c->isLoading.get());
+    }
+    UserController *users = nullptr;
+    ChannelController *channels = nullptr;
+    AccountingSetupController *c = nullptr;
+};
+
+TEST_F(SetupSchoolSwitchTest, AnotherSchoolOrUserStartsWithoutTheLastSchoolsSettingsAndNeverSavesThem) {
+    struct Case {
+        const char *name;
+        std::function<void()> leave;
+        const char *sid; // the school selected afterwards
+    };
+    const Case cases[] = {
+        {"school switched", [this] { enter("502"); }, "502"},
+        {"signed out", [this] { users->clearLoginData(); }, "501"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        enter("501");
+        backend.reply("acc_getSetupStatus", school501());
+        ASSERT_TRUE(await(c->loadSetupStatus()));
+        ASSERT_EQ(c->gatewayApiKey.get(), "API-501");
+        ASSERT_EQ(c->setupBankAccounts.get().size(), 1u);
+        c->markStepEdited(1);
+        k.leave();
+        expectNothingOf501();
+        // The new school's status carries no settings: none of 501's come back.
+        backend.reply("acc_getSetupStatus", js(R"({"success":true,"data":{"setup_completed":false}})"));
+        EXPECT_TRUE(await(c->loadSetupStatus()));
+        expectNothingOf501();
+        backend.reply("acc_saveSetupStep", js(R"({"success":true})"));
+        backend.clearRequests();
+        EXPECT_TRUE(await(c->saveStep(8)));
+        const auto r = backend.last("acc_saveSetupStep");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->field("SID"), k.sid);
+        EXPECT_EQ(r->field("data"),
+                  R"({"payment_gateway_type":"manual","netcash_merchant_id":"","netcash_api_key":"","netcash_secret_key":""})");
+        backend.clearRequests();
+        EXPECT_TRUE(await(c->saveStep(4)));
+        EXPECT_EQ(backend.last("acc_saveSetupStep")->field("data"), R"({"bank_accounts":[]})");
+    }
+}
+
+TEST_F(SetupSchoolSwitchTest, RepliesForTheSchoolLeftChangeNothing) {
+    struct Case {
+        const char *action;
+        std::function<QCoro::Task<>()> call;
+    };
+    const Case cases[] = {
+        {"acc_getSetupStatus", [this] { return ended(c->loadSetupStatus()); }},
+        {"acc_getBankAccounts", [this] { return c->loadBankAccounts(); }},
+        {"acc_saveSetupStep", [this] { return ended(c->saveStep(8)); }},
+    };
+    backend.reply("acc_getSetupStatus", school501());
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[{"account_name":"School 501 Main"}]})"));
+    backend.reply("acc_saveSetupStep", js(R"({"success":true})"));
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.action);
+        enter("501");
+        backend.clearRequests();
+        backend.delay(k.action, 200);
+        const auto call = k.call;
+        QCoro::Task<> late = call();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(k.action) == 1; }));
+        EXPECT_EQ(backend.last(k.action)->field("SID"), "501");
+        enter("502");
+        await(std::move(late));
+        expectNothingOf501();
+        backend.delay(k.action, 0);
+    }
 }
 } // namespace setup_controller_test

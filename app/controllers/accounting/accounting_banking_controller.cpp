@@ -10,25 +10,34 @@ namespace accounting_banking_controller_detail {
 AccountingService &service() { return AccountingService::instance(); }
 } // namespace accounting_banking_controller_detail
 
+void AccountingBankingController::resetState() {
+    using B = AccountingBankingController;
+    const B fresh;
+    restoreFields(*this, fresh, &B::isLoading, &B::bankAccounts, &B::chartOfAccounts, &B::bankTransactions,
+                  &B::transactionsTotal, &B::reconciliationSummary);
+}
+
 QCoro::Task<> AccountingBankingController::loadBankAccounts() {
     QPointer alive(this);
+    const quint64 forgets = schoolForgets();
     isLoading.set(true);
     try {
         const Json list = co_await accounting_banking_controller_detail::service().getBankAccounts();
-        if (!alive)
-            co_return;
+        if (!alive || forgets != schoolForgets())
+            co_return; // gone, or the school was left meanwhile: the list is not this school's
         bankAccounts.set(AccountingReplies::rows(list));
     } catch (const std::exception &) {
     }
-    if (alive)
+    if (alive && forgets == schoolForgets())
         isLoading.set(false);
 }
 
 QCoro::Task<> AccountingBankingController::loadChartOfAccounts() {
     QPointer alive(this);
+    const quint64 forgets = schoolForgets();
     try {
         const Json list = co_await accounting_banking_controller_detail::service().getChartOfAccounts();
-        if (!alive)
+        if (!alive || forgets != schoolForgets())
             co_return;
         chartOfAccounts.set(AccountingReplies::rows(list));
     } catch (const std::exception &e) {
@@ -52,11 +61,12 @@ QCoro::Task<> AccountingBankingController::loadBankTransactions(qint64 bankAccou
                                                                 std::optional<QString> toDate) {
     QPointer alive(this);
     const quint64 asked = ++m_transactionsAsked;
+    const quint64 forgets = schoolForgets();
     isLoading.set(true);
     try {
         const Json reply = co_await accounting_banking_controller_detail::service().getBankTransactions(
             bankAccountId, fromDate, offset, status, toDate);
-        if (!alive)
+        if (!alive || forgets != schoolForgets())
             co_return;
         if (asked != m_transactionsAsked)
             co_return; // a newer account, filter or page was asked for meanwhile: its reply decides
@@ -74,17 +84,18 @@ QCoro::Task<> AccountingBankingController::loadBankTransactions(qint64 bankAccou
         }
     } catch (const std::exception &) {
     }
-    if (alive && asked == m_transactionsAsked)
+    if (alive && asked == m_transactionsAsked && forgets == schoolForgets())
         isLoading.set(false);
 }
 
 QCoro::Task<> AccountingBankingController::loadReconciliationSummary(qint64 bankAccountId) {
     QPointer alive(this);
     const quint64 asked = ++m_summariesAsked;
+    const quint64 forgets = schoolForgets();
     try {
         const Json reply = co_await accounting_banking_controller_detail::service().getReconciliationSummary(bankAccountId);
-        if (!alive || asked != m_summariesAsked)
-            co_return; // gone, or a newer account's summary was asked for: its reply decides
+        if (!alive || asked != m_summariesAsked || forgets != schoolForgets())
+            co_return; // gone, a newer account's summary was asked for, or the school was left
         const Json &data = AccountingReplies::at(reply, "data");
         if (AccountingReplies::succeeded(reply) && !data.is_null())
             reconciliationSummary.set(AccountingReplies::map(data));

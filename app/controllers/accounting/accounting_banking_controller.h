@@ -5,11 +5,11 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "core/controller.h"
+#include "controllers/accounting/shared_controller.h"
 #include "core/json.h"
 #include "core/rx.h"
 
-class AccountingBankingController : public Controller {
+class AccountingBankingController : public AccountingSharedController {
     Q_OBJECT
 public:
     Rx<bool> isLoading{false};
@@ -32,6 +32,9 @@ public:
     QCoro::Task<> loadReconciliationSummary(qint64 bankAccountId);
     // Whether the backend confirmed it; reloads nothing.
     QCoro::Task<bool> reconcileTransaction(QString action, qint64 bankTransactionId);
+
+protected:
+    void resetState() override;
 
 private:
     quint64 m_transactionsAsked = 0; // calls of loadBankTransactions so far

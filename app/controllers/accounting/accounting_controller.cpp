@@ -10,6 +10,16 @@ namespace accounting_controller_detail {
 AccountingService &service() { return AccountingService::instance(); }
 } // namespace accounting_controller_detail
 
+void AccountingController::resetState() {
+    using A = AccountingController;
+    const A fresh;
+    restoreFields(*this, fresh, &A::isLoading, &A::accounts, &A::accountTypes, &A::journalEntries, &A::glTransactions,
+                  &A::glTotal);
+    m_busyCalls = 0; // the calls still out end without lowering it
+    m_journalEntriesOut = false;
+    m_glTransactionsOut = false;
+}
+
 void AccountingController::beginBusy() {
     ++m_busyCalls;
     showBusy();
@@ -25,23 +35,25 @@ void AccountingController::showBusy() { isLoading.set(m_busyCalls > 0 || m_journ
 
 QCoro::Task<> AccountingController::loadChartOfAccounts() {
     QPointer alive(this);
+    const quint64 forgets = schoolForgets();
     beginBusy();
     try {
         const Json list = co_await accounting_controller_detail::service().getChartOfAccounts();
-        if (!alive)
-            co_return;
+        if (!alive || forgets != schoolForgets())
+            co_return; // gone, or the school was left meanwhile: the list is not this school's
         accounts.set(AccountingReplies::rows(list));
     } catch (const std::exception &) {
     }
-    if (alive)
+    if (alive && forgets == schoolForgets())
         endBusy();
 }
 
 QCoro::Task<> AccountingController::loadAccountTypes() {
     QPointer alive(this);
+    const quint64 forgets = schoolForgets();
     try {
         const Json list = co_await accounting_controller_detail::service().getAccountTypes();
-        if (!alive)
+        if (!alive || forgets != schoolForgets())
             co_return;
         accountTypes.set(AccountingReplies::rows(list));
     } catch (const std::exception &e) {
@@ -52,18 +64,19 @@ QCoro::Task<> AccountingController::loadAccountTypes() {
 QCoro::Task<> AccountingController::loadJournalEntries(std::optional<QString> status) {
     QPointer alive(this);
     const quint64 asked = ++m_journalEntriesAsked;
+    const quint64 forgets = schoolForgets();
     m_journalEntriesOut = true;
     showBusy();
     try {
         const Json list = co_await accounting_controller_detail::service().getJournalEntries(status);
-        if (!alive)
+        if (!alive || forgets != schoolForgets())
             co_return;
         if (asked != m_journalEntriesAsked)
             co_return; // a newer status was asked for meanwhile: its reply decides
         journalEntries.set(AccountingReplies::rows(list));
     } catch (const std::exception &) {
     }
-    if (alive && asked == m_journalEntriesAsked) {
+    if (alive && asked == m_journalEntriesAsked && forgets == schoolForgets()) {
         m_journalEntriesOut = false;
         showBusy();
     }
@@ -88,6 +101,7 @@ QCoro::Task<bool> AccountingController::postJournalEntry(qint64 journalEntryId) 
 
 QCoro::Task<std::optional<Json>> AccountingController::createJournalEntry(Json fields) {
     QPointer alive(this);
+    const quint64 forgets = schoolForgets();
     beginBusy();
     std::optional<Json> created;
     try {
@@ -95,9 +109,11 @@ QCoro::Task<std::optional<Json>> AccountingController::createJournalEntry(Json f
         if (!alive)
             co_return std::nullopt;
         if (AccountingReplies::succeeded(reply)) {
-            co_await loadJournalEntries();
-            if (!alive)
-                co_return std::nullopt;
+            if (forgets == schoolForgets()) { // reloaded only while the same school is selected
+                co_await loadJournalEntries();
+                if (!alive)
+                    co_return std::nullopt;
+            }
             const Json &data = AccountingReplies::at(reply, "data");
             if (!data.is_null())
                 created = AccountingReplies::map(data);
@@ -105,7 +121,7 @@ QCoro::Task<std::optional<Json>> AccountingController::createJournalEntry(Json f
     } catch (const std::exception &) {
         created.reset();
     }
-    if (alive)
+    if (alive && forgets == schoolForgets())
         endBusy();
     co_return created;
 }
@@ -114,11 +130,12 @@ QCoro::Task<> AccountingController::loadGLTransactions(Json accountId, std::opti
                                                        qint64 offset, std::optional<QString> toDate) {
     QPointer alive(this);
     const quint64 asked = ++m_glTransactionsAsked;
+    const quint64 forgets = schoolForgets();
     m_glTransactionsOut = true;
     showBusy();
     try {
         const Json reply = co_await accounting_controller_detail::service().getGLTransactions(std::move(accountId), fromDate, limit, offset, toDate);
-        if (!alive)
+        if (!alive || forgets != schoolForgets())
             co_return;
         if (asked != m_glTransactionsAsked)
             co_return; // a newer account or page was asked for meanwhile: its reply decides
@@ -135,7 +152,7 @@ QCoro::Task<> AccountingController::loadGLTransactions(Json accountId, std::opti
         }
     } catch (const std::exception &) {
     }
-    if (alive && asked == m_glTransactionsAsked) {
+    if (alive && asked == m_glTransactionsAsked && forgets == schoolForgets()) {
         m_glTransactionsOut = false;
         showBusy();
     }

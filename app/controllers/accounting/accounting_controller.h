@@ -7,11 +7,11 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "core/controller.h"
+#include "controllers/accounting/shared_controller.h"
 #include "core/json.h"
 #include "core/rx.h"
 
-class AccountingController : public Controller {
+class AccountingController : public AccountingSharedController {
     Q_OBJECT
 public:
     Rx<bool> isLoading{false};
@@ -43,6 +43,9 @@ public:
     // while another is still out. Used by the shared write routine as well.
     void beginBusy();
     void endBusy();
+
+protected:
+    void resetState() override;
 
 private:
     void showBusy();

@@ -6,12 +6,19 @@
 #include "core/console.h"
 #include "services/accounting/accounting_service.h"
 
+void AccountingDebtorsController::resetState() {
+    using D = AccountingDebtorsController;
+    const D fresh;
+    restoreFields(*this, fresh, &D::isLoading, &D::dashboardData, &D::ageAnalysis, &D::ageAnalysisTotals);
+}
+
 QCoro::Task<> AccountingDebtorsController::loadDebtorsDashboard() {
     QPointer alive(this);
+    const quint64 forgets = schoolForgets();
     isLoading.set(true);
     try {
         const Json reply = co_await AccountingService::instance().getDebtorsDashboard();
-        if (!alive)
+        if (!alive || forgets != schoolForgets())
             co_return;
         const Json &data = AccountingReplies::at(reply, "data");
         if (AccountingReplies::succeeded(reply) && !data.is_null())
@@ -20,18 +27,19 @@ QCoro::Task<> AccountingDebtorsController::loadDebtorsDashboard() {
         Console::line(QStringLiteral("AccountingDebtorsController: Error loading debtors dashboard: ") +
                       AccountingReplies::errorText(e));
     }
-    if (alive)
+    if (alive && forgets == schoolForgets())
         isLoading.set(false);
 }
 
 QCoro::Task<> AccountingDebtorsController::loadAgeAnalysis(QString asAtDate, Json gradeFilter,
                                                            std::optional<Money> minBalance) {
     QPointer alive(this);
+    const quint64 forgets = schoolForgets();
     isLoading.set(true);
     try {
         const Json reply =
             co_await AccountingService::instance().getAgeAnalysis(asAtDate, std::move(gradeFilter), minBalance);
-        if (!alive)
+        if (!alive || forgets != schoolForgets())
             co_return;
         const Json &data = AccountingReplies::at(reply, "data");
         if (AccountingReplies::succeeded(reply) && !data.is_null()) {
@@ -44,6 +52,6 @@ QCoro::Task<> AccountingDebtorsController::loadAgeAnalysis(QString asAtDate, Jso
         }
     } catch (const std::exception &) {
     }
-    if (alive)
+    if (alive && forgets == schoolForgets())
         isLoading.set(false);
 }

@@ -5,12 +5,12 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "core/controller.h"
+#include "controllers/accounting/shared_controller.h"
 #include "core/json.h"
 #include "core/rx.h"
 #include "utils/money/money.h"
 
-class AccountingDebtorsController : public Controller {
+class AccountingDebtorsController : public AccountingSharedController {
     Q_OBJECT
 public:
     Rx<bool> isLoading{false};
@@ -22,4 +22,7 @@ public:
     QCoro::Task<> loadDebtorsDashboard();
     // "data"."debtors" into ageAnalysis and "data"."totals" into ageAnalysisTotals.
     QCoro::Task<> loadAgeAnalysis(QString asAtDate, Json gradeFilter = Json(), std::optional<Money> minBalance = std::nullopt);
+
+protected:
+    void resetState() override;
 };

@@ -36,16 +36,20 @@ void setBusy(Owner *owner, bool on) {
 
 // A write that, once the backend confirms it, is followed by the owner's reload that shows it; the
 // owner's loading flag is up meanwhile. True only for a confirmed reply; a failed send is false.
-// `reload` is called with the owner: a member function or a lambda without captures.
+// `reload` is called with the owner: a member function or a lambda without captures. When the
+// owner forgot its school meanwhile (schoolForgets), the answer stands but nothing is reloaded.
 template <class Owner, class Reload>
 QCoro::Task<bool> writeThenReload(Owner *owner, QCoro::Task<Json> write, Reload reload) {
     QPointer<Owner> alive(owner);
+    const quint64 forgets = owner->schoolForgets();
     setBusy(owner, true);
     bool ok = false;
     try {
         const Json reply = co_await std::move(write);
         if (!alive)
             co_return false;
+        if (forgets != owner->schoolForgets())
+            co_return succeeded(reply);
         if (succeeded(reply)) {
             co_await std::invoke(reload, owner);
             if (!alive)
@@ -54,7 +58,7 @@ QCoro::Task<bool> writeThenReload(Owner *owner, QCoro::Task<Json> write, Reload 
         }
     } catch (const std::exception &) {
     }
-    if (alive)
+    if (alive && forgets == owner->schoolForgets())
         setBusy(owner, false);
     co_return ok;
 }

@@ -30,30 +30,41 @@ void takeMap(Rx<Json> &field, const Json &source, const char *key) {
 }
 } // namespace accounting_reports_controller_detail
 
+void AccountingReportsController::resetState() {
+    using R = AccountingReportsController;
+    const R fresh;
+    restoreFields(*this, fresh, &R::isLoading, &R::dashboardStats, &R::trialBalance, &R::trialBalanceTotals,
+                  &R::incomeAccounts, &R::expenseAccounts, &R::incomeStatementSummary, &R::assetAccounts,
+                  &R::liabilityAccounts, &R::equityAccounts, &R::balanceSheetSummary, &R::isVatRegistered, &R::vatNumber,
+                  &R::vatSettings, &R::outputVat, &R::inputVat, &R::vatSummary, &R::financialYear, &R::yearEndChecklist,
+                  &R::yearEndSummary, &R::isYearEndProcessing, &R::yearEndOutcomeUnknown);
+}
 
 QCoro::Task<> AccountingReportsController::loadDashboardStats() {
     QPointer alive(this);
+    const quint64 forgets = schoolForgets();
     isLoading.set(true);
     try {
         const Json reply = co_await accounting_reports_controller_detail::service().getDashboardStats();
-        if (!alive)
+        if (!alive || forgets != schoolForgets())
             co_return;
         const Json &data = AccountingReplies::at(reply, "data");
         if (AccountingReplies::succeeded(reply) && !data.is_null())
             dashboardStats.set(AccountingReplies::map(data));
     } catch (const std::exception &) {
     }
-    if (alive)
+    if (alive && forgets == schoolForgets())
         isLoading.set(false);
 }
 
 QCoro::Task<bool> AccountingReportsController::loadVatReport(QString fromDate, QString toDate) {
     QPointer alive(this);
+    const quint64 forgets = schoolForgets();
     isLoading.set(true);
     bool ok = false;
     try {
         const Json reply = co_await accounting_reports_controller_detail::service().getVatReport(fromDate, toDate);
-        if (!alive)
+        if (!alive || forgets != schoolForgets())
             co_return false;
         if (AccountingReplies::succeeded(reply)) {
             const Json &settings = AccountingReplies::at(reply, "vat_settings");
@@ -73,17 +84,18 @@ QCoro::Task<bool> AccountingReportsController::loadVatReport(QString fromDate, Q
     } catch (const std::exception &) {
         ok = false;
     }
-    if (alive)
+    if (alive && forgets == schoolForgets())
         isLoading.set(false);
     co_return ok;
 }
 
 QCoro::Task<> AccountingReportsController::loadTrialBalance(QString fromDate, QString toDate, bool includeZero) {
     QPointer alive(this);
+    const quint64 forgets = schoolForgets();
     isLoading.set(true);
     try {
         const Json reply = co_await accounting_reports_controller_detail::service().getTrialBalance(fromDate, toDate, includeZero);
-        if (!alive)
+        if (!alive || forgets != schoolForgets())
             co_return;
         if (AccountingReplies::succeeded(reply)) {
             accounting_reports_controller_detail::takeRows(trialBalance, reply, "data");
@@ -92,16 +104,17 @@ QCoro::Task<> AccountingReportsController::loadTrialBalance(QString fromDate, QS
     } catch (const std::exception &e) {
         accounting_reports_controller_detail::logError("trial balance", e);
     }
-    if (alive)
+    if (alive && forgets == schoolForgets())
         isLoading.set(false);
 }
 
 QCoro::Task<> AccountingReportsController::loadIncomeStatement(QString fromDate, QString toDate) {
     QPointer alive(this);
+    const quint64 forgets = schoolForgets();
     isLoading.set(true);
     try {
         const Json reply = co_await accounting_reports_controller_detail::service().getIncomeStatement(fromDate, toDate);
-        if (!alive)
+        if (!alive || forgets != schoolForgets())
             co_return;
         if (AccountingReplies::succeeded(reply)) {
             accounting_reports_controller_detail::takeRows(incomeAccounts, reply, "income");
@@ -111,16 +124,17 @@ QCoro::Task<> AccountingReportsController::loadIncomeStatement(QString fromDate,
     } catch (const std::exception &e) {
         accounting_reports_controller_detail::logError("income statement", e);
     }
-    if (alive)
+    if (alive && forgets == schoolForgets())
         isLoading.set(false);
 }
 
 QCoro::Task<> AccountingReportsController::loadBalanceSheet(QString asAtDate) {
     QPointer alive(this);
+    const quint64 forgets = schoolForgets();
     isLoading.set(true);
     try {
         const Json reply = co_await accounting_reports_controller_detail::service().getBalanceSheet(asAtDate);
-        if (!alive)
+        if (!alive || forgets != schoolForgets())
             co_return;
         if (AccountingReplies::succeeded(reply)) {
             accounting_reports_controller_detail::takeRows(assetAccounts, reply, "assets");
@@ -131,16 +145,17 @@ QCoro::Task<> AccountingReportsController::loadBalanceSheet(QString asAtDate) {
     } catch (const std::exception &e) {
         accounting_reports_controller_detail::logError("balance sheet", e);
     }
-    if (alive)
+    if (alive && forgets == schoolForgets())
         isLoading.set(false);
 }
 
 QCoro::Task<> AccountingReportsController::loadYearEndStatus() {
     QPointer alive(this);
+    const quint64 forgets = schoolForgets();
     isLoading.set(true);
     try {
         const Json reply = co_await accounting_reports_controller_detail::service().getYearEndStatus();
-        if (!alive)
+        if (!alive || forgets != schoolForgets())
             co_return;
         const Json &data = AccountingReplies::at(reply, "data");
         if (AccountingReplies::succeeded(reply) && !data.is_null()) {
@@ -151,12 +166,13 @@ QCoro::Task<> AccountingReportsController::loadYearEndStatus() {
     } catch (const std::exception &e) {
         accounting_reports_controller_detail::logError("year-end status", e);
     }
-    if (alive)
+    if (alive && forgets == schoolForgets())
         isLoading.set(false);
 }
 
 QCoro::Task<std::optional<Json>> AccountingReportsController::runYearEndProcess(qint64 financialYearId, bool force) {
     QPointer alive(this);
+    const quint64 forgets = schoolForgets();
     isYearEndProcessing.set(true);
     yearEndOutcomeUnknown.set(false);
     std::optional<Json> result;
@@ -165,9 +181,11 @@ QCoro::Task<std::optional<Json>> AccountingReportsController::runYearEndProcess(
         if (!alive)
             co_return std::nullopt;
         if (AccountingReplies::succeeded(reply)) {
-            co_await loadYearEndStatus();
-            if (!alive)
-                co_return std::nullopt;
+            if (forgets == schoolForgets()) { // reloaded only while the same school is selected
+                co_await loadYearEndStatus();
+                if (!alive)
+                    co_return std::nullopt;
+            }
             // A confirmed run is a success even when the reply carries no "data": the caller
             // shows its fallbacks rather than a failure that could lead to a second close.
             const Json &data = AccountingReplies::at(reply, "data");
@@ -178,10 +196,10 @@ QCoro::Task<std::optional<Json>> AccountingReportsController::runYearEndProcess(
                       AccountingReplies::errorText(e));
         result.reset();
         const auto *failure = dynamic_cast<const AccountingException *>(&e);
-        if (alive && failure && failure->outcomeUnknown())
+        if (alive && forgets == schoolForgets() && failure && failure->outcomeUnknown())
             yearEndOutcomeUnknown.set(true);
     }
-    if (alive)
+    if (alive && forgets == schoolForgets())
         isYearEndProcessing.set(false);
     co_return result;
 }

@@ -6,11 +6,11 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "core/controller.h"
+#include "controllers/accounting/shared_controller.h"
 #include "core/json.h"
 #include "core/rx.h"
 
-class AccountingReportsController : public Controller {
+class AccountingReportsController : public AccountingSharedController {
     Q_OBJECT
 public:
     Rx<bool> isLoading{false};
@@ -50,4 +50,7 @@ public:
     // The reply's "data" map after a confirmed run (and a reload of the status), an empty map
     // when the confirmed reply has none; none when the run failed or was refused.
     QCoro::Task<std::optional<Json>> runYearEndProcess(qint64 financialYearId, bool force);
+
+protected:
+    void resetState() override;
 };

@@ -88,6 +88,23 @@ AccountingSetupController::AccountingSetupController() : currentFinancialYear(Cl
 
 void AccountingSetupController::onInit() { _initDefaultFeeCategories(); }
 
+void AccountingSetupController::resetState() {
+    using S = AccountingSetupController;
+    const S fresh;
+    restoreFields(*this, fresh, &S::isLoading, &S::setupCompleted, &S::setupStepCompleted, &S::vatRegistered,
+                  &S::vatRegNumber, &S::companyRegNumber, &S::schoolAddress, &S::invoiceFooterNote,
+                  &S::financialYearStartMonth, &S::currentFinancialYear, &S::currentPeriod, &S::useSchoolTemplate,
+                  &S::chartOfAccounts, &S::templateAccounts, &S::setupBankAccounts, &S::setupFeeStructures,
+                  &S::invoiceNoPrefix, &S::statementNoPrefix, &S::termsDays, &S::reminderLeadDays,
+                  &S::autoGenerateInvoices, &S::includeSchoolLogo, &S::gatewayMode, &S::gatewayMerchantId,
+                  &S::gatewayApiKey, &S::gatewaySecretKey, &S::vatRatePercent, &S::fullExemptionThreshold,
+                  &S::partialExemptionThreshold, &S::invoiceRetentionYears, &S::paymentRetentionYears,
+                  &S::auditLogRetentionYears, &S::openingBalanceOption, &S::openingBalanceRows);
+    _initDefaultFeeCategories(); // what onInit gave it
+    m_readBack.clear();
+    m_edited.clear();
+}
+
 void AccountingSetupController::_initDefaultFeeCategories() {
     using accounting_setup_controller_detail::category;
     Json list = Json::array();
@@ -110,11 +127,12 @@ QCoro::Task<bool> AccountingSetupController::checkSetupStatus() {
 
 QCoro::Task<bool> AccountingSetupController::loadSetupStatus() {
     QPointer alive(this);
+    const quint64 forgets = schoolForgets();
     isLoading.set(true);
     bool known = false;
     const std::optional<Json> reply = co_await AccountingService::instance().readSetupStatus();
-    if (!alive)
-        co_return false;
+    if (!alive || forgets != schoolForgets())
+        co_return false; // gone, or the school was left meanwhile: the reply is not this school's
     if (reply) {
         try {
             known = applyStatus(*reply);
@@ -292,6 +310,7 @@ Json AccountingSetupController::_getStepData(int step) const {
 
 QCoro::Task<bool> AccountingSetupController::saveStep(int step) {
     QPointer alive(this);
+    const quint64 forgets = schoolForgets();
     isLoading.set(true);
     bool ok = false;
     try {
@@ -299,6 +318,8 @@ QCoro::Task<bool> AccountingSetupController::saveStep(int step) {
         const Json reply = co_await AccountingService::instance().saveSetupStep(std::move(data), step);
         if (!alive)
             co_return false;
+        if (forgets != schoolForgets())
+            co_return AccountingReplies::succeeded(reply); // saved for the school left meanwhile: nothing here moves
         if (AccountingReplies::succeeded(reply)) {
             if (setupStepCompleted.get() < step)
                 setupStepCompleted.set(step);
@@ -311,18 +332,22 @@ QCoro::Task<bool> AccountingSetupController::saveStep(int step) {
         Console::line(QStringLiteral("AccountingSetupController: Error saving step ") + QString::number(step) +
                       QStringLiteral(": ") + AccountingReplies::errorText(e));
     }
-    isLoading.set(false);
+    if (forgets == schoolForgets())
+        isLoading.set(false);
     co_return ok;
 }
 
 QCoro::Task<bool> AccountingSetupController::completeSetup() {
     QPointer alive(this);
+    const quint64 forgets = schoolForgets();
     isLoading.set(true);
     bool ok = false;
     try {
         const Json reply = co_await AccountingService::instance().completeSetup();
         if (!alive)
             co_return false;
+        if (forgets != schoolForgets())
+            co_return AccountingReplies::succeeded(reply); // completed for the school left meanwhile
         if (AccountingReplies::succeeded(reply)) {
             setupCompleted.set(true);
             ok = true;
@@ -332,20 +357,22 @@ QCoro::Task<bool> AccountingSetupController::completeSetup() {
             co_return false;
         Console::line(QStringLiteral("AccountingSetupController: Error completing setup: ") + AccountingReplies::errorText(e));
     }
-    isLoading.set(false);
+    if (forgets == schoolForgets())
+        isLoading.set(false);
     co_return ok;
 }
 
 QCoro::Task<> AccountingSetupController::loadChartTemplate() {
     QPointer alive(this);
+    const quint64 forgets = schoolForgets();
     isLoading.set(true);
     try {
         const Json list = co_await AccountingService::instance().getChartTemplate();
-        if (!alive)
+        if (!alive || forgets != schoolForgets())
             co_return;
         templateAccounts.set(AccountingReplies::rows(list));
     } catch (const std::exception &e) {
-        if (!alive)
+        if (!alive || forgets != schoolForgets())
             co_return;
         Console::line(QStringLiteral("AccountingSetupController: Error loading chart template: ") + AccountingReplies::errorText(e));
     }
@@ -354,36 +381,42 @@ QCoro::Task<> AccountingSetupController::loadChartTemplate() {
 
 QCoro::Task<bool> AccountingSetupController::applyChartTemplate() {
     QPointer alive(this);
+    const quint64 forgets = schoolForgets();
     isLoading.set(true);
     bool ok = false;
     try {
         const Json reply = co_await AccountingService::instance().applyChartTemplate();
         if (!alive)
             co_return false;
+        if (forgets != schoolForgets())
+            co_return AccountingReplies::succeeded(reply); // applied for the school left meanwhile
         ok = AccountingReplies::succeeded(reply);
     } catch (const std::exception &e) {
         if (!alive)
             co_return false;
         Console::line(QStringLiteral("AccountingSetupController: Error applying chart template: ") + AccountingReplies::errorText(e));
     }
-    if (ok)
-        markStepEdited(3);
-    isLoading.set(false);
+    if (forgets == schoolForgets()) {
+        if (ok)
+            markStepEdited(3);
+        isLoading.set(false);
+    }
     co_return ok;
 }
 
 QCoro::Task<> AccountingSetupController::loadBankAccounts() {
     QPointer alive(this);
+    const quint64 forgets = schoolForgets();
     isLoading.set(true);
     try {
         const Json list = co_await AccountingService::instance().getBankAccounts();
-        if (!alive)
+        if (!alive || forgets != schoolForgets())
             co_return;
         // Only a list the backend gave gets here (a failed or refused load raises): the school's own.
         setupBankAccounts.set(AccountingReplies::rows(list));
         m_readBack.insert(4);
     } catch (const std::exception &e) {
-        if (!alive)
+        if (!alive || forgets != schoolForgets())
             co_return;
         Console::line(QStringLiteral("AccountingSetupController: Error loading bank accounts: ") + AccountingReplies::errorText(e));
     }

@@ -11,11 +11,11 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-#include "core/controller.h"
+#include "controllers/accounting/shared_controller.h"
 #include "core/json.h"
 #include "core/rx.h"
 
-class AccountingSetupController : public Controller {
+class AccountingSetupController : public AccountingSharedController {
     Q_OBJECT
 public:
     static constexpr int kSteps = 12;
@@ -74,8 +74,8 @@ public:
     void _initDefaultFeeCategories();
 
     // Reloads the status. True when the backend gave a status ("success" true): only then does
-    // setupCompleted say something about this school; a failed, refused or unreadable reply
-    // changes nothing and answers false.
+    // setupCompleted say something about this school; a failed, refused or unreadable reply, or
+    // one that comes after the school was left, changes nothing and answers false.
     QCoro::Task<bool> checkSetupStatus();
     QCoro::Task<bool> loadSetupStatus();
 
@@ -100,6 +100,9 @@ public:
     void markStepEdited(int step);
     // Step n holds the school's values: read back from the backend or changed by the user.
     bool stepHasValues(int step) const;
+
+protected:
+    void resetState() override;
 
 private:
     void readSettings(const Json &data);

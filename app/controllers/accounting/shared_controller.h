@@ -2,13 +2,48 @@
 // The accounting pages share their controllers: the first page that needs one registers it for
 // the rest of the run (not with its own route), and every later page finds the same instance,
 // so a page shows the previous data until its own load replaces it.
+//
+// What a shared controller holds belongs to one school and one user: when another school is
+// selected, and at sign-out, it goes back to how it was made (its pages keep their pointers to
+// it), and a reply to a call asked for before is dropped.
+#include <QString>
+#include <type_traits>
+
+#include "core/controller.h"
 #include "core/di.h"
+
+class AccountingSharedController : public Controller {
+    Q_OBJECT
+public:
+    // Back to how the controller was made; calls still out change nothing when they end. Each
+    // call takes schoolForgets() before its await and keeps its reply only while it is unchanged.
+    void forgetSchool();
+    quint64 schoolForgets() const { return m_forgets; }
+    // From now on forgets at every sign-out and whenever another school is selected.
+    void followSchool();
+
+protected:
+    // Sets every field back to its first value.
+    virtual void resetState() = 0;
+
+private:
+    void forgetIfSchoolChanged();
+    QString m_school;      // the school the held data is for
+    quint64 m_forgets = 0; // calls of forgetSchool so far
+};
 
 template <class T>
 T &sharedAccountingController() {
+    static_assert(std::is_base_of_v<AccountingSharedController, T>);
     if (!Di::isRegistered<T>()) {
         Di::ScopeGuard run(0); // the run's scope: kept when the registering page closes
-        Di::put<T>();
+        Di::put<T>().followSchool();
     }
     return Di::find<T>();
+}
+
+// Sets each listed field of `self` back to its value in `fresh`, a controller just made.
+template <class C, class... F>
+void restoreFields(C &self, const C &fresh, F C::*...fields) {
+    ((self.*fields).set((fresh.*fields).get()), ...);
 }
