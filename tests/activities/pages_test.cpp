@@ -6,12 +6,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
+#include <functional>
 #include <memory>
 
 #include "activities_world.h"
 #include "controllers/activities/activity_check_in.h"
 #include "controllers/activities/school_calendar_sources.h"
 #include "controllers/news/news_controller.h"
+#include "core/async.h"
 #include "core/clock.h"
 #include "plugins/i_nfc.h"
 #include "plugins/plugin_error.h"
@@ -319,6 +321,54 @@ TEST_F(ActivityPages, ScanNfcIsOfferedOnlyWithAReader) {
     }
 }
 
+TEST_F(ActivityPages, AttendanceForgetsTheLastSchoolsEventsAndTheirLateReplyAtASwitchOrSignOut) {
+    using namespace pages_test_detail;
+    struct Case {
+        const char *name;
+        std::function<void()> leave;
+    } cases[] = {
+        {"school switch",
+         [] {
+             auto &channels = Di::find<ChannelController>();
+             ChannelsModel next = channels.selectedChannel.get();
+             next.ChannelID = next.ChannelID == QLatin1String("602") ? QStringLiteral("603") : QStringLiteral("602");
+             channels.selectedChannel.set(next);
+         }},
+        {"sign-out", [] { Di::find<UserController>().clearLoginData(); }},
+    };
+    for (const Case &c : cases) {
+        toaster.shown.clear();
+        backend.delay("getActivities", 0);
+        backend.reply("getActivities", ok(Json::array({event("5", "Gala", "2026-03-04 08:00:00", "2026-03-04 12:00:00")})));
+        backend.reply("getActivitiesTasks", ok(Json::array({Json{{"ID", "1"}, {"status", "1"}}})));
+        await(events->fetchActivitiesTask("5"));
+        ActAttendance page;
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.chooseActivity("Gala"); })) << c.name;
+        ASSERT_EQ(page.selected()->actId, "5") << c.name;
+        // The events asked for again, answered after leaving.
+        backend.clearRequests();
+        backend.delay("getActivities", 300);
+        auto late = events->fetchActivities();
+        ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getActivities") == 1; })) << c.name;
+        c.leave();
+        auto nothingLeft = [&] {
+            EXPECT_TRUE(events->activityList.get().isEmpty()) << c.name;
+            EXPECT_TRUE(events->activityTasks.get().isEmpty()) << c.name;
+            EXPECT_FALSE(page.selected().has_value()) << c.name;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(page.findChild<KAutoComplete *>("attendanceActivities")) << c.name;
+            EXPECT_TRUE(page.findChild<QLabel *>("noActivitiesNotice")) << c.name;
+        };
+        nothingLeft();
+        // A scan before the next school's events arrive records nothing.
+        await(page.scanQr());
+        EXPECT_TRUE(toastTexts().join('|').contains("Please select an activity")) << c.name;
+        EXPECT_EQ(await(std::move(late)), QStringList{QString()}) << c.name;
+        nothingLeft();
+        EXPECT_EQ(backend.count("actAddAttendance"), 0) << c.name;
+    }
+}
+
 TEST_F(ActivityPages, TodaysActivitiesFollowTheDates) {
     const QDateTime now(QDate(2026, 3, 5), QTime(12, 0));
     const QList<ActivitiesModel> events{
@@ -488,6 +538,53 @@ TEST_F(ActivityPages, BookingSlotsAndDialog) {
     EXPECT_EQ(scheduling->locationUsage.get(), 100);
     first.setUsage("0");
     EXPECT_EQ(scheduling->locationUsage.get(), 0);
+}
+
+TEST_F(ActivityPages, AConfirmedBookingClosesOnlyItsOwnPopUp) {
+    useRealNavigator();
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    LocationModel fieldA;
+    fieldA.locId = 3;
+    scheduling->selectedLocation.set(fieldA);
+    Activity rugby;
+    rugby.actId = 5;
+    rugby.actName = "Rugby 16/o";
+    scheduling->activities.set({rugby});
+    backend.reply(rest("/activity-schedules"), ok(Json()));
+    backend.reply(rest("/activity/valid/schedules"), ok(Json::array()));
+    backend.delay(rest("/activity-schedules"), 300);
+    fireAndForget(Navigator::instance().push([] { return new QWidget; }), "below");
+    auto *calendar = new CalendarComponent();
+    fireAndForget(Navigator::instance().push([calendar] { return calendar; }), "calendar");
+    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == calendar; }));
+    const int depth = Navigator::instance().depth();
+    for (const bool escaped : {false, true}) {
+        SCOPED_TRACE(escaped ? "Escape while out" : "left open");
+        toaster.shown.clear();
+        backend.clearRequests();
+        calendar->openAddActivity(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+        AddActivityDialog *dialog = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+            return (dialog = top ? top->findChild<AddActivityDialog *>() : nullptr) != nullptr;
+        }));
+        dialog->chooseActivity("Rugby 16/o");
+        dialog->findChild<KButton *>("reserveActivity")->click();
+        ASSERT_TRUE(testutil::waitUntil([this] { return backend.count(rest("/activity-schedules")) == 1; }));
+        if (escaped) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            ASSERT_FALSE(Navigator::instance().isOverlayOpen());
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Success: Successfully Added"); }));
+        EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+        EXPECT_EQ(Navigator::instance().currentPage(), calendar);
+        EXPECT_EQ(Navigator::instance().depth(), depth);
+    }
+    Navigator::instance().resetForTests();
 }
 
 TEST_F(ActivityPages, AnActivityFromTheLastHourEndsOnItsOwnDay) {

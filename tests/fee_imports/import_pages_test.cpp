@@ -141,6 +141,32 @@ TEST_F(ImportPagesTest, BankStatementFromFileToMatchesWithoutRecordingAnything) 
         EXPECT_EQ(r.action, "fees_getFeeReport");
 }
 
+TEST_F(ImportPagesTest, BankStatementLeftWhileTheInvoicesLoadTakesTheirLateFailureQuietly) {
+    using namespace import_pages_test_detail;
+    auto *page = new FeesBankImportPage();
+    Navigator::instance().push([page] { return page; });
+    QPointer<FeesBankImportPage> alive(page);
+    picker->path = file("fnb.csv", kStatement);
+    await(page->pickFile());
+    waitIdle(*page);
+    page->setPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
+    page->next();
+    ASSERT_EQ(page->step(), 2);
+    backend.reply("fees_getFeeReport", Json{{"message", "Server Error"}}, 500);
+    backend.delay("fees_getFeeReport", 200);
+    page->next();
+    ASSERT_TRUE(page->isBusy());
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("fees_getFeeReport") == 1; }));
+    const int depth = Navigator::instance().depth();
+    Navigator::instance().back(); // the app bar's arrow; the wizard's own Back waits for the match
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the page goes as the event loop would let it
+    ASSERT_FALSE(alive);
+    // The failure reaches a page that is gone: nothing is written into it and nothing is shown.
+    ASSERT_TRUE(testutil::waitUntil([this] { return consoleHas("Error generating report: "); })) << capture->lines().join("\n").toStdString();
+    EXPECT_EQ(Navigator::instance().depth(), depth - 1);
+    EXPECT_TRUE(toaster.shown.isEmpty());
+}
+
 TEST_F(ImportPagesTest, BankStatementFileProblemsAreNamed) {
     FeesBankImportPage page;
     await(page.readFile(file("empty.csv", ""), 0));

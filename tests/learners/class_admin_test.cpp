@@ -200,7 +200,7 @@ TEST_F(ClassAdminTest, ANoteKeepsItsPageOpenUntilTheBackendTookIt) {
     cls.id = QStringLiteral("411");
     classes->selectedClass.set(cls);
     EXPECT_TRUE(await(classes->addLearnersNotes("Test", "Chapter 4", "2026-03-05", "5001", "2001", "Test", "[]", QStringLiteral(""))));
-    EXPECT_TRUE(routes.contains("back"));
+    EXPECT_FALSE(routes.contains("back")); // the note page closes itself, if it is still shown
     EXPECT_TRUE(toastTexts().contains("Success: Notes added successfully"));
     EXPECT_FALSE(sentField("addLearnerNotesV3", "media"));
     EXPECT_EQ(sent("addLearnerNotesV3", "KID"), "411");

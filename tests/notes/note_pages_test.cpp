@@ -149,6 +149,27 @@ TEST_F(NotePagesTest, ARefusedHandOverKeepsThePageOpen) {
     EXPECT_TRUE(page->findChild<QPushButton *>("saveNoteButton")->isEnabled());
 }
 
+TEST_F(NotePagesTest, ANoteConfirmedAfterThePageWasLeftClosesNothingElse) {
+    push<QWidget>([] { return new QWidget; }); // two pages below, so that a second close would show
+    AddNotesPageImproved *page = openAddPage();
+    QPointer<AddNotesPageImproved> alive(page);
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+    backend.delay("addLearnerNotesV3", 300);
+    auto saving = page->handleSave();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("addLearnerNotesV3") == 1; }));
+    page->findChild<QPushButton *>("backButton")->click();
+    settle();
+    QWidget *shown = Navigator::instance().currentPage();
+    ASSERT_NE(shown, page);
+    const int depth = Navigator::instance().depth();
+    await(std::move(saving));
+    settle();
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(Navigator::instance().depth(), depth);
+    EXPECT_EQ(Navigator::instance().currentPage(), shown);
+    EXPECT_TRUE(toasted("Success: Note saved successfully"));
+}
+
 TEST_F(NotePagesTest, ChecksRunInOrder) {
     AddNotesPageImproved *page = openAddPage();
     page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("   "));

@@ -2,16 +2,50 @@
 
 #include <QPointer>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/home/miscellaneous_controller.h"
+#include "controllers/identity/user_controller.h"
 #include "core/console.h"
 #include "core/di.h"
 #include "services/activities/activities_service.h"
 
+void ActivitiesController::onInit() {
+    m_school = schoolId();
+    if (auto *channels = Di::tryFind<ChannelController>())
+        connect(&channels->selectedChannel, &Notifier::changed, this, &ActivitiesController::forgetIfSchoolChanged);
+    UserController::clearOnSignOut(this, &ActivitiesController::forgetSchool, {&activityList, &activityTasks});
+}
+
+void ActivitiesController::forgetIfSchoolChanged() {
+    if (schoolId() == m_school)
+        return;
+    m_school = schoolId();
+    forgetSchool();
+}
+
+void ActivitiesController::forgetSchool() {
+    ++m_forgets;
+    ++m_tasksAsked;
+    activityList.set({});
+    activityTasks.set({});
+    completedTaskCount = 0;
+    allowedRoles.clear();
+    allowedTeachers.clear();
+    responsibleTeachers.clear();
+    update();
+}
+
+QString ActivitiesController::schoolId() {
+    auto *channels = Di::tryFind<ChannelController>();
+    return channels ? channels->selectedChannel.get().ChannelID : QString();
+}
+
 QCoro::Task<QStringList> ActivitiesController::fetchActivities() {
     QPointer<ActivitiesController> alive(this);
     Json params{{"search", ""}, {"pageIndex", "0"}};
+    const quint64 forgets = m_forgets;
     const std::optional<QList<ActivitiesModel>> loaded = co_await ActivitiesService::fetchActivities(std::move(params));
-    if (!alive || !loaded)
+    if (!alive || !loaded || forgets != m_forgets)
         co_return QStringList{QString()};
     activityList.set(*loaded);
     update();

@@ -26,8 +26,13 @@ public:
     QList<TeachersModel> allowedTeachers;
     QList<TeachersModel> responsibleTeachers;
 
+    void onInit() override;
+    // At a school switch and at sign-out: the events, the tasks and the selections are dropped,
+    // and replies still out change nothing.
+    void forgetSchool();
+
     // The school's events; their names ("null" for a nameless one). A failed load leaves the list
-    // as it was and answers one empty name.
+    // as it was and answers one empty name, as does a reply for a school (or user) left meanwhile.
     QCoro::Task<QStringList> fetchActivities();
     // The event's tasks, counting the done ones; a failed load leaves the tasks as they were.
     // Only the newest call's reply changes them: an event opened before answers too late.
@@ -45,6 +50,10 @@ public:
 
 private:
     void markForRefresh();
+    static QString schoolId();
+    void forgetIfSchoolChanged();
 
+    QString m_school;         // the school the events and tasks are for
+    quint64 m_forgets = 0;    // school switches and sign-outs so far
     quint64 m_tasksAsked = 0; // calls of fetchActivitiesTask so far
 };

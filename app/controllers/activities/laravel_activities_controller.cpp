@@ -7,7 +7,6 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "services/activities/activities_service.h"
-#include "services/app_navigation.h"
 #include "utils/formatters.h"
 #include "utils/k_toasties.h"
 
@@ -274,7 +273,6 @@ QCoro::Task<LaravelActivitiesController::StoreResult> LaravelActivitiesControlle
         if (auto *users = Di::tryFind<UserController>())
             users->update();
         update();
-        AppNavigation::back();
         KToasties::successful(QStringLiteral("Successfully Added"));
         co_return result;
     }

@@ -63,8 +63,9 @@ public:
         bool stored = false;
         QList<ValidSchedule> conflicts;
     };
-    // Books the activity at the selected location. Without conflicts it reloads the schedules,
-    // closes the booking pop-up and says "Successfully Added"; conflicts are answered (and signalled).
+    // Books the activity at the selected location. Without conflicts it reloads the schedules and
+    // says "Successfully Added" (the booking pop-up then closes itself); conflicts are answered
+    // (and signalled).
     QCoro::Task<StoreResult> storeActivitiesPerLocation(QDate validStart, QDate validUntil, int activityId,
                                                         QDateTime endTime, QDate startDate, QDateTime startTime);
 

@@ -9,7 +9,6 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/di.h"
-#include "services/app_navigation.h"
 #include "services/learners/class_service.h"
 #include "utils/top_snack_bar.h"
 #include "utils/type_util.h"
@@ -364,7 +363,8 @@ QCoro::Task<bool> ClassController::addLearnersNotes(QString title, QString descr
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add notes. Please try again."));
         co_return false;
     }
-    AppNavigation::back();
+    // The note page closes itself: by now the user may have left it, and closing the top would
+    // close whatever is shown instead.
     if (alive && Di::tryFind<ClassController>())
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Notes added successfully"));
     co_return true;

@@ -87,10 +87,20 @@ void ActAttendance::renderActivities() {
         delete it;
     }
     QStringList names;
+    // The chosen event stays chosen only while the list still has it (another school's list, or
+    // none yet after a switch, does not).
+    bool stillListed = false;
     if (auto *c = Di::tryFind<ActivitiesController>())
-        for (const ActivitiesModel &e : c->activityList.get())
+        for (const ActivitiesModel &e : c->activityList.get()) {
             if (!e.name.isEmpty())
                 names << e.name;
+            if (m_selected && !stillListed && e.actId == m_selected->actId) {
+                m_selected = e;
+                stillListed = true;
+            }
+        }
+    if (!stillListed)
+        m_selected.reset();
     if (names.isEmpty()) {
         auto *notice = new QLabel(QStringLiteral("ⓘ <b>No Activities Available</b><br>Create events in the Events section first, then "
                                                  "they will appear here for attendance tracking."));

@@ -28,6 +28,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/fixed_auto_complete.h"
+#include "widgets/kit_modal.h"
 
 namespace activity_calendar_detail {
 const PageRegistry::Add component(QStringLiteral("CalendarComponent"), [](const RouteCtx &) { return new CalendarComponent(); });
@@ -475,5 +476,8 @@ QCoro::Task<bool> AddActivityDialog::reserve() {
         co_return r.stored;
     m_saving = false;
     refresh();
-    co_return r.stored && r.conflicts.isEmpty();
+    const bool added = r.stored && r.conflicts.isEmpty();
+    if (added)
+        KitModal::close(this); // only while this pop-up is still the one shown
+    co_return added;
 }

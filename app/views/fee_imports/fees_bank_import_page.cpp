@@ -508,16 +508,19 @@ QCoro::Task<> FeesBankImportPage::matchSelection() {
     const QList<int> lines = m_selection;
     const BankStatement statement = m_statement; // shared, not copied: keeps the lines' text alive
     Json rows;
+    // Kept in a local until the page is known to be alive: the page may be left while the report loads.
+    QString error;
     try {
         Json filters = Json::object();
         rows = co_await services::FeesService::instance().getFeeReport(QStringLiteral("outstanding"), std::move(filters));
     } catch (const FeesException &e) {
-        m_matchError = QStringLiteral("The outstanding invoices could not be loaded (") + e.message() + QStringLiteral("). Go back and try again.");
-    } catch (const std::exception &e) {
-        m_matchError = QStringLiteral("The outstanding invoices could not be loaded. Go back and try again.");
+        error = QStringLiteral("The outstanding invoices could not be loaded (") + e.message() + QStringLiteral("). Go back and try again.");
+    } catch (const std::exception &) {
+        error = QStringLiteral("The outstanding invoices could not be loaded. Go back and try again.");
     }
     if (!alive)
         co_return;
+    m_matchError = error;
     if (!m_matchError.isEmpty()) {
         m_matching = false;
         ImportWizard::snack(m_matchError, true);

@@ -224,7 +224,9 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
     }
     setBusy(false);
     if (ok) {
-        // The class controller has closed this page.
+        // Closed only while it is still the page shown: the user may have gone back meanwhile.
+        if (alive && Navigator::instance().topWidget() == this)
+            Navigator::instance().back();
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Note saved successfully"));
         co_return;
     }
