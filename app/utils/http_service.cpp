@@ -105,15 +105,30 @@ bool isLoggedSecret(const QString &name) {
            l.contains(QLatin1String("pin_code")) || l.contains(QLatin1String("verification_code"));
 }
 
+// A value as a console line or an error report shows it: a long one (file bytes as base64, a
+// long text) by its start and its length, so the line stays short and is masked quickly. The
+// request itself still carries the whole value.
+QString shownValue(const QString &value) {
+    constexpr qsizetype kLongValue = 1000;
+    constexpr qsizetype kShownStart = 100;
+    if (value.size() <= kLongValue)
+        return value;
+    const qsizetype start = value[kShownStart - 1].isHighSurrogate() ? kShownStart - 1 : kShownStart;
+    return value.left(start) + QStringLiteral("… (%1 characters)").arg(value.size());
+}
+
 // The text form of the parameters for the error report: secret entries left out, nested
-// secrets masked.
+// secrets masked, long values shortened (a text before it is masked, so file bytes are not scanned).
 QString reportBody(const Json &params) {
     QStringList parts;
     for (auto it = params.begin(); it != params.end(); ++it) {
         const QString key = QString::fromStdString(it.key());
         if (isLoggedSecret(key))
             continue;
-        parts << key + QStringLiteral(": ") + TypeUtil::textForm(SecretMask::maskValues(it.value()));
+        const Json &value = it.value();
+        const QString text = value.is_string() ? SecretMask::maskText(shownValue(TypeUtil::textForm(value)))
+                                               : shownValue(TypeUtil::textForm(SecretMask::maskValues(value)));
+        parts << key + QStringLiteral(": ") + text;
     }
     return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
@@ -321,7 +336,8 @@ QString HttpService::maskSecrets(const QString &text) {
 void HttpService::logFormData(const QList<QPair<QString, QString>> &fields, const QStringList &fileFields) {
     QStringList parts;
     for (const auto &[name, value] : fields)
-        parts << name + QStringLiteral(": ") + (http_service_detail::isLoggedSecret(name) ? QStringLiteral("***") : value);
+        parts << name + QStringLiteral(": ") +
+                     (http_service_detail::isLoggedSecret(name) ? QStringLiteral("***") : http_service_detail::shownValue(value));
     QString line = QStringLiteral("📤 Form fields: {") + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
     // Secret fields are masked by name above; the session token may still sit in another value.
     const QString token = instance().m_hooks.token ? instance().m_hooks.token() : QString();
@@ -446,6 +462,18 @@ QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
             call->loadingRaised = true;
             setLoading(true);
         }
+        // Counted while out, so that closing the window can warn that a change may be lost.
+        struct Counted {
+            int *count;
+            explicit Counted(int *c) : count(c) {
+                if (count)
+                    ++*count;
+            }
+            ~Counted() {
+                if (count)
+                    --*count;
+            }
+        } counted(isWriteOperation(call->action) ? &m_writesOut : nullptr);
         GatewayReply reply = co_await transfer(call);
         co_return reply;
     } catch (const std::exception &e) {

@@ -176,6 +176,8 @@ public:
 
     GatewayHooks &hooks() { return m_hooks; }
     HttpOptions &options() { return m_options; }
+    // Writes sent to the backend whose answer has not come yet (queued offline writes are not out).
+    int writesOut() const { return m_writesOut; }
     QNetworkAccessManager &client();
     // A download outside the gateway (pictures, photos) ends as a failure once no data has come for
     // the client-wide receive limit, rather than waiting for good on a host that stalls.
@@ -198,6 +200,7 @@ private:
     QPointer<QNetworkAccessManager> m_client;
     GatewayHooks m_hooks;
     HttpOptions m_options;
+    int m_writesOut = 0;
 };
 
 namespace gateway_detail {

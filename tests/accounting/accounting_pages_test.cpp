@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
@@ -133,6 +134,79 @@ TEST_F(AccountingPagesTest, JournalEntriesCountsAndFilter) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getJournalEntries") == 2 && !page.isLoading(); }));
     EXPECT_EQ(backend.last("acc_getJournalEntries")->field("status"), "draft");
     ASSERT_TRUE(testutil::waitUntil([&] { return page.table()->model()->rowCount() == 1; }));
+}
+
+// The row actions are plain cells of the list ("View"; "Post" for drafts), pressed by a click or
+// Enter; a status chip shows the busy page until its list is in and fills the list once.
+TEST_F(AccountingPagesTest, JournalEntryActionsAreCellsAndAChipFillsOnce) {
+    useRealNavigator();
+    Navigator::setAnimationsEnabled(false);
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::instance().setHost(&host);
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getJournalLines", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[{"id":1,"entry_number":"JE-1","status":"posted"},
+                                                 {"id":2,"entry_number":"JE-2","status":"draft"},
+                                                 {"id":3,"entry_number":"JE-3","status":"draft"}]})"));
+    JournalEntriesPage page;
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 3; }));
+    QTableView *table = page.table();
+    const QAbstractItemModel *model = table->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        for (int c = 0; c < model->columnCount(); ++c)
+            EXPECT_EQ(table->indexWidget(model->index(r, c)), nullptr) << r << "," << c;
+    EXPECT_EQ(model->index(0, 5).data().toString(), "View");
+    EXPECT_EQ(model->index(0, 5).data(Qt::AccessibleTextRole).toString(), "View Details JE-1");
+    EXPECT_EQ(model->index(0, 6).data().toString(), ""); // posted: nothing to post
+    EXPECT_EQ(model->index(1, 6).data().toString(), "Post");
+    EXPECT_EQ(model->index(1, 6).data(Qt::AccessibleTextRole).toString(), "Post Entry JE-2");
+    EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
+
+    const auto openDialog = [&](const char *name) {
+        QWidget *found = nullptr;
+        EXPECT_TRUE(testutil::waitUntil([&] {
+            for (QWidget *w : KitModal::openContents())
+                if (w->objectName() == QLatin1String(name))
+                    found = w;
+            return found != nullptr;
+        })) << name;
+        return found;
+    };
+    // A click on "View" opens that entry's details.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(model->index(0, 5)).center());
+    QWidget *details = openDialog("journalEntryDetails");
+    ASSERT_TRUE(details);
+    EXPECT_EQ(backend.last("acc_getJournalLines")->field("journal_entry_id"), "1");
+    details->findChild<QPushButton *>("entryDetailsClose")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    // Enter on a draft's "Post" asks to post it; a click on a posted entry's empty cell does nothing.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(model->index(0, 6)).center());
+    table->setFocus();
+    table->setCurrentIndex(model->index(2, 6));
+    QTest::keyClick(table, Qt::Key_Return);
+    QWidget *confirm = openDialog("confirmPostDialog");
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(KitModal::openContents().size(), 1);
+    backend.reply("acc_postJournalEntry", js(R"({"success":true})"));
+    confirm->findChild<QPushButton *>("confirmPostEntry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_postJournalEntry") == 1; }));
+    EXPECT_EQ(backend.last("acc_postJournalEntry")->field("journal_entry_id"), "3");
+    ASSERT_TRUE(testutil::waitUntil([&] { return snacks().contains("Entry JE-3 posted successfully"); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getJournalEntries") == 2; })); // reloaded
+
+    // One fill per chip press: the draft list (two rows) is inserted once.
+    const int loads = backend.count("acc_getJournalEntries");
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    find<QPushButton>(&page, "chipDraft")->click();
+    EXPECT_TRUE(page.isLoading());
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getJournalEntries") == loads + 1 && !page.isLoading(); }));
+    EXPECT_EQ(backend.last("acc_getJournalEntries")->field("status"), "draft");
+    EXPECT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(inserted.count(), 2);
 }
 
 TEST_F(AccountingPagesTest, PostingAsksToConfirmAndReportsTheOutcome) {

@@ -187,4 +187,33 @@ TEST_F(GatewayFields, SecretsMaskedInFormLogAndLines) {
     EXPECT_EQ(HttpService::maskSecrets("GET http://h/x?path=a&token=abc123&user_password=pw&b=1"),
               "GET http://h/x?path=a&token=***&user_password=***&b=1");
 }
+
+// A file sent as base64 (a megabyte here) is named in the console line and in the error report by
+// its start and its length; the request still carries all of it, and short values stay whole.
+TEST_F(GatewayFields, LongValuesShortenedInFormLogAndErrorReport) {
+    const QString file = QString(1000000, QLatin1Char('A'));
+    const QString note = QString(1000, QLatin1Char('n')); // at the limit: shown whole
+    backend.reply("chat_uploadAttachment", Json{{"success", true}});
+    send(Json{{"room_id", "4"}, {"file_data", file}, {"note", note}}, "chat_uploadAttachment");
+    const int at = capture->indexOf("📤 Form fields: {");
+    ASSERT_GE(at, 0);
+    const QString line = capture->lines()[at];
+    EXPECT_LT(line.size(), 2000);
+    EXPECT_TRUE(line.contains("room_id: 4, file_data: " + QString(100, QLatin1Char('A')) + "… (1000000 characters), note: " + note))
+        << line.left(400).toStdString();
+    const auto sent = backend.last("chat_uploadAttachment");
+    ASSERT_TRUE(sent);
+    EXPECT_TRUE(sent->fields.contains(QPair<QString, QString>("file_data", file)));
+
+    // The same call timing out: a small report, naming the field.
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.delay("chat_uploadAttachment", 3000);
+    backend.reply("errorsAdd", Json{{"success", true}});
+    EXPECT_EQ(send(Json{{"room_id", "4"}, {"file_data", file}}, "chat_uploadAttachment").kind, GatewayReply::Kind::Failed);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("errorsAdd") == 1; }));
+    const QString body = backend.last("errorsAdd")->fields.value(0).second;
+    EXPECT_LT(body.size(), 2000);
+    EXPECT_TRUE(body.startsWith("{room_id: 4, file_data: " + QString(100, QLatin1Char('A')) + "… (1000000 characters), path: "))
+        << body.toStdString();
+}
 } // namespace gateway_fields_test

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPdfDocument>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -76,6 +77,15 @@ Json exportReply(int learners) {
                             {"marks", Json::array({i % 50, "80", 50, "-1", 10})}});
     reply["data"]["rows"] = rows;
     return reply;
+}
+// Audit entries from..from+n-1: odd ones Anele's, even ones Ben's; entry 0 is an undo.
+Json auditEntries(int from, int n) {
+    Json list = Json::array();
+    for (int i = from; i < from + n; ++i)
+        list.push_back(Json{{"id", i}, {"learnerName", i % 2 ? "Anele Dube" : "Ben Botha"}, {"teacherId", "2001"},
+                            {"changeType", i == 0 ? "UNDO" : "UPDATE"}, {"oldMark", "30"}, {"newMark", "40"},
+                            {"criterionScore", 50}, {"createdAt", "2026-03-02 10:15:00"}});
+    return list;
 }
 } // namespace marks_reports_pages_test_detail
 
@@ -260,14 +270,7 @@ TEST_F(MarksReportsPagesTest, OverviewOfAnOlderTermAnsweredLateDoesNotReplaceThe
 }
 
 TEST_F(MarksReportsPagesTest, AuditLogSearchesLoadsMoreAndReportsARefusedUndo) {
-    auto entries = [](int from, int n) {
-        Json list = Json::array();
-        for (int i = from; i < from + n; ++i)
-            list.push_back(Json{{"id", i}, {"learnerName", i % 2 ? "Anele Dube" : "Ben Botha"}, {"teacherId", "2001"},
-                                {"changeType", i == 0 ? "UNDO" : "UPDATE"}, {"oldMark", "30"}, {"newMark", "40"},
-                                {"criterionScore", 50}, {"createdAt", "2026-03-02 10:15:00"}});
-        return list;
-    };
+    const auto entries = auditEntries;
     backend.replySequence("getMarksAuditLog",
                           {StandInReply::json(ok(Json{{"entries", entries(0, 50)}, {"totalCount", "60"}, {"hasMore", true}})),
                            StandInReply::json(ok(Json{{"entries", entries(50, 10)}, {"totalCount", "60"}, {"hasMore", false}}))});
@@ -301,6 +304,45 @@ TEST_F(MarksReportsPagesTest, AuditLogSearchesLoadsMoreAndReportsARefusedUndo) {
     EXPECT_EQ(backend.count("getMarksAuditLog"), 2);
     EXPECT_EQ(page.cards().size(), 30);
     EXPECT_EQ(sent("undoMark", "caller_tid"), "2001");
+}
+
+// "Load More" adds cards for the new page below the built ones, which stay; meanwhile only the
+// line under them says "Loading more...".
+TEST_F(MarksReportsPagesTest, AuditLogLoadMoreKeepsTheBuiltCards) {
+    StandInReply second = StandInReply::json(ok(Json{{"entries", auditEntries(50, 50)}, {"totalCount", "150"}, {"hasMore", true}}));
+    second.delayMs = 300;
+    backend.replySequence("getMarksAuditLog",
+                          {StandInReply::json(ok(Json{{"entries", auditEntries(0, 50)}, {"totalCount", "150"}, {"hasMore", true}})), second});
+    MarksAuditLogPage page(Json::object());
+    page.resize(800, 700);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.cards().size() == 50; }));
+    const QPointer<QWidget> first = page.cards().first();
+    const QPointer<QWidget> last = page.cards().last();
+    QPushButton *more = page.findChild<QPushButton *>("auditLoadMore");
+    ASSERT_TRUE(more);
+    more->click();
+    EXPECT_EQ(page.pagingText(), "Loading more...");
+    EXPECT_EQ(page.cards().size(), 50);
+    EXPECT_EQ(page.cards().first(), first.data());
+
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.cards().size() == 100; }));
+    QApplication::processEvents();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(page.cards().first(), first.data());
+    EXPECT_EQ(page.cards()[49], last.data());
+    EXPECT_EQ(page.pagingText(), "Load More  (100 of 150)");
+    EXPECT_EQ(page.resultsText(), "Showing 100 of 150 entries");
+    EXPECT_EQ(page.undoButtons().size(), 99);
+    // In order: the kept cards, the new ones, then the paging line.
+    QPushButton *again = page.findChild<QPushButton *>("auditLoadMore");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->text(), "Load More  (100 of 150)");
+    const auto top = [&](QWidget *w) { return w->mapTo(&page, QPoint(0, 0)).y(); };
+    EXPECT_LT(top(page.cards()[49]), top(page.cards()[50]));
+    EXPECT_LT(top(page.cards()[50]), top(page.cards()[99]));
+    EXPECT_LT(top(page.cards()[99]), top(again));
 }
 
 TEST_F(MarksReportsPagesTest, AnalyticsShowsFiguresWithoutInventedTrends) {

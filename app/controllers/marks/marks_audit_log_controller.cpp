@@ -56,11 +56,12 @@ QCoro::Task<> MarksAuditLogController::fetchPage(bool reset) {
             totalCount.set(page.totalCount);
             hasMore.set(page.hasMore);
             entries.mutate([&](QList<Json> &all) { all.append(page.entries); });
+            // The list first, then the flags: a further page's entries are added below the
+            // shown ones before "Loading more..." gives way to the paging line.
+            applyClientFilter();
         }
         loading.set(false);
         loadingMore.set(false);
-        if (page.ok)
-            applyClientFilter();
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("MarksAuditLogPage: fetch error: ") + QString::fromUtf8(e.what()));
         if (!alive || generation != m_generation)

@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/async.h"
 #include "core/clock.h"
@@ -169,9 +170,12 @@ MarksAuditLogPage::MarksAuditLogPage(const Json &arguments, QWidget *parent) : Q
         m_searchTimer->stop();
         fireAndForget(m_c.clearFilters(), QStringLiteral("audit clear"));
     });
-    for (Notifier *n : std::initializer_list<Notifier *>{&m_c.shownEntries, &m_c.loading, &m_c.loadingMore, &m_c.message,
-                                                         &m_c.undoing, &m_c.hasMore, &m_c.totalCount})
+    for (Notifier *n : std::initializer_list<Notifier *>{&m_c.loading, &m_c.message})
         connect(n, &Notifier::changed, this, [this] { render(); });
+    connect(&m_c.shownEntries, &Notifier::changed, this, [this] { showEntries(); });
+    for (Notifier *n : std::initializer_list<Notifier *>{&m_c.loadingMore, &m_c.hasMore, &m_c.totalCount})
+        connect(n, &Notifier::changed, this, [this] { renderPaging(); });
+    connect(&m_c.undoing, &Notifier::changed, this, [this] { renderUndoState(); });
     connect(&m_c.dateFrom, &Notifier::changed, this, [this] { renderFilters(); });
     connect(&m_c.dateTo, &Notifier::changed, this, [this] { renderFilters(); });
     render();
@@ -263,7 +267,10 @@ void MarksAuditLogPage::render() {
     renderFilters();
     LayoutReset::clear(m_contentLayout);
     m_cards.clear();
+    m_built.clear();
+    m_listShown = false;
     m_results = nullptr;
+    m_paging = nullptr;
     m_pagingText.clear();
     m_contentText.clear();
     if (m_c.loading.get()) {
@@ -304,11 +311,45 @@ void MarksAuditLogPage::render() {
         m_cards << c;
         m_contentLayout->addWidget(c);
     }
+    m_paging = new QWidget();
+    auto *paging = new QVBoxLayout(m_paging);
+    paging->setContentsMargins(0, 0, 0, 0);
+    m_contentLayout->addWidget(m_paging);
+    m_built = shown;
+    m_listShown = true;
+    renderPaging();
+}
+
+void MarksAuditLogPage::showEntries() {
+    const QList<Json> shown = m_c.shownEntries.get();
+    const bool grown = m_listShown && shown.size() >= m_built.size() && std::equal(m_built.cbegin(), m_built.cend(), shown.cbegin());
+    if (!grown) {
+        render();
+        return;
+    }
+    int at = m_contentLayout->indexOf(m_paging);
+    for (qsizetype i = m_built.size(); i < shown.size(); ++i) {
+        QWidget *c = card(shown[i]);
+        m_cards << c;
+        m_contentLayout->insertWidget(at++, c);
+    }
+    m_built = shown;
+    renderPaging();
+}
+
+void MarksAuditLogPage::renderPaging() {
+    using namespace marks_audit_log_page_detail;
+    if (!m_listShown)
+        return; // the loading bar, a message or the empty state has no paging line
+    m_results->setText(resultsText());
+    auto *paging = static_cast<QVBoxLayout *>(m_paging->layout());
+    LayoutReset::clear(paging);
+    m_pagingText.clear();
     const int loaded = int(m_c.entries.get().size()), total = m_c.totalCount.get();
     if (m_c.hasMore.get() || m_c.loadingMore.get()) {
         if (m_c.loadingMore.get()) {
             m_pagingText = QStringLiteral("Loading more...");
-            m_contentLayout->addWidget(centred(label(m_pagingText, QStringLiteral("color: #616161;"))));
+            paging->addWidget(centred(label(m_pagingText, QStringLiteral("color: #616161;"))));
         } else {
             m_pagingText = QStringLiteral("Load More  (%1 of %2)").arg(loaded).arg(total);
             auto *more = new QPushButton(m_pagingText);
@@ -316,11 +357,19 @@ void MarksAuditLogPage::render() {
             more->setAccessibleName(QStringLiteral("Load More"));
             more->setIcon(MaterialIcons::icon(0xe5cf, QColor(0x32, 0x79, 0xB6), 18));
             connect(more, &QPushButton::clicked, this, [this] { fireAndForget(m_c.loadMore(), QStringLiteral("audit load more")); });
-            m_contentLayout->addWidget(more, 0, Qt::AlignHCenter);
+            paging->addWidget(more, 0, Qt::AlignHCenter);
         }
     } else if (loaded > 0) {
         m_pagingText = QStringLiteral("All %1 entries loaded").arg(total);
-        m_contentLayout->addWidget(centred(label(m_pagingText, QStringLiteral("font-style: italic; color: #9E9E9E; font-size: 12px;"))));
+        paging->addWidget(centred(label(m_pagingText, QStringLiteral("font-style: italic; color: #9E9E9E; font-size: 12px;"))));
+    }
+}
+
+void MarksAuditLogPage::renderUndoState() {
+    const bool undoing = m_c.undoing.get();
+    for (QPushButton *b : undoButtons()) {
+        b->setEnabled(!undoing);
+        b->setText(undoing ? QStringLiteral("Undoing…") : QStringLiteral("Undo"));
     }
 }
 

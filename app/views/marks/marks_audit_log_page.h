@@ -41,7 +41,15 @@ public:
     static void setDatePicker(DatePicker picker);
 
 private:
+    // The whole content again: the loading bar, the message, the empty state or every card.
     void render();
+    // Cards added for entries the shown list gained at its end (a further page); any other
+    // change of the list renders it again.
+    void showEntries();
+    // The line under the cards ("Loading more...", "Load More", "All n entries loaded") and the
+    // results count above them.
+    void renderPaging();
+    void renderUndoState();
     void renderFilters();
     QWidget *card(const Json &entry);
 
@@ -55,8 +63,10 @@ private:
     QWidget *m_content = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
     QList<QWidget *> m_cards;
+    QList<Json> m_built; // the entries m_cards show, in order
+    bool m_listShown = false; // the content is the list of cards (not loading, a message or empty)
     QLabel *m_results = nullptr;
-    QWidget *m_paging = nullptr;
+    QWidget *m_paging = nullptr; // holds the line under the cards
     QString m_pagingText;
     QString m_contentText;
 };

@@ -8,7 +8,6 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTableWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "controllers/accounting/accounting_controller.h"
@@ -26,6 +25,7 @@
 #include "views/accounting/help/contextual_help_button.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
+#include "widgets/utils/cell_press.h"
 
 namespace journal_entries_page_detail {
 const PageRegistry::Add page(QStringLiteral("/accounting_journal_entries"),
@@ -57,6 +57,10 @@ QString amountOf(const Json &v) {
 }
 
 std::optional<qint64> idOf(const Json &entry) { return AccountingValues::accountId(entry); }
+
+// The row's actions are cells of their own: "View", and "Post" for drafts.
+constexpr int kViewColumn = 5;
+constexpr int kPostColumn = 6;
 
 QLabel *chip(const QString &text, const QColor &color) {
     auto *l = AccountingUi::text(text, 12, 700, color);
@@ -102,7 +106,7 @@ JournalEntriesPage::JournalEntriesPage(QWidget *parent) : QWidget(parent) {
 
     m_model = new QStandardItemModel(this);
     m_model->setHorizontalHeaderLabels({QStringLiteral("Entry #"), QStringLiteral("Status"), QStringLiteral("Description"),
-                                        QStringLiteral("Date"), QStringLiteral("Amount"), QString()});
+                                        QStringLiteral("Date"), QStringLiteral("Amount"), QString(), QString()});
     m_table = new QTableView();
     m_table->setObjectName(QStringLiteral("journalEntriesTable"));
     m_table->setAccessibleName(QStringLiteral("Journal entries"));
@@ -115,11 +119,21 @@ JournalEntriesPage::JournalEntriesPage(QWidget *parent) : QWidget(parent) {
     m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     m_table->setMinimumHeight(320);
     QPointer<JournalEntriesPage> self(this);
-    connect(m_table, &QTableView::activated, this, [self](const QModelIndex &index) {
-        if (!self || !self->m_controller)
+    const auto entryAt = [self](int row) { return parseJson(self->m_model->item(row, 0)->data(Qt::UserRole).toByteArray()); };
+    // A row opens its details when activated; its action cells act on a click or Enter.
+    connect(m_table, &QTableView::activated, this, [self, entryAt](const QModelIndex &index) {
+        if (!self || !self->m_controller || index.column() >= journal_entries_page_detail::kViewColumn)
             return;
-        const Json entry = parseJson(self->m_model->item(index.row(), 0)->data(Qt::UserRole).toByteArray());
-        fireAndForget(self->showEntryDetails(entry), QStringLiteral("journal entry details"));
+        fireAndForget(self->showEntryDetails(entryAt(index.row())), QStringLiteral("journal entry details"));
+    });
+    CellPress::connect(m_table, [self, entryAt](const QModelIndex &index) {
+        using namespace journal_entries_page_detail;
+        if (!self || !self->m_controller || index.data().toString().isEmpty())
+            return;
+        if (index.column() == kViewColumn)
+            fireAndForget(self->showEntryDetails(entryAt(index.row())), QStringLiteral("journal entry details"));
+        else if (index.column() == kPostColumn)
+            fireAndForget(self->postEntry(entryAt(index.row())), QStringLiteral("journal entry post"));
     });
     m_table->setParent(m_content);
     m_table->hide();
@@ -161,6 +175,8 @@ QCoro::Task<> JournalEntriesPage::loadData() {
 
 void JournalEntriesPage::setStatusFilter(std::optional<QString> status) {
     m_filter = std::move(status);
+    // Busy until the filtered list is in: the list is then built once, not for each reply.
+    m_loading = true;
     rebuild();
     fireAndForget(loadData(), QStringLiteral("journal entries load"));
 }
@@ -198,62 +214,42 @@ void JournalEntriesPage::rebuild() {
     m_contentLayout->addWidget(buildChips());
 
     m_model->removeRows(0, m_model->rowCount());
-    int row = 0;
-    QPointer<JournalEntriesPage> self(this);
+    QFont mono(QStringLiteral("monospace"));
+    mono.setBold(true);
+    QFont bold = m_table->font();
+    bold.setBold(true);
     for (const Json &entry : entries) {
         const QString status = statusOf(entry);
         if (m_filter && TypeUtil::field(entry, "status") != Json(*m_filter))
             continue;
-        const QColor color = colorOf(status);
-        auto *number = new QStandardItem(numberOf(entry));
+        const QString entryNumber = numberOf(entry);
+        auto *number = new QStandardItem(entryNumber);
         number->setData(dumpJson(entry), Qt::UserRole);
-        QFont mono(QStringLiteral("monospace"));
-        mono.setBold(true);
         number->setFont(mono);
         auto *st = new QStandardItem(AccountingValues::capitalised(status));
-        st->setForeground(color);
+        st->setForeground(colorOf(status));
         const Json &desc = TypeUtil::field(entry, "description");
         auto *description = new QStandardItem(desc.is_null() ? QString() : TypeUtil::textForm(desc));
         if (description->text().isEmpty())
             description->setData(QStringLiteral("No description"), Qt::AccessibleTextRole);
-        auto *actionsCell = new QStandardItem();
-        actionsCell->setData(QStringLiteral("Actions"), Qt::AccessibleTextRole);
         auto *date = new QStandardItem(AccountingValues::formatDate(TypeUtil::field(entry, "entry_date")));
         auto *amount = new QStandardItem(QStringLiteral("R") + amountOf(TypeUtil::field(entry, "total_debit")));
         amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_model->appendRow({number, st, description, date, amount, actionsCell});
-        // The row's actions: view, and post for drafts.
-        auto *actions = new QWidget();
-        auto *al = new QHBoxLayout(actions);
-        al->setContentsMargins(2, 0, 2, 0);
-        auto *view = new QToolButton();
-        view->setText(QStringLiteral("View"));
+        auto *view = new QStandardItem(QStringLiteral("View"));
         view->setToolTip(QStringLiteral("View Details"));
-        view->setAccessibleName(QStringLiteral("View Details ") + numberOf(entry));
-        view->setObjectName(QStringLiteral("viewEntry_%1").arg(row));
-        view->setFocusPolicy(Qt::StrongFocus);
-        connect(view, &QToolButton::clicked, this, [self, entry] {
-            if (self)
-                fireAndForget(self->showEntryDetails(entry), QStringLiteral("journal entry details"));
-        });
-        al->addWidget(view);
+        view->setData(QStringLiteral("View Details ") + entryNumber, Qt::AccessibleTextRole);
+        view->setForeground(QColor(AccountingUi::kPrimary));
+        auto *post = new QStandardItem();
         if (status == QLatin1String("draft")) {
-            auto *post = new QToolButton();
             post->setText(QStringLiteral("Post"));
             post->setToolTip(QStringLiteral("Post Entry"));
-            post->setAccessibleName(QStringLiteral("Post Entry ") + numberOf(entry));
-            post->setObjectName(QStringLiteral("postEntry_%1").arg(row));
-            post->setFocusPolicy(Qt::StrongFocus);
-            post->setStyleSheet(QStringLiteral("color: #4CAF50; font-weight: bold;"));
-            connect(post, &QToolButton::clicked, this, [self, entry] {
-                if (self)
-                    fireAndForget(self->postEntry(entry), QStringLiteral("journal entry post"));
-            });
-            al->addWidget(post);
+            post->setData(QStringLiteral("Post Entry ") + entryNumber, Qt::AccessibleTextRole);
+            post->setForeground(QColor(0xFF4CAF50));
+            post->setFont(bold);
+        } else {
+            post->setData(QStringLiteral("No action"), Qt::AccessibleTextRole); // read out, not a silent cell
         }
-        al->addStretch();
-        m_table->setIndexWidget(m_model->index(row, 5), actions);
-        ++row;
+        m_model->appendRow({number, st, description, date, amount, view, post});
     }
     m_table->resizeColumnsToContents();
     m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
