@@ -1,11 +1,16 @@
 // The attendance history: the reply shapes the service accepts, the month groups, the summary
-// and a failed load, and the page's states through the real widget.
+// and a failed load, the page's states through the real widget, and its records as one list whose
+// picked record shows its details.
 #include "teachers_fixture.h"
 
+#include <QDate>
 #include <QLabel>
+#include <QListView>
+#include <QTest>
 
 #include "models/home/attendance_record.h"
 #include "services/home/attendance_service.h"
+#include "views/fee_collections/card_list_view.h"
 #include "views/home/panels/attendance_page.h"
 
 class AttendanceTest : public TeachersFixture {
@@ -121,4 +126,94 @@ TEST_F(AttendanceTest, ServiceAndPageStates) {
     testutil::waitUntil([&broken] { return broken.content()->state() != AttendanceContent::State::Loading; });
     EXPECT_EQ(broken.content()->state(), AttendanceContent::State::Failed);
     EXPECT_TRUE(broken.content()->message().startsWith("Error loading attendance data: Failed to load attendance data: "));
+}
+
+TEST_F(AttendanceTest, LongHistoryIsOneListOfRows) {
+    // 1,000 roll calls over ten months, one in eight an absence.
+    Json records = Json::array();
+    for (int i = 0; i < 1000; ++i) {
+        const QDate day(2024, 10 - i / 100, 1 + i % 28);
+        Json r{{"Date", day.toString(Qt::ISODate).toStdString()}, {"Time", "08:00"}, {"Periode", "Periode " + std::to_string(1 + i % 4)},
+               {"SourceTable", i % 8 == 0 ? "activities" : "rollcall"}};
+        if (i % 8 == 0)
+            r["Status"] = "1";
+        records.push_back(r);
+    }
+    backend.reply("getLearnerRollCall", Json{{"success", true}, {"data", records}});
+    AttendancePage page("7001", "Zoe");
+    testutil::waitUntil([&page] { return page.content()->state() != AttendanceContent::State::Loading; });
+    ASSERT_EQ(page.content()->state(), AttendanceContent::State::Records);
+
+    EXPECT_EQ(page.findChild<QLabel *>("summaryPresent")->text(), "875");
+    EXPECT_EQ(page.findChild<QLabel *>("summaryAbsent")->text(), "125");
+    EXPECT_EQ(page.findChild<QLabel *>("summaryRate")->text(), "87.5%");
+
+    const QList<QListView *> lists = page.findChildren<QListView *>();
+    ASSERT_EQ(lists.size(), 1);
+    QListView *view = lists.first();
+    EXPECT_EQ(view->objectName(), "attendanceRecords");
+    EXPECT_FALSE(view->accessibleName().isEmpty());
+    EXPECT_TRUE(page.findChildren<QWidget *>("attendanceCard").isEmpty());
+    EXPECT_LT(page.findChildren<QWidget *>().size(), 60);
+
+    // Each month's title is a row of its own, newest first, above its records.
+    QStringList titles;
+    int cards = 0;
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+        const QString text = view->model()->index(row, 0).data(Qt::AccessibleTextRole).toString();
+        ASSERT_FALSE(text.isEmpty()) << row;
+        if (text.contains(", "))
+            ++cards;
+        else
+            titles << text;
+    }
+    EXPECT_EQ(cards, 1000);
+    EXPECT_EQ(titles, QStringList({"October 2024", "September 2024", "August 2024", "July 2024", "June 2024", "May 2024", "April 2024",
+                                   "March 2024", "February 2024", "January 2024"}));
+    EXPECT_EQ(view->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(),
+              "01/10/2024 - 08:00, Absent, Activities, Periode 1, press Enter to show details");
+    EXPECT_EQ(view->model()->index(2, 0).data(Qt::AccessibleTextRole).toString(),
+              "02/10/2024 - 08:00, Present, Roll Call, Periode 2, press Enter to show details");
+}
+
+TEST_F(AttendanceTest, PickedRecordShowsItsDetails) {
+    backend.reply("getLearnerRollCall",
+                  Json{{"success", true},
+                       {"data", Json::array({Json{{"Date", "2024-03-05"}, {"Time", "09:10"}, {"SourceTable", "activities"}, {"Status", "1"},
+                                                  {"Reason", "Sick"}, {"TeacherName", "Mrs Anke Venter"}, {"ClassName", "10A English"},
+                                                  {"Description", "Absent from class"}, {"Day", "Day 4"}},
+                                             Json{{"Date", "2024-03-04"}, {"SourceTable", "rollcall"},
+                                                  {"TeacherName", "Mr Sipho Dlamini"}}})}});
+    AttendancePage page("7001", "Zoe");
+    page.resize(800, 600);
+    page.show();
+    testutil::waitUntil([&page] { return page.content()->state() != AttendanceContent::State::Loading; });
+    auto *view = page.findChild<CardListView *>("attendanceRecords");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->model()->rowCount(), 3); // "March 2024" and two records
+    QCoreApplication::processEvents();
+    const auto text = [view](int row) { return view->model()->index(row, 0).data(Qt::AccessibleTextRole).toString(); };
+    const QString closed = "05/03/2024 - 09:10, Absent, Activities, Day 4, press Enter to show details";
+    EXPECT_EQ(text(1), closed);
+    const int closedHeight = view->rowRect(1).height();
+    const int otherHeight = view->rowRect(2).height();
+
+    // Enter opens the current record, Space closes it again; a click opens another.
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(1, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(text(1), "05/03/2024 - 09:10, Absent, Activities, Day 4, Description: Absent from class, Time: 09:10, "
+                       "Teacher: Mrs Anke Venter, Class: 10A English, Reason for Absence: Sick, Day: Day 4, press Enter to hide details");
+    EXPECT_GT(view->rowRect(1).height(), closedHeight + 100);
+    EXPECT_EQ(view->rowRect(2).height(), otherHeight);
+    EXPECT_EQ(text(2), "04/03/2024, Present, Roll Call, press Enter to show details");
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(text(1), closed);
+    EXPECT_EQ(view->rowRect(1).height(), closedHeight);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->rowRect(2).center());
+    EXPECT_EQ(text(2), "04/03/2024, Present, Roll Call, Teacher: Mr Sipho Dlamini, press Enter to hide details");
+    // A month's title opens nothing.
+    view->pressRow(0);
+    EXPECT_EQ(text(0), "March 2024");
+    EXPECT_EQ(text(1), closed);
 }

@@ -20,8 +20,8 @@ public:
         m_view->paintRow(p, option.rect, index.row(), current && m_view->hasFocus());
         p->restore();
     }
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override {
-        return QSize(option.rect.width(), m_view->rowHeight);
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        return QSize(option.rect.width(), m_view->rowHeightAt(index.row()));
     }
 
 private:
@@ -70,6 +70,19 @@ CardListView::CardListView(const QString &accessibleName, QWidget *parent) : QLi
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     setMinimumHeight(320);
 }
+
+void CardListView::setRowHeights(std::function<int(int row, int width)> heightOf) {
+    m_heightOf = std::move(heightOf);
+    setUniformItemSizes(!m_heightOf);
+    // A wrapping list lays its rows out again whenever its width changes (a scroll bar coming or
+    // going too), so heights that depend on the width stay right.
+    setWordWrap(bool(m_heightOf));
+    scheduleDelayedItemsLayout();
+}
+
+void CardListView::rowsResized() { doItemsLayout(); }
+
+int CardListView::rowHeightAt(int row) const { return m_heightOf ? m_heightOf(row, viewport()->width()) : rowHeight; }
 
 QRect CardListView::rowRect(int row) const { return visualRect(m_model->index(row)); }
 

@@ -30,6 +30,12 @@ public:
     CardListModel *cards() const { return m_model; }
 
     int rowHeight = 96;
+    // Rows of their own heights (titles between cards, a card opened to its details): the height
+    // of a row at the list's width. Unset, every row is rowHeight tall. Call rowsResized() when a
+    // row's height changed.
+    void setRowHeights(std::function<int(int row, int width)> heightOf);
+    void rowsResized();
+    int rowHeightAt(int row) const;
     std::function<void(QPainter *, const QRect &, int row, bool current)> paintRow;
     std::function<QRect(const QRect &, int row)> actionRect; // empty: the row has no action
     std::function<void(int row)> onAction;
@@ -46,4 +52,5 @@ protected:
 
 private:
     CardListModel *m_model = nullptr;
+    std::function<int(int row, int width)> m_heightOf;
 };

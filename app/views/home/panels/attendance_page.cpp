@@ -2,20 +2,23 @@
 
 #include <QDate>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QProgressBar>
-#include <QScrollArea>
-#include <QToolButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "controllers/channels/channel_controller.h"
 #include "core/async.h"
 #include "core/di.h"
 #include "routes/page_registry.h"
 #include "services/home/attendance_service.h"
+#include "views/fee_collections/card_list_view.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/kit_env.h"
 #include "widgets/style/material_icons.h"
@@ -26,14 +29,6 @@ const PageRegistry::Add page(QStringLiteral("AttendancePage"), [](const RouteCtx
     return new AttendancePage(c.argString(QStringLiteral("learnerId")), c.argString(QStringLiteral("name"), QStringLiteral("Learner")));
 });
 
-QLabel *tag(const QString &text, const char *colour, QWidget *parent) {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 4px; padding: 1px 6px; font-size: 11px;")
-                         .arg(QLatin1String(colour)));
-    return l;
-}
-
 QString cardTitle(const AttendanceRecord &r) {
     const QDate d = QDate::fromString(r.date.left(10), Qt::ISODate);
     QString t = d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : r.date;
@@ -42,75 +37,198 @@ QString cardTitle(const AttendanceRecord &r) {
     return t;
 }
 
-// An expandable row: the header toggles the detail rows.
-QWidget *card(const AttendanceRecord &r, QWidget *parent) {
-    const bool present = r.isPresent();
-    auto *box = new QFrame(parent);
-    box->setObjectName(QStringLiteral("attendanceCard"));
-    box->setStyleSheet(QStringLiteral("#attendanceCard { background: white; border-radius: 8px; border: 1px solid #E0E0E0; }"));
-    auto *l = new QVBoxLayout(box);
-    auto *head = new QToolButton(box);
-    head->setObjectName(QStringLiteral("attendanceCardHeader"));
-    head->setAccessibleName(cardTitle(r) + QStringLiteral(", ") + r.status);
-    head->setCheckable(true);
-    head->setAutoRaise(true);
-    head->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    head->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto *hl = new QHBoxLayout(head);
-    auto *icon = MaterialIcons::label(MaterialIcons::byName(present ? QStringLiteral("check_circle") : QStringLiteral("cancel")), 24,
-                                      present ? QColor(0x2E, 0x7D, 0x32) : QColor(0xC6, 0x28, 0x28), head);
-    // A style sheet replaces the palette's text colour, so the icon's colour is part of it.
-    icon->setStyleSheet(present ? QStringLiteral("color: #2E7D32; background: #E8F5E9; border-radius: 6px;")
-                                : QStringLiteral("color: #C62828; background: #FFEBEE; border-radius: 6px;"));
-    hl->addWidget(icon);
-    auto *texts = new QVBoxLayout;
-    auto *title = new QLabel(cardTitle(r), head);
-    title->setObjectName(QStringLiteral("attendanceCardTitle"));
-    title->setTextFormat(Qt::PlainText);
-    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    texts->addWidget(title);
-    texts->addWidget(KitText::plainLabel(r.status, head));
-    auto *tags = new QHBoxLayout;
-    tags->addWidget(r.sourceTable == QLatin1String("activities") ? tag(QStringLiteral("Activities"), "#EF6C00", head)
-                                                                 : tag(QStringLiteral("Roll Call"), "#00897B", head));
-    if (!r.period.isEmpty())
-        tags->addWidget(tag(r.period, "#1E88E5", head));
-    if (!r.day.isEmpty())
-        tags->addWidget(tag(r.day, "#8E24AA", head));
-    tags->addStretch(1);
-    texts->addLayout(tags);
-    hl->addLayout(texts, 1);
-    auto *badge = KitText::plainLabel(r.status, head);
-    badge->setStyleSheet(QStringLiteral("color: white; font-weight: bold; border-radius: 10px; padding: 2px 10px; background: %1;")
-                             .arg(present ? QStringLiteral("#43A047") : QStringLiteral("#E53935")));
-    hl->addWidget(badge);
-    head->setMinimumHeight(72);
-    l->addWidget(head);
+// The records as the list shows them: each month's title, then its records. A record's row opens
+// to its details when the user picks it.
+struct Shown {
+    struct Row {
+        QString title;    // a month's title row when record < 0
+        int record = -1;  // into records
+        bool open = false;
+    };
+    QList<AttendanceRecord> records;
+    QList<Row> rows;
+};
 
-    auto *details = new QWidget(box);
-    details->setObjectName(QStringLiteral("attendanceDetails"));
-    auto *grid = new QGridLayout(details);
-    int row = 0;
-    const QList<QPair<QString, QString>> rows{{QStringLiteral("Description"), r.description}, {QStringLiteral("Time"), r.time},
-                                              {QStringLiteral("Teacher"), r.TeacherName},     {QStringLiteral("Class"), r.ClassName},
-                                              {QStringLiteral("Reason for Absence"), r.reason}, {QStringLiteral("Period"), r.period},
-                                              {QStringLiteral("Day"), r.day}};
-    for (const auto &[label, value] : rows) {
-        if (value.isEmpty())
-            continue;
-        auto *k = new QLabel(label + QStringLiteral(":"), details);
-        k->setFixedWidth(140);
-        k->setStyleSheet(QStringLiteral("font-weight: bold; color: #616161;"));
-        grid->addWidget(k, row, 0, Qt::AlignTop);
-        auto *v = KitText::plainLabel(value, details);
-        v->setWordWrap(true);
-        grid->addWidget(v, row, 1);
-        ++row;
+const QColor kInk(0x21, 0x21, 0x21);
+const QColor kKeyGrey(0x61, 0x61, 0x61);
+const QColor kBorder(0xE0, 0xE0, 0xE0);
+const QColor kFocus(0x32, 0x79, 0xB6);
+constexpr int kSide = 16;      // the list's margin at either side
+constexpr int kGap = 6;        // between cards
+constexpr int kPad = 10;       // inside a card, around its header
+constexpr int kHeader = 72;    // the header of a card: icon, title, status, tags and badge
+constexpr int kTitleRow = 42;  // a month's title
+constexpr int kKeyWidth = 140; // the labels of the details
+
+struct Tag {
+    QString text;
+    QColor colour;
+};
+
+QList<Tag> tags(const AttendanceRecord &r) {
+    QList<Tag> out{r.sourceTable == QLatin1String("activities") ? Tag{QStringLiteral("Activities"), QColor(0xEF, 0x6C, 0x00)}
+                                                                : Tag{QStringLiteral("Roll Call"), QColor(0x00, 0x89, 0x7B)}};
+    if (!r.period.isEmpty())
+        out << Tag{r.period, QColor(0x1E, 0x88, 0xE5)};
+    if (!r.day.isEmpty())
+        out << Tag{r.day, QColor(0x8E, 0x24, 0xAA)};
+    return out;
+}
+
+// The details an opened record shows, those with a value.
+QList<QPair<QString, QString>> details(const AttendanceRecord &r) {
+    const QList<QPair<QString, QString>> all{{QStringLiteral("Description"), r.description}, {QStringLiteral("Time"), r.time},
+                                             {QStringLiteral("Teacher"), r.TeacherName},     {QStringLiteral("Class"), r.ClassName},
+                                             {QStringLiteral("Reason for Absence"), r.reason}, {QStringLiteral("Period"), r.period},
+                                             {QStringLiteral("Day"), r.day}};
+    QList<QPair<QString, QString>> out;
+    for (const auto &d : all)
+        if (!d.second.isEmpty())
+            out << d;
+    return out;
+}
+
+// What a screen reader says for a record: what the card shows, then its details when open.
+QString spoken(const AttendanceRecord &r, bool open) {
+    QStringList parts{cardTitle(r), r.status};
+    for (const Tag &t : tags(r))
+        parts << t.text;
+    const auto shown = details(r);
+    if (open)
+        for (const auto &[label, value] : shown)
+            parts << label + QStringLiteral(": ") + value;
+    if (!shown.isEmpty())
+        parts << (open ? QStringLiteral("press Enter to hide details") : QStringLiteral("press Enter to show details"));
+    return parts.join(QStringLiteral(", "));
+}
+
+QFont sized(const QFont &base, int px, int weight) {
+    QFont f(base);
+    if (px > 0)
+        f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
+// The width a detail's value wraps to in a row this wide: the card's paddings and the labels'
+// column taken off.
+int valueWidth(int rowWidth) { return std::max(60, rowWidth - 2 * kSide - 2 * (kPad + kPad) - kKeyWidth - 6); }
+
+int detailsHeight(const AttendanceRecord &r, int rowWidth, const QFont &base) {
+    const QFontMetrics key(sized(base, 0, QFont::Bold));
+    const QFontMetrics value(base);
+    int h = 0;
+    for (const auto &[label, text] : details(r))
+        h += std::max(key.height(), value.boundingRect(QRect(0, 0, valueWidth(rowWidth), 100000), Qt::TextWordWrap, text).height()) + kGap;
+    return h == 0 ? 0 : h + kPad;
+}
+
+int heightOf(const Shown &shown, int row, int width, const QFont &base) {
+    const Shown::Row &r = shown.rows[row];
+    if (r.record < 0)
+        return kTitleRow;
+    int h = kPad + kHeader + kPad + kGap;
+    if (r.open)
+        h += detailsHeight(shown.records[r.record], width, base);
+    return h;
+}
+
+void paintTitle(QPainter *p, const QRect &r, const QString &title) {
+    p->setFont(sized(p->font(), 16, QFont::DemiBold));
+    p->setPen(kInk);
+    p->drawText(r.adjusted(kSide + 4, 12, -kSide, -kGap), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(p->font()).elidedText(title, Qt::ElideRight, r.width() - 2 * kSide));
+}
+
+// A record's card: a tinted present or absent mark, the date and time, the status, the source,
+// period and day tags and the status badge; an opened card shows its details under a shaded header.
+void paintCard(QPainter *p, const QRect &r, const AttendanceRecord &rec, bool open, bool current) {
+    const QFont base = p->font();
+    const bool present = rec.isPresent();
+    const QRect box = r.adjusted(kSide, 0, -kSide, -kGap);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    p->fillPath(card, Qt::white);
+    p->setPen(QPen(current ? kFocus : kBorder, current ? 2 : 1));
+    p->drawPath(card);
+
+    const QRect head(box.left() + kPad, box.top() + kPad, box.width() - 2 * kPad, kHeader);
+    if (open) {
+        QPainterPath shade;
+        shade.addRoundedRect(QRectF(head), 4, 4);
+        p->fillPath(shade, QColor(0xEE, 0xEE, 0xEE));
     }
-    details->setVisible(false);
-    l->addWidget(details);
-    QObject::connect(head, &QToolButton::toggled, details, &QWidget::setVisible);
-    return box;
+    // The mark.
+    const QRect mark(head.left() + 8, head.center().y() - 13, 26, 26);
+    QPainterPath tint;
+    tint.addRoundedRect(QRectF(mark), 6, 6);
+    p->fillPath(tint, present ? QColor(0xE8, 0xF5, 0xE9) : QColor(0xFF, 0xEB, 0xEE));
+    p->setFont(MaterialIcons::font(24));
+    p->setPen(present ? QColor(0x2E, 0x7D, 0x32) : QColor(0xC6, 0x28, 0x28));
+    p->drawText(mark, Qt::AlignCenter, MaterialIcons::glyph(present ? MaterialIcons::checkCircle : MaterialIcons::cancel));
+
+    // The badge.
+    const QFont badgeFont = sized(base, 0, QFont::Bold);
+    const int badgeWidth = QFontMetrics(badgeFont).horizontalAdvance(rec.status) + 24;
+    const QRect badge(head.right() - 8 - badgeWidth, head.center().y() - 14, badgeWidth, 28);
+    QPainterPath pill;
+    pill.addRoundedRect(QRectF(badge), 10, 10);
+    p->fillPath(pill, present ? QColor(0x43, 0xA0, 0x47) : QColor(0xE5, 0x39, 0x35));
+    p->setFont(badgeFont);
+    p->setPen(Qt::white);
+    p->drawText(badge, Qt::AlignCenter, rec.status);
+
+    // Title, status and tags.
+    const int left = mark.right() + 12;
+    const int width = badge.left() - 12 - left;
+    const int mid = head.center().y();
+    const QFont titleFont = sized(base, 0, QFont::DemiBold);
+    const int lineH = QFontMetrics(base).height();
+    p->setFont(titleFont);
+    p->setPen(kInk);
+    p->drawText(QRect(left, mid - lineH / 2 - 20, width, lineH), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(titleFont).elidedText(cardTitle(rec), Qt::ElideRight, width));
+    p->setFont(base);
+    p->drawText(QRect(left, mid - lineH / 2, width, lineH), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(base).elidedText(rec.status, Qt::ElideRight, width));
+    const QFont tagFont = sized(base, 11, QFont::Normal);
+    const QFontMetrics tagMetrics(tagFont);
+    p->setFont(tagFont);
+    int x = left;
+    const int tagH = tagMetrics.height() + 2;
+    for (const Tag &t : tags(rec)) {
+        const int w = tagMetrics.horizontalAdvance(t.text) + 14;
+        if (x + w > left + width)
+            break;
+        const QRectF chip(x + 0.5, mid + 19 - tagH / 2 + 0.5, w - 1, tagH - 1);
+        p->setPen(QPen(t.colour, 1));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(chip, 4, 4);
+        p->drawText(chip, Qt::AlignCenter, t.text);
+        x += w + 6;
+    }
+    if (!open)
+        return;
+
+    // The details: a bold grey label column and the values wrapped beside it.
+    const QFont keyFont = sized(base, 0, QFont::Bold);
+    const QFontMetrics keyMetrics(keyFont);
+    const int keyLeft = head.left() + kPad;
+    const int valueLeft = keyLeft + kKeyWidth + 6;
+    const int valueW = valueWidth(r.width());
+    int y = head.bottom() + 1 + kPad;
+    for (const auto &[label, value] : details(rec)) {
+        const QRect text = QFontMetrics(base).boundingRect(QRect(valueLeft, y, valueW, 100000), Qt::TextWordWrap, value);
+        const int h = std::max(keyMetrics.height(), text.height());
+        p->setFont(keyFont);
+        p->setPen(kKeyGrey);
+        p->drawText(QRect(keyLeft, y, kKeyWidth, keyMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    keyMetrics.elidedText(label + QStringLiteral(":"), Qt::ElideRight, kKeyWidth));
+        p->setFont(base);
+        p->setPen(kInk);
+        p->drawText(QRect(valueLeft, y, valueW, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, value);
+        y += h + kGap;
+    }
 }
 } // namespace attendance_page_detail
 
@@ -182,12 +300,10 @@ QCoro::Task<> AttendanceContent::load() {
 
 void AttendanceContent::showRecords() {
     using namespace attendance_page_detail;
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto *col = new QWidget;
+    // The learner and the summary stay above the records.
+    auto *col = new QWidget(this);
     auto *l = new QVBoxLayout(col);
-    l->setContentsMargins(16, 16, 16, 16);
+    l->setContentsMargins(16, 16, 16, 4);
     auto *lead = new QLabel(QStringLiteral("Attendance Record for"), col);
     lead->setStyleSheet(QStringLiteral("color: grey;"));
     l->addWidget(lead);
@@ -223,17 +339,57 @@ void AttendanceContent::showRecords() {
         sl->addLayout(cell, 1);
     }
     l->addWidget(summary);
+    m_layout->addWidget(col);
+
+    // The records: one list of painted rows however long the history is.
+    auto shown = std::make_shared<Shown>();
     for (const auto &[key, records] : AttendanceHistory::monthGroups(m_records)) {
-        auto *title = new QLabel(AttendanceHistory::groupTitle(key), col);
-        title->setObjectName(QStringLiteral("attendanceGroup"));
-        title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; margin-top: 12px;"));
-        l->addWidget(title);
-        for (const AttendanceRecord &r : records)
-            l->addWidget(card(r, col));
+        shown->rows << Shown::Row{AttendanceHistory::groupTitle(key)};
+        for (const AttendanceRecord &r : records) {
+            shown->rows << Shown::Row{QString(), int(shown->records.size())};
+            shown->records << r;
+        }
     }
-    l->addStretch(1);
-    scroll->setWidget(col);
-    m_layout->addWidget(scroll, 1);
+    auto *list = new CardListView(QStringLiteral("Attendance records"), this);
+    list->setObjectName(QStringLiteral("attendanceRecords"));
+    list->setMinimumHeight(0);
+    list->cards()->count = [shown] { return int(shown->rows.size()); };
+    list->cards()->text = [shown](int row) {
+        if (row < 0 || row >= shown->rows.size())
+            return QString();
+        const Shown::Row &r = shown->rows[row];
+        return r.record < 0 ? r.title : spoken(shown->records[r.record], r.open);
+    };
+    list->setRowHeights([shown, list](int row, int width) {
+        return row < shown->rows.size() ? heightOf(*shown, row, width, list->font()) : 0;
+    });
+    list->paintRow = [shown](QPainter *p, const QRect &r, int row, bool current) {
+        if (row >= shown->rows.size())
+            return;
+        const Shown::Row &item = shown->rows[row];
+        if (item.record < 0)
+            paintTitle(p, r, item.title);
+        else
+            paintCard(p, r, shown->records[item.record], item.open, current);
+    };
+    // Picking a record opens or closes its details.
+    list->onRowPressed = [shown, list](int row) {
+        Shown::Row &item = shown->rows[row];
+        if (item.record < 0 || details(shown->records[item.record]).isEmpty())
+            return;
+        item.open = !item.open;
+        list->rowsResized();
+        const QModelIndex at = list->cards()->index(row);
+        list->scrollTo(at);
+        emit list->cards()->dataChanged(at, at); // its spoken text changed
+    };
+    list->cards()->reload();
+    m_layout->addWidget(list, 1);
+    // The summary ends where the cards end, beside the list's scroll bar when it has one.
+    QScrollBar *bar = list->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, col, [l, bar](int, int max) {
+        l->setContentsMargins(16, 16, 16 + (max > 0 ? bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar) : 0), 4);
+    });
 }
 
 QString AttendancePage::title(const QString &learnerName) {
