@@ -1420,6 +1420,40 @@ TEST_F(ModerationQueueScreen, ADecisionPressedAgainWhileOneIsOutIsNotSent) {
     }
 }
 
+// A decision takes its own card away and leaves the others as they are; a reload with changed
+// messages builds the list afresh.
+TEST_F(ModerationQueueScreen, ADecisionRemovesOnlyItsCard) {
+    Json queue = testutil::readFixture("chat/chat_pending_queue.json");
+    Json &pending = queue["pending_messages"];
+    for (const char *id : {"951", "952"}) {
+        Json m = pending[0];
+        m["message_id"] = id;
+        m["message_text"] = std::string("Message ") + id;
+        pending.push_back(m);
+    }
+    backend.reply("chat_getPendingMessages", queue);
+    ModerationQueuePage page;
+    await(page.initializeData());
+    QList<QPointer<QWidget>> cards;
+    for (QWidget *c : page.findChildren<QWidget *>("pendingCard"))
+        cards << c;
+    ASSERT_EQ(cards.size(), 3);
+    backend.reply("chat_moderateMessage", ok());
+    await(page.approveMessage(chat->pendingMessages.get().at(1)));
+    ASSERT_EQ(chat->pendingMessages.get().size(), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(cards[0] && cards[2]) << "the other cards stay";
+    EXPECT_FALSE(cards[1]);
+    EXPECT_EQ(page.findChildren<QWidget *>("pendingCard").size(), 2);
+
+    pending[0]["message_text"] = "Edited";
+    backend.reply("chat_getPendingMessages", queue);
+    await(page.handleRefresh());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(cards[0]) << "a reload with changed messages builds the cards again";
+    EXPECT_EQ(page.findChildren<QWidget *>("pendingCard").size(), 3);
+}
+
 TEST_F(ModerationQueueScreen, F5AndTheRefreshButtonReloadTheListAndTheTotals) {
     setUser("Class Teacher");
     backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));

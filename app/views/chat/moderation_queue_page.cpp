@@ -212,17 +212,52 @@ void ModerationQueuePage::rebuildList() {
         m_stack->setCurrentIndex(0);
         return;
     }
+    m_moderating.removeIf([](QHash<qint64, WriteInFlight>::iterator it) { return !it.value().running(); });
+    const QList<ChatPendingMessageModel> &list = chat.pendingMessages.get();
+    m_stack->setCurrentIndex(list.isEmpty() ? 1 : 2);
+    // Messages taken out of the queue (a decision) leave the other cards as they are: a queue of
+    // hundreds is not built again for every approval.
+    const auto sameCard = [](const ChatPendingMessageModel &a, const ChatPendingMessageModel &b) {
+        return a.messageId == b.messageId && a.roomName == b.roomName && a.senderName == b.senderName && a.messageText == b.messageText &&
+               a.hasAttachment == b.hasAttachment && a.attachmentName == b.attachmentName && a.attachmentType == b.attachmentType &&
+               a.attachmentUrl == b.attachmentUrl && a.waitingTimeMinutes == b.waitingTimeMinutes && a.createdAt == b.createdAt;
+    };
+    QList<int> kept; // indexes into m_shown, one per message of the list
+    for (int i = 0, j = 0; i < list.size(); ++i, ++j) {
+        while (j < m_shown.size() && !sameCard(m_shown[j], list[i]))
+            ++j;
+        if (j == m_shown.size() || !m_shownCards[j])
+            break;
+        kept << j;
+    }
+    if (kept.size() == list.size() && !m_shown.isEmpty()) {
+        QList<QPointer<QWidget>> cards;
+        for (int j = 0, k = 0; j < m_shown.size(); ++j) {
+            if (k < kept.size() && kept[k] == j) {
+                cards << m_shownCards[j];
+                ++k;
+            } else if (QWidget *gone = m_shownCards[j]) {
+                m_cards->removeWidget(gone);
+                gone->deleteLater();
+            }
+        }
+        m_shown = list;
+        m_shownCards = cards;
+        return;
+    }
     while (QLayoutItem *item = m_cards->takeAt(0)) {
         if (item->widget())
             item->widget()->deleteLater();
         delete item;
     }
-    m_moderating.removeIf([](QHash<qint64, WriteInFlight>::iterator it) { return !it.value().running(); });
-    const QList<ChatPendingMessageModel> &list = chat.pendingMessages.get();
-    for (const ChatPendingMessageModel &m : list)
-        m_cards->addWidget(card(m));
+    m_shown = list;
+    m_shownCards.clear();
+    for (const ChatPendingMessageModel &m : list) {
+        QWidget *c = card(m);
+        m_shownCards << c;
+        m_cards->addWidget(c);
+    }
     m_cards->addStretch();
-    m_stack->setCurrentIndex(list.isEmpty() ? 1 : 2);
 }
 
 QWidget *ModerationQueuePage::card(const ChatPendingMessageModel &m) {

@@ -2,6 +2,7 @@
 // The moderator's queue across rooms (the rooms screen's Pending tab): totals, a room filter and
 // one card per waiting message with its urgency, approved or rejected from the card.
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -53,6 +54,9 @@ private:
     QComboBox *m_filter = nullptr;
     QStackedWidget *m_stack = nullptr;
     QVBoxLayout *m_cards = nullptr;
+    // The messages the cards show, in order: a decision removes one card, not all of them.
+    QList<ChatPendingMessageModel> m_shown;
+    QList<QPointer<QWidget>> m_shownCards;
     // Per message id: one decision at a time, so Approve twice, or Approve then Reject, sends one.
     QHash<qint64, WriteInFlight> m_moderating;
 };
