@@ -17,6 +17,7 @@
 #include "core/toaster.h"
 #include "first_frame.h"
 #include "nav/auth_middleware.h"
+#include "startup/close_guard.h"
 #include "startup_splash.h"
 #include "utils/k_toasties.h"
 #include "image_memory_cache.h"
@@ -346,6 +347,7 @@ QCoro::Task<> AppStartup::main(StartupContext ctx) {
     if (ctx.startRoot && ctx.window) {
         try {
             MyApp::start(ctx.window);
+            CloseGuard::install(ctx.window);
             StartupSplash::handOver(ctx.window);
             app_startup_detail::tellWhenStoredSettingsWereLost();
         } catch (const std::exception &e) {

@@ -19,7 +19,10 @@
 #include "routes/page_registry.h"
 #include "services/home/badge_service.h"
 #include "services/home/miscellaneous_service.h"
+#include "startup/close_guard.h"
 #include "startup/notifications.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/buttons/k_button_rows.h"
 #include "core/async.h"
 #include "utils/http_service.h"
 
@@ -179,6 +182,45 @@ TEST(LocaleTest, DeviceLocaleResolvesToASupportedOne) {
         const QLocale got = MyApp::resolveLocale(c.device);
         EXPECT_EQ(QLocale::languageToCode(got.language()), c.expected);
     }
+}
+
+// Closing the window while a write is out asks first; "Keep Open" keeps it, "Close Anyway"
+// closes it, and with nothing out it closes at once.
+TEST_F(StateTest, ClosingWhileAWriteIsOutAsksFirst) {
+    backend.reply("addMerit", Json{{"success", true}});
+    backend.delay("addMerit", 3000);
+    auto write = HttpService::instance().send(Json{{"LID", "7"}}, "addMerit");
+    ASSERT_TRUE(testutil::waitUntil([] { return HttpService::instance().writesOut() == 1; }));
+
+    fireAndForget(Navigator::instance().push([] { return new QWidget(); }), "base page");
+    QWidget window;
+    window.show();
+    CloseGuard::install(&window);
+    auto buttons = [] {
+        QWidget *top = Navigator::instance().topWidget();
+        return top ? top->findChild<KButtonRows *>("closeGuardButtons") : nullptr;
+    };
+    EXPECT_FALSE(window.close());
+    ASSERT_TRUE(testutil::waitUntil([&] { return buttons() != nullptr; }));
+    EXPECT_FALSE(window.close()) << "asked once";
+    QPointer<QWidget> asked = Navigator::instance().topWidget();
+    buttons()->leftButton()->click(); // Keep Open
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !asked;
+    }));
+    EXPECT_TRUE(window.isVisible());
+    window.close();
+    ASSERT_TRUE(testutil::waitUntil([&] { return buttons() != nullptr; }));
+    buttons()->rightButton()->click(); // Close Anyway
+    EXPECT_TRUE(testutil::waitUntil([&] { return !window.isVisible(); }));
+
+    await(std::move(write));
+    EXPECT_EQ(HttpService::instance().writesOut(), 0);
+    QWidget other;
+    other.show();
+    CloseGuard::install(&other);
+    EXPECT_TRUE(other.close());
 }
 
 } // namespace shell_state_test

@@ -1,0 +1,78 @@
+#include "startup/close_guard.h"
+
+#include <QCloseEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "core/async.h"
+#include "utils/http_service.h"
+#include "widgets/buttons/k_button_rows.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
+#include "widgets/text/k_info_text.h"
+
+namespace close_guard_detail {
+class Guard : public QObject {
+public:
+    Guard(QWidget *window, std::function<int()> writesOut) : QObject(window), m_window(window), m_writesOut(std::move(writesOut)) {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched != m_window || event->type() != QEvent::Close || m_closing || m_writesOut() <= 0)
+            return false;
+        event->ignore();
+        if (!m_dialog || !KitModal::openContents().contains(m_dialog.data()))
+            fireAndForget(ask(), QStringLiteral("close guard"));
+        return true;
+    }
+
+private:
+    QCoro::Task<> ask() {
+        QPointer<Guard> alive(this);
+        auto *col = new QWidget;
+        auto *lay = new QVBoxLayout(col);
+        lay->setContentsMargins(0, 0, 0, 0);
+        auto *text = new KInfoText(QStringLiteral("A change is still being saved. If you close Quorvale now, it may not be saved."),
+                                   {.alignment = Qt::AlignCenter});
+        text->setObjectName(QStringLiteral("closeGuardMessage"));
+        lay->addWidget(text);
+        lay->addSpacing(16);
+        auto *rows = new KButtonRows({.leftText = QStringLiteral("Keep Open"),
+                                      .rightText = QStringLiteral("Close Anyway"),
+                                      .leftColor = Qt::gray,
+                                      .rightColor = KitColors::red,
+                                      .onLeftTap = [] { KPopup::closeTop(false); },
+                                      .onRightTap = [] { KPopup::closeTop(true); }});
+        rows->setObjectName(QStringLiteral("closeGuardButtons"));
+        lay->addWidget(rows);
+        lay->addSpacing(16);
+        QWidget *dialog = KPopup::dialogStatic(col, QStringLiteral("Still saving"));
+        m_dialog = dialog;
+        const QVariant answer = co_await KitModal::show(dialog, {.dismissible = false, .escapeCloses = true});
+        if (!alive)
+            co_return;
+        if (answer.toBool() && m_window) {
+            m_closing = true;
+            m_window->close();
+        }
+    }
+
+    QPointer<QWidget> m_window;
+    std::function<int()> m_writesOut;
+    QPointer<QWidget> m_dialog; // the question, while it is open
+    bool m_closing = false;
+};
+} // namespace close_guard_detail
+
+namespace CloseGuard {
+void install(QWidget *window, std::function<int()> writesOut) {
+    if (!window)
+        return;
+    if (!writesOut)
+        writesOut = [] { return HttpService::instance().writesOut(); };
+    new close_guard_detail::Guard(window, std::move(writesOut));
+}
+} // namespace CloseGuard
