@@ -420,6 +420,35 @@ TEST_F(ChatControllerTest, AnExpiredSessionAtStartUpForgetsTheLastUsersChats) {
     EXPECT_FALSE(KvStore::instance().contains("CHAT_ROOMS"));
 }
 
+// Another school: its rooms replace the last school's only by its own answer; a late answer for
+// the school left changes nothing, and a new role at the same school keeps the rooms.
+TEST_F(ChatControllerTest, AnotherSchoolForgetsTheRoomsAndTheLateAnswersOfTheLast) {
+    backend.reply("chat_getRooms", testutil::readFixture("chat/chat_getRooms.json"));
+    await(chat->refreshRooms());
+    ASSERT_FALSE(chat->gChatRooms.get().isEmpty());
+    setSchool("501", "1", "Principal");
+    EXPECT_FALSE(chat->gChatRooms.get().isEmpty()) << "the same school";
+
+    backend.reply("chat_getMessages", page({10}));
+    await(chat->openRoom(room()));
+    ASSERT_TRUE(chat->isPolling());
+    backend.delay("chat_getRooms", 200);
+    auto late = chat->refreshRooms();
+    setSchool("502", "2", "Teacher");
+    EXPECT_TRUE(chat->gChatRooms.get().isEmpty());
+    EXPECT_TRUE(chat->messages.get().isEmpty());
+    EXPECT_FALSE(chat->currentRoom.has_value());
+    EXPECT_FALSE(chat->isPolling());
+    EXPECT_FALSE(KvStore::instance().contains("CHAT_ROOMS"));
+    await(std::move(late));
+    EXPECT_TRUE(chat->gChatRooms.get().isEmpty()) << "the answer for the school left";
+    EXPECT_FALSE(KvStore::instance().contains("CHAT_ROOMS"));
+    backend.delay("chat_getRooms", 0);
+    await(chat->refreshRooms());
+    EXPECT_FALSE(chat->gChatRooms.get().isEmpty());
+    EXPECT_EQ(backend.requests("chat_getRooms").last().field("school_id"), "502");
+}
+
 TEST_F(ChatControllerTest, ARoomsAnswerAfterSignOutChangesNothing) {
     backend.reply("chat_getRooms", testutil::readFixture("chat/chat_getRooms.json"));
     backend.delay("chat_getRooms", 200);

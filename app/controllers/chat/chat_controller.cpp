@@ -70,6 +70,9 @@ ChatController &ChatController::to() {
 
 void ChatController::onInit() {
     loadFromCache();
+    m_school = selectedSchoolId();
+    if (auto *channels = Di::tryFind<ChannelController>())
+        connect(&channels->selectedChannel, &Notifier::changed, this, &ChatController::forgetIfSchoolChanged);
     if (auto *users = Di::tryFind<UserController>()) {
         connect(&users->isLoggedIn, &Notifier::changed, this, [this] {
             auto *u = Di::tryFind<UserController>();
@@ -174,9 +177,20 @@ void ChatController::saveMessagesToCache() {
     }
 }
 
-void ChatController::clearForSignOut() {
+void ChatController::forgetIfSchoolChanged() {
+    const std::optional<int> school = selectedSchoolId();
+    if (school == m_school)
+        return;
+    const bool had = m_school.has_value();
+    m_school = school;
+    if (had)
+        forgetSchool();
+}
+
+void ChatController::forgetSchool() {
     ++m_session;
     ++m_opening;
+    ++m_pendingAsked;
     stopPolling();
     currentRoom.reset();
     lastMessageId = 0;
@@ -189,8 +203,13 @@ void ChatController::clearForSignOut() {
     isLoadingMessages.set(false);
     isSendingMessage.set(false);
     isLoadingPending.set(false);
+    KvStore::instance().remove(QString::fromLatin1(kRoomsCacheKey));
+}
+
+void ChatController::clearForSignOut() {
+    forgetSchool();
     KvStore &store = KvStore::instance();
-    QStringList keys{QString::fromLatin1(kRoomsCacheKey)};
+    QStringList keys;
     for (const QString &k : store.keys())
         if (k.startsWith(QLatin1String(kMessagesCachePrefix)))
             keys << k;

@@ -77,6 +77,9 @@ public:
 
     // Forgets every room and message, in memory and in the caches (sign-out).
     void clearForSignOut();
+    // Forgets the rooms, the open room and the moderation lists of the school left, and drops the
+    // replies still out for it; the rooms cache is the school's, the messages' caches stay.
+    void forgetSchool();
 
     // "admin", "teacher" or "parent" from the user's "Permission".
     static QString senderTypeFor(const QString &permission);
@@ -95,10 +98,12 @@ private:
     std::optional<QList<ChatMessageModel>> loadMessagesFromCache(int roomId, int userId) const;
     void saveMessagesToCache();
     void removeMessage(qint64 messageId);
+    void forgetIfSchoolChanged();
 
     ClockTimer *m_pollingTimer = nullptr;
     int m_pollTick = 0;
     quint64 m_opening = 0; // one per opening of a room
     quint64 m_session = 0; // one per signed-in user
     quint64 m_pendingAsked = 0; // calls of loadPendingMessages so far
+    std::optional<int> m_school; // the school the rooms are of
 };
