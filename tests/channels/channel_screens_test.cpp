@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
@@ -24,6 +25,7 @@
 #include "views/channels/k_channels_card.h"
 #include "views/channels/menu_drawer.h"
 #include "views/channels/switch_channels.h"
+#include "widgets/input/k_small_spinner.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
@@ -291,6 +293,64 @@ TEST_F(ChannelScreensTest, SearchWaitsForTwoCharactersFiltersByTypeAndJoins) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addChannel") == 1; }));
     EXPECT_EQ(backend.last("addChannel")->field("ID"), "513");
     ASSERT_TRUE(testutil::waitUntil([&] { return Di::find<ChannelController>().selectedChannel.get().ChannelID == "513"; }, 8000));
+}
+
+TEST_F(ChannelScreensTest, AFurtherPageAddsItsCardsAmongThoseShownAndKeepsThem) {
+    start();
+    SwitchChannels *p = openPicker();
+    ASSERT_TRUE(p);
+    ChannelSearchJoinView *join = p->joinView();
+    // 40 schools in two pages: the even numbers first, the odd ones second (slow), so that the
+    // second page's cards go in between the first page's.
+    backend.replyWith("searchChannels", [](const StandInRequest &req) {
+        const int page = req.field("page").toInt();
+        Json hits = Json::array();
+        for (int i = page - 1; i < 40; i += 2)
+            hits.push_back(
+                Json{{"ID", std::to_string(700 + i)}, {"SchoolName", QStringLiteral("School %1").arg(i, 2, 10, QLatin1Char('0'))}});
+        StandInReply r = StandInReply::json(Json{{"success", true}, {"data", Json{{"channels", hits}, {"total", 40}}}});
+        r.delayMs = page == 2 ? 300 : 0;
+        return r;
+    });
+    auto &channels = Di::find<ChannelController>();
+    testutil::waitUntil([&] { return !channels.isSearching.get(); });
+    join->performSearch();
+    ASSERT_TRUE(testutil::waitUntil([&] { return join->cards().size() == 20 && !channels.isSearching.get(); }));
+    QList<QPointer<KChannelsCard>> firstPage;
+    for (KChannelsCard *c : join->cards())
+        firstPage << c;
+    auto *more = join->findChild<QWidget *>("moreResultsRow");
+    ASSERT_TRUE(more);
+    EXPECT_FALSE(more->isHidden());
+
+    fireAndForget(channels.loadMoreSearchResults(), "next page");
+    ASSERT_TRUE(testutil::waitUntil([&] { return channels.isSearching.get(); }));
+    EXPECT_EQ(join->cards(), (QList<KChannelsCard *>(firstPage.cbegin(), firstPage.cend()))); // searching only shows the spinner
+    EXPECT_FALSE(more->findChild<KSmallSpinner *>()->isHidden());
+
+    ASSERT_TRUE(testutil::waitUntil([&] { return !channels.isSearching.get(); }));
+    ASSERT_EQ(join->cards().size(), 40);
+    EXPECT_EQ(join->findChildren<KChannelsCard *>().size(), 40);
+    EXPECT_EQ(join->cards().first(), firstPage.first().data());
+    for (const QPointer<KChannelsCard> &c : firstPage)
+        EXPECT_TRUE(c);
+    QStringList titles, sorted;
+    for (KChannelsCard *c : join->cards())
+        titles << c->title();
+    for (int i = 0; i < 40; ++i)
+        sorted << QStringLiteral("School %1").arg(i, 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(titles, sorted);
+    EXPECT_EQ(join->header()->text(), "40 results");
+    EXPECT_TRUE(more->isHidden()); // all 40 are in
+
+    // A new search replaces the cards.
+    backend.reply("searchChannels", Json{{"success", true},
+                                         {"data", Json{{"channels", Json::array({Json{{"ID", "513"}, {"SchoolName", "Hill Club"}}})},
+                                                       {"total", 1}}}});
+    join->performSearch();
+    ASSERT_TRUE(testutil::waitUntil([&] { return join->cards().size() == 1 && !channels.isSearching.get(); }));
+    EXPECT_EQ(join->cards().first()->title(), "Hill Club");
+    EXPECT_EQ(join->findChildren<KChannelsCard *>().size(), 1);
 }
 
 TEST_F(ChannelScreensTest, CreateChecksTheFormNeedsALogoAndKeepsTheInputOnRefusal) {

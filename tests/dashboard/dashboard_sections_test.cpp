@@ -32,6 +32,7 @@
 #include "views/dashboard/engagement_view.h"
 #include "views/dashboard/fee_collection_section.h"
 #include "views/dashboard/learner_list_dialog.h"
+#include "views/dashboard/learner_rows_view.h"
 #include "views/dashboard/missing_assignments_dialog.h"
 #include "views/dashboard/parent_communication_section.h"
 #include "views/dashboard/staff_performance_section.h"
@@ -65,6 +66,26 @@ QStringList texts(const QWidget *root, const char *name) {
     return out;
 }
 QPushButton *button(const QWidget *root, const QString &name) { return root->findChild<QPushButton *>(name); }
+QStringList rowTexts(const LearnerRowsView *rows, QString LearnerRow::*field) {
+    QStringList out;
+    for (int i = 0; rows && i < rows->count(); ++i)
+        out << rows->row(i).*field;
+    return out;
+}
+QString cellText(const LearnerRowsView *rows, int row, int action) {
+    return rows->actionIndex(row, action).data(Qt::AccessibleTextRole).toString();
+}
+// A click on a row's action cell, scrolled into view first.
+void clickCell(LearnerRowsView *rows, int row, int action) {
+    const QModelIndex cell = rows->actionIndex(row, action);
+    rows->scrollTo(cell);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(cell).center());
+}
+// Enter on a row's action cell, reached with the keys.
+void pressCellKey(LearnerRowsView *rows, int row, int action) {
+    rows->setCurrentIndex(rows->actionIndex(row, action));
+    QTest::keyClick(rows, Qt::Key_Return);
+}
 bool tappable(const QWidget *w) { return w && w->property("tappable").toBool(); }
 
 class SectionsTest : public BackendTest {
@@ -450,16 +471,26 @@ TEST_F(SectionsTest, LearnerListShowsAverageOrTaskCounts) {
     const Json academic = data("getAcademicStats");
     LearnerListDialog dialog(QStringLiteral("Incomplete"), academic["incomplete_assessments"], QColor(0x9C27B0),
                              [&](const QString &id) { viewed << id; }, [&](const QString &id) { marks << id; });
+    dialog.show();
     EXPECT_EQ(dialog.titleLabel()->text(), "Incomplete Learners (2)");
-    EXPECT_EQ(texts(&dialog, "learnerSubtitle"), QStringList({"Completed: 9 • Missing: 3", "Completed: null • Missing: 0"}));
-    EXPECT_EQ(dialog.findChildren<QToolButton *>("inputMarks").size(), 1);
-    dialog.findChildren<QToolButton *>("viewDetails").last()->click();
-    dialog.findChild<QToolButton *>("inputMarks")->click();
+    LearnerRowsView *rows = dialog.rows();
+    EXPECT_EQ(rowTexts(rows, &LearnerRow::subtitle), QStringList({"Completed: 9 • Missing: 3", "Completed: null • Missing: 0"}));
+    EXPECT_EQ(rowTexts(rows, &LearnerRow::title), QStringList({"Lerato Mokoena", "Emma Botha"}));
+    // Input Marks only where marks are missing; each action cell is read with the learner's name.
+    EXPECT_EQ(cellText(rows, 0, LearnerListDialog::InputMarks), "Input Marks Lerato Mokoena");
+    EXPECT_EQ(cellText(rows, 1, LearnerListDialog::InputMarks), "No action");
+    EXPECT_EQ(cellText(rows, 1, LearnerListDialog::ViewDetails), "View Details Emma Botha");
+    EXPECT_EQ(rows->actionIndex(1, LearnerListDialog::ViewDetails).data(Qt::ToolTipRole).toString(), "View Details");
+    clickCell(rows, 1, LearnerListDialog::InputMarks); // nothing to press
+    clickCell(rows, 1, LearnerListDialog::ViewDetails);
+    pressCellKey(rows, 0, LearnerListDialog::InputMarks);
     EXPECT_EQ(viewed, QStringList({"5006"}));
     EXPECT_EQ(marks, QStringList({"5002"}));
     LearnerListDialog failing(QStringLiteral("Failing"), academic["failing_learners"], QColor(0xF44336), {}, {});
-    EXPECT_EQ(texts(&failing, "learnerSubtitle").first(), "Average: 42.5% • 12 assessments");
-    EXPECT_EQ(texts(&failing, "markChip"), QStringList({"42.5%"}));
+    EXPECT_EQ(rowTexts(failing.rows(), &LearnerRow::subtitle).first(), "Average: 42.5% • 12 assessments");
+    EXPECT_EQ(rowTexts(failing.rows(), &LearnerRow::badge), QStringList({"42.5%", ""}));
+    EXPECT_EQ(failing.rows()->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
+              "Pieter van der Merwe, Average: 42.5% • 12 assessments, 42.5%");
 }
 
 TEST_F(SectionsTest, TermCompletionCardsAndDialog) {
@@ -492,11 +523,22 @@ TEST_F(SectionsTest, TermCompletionCardsAndDialog) {
     EXPECT_EQ(text(dialog, "dialogTitle"), "Term 2 - Completion Status");
     EXPECT_EQ(text(dialog, "dialogYear"), "Year: 2026");
     EXPECT_EQ(dialog->findChild<QWidget *>("incompleteCard")->findChild<QLabel *>("summaryValue")->text(), "2");
-    EXPECT_EQ(texts(dialog, "subjectsBadge"), QStringList({"7/9", "8/9"}));
+    ASSERT_TRUE(dialog->learnerRows());
+    EXPECT_EQ(rowTexts(dialog->learnerRows(), &LearnerRow::badge), QStringList({"7/9", "8/9"}));
+    EXPECT_EQ(rowTexts(dialog->learnerRows(), &LearnerRow::subtitle).first(), "7 completed • 2 missing");
+    EXPECT_EQ(cellText(dialog->learnerRows(), 1, 0), "View Learner Details Emma Botha");
+    // The teachers' cards are made when their tab is first opened.
+    EXPECT_TRUE(dialog->findChildren<QWidget *>("teacherCard").isEmpty());
+    dialog->tabs()->setCurrentIndex(1);
+    EXPECT_EQ(dialog->findChildren<QWidget *>("teacherCard").size(), 2);
     EXPECT_EQ(texts(dialog, "teacherBadge"), QStringList({"99.9%", "100.0%"}));
     EXPECT_EQ(texts(dialog, "teacherSubtitle").first(), "1 subject • 310/336 marks");
     EXPECT_EQ(texts(dialog, "subjectPercent"), QStringList({"75%"}));
-    dialog->findChild<QToolButton *>("viewLearner")->click();
+    dialog->tabs()->setCurrentIndex(0);
+    dialog->tabs()->setCurrentIndex(1);
+    EXPECT_EQ(dialog->findChildren<QWidget *>("teacherCard").size(), 2); // made once
+    dialog->tabs()->setCurrentIndex(0);
+    clickCell(dialog->learnerRows(), 0, 0);
     EXPECT_EQ(viewed, QStringList({"5002"}));
     EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
 
@@ -504,7 +546,50 @@ TEST_F(SectionsTest, TermCompletionCardsAndDialog) {
     EXPECT_EQ(text(&view, "noTermData"), "No term completion data available for this year");
     TermCompletionDialog empty(QStringLiteral("Term 4"), Json::object(), QStringLiteral("2026"), {});
     EXPECT_EQ(text(&empty, "allComplete"), "All Marks Complete!");
+    EXPECT_FALSE(empty.learnerRows());
+    empty.tabs()->setCurrentIndex(1);
     EXPECT_EQ(text(&empty, "noTeacherData"), "No Teacher Data Available");
+}
+
+// A school's learners in the dashboard's lists are rows of one view: no widget per learner, and
+// a row's action still answers with that learner's id.
+TEST_F(SectionsTest, SchoolWideLearnerListsAreOneViewNotAWidgetPerLearner) {
+    constexpr int kLearners = 2000;
+    Json learners = Json::array();
+    for (int i = 0; i < kLearners; ++i)
+        learners.push_back(Json{{"learner_id", 10000 + i}, {"full_name", "Learner " + std::to_string(i)}, {"grade", "8"},
+                                {"completed_assessments", 3}, {"missing_assessments", 2}, {"subjects_completed", 5},
+                                {"subjects_missing", 4}});
+    QStringList viewed, marks;
+    LearnerListDialog list(QStringLiteral("Might Get A"), learners, QColor(0x2196F3), [&](const QString &id) { viewed << id; },
+                           [&](const QString &id) { marks << id; });
+    list.show();
+    EXPECT_EQ(list.titleLabel()->text(), "Might Get A Learners (2000)");
+    EXPECT_EQ(list.rows()->model()->rowCount(), kLearners);
+    EXPECT_TRUE(list.findChildren<QWidget *>("learnerCard").isEmpty());
+    EXPECT_LT(list.findChildren<QWidget *>().size(), 40);
+    clickCell(list.rows(), kLearners - 1, LearnerListDialog::ViewDetails);
+    pressCellKey(list.rows(), 1234, LearnerListDialog::InputMarks);
+    EXPECT_EQ(viewed, QStringList({"11999"}));
+    EXPECT_EQ(marks, QStringList({"11234"}));
+
+    Json term{{"term", "Term 2"}, {"learners_with_incomplete", learners}, {"total_subjects", 9}};
+    for (int i = 0; i < 300; ++i)
+        term["teacher_breakdown"].push_back(Json{{"teacher_name", "Teacher " + std::to_string(i)}, {"overall_completion", 50}});
+    fireAndForget(TermCompletionDialog::open(QStringLiteral("Term 2"), term, QStringLiteral("2026"),
+                                             [&](const QString &id) { viewed << id; }),
+                  "term dialog");
+    auto *dialog = waitModal<TermCompletionDialog>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->learnerRows());
+    EXPECT_EQ(dialog->learnerRows()->model()->rowCount(), kLearners);
+    EXPECT_EQ(dialog->tabs()->tabText(0), "Learners (2000)");
+    EXPECT_EQ(dialog->tabs()->tabText(1), "Teachers (300)");
+    EXPECT_TRUE(dialog->findChildren<QWidget *>("incompleteLearner").isEmpty());
+    EXPECT_LT(dialog->findChildren<QWidget *>().size(), 60); // nor the teachers' cards before their tab is opened
+    clickCell(dialog->learnerRows(), kLearners - 1, 0);
+    EXPECT_EQ(viewed.last(), "11999");
+    EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
 }
 
 TEST_F(SectionsTest, TimelinePlacesMomentsOnTheSchoolDay) {

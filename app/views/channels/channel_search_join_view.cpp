@@ -168,7 +168,12 @@ ChannelSearchJoinView::ChannelSearchJoinView(QWidget *parent) : QWidget(parent) 
         connect(&c->group(QStringLiteral("search_channels")), &Notifier::changed, this, &ChannelSearchJoinView::redraw);
         connect(&c->isSearching, &Notifier::changed, this, [this] {
             updateFieldEnd();
-            redraw();
+            // With cards shown the flag only shows or hides the spinners; the spinner or the
+            // empty note in their place is drawn from the flag.
+            if (m_cards.isEmpty())
+                redraw();
+            else
+                showSearchState();
         });
     }
     updateChips();
@@ -212,10 +217,24 @@ void ChannelSearchJoinView::updateChips() {
 }
 
 void ChannelSearchJoinView::redraw() {
-    using namespace channel_search_join_view_detail;
-    auto *c = controller();
+    auto *c = channel_search_join_view_detail::controller();
     if (!c)
         return;
+    const QList<JoinChannelsModal> hits = c->searchResults.get();
+    // A further page leaves the hits drawn so far at the front: only its own hits get cards. Any
+    // other change (a new search, fewer hits) draws the list again.
+    const bool extends = !m_drawn.isEmpty() && hits.size() >= m_drawn.size() &&
+                         std::equal(m_drawn.cbegin(), m_drawn.cend(), hits.cbegin());
+    if (extends)
+        addCards(hits.mid(m_drawn.size()));
+    else
+        rebuild(hits);
+    showSearchState();
+}
+
+void ChannelSearchJoinView::rebuild(const QList<JoinChannelsModal> &hits) {
+    using namespace channel_search_join_view_detail;
+    auto *c = controller();
     while (QLayoutItem *item = m_listLayout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
@@ -224,12 +243,13 @@ void ChannelSearchJoinView::redraw() {
         }
         delete item;
     }
-    const bool searching = c->isSearching.get();
-    QList<JoinChannelsModal> hits = c->searchResults.get();
-    m_headerSpinner->setVisible(searching && !hits.isEmpty());
+    m_drawn.clear();
+    m_cards.clear();
+    m_cardKeys.clear();
+    m_more = nullptr;
+    m_moreSpinner = nullptr;
     if (hits.isEmpty()) {
-        m_header->clear();
-        if (searching) {
+        if (c && c->isSearching.get()) {
             m_listLayout->addStretch(1);
             m_listLayout->addWidget(new KSmallSpinner(32, KitColors::primary), 0, Qt::AlignCenter);
             m_listLayout->addStretch(1);
@@ -238,7 +258,8 @@ void ChannelSearchJoinView::redraw() {
         auto *empty = new QWidget;
         auto *el = new QVBoxLayout(empty);
         el->addWidget(MaterialIcons::label(0xe0c7, 48, KitColors::grey600), 0, Qt::AlignCenter); // location off
-        auto *title = new QLabel(QStringLiteral("No organizations in ") + OrganisationFilters::countryName(c->searchCountry.get()));
+        auto *title = new QLabel(QStringLiteral("No organizations in ") +
+                                 OrganisationFilters::countryName(c ? c->searchCountry.get() : QString()));
         title->setObjectName(QStringLiteral("searchEmptyTitle"));
         title->setAlignment(Qt::AlignCenter);
         title->setWordWrap(true);
@@ -253,11 +274,20 @@ void ChannelSearchJoinView::redraw() {
         m_listLayout->addStretch(2);
         return;
     }
-    const int total = c->searchTotal.get();
-    m_header->setText(QString::number(total) + QStringLiteral(" result") + (total == 1 ? QString() : QStringLiteral("s")));
-    std::stable_sort(hits.begin(), hits.end(), [](const JoinChannelsModal &a, const JoinChannelsModal &b) {
-        return a.SchoolName.toLower() < b.SchoolName.toLower();
-    });
+    // Below the cards: a row that holds the spinner while a further page is fetched.
+    m_more = new QWidget;
+    m_more->setObjectName(QStringLiteral("moreResultsRow"));
+    m_more->setFixedHeight(40);
+    auto *ml = new QHBoxLayout(m_more);
+    m_moreSpinner = new KSmallSpinner(20, KitColors::primary, m_more);
+    ml->addWidget(m_moreSpinner, 0, Qt::AlignCenter);
+    m_listLayout->addWidget(m_more);
+    m_listLayout->addStretch(1);
+    addCards(hits);
+}
+
+void ChannelSearchJoinView::addCards(const QList<JoinChannelsModal> &hits) {
+    using namespace channel_search_join_view_detail;
     const QString joinText = KitEnv::localized(QStringLiteral("Join"), QStringLiteral("Sluit Aan"), QStringLiteral("Joyina"));
     for (const JoinChannelsModal &hit : hits) {
         KChannelsCardOptions o;
@@ -267,18 +297,33 @@ void ChannelSearchJoinView::redraw() {
         o.logo = hit.Logo;
         const QString id = hit.ID, name = hit.SchoolName;
         o.onTap = [id, name] { fireAndForget(join(id, name), QStringLiteral("Join school")); };
-        m_listLayout->addWidget(new KChannelsCard(hitTitle(hit), o));
+        // Sorted by name; a name met before keeps the earlier hit first. The cards lead the layout.
+        const QString key = hit.SchoolName.toLower();
+        const int at = int(std::upper_bound(m_cardKeys.cbegin(), m_cardKeys.cend(), key) - m_cardKeys.cbegin());
+        auto *card = new KChannelsCard(hitTitle(hit), o);
+        m_cardKeys.insert(at, key);
+        m_cards.insert(at, card);
+        m_listLayout->insertWidget(at, card);
+        m_drawn.append(hit);
     }
-    if (hits.size() < total) {
-        auto *more = new QWidget;
-        more->setObjectName(QStringLiteral("moreResultsRow"));
-        more->setFixedHeight(40);
-        auto *ml = new QHBoxLayout(more);
-        if (searching)
-            ml->addWidget(new KSmallSpinner(20, KitColors::primary), 0, Qt::AlignCenter);
-        m_listLayout->addWidget(more);
+}
+
+void ChannelSearchJoinView::showSearchState() {
+    auto *c = channel_search_join_view_detail::controller();
+    if (!c)
+        return;
+    const bool searching = c->isSearching.get();
+    m_headerSpinner->setVisible(searching && !c->searchResults.get().isEmpty());
+    if (m_cards.isEmpty()) {
+        m_header->clear();
+        return;
     }
-    m_listLayout->addStretch(1);
+    const int total = c->searchTotal.get();
+    m_header->setText(QString::number(total) + QStringLiteral(" result") + (total == 1 ? QString() : QStringLiteral("s")));
+    if (m_more) {
+        m_more->setVisible(m_drawn.size() < total);
+        m_moreSpinner->setVisible(searching);
+    }
 }
 
 void ChannelSearchJoinView::maybeLoadMore() {

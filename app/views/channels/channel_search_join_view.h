@@ -1,11 +1,15 @@
 #pragma once
 // The picker's Join tab: a name filter, a country picker and organisation type chips over the
 // school search, the hits as cards with "Join", more hits as the list is scrolled to its end.
-// The search state lives in the school controller, so it outlives the tab.
+// The search state lives in the school controller, so it outlives the tab. A further page adds
+// cards for its hits only; the cards are built again only when the hits are replaced.
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
+#include "models/channels/join_channels_modal.h"
+
+class KChannelsCard;
 class KSmallSpinner;
 class QComboBox;
 class QLabel;
@@ -26,6 +30,8 @@ public:
     QList<QPushButton *> typeChips() const { return m_chips; }
     QLabel *header() const { return m_header; }
     QScrollArea *results() const { return m_scroll; }
+    // The hits' cards in the order shown.
+    QList<KChannelsCard *> cards() const { return m_cards; }
     bool isDebouncing() const;
 
     // The field's text changed: a search 300 ms after the last change, unless the text is one
@@ -33,10 +39,15 @@ public:
     void onSearchChanged(const QString &text);
     // A new search with the field's trimmed text.
     void performSearch();
-    // Draws the results area from the controller's search state.
+    // Draws the results area from the controller's search state: the cards of hits added to the
+    // end of those drawn are added among them, any other change draws the area again.
     void redraw();
 
 private:
+    void rebuild(const QList<JoinChannelsModal> &hits);
+    void addCards(const QList<JoinChannelsModal> &hits);
+    // The header's count, the spinners and the row below the cards, from the search state.
+    void showSearchState();
     void updateFieldEnd();
     void updateChips();
     void maybeLoadMore();
@@ -51,5 +62,10 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_list = nullptr;
     QVBoxLayout *m_listLayout = nullptr;
+    QList<JoinChannelsModal> m_drawn; // the hits the cards were made for, in the search's order
+    QList<KChannelsCard *> m_cards;   // sorted by name, as shown
+    QStringList m_cardKeys;           // each card's sort key
+    QWidget *m_more = nullptr;        // the row below the cards while more hits are to come
+    KSmallSpinner *m_moreSpinner = nullptr;
     QTimer *m_debounce = nullptr;
 };

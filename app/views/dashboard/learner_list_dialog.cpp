@@ -3,12 +3,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "models/dashboard/section_values.h"
 #include "views/dashboard/dashboard_parts.h"
+#include "views/dashboard/learner_rows_view.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -49,55 +49,50 @@ LearnerListDialog::LearnerListDialog(const QString &title, const Json &learners,
     head->addWidget(close);
     column->addLayout(head);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget(scroll);
-    auto *rows = new QVBoxLayout(body);
+    QList<LearnerRow> rows;
+    rows.reserve(qsizetype(list.size()));
     const QString null = QStringLiteral("null");
     for (const Json &entry : list) {
-        QFrame *card = DashboardParts::card(body, QStringLiteral("learnerCard"));
-        auto *h = new QHBoxLayout;
-        DashboardParts::column(card)->addLayout(h);
-        h->addWidget(DashboardParts::avatar(textAt(entry, "grade", QStringLiteral("?")), color, KitColors::withAlpha(color, 0.15), card));
-        auto *texts = new QVBoxLayout;
-        texts->addWidget(DashboardParts::text(textAt(entry, "full_name", QStringLiteral("Unknown")), card,
-                                              QStringLiteral("font-weight: 600;"), QStringLiteral("learnerName")));
+        LearnerRow r;
+        r.id = learnerId(entry);
+        r.avatar = textAt(entry, "grade", QStringLiteral("?"));
+        r.title = textAt(entry, "full_name", QStringLiteral("Unknown"));
         const Json &average = SectionValues::at(entry, "average_mark");
-        const QString subtitle = !average.is_null()
-                                     ? QStringLiteral("Average: ") + SectionValues::text(average, null) + QStringLiteral("% • ") +
-                                           textAt(entry, "total_assessments", null) + QStringLiteral(" assessments")
-                                     : QStringLiteral("Completed: ") + textAt(entry, "completed_assessments", null) +
-                                           QStringLiteral(" • Missing: ") + textAt(entry, "missing_assessments", null);
-        texts->addWidget(DashboardParts::text(subtitle, card, QStringLiteral("color: #757575;"), QStringLiteral("learnerSubtitle")));
-        h->addLayout(texts, 1);
+        r.subtitle = !average.is_null() ? QStringLiteral("Average: ") + SectionValues::text(average, null) + QStringLiteral("% • ") +
+                                              textAt(entry, "total_assessments", null) + QStringLiteral(" assessments")
+                                        : QStringLiteral("Completed: ") + textAt(entry, "completed_assessments", null) +
+                                              QStringLiteral(" • Missing: ") + textAt(entry, "missing_assessments", null);
         if (!average.is_null()) {
             const QColor mark = SectionValues::markColor(average);
-            h->addWidget(DashboardParts::badge(SectionValues::text(average, null) + QLatin1Char('%'), KitColors::withAlpha(mark, 0.15),
-                                               mark, card, QStringLiteral("markChip")));
+            r.badge = SectionValues::text(average, null) + QLatin1Char('%');
+            r.badgeBackground = KitColors::withAlpha(mark, 0.15);
+            r.badgeForeground = mark;
         }
-        const QString id = learnerId(entry);
         const Json &missing = SectionValues::at(entry, "missing_assessments");
-        if (!missing.is_null() && SectionValues::real(missing) > 0) {
-            auto *input = iconButton("edit", QStringLiteral("Input Marks"), QColor(0xF57C00), card, QStringLiteral("inputMarks"));
-            connect(input, &QToolButton::clicked, this, [this, id, onInputMarks] {
-                KitModal::close(this);
-                if (onInputMarks)
-                    onInputMarks(id);
-            });
-            h->addWidget(input);
-        }
-        auto *view = iconButton("visibility", QStringLiteral("View Details"), QColor(0x1976D2), card, QStringLiteral("viewDetails"));
-        connect(view, &QToolButton::clicked, this, [id, onViewDetails] {
-            if (onViewDetails)
-                onViewDetails(id);
-        });
-        h->addWidget(view);
-        rows->addWidget(card);
+        r.offers = {!missing.is_null() && SectionValues::real(missing) > 0, true}; // Input Marks, View Details
+        rows << std::move(r);
     }
-    rows->addStretch();
-    scroll->setWidget(body);
-    column->addWidget(scroll, 1);
+    m_rows = new LearnerRowsView({{DashboardParts::icon("edit"), QColor(0xF57C00), QStringLiteral("Input Marks")},
+                                  {DashboardParts::icon("visibility"), QColor(0x1976D2), QStringLiteral("View Details")}},
+                                 color, KitColors::withAlpha(color, 0.15), this);
+    m_rows->setObjectName(QStringLiteral("learnerRows"));
+    m_rows->setCardRows(true);
+    m_rows->setAccessibleName(m_title->text());
+    m_rows->setRows(std::move(rows));
+    m_onViewDetails = std::move(onViewDetails);
+    m_onInputMarks = std::move(onInputMarks);
+    connect(m_rows, &LearnerRowsView::actionPressed, this, [this](int row, int action) {
+        const QString id = m_rows->row(row).id;
+        if (action == InputMarks) {
+            const auto f = m_onInputMarks;
+            KitModal::close(this);
+            if (f)
+                f(id);
+        } else if (const auto f = m_onViewDetails) {
+            f(id);
+        }
+    });
+    column->addWidget(m_rows, 1);
 }
 
 QCoro::Task<> LearnerListDialog::open(QString title, Json learners, QColor color, LearnerAction onViewDetails,

@@ -11,6 +11,7 @@
 
 #include "models/dashboard/section_values.h"
 #include "views/dashboard/dashboard_parts.h"
+#include "views/dashboard/learner_rows_view.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -92,17 +93,28 @@ TermCompletionDialog::TermCompletionDialog(const QString &termName, const Json &
     m_tabs->setObjectName(QStringLiteral("termTabs"));
     m_tabs->addTab(learnersTab(learners, totalSubjects), MaterialIcons::icon(DashboardParts::icon("person"), QColor(0x616161)),
                    QStringLiteral("Learners (") + QString::number(qint64(learners.size())) + QLatin1Char(')'));
-    m_tabs->addTab(teachersTab(teachers), MaterialIcons::icon(DashboardParts::icon("school"), QColor(0x616161)),
+    // A card per teacher with a line per subject: made when the tab is first opened.
+    m_teachers = teachers;
+    m_teachersPage = new QWidget;
+    auto *teachersColumn = new QVBoxLayout(m_teachersPage);
+    teachersColumn->setContentsMargins(0, 0, 0, 0);
+    m_tabs->addTab(m_teachersPage, MaterialIcons::icon(DashboardParts::icon("school"), QColor(0x616161)),
                    QStringLiteral("Teachers (") + QString::number(qint64(teachers.size())) + QLatin1Char(')'));
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this, teachersColumn](int index) {
+        if (m_tabs->widget(index) != m_teachersPage || !m_teachers.is_array())
+            return;
+        teachersColumn->addWidget(teachersTab(m_teachers));
+        m_teachers = Json(); // made once
+    });
     column->addWidget(m_tabs, 1);
 }
 
 QWidget *TermCompletionDialog::learnersTab(const Json &learners, const QString &totalSubjects) {
     using SectionValues::textAt;
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("learnersTab"));
-    auto *v = new QVBoxLayout(body);
     if (learners.empty()) {
+        auto *body = new QWidget;
+        body->setObjectName(QStringLiteral("learnersTab"));
+        auto *v = new QVBoxLayout(body);
         v->addStretch();
         v->addWidget(MaterialIcons::label(DashboardParts::icon("check_circle"), 48, QColor(0x4CAF50), body), 0, Qt::AlignHCenter);
         auto *t = DashboardParts::text(QStringLiteral("All Marks Complete!"), body, QStringLiteral("font-weight: 700; font-size: 16px;"),
@@ -116,41 +128,34 @@ QWidget *TermCompletionDialog::learnersTab(const Json &learners, const QString &
         v->addStretch();
         return body;
     }
+    QList<LearnerRow> rows;
+    rows.reserve(qsizetype(learners.size()));
     for (const Json &entry : learners) {
-        auto *row = new QWidget(body);
-        row->setObjectName(QStringLiteral("incompleteLearner"));
-        auto *h = new QHBoxLayout(row);
-        h->addWidget(DashboardParts::avatar(textAt(entry, "grade", QStringLiteral("?")), Qt::white, QColor(0xFB8C00), row));
-        auto *texts = new QVBoxLayout;
-        texts->addWidget(DashboardParts::text(textAt(entry, "full_name", QStringLiteral("Unknown")), row, QStringLiteral("font-weight: 600;"),
-                                              QStringLiteral("learnerName")));
+        LearnerRow r;
+        r.id = textAt(entry, "learner_id", QString());
+        r.avatar = textAt(entry, "grade", QStringLiteral("?"));
+        r.title = textAt(entry, "full_name", QStringLiteral("Unknown"));
         const QString done = textAt(entry, "subjects_completed", QStringLiteral("0"));
-        auto *sub = DashboardParts::text(done + QStringLiteral(" completed • ") + textAt(entry, "subjects_missing", QStringLiteral("0")) +
-                                             QStringLiteral(" missing"),
-                                         row, QStringLiteral("color: #757575;"), QStringLiteral("learnerSubjects"));
-        texts->addWidget(sub);
-        h->addLayout(texts, 1);
-        h->addWidget(DashboardParts::badge(done + QLatin1Char('/') + totalSubjects, QColor(0xFFE0B2), QColor(0xE65100), row,
-                                           QStringLiteral("subjectsBadge")));
-        auto *view = new QToolButton(row);
-        view->setObjectName(QStringLiteral("viewLearner"));
-        view->setIcon(MaterialIcons::icon(DashboardParts::icon("visibility"), QColor(0x1976D2)));
-        view->setToolTip(QStringLiteral("View Learner Details"));
-        view->setAccessibleName(QStringLiteral("View Learner Details"));
-        view->setAutoRaise(true);
-        view->setFocusPolicy(Qt::StrongFocus);
-        const QString id = textAt(entry, "learner_id", QString());
-        connect(view, &QToolButton::clicked, this, [this, id] {
-            const auto f = m_onViewLearner;
-            KitModal::close(this);
-            if (f)
-                f(id);
-        });
-        h->addWidget(view);
-        v->addWidget(row);
+        r.subtitle = done + QStringLiteral(" completed • ") + textAt(entry, "subjects_missing", QStringLiteral("0")) +
+                     QStringLiteral(" missing");
+        r.badge = done + QLatin1Char('/') + totalSubjects;
+        r.badgeBackground = QColor(0xFFE0B2);
+        r.badgeForeground = QColor(0xE65100);
+        rows << std::move(r);
     }
-    v->addStretch();
-    return term_completion_dialog_detail::scrolling(body, nullptr);
+    m_learnerRows = new LearnerRowsView({{DashboardParts::icon("visibility"), QColor(0x1976D2), QStringLiteral("View Learner Details")}},
+                                        Qt::white, QColor(0xFB8C00));
+    m_learnerRows->setObjectName(QStringLiteral("incompleteLearners"));
+    m_learnerRows->setAccessibleName(QStringLiteral("Learners with incomplete marks"));
+    m_learnerRows->setRows(std::move(rows));
+    connect(m_learnerRows, &LearnerRowsView::actionPressed, this, [this](int row, int) {
+        const QString id = m_learnerRows->row(row).id;
+        const auto f = m_onViewLearner;
+        KitModal::close(this);
+        if (f)
+            f(id);
+    });
+    return m_learnerRows;
 }
 
 QWidget *TermCompletionDialog::teachersTab(const Json &teachers) {
