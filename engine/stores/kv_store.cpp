@@ -176,6 +176,12 @@ bool KvStore::takeUnreadableNotice() {
 
 void KvStore::interruptNextSaveForTests() { kv_store_detail::registry().interruptNextSave = true; }
 
+void KvStore::forgetSecretsForTests() {
+    m_secretKeys.clear();
+    m_dataKey.clear();
+    m_keyUnanswered = false;
+}
+
 Json KvStore::value(const QString &key) const {
     const auto it = m_data.find(key.toStdString());
     return it == m_data.end() ? Json() : *it;

@@ -129,6 +129,9 @@ public:
 
     // Tests: the next write stops before its transaction commits, as a crash would.
     static void interruptNextSaveForTests();
+    // Tests: forget the secret keys and the data key, as a new run starts; values already read
+    // stay until the next reload, which reads sealed values as locked.
+    void forgetSecretsForTests();
 
 Q_SIGNALS:
     // A key was set, changed or removed (clear() reports every key it removed).

@@ -9,8 +9,11 @@
 #include "controllers/identity/user_controller.h"
 #include "core/clock.h"
 #include "core/di.h"
+#include "core/settings.h"
+#include "kv_test_util.h"
 #include "plugins/plugins.h"
 #include "stores/kv_store.h"
+#include "stores/secret_store.h"
 
 class IdentityFixture : public BackendTest {
 protected:
@@ -59,5 +62,32 @@ protected:
         s.setString("LAST_ACTIVITY", UserController::formatStamp(lastActivity));
         s.setString("SELECTED_CHANNEL", dumpJsonText(channel("501", "1")));
     }
+
+    // The values the start seals at rest.
+    static QStringList sealedKeys() { return {QStringLiteral("TOKEN"), QStringLiteral("USER_MODEL")}; }
+    // A session an earlier run stored, its sealed values sealed with a data key that `keyring`
+    // (a stand-in secret service) holds.
+    void storeSealedSession(SecretStore::FakeService &keyring, const QDateTime &expiry, const QDateTime &lastActivity) {
+        const QByteArray key(32, 'K');
+        keyring.entries.insert(QString::fromLatin1(KvStore::kDataKeyName), QString::fromLatin1(key.toBase64()));
+        KvStore &s = KvStore::instance();
+        s.setSecretKeys(sealedKeys());
+        ASSERT_TRUE(s.unlockSecretsWithKey(key));
+        storeSession(expiry, lastActivity);
+    }
+    // A new run: the store reads its file afresh and asks `keyring` for the data key, as the start
+    // does (not the fixture's secret file). Answers whether the sealed values opened.
+    bool startRunWith(SecretStore::FakeService &keyring) {
+        KvStore &s = KvStore::instance();
+        s.forgetSecretsForTests();
+        s.reload();
+        Settings::setOverride(QStringLiteral("secret_backend"), {});
+        Settings::setOverride(QStringLiteral("secret_timeout_ms"), QStringLiteral("50"));
+        SecretStore::setFakeServiceForTests(&keyring);
+        s.setSecretKeys(sealedKeys());
+        return await(s.unlockSecrets());
+    }
+    // The stored rows as they lie in the file.
+    static Json storedRows() { return tryParseJson(kvtest::storedText(KvStore::instance())).value_or(Json()); }
 
 };

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 
 #include "core/async.h"
 #include "core/di.h"
@@ -160,6 +161,40 @@ TEST_F(ScreensTest, SplashFallbackAndLateRestoreNeverBothNavigate) {
     testutil::waitUntil([] { return false; }, 900);
     EXPECT_EQ(route(), "/loginScreen");
     EXPECT_FALSE(KvStore::instance().contains("TOKEN"));
+}
+
+// The splash's time limits clear the stored sign-in before their retry, but not one this run cannot
+// open (the secure storage gave no answer): a later run can still open that one.
+TEST_F(ScreensTest, SplashTimeLimitsKeepASignInLockedForTheRun) {
+    SecretStore::FakeService keyring;
+    storeSealedSession(keyring, Clock::now().addDays(10), Clock::now());
+    keyring.answer = SecretStore::FakeService::Answer::NoAnswerInTime;
+    EXPECT_FALSE(startRunWith(keyring));
+    const Json before = storedRows();
+    Clock::setManual(QDateTime::currentDateTime());
+    // Both restores hang on the connectivity check.
+    HttpService::instance().hooks().connected = []() -> QCoro::Task<bool> {
+        co_await Clock::delay(60000);
+        co_return true;
+    };
+    auto restores = [this] { return int(std::count_if(capture->lines().cbegin(), capture->lines().cend(),
+                                                       [](const QString &l) { return l.startsWith("checkLocal: user"); })); };
+    startControllers();
+    fireAndForget(Navigator::instance().offAllNamed("/"), "open");
+    ASSERT_TRUE(testutil::waitUntil([&] { return restores() == 1; }, 8000));
+    Clock::advance(SplashScreen::kRestoreLimitMs);
+    ASSERT_TRUE(testutil::waitUntil([&] { return restores() == 2; }, 8000));
+    Clock::advance(SplashScreen::kRetryLimitMs);
+    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/loginScreen"; }, 8000)) << route().toStdString();
+    // The abandoned restores end late and give up without navigating or clearing.
+    Clock::advance(60000);
+    testutil::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(route(), "/loginScreen");
+    const Json after = storedRows();
+    for (const char *k : {"TOKEN", "USER_MODEL", "LOGIN_EXPIRATION", "SELECTED_CHANNEL"}) {
+        EXPECT_TRUE(after.contains(k)) << k;
+        EXPECT_EQ(after.value(k, Json()), before.value(k, Json())) << k;
+    }
 }
 
 TEST_F(ScreensTest, TermsRowTogglesAndTheTermsDialogFillsItsShareOfTheWindow) {

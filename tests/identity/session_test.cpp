@@ -3,6 +3,8 @@
 
 #include "core/di.h"
 #include "services/identity/user_service.h"
+#include "stores/box_db.h"
+#include "utils/offline/offline_queue_manager.h"
 
 using SessionTest = IdentityFixture;
 
@@ -170,6 +172,44 @@ TEST_F(SessionTest, CorruptStoredUserEndsOnTheSignInScreen) {
     EXPECT_FALSE(await(users.checkLocal(true)));
     EXPECT_EQ(routes, QStringList{"/loginScreen"});
     EXPECT_FALSE(users.sessionUser.get().hasValidId());
+}
+
+// The secure storage gives no answer at start (a locked keyring waiting for its password), so the
+// sealed token reads as absent for the run. The restore ends on the sign-in screen but leaves the
+// stored sign-in as it lies, and a later run whose storage answers opens the session.
+TEST_F(SessionTest, ASignInLockedForTheRunIsKeptForTheNext) {
+    SecretStore::FakeService keyring;
+    storeSealedSession(keyring, Clock::now().addDays(10), Clock::now().addSecs(-60));
+    keyring.answer = SecretStore::FakeService::Answer::NoAnswerInTime;
+    EXPECT_FALSE(startRunWith(keyring));
+    ASSERT_TRUE(KvStore::instance().heldShut("TOKEN"));
+    const Json before = storedRows();
+    ASSERT_TRUE(before.contains("TOKEN") && before["TOKEN"].contains("$sealed")) << dumpJsonText(before).toStdString();
+
+    auto &users = startControllers();
+    EXPECT_FALSE(await(users.checkLocal(true)));
+    EXPECT_EQ(routes, QStringList{"/loginScreen"});
+    EXPECT_FALSE(users.isLoggedIn.get());
+    EXPECT_TRUE(consoleHas("checkLocal: the stored sign-in stays locked for this run; kept for the next"));
+    const Json after = storedRows();
+    for (const char *k : {"TOKEN", "USER_MODEL", "LOGIN_EXPIRATION", "USER_EMAIL", "SELECTED_CHANNEL"})
+        EXPECT_EQ(after.value(k, Json()), before.value(k, Json())) << k;
+    EXPECT_TRUE(after.contains("LAST_ACTIVITY"));
+
+    // The next run: the storage answers and the session opens without signing in.
+    Di::resetForTests();
+    routes.clear();
+    backend.clearRequests();
+    keyring.answer = SecretStore::FakeService::Answer::Normally;
+    ASSERT_TRUE(startRunWith(keyring));
+    EXPECT_EQ(KvStore::instance().getString("TOKEN"), kToken);
+    auto &next = startControllers();
+    EXPECT_TRUE(await(next.checkLocal(true)));
+    EXPECT_EQ(routes, QStringList{"/home"});
+    EXPECT_TRUE(next.isLoggedIn.get());
+    EXPECT_EQ(backend.count("loginUserV2"), 0);
+    testutil::waitUntil([] { return false; }, 300); // the background check of the restored session
+    EXPECT_FALSE(consoleHasSecret());
 }
 
 TEST_F(SessionTest, SignOutRemovesTheTokenFromEveryStoredRecord) {
@@ -380,4 +420,134 @@ TEST_F(SessionTest, FailedBackgroundTermsCheckLeavesTheSessionInForce) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getUserChannelV2") == 1; }));
     EXPECT_EQ(routes, QStringList{"/home"});
     EXPECT_TRUE(users.sessionUser.get().hasAcceptedTerms);
+}
+
+// A display switch (Learner Management's "List view", My Profile's "Show Tiles") stores the
+// user's record and stays on the page, whatever schools the user has.
+TEST_F(SessionTest, ChangingTheUsersOwnRecordStaysOnThePage) {
+    const struct Case {
+        const char *name;
+        Json schools;
+    } cases[] = {{"one school", Json::array({channel("501", "1")})},
+                 {"two schools", Json::array({channel("501", "1"), channel("502", "2")})}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Di::resetForTests();
+        KvStore::instance().clear();
+        backend.reply("getUserChannelV2", Json{{"success", true}, {"data", c.schools}});
+        auto &users = startControllers();
+        ASSERT_TRUE(await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
+        testutil::waitUntil([] { return false; }, 400); // the sign-in's own navigation is over
+        AppNavigation::toNamed("/learnerManagement");
+        routes.clear();
+        backend.clearRequests();
+        UserModel u = users.sessionUser.get();
+        u.upShowTilesLearners = !u.upShowTilesLearners;
+        users.updateUserModel(u);
+        EXPECT_EQ(users.sessionUser.get().upShowTilesLearners, u.upShowTilesLearners);
+        EXPECT_EQ(users.sUserModel().upShowTilesLearners, u.upShowTilesLearners);
+        EXPECT_FALSE(testutil::waitUntil([&] { return !routes.isEmpty(); }, 800)) << routes.join(",").toStdString();
+        EXPECT_EQ(current, "/learnerManagement");
+        EXPECT_EQ(backend.count("getUserMenu"), 0);
+    }
+}
+
+// The school set-up outlives its time limit: the user is sent home, and what they do from there
+// is not undone when the set-up ends late.
+TEST_F(SessionTest, SchoolSetUpEndingAfterItsLimitLeavesTheUserWhereTheyAre) {
+    const struct Case {
+        const char *name;
+        bool signOut;
+        QString stays;
+    } cases[] = {{"another page opened", false, "/marks"}, {"signed out meanwhile", true, "/loginScreen"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Di::resetForTests();
+        KvStore::instance().clear();
+        backend.clearRequests();
+        routes.clear();
+        Clock::setManual(QDateTime::currentDateTime());
+        backend.delay("getUserChannelV2", 300);
+        auto &users = startControllers();
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            Json params{{"GooglePassword", "pw"}};
+            co_await users.loginUser("a@b.c", std::move(params));
+            done = true;
+        };
+        auto task = run();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getUserChannelV2") == 1; }));
+        Clock::advance(UserController::kChannelSetupTimeoutMs);
+        ASSERT_TRUE(testutil::waitUntil([&] { return done; }));
+        ASSERT_EQ(routes, QStringList{"/home"});
+        if (c.signOut)
+            await(users.logOutUser());
+        else
+            AppNavigation::toNamed("/marks");
+        ASSERT_EQ(current, c.stays);
+        const QStringList before = routes;
+        // The late school list arrives and the set-up goes on to the menu.
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getUserMenu") == 1; }));
+        EXPECT_FALSE(testutil::waitUntil([&] { return routes != before; }, 600)) << routes.join(",").toStdString();
+        EXPECT_EQ(current, c.stays);
+        backend.delay("getUserChannelV2", 0);
+        Clock::reset();
+    }
+}
+
+// The background check of a restored session that ends after a sign-out opens nothing.
+TEST_F(SessionTest, BackgroundCheckAnsweredAfterSignOutOpensNothing) {
+    storeSession(Clock::now().addDays(5), Clock::now());
+    backend.reply("checkTermsAcceptanceStatus", Json{{"success", true}, {"data", Json{{"hasAcceptedTerms", "0"}}}});
+    backend.delay("checkTermsAcceptanceStatus", 300);
+    auto &users = startControllers();
+    ASSERT_TRUE(await(users.checkLocal(true)));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("checkTermsAcceptanceStatus") == 1; }));
+    await(users.logOutUser());
+    ASSERT_EQ(routes, (QStringList{"/home", "/loginScreen"}));
+    EXPECT_FALSE(testutil::waitUntil([&] { return routes.size() > 2; }, 800)) << routes.join(",").toStdString();
+    EXPECT_EQ(current, "/loginScreen");
+    EXPECT_EQ(backend.count("getUserChannelV2"), 0) << "the ended session's schools are not fetched again";
+}
+
+// Offline changes not yet sent at sign-out are kept for their user, and the user is told.
+TEST_F(SessionTest, SignOutWithOfflineChangesUnsentSaysSoAndKeepsThem) {
+    BoxDb::init(folder("boxes"));
+    auto &queue = Di::putPermanent<OfflineQueueManager>();
+    IOfflineWriteQueue::setInstance(&queue);
+    await(queue.initialize());
+    auto &users = startControllers();
+    ASSERT_TRUE(await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
+    toaster.shown.clear();
+    await(users.logOutUser());
+    EXPECT_TRUE(toaster.shown.isEmpty()) << "nothing unsent: " << toastTexts().join("; ").toStdString();
+
+    for (const int writes : {1, 2}) {
+        SCOPED_TRACE(writes);
+        setOnline(true);
+        ASSERT_TRUE(await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
+        ASSERT_EQ(queue.unsentCount(), 0);
+        setOnline(false);
+        for (int i = 0; i < writes; ++i)
+            send(Json{{"note", QString::number(i)}}, "addNote");
+        ASSERT_EQ(queue.unsentCount(), writes);
+        toaster.shown.clear();
+        await(users.logOutUser());
+        ASSERT_EQ(toaster.shown.size(), 1) << toastTexts().join("; ").toStdString();
+        EXPECT_EQ(toaster.shown[0].title, "Offline changes not sent");
+        EXPECT_EQ(toaster.shown[0].message,
+                  writes == 1 ? "1 change saved offline has not been sent. It stays on this computer until you sign in here again."
+                              : "2 changes saved offline have not been sent. They stay on this computer until you sign in here again.");
+        EXPECT_EQ(queue.unsentCount(), 0) << "signed out: nobody owns them";
+        KvStore::instance().setString("TOKEN", kToken); // the same user again, still offline
+        EXPECT_EQ(queue.unsentCount(), writes);
+        EXPECT_EQ(backend.count("addNote"), 0);
+        // Sent once they are back online, so the next round starts empty.
+        backend.reply("addNote", Json{{"success", true}});
+        setOnline(true);
+        await(queue.processQueue());
+        ASSERT_TRUE(testutil::waitUntil([&] { return queue.unsentCount() == 0; }));
+        EXPECT_EQ(backend.count("addNote"), writes);
+        backend.clearRequests();
+    }
 }

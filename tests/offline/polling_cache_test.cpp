@@ -166,4 +166,47 @@ TEST_F(Polling, EncryptedCacheKeySchemaAndInvalidation) {
     EXPECT_EQ(testutil::await(SecretStore::read(CacheService::kKeyName)), key);
     CacheService::setActiveProvider({});
 }
+
+// A keyring that answers late (its password typed after the time limit) or not at all does not
+// get a new cache key: the stored one, and what the boxes hold under it, stay good.
+TEST_F(Polling, ASlowKeyringDoesNotReplaceTheCacheKey) {
+    using Answer = SecretStore::FakeService::Answer;
+    SecretStore::FakeService keyring;
+    Settings::setOverride("secret_backend", {});
+    Settings::setOverride("secret_timeout_ms", "50");
+    SecretStore::setFakeServiceForTests(&keyring);
+    const QString name = QString::fromLatin1(CacheService::kKeyName);
+    {
+        auto &first = Di::putPermanent<CacheService>();
+        testutil::await(first.init());
+        first.openBox("cache_marks")->put("12:34:term1", Json{{"m", 1}});
+        Di::remove<CacheService>();
+        QCoreApplication::processEvents();
+    }
+    const QString key = keyring.entries.value(name);
+    ASSERT_EQ(QByteArray::fromBase64(key.toLatin1()).size(), 32);
+
+    // No answer for the whole start: the cache stays closed for the run and nothing is made.
+    keyring.answer = Answer::NoAnswerInTime;
+    auto &locked = Di::putPermanent<CacheService>();
+    EXPECT_THROW(testutil::await(locked.init()), std::runtime_error);
+    EXPECT_FALSE(locked.isReady());
+    EXPECT_TRUE(keyring.entries.value(name) == key) << "the stored cache key was replaced";
+    EXPECT_TRUE(capture->contains("Cache key not read, the secure storage gave no answer; no new one made"));
+    EXPECT_TRUE(capture->contains("CacheService init failed: the cache key could not be read"));
+    Di::remove<CacheService>();
+    QCoreApplication::processEvents();
+
+    // The first read goes unanswered, the keyring answers from then on: the stored key is read.
+    auto &late = Di::putPermanent<CacheService>();
+    const int asked = keyring.jobs;
+    auto init = late.init();
+    ASSERT_EQ(keyring.jobs, asked + 1) << "the first read of this start is under way";
+    keyring.answer = Answer::Normally;
+    testutil::await(std::move(init));
+    ASSERT_TRUE(late.isReady());
+    EXPECT_TRUE(keyring.entries.value(name) == key) << "the stored cache key was replaced";
+    EXPECT_EQ(late.openBox("cache_marks")->get("12:34:term1"), (Json{{"m", 1}}));
+    EXPECT_FALSE(capture->contains("making a new one"));
+}
 } // namespace polling_cache_test

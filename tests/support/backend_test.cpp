@@ -95,6 +95,7 @@ void BackendTest::SetUp() {
     backend_test_detail::resetGlobals();
     m_saved->pages = PageRegistry::snapshotForTests();
     KvStore::setFolder(folder("kv"));
+    KvStore::instance().forgetSecretsForTests();
     KvStore::instance().clear();
     Settings::setOverride(QStringLiteral("secret_backend"), QStringLiteral("file"));
     SecretStore::setFallbackFolder(folder("secrets"));

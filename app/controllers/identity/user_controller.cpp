@@ -221,9 +221,16 @@ void UserController::go(bool navigate, int epoch, const QString &route) {
     AppNavigation::offAllNamed(route);
 }
 
+bool UserController::storedSignInHeldShut() { return KvStore::instance().heldShut(user_controller_detail::kUcToken); }
+
 bool UserController::giveUp(bool navigate, int epoch) {
     if (navigate && epoch == m_restoreEpoch) {
-        clearLoginData();
+        // The token read as absent only because it could not be opened this run: the user signs
+        // in anew or waits for a run that can open it, so the stored sign-in is not dropped.
+        if (storedSignInHeldShut())
+            Console::line(QStringLiteral("checkLocal: the stored sign-in stays locked for this run; kept for the next"));
+        else
+            clearLoginData();
         try {
             go(navigate, epoch, QStringLiteral("/loginScreen"));
         } catch (const std::exception &e) {

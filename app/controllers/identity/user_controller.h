@@ -132,6 +132,9 @@ public:
     std::optional<QDateTime> getLoginExpiration() const;
     std::optional<QDateTime> getLastActivity() const;
     void clearLoginData();
+    // True when the stored sign-in is sealed at rest and this run cannot open it (the secure
+    // storage gave no answer): it is still good for a later run, so a restore leaves it alone.
+    static bool storedSignInHeldShut();
 
     // Calls (owner->*clear)() on each loginDataCleared, whichever of the two was built first: the
     // link is made now when this controller exists, else at the first change of one of `watched`

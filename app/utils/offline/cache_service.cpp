@@ -7,7 +7,6 @@
 #include "core/async.h"
 #include "core/console.h"
 #include "core/di.h"
-#include "stores/box_cipher.h"
 #include "stores/box_db.h"
 #include "stores/secret_store.h"
 #include "utils/polling/event_polling_service.h"
@@ -87,20 +86,18 @@ QCoro::Task<> CacheService::runInit(std::shared_ptr<PendingInit> pending) {
     pending->latch.fire();
 }
 
+// Without an answer from the secure storage the cache stays closed for the run: a new key would
+// leave every box sealed with the stored one unreadable once the storage answers again.
 // coroutine-check: allow (no member is used after an await)
 QCoro::Task<QByteArray> CacheService::getOrCreateEncryptionKey() {
-    const std::optional<QString> stored = co_await SecretStore::read(QString::fromLatin1(kKeyName));
-    if (stored && !stored->isEmpty()) {
-        const auto decoded = QByteArray::fromBase64Encoding(stored->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (decoded)
-            co_return *decoded;
-    }
-    const QByteArray key = BoxCipher::generateKey();
-    if (key.size() != BoxCipher::kKeySize)
-        throw std::runtime_error("no secure random source");
-    if (!co_await SecretStore::write(QString::fromLatin1(kKeyName), QString::fromLatin1(key.toBase64())))
-        throw std::runtime_error("the cache key could not be stored");
-    co_return key;
+    const bool boxesExist = BoxDb::boxExists(QString::fromLatin1(kMetaBox));
+    const SecretStore::StoredKey stored =
+        co_await SecretStore::readOrCreateKey(QString::fromLatin1(kKeyName), QStringLiteral("Cache key"), boxesExist);
+    if (stored.noAnswer)
+        throw std::runtime_error("the cache key could not be read: the secure storage gave no answer");
+    if (stored.key.isEmpty())
+        throw std::runtime_error("the cache key could not be made and stored");
+    co_return stored.key;
 }
 
 void CacheService::runMigrations() {

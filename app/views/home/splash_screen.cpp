@@ -53,7 +53,11 @@ const QStringList &SplashScreen::staleKeys() {
     return keys;
 }
 
-void SplashScreen::clearStaleCache() { KvStore::instance().removeKeys(staleKeys()); }
+void SplashScreen::clearStaleCache() {
+    if (UserController::storedSignInHeldShut())
+        return;
+    KvStore::instance().removeKeys(staleKeys());
+}
 
 SplashScreen::SplashScreen(QWidget *parent) : SplashView(parent) {
     setObjectName(QStringLiteral("SplashScreen"));

@@ -22,6 +22,8 @@ public:
     bool hasRetried() const { return m_hasRetried; }
     // Stored sign-in keys removed when the restore hangs.
     static const QStringList &staleKeys();
+    // Removes them, unless the stored sign-in is one this run cannot open (see
+    // UserController::storedSignInHeldShut): that one is kept for a later run.
     static void clearStaleCache();
 
     // What "the web view is ready" waits for (the app shell points it at its own check);
