@@ -259,6 +259,45 @@ TEST_F(IdentityPagesTest, TeacherStepsPressedAgainWhileTheRequestIsOutSendOnce) 
     }
 }
 
+// The pause after the code was mailed closes only itself: closed with Escape first, the page
+// under it stays, and the next step opens.
+TEST_F(IdentityPagesTest, TheMailedCodePauseClosesOnlyItself) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+    ASSERT_TRUE(open<RequestRolePage>("/requestRole"));
+    fireAndForget(Navigator::instance().toNamed("/requestRole", {}, false), "the page over another");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().depth() == 2; }));
+    auto *page = qobject_cast<RequestRolePage *>(Navigator::instance().currentPage());
+    ASSERT_TRUE(page);
+    channels->selectedRole.set(RolesModel::fromJson(Json{{"RolDesc", "Teacher"}, {"RoleID", "2"}}));
+    backend.reply("linkAccSend", Json{{"success", true}});
+    page->block()->openEmailStep1();
+    QWidget *sheet = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        sheet = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return sheet && sheet->findChild<KButton *>("sendCode");
+    }));
+    sheet->findChild<KTextField *>("schoolEmail")->controller()->setText("teacher@school.example");
+    sheet->findChild<KButton *>("sendCode")->click();
+    QLabel *spinner = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        spinner = top ? top->findChild<QLabel *>("teacherStepSpinner") : nullptr;
+        return spinner != nullptr;
+    }));
+    QTest::keyClick(spinner, Qt::Key_Escape);
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    Clock::advance(2000);
+    ASSERT_TRUE(testutil::waitUntil([] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return top && top->findChild<KButton *>("verifyCode");
+    }));
+    while (Navigator::instance().isOverlayOpen())
+        KPopup::closeTop();
+    EXPECT_EQ(Navigator::instance().currentPage(), page) << "the page under the pause stays";
+    EXPECT_EQ(Navigator::instance().depth(), 2);
+    Clock::reset();
+}
+
 TEST_F(IdentityPagesTest, LeavingTheSchoolGoesBackOnlyOnceTheSchoolLetTheUserGo) {
     auto *page = open<OnboardingRequestRole>("/OnboardingRequestRole");
     ASSERT_TRUE(page);

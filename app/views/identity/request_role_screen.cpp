@@ -23,6 +23,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/kit_modal.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -63,8 +64,9 @@ void pauseThenStep2(QPointer<RequestRoleBlock> block) {
     spinner->setObjectName(QStringLiteral("teacherStepSpinner"));
     DialogStaticOptions o;
     fireAndForget(KPopup::popUp(QString(), {spinner}, o), "teacher step pause");
-    Clock::singleShot(2000, block, [block] {
-        KPopup::closeTop();
+    Clock::singleShot(2000, block, [block, shown = QPointer<QLabel>(spinner)] {
+        KitModal::close(shown); // only the pause itself: closed already with Escape, nothing else is closed
+
         if (block)
             block->openEmailStep2();
     });
