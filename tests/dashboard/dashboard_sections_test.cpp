@@ -592,6 +592,26 @@ TEST_F(SectionsTest, SchoolWideLearnerListsAreOneViewNotAWidgetPerLearner) {
     EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
 }
 
+// In the smallest window (800 x 600) the dialogs fit whole; in a tall one they keep their size.
+TEST_F(SectionsTest, LearnerDialogsFitASmallWindow) {
+    QWidget *window = Navigator::instance().host()->window();
+    const QSize was = window->size();
+    const Json learners = Json::array({Json{{"learner_id", 1}, {"full_name", "Anna"}, {"grade", "8"}}});
+    for (const auto &[height, wanted] : {std::pair{600, 540}, std::pair{1080, 620}}) {
+        window->resize(800, height);
+        fireAndForget(TermCompletionDialog::open(QStringLiteral("Term 2"), Json{{"learners_with_incomplete", learners}},
+                                                 QStringLiteral("2026"), [](const QString &) {}),
+                      "term dialog");
+        auto *dialog = waitModal<TermCompletionDialog>();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->height(), wanted) << height;
+        EXPECT_EQ(LearnerListDialog(QStringLiteral("Absent"), learners, Qt::blue, {}, {}).height(), std::min(wanted, 600)) << height;
+        KitModal::close(dialog);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    }
+    window->resize(was);
+}
+
 TEST_F(SectionsTest, TimelinePlacesMomentsOnTheSchoolDay) {
     const QDateTime start = WhereaboutsTimelineWidget::defaultSchoolStart();
     const QDateTime end = WhereaboutsTimelineWidget::defaultSchoolEnd();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "widgets/dialogs/k_popup.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -163,6 +164,8 @@ void clear(QBoxLayout *layout) {
         delete item;
     }
 }
+
+int dialogHeight(int wanted) { return std::clamp(int(KPopup::screenSize().height() * 0.9), 240, wanted); }
 } // namespace DashboardParts
 
 DashboardRow::DashboardRow(int threshold, QWidget *parent, QList<int> stretches)

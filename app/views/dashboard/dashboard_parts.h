@@ -48,6 +48,9 @@ QLabel *avatar(const QString &text, const QColor &foreground, const QColor &back
 QLabel *iconAvatar(char16_t icon, const QColor &foreground, const QColor &background, QWidget *parent, int size = 36);
 // Removes and deletes every item of a layout (widgets and nested layouts).
 void clear(QBoxLayout *layout);
+// A dialog's height: the one asked for, or less in a window too low for it (a dialog gets at most
+// nine tenths of the window's height), so it is never cut off at the bottom.
+int dialogHeight(int wanted);
 } // namespace DashboardParts
 
 // Children side by side with equal widths when the row is wider than the threshold, stacked at or
