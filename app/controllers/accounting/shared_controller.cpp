@@ -3,13 +3,6 @@
 #include "controllers/channels/channel_controller.h"
 #include "controllers/identity/user_controller.h"
 
-namespace shared_controller_detail {
-QString selectedSchool() {
-    auto *channels = Di::tryFind<ChannelController>();
-    return channels ? channels->selectedChannel.get().ChannelID : QString();
-}
-} // namespace shared_controller_detail
-
 void AccountingSharedController::forgetSchool() {
     ++m_forgets;
     resetState();
@@ -17,11 +10,9 @@ void AccountingSharedController::forgetSchool() {
 }
 
 void AccountingSharedController::followSchool() {
-    m_school = shared_controller_detail::selectedSchool();
+    ChannelController::onSchoolChanged(this, [this] { forgetSchool(); });
     auto *channels = Di::tryFind<ChannelController>();
     if (channels) {
-        connect(&channels->selectedChannel, &Notifier::changed, this, &AccountingSharedController::forgetIfSchoolChanged,
-                Qt::UniqueConnection);
         // Accounting data only arrives once a school is selected, so that is when the link is due.
         UserController::clearOnSignOut(this, &AccountingSharedController::forgetSchool, {&channels->selectedChannel});
     } else {
@@ -29,10 +20,3 @@ void AccountingSharedController::followSchool() {
     }
 }
 
-void AccountingSharedController::forgetIfSchoolChanged() {
-    const QString now = shared_controller_detail::selectedSchool();
-    if (now == m_school)
-        return;
-    m_school = now;
-    forgetSchool();
-}

@@ -27,8 +27,6 @@ protected:
     virtual void resetState() = 0;
 
 private:
-    void forgetIfSchoolChanged();
-    QString m_school;      // the school the held data is for
     quint64 m_forgets = 0; // calls of forgetSchool so far
 };
 

@@ -10,17 +10,8 @@
 #include "services/activities/activities_service.h"
 
 void ActivitiesController::onInit() {
-    m_school = schoolId();
-    if (auto *channels = Di::tryFind<ChannelController>())
-        connect(&channels->selectedChannel, &Notifier::changed, this, &ActivitiesController::forgetIfSchoolChanged);
+    ChannelController::onSchoolChanged(this, [this] { forgetSchool(); });
     UserController::clearOnSignOut(this, &ActivitiesController::forgetSchool, {&activityList, &activityTasks});
-}
-
-void ActivitiesController::forgetIfSchoolChanged() {
-    if (schoolId() == m_school)
-        return;
-    m_school = schoolId();
-    forgetSchool();
 }
 
 void ActivitiesController::forgetSchool() {

@@ -51,9 +51,7 @@ public:
 private:
     void markForRefresh();
     static QString schoolId();
-    void forgetIfSchoolChanged();
 
-    QString m_school;         // the school the events and tasks are for
     quint64 m_forgets = 0;    // school switches and sign-outs so far
     quint64 m_tasksAsked = 0; // calls of fetchActivitiesTask so far
 };

@@ -51,18 +51,9 @@ LaravelActivitiesController::LaravelActivitiesController() {
 }
 
 void LaravelActivitiesController::onInit() {
-    m_school = schoolId();
-    if (auto *channels = Di::tryFind<ChannelController>())
-        connect(&channels->selectedChannel, &Notifier::changed, this, &LaravelActivitiesController::forgetIfSchoolChanged);
+    ChannelController::onSchoolChanged(this, [this] { forgetSchool(); });
     UserController::clearOnSignOut(this, &LaravelActivitiesController::forgetSchool,
                                    {&locations, &activityTypes, &selectedLocation, &selectedActivityType, &meetings});
-}
-
-void LaravelActivitiesController::forgetIfSchoolChanged() {
-    if (schoolId() == m_school)
-        return;
-    m_school = schoolId();
-    forgetSchool();
 }
 
 void LaravelActivitiesController::forgetSchool() {

@@ -80,8 +80,6 @@ Q_SIGNALS:
 
 private:
     static QString schoolId();
-    void forgetIfSchoolChanged();
-    QString m_school;              // the school the lists and choices are for
     quint64 m_forgets = 0;         // school switches and sign-outs so far
     quint64 m_schedulesAsked = 0;  // calls of fetchActivitiesPerLocation so far
     quint64 m_typesAsked = 0;      // calls of getActivityTypesList so far

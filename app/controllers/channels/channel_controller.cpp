@@ -512,6 +512,22 @@ QCoro::Task<> ChannelController::fetchChannelInfo() {
 
 // ---- school switch ----------------------------------------------------------------------
 
+void ChannelController::onSchoolChanged(QObject *owner, std::function<void()> forget, bool fromNone) {
+    auto *channels = Di::tryFind<ChannelController>();
+    if (!channels || !owner || !forget)
+        return;
+    auto held = std::make_shared<QString>(channels->selectedChannel.get().ChannelID);
+    connect(&channels->selectedChannel, &Notifier::changed, owner, [channels, held, forget = std::move(forget), fromNone] {
+        const QString now = channels->selectedChannel.get().ChannelID;
+        if (now == *held)
+            return;
+        const bool wasNone = held->isEmpty();
+        *held = now;
+        if (fromNone || !wasNone)
+            forget();
+    });
+}
+
 void ChannelController::setSchoolSwitchStep(SchoolSwitchStep step, QObject *owner, SchoolSwitchWork work) {
     if (!work) {
         m_switchSteps.remove(int(step));

@@ -103,6 +103,11 @@ public:
     enum class SchoolSwitchStep { PanelConfig, Classes, News, ImageCache, Directory, Learners, AdminPanel };
     using SchoolSwitchWork = std::function<QCoro::Task<>(ChannelsModel)>;
     void setSchoolSwitchStep(SchoolSwitchStep step, QObject *owner, SchoolSwitchWork work);
+    // Runs `forget` each time the selected school becomes another one, however it was set (a
+    // switch, or a sign-in that sets it directly); a new role at the same school is not another
+    // school. For holders of one school's records. `fromNone`: also when a school is first chosen.
+    // Nothing without the channel controller; the link ends with the owner.
+    static void onSchoolChanged(QObject *owner, std::function<void()> forget, bool fromNone = true);
 
     // ---- search, join, create, leave ------------------------------------------------------
     // One page of school search hits for the search fields above; a new search (resetPage)

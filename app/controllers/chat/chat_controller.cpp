@@ -70,9 +70,8 @@ ChatController &ChatController::to() {
 
 void ChatController::onInit() {
     loadFromCache();
-    m_school = selectedSchoolId();
-    if (auto *channels = Di::tryFind<ChannelController>())
-        connect(&channels->selectedChannel, &Notifier::changed, this, &ChatController::forgetIfSchoolChanged);
+    // The rooms read from the cache before any school was chosen are that school's.
+    ChannelController::onSchoolChanged(this, [this] { forgetSchool(); }, false);
     if (auto *users = Di::tryFind<UserController>()) {
         connect(&users->isLoggedIn, &Notifier::changed, this, [this] {
             auto *u = Di::tryFind<UserController>();
@@ -175,16 +174,6 @@ void ChatController::saveMessagesToCache() {
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Error saving messages to cache: ") + QString::fromUtf8(e.what()));
     }
-}
-
-void ChatController::forgetIfSchoolChanged() {
-    const std::optional<int> school = selectedSchoolId();
-    if (school == m_school)
-        return;
-    const bool had = m_school.has_value();
-    m_school = school;
-    if (had)
-        forgetSchool();
 }
 
 void ChatController::forgetSchool() {

@@ -98,12 +98,10 @@ private:
     std::optional<QList<ChatMessageModel>> loadMessagesFromCache(int roomId, int userId) const;
     void saveMessagesToCache();
     void removeMessage(qint64 messageId);
-    void forgetIfSchoolChanged();
 
     ClockTimer *m_pollingTimer = nullptr;
     int m_pollTick = 0;
     quint64 m_opening = 0; // one per opening of a room
     quint64 m_session = 0; // one per signed-in user
     quint64 m_pendingAsked = 0; // calls of loadPendingMessages so far
-    std::optional<int> m_school; // the school the rooms are of
 };

@@ -45,11 +45,9 @@ ParentsDetailsModel ParentsController::emptyRecord() {
 }
 
 void ParentsController::onInit() {
-    m_school = schoolId();
-    if (auto *c = Di::tryFind<ChannelController>()) {
+    if (auto *c = Di::tryFind<ChannelController>())
         c->setParentDetailsCheck(this, [] { return parents_controller_detail::incompleteAfterReload(); });
-        connect(&c->selectedChannel, &Notifier::changed, this, &ParentsController::forgetIfSchoolChanged);
-    }
+    ChannelController::onSchoolChanged(this, [this] { forgetSchool(); });
     UserController::clearOnSignOut(this, &ParentsController::clearForSignOut, {&parentRecord});
 }
 
@@ -59,11 +57,7 @@ void ParentsController::clearForSignOut() {
     parentRecord.set(emptyRecord());
 }
 
-void ParentsController::forgetIfSchoolChanged() {
-    const QString now = schoolId();
-    if (now == m_school)
-        return;
-    m_school = now;
+void ParentsController::forgetSchool() {
     ++m_fetchAsked; // a load for the previous school changes nothing when it ends
     parentRecord.set(emptyRecord());
     update();

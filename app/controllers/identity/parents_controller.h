@@ -57,12 +57,11 @@ public:
     // At sign-out: the record goes and replies still in flight change nothing.
     void clearForSignOut();
     // The same when another school is selected: the record held is the previous school's.
-    void forgetIfSchoolChanged();
+    void forgetSchool(); // the record was the last school's
 
 private:
     static void snack(bool success, const QString &title, const QString &message);
 
     quint64 m_fetchAsked = 0; // loads of the record so far, sign-outs and school changes
     quint64 m_session = 0;    // sign-outs so far
-    QString m_school;         // the school the record held is for
 };
