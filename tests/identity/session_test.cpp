@@ -412,14 +412,25 @@ TEST_F(SessionTest, FailedChannelFetchKeepsTheStoredSchools) {
     EXPECT_TRUE(routes.isEmpty());
 }
 
+// A check that brings no answer is not the backend's "no": a failed call, a refusal, a reply
+// without the flag.
 TEST_F(SessionTest, FailedBackgroundTermsCheckLeavesTheSessionInForce) {
-    storeSession(Clock::now().addDays(5), Clock::now());
-    backend.reply("checkTermsAcceptanceStatus", Json{{"success", false}}, 500);
+    const std::pair<Json, int> replies[] = {{Json{{"success", false}}, 500},
+                                            {Json{{"success", false}, {"desc", "User not found"}}, 200},
+                                            {Json{{"success", true}, {"data", Json::object()}}, 200}};
+    storeSession(Clock::now().addDays(5), Clock::now()); // read as the controllers start
     auto &users = startControllers();
-    ASSERT_TRUE(await(users.checkLocal(true)));
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getUserChannelV2") == 1; }));
-    EXPECT_EQ(routes, QStringList{"/home"});
-    EXPECT_TRUE(users.sessionUser.get().hasAcceptedTerms);
+    for (const auto &[reply, status] : replies) {
+        SCOPED_TRACE(dumpJsonText(reply).toStdString());
+        storeSession(Clock::now().addDays(5), Clock::now());
+        backend.reply("checkTermsAcceptanceStatus", reply, status);
+        backend.clearRequests();
+        routes.clear();
+        ASSERT_TRUE(await(users.checkLocal(true)));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getUserChannelV2") == 1; }));
+        EXPECT_EQ(routes, QStringList{"/home"});
+        EXPECT_TRUE(users.sessionUser.get().hasAcceptedTerms);
+    }
 }
 
 // A display switch (Learner Management's "List view", My Profile's "Show Tiles") stores the

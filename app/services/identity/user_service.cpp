@@ -68,9 +68,10 @@ LoginOutcome loginFailed(const QString &error, const std::function<bool()> &want
     return {std::nullopt, error};
 }
 
-bool termsAnswerOf(const Json &value) {
+// The backend's yes or no; nothing when the reply does not say.
+std::optional<bool> termsAnswerOf(const Json &value) {
     if (!value.is_object())
-        return false;
+        return std::nullopt;
     const Json &v = TypeUtil::field(value, "hasAcceptedTerms");
     if (v.is_boolean())
         return v.get<bool>();
@@ -78,7 +79,7 @@ bool termsAnswerOf(const Json &value) {
         return v.get<std::string>() == "1";
     if (v.is_number())
         return v.get<double>() == 1.0;
-    return false;
+    return std::nullopt;
 }
 
 bool isRefusal(const Json &value) {
@@ -125,8 +126,8 @@ QCoro::Task<std::optional<bool>> UserService::termsAcceptanceAnswer(QString user
     Json params{{"user_id", userId}};
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("checkTermsAcceptanceStatus"), quiet());
-    if (!r.delivered()) {
-        Console::line(QStringLiteral("checkTermsAcceptanceStatus failed: ") + r.error);
+    if (!r.delivered() || r.refused()) {
+        Console::line(QStringLiteral("checkTermsAcceptanceStatus failed: ") + (r.refused() ? r.refusal : r.error));
         co_return std::nullopt;
     }
     Console::line(QStringLiteral("checkTermsAcceptanceStatus: ") + TypeUtil::textForm(r.value));

@@ -39,7 +39,8 @@ public:
     static QCoro::Task<std::optional<UserModel>> loginUser(Json params, std::function<bool()> wanted = {});
     // "checkTermsAcceptanceStatus": true only for a clear yes.
     static QCoro::Task<bool> checkTermsAcceptanceStatus(QString userId);
-    // The same, but nothing when the backend gave no answer (a failed call is not a "no").
+    // The same, but nothing when the backend gave no answer (a failed or refused call, or a reply
+    // without the flag, is not a "no").
     static QCoro::Task<std::optional<bool>> termsAcceptanceAnswer(QString userId);
     // "getTeacherDetails" / "getLearnerDetails": the record; none when the call failed, was
     // refused or the record cannot be read.
