@@ -8,10 +8,24 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUrlQuery>
 
 #include "core/json.h"
+#include "l10n/app_localizations.h"
+#include "models/activities/activity_schedule.h"
+#include "models/identity/cptd_model.h"
+#include "models/fees/family_account.h"
+#include "models/fees/fee_structure.h"
+#include "models/identity/roles_all_model.h"
+#include "models/identity/user_model.h"
+#include "models/learners/teachers_model.h"
+#include "models/record_fields.h"
+#include "services/channels/channel_services.h"
+#include "services/settings/language_download_service.h"
+#include "sample_backend_process.h"
 #include "test_util.h"
+#include "utils/service_helpers.h"
 
 namespace sample_backend_test {
 
@@ -23,27 +37,12 @@ struct Answer {
 class SampleBackendTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const QString exe = QStringLiteral(QUORVALE_BIN_DIR "/sample_backend");
-        ASSERT_TRUE(QFileInfo(exe).isExecutable()) << "not built: " << exe.toStdString();
-        process = new QProcess;
-        process->setProcessChannelMode(QProcess::SeparateChannels);
-        process->start(exe, {"--port", "0"});
-        ASSERT_TRUE(process->waitForStarted(5000));
-        QByteArray out;
-        ASSERT_TRUE(testutil::waitUntil([&] {
-            out += process->readAllStandardOutput();
-            return out.contains('\n');
-        }, 10000)) << process->readAllStandardError().toStdString();
-        const QByteArray line = out.left(out.indexOf('\n'));
-        ASSERT_TRUE(line.startsWith("Sample backend on http://127.0.0.1:")) << line.toStdString();
-        origin = QString::fromUtf8(line.mid(QByteArray("Sample backend on ").size()));
+        process = new SampleBackendProcess;
+        ASSERT_TRUE(process->start()) << process->error().toStdString();
+        origin = process->origin();
     }
 
     static void TearDownTestSuite() {
-        if (process) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
         delete process;
         process = nullptr;
     }
@@ -87,7 +86,7 @@ protected:
         return a;
     }
 
-    static inline QProcess *process = nullptr;
+    static inline SampleBackendProcess *process = nullptr;
     static inline QString origin;
     QNetworkAccessManager nam;
 };
@@ -664,5 +663,321 @@ TEST_F(SampleBackendTest, SomeOfTheSampleClassHavePhotos) {
     EXPECT_EQ(photo("501", cls.body["data"][1]).first, 404); // the rest have none: the app shows its fallback
     EXPECT_EQ(photo("501", cls.body["data"][12]).first, 404);
     EXPECT_EQ(photo("999", cls.body["data"][0]).first, 404); // another school's
+}
+// The fee administration lists, as the structures and discounts pages read and write them.
+TEST_F(SampleBackendTest, FeeStructuresAndDiscountsAreKeptForTheRun) {
+    auto listed = [this](const char *action) { return call({{"path", action}, {"SID", "501"}}).body["data"]; };
+    const size_t structures = listed("fees_getFeeStructures").size(), discounts = listed("fees_getDiscounts").size();
+    ASSERT_GE(structures, 2u);
+
+    const Answer made = call({{"path", "fees_createFeeStructure"}, {"SID", "501"}, {"name", "Grade 7 camp"},
+                              {"description", "Three nights at Hartbeespoort"}, {"amount", "1850.50"}, {"frequency", "Once"}});
+    ASSERT_EQ(made.body["success"], true);
+    const QString structureId = QString::number(made.body["data"]["fee_structure_id"].get<qint64>());
+    ASSERT_EQ(listed("fees_getFeeStructures").size(), structures + 1);
+    const FeeStructure camp = FeeStructure::fromJson(listed("fees_getFeeStructures").back());
+    EXPECT_EQ(camp.name, "Grade 7 camp");
+    EXPECT_EQ(camp.amount.cents(), 185050);
+    EXPECT_FALSE(camp.isRecurring);
+    EXPECT_TRUE(camp.isActive);
+    ASSERT_EQ(call({{"path", "fees_updateFeeStructure"}, {"SID", "501"}, {"structure_id", structureId}, {"name", "Grade 7 camp"},
+                    {"description", ""}, {"amount", "1900"}, {"frequency", "Annual"}}).body["success"], true);
+    const FeeStructure edited = FeeStructure::fromJson(listed("fees_getFeeStructures").back());
+    EXPECT_EQ(edited.amount.cents(), 190000);
+    EXPECT_EQ(edited.recurrencePeriod, "Annual");
+    EXPECT_TRUE(edited.isRecurring);
+
+    const Answer discount = call({{"path", "fees_createDiscount"}, {"SID", "501"}, {"name", "Early payment"}, {"description", "Paid by 15 January"},
+                                  {"discount_type", "percentage"}, {"discount_value", "10"}, {"applies_to", "Annual fees paid in full"}});
+    ASSERT_EQ(discount.body["success"], true);
+    const QString discountId = QString::number(discount.body["data"]["discount_id"].get<qint64>());
+    ASSERT_EQ(call({{"path", "fees_updateDiscount"}, {"SID", "501"}, {"discount_id", discountId}, {"name", "Early payment"},
+                    {"discount_type", "percentage"}, {"discount_value", "7.5"}}).body["success"], true);
+    ASSERT_EQ(listed("fees_getDiscounts").size(), discounts + 1);
+    const Json early = listed("fees_getDiscounts").back(); // the discounts page reads the maps as they are
+    EXPECT_EQ(early["discount_value"], "7.5");
+    EXPECT_EQ(early["applies_to"], "Annual fees paid in full"); // not sent again: kept
+
+    const QList<QList<QPair<QString, QString>>> refused{
+        {{"path", "fees_createFeeStructure"}, {"SID", "501"}, {"name", "Tour"}, {"amount", "R 1,500"}, {"frequency", "Once"}},
+        {{"path", "fees_createFeeStructure"}, {"SID", "501"}, {"amount", "100"}, {"frequency", "Once"}},
+        {{"path", "fees_updateFeeStructure"}, {"SID", "501"}, {"structure_id", "404404"}, {"name", "Tour"}},
+        {{"path", "fees_deleteFeeStructure"}, {"SID", "501"}, {"structure_id", ""}},
+        {{"path", "fees_createDiscount"}, {"SID", "501"}, {"name", "All of it"}, {"discount_type", "percentage"}, {"discount_value", "150"}},
+        {{"path", "fees_updateDiscount"}, {"SID", "501"}, {"discount_id", "404404"}, {"name", "Gone"}, {"discount_value", "5"}},
+        {{"path", "fees_deleteDiscount"}, {"SID", "501"}, {"discount_id", "404404"}},
+    };
+    for (const auto &fields : refused) {
+        const Answer no = call(fields);
+        EXPECT_EQ(no.body["success"], false) << fields[0].second.toStdString();
+        EXPECT_FALSE(no.body.value("desc", std::string()).empty());
+    }
+
+    EXPECT_EQ(call({{"path", "fees_deleteFeeStructure"}, {"SID", "501"}, {"structure_id", structureId}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "fees_deleteDiscount"}, {"SID", "501"}, {"discount_id", discountId}}).body["success"], true);
+    EXPECT_EQ(listed("fees_getFeeStructures").size(), structures);
+    EXPECT_EQ(listed("fees_getDiscounts").size(), discounts);
+}
+
+TEST_F(SampleBackendTest, FamilyAccountsAreKeptForTheRun) {
+    auto families = [this] { return call({{"path", "fees_getFamilyAccounts"}, {"SID", "501"}}).body["data"]["families"]; };
+    const size_t before = families().size();
+    ASSERT_GE(before, 1u);
+    const std::string taken = families()[0]["account_code"].get<std::string>();
+
+    // As the family accounts page saves a new account: one address line, empty optional fields.
+    const Answer made = call({{"path", "fees_createFamilyAccount"}, {"SID", "501"}, {"account_code", "F-231"}, {"account_name", "Mokoena"},
+                              {"email", "mokoena@sample.school"}, {"phone", "083 555 0231"}, {"address_line1", "8 Protea Road"},
+                              {"sage_account_code", ""}, {"notes", ""}});
+    ASSERT_EQ(made.body["success"], true);
+    const QString id = QString::number(made.body["data"]["family_id"].get<qint64>());
+    ASSERT_EQ(families().size(), before + 1);
+    const FamilyAccount created = FamilyAccount::fromFamilyRow(families().back());
+    EXPECT_EQ(created.displayName(), "Mokoena");
+    EXPECT_EQ(created.billingAddress, "8 Protea Road");
+    EXPECT_EQ(created.balance.value_or(Money::fromCents(-1)).cents(), 0);
+    EXPECT_TRUE(created.isActive);
+
+    // An edit that sends the stored address parts keeps them apart.
+    ASSERT_EQ(call({{"path", "fees_updateFamilyAccount"}, {"SID", "501"}, {"family_id", id}, {"account_code", "F-231"},
+                    {"account_name", "Mokoena-Venter"}, {"address_line1", "8 Protea Road"}, {"city", "Polokwane"}, {"postal_code", "0699"}})
+                  .body["success"],
+              true);
+    const FamilyAccount edited = FamilyAccount::fromFamilyRow(families().back());
+    EXPECT_EQ(edited.familyName, "Mokoena-Venter");
+    EXPECT_EQ(edited.billingAddress, "8 Protea Road, Polokwane, 0699");
+    EXPECT_EQ(edited.email, "mokoena@sample.school");
+
+    const QList<QList<QPair<QString, QString>>> refused{
+        {{"path", "fees_createFamilyAccount"}, {"SID", "501"}, {"account_code", QString::fromStdString(taken)}, {"account_name", "Again"}},
+        {{"path", "fees_createFamilyAccount"}, {"SID", "501"}, {"account_code", "F-232"}},
+        {{"path", "fees_updateFamilyAccount"}, {"SID", "501"}, {"family_id", id}, {"account_code", QString::fromStdString(taken)}, {"account_name", "X"}},
+        {{"path", "fees_updateFamilyAccount"}, {"SID", "501"}, {"family_id", "404404"}, {"account_code", "F-233"}, {"account_name", "Nobody"}},
+    };
+    for (const auto &fields : refused) {
+        const Answer no = call(fields);
+        EXPECT_EQ(no.body["success"], false) << fields[2].second.toStdString();
+        EXPECT_FALSE(no.body.value("desc", std::string()).empty());
+    }
+    EXPECT_EQ(families().size(), before + 1);
+    EXPECT_EQ(FamilyAccount::fromFamilyRow(families().back()).familyCode, "F-231");
+}
+
+TEST_F(SampleBackendTest, SchoolStaffFormAndUserListAreKeptForTheRun) {
+    auto teachers = [this](const QString &search) {
+        const Json data = call({{"path", "getTeachersChannel"}, {"SID", "501"}, {"pageSize", "10"}, {"pageIndex", "0"},
+                                {"search", search}}).body["data"];
+        return ServiceHelpers::tryReadReplyList<TeachersModel>(data, "getTeachersChannel").value_or(QList<TeachersModel>{});
+    };
+    const qsizetype before = teachers("").size();
+    ASSERT_EQ(before, 5);
+
+    const Answer added = call({{"path", "addTeacher"}, {"SID", "501"}, {"Title", "Ms"}, {"Email", "nomsa.mabaso@sample.school"},
+                               {"Name", "Nomsa"}, {"Surname", "Mabaso"}, {"Afkorting", "NMA"}, {"RegKlas", "8B"}});
+    ASSERT_EQ(added.body["success"], true);
+    const QString id = jsonString(added.body["data"]["ID"]);
+    EXPECT_EQ(id, "2006"); // the school's next staff number
+    QList<TeachersModel> found = teachers("mabaso");
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].id, id);
+    EXPECT_EQ(found[0].fullName, "Ms Nomsa Mabaso");
+    EXPECT_EQ(found[0].regKlas, "8B");
+
+    // The edit form sends every field again; what it changed shows in the list and the profile.
+    ASSERT_EQ(call({{"path", "updateTeacher"}, {"SID", "501"}, {"ID", id}, {"Title", "Mrs"}, {"Email", "nomsa.mabaso@sample.school"},
+                    {"Name", "Nomsa"}, {"Surname", "Mabaso-Radebe"}, {"Afkorting", "NMR"}, {"RegKlas", "9B"}})
+                  .body["success"],
+              true);
+    found = teachers("Radebe");
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].afkorting, "NMR");
+    EXPECT_EQ(call({{"path", "getTeacherDetails"}, {"SID", "501"}, {"TID", id}}).body["data"]["RegKlas"], "9B");
+
+    const QList<QList<QPair<QString, QString>>> refused{
+        {{"path", "addTeacher"}, {"SID", "501"}, {"Email", ""}, {"Name", "Kabelo"}, {"Surname", "Moloi"}},
+        {{"path", "addTeacher"}, {"SID", "501"}, {"Email", "Pieter@Sample.School"}, {"Name", "Pieter"}, {"Surname", "Smit"}},
+        {{"path", "addTeacher"}, {"SID", "999"}, {"Email", "kabelo@sample.school"}, {"Name", "Kabelo"}, {"Surname", "Moloi"}},
+        {{"path", "updateTeacher"}, {"SID", "501"}, {"Name", "Nomsa"}},
+        {{"path", "updateTeacher"}, {"SID", "501"}, {"ID", "9999"}, {"Name", "Nomsa"}},
+        {{"path", "updateTeacher"}, {"SID", "501"}, {"ID", id}, {"Email", "naledi@sample.school"}},
+    };
+    for (const auto &fields : refused) {
+        const Answer no = call(fields);
+        EXPECT_EQ(no.body["success"], false) << fields[1].second.toStdString() << " " << fields[2].second.toStdString();
+        EXPECT_FALSE(jsonString(no.body["desc"]).isEmpty());
+    }
+    EXPECT_EQ(teachers("").size(), before + 1);
+    EXPECT_EQ(teachers("mabaso")[0].email, "nomsa.mabaso@sample.school");
+
+    // The school's users, page by page as the users list asks for them, and its role catalogue.
+    auto users = [this](const QString &sid, int pageIndex, const QString &search) {
+        const Answer a = call({{"path", "getAllUsers"}, {"SID", sid}, {"pageSize", "10"}, {"pageIndex", QString::number(pageIndex)},
+                               {"search", search}});
+        return std::make_pair(a.body["success"] == true,
+                              ServiceHelpers::tryReadReplyList<UserModel>(a.body["data"], "getAllUsers").value_or(QList<UserModel>{}));
+    };
+    EXPECT_EQ(users("501", 0, "").second.size(), 10);
+    EXPECT_EQ(users("501", 1, "").second.size(), 5);
+    EXPECT_TRUE(users("501", 2, "").second.isEmpty()); // the end of the list
+    const QList<UserModel> khumalo = users("501", 0, "khumalo").second;
+    ASSERT_EQ(khumalo.size(), 1);
+    EXPECT_EQ(khumalo[0].id, "1102"); // the same person as teacher 2003
+    EXPECT_EQ(khumalo[0].fullName, "Naledi Khumalo");
+    EXPECT_EQ(users("502", 0, "steyn").second.size(), 2);
+    EXPECT_FALSE(users("999", 0, "").first);
+    const std::optional<QList<RolesAllModel>> roles = ChannelServices::readRoles(call({{"path", "getPermCategories"}}).body["data"]);
+    ASSERT_TRUE(roles.has_value());
+    EXPECT_TRUE(std::any_of(roles->begin(), roles->end(), [](const RolesAllModel &r) { return r.RolDesc == "Teacher"; }));
+}
+// Terms, consents and the deletion of an account, as the sign-in, the terms page and the profile send them.
+TEST_F(SampleBackendTest, TermsConsentsAndAccountDeletionAreKeptForTheRun) {
+    auto terms = [this](const QString &uid) { return call({{"path", "checkTermsAcceptanceStatus"}, {"user_id", uid}}).body["data"]; };
+    EXPECT_EQ(terms("1001")["hasAcceptedTerms"], "1");
+    ASSERT_EQ(terms("1002")["hasAcceptedTerms"], "0"); // the new teacher has not accepted them yet
+
+    const Answer accepted = call({{"path", "acceptTermsAndConditions"}, {"user_id", "1002"}, {"accepted_terms", "1"},
+                                  {"terms_accepted_date", "2027-01-11 08:15:00"}});
+    ASSERT_EQ(accepted.body["success"], true);
+    EXPECT_EQ(accepted.body["data"]["ID"], "1002"); // what the terms page takes as confirmed
+    const QString token = "sample-session-newteacher-1002";
+    for (const char *type : {"terms_and_conditions", "data_processing", "terms_and_conditions"})
+        EXPECT_EQ(call({{"path", "recordConsent"}, {"consent_type", type}, {"version", "1.0"}, {"token", token}}).body["success"], true);
+    const Json now = terms("1002");
+    EXPECT_EQ(now["hasAcceptedTerms"], "1");
+    EXPECT_EQ(now["termsAcceptedDate"], "2027-01-11 08:15:00");
+    EXPECT_EQ(now["consents"].size(), 2u); // the same consent again replaces the earlier one
+
+    // The deletion is taken, and the sample account stays usable for the rest of the run.
+    EXPECT_EQ(call({{"path", "deleteAccount"}, {"id", "1002"}, {"token", token}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "loginUserV2"}, {"GoogleEmail", "newteacher@sample.school"}, {"GooglePassword", "sample"}}).body["success"], true);
+    EXPECT_EQ(terms("1002")["hasAcceptedTerms"], "1");
+
+    const QList<QList<QPair<QString, QString>>> refused{
+        {{"path", "checkTermsAcceptanceStatus"}},
+        {{"path", "checkTermsAcceptanceStatus"}, {"user_id", "9999"}},
+        {{"path", "acceptTermsAndConditions"}, {"user_id", "1003"}, {"accepted_terms", "0"}},
+        {{"path", "recordConsent"}, {"consent_type", "data_processing"}, {"version", "1.0"}, {"token", "guess"}},
+        {{"path", "recordConsent"}, {"version", "1.0"}, {"token", token}},
+        {{"path", "deleteAccount"}, {"token", token}},
+        {{"path", "deleteAccount"}, {"id", "1001"}, {"token", token}}, // someone else's account
+    };
+    for (const auto &fields : refused) {
+        const Answer no = call(fields);
+        EXPECT_EQ(no.body["success"], false) << fields.size();
+        EXPECT_FALSE(no.body.value("desc", std::string()).empty());
+    }
+}
+
+// CPTD: the activity options, the school's records as the attendance list reads them, and a new one.
+TEST_F(SampleBackendTest, CptdActivitiesAreKeptForTheRun) {
+    ASSERT_EQ(call({{"path", "getOptions"}, {"search", "first aid"}}).body["data"].size(), 1u);
+    auto records = [this](const QString &search) {
+        const Json data = call({{"path", "attendaceCptd"}, {"search", search}, {"pageIndex", "0"}, {"status", ""}, {"owner", ""},
+                                {"addCount", "1"}, {"addExport", ""}})
+                              .body["data"];
+        return readList<CptdModel>(data, "attendaceCptd", OnBadItem::Fail); // throws on a record the client cannot read
+    };
+    const QList<CptdModel> before = records("");
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_EQ(before.first().count, QString::number(before.size()));
+
+    ASSERT_EQ(call({{"path", "addCptd"}, {"tID", "2005"}, {"oID", "5"}, {"startDate", "2027-03-01"},
+                    {"description", "Leading a subject department"}})
+                  .body["success"],
+              true);
+    const QList<CptdModel> found = records("subject department");
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].fullName, "Ayesha Patel");
+    EXPECT_EQ(found[0].option, "School leadership seminar");
+    EXPECT_EQ(found[0].status, "0");
+    EXPECT_EQ(found[0].date, "2027-03-01");
+    EXPECT_EQ(records("").size(), before.size() + 1);
+
+    const QList<QList<QPair<QString, QString>>> refused{
+        {{"path", "addCptd"}, {"oID", "5"}, {"startDate", "2027-03-01"}},
+        {{"path", "addCptd"}, {"tID", "9999"}, {"oID", "5"}, {"startDate", "2027-03-01"}},
+        {{"path", "addCptd"}, {"tID", "2005"}, {"oID", "99"}, {"startDate", "2027-03-01"}},
+        {{"path", "addCptd"}, {"tID", "2005"}, {"oID", "5"}, {"startDate", "next week"}},
+    };
+    for (const auto &fields : refused)
+        EXPECT_EQ(call(fields).body["success"], false) << fields[1].second.toStdString();
+    EXPECT_EQ(records("").size(), before.size() + 1);
+}
+
+// The languages the settings offer and their files, and the school's documents folder of the news page.
+TEST_F(SampleBackendTest, LanguageFilesAndTheDocumentsFolderAreServed) {
+    const QHash<QString, LanguageMetadata> offered =
+        LanguageDownloadService::readAvailable(call({{"path", "getAvailableLanguages"}}).body);
+    QStringList codes = offered.keys();
+    codes.sort();
+    EXPECT_EQ(codes, QStringList({"af", "en", "zu"}));
+    EXPECT_TRUE(offered.value("en").isBuiltIn);
+    for (const QString code : {"af", "zu"}) {
+        const Answer file = call({{"path", "getLanguageFile"}, {"lang", code}, {"version", "0"}});
+        ASSERT_EQ(file.body["success"], true);
+        const Json data = file.body["data"];
+        EXPECT_EQ(offered.value(code).fileSize, qint64(dumpJson(data).size()));
+        // Every text but the locale tag is one of the app's own, so the client takes them all.
+        EXPECT_EQ(AppLocalizations::mergeLanguageData(code, data), int(data.size()) - 1) << code.toStdString();
+        AppLocalizations::clearMerged(code);
+        const QString held = QString::number(file.body["version"].get<qint64>());
+        const Json again = call({{"path", "getLanguageFile"}, {"lang", code}, {"version", held}}).body;
+        EXPECT_EQ(again["upToDate"], true);
+        EXPECT_FALSE(again.contains("data"));
+    }
+    for (const QString code : {"xh", ""})
+        EXPECT_EQ(call({{"path", "getLanguageFile"}, {"lang", code}, {"version", "0"}}).body["success"], false);
+
+    const Json link = call({{"path", "getDriveLink"}, {"SID", "501"}, {"link_type", "school_documents"}}).body;
+    ASSERT_EQ(link["success"], true);
+    const QUrl folder(QString::fromStdString(link["data"]["drive_url"].get<std::string>()));
+    auto get = [this](const QUrl &url) {
+        QNetworkReply *reply = nam.get(QNetworkRequest(url));
+        EXPECT_TRUE(testutil::waitUntil([&] { return reply->isFinished(); }));
+        reply->deleteLater();
+        return std::make_pair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll());
+    };
+    const auto [status, page] = get(folder);
+    ASSERT_EQ(status, 200);
+    EXPECT_TRUE(page.contains("Gym indemnity form"));
+    // Every document the folder lists opens.
+    int listed = 0;
+    for (const QRegularExpressionMatch &m : QRegularExpression("href=\"([^\"]+)\"").globalMatch(QString::fromUtf8(page))) {
+        const auto [docStatus, pdf] = get(folder.resolved(QUrl(m.captured(1))));
+        EXPECT_EQ(docStatus, 200) << m.captured(1).toStdString();
+        EXPECT_TRUE(pdf.startsWith("%PDF")) << m.captured(1).toStdString();
+        ++listed;
+    }
+    EXPECT_EQ(listed, 4);
+    EXPECT_EQ(call({{"path", "getDriveLink"}, {"SID", "999"}, {"link_type", "school_documents"}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "getDriveLink"}, {"SID", "501"}, {"link_type", "photos"}}).body["success"], false);
+}
+
+// The activity calendar's types and week of schedules are those of the school the client names.
+TEST_F(SampleBackendTest, ActivityTypesAndSchedulesAreThoseOfTheSelectedSchool) {
+    auto typeNames = [this](const char *school) {
+        QStringList names;
+        for (const ActivityType &t : ServiceHelpers::readReplyList<ActivityType>(
+                 rest("GET", "/activity-types", {{"school_id", school}}).body["data"], "getActivitiesType"))
+            names << t.actTypeName;
+        return names;
+    };
+    EXPECT_EQ(typeNames("502"), QStringList({"Mini-Cricket", "Koor"}));
+    ASSERT_EQ(rest("POST", "/activity-types", {{"act_type_name", "Atletiek"}, {"act_color", "FFFB8C00"}, {"school_id", "502"}}).status, 201);
+    EXPECT_TRUE(typeNames("502").contains("Atletiek"));
+    EXPECT_FALSE(typeNames("501").contains("Atletiek"));
+    EXPECT_FALSE(typeNames("501").contains("Koor"));
+
+    const QDate monday = QDate::currentDate().addDays(1 - QDate::currentDate().dayOfWeek());
+    const Json week = rest("GET", "/activity/valid/schedules", {{"date_from", monday.toString(Qt::ISODate)},
+                                                                 {"date_to", monday.addDays(6).toString(Qt::ISODate)},
+                                                                 {"school_id", "502"}})
+                          .body["data"];
+    const QList<ValidSchedule> schedules = ServiceHelpers::readReplyList<ValidSchedule>(week, "fetchActivitiesPerLocation");
+    ASSERT_EQ(schedules.size(), 4); // mini-cricket on Tuesday and Thursday, the choir on Monday and Wednesday
+    for (const ValidSchedule &s : schedules) {
+        EXPECT_EQ(s.schoolId, 502);
+        EXPECT_TRUE(Meeting::fromSchedule(s).has_value()) << s.activity.actName.toStdString();
+    }
 }
 } // namespace sample_backend_test

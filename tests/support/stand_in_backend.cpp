@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -248,6 +249,12 @@ QString StandInRequest::header(const QString &name) const {
         if (p.first.compare(name, Qt::CaseInsensitive) == 0)
             return p.second;
     return {};
+}
+
+QString StandInRequest::loopbackHost() const {
+    static const QRegularExpression loopback(QStringLiteral("^(127\\.0\\.0\\.1|localhost)(:[0-9]{1,5})?$"));
+    const QString host = header(QStringLiteral("Host"));
+    return loopback.match(host).hasMatch() ? host : QStringLiteral("127.0.0.1");
 }
 
 const StandInRequest::File *StandInRequest::file(const QString &fieldName) const {

@@ -31,6 +31,9 @@ struct StandInRequest {
     QString field(const QString &name) const;           // first value of the field, empty if absent
     bool hasField(const QString &name) const;
     QString header(const QString &name) const;          // case-insensitive, empty if absent
+    // "host:port" the request was sent to, when that is a loopback name; else "127.0.0.1". For
+    // addresses a reply points back at: a Host header never puts another host into them.
+    QString loopbackHost() const;
     const File *file(const QString &field) const;       // first file of the field, null if absent
     std::optional<Json> json() const;                   // the body parsed as JSON, if it is JSON
 };

@@ -181,7 +181,7 @@ Json SampleActivities::locationById(int id) const {
     return Json();
 }
 
-Json SampleActivities::schedulesBetween(const QDate &from, const QDate &to) const {
+Json SampleActivities::schedulesBetween(const QDate &from, const QDate &to, int school) const {
     Json out = Json::array();
     if (!from.isValid() || !to.isValid() || from.daysTo(to) > 62)
         return out;
@@ -192,18 +192,21 @@ Json SampleActivities::schedulesBetween(const QDate &from, const QDate &to) cons
                 continue;
             Json o = s;
             o.erase("weekdays");
+            o["activity"] = activityById(s.value("activity_id", 0));
+            o["school_id"] = o["activity"].value("school_id", 501); // a weekly schedule belongs to its activity's school
+            if (school && o["school_id"] != school)
+                continue;
             o["activity_date"] = sample_activities_detail::dayText(d).toStdString();
             o["day_of_week"] = d.toString(QStringLiteral("dddd")).toStdString();
             o["act_valid_untill"] = sample_activities_detail::dayText(m_today.addMonths(3)).toStdString();
-            o["school_id"] = 501;
             o["remaining_occurrences"] = 12;
             o["is_conflicting"] = false;
-            o["activity"] = activityById(s.value("activity_id", 0));
             o["location"] = locationById(s.value("location_id", 0));
             out.push_back(o);
         }
         for (const Json &b : m_bookings)
-            if (b.value("activity_date", std::string()) == sample_activities_detail::dayText(d).toStdString())
+            if (b.value("activity_date", std::string()) == sample_activities_detail::dayText(d).toStdString() &&
+                (!school || b.value("school_id", 0) == school))
                 out.push_back(b);
     }
     return out;
@@ -216,10 +219,14 @@ std::optional<StandInReply> SampleActivities::answerScheduling(const StandInRequ
         return std::nullopt;
     const bool post = r.method == QLatin1String("POST");
     const QString search = r.field("search").trimmed().toLower();
-    auto matching = [&search](const Json &list, const char *key) {
+    // The client names its school in every call; without one (a bare request) every school's records.
+    const int school = std::max(0, intOf(Json(r.field("school_id").toStdString())));
+    const int schoolOrSample = school ? school : 501;
+    auto matching = [&search, school](const Json &list, const char *key) {
         Json out = Json::array();
         for (const Json &x : list)
-            if (search.isEmpty() || text(x.value(key, Json())).toLower().contains(search))
+            if ((search.isEmpty() || text(x.value(key, Json())).toLower().contains(search)) &&
+                (!school || x.value("school_id", 0) == school))
                 out.push_back(x);
         return out;
     };
@@ -230,7 +237,7 @@ std::optional<StandInReply> SampleActivities::answerScheduling(const StandInRequ
             return StandInReply::json(Json{{"success", false}, {"message", "The act type name field is required."}}, 422);
         Json t{{"act_type_id", m_next++}, {"act_type_name", r.field("act_type_name")}, {"act_color", r.field("act_color")},
                {"only_class_id", nullptr}, {"only_girls", 0}, {"only_boys", 0}, {"only_teachers", 0}, {"only_grade", nullptr},
-               {"act_type_is_external", 0}, {"school_id", intOf(Json(r.field("school_id").toStdString()))}};
+               {"act_type_is_external", 0}, {"school_id", schoolOrSample}};
         m_data["activity_types"].push_back(t);
         return StandInReply::json(Json{{"success", true}, {"message", "Activity type created"}, {"data", t}}, 201);
     }
@@ -245,16 +252,16 @@ std::optional<StandInReply> SampleActivities::answerScheduling(const StandInRequ
         if (r.field("act_name").trimmed().isEmpty() || typeById(typeId).is_null())
             return StandInReply::json(Json{{"success", false}, {"message", "The activity needs a name and a known type."}}, 422);
         Json a{{"act_id", m_next++}, {"activity_class_id", nullptr}, {"act_name", r.field("act_name")},
-               {"activity_types_id", typeId}, {"school_id", 501}};
+               {"activity_types_id", typeId}, {"school_id", schoolOrSample}};
         m_data["activities"].push_back(a);
         return StandInReply::json(Json{{"success", true}, {"message", "Activity created"}, {"data", a}}, 201);
     }
     if (p == QLatin1String("/public/api/locations"))
-        return StandInReply::json(ok(m_data.value("locations", Json::array())));
+        return StandInReply::json(ok(matching(m_data.value("locations", Json::array()), "loc_name")));
     if (p == QLatin1String("/public/api/activity/valid/schedules")) {
         const QDate from = QDate::fromString(r.field("date_from"), QStringLiteral("yyyy-MM-dd"));
         const QDate to = QDate::fromString(r.field("date_to"), QStringLiteral("yyyy-MM-dd"));
-        return StandInReply::json(ok(schedulesBetween(from, to)));
+        return StandInReply::json(ok(schedulesBetween(from, to, school)));
     }
     if (p == QLatin1String("/public/api/activity-schedules") && post) {
         const QDate day = QDate::fromString(r.field("start_date"), QStringLiteral("yyyy-MM-dd"));
@@ -282,7 +289,7 @@ std::optional<StandInReply> SampleActivities::answerScheduling(const StandInRequ
         Json b{{"act_sched_id", m_next++}, {"activity_id", activity}, {"day_of_week", day.toString("dddd").toStdString()},
                {"start_time", start.toString("HH:mm:ss").toStdString()}, {"end_time", end.toString("HH:mm:ss").toStdString()},
                {"act_valid_untill", r.field("act_valid_untill")}, {"activity_date", dayText(day)}, {"location_id", location},
-               {"location_usage", usage}, {"school_id", 501}, {"remaining_occurrences", 1}, {"is_conflicting", false},
+               {"location_usage", usage}, {"school_id", schoolOrSample}, {"remaining_occurrences", 1}, {"is_conflicting", false},
                {"activity", activityById(activity)}, {"location", locationById(location)}};
         m_bookings.push_back(b);
         return StandInReply::json(Json{{"success", true}, {"message", "Schedule created"}, {"conflicting_schedules", Json::array()}}, 201);

@@ -1,7 +1,7 @@
 #pragma once
 // The sample school's events (with tasks and attendance), activity scheduling on the second API
-// (types, activities, locations and weekly schedules), the gym (packages, memberships, visits)
-// and its sport calendar sources, kept in memory for a run. Dates in the fixture are days from
+// (types, activities, locations and weekly schedules, of the school each call names), the gym
+// (packages, memberships, visits) and its sport calendar sources, kept in memory for a run. Dates in the fixture are days from
 // today, so the calendars always have entries. Writes are kept; bookings that overlap at a
 // location are answered with the clashing schedules.
 #include <QDate>
@@ -24,7 +24,8 @@ private:
     std::optional<StandInReply> answerScheduling(const StandInRequest &r);
     std::optional<StandInReply> answerGym(const StandInRequest &r);
     std::optional<StandInReply> answerSport(const StandInRequest &r);
-    Json schedulesBetween(const QDate &from, const QDate &to) const;
+    // The weekly schedules and one-off bookings of the days, of one school (0: every school's).
+    Json schedulesBetween(const QDate &from, const QDate &to, int school = 0) const;
     Json activityById(int id) const;
     Json typeById(int id) const;
     Json locationById(int id) const;

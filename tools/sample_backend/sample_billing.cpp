@@ -62,20 +62,13 @@ Money perLearner(const Json &book, const QStringList &structureIds) {
     return sum;
 }
 
-QString loopbackHost(const StandInRequest &r) {
-    QString host = r.header(QStringLiteral("Host"));
-    if (!QRegularExpression(QStringLiteral("^(127\\.0\\.0\\.1|localhost)(:[0-9]{1,5})?$")).match(host).hasMatch())
-        host = QStringLiteral("127.0.0.1");
-    return host;
-}
-
 Json statementOf(const Json &parent, const StandInRequest &r) {
     const Money opening = amountOf(parent.value("opening_balance", Json()));
     const Money debits = amountOf(parent.value("total_debits", Json()));
     const Money credits = amountOf(parent.value("total_credits", Json()));
     const QString id = text(parent.value("parent_id", Json()));
     return Json{{"parent_id", parent.value("parent_id", Json())},
-                {"pdf_url", QStringLiteral("http://%1/payment/sample/invoice.pdf?invoice_id=%2").arg(loopbackHost(r), id)},
+                {"pdf_url", QStringLiteral("http://%1/payment/sample/invoice.pdf?invoice_id=%2").arg(r.loopbackHost(), id)},
                 {"opening_balance", opening.toJson()},
                 {"total_debits", debits.toJson()},
                 {"total_credits", credits.toJson()},

@@ -69,6 +69,17 @@ bool SampleChannels::load(const QString &fixturesDir, QString *error) {
                     m_firstByUser.insert(QString::fromStdString(it.key()), it.value());
     }
     m_joinable = *joinable;
+    QFile users(dir.filePath("channels/users.json"));
+    if (users.open(QIODevice::ReadOnly)) {
+        const std::optional<Json> lists = tryParseJson(users.readAll());
+        if (!lists || !lists->is_object()) {
+            *error = QStringLiteral("Not valid JSON (a map of school id to users): %1").arg(users.fileName());
+            return false;
+        }
+        for (auto it = lists->begin(); it != lists->end(); ++it)
+            if (it.value().is_array())
+                m_users.insert(QString::fromStdString(it.key()), it.value());
+    }
     return true;
 }
 
@@ -123,6 +134,8 @@ std::optional<StandInReply> SampleChannels::answer(const StandInRequest &r) {
         return create(r);
     if (r.action == QLatin1String("unfollowChannel"))
         return leave(r);
+    if (r.action == QLatin1String("getAllUsers"))
+        return users(r);
     return std::nullopt;
 }
 
@@ -203,4 +216,28 @@ StandInReply SampleChannels::leave(const StandInRequest &r) {
         }
     }
     return StandInReply::json(refused(QStringLiteral("You do not belong to this school")));
+}
+
+// One page of a school's users, those whose name or email hold the search words (every user when no
+// page size is given).
+StandInReply SampleChannels::users(const StandInRequest &r) const {
+    using namespace sample_channels_detail;
+    const auto school = m_users.constFind(r.field("SID"));
+    if (school == m_users.cend()) // a school of the directory without sample users has none yet
+        return StandInReply::json(organisation(r.field("SID")) ? ok(Json::array()) : refused(QStringLiteral("Unknown school")));
+    const QString words = r.field("search").trimmed();
+    Json hits = Json::array();
+    for (const Json &u : *school) {
+        bool match = words.isEmpty();
+        for (const char *key : {"FullName", "Name", "Surname", "Email"})
+            match = match || text(u.value(key, Json())).contains(words, Qt::CaseInsensitive);
+        if (match)
+            hits.push_back(u);
+    }
+    const int size = r.field("pageSize").toInt() > 0 ? r.field("pageSize").toInt() : std::max(1, int(hits.size()));
+    const int from = std::max(0, r.field("pageIndex").toInt()) * size;
+    Json page = Json::array();
+    for (int i = from; i < int(hits.size()) && i < from + size; ++i)
+        page.push_back(hits[size_t(i)]);
+    return StandInReply::json(ok(page));
 }

@@ -4,7 +4,8 @@
 // and leaving schools change them (nothing is written to disk). Seeded from
 // "channels/directory.json" (every organisation that can be found) and the whole replies
 // "getUserChannelV2.json" (every user's first list of schools, unless "channels/by_user.json" gives
-// the user a list of its own) and "getJoinChannelsV2.json".
+// the user a list of its own) and "getJoinChannelsV2.json". The users of each school, as the staff
+// and role pages list them, come from "channels/users.json".
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -27,11 +28,13 @@ private:
     StandInReply join(const StandInRequest &r);
     StandInReply create(const StandInRequest &r);
     StandInReply leave(const StandInRequest &r);
+    StandInReply users(const StandInRequest &r) const;
 
     Json m_directory = Json::array();
     Json m_firstSchools = Json::array();  // a user's schools before the run changed them
     Json m_joinable = Json::array();
     QHash<QString, Json> m_memberships;   // user id -> list of schools (ChannelsModel form)
     QHash<QString, Json> m_firstByUser;   // "channels/by_user.json": first schools of some users
+    QHash<QString, Json> m_users;         // school id -> its users (UserModel form)
     int m_nextId = 600;
 };

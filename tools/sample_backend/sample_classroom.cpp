@@ -333,7 +333,7 @@ std::optional<StandInReply> SampleClassroom::answer(const StandInRequest &r) {
         "updateLearnerFull_v2", "updateLearner", "updateLearnerMedical", "getLearnerNotesV3", "updateLearnerNotesV3",
         "getParentLearnerNotesV3", "getLearnerMerits", "SAMS_getAbsentReasonsDropdown", "getLearnersTimeTable",
         "addTimeTableClassAllocated", "deleteTimeTableClassAllocated", "getAdminPanelDetails", "getTeacherDetails",
-        "getTeachersChannel", "getLearnersChannel", "getLeerdersSpecific"};
+        "getTeachersChannel", "getLearnersChannel", "getLeerdersSpecific", "addTeacher", "updateTeacher"};
     if (r.path == QLatin1String("/api_web/services/proxy/learnerPhoto.php")) {
         // Every other one of the sample class's first twelve learners has a photo; nobody else.
         const auto school = m_schools.find(r.field(QStringLiteral("sid")));
@@ -393,6 +393,8 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         for (const Json &t : s.teachers)
             if (matches(t, field("search"), {"Name", "Surname", "Afkorting"}))
                 out.push_back(t);
+        if (field("loadAll") == QLatin1String("1")) // every teacher at once, unpaged
+            return json(ok(out));
         return json(ok(page(out, field("pageIndex").toInt(), std::max(1, field("pageSize").toInt()))));
     }
     if (a == "getClassesTeacher" || a == "getClasses") {
@@ -543,6 +545,40 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
     }
 
     // ---- writes ----------------------------------------------------------------------------
+    if (a == "addTeacher" || a == "updateTeacher") {
+        // The staff form: a new teacher takes the school's next staff number and has no account
+        // yet; an edit changes the fields the form sends. The email is how the teacher signs in,
+        // so two teachers of a school cannot share one.
+        Json *t = nullptr;
+        if (a == "updateTeacher") {
+            if (field("ID").trimmed().isEmpty())
+                return json(refused(QStringLiteral("No teacher given")));
+            t = findById(s.teachers, field("ID").trimmed());
+            if (!t)
+                return json(refused(QStringLiteral("Teacher not found")));
+        }
+        static const char *const keys[] = {"Title", "Email", "Name", "Surname", "Afkorting", "RegKlas"};
+        QHash<QString, QString> value;
+        for (const char *k : keys) {
+            const bool sent = r.hasField(QString::fromLatin1(k));
+            value.insert(QString::fromLatin1(k), sent || !t ? field(k).trimmed() : text(t->value(k, Json())));
+        }
+        if (value["Email"].isEmpty() || value["Name"].isEmpty() || value["Surname"].isEmpty())
+            return json(refused(QStringLiteral("The teacher's email, name and surname are required")));
+        for (const Json &other : s.teachers)
+            if (&other != t && text(other.value("Email", Json())).compare(value["Email"], Qt::CaseInsensitive) == 0)
+                return json(refused(QStringLiteral("Another teacher of the school already uses ") + value["Email"]));
+        if (!t) {
+            int last = 0;
+            for (const Json &other : s.teachers)
+                last = std::max(last, text(other["ID"]).toInt());
+            s.teachers.push_back(Json{{"ID", QString::number(last + 1)}, {"Status", "1"}, {"UID", ""}, {"Department", ""}});
+            t = &s.teachers.back();
+        }
+        for (const char *k : keys)
+            (*t)[k] = value[QString::fromLatin1(k)];
+        return json(ok(Json{{"ID", (*t)["ID"]}}, a == "addTeacher" ? QStringLiteral("Teacher added") : QStringLiteral("Teacher updated")));
+    }
     if (a == "addTimeTableClassAllocated" || a == "deleteTimeTableClassAllocated") {
         const std::optional<Json> list = tryParseJson(field("params").toUtf8());
         if (!list || !list->is_array() || list->empty() || !list->front().is_object())

@@ -1,8 +1,8 @@
 #pragma once
 // The sample schools' classes, learners, teachers, rooms and timetables, kept in memory for a run:
-// the class, learner and timetable reads answer from them and the writes change them (nothing is
-// written to disk). Seeded from "classroom/classroom.json" of the fixture folder; the learners are
-// made up from its name lists, the same every run.
+// the class, learner, teacher and timetable reads answer from them and the writes change them
+// (nothing is written to disk). Seeded from "classroom/classroom.json" of the fixture folder; the
+// learners are made up from its name lists, the same every run.
 #include <QHash>
 #include <QList>
 #include <QString>

@@ -193,10 +193,7 @@ Json SampleFeeHistory::payOnline(Json &book, const StandInRequest &request, int 
     }
     book["payments"].push_back(p);
     // The sample payment page on the sample backend's own loopback address.
-    static const QRegularExpression loopback(QStringLiteral("^(127\\.0\\.0\\.1|localhost)(:[0-9]{1,5})?$"));
-    QString host = request.header(QStringLiteral("Host"));
-    if (!loopback.match(host).hasMatch())
-        host = QStringLiteral("127.0.0.1");
+    const QString host = request.loopbackHost();
     const QString url = QStringLiteral("http://%1/payment/sample/netcash?invoice=%2").arg(host, QStringLiteral("PAY-%1").arg(paymentId));
     return Json{{"success", true}, {"code", 200}, {"data", Json{{"payment_url", url}}}};
 }

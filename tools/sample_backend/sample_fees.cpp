@@ -1,6 +1,7 @@
 #include "sample_fees.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -69,6 +70,162 @@ Json write(Json &list, const char *key, const QString &verb, const StandInReques
     for (auto it = fields.begin(); it != fields.end(); ++it)
         (*item)[it.key()] = it.value();
     return ok(*item, QStringLiteral("Saved"));
+}
+
+// The text of a field the form sent, trimmed; none when the form did not send it.
+std::optional<QString> sent(const StandInRequest &r, const char *key) {
+    const QString k = QString::fromLatin1(key);
+    if (!r.hasField(k))
+        return std::nullopt;
+    return r.field(k).trimmed();
+}
+
+QString now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+// A plain amount in rand ("1500", "1500.00"), as the administration forms send it.
+std::optional<Money> plainAmount(const QString &text) {
+    static const QRegularExpression plain(QStringLiteral("^[0-9]{1,12}(\\.[0-9]{1,2})?$"));
+    if (!plain.match(text).hasMatch())
+        return std::nullopt;
+    return Money::parseText(text);
+}
+
+Json removeFrom(Json &list, const char *key, const QString &id, const QString &noun) {
+    if (id.isEmpty())
+        return refused(noun + QStringLiteral(" ID is required"));
+    for (size_t i = 0; i < list.size(); ++i)
+        if (text(list[i].value(key, Json())) == id) {
+            list.erase(i);
+            return ok(Json::object(), noun + QStringLiteral(" deleted"));
+        }
+    return refused(noun + QStringLiteral(" not found"));
+}
+
+// A fee structure from the structures page: name, description, amount and frequency. The
+// frequency is kept as the recurrence period; "Once" (or "Once-off") does not recur.
+Json saveStructure(Json &list, const StandInRequest &r, bool create, int &nextId) {
+    Json *s = nullptr;
+    if (!create) {
+        const QString id = r.field(QStringLiteral("structure_id")).trimmed();
+        if (id.isEmpty())
+            return refused(QStringLiteral("Fee structure ID is required"));
+        if (!(s = findById(list, "fee_structure_id", id)))
+            return refused(QStringLiteral("Fee structure not found"));
+    }
+    const std::optional<QString> name = sent(r, "name"), amount = sent(r, "amount"), frequency = sent(r, "frequency");
+    if (create && (!name || name->isEmpty() || !amount || amount->isEmpty() || !frequency || frequency->isEmpty()))
+        return refused(QStringLiteral("Name, amount and frequency are required"));
+    if ((name && name->isEmpty()) || (frequency && frequency->isEmpty()))
+        return refused(QStringLiteral("Name and frequency cannot be empty"));
+    const std::optional<Money> money = amount ? plainAmount(*amount) : std::nullopt;
+    if (amount && !money)
+        return refused(QStringLiteral("Invalid amount"));
+    if (create) {
+        list.push_back(Json{{"fee_structure_id", nextId++}, {"description", ""}, {"category", nullptr}, {"grade_level", "All"},
+                            {"academic_year", QString::number(QDate::currentDate().year())}, {"due_day", 31}, {"is_active", 1},
+                            {"created_at", now()}, {"updated_at", nullptr}});
+        s = &list.back();
+    } else {
+        (*s)["updated_at"] = now();
+    }
+    if (name)
+        (*s)["name"] = *name;
+    if (const std::optional<QString> description = sent(r, "description"))
+        (*s)["description"] = *description;
+    if (money)
+        (*s)["amount"] = money->toJson();
+    if (frequency) {
+        (*s)["recurrence_period"] = *frequency;
+        (*s)["is_recurring"] = frequency->startsWith(QLatin1String("once"), Qt::CaseInsensitive) ? 0 : 1;
+    }
+    return ok(*s, create ? QStringLiteral("Fee structure created") : QStringLiteral("Fee structure updated"));
+}
+
+// A discount from the discounts page: the value in its type (a percentage is at most 100) and
+// whom it applies to.
+Json saveDiscount(Json &list, const StandInRequest &r, bool create, int &nextId) {
+    Json *d = nullptr;
+    if (!create) {
+        const QString id = r.field(QStringLiteral("discount_id")).trimmed();
+        if (id.isEmpty())
+            return refused(QStringLiteral("Discount ID is required"));
+        if (!(d = findById(list, "discount_id", id)))
+            return refused(QStringLiteral("Discount not found"));
+    }
+    const std::optional<QString> name = sent(r, "name"), value = sent(r, "discount_value");
+    if (create && (!name || name->isEmpty() || !value || value->isEmpty()))
+        return refused(QStringLiteral("Name and discount value are required"));
+    if (name && name->isEmpty())
+        return refused(QStringLiteral("Name cannot be empty"));
+    QString type = sent(r, "discount_type").value_or(QString());
+    if (type.isEmpty())
+        type = d ? text(d->value("discount_type", Json())) : QStringLiteral("percentage");
+    if (value) {
+        static const QRegularExpression number(QStringLiteral("^[0-9]{1,12}(\\.[0-9]+)?$"));
+        if (!number.match(*value).hasMatch())
+            return refused(QStringLiteral("Invalid discount value"));
+        if (type == QLatin1String("percentage") && value->toDouble() > 100)
+            return refused(QStringLiteral("A percentage discount cannot be more than 100%"));
+    }
+    if (create) {
+        list.push_back(Json{{"discount_id", nextId++}, {"description", ""}, {"applies_to", ""}, {"is_active", 1}});
+        d = &list.back();
+    }
+    (*d)["discount_type"] = type;
+    if (name)
+        (*d)["name"] = *name;
+    if (value)
+        (*d)["discount_value"] = *value; // a decimal column: read back as text
+    for (const char *key : {"description", "applies_to"})
+        if (const std::optional<QString> v = sent(r, key))
+            (*d)[key] = *v;
+    return ok(*d, create ? QStringLiteral("Discount created") : QStringLiteral("Discount updated"));
+}
+
+// A family account from the family accounts page or the accounting import: the code is the
+// school's own and unique; the address parts sent replace the stored address.
+Json saveFamily(Json &list, const StandInRequest &r, bool create, int &nextId) {
+    Json *f = nullptr;
+    if (!create) {
+        const QString id = r.field(QStringLiteral("family_id")).trimmed();
+        if (id.isEmpty())
+            return refused(QStringLiteral("Family ID is required"));
+        if (!(f = findById(list, "family_id", id)))
+            return refused(QStringLiteral("Family account not found"));
+    }
+    const std::optional<QString> code = sent(r, "account_code"), name = sent(r, "account_name");
+    if ((create && (!code || !name)) || (code && code->isEmpty()) || (name && name->isEmpty()))
+        return refused(QStringLiteral("Account code and account name are required"));
+    if (code)
+        for (const Json &other : list)
+            if (&other != f && text(other.value("account_code", Json())).compare(*code, Qt::CaseInsensitive) == 0)
+                return refused(QStringLiteral("A family account with code %1 already exists").arg(*code));
+    if (create) {
+        list.push_back(Json{{"family_id", nextId++}, {"contact_person", nullptr}, {"email", ""}, {"phone", ""},
+                            {"address", Json{{"line1", ""}, {"line2", ""}, {"city", ""}, {"postal_code", ""}}},
+                            {"current_balance", 0.0}, {"sage_account_code", nullptr}, {"member_count", 0},
+                            {"status", "active"}, {"notes", nullptr}});
+        f = &list.back();
+    }
+    if (code)
+        (*f)["account_code"] = *code;
+    if (name)
+        (*f)["account_name"] = *name;
+    for (const char *key : {"email", "phone", "sage_account_code", "notes"})
+        if (const std::optional<QString> v = sent(r, key))
+            (*f)[key] = *v;
+    static const std::pair<const char *, const char *> parts[] = {
+        {"address_line1", "line1"}, {"address_line2", "line2"}, {"city", "city"}, {"postal_code", "postal_code"}};
+    bool addressSent = false;
+    for (const auto &[field, part] : parts)
+        addressSent = addressSent || sent(r, field).has_value();
+    if (addressSent) {
+        Json address = Json::object();
+        for (const auto &[field, part] : parts)
+            address[part] = sent(r, field).value_or(QString());
+        (*f)["address"] = address;
+    }
+    return ok(*f, create ? QStringLiteral("Family account created") : QStringLiteral("Family account updated"));
 }
 
 // Instalment plans for a balance: three and six months, the first recommended.
@@ -167,9 +324,7 @@ StandInReply SampleFees::reply(const StandInRequest &r, Book &b) {
         return json(ok(SampleFeeReports::report(d, r.field("report_type"), r.field("start_date"), r.field("end_date"), QDate::currentDate())));
     if (a == "fees_getInvoicePdfUrl") {
         // A one-page PDF served by the sample backend itself, on the loopback address it was reached at.
-        QString host = r.header(QStringLiteral("Host"));
-        if (!QRegularExpression(QStringLiteral("^(127\\.0\\.0\\.1|localhost)(:[0-9]{1,5})?$")).match(host).hasMatch())
-            host = QStringLiteral("127.0.0.1");
+        const QString host = r.loopbackHost();
         const QString invoice = QString::number(r.field("invoice_id").toLongLong());
         return json(ok(Json{{"pdf_url", QStringLiteral("http://%1/payment/sample/invoice.pdf?invoice_id=%2").arg(host, invoice)}}));
     }
@@ -210,29 +365,20 @@ StandInReply SampleFees::reply(const StandInRequest &r, Book &b) {
         return json(ok(Json{{"status", "pending"}}, QStringLiteral("Your request was sent to the school.")));
 
     // The lists the administration pages edit.
-    struct Editable {
-        const char *noun, *list, *key;
-    };
-    const Editable editable[] = {{"Category", "categories", "category_id"},
-                                 {"Discount", "discounts", "discount_id"},
-                                 {"FeeStructure", "structures", "structure_id"},
-                                 {"FamilyAccount", "families", "family_id"}};
-    for (const Editable &e : editable) {
-        for (const char *verb : {"create", "update", "delete"}) {
-            if (a != QStringLiteral("fees_%1%2").arg(QLatin1String(verb), QLatin1String(e.noun)))
-                continue;
-            // Fee structures are listed by "fee_structure_id" and edited by "structure_id".
-            if (QLatin1String(e.list) == QLatin1String("structures") && QLatin1String(verb) != QLatin1String("create")) {
-                Json *s = findById(d["structures"], "fee_structure_id", r.field("structure_id"));
-                if (s && !s->contains("structure_id"))
-                    (*s)["structure_id"] = (*s)["fee_structure_id"];
-            }
-            Json out = write(d[e.list], e.key, QString::fromLatin1(verb), r, b.nextId);
-            if (QLatin1String(e.list) == QLatin1String("structures") && QLatin1String(verb) == QLatin1String("create"))
-                d["structures"].back()["fee_structure_id"] = d["structures"].back()["structure_id"];
-            return json(out);
-        }
-    }
+    const bool create = a.startsWith(QLatin1String("fees_create"));
+    if (a == "fees_createFeeStructure" || a == "fees_updateFeeStructure")
+        return json(saveStructure(d["structures"], r, create, b.nextId));
+    if (a == "fees_deleteFeeStructure")
+        return json(removeFrom(d["structures"], "fee_structure_id", r.field("structure_id").trimmed(), QStringLiteral("Fee structure")));
+    if (a == "fees_createDiscount" || a == "fees_updateDiscount")
+        return json(saveDiscount(d["discounts"], r, create, b.nextId));
+    if (a == "fees_deleteDiscount")
+        return json(removeFrom(d["discounts"], "discount_id", r.field("discount_id").trimmed(), QStringLiteral("Discount")));
+    if (a == "fees_createFamilyAccount" || a == "fees_updateFamilyAccount")
+        return json(saveFamily(d["families"], r, create, b.nextId));
+    for (const char *verb : {"create", "update", "delete"})
+        if (a == QStringLiteral("fees_%1Category").arg(QLatin1String(verb)))
+            return json(write(d["categories"], "category_id", QString::fromLatin1(verb), r, b.nextId));
     if (a.startsWith(QLatin1String("fees_get")))
         return json(ok(Json::array()));
     return json(refused(QStringLiteral("The sample school does not save this change.")));

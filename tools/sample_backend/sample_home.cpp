@@ -40,6 +40,15 @@ bool SampleHome::load(const QString &fixturesDir, QString *error) {
     }
     m_menu = (*j)["menu"];
     m_panel = j->value("panelConfig", Json::object());
+    QFile languages(QDir(fixturesDir).filePath("home/languages.json"));
+    if (languages.open(QIODevice::ReadOnly)) {
+        const std::optional<Json> l = tryParseJson(languages.readAll());
+        if (!l || !l->is_object()) {
+            *error = QStringLiteral("Not valid JSON: %1").arg(languages.fileName());
+            return false;
+        }
+        m_languages = *l;
+    }
     return true;
 }
 
@@ -108,6 +117,29 @@ std::optional<StandInReply> SampleHome::answer(const StandInRequest &r) {
     if (r.action == QLatin1String("addSpecialPerm")) {
         m_userGrants.insert(sid + ':' + r.field("UID"), idsOf(r.field("Granted")));
         return StandInReply::json(Json{{"success", true}, {"code", 200}});
+    }
+    if (r.action == QLatin1String("getAvailableLanguages")) {
+        // The size of a downloadable language is that of its file.
+        const Json files = m_languages.value("files", Json::object());
+        Json list = m_languages.value("languages", Json::array());
+        for (Json &l : list)
+            if (const std::string code = l.value("code", std::string()); files.contains(code))
+                l["fileSize"] = qint64(dumpJson(files[code].value("data", Json::object())).size());
+        return StandInReply::json(Json{{"success", true}, {"code", 200}, {"languages", list}});
+    }
+    if (r.action == QLatin1String("getLanguageFile")) {
+        const std::string code = r.field("lang").trimmed().toLower().toStdString();
+        const Json files = m_languages.value("files", Json::object());
+        if (code.empty())
+            return StandInReply::json(Json{{"success", false}, {"code", 400}, {"desc", "Language code is required"}});
+        if (!files.contains(code))
+            return StandInReply::json(Json{{"success", false}, {"code", 400}, {"desc", "Language not available"}});
+        const Json &file = files[code];
+        const qint64 version = file.value("version", qint64(1));
+        // The client sends the version it holds (0: none): the same or newer needs no download.
+        if (r.field("version").toLongLong() >= version)
+            return StandInReply::json(Json{{"success", true}, {"code", 200}, {"upToDate", true}, {"version", version}});
+        return StandInReply::json(Json{{"success", true}, {"code", 200}, {"version", version}, {"data", file.value("data", Json::object())}});
     }
     if (r.action == QLatin1String("getPanelConfig"))
         return StandInReply::json(Json{{"success", true}, {"code", 200}, {"config", m_panel.value(sid.toStdString(), Json::array())}});

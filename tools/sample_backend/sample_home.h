@@ -3,7 +3,8 @@
 // run. Seeded from "home/home.json": the whole menu catalogue (each entry with the roles that may
 // open it) and the panel rules per school. Every role starts granted the
 // entries its roles may open; granting menus to a role or a user replaces its grants, and saving
-// a panel rule changes the rules, until the program ends.
+// a panel rule changes the rules, until the program ends. Also the languages offered for download
+// and their translation files, from "home/languages.json".
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -26,6 +27,7 @@ private:
 
     Json m_menu = Json::array();
     Json m_panel = Json::object();
+    Json m_languages = Json::object(); // {"languages": [...], "files": {code: {"version", "data"}}}
     QHash<QString, QSet<QString>> m_roleGrants; // school:role -> granted IDs (missing: the default)
     QHash<QString, QSet<QString>> m_userGrants; // school:user -> granted IDs
 };

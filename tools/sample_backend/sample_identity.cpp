@@ -1,8 +1,11 @@
 #include "sample_identity.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 
 #include "stand_in_backend.h"
 
@@ -11,6 +14,19 @@ Json ok(Json data) { return Json{{"success", true}, {"code", 200}, {"data", std:
 Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
 std::string s(const QString &q) { return q.toStdString(); }
 bool textIs(const Json &v, const QString &q) { return v.is_string() && v.get<std::string>() == s(q); }
+Json done(const char *desc, Json data = Json::object()) {
+    return Json{{"success", true}, {"code", 200}, {"desc", desc}, {"data", std::move(data)}};
+}
+// A fixture that may be absent; null when it is missing or unreadable.
+Json readOptional(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return Json();
+    return tryParseJson(f.readAll()).value_or(Json());
+}
+const char *cptdStatusText(const std::string &status) {
+    return status == "2" ? "Completed" : status == "1" ? "Awaiting evidence" : "Pending";
+}
 } // namespace sample_identity_detail
 
 bool SampleIdentity::load(const QString &fixturesDir, QString *error) {
@@ -25,11 +41,37 @@ bool SampleIdentity::load(const QString &fixturesDir, QString *error) {
         return false;
     }
     m_data = *j;
+    using namespace sample_identity_detail;
+    // Terms and sessions of the sample accounts (sign-in itself is answered from the same file).
+    const Json users = readOptional(QDir(fixturesDir).filePath("users.json"));
+    for (const Json &a : users.is_array() ? users : Json::array()) {
+        if (!a.is_object() || !a.contains("user") || !a["user"].is_object())
+            continue;
+        const Json &u = a["user"];
+        const std::string id = s(jsonString(u.value("ID", Json())));
+        if (id.empty())
+            continue;
+        m_terms[id] = Json{{"hasAcceptedTerms", jsonString(u.value("hasAcceptedTerms", Json("0"))) == "1" ? "1" : "0"},
+                           {"termsAcceptedDate", u.value("termsAcceptedDate", Json(""))},
+                           {"consents", Json::array()}};
+        const QString token = jsonString(a.value("token", Json()));
+        if (!token.isEmpty())
+            m_userOfToken.insert(token, QString::fromStdString(id));
+    }
+    const Json classroom = readOptional(QDir(fixturesDir).filePath("classroom/classroom.json"));
+    if (classroom.is_object() && classroom.contains("schools") && classroom["schools"].is_object())
+        for (const Json &school : classroom["schools"])
+            for (const Json &t : school.value("teachers", Json::array()))
+                m_teachers.insert(jsonString(t.value("ID", Json())), t);
     return true;
 }
 
 std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
     using namespace sample_identity_detail;
+    if (auto account = answerAccount(r))
+        return account;
+    if (auto cptd = answerCptd(r))
+        return cptd;
     const QString a = r.action;
     Json &requests = m_data["requests"];
     if (a == "getPermCategories")
@@ -139,6 +181,148 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
     }
     if (a == "updateUser")
         return StandInReply::json(ok(Json{{"success", true}}));
+    return std::nullopt;
+}
+
+// Terms acceptance, consents and account deletion of the signed-in user.
+std::optional<StandInReply> SampleIdentity::answerAccount(const StandInRequest &r) {
+    using namespace sample_identity_detail;
+    const QString a = r.action;
+    if (a == "checkTermsAcceptanceStatus" || a == "acceptTermsAndConditions") {
+        const std::string id = s(r.field("user_id").trimmed());
+        if (id.empty())
+            return StandInReply::json(refused(QStringLiteral("User ID is required")));
+        if (!m_terms.contains(id))
+            return StandInReply::json(refused(QStringLiteral("User not found")));
+        Json &terms = m_terms[id];
+        if (a == "checkTermsAcceptanceStatus")
+            return StandInReply::json(ok(terms));
+        if (r.field("accepted_terms") != "1")
+            return StandInReply::json(refused(QStringLiteral("Please accept the terms and conditions to continue")));
+        const QDateTime at = QDateTime::fromString(r.field("terms_accepted_date"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        terms["hasAcceptedTerms"] = "1";
+        terms["termsAcceptedDate"] =
+            s((at.isValid() ? at : QDateTime::currentDateTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        return StandInReply::json(done("Terms and conditions accepted",
+                                       Json{{"ID", id}, {"hasAcceptedTerms", "1"}, {"termsAcceptedDate", terms["termsAcceptedDate"]}}));
+    }
+    if (a == "recordConsent") {
+        // The user is the one the session token belongs to; the same consent again replaces the earlier one.
+        const std::string id = s(m_userOfToken.value(r.field("token")));
+        if (id.empty() || !m_terms.contains(id))
+            return StandInReply::json(refused(QStringLiteral("Please sign in again")));
+        const QString type = r.field("consent_type").trimmed();
+        const QString version = r.field("version").trimmed();
+        if (type.isEmpty() || version.isEmpty())
+            return StandInReply::json(refused(QStringLiteral("Consent type and version are required")));
+        Json &consents = m_terms[id]["consents"];
+        for (auto it = consents.begin(); it != consents.end(); ++it)
+            if (textIs((*it)["consent_type"], type)) {
+                consents.erase(it);
+                break;
+            }
+        consents.push_back(Json{{"consent_type", s(type)},
+                                {"version", s(version)},
+                                {"recorded_at", s(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))}});
+        return StandInReply::json(done("Consent recorded", Json::array()));
+    }
+    if (a == "deleteAccount") {
+        const QString id = r.field("id").trimmed();
+        if (id.isEmpty())
+            return StandInReply::json(refused(QStringLiteral("User ID is required")));
+        if (!m_terms.contains(s(id)))
+            return StandInReply::json(refused(QStringLiteral("User not found")));
+        if (m_userOfToken.value(r.field("token")) != id)
+            return StandInReply::json(refused(QStringLiteral("You can only delete your own account")));
+        // Taken, but the account is kept as it was: the sample accounts serve the whole run (and
+        // every later sign-in in it), so after "deleting" one the client signs out and the same
+        // email and password sign in again.
+        return StandInReply::json(done("Your account has been deleted"));
+    }
+    return std::nullopt;
+}
+
+// The teachers' CPTD activities: the option catalogue, the records of the school and new ones.
+Json SampleIdentity::cptdRecord(const Json &c, int count) const {
+    using namespace sample_identity_detail;
+    const Json teacher = m_teachers.value(jsonString(c.value("tID", Json())));
+    QString option;
+    for (const Json &o : m_data.value("cptdOptions", Json::array()))
+        if (o.value("ID", Json()) == c.value("oID", Json()))
+            option = jsonString(o.value("description", Json()));
+    const std::string status = c.value("status", std::string("0"));
+    return Json{{"fullName", s(jsonString(teacher.value("Name", Json("")))) + " " + s(jsonString(teacher.value("Surname", Json(""))))},
+                {"RegKlas", teacher.value("RegKlas", Json(""))},
+                {"description", c.value("description", Json(""))},
+                {"count", std::to_string(count)},
+                {"option", s(option)},
+                {"tID", c.value("tID", Json(""))},
+                {"status", status},
+                {"statusDesc", cptdStatusText(status)},
+                {"date", c.value("date", Json(""))},
+                {"ID", c.value("ID", Json(""))}};
+}
+
+std::optional<StandInReply> SampleIdentity::answerCptd(const StandInRequest &r) {
+    using namespace sample_identity_detail;
+    const QString a = r.action;
+    const QString search = r.field("search").trimmed().toLower();
+    const Json options = m_data.value("cptdOptions", Json::array());
+    if (a == "getOptions") {
+        Json out = Json::array();
+        for (const Json &o : options)
+            if (jsonString(o.value("description", Json())).toLower().contains(search))
+                out.push_back(o);
+        return StandInReply::json(ok(out));
+    }
+    if (a == "attendaceCptd") {
+        // "status" and "owner" (a teacher's ID) narrow the list when given; 20 records a page.
+        const QString status = r.field("status");
+        const QString owner = r.field("owner");
+        Json &records = m_data["cptd"];
+        if (!records.is_array())
+            records = Json::array();
+        QList<const Json *> matching;
+        for (const Json &c : records) {
+            if (!status.isEmpty() && !textIs(c.value("status", Json()), status))
+                continue;
+            if (!owner.isEmpty() && owner != "0" && !textIs(c.value("tID", Json()), owner))
+                continue;
+            const Json record = cptdRecord(c, 0);
+            if (!search.isEmpty() && !(jsonString(record["fullName"]) + QLatin1Char(' ') + jsonString(record["description"]) +
+                                       QLatin1Char(' ') + jsonString(record["option"]))
+                                          .toLower()
+                                          .contains(search))
+                continue;
+            matching.append(&c);
+        }
+        const int page = std::max(0, r.field("pageIndex").toInt());
+        Json out = Json::array();
+        for (qsizetype i = qsizetype(page) * 20; i < matching.size() && i < qsizetype(page + 1) * 20; ++i)
+            out.push_back(cptdRecord(*matching[i], r.field("addCount") == "1" ? int(matching.size()) : 0));
+        return StandInReply::json(ok(out));
+    }
+    if (a == "addCptd") {
+        const QString teacher = r.field("tID").trimmed();
+        if (teacher.isEmpty() || !m_teachers.contains(teacher))
+            return StandInReply::json(refused(QStringLiteral("Teacher not found")));
+        const auto option = std::find_if(options.begin(), options.end(),
+                                         [&r](const Json &o) { return textIs(o.value("ID", Json()), r.field("oID")); });
+        if (option == options.end())
+            return StandInReply::json(refused(QStringLiteral("Choose a CPTD activity")));
+        const QDate start = QDate::fromString(r.field("startDate").left(10), QStringLiteral("yyyy-MM-dd"));
+        if (!start.isValid())
+            return StandInReply::json(refused(QStringLiteral("Choose a start date")));
+        const QString description = r.field("description").trimmed();
+        const std::string id = std::to_string(m_nextCptd++);
+        m_data["cptd"].push_back(Json{{"ID", id},
+                                      {"tID", s(teacher)},
+                                      {"oID", (*option)["ID"]},
+                                      {"description", description.isEmpty() ? (*option)["description"] : Json(s(description))},
+                                      {"date", s(start.toString(QStringLiteral("yyyy-MM-dd")))},
+                                      {"status", "0"}});
+        return StandInReply::json(done("CPTD activity added", Json{{"ID", id}}));
+    }
     return std::nullopt;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // The sample school's people for a run: the role catalogue, role requests (asked, approved,
-// removed), parent records and their completeness, teacher invitations and learner self-links.
-// Seeded from "identity/identity.json"; changes live in memory only.
+// removed), parent records and their completeness, teacher invitations, learner self-links, the
+// teachers' CPTD activities, and each account's terms acceptance and consents. Seeded from
+// "identity/identity.json", the accounts in "users.json" and the teachers in
+// "classroom/classroom.json"; changes live in memory only.
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -18,7 +21,15 @@ public:
     void noteMedicalAid(const StandInRequest &request);
 
 private:
+    std::optional<StandInReply> answerAccount(const StandInRequest &r);
+    std::optional<StandInReply> answerCptd(const StandInRequest &r);
+    Json cptdRecord(const Json &c, int count) const;
+
     Json m_data = Json::object();
+    Json m_terms = Json::object();          // user ID -> {"hasAcceptedTerms", "termsAcceptedDate", "consents"}
+    QHash<QString, QString> m_userOfToken;  // session token -> user ID
+    QHash<QString, Json> m_teachers;        // teacher ID -> record, for the names on CPTD records
     int m_nextPermission = 9200;
     int m_nextInvitation = 1;
+    int m_nextCptd = 900;
 };

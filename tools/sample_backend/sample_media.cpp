@@ -45,7 +45,7 @@ std::optional<StandInReply> SampleMedia::oembed(const StandInRequest &r) const {
                                            {"author_name", v.author},
                                            {"type", "video"},
                                            {"thumbnail_url", QStringLiteral("http://%1/media/0/YouTube/%2")
-                                                                 .arg(r.header(QStringLiteral("Host")), QString::fromLatin1(v.picture))}});
+                                                                 .arg(r.loopbackHost(), QString::fromLatin1(v.picture))}});
     StandInReply missing;
     missing.status = 404;
     missing.body = "Not Found";

@@ -37,6 +37,7 @@ bool SampleNews::load(const QString &fixturesDir, QString *error) {
     }
     m_categories = doc->value("categories", Json::array());
     m_subscriptions = doc->value("subscriptions", Json::array());
+    m_documents = doc->value("documents", Json::object());
     for (Json a : doc->value("articles", Json::array())) {
         for (const char *k : {"date", "expire_date", "publishingDate"})
             if (a.contains(k))
@@ -127,7 +128,39 @@ std::optional<StandInReply> SampleNews::answer(const StandInRequest &r) {
                                                              : "application/octet-stream";
         return media;
     }
+    if (r.method == QLatin1String("GET") && r.path.startsWith(QLatin1String("/documents/"))) {
+        const std::string school = r.path.section(QLatin1Char('/'), 2, 2).toStdString();
+        if (!m_documents.contains(school)) {
+            StandInReply missing;
+            missing.status = 404;
+            missing.body = "Not found";
+            missing.contentType = "text/plain";
+            return missing;
+        }
+        const Json &folder = m_documents[school];
+        const QString title = text(folder.value("title", Json("School documents"))).toHtmlEscaped();
+        QString page = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head><body><h1>%1</h1><ul>")
+                           .arg(title);
+        for (const Json &f : folder.value("files", Json::array()))
+            page += QStringLiteral("<li><a href=\"%1\">%2</a></li>")
+                        .arg(text(f.value("href", Json(""))).toHtmlEscaped(), text(f.value("title", Json(""))).toHtmlEscaped());
+        page += QStringLiteral("</ul></body></html>");
+        StandInReply html;
+        html.body = page.toUtf8();
+        html.contentType = "text/html; charset=utf-8";
+        return html;
+    }
     const QString sid = r.field(QStringLiteral("SID"));
+    if (a == QLatin1String("getDriveLink")) {
+        if (sid.isEmpty())
+            return refused("School ID is required");
+        if (r.field(QStringLiteral("link_type")) != QLatin1String("school_documents"))
+            return refused("Unknown link type");
+        if (!m_documents.contains(sid.toStdString()))
+            return refused("No documents folder has been set up for this school");
+        const QString url = QStringLiteral("http://") + r.loopbackHost() + QStringLiteral("/documents/") + sid + QLatin1Char('/');
+        return ok(Json{{"drive_url", url}, {"link_type", "school_documents"}});
+    }
     if (a == QLatin1String("getNewsV5"))
         return ok(articlesOf(sid, r.field(QStringLiteral("category")), false));
     if (a == QLatin1String("getNewsArchived"))

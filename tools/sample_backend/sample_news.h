@@ -2,7 +2,8 @@
 // The sample schools' news, kept in memory for a run: categories per school, the users'
 // subscriptions and a dozen articles (rich text, a picture, a PDF, a voice note, one expired).
 // Answers the news actions and takes their writes; serves the stored media files under
-// "/media/<school>/News/" and "/media/<school>/VoiceNotes/" from the fixture folder.
+// "/media/<school>/News/" and "/media/<school>/VoiceNotes/" from the fixture folder. The school's
+// documents folder ("getDriveLink") is a page of this program, "/documents/<school>/", listing them.
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -32,6 +33,7 @@ private:
     Json m_articles = Json::array();   // every school's, each with "SID"
     Json m_categories = Json::array(); // {"id", "name", "SID"}
     Json m_subscriptions = Json::array();
+    Json m_documents = Json::object(); // school -> {"title", "files": [{"title", "href"}]}
     int m_nextArticle = 100;
     int m_nextCategory = 100;
     int m_nextSubscription = 100;

@@ -51,12 +51,8 @@ QString SamplePayments::startInvoice(const QString &stem) {
 
 QString SamplePayments::pageFor(const StandInRequest &request, const QString &gateway, const QString &invoice) const {
     // The sample backend's own address: loopback, as the request reached it.
-    static const QRegularExpression loopback(QStringLiteral("^(127\\.0\\.0\\.1|localhost)(:[0-9]{1,5})?$"));
-    QString host = request.header(QStringLiteral("Host"));
-    if (!loopback.match(host).hasMatch())
-        host = QStringLiteral("127.0.0.1");
     return QStringLiteral("http://%1/payment/sample/%2?invoice=%3")
-        .arg(host, gateway, QString::fromLatin1(QUrl::toPercentEncoding(invoice)));
+        .arg(request.loopbackHost(), gateway, QString::fromLatin1(QUrl::toPercentEncoding(invoice)));
 }
 
 std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request) {

@@ -167,6 +167,7 @@ void SampleSchool::install(StandInBackend &backend) const {
 
 StandInReply SampleSchool::answer(const StandInRequest &request) const {
     StandInReply reply;
+    QString unknown;
     if (request.action == "updateLearnerMedical" && m_identity)
         m_identity->noteMedicalAid(request);
     if (m_pdfForms)
@@ -197,7 +198,7 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply = *chat;
     } else if (auto classroom = m_classroom ? m_classroom->answer(request) : std::nullopt) {
         reply = *classroom;
-    } else if (auto reports = m_marksReports ? m_marksReports->answer(request, QStringLiteral("http://") + request.header(QStringLiteral("Host")))
+    } else if (auto reports = m_marksReports ? m_marksReports->answer(request, QStringLiteral("http://") + request.loopbackHost())
                                              : std::nullopt) {
         reply = *reports;
     } else if (auto marks = m_marks ? m_marks->answer(request) : std::nullopt) {
@@ -233,10 +234,12 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
                                         {"desc", "The sample backend does not save changes."},
                                         {"code", 400},
                                         {"data", Json::array()}});
+        unknown = QStringLiteral(" (%1: a write the sample school does not keep)").arg(QLatin1String(kUnknownAction));
     } else {
         reply = StandInReply::json(Json{{"success", true}, {"data", Json::array()}});
+        unknown = QStringLiteral(" (%1: no sample records)").arg(QLatin1String(kUnknownAction));
     }
-    Console::line(QStringLiteral("%1 %2 -> %3").arg(request.method, request.action).arg(reply.status));
+    Console::line(QStringLiteral("%1 %2 -> %3%4").arg(request.method, request.action).arg(reply.status).arg(unknown));
     return reply;
 }
 

@@ -45,6 +45,8 @@ public:
     void install(StandInBackend &backend) const;
 
     StandInReply answer(const StandInRequest &request) const;
+    // Marks the log line of an action no part of the sample school answers, so a run can list them.
+    static constexpr const char *kUnknownAction = "unknown to the sample school";
 
 private:
     StandInReply signIn(const StandInRequest &request) const;
