@@ -93,9 +93,14 @@ class PageTourTest : public BackendTest {
 protected:
     // The host's size while pages are opened; a fixture sets it before SetUp.
     QSize hostSize{1100, 800};
+    // The selected school; a fixture that talks to another backend sets it before SetUp.
+    QString schoolId = QStringLiteral("77");
+    // Called before anything is sent: a fixture may point the gateway at another backend here.
+    virtual void pointAtBackend() {}
 
     void SetUp() override {
         BackendTest::SetUp();
+        pointAtBackend();
         KitAccessibility::ensureInstalled(); // as the application entry does before it builds anything
         // Unscripted actions succeed with nothing, so pages show their empty state.
         backend.setDefaultReply(StandInReply::json(Json{{"success", true}, {"desc", ""}, {"data", Json::array()}}));
@@ -112,7 +117,7 @@ protected:
         HttpService::instance().hooks().token = [] { return KvStore::instance().getString(QStringLiteral("TOKEN")); };
         setOnline(true);
         KvStore::instance().setString("TOKEN", kToken);
-        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        signIn(QString::fromLatin1(kToken), schoolId);
         initControllers();
         auto &users = Di::find<UserController>();
         // Terms accepted: a background session check would otherwise send the tour to the terms page.
@@ -121,11 +126,11 @@ protected:
         users.isLoggedIn.set(true);
         TeachersModel t;
         t.id = QStringLiteral("2001");
-        t.sid = QStringLiteral("77");
+        t.sid = schoolId;
         t.isNewsEditor = 1;
         users.teacherRecord.set(t);
         ChannelsModel school;
-        school.ChannelID = QStringLiteral("77");
+        school.ChannelID = schoolId;
         school.SchoolName = QStringLiteral("Sample School");
         school.roleId = QStringLiteral("1");
         school.roleDesc = QStringLiteral("Administrator");

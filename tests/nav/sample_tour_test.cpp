@@ -1,0 +1,94 @@
+// Every page opened against the sample school that `make run` serves, as its principal: a page
+// that asks for something the sample school does not answer would show an empty screen, or
+// refuse a save, where a person trying the program expects records. With QUORVALE_SAMPLE_SHOTS
+// set, a picture of every page goes to /tmp/sample_shots (or the absolute folder it names).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QMap>
+#include <iostream>
+
+#include "../../tools/sample_backend/sample_school.h"
+#include "core/settings.h"
+#include "page_tour.h"
+#include "sample_backend_process.h"
+
+namespace sample_tour_test {
+QString sampleShotsFolder() {
+    const QString v = qEnvironmentVariable("QUORVALE_SAMPLE_SHOTS");
+    if (v.isEmpty())
+        return {};
+    const QString dir = v.startsWith(QLatin1Char('/')) ? v : QStringLiteral("/tmp/sample_shots");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+class SampleTourTest : public page_tour::PageTourTest {
+protected:
+    static void SetUpTestSuite() {
+        sample = new SampleBackendProcess;
+        if (!sample->start())
+            FAIL() << sample->error().toStdString();
+    }
+    static void TearDownTestSuite() {
+        delete sample;
+        sample = nullptr;
+    }
+    void SetUp() override {
+        schoolId = QStringLiteral("501"); // the principal's school of the sample accounts
+        PageTourTest::SetUp();
+    }
+    void pointAtBackend() override {
+        for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
+            Settings::setOverride(QString::fromLatin1(k), sample->origin());
+    }
+
+    // The actions of the log lines the sample school marked as not answered, without repeats.
+    static QStringList unknownActions(const QStringList &log) {
+        QStringList out;
+        for (const QString &line : log) {
+            if (!line.contains(QLatin1String(SampleSchool::kUnknownAction)))
+                continue;
+            const QString action = line.section(QLatin1Char(' '), 1, 1);
+            if (!out.contains(action))
+                out << action;
+        }
+        return out;
+    }
+
+    static inline SampleBackendProcess *sample = nullptr;
+};
+} // namespace sample_tour_test
+
+using namespace sample_tour_test;
+
+TEST_F(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
+    ASSERT_TRUE(sample);
+    const QString shots = sampleShotsFolder();
+    QMap<QString, QStringList> unknownByPage;
+    sample->takeLog(); // the sign-in's calls belong to no page
+    const Tour tour = visitEveryPage([&](const QString &label, QWidget *) {
+        // The page's calls are over once the sample school's log has been quiet for a moment.
+        QStringList log = sample->takeLog();
+        for (int i = 0; i < 20; ++i) {
+            testutil::waitUntil([] { return false; }, 40);
+            const QStringList more = sample->takeLog();
+            if (more.isEmpty())
+                break;
+            log += more;
+        }
+        if (const QStringList unknown = unknownActions(log); !unknown.isEmpty())
+            unknownByPage.insert(label, unknown);
+        if (!shots.isEmpty()) {
+            QString stem = label;
+            stem.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+            host.grab().save(shots + QLatin1Char('/') + stem + QStringLiteral(".png"));
+        }
+    });
+    QStringList report;
+    for (auto it = unknownByPage.cbegin(); it != unknownByPage.cend(); ++it)
+        report << it.key() + QStringLiteral(": ") + it.value().join(QStringLiteral(", "));
+    std::cout << "Pages opened against the sample school: " << tour.visited << "\n";
+    EXPECT_GT(tour.visited, 100);
+    EXPECT_EQ(report.join(QLatin1Char('\n')).toStdString(), "");
+}
