@@ -849,7 +849,10 @@ TEST_F(SampleBackendTest, TermsConsentsAndAccountDeletionAreKeptForTheRun) {
 
     // The deletion is taken, and the sample account stays usable for the rest of the run.
     EXPECT_EQ(call({{"path", "deleteAccount"}, {"id", "1002"}, {"token", token}}).body["success"], true);
-    EXPECT_EQ(call({{"path", "loginUserV2"}, {"GoogleEmail", "newteacher@sample.school"}, {"GooglePassword", "sample"}}).body["success"], true);
+    const Answer again = call({{"path", "loginUserV2"}, {"GoogleEmail", "newteacher@sample.school"}, {"GooglePassword", "sample"}});
+    EXPECT_EQ(again.body["success"], true);
+    EXPECT_EQ(again.body["data"]["hasAcceptedTerms"], "1"); // the sign-in agrees with the terms check
+    EXPECT_EQ(again.body["data"]["termsAcceptedDate"], "2027-01-11 08:15:00");
     EXPECT_EQ(terms("1002")["hasAcceptedTerms"], "1");
 
     const QList<QList<QPair<QString, QString>>> refused{

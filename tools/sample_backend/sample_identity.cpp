@@ -184,6 +184,14 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
     return std::nullopt;
 }
 
+Json SampleIdentity::termsOf(const QString &userId) const {
+    const auto it = m_terms.find(userId.toStdString());
+    if (it == m_terms.end())
+        return Json();
+    return Json{{"hasAcceptedTerms", it->value("hasAcceptedTerms", Json("0"))},
+                {"termsAcceptedDate", it->value("termsAcceptedDate", Json(""))}};
+}
+
 // Terms acceptance, consents and account deletion of the signed-in user.
 std::optional<StandInReply> SampleIdentity::answerAccount(const StandInRequest &r) {
     using namespace sample_identity_detail;

@@ -17,6 +17,9 @@ class SampleIdentity {
 public:
     bool load(const QString &fixturesDir, QString *error);
     std::optional<StandInReply> answer(const StandInRequest &request);
+    // The user's terms as this run left them ({"hasAcceptedTerms", "termsAcceptedDate"}), so a
+    // later sign-in agrees with the terms check; null for a user it does not know.
+    Json termsOf(const QString &userId) const;
     // A saved medical aid ("updateLearnerMedical") goes into the lists of the learner's parents.
     void noteMedicalAid(const StandInRequest &request);
 

@@ -277,6 +277,9 @@ StandInReply SampleSchool::signIn(const StandInRequest &request) const {
             break;
         Json user = a.user;
         user["token"] = a.token.toStdString();
+        if (m_identity)
+            if (const Json terms = m_identity->termsOf(jsonString(user.value("ID", Json()))); terms.is_object())
+                user.update(terms);
         return StandInReply::json(Json{{"success", true}, {"code", 200}, {"data", user}});
     }
     return StandInReply::json(
