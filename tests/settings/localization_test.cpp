@@ -273,6 +273,12 @@ TEST_F(LanguageDownloadTest, BadDataIsRefusedAndReported) {
         EXPECT_TRUE(error.startsWith("Error processing language data: ")) << error.toStdString();
         EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
     }
+    // A refusal says the backend's reason and stores nothing.
+    backend.reply("getLanguageFile", Json{{"success", false}, {"desc", "Language not available"}});
+    QString refusal;
+    EXPECT_FALSE(testutil::await(service.downloadLanguage("xh", [&](const QString &e) { refusal = e; })));
+    EXPECT_EQ(refusal, "Language not available");
+    EXPECT_EQ(service.localLanguageVersion("xh"), 0);
     backend.reply("getLanguageFile", Json{{"success", true}, {"data", big}});
     EXPECT_TRUE(testutil::await(service.downloadLanguage("xh"), 60000));
     // Without "version" the time in milliseconds becomes the version.

@@ -189,6 +189,14 @@ QCoro::Task<bool> LanguageDownloadService::downloadLanguage(QString code, std::f
             m_inProgress.remove(code);
             co_return false;
         }
+        if (r.refused()) { // the backend's own reason, not the missing data it leaves
+            const QString error = r.refusal.isEmpty() ? QStringLiteral("Request refused") : r.refusal;
+            Console::line(QStringLiteral("Language download refused: ") + error);
+            if (onError)
+                onError(error);
+            m_inProgress.remove(code);
+            co_return false;
+        }
         const bool ok = co_await processLanguageFile(code, r.value, onProgress);
         m_inProgress.remove(code);
         co_return ok;
