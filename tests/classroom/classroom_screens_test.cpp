@@ -879,8 +879,13 @@ TEST_F(ClassroomScreensTest, AddPopupClosedDuringCreateLeavesThePageOpenAfterThe
         ASSERT_TRUE(press("createClassButton"));
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addClassesV2") == sent + 1; }));
         KPopup::closeTop(); // Escape while the class is created
+        const int rosterLoads = backend.count("getChildrenDetails");
         ASSERT_TRUE(press(c.button)); // on "Class Created!"
         ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentRoute() == c.route; }));
+        // The class page loads its list, and asks for a fresh one a moment after it opens: both
+        // within this test, not in the next one's.
+        if (c.route == QLatin1String("/ClassManagementPage"))
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChildrenDetails") >= rosterLoads + 2; }));
         QCoreApplication::processEvents();
         EXPECT_FALSE(Navigator::instance().isOverlayOpen());
         ASSERT_TRUE(page);
