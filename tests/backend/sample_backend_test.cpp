@@ -983,4 +983,14 @@ TEST_F(SampleBackendTest, ActivityTypesAndSchedulesAreThoseOfTheSelectedSchool) 
         EXPECT_TRUE(Meeting::fromSchedule(s).has_value()) << s.activity.actName.toStdString();
     }
 }
+
+// A learner's own record, as the learner's home asks for it: by ID, else by admission number.
+TEST_F(SampleBackendTest, ALearnerRecordIsFoundByIdOrAdmissionNumber) {
+    const Json byId = call({{"path", "getLearnerDetails"}, {"SID", "502"}, {"LID", "7003"}}).body;
+    ASSERT_EQ(byId["success"], true);
+    EXPECT_EQ(byId["data"]["ID"], "7003");
+    const Json byNumber = call({{"path", "getLearnerDetails"}, {"SID", "502"}, {"LID", ""}, {"toelatingsNommer", "SPS7003"}}).body;
+    EXPECT_EQ(byNumber["data"]["ID"], "7003");
+    EXPECT_EQ(call({{"path", "getLearnerDetails"}, {"SID", "502"}, {"LID", "99999"}}).body["success"], false);
+}
 } // namespace sample_backend_test

@@ -93,8 +93,13 @@ class PageTourTest : public BackendTest {
 protected:
     // The host's size while pages are opened; a fixture sets it before SetUp.
     QSize hostSize{1100, 800};
-    // The selected school; a fixture that talks to another backend sets it before SetUp.
-    QString schoolId = QStringLiteral("77");
+    // Who tours, at which school and class; a fixture that talks to another backend sets it before SetUp.
+    struct Person {
+        QString userId = QStringLiteral("1001"), name = QStringLiteral("Thandi"), surname = QStringLiteral("Mokoena");
+        QString schoolId = QStringLiteral("77"), schoolName = QStringLiteral("Sample School");
+        QString roleId = QStringLiteral("1"), roleDesc = QStringLiteral("Administrator"), linkToUser = QStringLiteral("2001");
+        QString classId = QStringLiteral("401");
+    } person;
     // Called before anything is sent: a fixture may point the gateway at another backend here.
     virtual void pointAtBackend() {}
 
@@ -117,27 +122,29 @@ protected:
         HttpService::instance().hooks().token = [] { return KvStore::instance().getString(QStringLiteral("TOKEN")); };
         setOnline(true);
         KvStore::instance().setString("TOKEN", kToken);
-        signIn(QString::fromLatin1(kToken), schoolId);
+        signIn(QString::fromLatin1(kToken), person.schoolId);
         initControllers();
         auto &users = Di::find<UserController>();
         // Terms accepted: a background session check would otherwise send the tour to the terms page.
         users.sessionUser.set(
-            UserModel::fromJson(Json{{"ID", "1001"}, {"Name", "Thandi"}, {"Surname", "Mokoena"}, {"hasAcceptedTerms", true}}));
+            UserModel::fromJson(Json{{"ID", person.userId}, {"Name", person.name}, {"Surname", person.surname}, {"hasAcceptedTerms", true}}));
         users.isLoggedIn.set(true);
-        TeachersModel t;
-        t.id = QStringLiteral("2001");
-        t.sid = schoolId;
-        t.isNewsEditor = 1;
-        users.teacherRecord.set(t);
+        if (person.roleId == QLatin1String("1") || person.roleId == QLatin1String("2")) { // staff have a teacher record
+            TeachersModel t;
+            t.id = person.linkToUser;
+            t.sid = person.schoolId;
+            t.isNewsEditor = 1;
+            users.teacherRecord.set(t);
+        }
         ChannelsModel school;
-        school.ChannelID = schoolId;
-        school.SchoolName = QStringLiteral("Sample School");
-        school.roleId = QStringLiteral("1");
-        school.roleDesc = QStringLiteral("Administrator");
-        school.linkToUser = QStringLiteral("2001");
+        school.ChannelID = person.schoolId;
+        school.SchoolName = person.schoolName;
+        school.roleId = person.roleId;
+        school.roleDesc = person.roleDesc;
+        school.linkToUser = person.linkToUser;
         Di::find<ChannelController>().selectedChannel.set(school);
         ClassesModel cls;
-        cls.id = QStringLiteral("401");
+        cls.id = person.classId;
         Di::find<ClassController>().selectedClass.set(cls);
 
         useRealNavigator();

@@ -23,7 +23,19 @@ QString sampleShotsFolder() {
     return dir;
 }
 
-class SampleTourTest : public page_tour::PageTourTest {
+// The sample accounts the tour signs in as.
+struct Tourist {
+    const char *label, *userId, *name, *surname, *schoolId, *schoolName, *roleId, *roleDesc, *linkToUser, *classId;
+};
+const Tourist kTourists[] = {
+    {"Principal", "1001", "Thandi", "Mokoena", "501", "Sample High School", "1", "Administrator", "2001", "401"},
+    {"Parent", "1003", "Lerato", "Steyn", "502", "Sample Primary School", "3", "Parent", "4002", "601"},
+    {"Learner", "1004", "Zoe", "Steyn", "502", "Sample Primary School", "4", "Learner", "7003", "601"},
+};
+
+void PrintTo(const Tourist &t, std::ostream *os) { *os << t.label; }
+
+class SampleTourTest : public page_tour::PageTourTest, public ::testing::WithParamInterface<Tourist> {
 protected:
     static void SetUpTestSuite() {
         sample = new SampleBackendProcess;
@@ -35,7 +47,8 @@ protected:
         sample = nullptr;
     }
     void SetUp() override {
-        schoolId = QStringLiteral("501"); // the principal's school of the sample accounts
+        const Tourist &t = GetParam();
+        person = {t.userId, t.name, t.surname, t.schoolId, t.schoolName, t.roleId, t.roleDesc, t.linkToUser, t.classId};
         PageTourTest::SetUp();
     }
     void pointAtBackend() override {
@@ -62,7 +75,7 @@ protected:
 
 using namespace sample_tour_test;
 
-TEST_F(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
+TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
     ASSERT_TRUE(sample);
     const QString shots = sampleShotsFolder();
     QMap<QString, QStringList> unknownByPage;
@@ -82,7 +95,7 @@ TEST_F(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
         if (!shots.isEmpty()) {
             QString stem = label;
             stem.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
-            host.grab().save(shots + QLatin1Char('/') + stem + QStringLiteral(".png"));
+            host.grab().save(shots + QLatin1Char('/') + QLatin1String(GetParam().label) + QLatin1Char('-') + stem + QStringLiteral(".png"));
         }
     });
     QStringList report;
@@ -92,3 +105,6 @@ TEST_F(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
     EXPECT_GT(tour.visited, 100);
     EXPECT_EQ(report.join(QLatin1Char('\n')).toStdString(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(SampleAccounts, SampleTourTest, ::testing::ValuesIn(kTourists),
+                         [](const ::testing::TestParamInfo<Tourist> &i) { return std::string(i.param.label); });

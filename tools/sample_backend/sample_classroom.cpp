@@ -333,7 +333,7 @@ std::optional<StandInReply> SampleClassroom::answer(const StandInRequest &r) {
         "updateLearnerFull_v2", "updateLearner", "updateLearnerMedical", "getLearnerNotesV3", "updateLearnerNotesV3",
         "getParentLearnerNotesV3", "getLearnerMerits", "SAMS_getAbsentReasonsDropdown", "getLearnersTimeTable",
         "addTimeTableClassAllocated", "deleteTimeTableClassAllocated", "getAdminPanelDetails", "getTeacherDetails",
-        "getTeachersChannel", "getLearnersChannel", "getLeerdersSpecific", "addTeacher", "updateTeacher"};
+        "getTeachersChannel", "getLearnersChannel", "getLeerdersSpecific", "getLearnerDetails", "addTeacher", "updateTeacher"};
     if (r.path == QLatin1String("/api_web/services/proxy/learnerPhoto.php")) {
         // Every other one of the sample class's first twelve learners has a photo; nobody else.
         const auto school = m_schools.find(r.field(QStringLiteral("sid")));
@@ -419,6 +419,14 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
     if (a == "getChildrenDetails") {
         const Json all = classLearners(field("KlasID"));
         return json(ok(page(all, field("pageIndex").toInt(), std::max(1, field("pageSize").toInt()))));
+    }
+    if (a == "getLearnerDetails") {
+        // One learner's record, by ID or else by admission number.
+        for (const Json &l : s.learners)
+            if ((!field("LID").isEmpty() && text(l["ID"]) == field("LID")) ||
+                (field("LID").isEmpty() && !field("toelatingsNommer").isEmpty() && text(l["Toelatingsnommer"]) == field("toelatingsNommer")))
+                return json(ok(l));
+        return json(refused(QStringLiteral("Learner not found")));
     }
     if (a == "getLeerdersSpecific") {
         // A scanned card: the learner with that admission number, an empty record when none.
