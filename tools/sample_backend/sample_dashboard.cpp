@@ -121,8 +121,12 @@ Json SampleDashboard::detailRows(const QString &action, const QString &category)
 std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &request) const {
     using namespace sample_dashboard_detail;
     const QString a = request.action;
-    if (m_stats.contains(a.toStdString()))
-        return StandInReply::json(ok(m_stats[a.toStdString()]));
+    if (m_stats.contains(a.toStdString())) {
+        Json stats = m_stats[a.toStdString()];
+        if (a == QLatin1String("getStudentStats") && stats.is_object()) // the figures are "as of now"
+            stats["generated_at"] = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
+        return StandInReply::json(ok(stats));
+    }
     if (a == QLatin1String("getWhereaboutsStatus"))
         return StandInReply::json(ok(whereabouts()));
     if (a == QLatin1String("getFeeDetails") || a == QLatin1String("getDisciplineDetails") ||
