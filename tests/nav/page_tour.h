@@ -8,6 +8,7 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -76,6 +77,58 @@ inline QString describe(const QWidget *w) {
     for (const QWidget *p = w->parentWidget(); p && chain.size() < 4; p = p->parentWidget())
         chain << one(p);
     return one(w) + QStringLiteral(" (") + chain.join(QStringLiteral(" < ")) + QLatin1Char(')');
+}
+
+inline QString sizeText(QSize s) { return QString::number(s.width()) + QStringLiteral("×") + QString::number(s.height()); }
+
+// The scroll area w lies in when that area can scroll sideways now, else null.
+inline const QAbstractScrollArea *scrollsSideways(const QWidget *w, const QWidget *page) {
+    for (const QWidget *p = w->parentWidget(); p && p != page; p = p->parentWidget()) {
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(p->parentWidget());
+        if (area && area->viewport() == p && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+            area->horizontalScrollBar()->maximum() > 0)
+            return area;
+    }
+    return nullptr;
+}
+
+// What would stop a person in a window of the page's current size, one line each.
+inline QStringList layoutProblems(QWidget *page) {
+    // Widgets a reply has just built are laid out on the event loop's next pass, before anyone
+    // sees them; a layout that settles posts a request to the one around it.
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QStringList out;
+    const QSize room = page->size();
+    const QSize least = page->minimumSizeHint().expandedTo(page->minimumSize());
+    if (least.width() > room.width() || least.height() > room.height())
+        out << QStringLiteral("the page needs at least ") + sizeText(least) + QStringLiteral(" (window ") + sizeText(room) +
+                   QLatin1Char(')');
+    const QList<QWidget *> all = page->findChildren<QWidget *>();
+    for (QWidget *w : all) {
+        if (auto *l = qobject_cast<QLabel *>(w); l && l->isVisible() && !l->text().isEmpty()) {
+            const QSize needs = l->wordWrap() ? QSize(l->width(), l->heightForWidth(l->width())) : l->minimumSizeHint();
+            if (l->width() < needs.width() || l->height() < needs.height())
+                out << describe(l) + QStringLiteral(" \"") + l->text().left(40) + QStringLiteral("\" is cut: ") +
+                           sizeText(l->size()) + QStringLiteral(" shown, ") + sizeText(needs) + QStringLiteral(" needed");
+        }
+        if (!w->isVisible() || !isControl(w) || partOfAControl(w) || scrollsSideways(w, page))
+            continue;
+        // The part of the page's width each ancestor leaves visible.
+        const int left = w->mapTo(page, QPoint(0, 0)).x();
+        const int right = left + w->width();
+        int shownLeft = 0, shownRight = room.width();
+        for (const QWidget *p = w->parentWidget(); p && p != page; p = p->parentWidget()) {
+            const int x = p->mapTo(page, QPoint(0, 0)).x();
+            shownLeft = std::max(shownLeft, x);
+            shownRight = std::min(shownRight, x + p->width());
+        }
+        if (left < shownLeft || right > shownRight)
+            out << describe(w) + QStringLiteral(" spans x ") + QString::number(left) + QStringLiteral("–") +
+                       QString::number(right) + QStringLiteral(", visible x ") + QString::number(shownLeft) +
+                       QStringLiteral("–") + QString::number(shownRight);
+    }
+    return out;
 }
 
 // The arguments a route's own page needs (a map holding the keys its fallback asks for).

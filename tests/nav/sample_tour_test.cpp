@@ -47,6 +47,7 @@ protected:
         sample = nullptr;
     }
     void SetUp() override {
+        hostSize = {800, 600}; // the records of a real school in the smallest window the program supports
         const Tourist &t = GetParam();
         person = {t.userId, t.name, t.surname, t.schoolId, t.schoolName, t.roleId, t.roleDesc, t.linkToUser, t.classId};
         PageTourTest::SetUp();
@@ -80,7 +81,8 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
     const QString shots = sampleShotsFolder();
     QMap<QString, QStringList> unknownByPage;
     sample->takeLog(); // the sign-in's calls belong to no page
-    const Tour tour = visitEveryPage([&](const QString &label, QWidget *) {
+    QStringList layout;
+    const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
         // The page's calls are over once the sample school's log has been quiet for a moment.
         QStringList log = sample->takeLog();
         for (int i = 0; i < 20; ++i) {
@@ -92,6 +94,8 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
         }
         if (const QStringList unknown = unknownActions(log); !unknown.isEmpty())
             unknownByPage.insert(label, unknown);
+        for (const QString &problem : page_tour::layoutProblems(page))
+            layout << label + QStringLiteral(": ") + problem;
         if (!shots.isEmpty()) {
             QString stem = label;
             stem.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
@@ -104,6 +108,7 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
     std::cout << "Pages opened against the sample school: " << tour.visited << "\n";
     EXPECT_GT(tour.visited, 100);
     EXPECT_EQ(report.join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(layout.join(QLatin1Char('\n')).toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleAccounts, SampleTourTest, ::testing::ValuesIn(kTourists),

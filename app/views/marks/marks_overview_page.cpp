@@ -223,7 +223,9 @@ QWidget *MarksOverviewPage::classCard(const ClassMarksStatus &c) {
         meta << QStringLiteral("%1 criteria").arg(c.criteriaCount);
     if (c.activityCount > 0)
         meta << QStringLiteral("%1 activities").arg(c.activityCount);
-    col->addWidget(label(meta.join(QStringLiteral(" · ")), QStringLiteral("color: #546E7A; font-size: 11px;")));
+    QLabel *facts = label(meta.join(QStringLiteral(" · ")), QStringLiteral("color: #546E7A; font-size: 11px;"));
+    facts->setWordWrap(true); // grade, type, learners, criteria and activities can outgrow the card's width
+    col->addWidget(facts);
     if (c.hasMarksSetup && c.learnerCount > 0) {
         const int expected = c.expectedTotal();
         auto *prow = new QHBoxLayout();

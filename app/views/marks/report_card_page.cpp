@@ -302,10 +302,11 @@ void ReportCardPage::render() {
         auto *srow = new QHBoxLayout(strip);
         auto column = [&](const QString &name, const QString &value, const QColor &colour, const QString &under) {
             auto *v = new QVBoxLayout();
-            v->addWidget(label(name.toUpper(), QStringLiteral("color: #64748B; font-size: 10px; font-weight: 600;")), 0, Qt::AlignHCenter);
-            v->addWidget(label(value, QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(hex(colour))), 0, Qt::AlignHCenter);
-            if (!under.isEmpty())
-                v->addWidget(label(under, QStringLiteral("color: #64748B; font-size: 11px;")), 0, Qt::AlignHCenter);
+            v->addWidget(centred(label(name.toUpper(), QStringLiteral("color: #64748B; font-size: 10px; font-weight: 600;"))));
+            v->addWidget(centred(label(value, QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(hex(colour)))));
+            if (!under.isEmpty()) // a long subject name wraps under its figure
+                v->addWidget(centred(label(under, QStringLiteral("color: #64748B; font-size: 11px;"))));
+            v->addStretch(1); // the figures on one line, whichever columns have a name under them
             srow->addLayout(v, 1);
         };
         column(QStringLiteral("Average"), ReportCardRules::rounded(average) + QLatin1Char('%'),
