@@ -14,7 +14,9 @@
 #include "core/json.h"
 #include "l10n/app_localizations.h"
 #include "models/activities/activity_schedule.h"
+#include "models/channels/channel_roles.h"
 #include "models/identity/cptd_model.h"
+#include "models/identity/parents_details_model.h"
 #include "models/fees/family_account.h"
 #include "models/fees/fee_structure.h"
 #include "models/identity/roles_all_model.h"
@@ -992,5 +994,114 @@ TEST_F(SampleBackendTest, ALearnerRecordIsFoundByIdOrAdmissionNumber) {
     const Json byNumber = call({{"path", "getLearnerDetails"}, {"SID", "502"}, {"LID", ""}, {"toelatingsNommer", "SPS7003"}}).body;
     EXPECT_EQ(byNumber["data"]["ID"], "7003");
     EXPECT_EQ(call({{"path", "getLearnerDetails"}, {"SID", "502"}, {"LID", "99999"}}).body["success"], false);
+}
+// A teacher links the account by the email the school has for them and the emailed code (always
+// "123456" in the sample); the school list then holds the teacher role with the teacher's record.
+TEST_F(SampleBackendTest, TeacherEmailLinksAreKeptForTheRun) {
+    auto schoolOf = [this](const QString &uid, const QString &sid) -> std::optional<ChannelsModel> {
+        for (const ChannelsModel &c : ChannelServices::readChannels(call({{"path", "getUserChannelV2"}, {"UID", uid}}).body["data"]))
+            if (c.ChannelID == sid)
+                return c;
+        return std::nullopt;
+    };
+    auto verify = [this](const QString &email, const QString &code, const QString &uid) {
+        return call({{"path", "linkAccVerify"}, {"Email", email}, {"Code", code}, {"RID", "2"}, {"UID", uid}}).body;
+    };
+    const QList<QList<QPair<QString, QString>>> refused{
+        {{"path", "linkAccSend"}, {"Email", ""}, {"RID", "2"}},
+        {{"path", "linkAccSend"}, {"Email", "nobody@sample.school"}, {"RID", "2"}},
+        {{"path", "linkAccSend"}, {"Email", "ayesha@sample.school"}, {"RID", "77"}},
+        {{"path", "linkAccVerify"}, {"Email", "ayesha@sample.school"}, {"Code", "123456"}, {"RID", "2"}, {"UID", "1094"}}, // nothing sent yet
+    };
+    for (const auto &fields : refused) {
+        const Json no = call(fields).body;
+        EXPECT_EQ(no["success"], false) << fields[1].second.toStdString();
+        EXPECT_FALSE(no.value("desc", std::string()).empty());
+    }
+
+    // User 1094 starts as the administrator of 501 and becomes its teacher Ayesha Patel (2005) too.
+    ASSERT_EQ(call({{"path", "linkAccSend"}, {"Email", " Ayesha@Sample.School "}, {"RID", "2"}}).body["success"], true);
+    const Json wrong = verify("ayesha@sample.school", "654321", "1094");
+    EXPECT_EQ(wrong["success"], false);
+    EXPECT_FALSE(wrong.value("desc", std::string()).empty());
+    ASSERT_EQ(verify("ayesha@sample.school", "123456", "1094")["success"], true);
+    const std::optional<ChannelsModel> high = schoolOf("1094", "501");
+    ASSERT_TRUE(high.has_value());
+    EXPECT_EQ(high->list_linkToUser, "2001,2005");
+    const std::optional<QList<ChannelRoleChoice>> roles = ChannelRoles::choices(*high);
+    ASSERT_TRUE(roles.has_value());
+    EXPECT_EQ(*roles, QList<ChannelRoleChoice>({{0, "1", "Administrator"}, {1, "2", "Teacher"}}));
+    EXPECT_EQ(verify("ayesha@sample.school", "123456", "1094")["success"], false); // a code links once
+
+    // The sample learner belongs to 502 only: 501 joins the list with the teacher role.
+    ASSERT_EQ(call({{"path", "linkAccSend"}, {"Email", "johan@sample.school"}, {"RID", "2"}}).body["success"], true);
+    ASSERT_EQ(verify("johan@sample.school", "123456", "1004")["success"], true);
+    const std::optional<ChannelsModel> added = schoolOf("1004", "501");
+    ASSERT_TRUE(added.has_value());
+    EXPECT_EQ(added->roleId, "2");
+    EXPECT_EQ(added->linkToUser, "2004");
+    EXPECT_EQ(schoolOf("1004", "502")->roleId, "4");
+}
+
+// A parent links to learners of the selected school by their ID numbers: the parent's record lists
+// them (a new parent's is made from the details sent) and the school list leads to that record.
+TEST_F(SampleBackendTest, ParentLearnerLinksByIdNumberAreKeptForTheRun) {
+    const Json learners = call({{"path", "getChannelLearners"}, {"SID", "502"}}).body["data"];
+    ASSERT_GT(learners.size(), 12u);
+    auto text = [](const Json &v) { return QString::fromStdString(v.get<std::string>()); };
+    auto link = [this](const QString &uid, const QString &sid, const QString &numbers, const QString &name) {
+        return call({{"path", "linkParentWithLearnersMultiple"}, {"LearnerIDNums", numbers}, {"UID", uid}, {"SID", sid},
+                     {"ParentName", name}, {"ParentSurname", "Nkosi"}, {"ParentIDNum", "7705125009083"},
+                     {"ParentCell", "0825550147"}, {"ParentEmail", "themba.nkosi@example.co.za"}, {"Relationship", "Father"}})
+            .body;
+    };
+    auto parent = [this](const QString &pid) {
+        return readList<ParentsDetailsModel>(call({{"path", "getParentDetailsWithMedical"}, {"PID", pid}}).body["data"],
+                                             "getParentDetailsWithMedical", OnBadItem::Fail);
+    };
+    const QString unknown = "0000000000000";
+    const QList<QStringList> refused{// user, school, ID numbers
+                                     {"1093", "502", ""},
+                                     {"1093", "999", text(learners[12]["IDNumber"])},
+                                     {"", "502", text(learners[12]["IDNumber"])},
+                                     {"1093", "502", unknown}};
+    for (const QStringList &c : refused) {
+        const Json no = link(c[0], c[1], c[2], "Themba");
+        EXPECT_EQ(no["success"], false) << c.join('/').toStdString();
+        EXPECT_FALSE(no.value("message", std::string()).empty());
+    }
+
+    // The sample parent (record 4002) adds a third child; the unknown ID number is reported, not linked.
+    const Json added = link("1003", "502", text(learners[10]["IDNumber"]) + "," + unknown, "Lerato");
+    ASSERT_EQ(added["success"], true);
+    EXPECT_TRUE(added.value("message", std::string()).find(unknown.toStdString()) != std::string::npos);
+    ASSERT_EQ(added["data"].size(), 2u);
+    EXPECT_EQ(added["data"][1]["status"], "not found");
+    const QList<ParentsDetailsModel> lerato = parent("4002");
+    ASSERT_EQ(lerato.size(), 1);
+    EXPECT_EQ(lerato[0].LIDs, QStringList({"7003", "7030", text(learners[10]["ID"])}));
+    EXPECT_EQ(lerato[0].learnerNames->last(), text(learners[10]["FullName"]));
+    EXPECT_EQ(lerato[0].name, "Lerato"); // the record keeps its own details
+    EXPECT_EQ(link("1003", "502", text(learners[10]["IDNumber"]), "Lerato")["data"][0]["status"], "already linked");
+    EXPECT_EQ(parent("4002")[0].LIDs->size(), 3);
+
+    // User 1093 has no parent record: one is made, and the parent role at 502 now leads to it.
+    ASSERT_EQ(link("1093", "502", text(learners[11]["IDNumber"]), "Themba")["success"], true);
+    std::optional<ChannelsModel> primary;
+    for (const ChannelsModel &c : ChannelServices::readChannels(call({{"path", "getUserChannelV2"}, {"UID", "1093"}}).body["data"]))
+        if (c.ChannelID == "502")
+            primary = c;
+    ASSERT_TRUE(primary.has_value());
+    const std::optional<QList<ChannelRoleChoice>> roles = ChannelRoles::choices(*primary);
+    ASSERT_TRUE(roles.has_value());
+    const auto asParent = std::find_if(roles->begin(), roles->end(), [](const ChannelRoleChoice &c) { return c.roleId == "3"; });
+    ASSERT_NE(asParent, roles->end());
+    ChannelRoles::choose(*primary, *asParent);
+    const QList<ParentsDetailsModel> themba = parent(primary->linkToUser);
+    ASSERT_EQ(themba.size(), 1);
+    EXPECT_EQ(themba[0].UID, "1093");
+    EXPECT_EQ(themba[0].name + " " + themba[0].surname, "Themba Nkosi");
+    EXPECT_EQ(themba[0].relationship, "Father");
+    EXPECT_EQ(themba[0].LIDs, QStringList({text(learners[11]["ID"])}));
 }
 } // namespace sample_backend_test

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
+#include <algorithm>
 
 #include "stand_in_backend.h"
 
@@ -216,6 +218,49 @@ StandInReply SampleChannels::leave(const StandInRequest &r) {
         }
     }
     return StandInReply::json(refused(QStringLiteral("You do not belong to this school")));
+}
+
+void SampleChannels::grantRole(const QString &uid, const QString &sid, const QString &roleId, const QString &roleDesc,
+                               const QString &linkToUser) {
+    using namespace sample_channels_detail;
+    const Json *o = organisation(sid);
+    if (!o || uid.isEmpty())
+        return;
+    Json &mine = membershipsOf(uid);
+    auto it = std::find_if(mine.begin(), mine.end(), [&sid](const Json &m) { return text(m.value("ChannelID", Json())) == sid; });
+    // A guest of the school becomes a member with the role alone.
+    if (it == mine.end() || text(it->value("roleId", Json())) == QLatin1String("0")) {
+        Json m = membership(*o, "", "", "");
+        m["Role"] = m["roleDesc"] = m["list_roleDesc"] = roleDesc.toStdString();
+        m["roleId"] = m["list_roleId"] = roleId.toStdString();
+        m["linkToUser"] = m["list_linkToUser"] = linkToUser.toStdString();
+        if (it == mine.end())
+            mine.push_back(m);
+        else
+            *it = m;
+        return;
+    }
+    Json &m = *it;
+    auto list = [&m](const char *key) {
+        const QString v = text(m.value(key, Json()));
+        return v.isEmpty() ? QStringList{} : v.split(QLatin1Char(','));
+    };
+    QStringList ids = list("list_roleId"), descs = list("list_roleDesc"), links = list("list_linkToUser");
+    while (links.size() < ids.size())
+        links.append(QString());
+    if (const qsizetype at = ids.indexOf(roleId); at >= 0) {
+        links[at] = linkToUser;
+    } else {
+        ids.append(roleId);
+        descs.append(roleDesc);
+        links.append(linkToUser);
+    }
+    m["list_roleId"] = ids.join(QLatin1Char(',')).toStdString();
+    m["list_roleDesc"] = descs.join(QLatin1Char(',')).toStdString();
+    m["list_linkToUser"] = links.join(QLatin1Char(',')).toStdString();
+    m["count"] = int(ids.size());
+    if (text(m.value("roleId", Json())) == roleId)
+        m["linkToUser"] = linkToUser.toStdString();
 }
 
 // One page of a school's users, those whose name or email hold the search words (every user when no

@@ -20,6 +20,11 @@ public:
     bool load(const QString &fixturesDir, QString *error);
     // The reply to a request of the school actions; none for any other action.
     std::optional<StandInReply> answer(const StandInRequest &request);
+    // Gives the user a role at a school (a linked account): added to the user's roles there, or a
+    // new school in the list; the role's own record ("linkToUser") is replaced when the user holds
+    // it already. Unknown schools are left alone.
+    void grantRole(const QString &uid, const QString &sid, const QString &roleId, const QString &roleDesc,
+                   const QString &linkToUser);
 
 private:
     Json &membershipsOf(const QString &uid);

@@ -24,6 +24,12 @@ Json readOptional(const QString &path) {
         return Json();
     return tryParseJson(f.readAll()).value_or(Json());
 }
+// The code every emailed account link carries in the sample (nothing is mailed).
+constexpr const char *kLinkCode = "123456";
+QStringList commaList(const Json &record, const char *key) {
+    const QString v = jsonString(record.value(key, Json()));
+    return v.isEmpty() ? QStringList{} : v.split(QLatin1Char(','));
+}
 const char *cptdStatusText(const std::string &status) {
     return status == "2" ? "Completed" : status == "1" ? "Awaiting evidence" : "Pending";
 }
@@ -63,6 +69,9 @@ bool SampleIdentity::load(const QString &fixturesDir, QString *error) {
         for (const Json &school : classroom["schools"])
             for (const Json &t : school.value("teachers", Json::array()))
                 m_teachers.insert(jsonString(t.value("ID", Json())), t);
+    if (classroom.is_object() && classroom.contains("schools") && classroom["schools"].is_object())
+        for (auto it = classroom["schools"].begin(); it != classroom["schools"].end(); ++it)
+            m_schools << QString::fromStdString(it.key());
     return true;
 }
 
@@ -72,6 +81,8 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
         return account;
     if (auto cptd = answerCptd(r))
         return cptd;
+    if (auto link = answerLinks(r))
+        return link;
     const QString a = r.action;
     Json &requests = m_data["requests"];
     if (a == "getPermCategories")
@@ -332,6 +343,174 @@ std::optional<StandInReply> SampleIdentity::answerCptd(const StandInRequest &r) 
         return StandInReply::json(done("CPTD activity added", Json{{"ID", id}}));
     }
     return std::nullopt;
+}
+
+QString SampleIdentity::roleName(const QString &roleId) const {
+    for (const Json &role : m_data.value("roles", Json::array()))
+        if (!roleId.isEmpty() && jsonString(role.value("RoleID", Json())) == roleId)
+            return jsonString(role.value("RolDesc", Json()));
+    return QString();
+}
+
+// Links of the signed-in account to a school's records: a teacher's by the email the school has
+// for them and an emailed code, a parent's to learners by their ID numbers.
+std::optional<StandInReply> SampleIdentity::answerLinks(const StandInRequest &r) {
+    using namespace sample_identity_detail;
+    const QString a = r.action;
+    if (a == "linkParentWithLearnersMultiple")
+        return StandInReply::json(linkLearners(r));
+    if (a != "linkAccSend" && a != "linkAccVerify")
+        return std::nullopt;
+    const QString email = r.field("Email").trimmed().toLower();
+    const QString roleId = r.field("RID").trimmed();
+    const QString role = roleName(roleId);
+    if (email.isEmpty())
+        return StandInReply::json(refused(QStringLiteral("Please enter the email address the school has for you")));
+    if (role.isEmpty())
+        return StandInReply::json(refused(QStringLiteral("Choose the role to link your account to")));
+    if (a == "linkAccVerify") {
+        if (r.field("UID").trimmed().isEmpty())
+            return StandInReply::json(refused(QStringLiteral("Please sign in again")));
+        if (!m_linkCodes.contains(email))
+            return StandInReply::json(refused(QStringLiteral("Send a code to this email address first")));
+        if (r.field("Code").trimmed() != m_linkCodes.value(email))
+            return StandInReply::json(refused(QStringLiteral("The code is not correct. Check the email and try again")));
+    }
+    // Every school whose staff has this email, with the staff record there (as the school's
+    // teacher list has it now).
+    QList<QPair<QString, QString>> records;
+    for (const QString &sid : m_schools) {
+        const Json teachers = m_classroom ? m_classroom(QStringLiteral("getTeachersChannel"),
+                                                        {{"SID", sid}, {"loadAll", "1"}, {"search", ""}})
+                                          : Json();
+        for (const Json &t : teachers.is_array() ? teachers : Json::array())
+            if (jsonString(t.value("Email", Json())).trimmed().toLower() == email)
+                records.append({sid, jsonString(t.value("ID", Json()))});
+    }
+    if (records.isEmpty())
+        return StandInReply::json(refused(QStringLiteral("No school has a teacher with this email address")));
+    if (a == "linkAccSend") {
+        m_linkCodes.insert(email, QString::fromLatin1(kLinkCode));
+        return StandInReply::json(done("A code was sent to your school email address"));
+    }
+    m_linkCodes.remove(email); // a code links once
+    Json linked = Json::array();
+    for (const auto &[sid, record] : records) {
+        if (m_grantRole)
+            m_grantRole(r.field("UID").trimmed(), sid, roleId, role, record);
+        linked.push_back(Json{{"SID", s(sid)}, {"linkToUser", s(record)}, {"roleId", s(roleId)}});
+    }
+    return StandInReply::json(Json{{"success", true}, {"code", 200}, {"desc", s("Your account is linked as " + role)}, {"data", linked}});
+}
+
+// A parent links to learners of the selected school by their ID numbers: the parent's record there
+// (made from the details sent when the user has none yet) lists them, and the user becomes a parent
+// of the school. The reply says per ID number what was done; the screen shows "message".
+Json SampleIdentity::linkLearners(const StandInRequest &r) {
+    using namespace sample_identity_detail;
+    const auto no = [](const QString &message) { return Json{{"success", false}, {"code", 400}, {"message", s(message)}}; };
+    const QString uid = r.field("UID").trimmed();
+    const QString sid = r.field("SID").trimmed();
+    if (uid.isEmpty())
+        return no(QStringLiteral("Please sign in again"));
+    if (!m_schools.contains(sid))
+        return no(QStringLiteral("Choose your child's school first"));
+    QStringList numbers;
+    for (const QString &n : r.field("LearnerIDNums").split(QLatin1Char(',')))
+        if (!n.trimmed().isEmpty() && !numbers.contains(n.trimmed()))
+            numbers << n.trimmed();
+    if (numbers.isEmpty())
+        return no(QStringLiteral("Please enter at least one learner ID number"));
+    Json learners = m_classroom ? m_classroom(QStringLiteral("getChannelLearners"), {{"SID", sid}}) : Json();
+    if (!learners.is_array())
+        learners = Json::array();
+    QList<const Json *> found;
+    QStringList unknown;
+    for (const QString &n : numbers) {
+        const Json *hit = nullptr;
+        for (const Json &l : learners)
+            if (jsonString(l.value("IDNumber", Json())) == n)
+                hit = &l;
+        if (hit)
+            found << hit;
+        else
+            unknown << n;
+    }
+    if (found.isEmpty())
+        return no(QStringLiteral("No learner at this school has the ID number %1").arg(unknown.join(QStringLiteral(", "))));
+
+    Json &parents = m_data["parents"];
+    if (!parents.is_array())
+        parents = Json::array();
+    auto mine = std::find_if(parents.begin(), parents.end(),
+                             [&](const Json &p) { return textIs(p.value("UID", Json()), uid) && textIs(p.value("SID", Json()), sid); });
+    if (mine == parents.end()) {
+        const std::string id = std::to_string(m_nextParent++);
+        parents.push_back(Json{{"ID", id}, {"title", ""}, {"name", ""}, {"surname", ""}, {"email", ""}, {"cell", ""},
+                               {"UID", s(uid)}, {"code", ""}, {"SID", s(sid)}, {"is_verified", "0"}, {"learnerNames", ""},
+                               {"Toelatingsnommers", ""}, {"LIDs", ""}, {"relationship", ""}, {"idNum", ""}});
+        mine = parents.end() - 1;
+        const QString name = r.field("ParentName").trimmed(), surname = r.field("ParentSurname").trimmed();
+        (*mine)["code"] = s(name.left(1).toUpper() + surname.left(1).toUpper()) + id;
+    }
+    Json &parent = *mine;
+    // The details the parent typed fill what the record does not have yet.
+    const std::pair<const char *, const char *> details[] = {{"ParentName", "name"},   {"ParentSurname", "surname"},
+                                                             {"ParentEmail", "email"}, {"ParentCell", "cell"},
+                                                             {"ParentIDNum", "idNum"}, {"Relationship", "relationship"}};
+    for (const auto &[field, key] : details)
+        if (jsonString(parent.value(key, Json())).isEmpty() && !r.field(QString::fromLatin1(field)).trimmed().isEmpty())
+            parent[key] = s(r.field(QString::fromLatin1(field)).trimmed());
+
+    // The parallel lists of the parent's learners, each learner's entry from the learner's record.
+    const std::pair<const char *, const char *> lists[] = {
+        {"LIDs", "ID"},
+        {"learnerNames", "FullName"},
+        {"Toelatingsnommers", "Toelatingsnommer"},
+        {"medical_aid_names", "medical_aid_name"},
+        {"medical_aid_numbers", "medical_aid_number"},
+        {"medical_aid_schemas", "medical_aid_schema"},
+        {"medical_aid_card_fronts", "medical_aid_card_front"},
+        {"medical_aid_card_backs", "medical_aid_card_back"},
+        {"medical_aid_contact_numbers", "medical_aid_contact_number"},
+        {"medical_aid_contact_names", "medical_aid_contact_name"},
+        {"house_doctor_numbers", "house_doctor_number"}};
+    Json report = Json::array();
+    QStringList linked, already;
+    for (const Json *l : found) {
+        const QString lid = jsonString(l->value("ID", Json()));
+        const QString name = jsonString(l->value("FullName", Json()));
+        const QStringList ids = commaList(parent, "LIDs");
+        const bool had = ids.contains(lid);
+        report.push_back(Json{{"IDNumber", l->value("IDNumber", Json(""))}, {"ID", s(lid)}, {"FullName", s(name)},
+                              {"status", had ? "already linked" : "linked"}});
+        (had ? already : linked) << name;
+        if (had)
+            continue;
+        const qsizetype at = ids.size();
+        for (const auto &[list, key] : lists) {
+            QStringList values = commaList(parent, list);
+            while (values.size() < at)
+                values.append(QString());
+            values = values.mid(0, at);
+            values.append(jsonString(l->value(key, Json())).replace(QLatin1Char(','), QLatin1Char(' ')));
+            parent[list] = s(values.join(QLatin1Char(',')));
+        }
+    }
+    for (const QString &n : unknown)
+        report.push_back(Json{{"IDNumber", s(n)}, {"ID", ""}, {"FullName", ""}, {"status", "not found"}});
+    if (m_grantRole)
+        m_grantRole(uid, sid, QStringLiteral("3"), roleName(QStringLiteral("3")).isEmpty() ? QStringLiteral("Parent") : roleName(QStringLiteral("3")),
+                    jsonString(parent.value("ID", Json())));
+
+    QStringList said;
+    if (!linked.isEmpty())
+        said << QStringLiteral("Linked %1 to your account.").arg(linked.join(QStringLiteral(", ")));
+    if (!already.isEmpty())
+        said << QStringLiteral("%1 %2 linked already.").arg(already.join(QStringLiteral(", ")), already.size() == 1 ? "was" : "were");
+    if (!unknown.isEmpty())
+        said << QStringLiteral("No learner at this school has the ID number %1.").arg(unknown.join(QStringLiteral(", ")));
+    return Json{{"success", true}, {"code", 200}, {"message", s(said.join(QLatin1Char(' ')))}, {"data", report}};
 }
 
 void SampleIdentity::noteMedicalAid(const StandInRequest &r) {

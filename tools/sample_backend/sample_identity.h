@@ -1,11 +1,17 @@
 #pragma once
 // The sample school's people for a run: the role catalogue, role requests (asked, approved,
 // removed), parent records and their completeness, teacher invitations, learner self-links, the
-// teachers' CPTD activities, and each account's terms acceptance and consents. Seeded from
+// teachers' CPTD activities, each account's terms acceptance and consents, and the links of an
+// account to a school's records: a teacher by the email the school has for them (the emailed code
+// is always "123456" here, nothing is mailed) and a parent to learners by their ID numbers. Seeded from
 // "identity/identity.json", the accounts in "users.json" and the teachers in
 // "classroom/classroom.json"; changes live in memory only.
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "core/json.h"
@@ -23,7 +29,21 @@ public:
     // A saved medical aid ("updateLearnerMedical") goes into the lists of the learner's parents.
     void noteMedicalAid(const StandInRequest &request);
 
+    // What the account links need from the rest of the run, set by the sample school: a classroom
+    // read ("getTeachersChannel", "getChannelLearners" with their fields; the reply's "data") and a
+    // role given to a user at a school, in the user's school list.
+    using ClassroomRead = std::function<Json(const QString &action, const QList<QPair<QString, QString>> &fields)>;
+    using RoleGrant = std::function<void(const QString &uid, const QString &sid, const QString &roleId,
+                                         const QString &roleDesc, const QString &linkToUser)>;
+    void setLinks(ClassroomRead read, RoleGrant grant) {
+        m_classroom = std::move(read);
+        m_grantRole = std::move(grant);
+    }
+
 private:
+    std::optional<StandInReply> answerLinks(const StandInRequest &r);
+    QString roleName(const QString &roleId) const;
+    Json linkLearners(const StandInRequest &r);
     std::optional<StandInReply> answerAccount(const StandInRequest &r);
     std::optional<StandInReply> answerCptd(const StandInRequest &r);
     Json cptdRecord(const Json &c, int count) const;
@@ -32,6 +52,11 @@ private:
     Json m_terms = Json::object();          // user ID -> {"hasAcceptedTerms", "termsAcceptedDate", "consents"}
     QHash<QString, QString> m_userOfToken;  // session token -> user ID
     QHash<QString, Json> m_teachers;        // teacher ID -> record, for the names on CPTD records
+    QStringList m_schools;                  // the classroom's school IDs
+    QHash<QString, QString> m_linkCodes;    // email (lower case) -> the code sent to it
+    ClassroomRead m_classroom;
+    RoleGrant m_grantRole;
+    int m_nextParent = 4100;
     int m_nextPermission = 9200;
     int m_nextInvitation = 1;
     int m_nextCptd = 900;

@@ -131,6 +131,18 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_identity = std::make_shared<SampleIdentity>();
     if (!m_identity->load(fixturesDir, error))
         return false;
+    // Account links read the run's teachers and learners and give roles in the school lists.
+    m_identity->setLinks(
+        [classroom = m_classroom](const QString &action, const QList<QPair<QString, QString>> &fields) {
+            StandInRequest read;
+            read.action = action;
+            read.fields = fields;
+            const std::optional<StandInReply> reply = classroom->answer(read);
+            const std::optional<Json> body = reply ? tryParseJson(reply->body) : std::nullopt;
+            return body && body->is_object() ? body->value("data", Json()) : Json();
+        },
+        [channels = m_channels](const QString &uid, const QString &sid, const QString &roleId, const QString &roleDesc,
+                                const QString &linkToUser) { channels->grantRole(uid, sid, roleId, roleDesc, linkToUser); });
     m_dashboard = std::make_shared<SampleDashboard>();
     if (!m_dashboard->load(fixturesDir, error))
         return false;
