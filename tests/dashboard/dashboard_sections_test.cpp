@@ -510,6 +510,8 @@ TEST_F(SectionsTest, TermCompletionCardsAndDialog) {
     EXPECT_EQ(names.last(), "Unknown");
     EXPECT_FALSE(tappable(cards[0]));
     EXPECT_TRUE(tappable(cards[1]));
+    EXPECT_FALSE(cards[0]->isEnabled()); // opens nothing: no button to press or to reach with Tab
+    EXPECT_TRUE(cards[1]->isEnabled());
     EXPECT_EQ(cards[1]->findChild<DashboardRing *>()->centreText(), "100%");
     EXPECT_FALSE(cards[0]->findChild<QLabel *>("stat_Teachers"));
     EXPECT_TRUE(cards[1]->findChild<QLabel *>("stat_Teachers"));

@@ -5,7 +5,6 @@
 // container in the Tab order).
 #include <gtest/gtest.h>
 
-#include <QAccessible>
 #include <QElapsedTimer>
 #include <iostream>
 
@@ -13,25 +12,6 @@
 #include "page_tour.h"
 
 namespace page_accessibility_test {
-// A name made of icon glyphs only is no name: a screen reader cannot say it.
-QString spokenName(QWidget *w) {
-    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
-    return a ? KitAccessibility::withoutIcons(a->text(QAccessible::Name)) : QString();
-}
-
-QStringList unnamedControls(QWidget *page) {
-    QStringList out;
-    const QList<QWidget *> all = page->findChildren<QWidget *>();
-    for (QWidget *w : all) {
-        if (!w->isVisible() || !w->isEnabled() || !page_tour::isControl(w) || page_tour::partOfAControl(w) ||
-            KitAccessibility::isDecorative(w))
-            continue;
-        if (spokenName(w).trimmed().isEmpty())
-            out << page_tour::describe(w);
-    }
-    return out;
-}
-
 class PageAccessibilityTest : public page_tour::PageTourTest {};
 } // namespace page_accessibility_test
 
@@ -42,7 +22,7 @@ TEST_F(PageAccessibilityTest, EveryControlOfEveryPageHasAName) {
     QElapsedTimer clock;
     clock.start();
     const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
-        for (const QString &o : unnamedControls(page))
+        for (const QString &o : page_tour::unnamedControls(page))
             offenders << label + QStringLiteral(": ") + o;
         for (const QString &o : testutil::accessibilityProblems(page))
             offenders << label + QStringLiteral(" (audit): ") + o;

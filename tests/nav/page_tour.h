@@ -5,6 +5,7 @@
 #include "backend_test.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -127,6 +128,25 @@ inline QStringList layoutProblems(QWidget *page) {
             out << describe(w) + QStringLiteral(" spans x ") + QString::number(left) + QStringLiteral("–") +
                        QString::number(right) + QStringLiteral(", visible x ") + QString::number(shownLeft) +
                        QStringLiteral("–") + QString::number(shownRight);
+    }
+    return out;
+}
+
+// A name made of icon glyphs only is no name: a screen reader cannot say it.
+inline QString spokenName(QWidget *w) {
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+    return a ? KitAccessibility::withoutIcons(a->text(QAccessible::Name)) : QString();
+}
+
+inline QStringList unnamedControls(QWidget *page) {
+    QStringList out;
+    const QList<QWidget *> all = page->findChildren<QWidget *>();
+    for (QWidget *w : all) {
+        if (!w->isVisible() || !w->isEnabled() || !isControl(w) || partOfAControl(w) ||
+            KitAccessibility::isDecorative(w))
+            continue;
+        if (spokenName(w).trimmed().isEmpty())
+            out << describe(w);
     }
     return out;
 }

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "../../tools/sample_backend/sample_school.h"
+#include "accessibility_audit.h"
 #include "core/settings.h"
 #include "page_tour.h"
 #include "sample_backend_process.h"
@@ -81,7 +82,7 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
     const QString shots = sampleShotsFolder();
     QMap<QString, QStringList> unknownByPage;
     sample->takeLog(); // the sign-in's calls belong to no page
-    QStringList layout;
+    QStringList layout, unnamed;
     const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
         // The page's calls are over once the sample school's log has been quiet for a moment.
         QStringList log = sample->takeLog();
@@ -96,6 +97,11 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
             unknownByPage.insert(label, unknown);
         for (const QString &problem : page_tour::layoutProblems(page))
             layout << label + QStringLiteral(": ") + problem;
+        // The rows and cards built from the records need names as the empty pages' controls do.
+        for (const QString &o : page_tour::unnamedControls(page))
+            unnamed << label + QStringLiteral(": ") + o;
+        for (const QString &o : testutil::accessibilityProblems(page))
+            unnamed << label + QStringLiteral(" (audit): ") + o;
         if (!shots.isEmpty()) {
             QString stem = label;
             stem.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
@@ -109,6 +115,7 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
     EXPECT_GT(tour.visited, 100);
     EXPECT_EQ(report.join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(layout.join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(unnamed.join(QLatin1Char('\n')).toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleAccounts, SampleTourTest, ::testing::ValuesIn(kTourists),

@@ -83,8 +83,8 @@ QWidget *TermCompletionView::termCard(const Json &term) {
                                                           QStringLiteral("term completion"));
                                         })
                                                  : nullptr);
-    if (!tappable)
-        card->setFocusPolicy(Qt::NoFocus);
+    if (!tappable) // a complete term opens nothing: not a control, for the keyboard or the pointer
+        DashboardParts::leadsNowhere(card);
     card->setProperty("tappable", tappable);
     card->setStyleSheet(QStringLiteral("QPushButton#termCard { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }"
                                        "QPushButton#termCard:focus { border: 2px solid #1976D2; }"));
@@ -93,7 +93,7 @@ QWidget *TermCompletionView::termCard(const Json &term) {
     v->setContentsMargins(12, 10, 12, 10);
     auto *head = new QHBoxLayout;
     head->addWidget(DashboardParts::passive(MaterialIcons::label(DashboardParts::icon("calendar_today"), 18, QColor(0x388E3C), card)));
-    head->addWidget(DashboardParts::passive(DashboardParts::text(name, card, QStringLiteral("font-weight: 700;"), QStringLiteral("termName"))), 1);
+    head->addWidget(DashboardParts::passive(DashboardParts::text(name, card, QStringLiteral("font-weight: 700; color: #212121;"), QStringLiteral("termName"))), 1);
     head->addWidget(DashboardParts::passive(MaterialIcons::label(MaterialIcons::byName(status.icon), 16, status.color, card)));
     head->addWidget(DashboardParts::passive(DashboardParts::badge(status.label, KitColors::withAlpha(status.color, 0.12), status.color,
                                                                   card, QStringLiteral("statusChip"))));
@@ -106,7 +106,7 @@ QWidget *TermCompletionView::termCard(const Json &term) {
             auto *row = new QHBoxLayout;
             row->addWidget(DashboardParts::passive(MaterialIcons::label(DashboardParts::icon(icon), 16, QColor(0x757575), card)));
             row->addWidget(DashboardParts::passive(DashboardParts::text(label, card, QStringLiteral("color: #757575;"))), 1);
-            row->addWidget(DashboardParts::passive(DashboardParts::text(value, card, QStringLiteral("font-weight: 700;"),
+            row->addWidget(DashboardParts::passive(DashboardParts::text(value, card, QStringLiteral("font-weight: 700; color: #212121;"),
                                                                         QStringLiteral("stat_") + label)));
             v->addLayout(row);
         };

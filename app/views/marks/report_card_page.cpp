@@ -331,7 +331,8 @@ void ReportCardPage::render() {
         auto *cardButton = new QPushButton();
         cardButton->setObjectName(QStringLiteral("reportCardSubject"));
         cardButton->setAccessibleName(ReportCardRules::cleanSubjectName(s.subjectName));
-        cardButton->setEnabled(true);
+        // A subject not yet marked has no breakdown to open: not a control, for the keyboard or the pointer.
+        cardButton->setEnabled(isMarked);
         cardButton->setFocusPolicy(isMarked ? Qt::StrongFocus : Qt::NoFocus);
         cardButton->setStyleSheet(QStringLiteral("#reportCardSubject { background: white; border-radius: 12px; border: 1px solid #E5E7EB;"
                                                  " border-left: 4px solid %1; text-align: left; }"
