@@ -212,4 +212,10 @@ bool submitFrom(QWidget *field) {
     }
     return false;
 }
+
+QString shownAsWritten(const QString &text) {
+    QString out = text;
+    out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return out;
+}
 } // namespace KitKeyboard

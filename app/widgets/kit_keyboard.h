@@ -8,6 +8,7 @@
 //   moves on to the next field.
 // Kit widgets call ensureInstalled() when they are built; it installs one application event filter.
 #include <QList>
+#include <QString>
 
 class QWidget;
 class QAbstractButton;
@@ -29,4 +30,9 @@ bool isMainButton(const QWidget *button);
 // is a form of its own, with or without one). False when Enter is left to the field: it is in no
 // such form, or it is the last field of a dialog without a main button.
 bool submitFrom(QWidget *field);
+
+// The text for a Qt button, tab or group title that shows `text` as it is: Qt takes a lone '&' for
+// a shortcut mark, hides it and underlines the next character ("Save & Return" would read
+// "Save _Return" and grab Alt+Space).
+QString shownAsWritten(const QString &text);
 } // namespace KitKeyboard

@@ -9,6 +9,8 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QTabBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -151,6 +153,47 @@ inline QStringList unnamedControls(QWidget *page) {
     return out;
 }
 
+// A lone '&' in the text of a control Qt draws itself is taken for a shortcut mark: it is not
+// shown, and the letter (or space) after it is underlined ("Save & PDF" reads "Save _PDF").
+inline bool hasShortcutMark(const QString &text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&'))
+            continue;
+        if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&'))
+            ++i; // "&&" is a shown '&'
+        else
+            return true;
+    }
+    return false;
+}
+
+inline QStringList shortcutMarkProblems(QWidget *page) {
+    QStringList out;
+    const auto note = [&](const QWidget *w, const QString &text) {
+        out << describe(w) + QStringLiteral(" shows \"") + text + QStringLiteral("\" with its '&' taken for a shortcut");
+    };
+    // Qt's own dialogs (a colour picker inside a form) mark their shortcuts on purpose.
+    const auto inQtDialog = [page](const QWidget *w) {
+        for (const QWidget *p = w->parentWidget(); p && p != page; p = p->parentWidget())
+            if (p->inherits("QDialog") && QByteArray(p->metaObject()->className()).startsWith('Q'))
+                return true;
+        return false;
+    };
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!w->isVisible() || inQtDialog(w))
+            continue;
+        if (auto *b = qobject_cast<QAbstractButton *>(w); b && !w->inherits("KButton") && hasShortcutMark(b->text()))
+            note(w, b->text());
+        if (auto *g = qobject_cast<QGroupBox *>(w); g && hasShortcutMark(g->title()))
+            note(w, g->title());
+        if (auto *t = qobject_cast<QTabBar *>(w))
+            for (int i = 0; i < t->count(); ++i)
+                if (hasShortcutMark(t->tabText(i)))
+                    note(w, t->tabText(i));
+    }
+    return out;
+}
+
 // The arguments a route's own page needs (a map holding the keys its fallback asks for).
 inline RouteArgs argsFor(const RouteEntry &e) {
     using Need = RouteFallback::Need;
@@ -175,6 +218,8 @@ protected:
     } person;
     // Called before anything is sent: a fixture may point the gateway at another backend here.
     virtual void pointAtBackend() {}
+    // What a route's ":name" part is opened with.
+    virtual QString routeValue(const QString &) const { return QStringLiteral("1"); }
 
     void SetUp() override {
         BackendTest::SetUp();
@@ -279,7 +324,9 @@ protected:
                 continue;
             names.insert(e.name);
             QString path = e.name;
-            path.replace(QRegularExpression(QStringLiteral(":[A-Za-z]+")), QStringLiteral("1"));
+            static const QRegularExpression param(QStringLiteral(":([A-Za-z]+)"));
+            for (QRegularExpressionMatch m = param.match(path); m.hasMatch(); m = param.match(path))
+                path.replace(m.capturedStart(), m.capturedLength(), routeValue(m.captured(1)));
             open(e.name, [&] { fireAndForget(nav.toNamed(path, argsFor(e), false), "open"); });
         }
         for (const auto &[key, builder] : PageRegistry::snapshotForTests()) {

@@ -58,6 +58,16 @@ protected:
             Settings::setOverride(QString::fromLatin1(k), sample->origin());
     }
 
+    // Records the sample school holds, so those pages show them: the principal's Term 1 algebra
+    // test and its first learner (at the parent's school, the learner of the sample parent).
+    QString routeValue(const QString &name) const override {
+        if (name == QLatin1String("id") || name == QLatin1String("assessmentId"))
+            return QStringLiteral("31");
+        if (name == QLatin1String("learnerId"))
+            return person.schoolId == QLatin1String("502") ? QStringLiteral("7003") : QStringLiteral("5001");
+        return PageTourTest::routeValue(name);
+    }
+
     // The actions of the log lines the sample school marked as not answered, without repeats.
     static QStringList unknownActions(const QStringList &log) {
         QStringList out;
@@ -95,7 +105,7 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
         }
         if (const QStringList unknown = unknownActions(log); !unknown.isEmpty())
             unknownByPage.insert(label, unknown);
-        for (const QString &problem : page_tour::layoutProblems(page))
+        for (const QString &problem : page_tour::layoutProblems(page) + page_tour::shortcutMarkProblems(page))
             layout << label + QStringLiteral(": ") + problem;
         // The rows and cards built from the records need names as the empty pages' controls do.
         for (const QString &o : page_tour::unnamedControls(page))

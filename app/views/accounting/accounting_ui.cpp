@@ -13,6 +13,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/kit_keyboard.h"
 
 namespace AccountingUi {
 QLabel *text(const QString &s, qreal size, int weight, const QColor &color) {
@@ -51,7 +52,7 @@ QWidget *card(QWidget *content, const QString &objectName) {
 QPushButton *textButton(const QString &label, char16_t iconCode, std::function<void()> onPress,
                         const QString &objectName) {
     Q_UNUSED(iconCode); // the icon font is not the button's: the label alone reads clearly
-    auto *b = new QPushButton(label);
+    auto *b = new QPushButton(KitKeyboard::shownAsWritten(label));
     b->setObjectName(objectName);
     b->setAccessibleName(label);
     b->setFocusPolicy(Qt::StrongFocus);

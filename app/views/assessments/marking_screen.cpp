@@ -35,6 +35,7 @@
 #include "widgets/documents/k_pdf_page.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/kit_keyboard.h"
 
 namespace marking_screen_detail {
 // The route table opens the list instead when either id is missing, unreadable or 0.
@@ -373,7 +374,7 @@ void MarkingScreen::renderPanel() {
     totalRow->addWidget(m_total);
     col->addLayout(totalRow);
     m_save = new QPushButton(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("save")), Qt::white, 18),
-                             QStringLiteral("Save Marks & PDF"), m_panel);
+                             KitKeyboard::shownAsWritten(QStringLiteral("Save Marks & PDF")), m_panel);
     m_save->setObjectName(QStringLiteral("saveMarksButton"));
     m_save->setAccessibleName(QStringLiteral("Save Marks & PDF"));
     m_save->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;padding:8px;}QPushButton:disabled{background:#BDBDBD;}")

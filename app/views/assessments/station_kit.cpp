@@ -13,6 +13,7 @@
 #include "views/assessments/assessment_ui.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/kit_keyboard.h"
 
 namespace station_kit_detail {
 class Spinner : public QWidget {
@@ -58,7 +59,7 @@ QFrame *StationKit::card(QVBoxLayout **column, const QColor &background, QWidget
 }
 
 QPushButton *StationKit::button(const QString &text, char16_t icon, const QColor &fill, const QString &objectName, QWidget *parent) {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new QPushButton(KitKeyboard::shownAsWritten(text), parent);
     if (icon)
         b->setIcon(MaterialIcons::icon(icon, Qt::white, 20));
     b->setObjectName(objectName);

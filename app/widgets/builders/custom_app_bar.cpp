@@ -23,6 +23,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/kit_keyboard.h"
 
 namespace custom_app_bar_detail {
 constexpr int kHeaderRadius = 26;
@@ -346,7 +347,7 @@ void CustomAppBar::addDrawerEntry(QVBoxLayout *lay, const QString &text, const Q
     auto *b = new QToolButton(m_drawer);
     b->setObjectName(QStringLiteral("drawerEntry"));
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setText(subtitle.isEmpty() ? text : text + QStringLiteral("\n") + subtitle);
+    b->setText(KitKeyboard::shownAsWritten(subtitle.isEmpty() ? text : text + QStringLiteral("\n") + subtitle));
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     b->setMinimumHeight(subtitle.isEmpty() ? 48 : 60);
     b->setStyleSheet(QStringLiteral("QToolButton { text-align: left; border: none; padding: 8px 16px; background: "

@@ -23,6 +23,7 @@
 #include "utils/urls.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/kit_keyboard.h"
 
 namespace popia_share_helper_detail {
 const QColor kNavy = QColor::fromRgba(0xFF1A237E);
@@ -53,7 +54,7 @@ QLabel *para(const QString &text, QWidget *parent, bool bold = false, bool itali
 }
 
 QPushButton *button(const QString &text, QWidget *parent, bool filled) {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new QPushButton(KitKeyboard::shownAsWritten(text), parent);
     b->setAccessibleName(text);
     if (filled)
         b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 6px 14px; }").arg(kNavy.name()));
