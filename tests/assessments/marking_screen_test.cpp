@@ -18,6 +18,7 @@
 #include "views/assessments/assessment_ui.h"
 #include "views/assessments/marking_screen.h"
 #include "widgets/documents/k_pdf_document.h"
+#include "widgets/documents/k_pdf_page.h"
 
 namespace marking_screen_test_detail {
 QByteArray scriptPdf(const QString &text) {
@@ -73,9 +74,9 @@ protected:
         backend.reply("saveMarksWithCorrection", Json{{"success", true}, {"code", 200}});
         backend.reply("uploadAnnotatedScript", ok(Json{{"MarkedScriptPath", "marked_scripts/31/7.pdf"}}));
     }
-    std::unique_ptr<MarkingScreen> open(int learnerId = 7) {
+    std::unique_ptr<MarkingScreen> open(int learnerId = 7, int width = 1200) {
         auto page = std::make_unique<MarkingScreen>(31, learnerId);
-        page->resize(1200, 800);
+        page->resize(width, 800);
         page->show();
         EXPECT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking" && !page->shownDocument().isEmpty(); }, 8000));
         return page;
@@ -234,6 +235,29 @@ TEST_F(MarkingScreenTest, SuggestionTextsRingAndMarks) {
         ConfidenceRing ring(t::confidenceAsFraction(word), t::confidenceAsFraction(word) ? word : QString());
         EXPECT_DOUBLE_EQ(ring.progress(), r.progress) << r.word;
         EXPECT_EQ(ring.colour(), r.colour) << r.word;
+    }
+}
+
+// The script, the marks and the AI panel side by side where they fit; in a small window the AI
+// panel starts closed, and opened it takes the script's place until it is closed again.
+TEST_F(MarkingScreenTest, OnASmallWindowTheAIPanelStartsClosedAndOpenedTakesTheScriptsPlace) {
+    const Json paper{{"ID", 31}, {"Title", "Algebra test"}, {"TotalMarks", 50}, {"AIMarkingEnabled", 1}, {"MemoExtracted", 1}};
+    for (const int width : {1200, 800}) {
+        SCOPED_TRACE(width);
+        auto page = open(7, width);
+        AssessmentController::ensure().currentAssessment.set(Assessment::fromJson(paper));
+        ASSERT_TRUE(page->aiPanelEnabled());
+        auto *script = page->findChild<KPdfPage *>();
+        ASSERT_TRUE(script);
+        EXPECT_EQ(page->aiPanelOpen(), width == 1200);
+        EXPECT_TRUE(script->isVisible());
+        if (width == 1200)
+            continue;
+        page->setAIPanelOpen(true);
+        EXPECT_TRUE(page->aiPanelOpen());
+        EXPECT_FALSE(script->isVisible());
+        page->setAIPanelOpen(false);
+        EXPECT_TRUE(script->isVisible());
     }
 }
 

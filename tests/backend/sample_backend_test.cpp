@@ -534,6 +534,12 @@ TEST_F(SampleBackendTest, AssessmentsScriptsAndAnAIRunThatMovesOnAtEachRead) {
     const Answer script = call({{"path", "getLearnerScript"}, {"AssessmentID", "31"}, {"LearnerID", "5001"}});
     EXPECT_EQ(script.body["data"]["Sections"].size(), 3u);
     EXPECT_EQ(script.body["data"]["Status"], "marked");
+    // The scanned script itself, below the media folder beside the schools' own files.
+    QNetworkReply *pdf = nam.get(QNetworkRequest(QUrl(origin + "/media/" + QString::fromStdString(script.body["data"]["ScriptPath"].get<std::string>()))));
+    ASSERT_TRUE(testutil::waitUntil([&] { return pdf->isFinished(); }));
+    EXPECT_EQ(pdf->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_TRUE(pdf->readAll().startsWith("%PDF"));
+    pdf->deleteLater();
     // Refused without a class and subject; kept for the run with them.
     EXPECT_EQ(call({{"path", "createAssessment"}, {"Title", "Quiz"}, {"KlasID", ""}, {"SubjectID", ""}}).body["success"], false);
     const Answer created = call({{"path", "createAssessment"}, {"Title", "Quiz"}, {"KlasID", "411"}, {"SubjectID", "7"},

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 
 #include "stand_in_backend.h"
@@ -100,7 +101,10 @@ std::optional<StandInReply> SampleNews::answer(const StandInRequest &r) {
         m_uploads.insert(sid + QLatin1Char('/') + r.field(QStringLiteral("category")) + QLatin1Char('/') + name, file->data);
         return StandInReply::json(Json{{"success", true}, {"message", "File uploaded"}, {"data", Json{{"fileName", name}}}});
     }
-    if (r.path.startsWith(QLatin1String("/media/"))) {
+    // "/media/<school>/...": a school's own files (other folders, such as the marking scripts, are
+    // answered elsewhere).
+    static const QRegularExpression schoolMedia(QStringLiteral("^/media/[0-9]+/"));
+    if (schoolMedia.match(r.path).hasMatch()) {
         const QString key = r.path.mid(7);
         if (auto it = m_uploads.constFind(key); it != m_uploads.cend()) {
             StandInReply stored;

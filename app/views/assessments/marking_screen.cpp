@@ -1,5 +1,7 @@
 #include "views/assessments/marking_screen.h"
 
+#include <QResizeEvent>
+#include <algorithm>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -97,7 +99,7 @@ MarkingScreen::MarkingScreen(int assessmentId, int learnerId, QWidget *parent)
     col->addWidget(buildToolbar());
     auto *row = new QHBoxLayout;
     row->setSpacing(0);
-    auto *viewerBox = new QWidget(m_marking);
+    auto *viewerBox = m_viewerBox = new QWidget(m_marking);
     viewerBox->setStyleSheet(QStringLiteral("background:#EEEEEE;"));
     auto *viewerCol = new QVBoxLayout(viewerBox);
     viewerCol->setContentsMargins(0, 0, 0, 0);
@@ -110,18 +112,21 @@ MarkingScreen::MarkingScreen(int assessmentId, int learnerId, QWidget *parent)
     m_viewer->hide();
     viewerCol->addWidget(m_viewer, 1);
     row->addWidget(viewerBox, 1);
-    auto *panelBox = new QWidget(m_marking);
-    panelBox->setFixedWidth(350);
-    m_panelHost = new QVBoxLayout(panelBox);
+    // The panels grow to their full widths as the window allows, and give way down to their least.
+    m_panelBox = new QWidget(m_marking);
+    m_panelBox->setMinimumWidth(290);
+    m_panelBox->setMaximumWidth(350);
+    m_panelHost = new QVBoxLayout(m_panelBox);
     m_panelHost->setContentsMargins(12, 12, 12, 12);
-    row->addWidget(panelBox);
+    row->addWidget(m_panelBox, 1);
     m_aiBox = new QWidget(m_marking);
     m_aiBox->setObjectName(QStringLiteral("aiMarkerPanel"));
-    m_aiBox->setFixedWidth(380);
+    m_aiBox->setMinimumWidth(300);
+    m_aiBox->setMaximumWidth(380);
     m_aiBox->setStyleSheet(QStringLiteral("#aiMarkerPanel{background:white;border-left:1px solid rgba(108,75,208,38);}"));
     m_aiHost = new QVBoxLayout(m_aiBox);
     m_aiHost->setContentsMargins(12, 12, 12, 0);
-    row->addWidget(m_aiBox);
+    row->addWidget(m_aiBox, 1);
     col->addLayout(row, 1);
     m_stack->addWidget(m_marking);
 
@@ -591,7 +596,40 @@ bool MarkingScreen::aiPanelEnabled() const {
     return false;
 }
 
+void MarkingScreen::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    refitColumns();
+}
+
+void MarkingScreen::refitColumns() {
+    if (!m_aiBox)
+        return;
+    const bool wasOpen = m_aiPanelOpen;
+    fitColumns(!m_aiBox->isHidden());
+    if (m_aiPanelOpen != wasOpen)
+        renderAIPanel(); // closed for want of room
+}
+
+void MarkingScreen::showEvent(QShowEvent *e) {
+    QWidget::showEvent(e);
+    refitColumns();
+}
+
+void MarkingScreen::fitColumns(bool ai) {
+    if (!m_viewerBox || !m_panelBox || !m_aiBox)
+        return;
+    // The script's column as it is once its document shows (the viewer may still be hidden).
+    const int script = std::max(m_viewerBox->minimumSizeHint().width(), m_viewer->minimumSizeHint().width());
+    const bool threeFit = script + m_panelBox->minimumWidth() + m_aiBox->minimumWidth() <= width();
+    if (ai && !threeFit && !m_aiPanelChosen && isVisible()) {
+        m_aiPanelOpen = false;
+        ai = false;
+    }
+    m_viewerBox->setVisible(!ai || threeFit);
+}
+
 void MarkingScreen::setAIPanelOpen(bool open) {
+    m_aiPanelChosen = true;
     m_aiPanelOpen = open;
     renderAIPanel();
 }
@@ -632,6 +670,8 @@ void MarkingScreen::renderAIPanel() {
     if (!m_aiBox)
         return;
     const bool enabled = aiPanelEnabled();
+    // The columns first: a window too narrow for all three closes or makes room before the panel shows.
+    fitColumns(enabled && m_aiPanelOpen);
     m_aiToggle->setVisible(enabled);
     m_aiToggle->setText(m_aiPanelOpen ? QStringLiteral("Hide AI panel") : QStringLiteral("Show AI panel"));
     m_aiToggle->setAccessibleName(m_aiToggle->text());

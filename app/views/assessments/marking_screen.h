@@ -74,6 +74,8 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     void render();
@@ -86,6 +88,11 @@ private:
     QWidget *buildToolbar();
     QWidget *buildSectionCard(int index);
     void renderAIPanel();
+    // Where the script, the marks panel and the AI panel cannot fit side by side, the AI panel
+    // starts closed so the script stays in view; opened there by the user, it takes the script's place.
+    // `ai`: the AI panel is to show. Decides the script's column before the panel appears.
+    void fitColumns(bool ai);
+    void refitColumns(); // after a resize or show, for the AI panel as it is
     QCoro::Task<> acceptAndFocus(int sectionId);
 
     int m_assessmentId = 0;
@@ -96,6 +103,8 @@ private:
     QWidget *m_marking = nullptr;
     KPdfPage *m_viewer = nullptr;
     QLabel *m_viewerStatus = nullptr;
+    QWidget *m_viewerBox = nullptr;
+    QWidget *m_panelBox = nullptr;
     QVBoxLayout *m_panelHost = nullptr;
     QWidget *m_panel = nullptr;
     QPlainTextEdit *m_comments = nullptr;
@@ -120,6 +129,7 @@ private:
     QPushButton *m_aiToggle = nullptr;
     QLabel *m_aiFooter = nullptr;
     bool m_aiPanelOpen = true;
+    bool m_aiPanelChosen = false; // opened or closed by the user (or a caller), not by the window's width
     std::optional<int> m_focusedSectionId;
     bool m_teacherMode = true;
     bool m_editing = false;
