@@ -79,3 +79,29 @@ TEST_F(PageLayoutTest, EveryPageFitsASmallWindow) {
     EXPECT_EQ(tour.notVisited.join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(offenders.join(QLatin1Char('\n')).toStdString(), "");
 }
+
+namespace page_layout_test {
+// The same pages when the backend turns down everything beyond the session itself, with a reason
+// (a refusal) or with a server error: each page still opens, and its error state fits the window.
+class RefusingBackendLayoutTest : public PageLayoutTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        PageLayoutTest::SetUp();
+        backend.setDefaultReply(StandInReply::json(
+            Json{{"success", false}, {"code", GetParam()}, {"desc", "The service is not available just now."}}, GetParam()));
+    }
+};
+} // namespace page_layout_test
+
+TEST_P(RefusingBackendLayoutTest, EveryPageOpensAndFitsWhenTheBackendSaysNo) {
+    QStringList offenders;
+    const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
+        for (const QString &o : page_tour::layoutProblems(page))
+            offenders << label + QStringLiteral(": ") + o;
+    });
+    EXPECT_GT(tour.visited, 100);
+    EXPECT_EQ(tour.notVisited.join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(offenders.join(QLatin1Char('\n')).toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(RefusalAndServerError, RefusingBackendLayoutTest, ::testing::Values(200, 500));
