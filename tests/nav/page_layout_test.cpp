@@ -24,14 +24,6 @@ void resizeHost(QWidget &host, QSize size) {
         QCoreApplication::processEvents();
 }
 
-QString shotsFolder() {
-    const QString v = qEnvironmentVariable("QUORVALE_PAGE_SHOTS");
-    if (v.isEmpty())
-        return {};
-    const QString dir = v.startsWith(QLatin1Char('/')) ? v : QStringLiteral("/tmp/page_shots");
-    QDir().mkpath(dir);
-    return dir;
-}
 
 QString shotName(const QString &label, QSize size) {
     QString stem = label;
@@ -53,7 +45,7 @@ protected:
 using namespace page_layout_test;
 
 TEST_F(PageLayoutTest, EveryPageFitsASmallWindow) {
-    const QString shots = shotsFolder();
+    const QString shots = page_tour::shotsFolderOf("QUORVALE_PAGE_SHOTS", QStringLiteral("/tmp/page_shots"));
     QStringList offenders;
     QElapsedTimer clock;
     clock.start();

@@ -9,6 +9,7 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QTabBar>
 #include <QLabel>
@@ -192,6 +193,17 @@ inline QStringList shortcutMarkProblems(QWidget *page) {
                     note(w, t->tabText(i));
     }
     return out;
+}
+
+// The folder named by the environment variable `variable` for pictures of the pages: an absolute
+// path as it stands, any other value `fallback`; empty (no pictures) when it is not set.
+inline QString shotsFolderOf(const char *variable, const QString &fallback) {
+    const QString v = qEnvironmentVariable(variable);
+    if (v.isEmpty())
+        return {};
+    const QString dir = v.startsWith(QLatin1Char('/')) ? v : fallback;
+    QDir().mkpath(dir);
+    return dir;
 }
 
 // The arguments a route's own page needs (a map holding the keys its fallback asks for).

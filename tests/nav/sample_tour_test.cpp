@@ -15,14 +15,6 @@
 #include "sample_backend_process.h"
 
 namespace sample_tour_test {
-QString sampleShotsFolder() {
-    const QString v = qEnvironmentVariable("QUORVALE_SAMPLE_SHOTS");
-    if (v.isEmpty())
-        return {};
-    const QString dir = v.startsWith(QLatin1Char('/')) ? v : QStringLiteral("/tmp/sample_shots");
-    QDir().mkpath(dir);
-    return dir;
-}
 
 // The sample accounts the tour signs in as.
 struct Tourist {
@@ -89,7 +81,7 @@ using namespace sample_tour_test;
 
 TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
     ASSERT_TRUE(sample);
-    const QString shots = sampleShotsFolder();
+    const QString shots = page_tour::shotsFolderOf("QUORVALE_SAMPLE_SHOTS", QStringLiteral("/tmp/sample_shots"));
     QMap<QString, QStringList> unknownByPage;
     sample->takeLog(); // the sign-in's calls belong to no page
     QStringList layout, unnamed;

@@ -181,17 +181,10 @@ QCoro::Task<bool> LanguageDownloadService::downloadLanguage(QString code, std::f
         Json params{{"path", "getLanguageFile"}, {"lang", code}, {"version", localLanguageVersion(code)}};
         const GatewayReply r = co_await HttpService::instance().send(
             std::move(params), QStringLiteral("getLanguageFile"), language_download_service_detail::quietOptions());
-        if (!r.delivered()) {
-            const QString error = r.error.isEmpty() ? QStringLiteral("Unknown download error") : r.error;
+        if (!r.delivered() || r.refused()) { // a refusal says the backend's own reason
+            const QString error = r.refused() ? (r.refusal.isEmpty() ? QStringLiteral("Request refused") : r.refusal)
+                                              : (r.error.isEmpty() ? QStringLiteral("Unknown download error") : r.error);
             Console::line(QStringLiteral("Language download failed: ") + error);
-            if (onError)
-                onError(error);
-            m_inProgress.remove(code);
-            co_return false;
-        }
-        if (r.refused()) { // the backend's own reason, not the missing data it leaves
-            const QString error = r.refusal.isEmpty() ? QStringLiteral("Request refused") : r.refusal;
-            Console::line(QStringLiteral("Language download refused: ") + error);
             if (onError)
                 onError(error);
             m_inProgress.remove(code);
