@@ -199,14 +199,16 @@ TEST_F(UploadTest, SendingCountsOnlyAgainstNoProgressAndTheReplyLimitStartsOnceT
     backend.reply("universalUpload", Json{{"success", true}});
     backend.delay("universalUpload", 3000);
     SlowUplink steady(128 * 1024), stalled(0);
-    const QByteArray file(24 * 1024 * 1024, 'v');
+    // About 4 s through the slow uplink: longer than the reply limit of the steady case, which in
+    // turn leaves room for what the system's socket buffers still hold when the file is out.
+    const QByteArray file(48 * 1024 * 1024, 'v');
     const struct {
         const char *name;
         QString host;
         int sendMs, replyMs;
         bool stored;
         const char *line; // the console's reason of a failure
-    } cases[] = {{"slow but steady", steady.origin(), 5000, 400, true, ""},
+    } cases[] = {{"slow but steady", steady.origin(), 5000, 2500, true, ""},
                  {"sending stalls", stalled.origin(), 300, 30000, false, "Upload failed: send timeout: no progress within 0.3 s"},
                  {"no reply", backend.origin(), 30000, 300, false, "Upload failed: no response within 0.3 s"}};
     for (const auto &c : cases) {
@@ -224,7 +226,7 @@ TEST_F(UploadTest, SendingCountsOnlyAgainstNoProgressAndTheReplyLimitStartsOnceT
         EXPECT_EQ(r.has_value(), c.stored);
         EXPECT_EQ(errors, c.stored ? 0 : 1);
         if (c.stored)
-            EXPECT_GT(took.elapsed(), 2 * c.replyMs); // the sending itself outlasted the reply limit
+            EXPECT_GT(took.elapsed(), c.replyMs); // the sending itself outlasted the reply limit
         else
             EXPECT_TRUE(consoleHas(c.line));
     }
