@@ -97,3 +97,55 @@ TEST_P(RefusingBackendLayoutTest, EveryPageOpensAndFitsWhenTheBackendSaysNo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RefusalAndServerError, RefusingBackendLayoutTest, ::testing::Values(200, 500));
+
+namespace page_layout_test {
+// A slow backend: every page is left before its replies come back, which then land on a page that
+// is gone, or answer with a refusal after it is gone. The waiting state fits the window; a late
+// reply neither brings a page back nor opens a window over the one a person has moved on to.
+class SlowBackendTourTest : public PageLayoutTest, public ::testing::WithParamInterface<bool> {
+protected:
+    static constexpr int kDelayMs = 300;
+    void SetUp() override {
+        PageLayoutTest::SetUp();
+        StandInReply r = GetParam()
+                             ? StandInReply::json(Json{{"success", false}, {"code", 200}, {"desc", "The service is not available just now."}})
+                             : StandInReply::json(Json{{"success", true}, {"desc", ""}, {"data", Json::array()}});
+        r.delayMs = kDelayMs;
+        backend.setDefaultReply(r);
+    }
+};
+} // namespace page_layout_test
+
+TEST_P(SlowBackendTourTest, LateRepliesLandQuietlyOnPagesAlreadyLeft) {
+    QStringList offenders;
+    const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
+        for (const QString &o : page_tour::layoutProblems(page))
+            offenders << label + QStringLiteral(" (waiting): ") + o;
+    });
+    // The last replies come back, and the calls some of them lead to; a page left behind that
+    // goes on calling (a timer of its own still running) keeps the backend from falling quiet.
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype heard = -1;
+    QStringList lastHeard;
+    while (heard != backend.requests().size() && clock.elapsed() < 20 * kDelayMs) {
+        const QList<StandInRequest> all = backend.requests();
+        lastHeard.clear();
+        for (qsizetype i = std::max<qsizetype>(heard, 0); i < all.size(); ++i)
+            lastHeard << all.at(i).action;
+        heard = all.size();
+        testutil::waitUntil([] { return false; }, 3 * kDelayMs);
+    }
+    EXPECT_EQ(heard, backend.requests().size()) << "still calling: " << lastHeard.join(QLatin1Char(' ')).toStdString();
+    EXPECT_GT(tour.visited, 100);
+    EXPECT_EQ(tour.notVisited.join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(offenders.join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(Navigator::instance().currentRoute().toStdString(), "/tourBase");
+    QStringList windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != &host && w->isVisible())
+            windows << page_tour::describe(w) + QStringLiteral(" \"") + w->windowTitle() + QLatin1Char('"');
+    EXPECT_EQ(windows.join(QLatin1Char('\n')).toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EmptyAndRefused, SlowBackendTourTest, ::testing::Bool());
