@@ -19,7 +19,10 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <functional>
 
 #include "bindings/init_controllers.h"
@@ -191,6 +194,71 @@ inline QStringList shortcutMarkProblems(QWidget *page) {
             for (int i = 0; i < t->count(); ++i)
                 if (hasShortcutMark(t->tabText(i)))
                     note(w, t->tabText(i));
+    }
+    return out;
+}
+
+// Characters no font on this machine draws: each is shown as an empty box. A character's grapheme
+// (with its variation selector or joiner) is laid out alone, as the widget's font and its fallbacks
+// draw it; a glyph index of 0 is the font's "missing" glyph.
+inline bool drawable(const QString &grapheme, const QFont &font) {
+    static QHash<QString, bool> known; // by font family and grapheme: the tour meets the same few often
+    const QString key = font.family() + QLatin1Char('\n') + grapheme;
+    if (auto it = known.constFind(key); it != known.cend())
+        return *it;
+    QTextLayout layout(grapheme, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    bool ok = true;
+    for (const QGlyphRun &run : layout.glyphRuns())
+        for (quint32 g : run.glyphIndexes())
+            ok = ok && g != 0;
+    known.insert(key, ok);
+    return ok;
+}
+
+inline QString plainTextOf(const QString &text) {
+    if (!Qt::mightBeRichText(text))
+        return text;
+    QTextDocument doc;
+    doc.setHtml(text);
+    return doc.toPlainText();
+}
+
+inline QStringList missingGlyphProblems(QWidget *page) {
+    QStringList out;
+    const auto check = [&](const QWidget *w, const QString &shown) {
+        const QString text = plainTextOf(shown);
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+        for (qsizetype at = 0, next; at < text.size(); at = next) {
+            next = graphemes.toNextBoundary();
+            if (next < 0)
+                next = text.size();
+            const QString g = text.mid(at, next - at);
+            if (g.front().unicode() < 0x80 || g.front().isSpace() || drawable(g, w->font()))
+                continue;
+            out << describe(w) + QStringLiteral(" shows \"") + text.left(40) + QStringLiteral("\": no font here draws U+") +
+                       QString::number(g.front().unicode(), 16).toUpper();
+            return;
+        }
+    };
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!w->isVisible())
+            continue;
+        if (auto *l = qobject_cast<QLabel *>(w))
+            check(w, l->text());
+        else if (auto *b = qobject_cast<QAbstractButton *>(w))
+            check(w, b->text());
+        else if (auto *e = qobject_cast<QLineEdit *>(w))
+            check(w, e->text().isEmpty() ? e->placeholderText() : e->text());
+        else if (auto *c = qobject_cast<QComboBox *>(w))
+            check(w, c->currentText());
+        else if (auto *g = qobject_cast<QGroupBox *>(w))
+            check(w, g->title());
+        else if (auto *t = qobject_cast<QTabBar *>(w))
+            for (int i = 0; i < t->count(); ++i)
+                check(w, t->tabText(i));
     }
     return out;
 }

@@ -142,7 +142,7 @@ void AddNewsPageImproved::buildEditor() {
     m_categoryBox = new KDropDown({}, [this](const QString &name) { selectCategory(name); });
     m_categoryBox->setObjectName(QStringLiteral("categoryDropDown"));
     cat->addWidget(m_categoryBox);
-    QPushButton *manage = NoteUi::button(QStringLiteral("＋ Manage Categories"), QStringLiteral("manageCategoriesLink"), QStringLiteral("Manage Categories"));
+    QPushButton *manage = NoteUi::button(QStringLiteral("+ Manage Categories"), QStringLiteral("manageCategoriesLink"), QStringLiteral("Manage Categories"));
     connect(manage, &QPushButton::clicked, this, [this] { fireAndForget(manageCategories(), QStringLiteral("Manage categories")); });
     cat->addWidget(manage);
 

@@ -174,7 +174,7 @@ QWidget *LearnerNotesPage::card(const LearnerNotesModel &note) {
         edit->setToolTip(QStringLiteral("Edit Note"));
         connect(edit, &QPushButton::clicked, this, [this, note] { fireAndForget(editNote(note), QStringLiteral("Edit note")); });
         head->addWidget(edit);
-        QPushButton *add = NoteUi::button(QStringLiteral("＋💬"), QStringLiteral("addCommentButton"), QStringLiteral("Add Personalized Note"));
+        QPushButton *add = NoteUi::button(QStringLiteral("+💬"), QStringLiteral("addCommentButton"), QStringLiteral("Add Personalized Note"));
         connect(add, &QPushButton::clicked, this, [this, note] { fireAndForget(addPersonalisedNote(note), QStringLiteral("Personalised note")); });
         head->addWidget(add);
     }
