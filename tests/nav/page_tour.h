@@ -294,7 +294,7 @@ protected:
         QString userId = QStringLiteral("1001"), name = QStringLiteral("Thandi"), surname = QStringLiteral("Mokoena");
         QString schoolId = QStringLiteral("77"), schoolName = QStringLiteral("Sample School");
         QString roleId = QStringLiteral("1"), roleDesc = QStringLiteral("Administrator"), linkToUser = QStringLiteral("2001");
-        QString classId = QStringLiteral("401");
+        QString classId = QStringLiteral("401"), className = QStringLiteral("8A");
     } person;
     // Called before anything is sent: a fixture may point the gateway at another backend here.
     virtual void pointAtBackend() {}
@@ -343,6 +343,8 @@ protected:
         Di::find<ChannelController>().selectedChannel.set(school);
         ClassesModel cls;
         cls.id = person.classId;
+        cls.sid = person.schoolId;
+        cls.vakPrefix = person.className;
         Di::find<ClassController>().selectedClass.set(cls);
 
         useRealNavigator();

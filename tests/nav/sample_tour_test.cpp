@@ -18,12 +18,12 @@ namespace sample_tour_test {
 
 // The sample accounts the tour signs in as.
 struct Tourist {
-    const char *label, *userId, *name, *surname, *schoolId, *schoolName, *roleId, *roleDesc, *linkToUser, *classId;
+    const char *label, *userId, *name, *surname, *schoolId, *schoolName, *roleId, *roleDesc, *linkToUser, *classId, *className;
 };
 const Tourist kTourists[] = {
-    {"Principal", "1001", "Thandi", "Mokoena", "501", "Sample High School", "1", "Administrator", "2001", "401"},
-    {"Parent", "1003", "Lerato", "Steyn", "502", "Sample Primary School", "3", "Parent", "4002", "601"},
-    {"Learner", "1004", "Zoe", "Steyn", "502", "Sample Primary School", "4", "Learner", "7003", "601"},
+    {"Principal", "1001", "Thandi", "Mokoena", "501", "Sample High School", "1", "Administrator", "2001", "401", "8A"},
+    {"Parent", "1003", "Lerato", "Steyn", "502", "Sample Primary School", "3", "Parent", "4002", "601", "4A"},
+    {"Learner", "1004", "Zoe", "Steyn", "502", "Sample Primary School", "4", "Learner", "7003", "601", "4A"},
 };
 
 void PrintTo(const Tourist &t, std::ostream *os) { *os << t.label; }
@@ -42,7 +42,7 @@ protected:
     void SetUp() override {
         hostSize = {800, 600}; // the records of a real school in the smallest window the program supports
         const Tourist &t = GetParam();
-        person = {t.userId, t.name, t.surname, t.schoolId, t.schoolName, t.roleId, t.roleDesc, t.linkToUser, t.classId};
+        person = {t.userId, t.name, t.surname, t.schoolId, t.schoolName, t.roleId, t.roleDesc, t.linkToUser, t.classId, t.className};
         PageTourTest::SetUp();
     }
     void pointAtBackend() override {
