@@ -188,6 +188,9 @@ inline QStringList shortcutMarkProblems(QWidget *page) {
             continue;
         if (auto *b = qobject_cast<QAbstractButton *>(w); b && !w->inherits("KButton") && hasShortcutMark(b->text()))
             note(w, b->text());
+        // A label tied to a field marks a shortcut as a button does (plain text only).
+        if (auto *l = qobject_cast<QLabel *>(w); l && l->buddy() && !Qt::mightBeRichText(l->text()) && hasShortcutMark(l->text()))
+            note(w, l->text());
         if (auto *g = qobject_cast<QGroupBox *>(w); g && hasShortcutMark(g->title()))
             note(w, g->title());
         if (auto *t = qobject_cast<QTabBar *>(w))
@@ -415,11 +418,11 @@ protected:
             if (tableKeys.contains(key) || skipped(key))
                 continue;
             open(key, [&, key = key] {
-                fireAndForget(nav.push([key] {
+                fireAndForget(nav.push([key, learner = routeValue(QStringLiteral("learnerId")).toStdString()] {
                     RouteCtx ctx;
                     ctx.name = key;
                     ctx.builderKey = key;
-                    ctx.arguments = Json{{"learnerId", "1"}};
+                    ctx.arguments = Json{{"learnerId", learner}};
                     return PageRegistry::build(key, ctx);
                 }), "open");
             });

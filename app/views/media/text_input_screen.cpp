@@ -9,6 +9,7 @@
 
 #include "ui/navigator.h"
 #include "widgets/builders/plain_app_bar.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 
@@ -56,7 +57,7 @@ TextInputScreen::TextInputScreen(FormFieldValues fieldValues, QStringList requir
             if (requiredFields.contains(name) != required)
                 continue;
             const QString label = required ? name + QStringLiteral(" *") : name;
-            auto *caption = KitText::plainLabel(label);
+            auto *caption = KitText::plainLabel(KitKeyboard::shownAsWritten(label)); // its buddy makes a lone '&' a shortcut mark
             caption->setBuddy(edit);
             edit->setAccessibleName(label);
             edit->setPlaceholderText(label);

@@ -18,6 +18,7 @@
 #include "utils/network/reply_finished.h"
 #include "utils/urls.h"
 #include "widgets/kit_env.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 
@@ -85,7 +86,7 @@ KAddressSearch::KAddressSearch(const QString &label, KTextController *controller
     row->addSpacing(11);
     auto *col = new QVBoxLayout;
     col->setSpacing(0);
-    auto *l = KitText::plainLabel(label, box);
+    auto *l = KitText::plainLabel(KitKeyboard::shownAsWritten(label), box); // its buddy makes a lone '&' a shortcut mark
     l->setStyleSheet("color: #3279B6; font-size: 15px; font-weight: 600;");
     col->addWidget(l);
     m_input = new QLineEdit(box);

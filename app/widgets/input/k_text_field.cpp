@@ -114,7 +114,7 @@ KTextField::KTextField(const QString &label, KTextFieldOptions options, QWidget 
     auto *col = new QVBoxLayout;
     col->setContentsMargins(12, 0, 0, 0);
     col->setSpacing(0);
-    m_floatLabel = KitText::plainLabel(m_label, m_box);
+    m_floatLabel = KitText::plainLabel(KitKeyboard::shownAsWritten(m_label), m_box); // its buddy makes a lone '&' a shortcut mark
     m_floatLabel->setObjectName("label");
     // The label's line stays reserved while it is hidden, so typing does not grow the field.
     QSizePolicy keep = m_floatLabel->sizePolicy();
