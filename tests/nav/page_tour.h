@@ -277,17 +277,6 @@ inline QString shotsFolderOf(const char *variable, const QString &fallback) {
     return dir;
 }
 
-// The arguments a route's own page needs (a map holding the keys its fallback asks for).
-inline RouteArgs argsFor(const RouteEntry &e) {
-    using Need = RouteFallback::Need;
-    if (e.fallback.need != Need::Arguments && e.fallback.need != Need::ArgKeys)
-        return {};
-    Json args = Json::object();
-    for (const QString &k : e.fallback.keys)
-        args[k.toStdString()] = 1;
-    return RouteArgs(args);
-}
-
 class PageTourTest : public BackendTest {
 protected:
     // The host's size while pages are opened; a fixture sets it before SetUp.
@@ -357,6 +346,26 @@ protected:
         installAppRoutes();
         AuthMiddleware::redirect(QString()); // the start-up redirect has happened
         host.show();
+    }
+
+    // The arguments a route's own page needs: a map holding the keys its fallback asks for and the
+    // route's own ":name" parts, each with the value a ":name" part gets (a number when it reads as one).
+    RouteArgs argsFor(const RouteEntry &e) const {
+        using Need = RouteFallback::Need;
+        if (e.fallback.need != Need::Arguments && e.fallback.need != Need::ArgKeys)
+            return {};
+        Json args = Json::object();
+        QStringList keys = e.fallback.keys;
+        static const QRegularExpression param(QStringLiteral(":([A-Za-z]+)"));
+        for (auto it = param.globalMatch(e.name); it.hasNext();)
+            keys << it.next().captured(1);
+        for (const QString &k : keys) {
+            bool number = false;
+            const QString v = routeValue(k);
+            const qlonglong n = v.toLongLong(&number);
+            args[k.toStdString()] = number ? Json(n) : Json(v.toStdString());
+        }
+        return RouteArgs(args);
     }
 
     struct Tour {
