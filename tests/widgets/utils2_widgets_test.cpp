@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <memory>
 
@@ -11,6 +13,7 @@
 #include "widgets/utils/image_utils.h"
 #include "widgets/utils/k_add_space.h"
 #include "widgets/utils/safe_button_locations.h"
+#include "widgets/utils/shown_page_stack.h"
 
 namespace utils2_widgets_test {
 TEST(Utils2SpacingTest, BoxesOnTheEightPixelGrid) {
@@ -19,6 +22,39 @@ TEST(Utils2SpacingTest, BoxesOnTheEightPixelGrid) {
     EXPECT_EQ(square->minimumSize(), square->maximumSize());
     EXPECT_EQ(wide->size(), QSize(12, 0));
     EXPECT_EQ(none->size(), QSize(0, 0));
+}
+
+// A short page shown where a tall one also lives takes its own height, and wrapped text (whose
+// height depends on the width) too; the tall page takes its height when it is shown.
+TEST(Utils2ShownPageStackTest, TakesTheHeightOfThePageShown) {
+    QWidget host;
+    auto *col = new QVBoxLayout(&host);
+    auto *stack = new ShownPageStack;
+    auto *shortPage = new QLabel(QStringLiteral("A short line of text that wraps when the window is narrow enough"));
+    shortPage->setWordWrap(true);
+    auto *tallPage = new QWidget;
+    tallPage->setMinimumHeight(600);
+    EXPECT_EQ(stack->addWidget(shortPage), 0);
+    EXPECT_EQ(stack->addWidget(tallPage), 1);
+    col->addWidget(stack);
+    col->addStretch(1);
+    host.resize(300, 800);
+    host.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shortPage->isVisible());
+    EXPECT_FALSE(tallPage->isVisible());
+    EXPECT_LE(stack->height(), shortPage->heightForWidth(stack->width()) + 2);
+
+    int changedTo = -1;
+    QObject::connect(stack, &ShownPageStack::currentChanged, [&](int i) { changedTo = i; });
+    stack->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changedTo, 1);
+    EXPECT_EQ(stack->currentIndex(), 1);
+    EXPECT_FALSE(shortPage->isVisible());
+    EXPECT_GE(stack->height(), 600);
+    stack->setCurrentIndex(7); // out of range: nothing changes
+    EXPECT_EQ(stack->currentIndex(), 1);
 }
 
 TEST(Utils2ButtonLocationTest, BottomRightStaysClearOfTheInsetAndFollowsThePage) {

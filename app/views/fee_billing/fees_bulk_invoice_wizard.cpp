@@ -31,6 +31,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/checked_label_room.h"
+#include "widgets/utils/shown_page_stack.h"
 
 namespace fees_bulk_invoice_wizard_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_bulk_invoice_wizard"),
@@ -200,7 +201,7 @@ void FeesBulkInvoiceWizard::build() {
     }
     col->addWidget(BillingUi::card(stepper));
 
-    m_steps = new QStackedWidget();
+    m_steps = new ShownPageStack();
     m_steps->addWidget(stepCard(0, buildStep1(), navigation(0, false)));
     m_steps->addWidget(stepCard(1, buildStep2(), navigation(1, false)));
     m_steps->addWidget(stepCard(2, buildStep3(), navigation(2, false)));

@@ -19,6 +19,7 @@ class QListView;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
+class ShownPageStack;
 class QVBoxLayout;
 
 // The learners of the individual choice as tick rows: name + surname over grade - class.
@@ -77,7 +78,7 @@ private:
     BulkInvoiceWizardController *m_wizard = nullptr;
     Json m_preSelected;
     QStackedWidget *m_body = nullptr;   // progress, steps
-    QStackedWidget *m_steps = nullptr;  // the five cards
+    ShownPageStack *m_steps = nullptr;  // the five cards
     QList<QLabel *> m_circles, m_stepLabels;
     QList<QWidget *> m_connectors;
 
