@@ -27,6 +27,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/style/material_icons.h"
 
 namespace activity_qr_scanner_pages_detail {
 const PageRegistry::Add v2(QStringLiteral("/ActivityQRScannerPageV2"), [](const RouteCtx &) { return new ActivityQRScannerPageV2(); });
@@ -52,6 +53,26 @@ QLabel *label(const QString &text, const char *name = nullptr, const QString &st
     if (!style.isEmpty())
         l->setStyleSheet(style);
     return l;
+}
+
+// The scanner's stand-in while it cannot scan: a large scanner icon over a bold title and a hint,
+// centred in the space it is given.
+QWidget *scannerPrompt(const QString &title, const QString &hint) {
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("scannerPrompt"));
+    auto *l = new QVBoxLayout(w);
+    l->addStretch(1);
+    l->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("qr_code_scanner")), 64, QColor(0x75, 0x75, 0x75)), 0,
+                 Qt::AlignHCenter);
+    QLabel *t = label(QStringLiteral("<b>") + title.toHtmlEscaped() + QStringLiteral("</b>"), "scannerPromptTitle");
+    QLabel *h = label(hint, "scannerPromptHint");
+    h->setTextFormat(Qt::PlainText);
+    for (QLabel *x : {t, h}) {
+        x->setAlignment(Qt::AlignHCenter);
+        l->addWidget(x);
+    }
+    l->addStretch(1);
+    return w;
 }
 
 QString timeText(const ActivitiesModel &e) {
@@ -201,7 +222,10 @@ void ActivityQRScannerPageV2::render() {
     card->setObjectName(QStringLiteral("checkInCard"));
     card->setStyleSheet(QStringLiteral("#checkInCard { background: white; border-radius: 12px; }"));
     auto *cl = new QVBoxLayout(card);
-    cl->addWidget(label(QStringLiteral("<div style='font-size:36px'>▣</div><b>Activity Check-In Ready</b>")));
+    auto *readyRow = new QHBoxLayout;
+    readyRow->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("qr_code_scanner")), 36, QColor(0x32, 0x79, 0xB6)));
+    readyRow->addWidget(label(QStringLiteral("<b>Activity Check-In Ready</b>"), "checkInReady"), 1);
+    cl->addLayout(readyRow);
     cl->addWidget(label(ActivityCheckIn::countLine(int(m_today.size())), "activityCount"));
     if (!m_recent.isEmpty())
         cl->addWidget(label(QString::number(m_recent.size()) + QStringLiteral(" Check-ins Completed"), "checkInsChip",
@@ -419,11 +443,9 @@ void ActivityQRScannerPage::render() {
         al->addWidget(label(QStringLiteral("Point at location QR code"), "scannerHint",
                             QStringLiteral("background: rgba(0,0,0,0.6); color: white; padding: 6px;")));
     } else if (!m_selected) {
-        al->addWidget(label(QStringLiteral("<div style='font-size:48px'>▣</div><b>Select an activity</b><br>Choose an activity from the dropdown above"),
-                            "scannerPrompt"));
+        al->addWidget(scannerPrompt(QStringLiteral("Select an activity"), QStringLiteral("Choose an activity from the dropdown above")));
     } else {
-        al->addWidget(label(QStringLiteral("<div style='font-size:48px'>▣</div><b>Unable to identify learner</b><br>Please ensure you're logged in as a learner"),
-                            "scannerPrompt"));
+        al->addWidget(scannerPrompt(QStringLiteral("Unable to identify learner"), QStringLiteral("Please ensure you're logged in as a learner")));
     }
     m_body->addWidget(area);
 }
