@@ -1,5 +1,6 @@
 #include "views/media/you_tube_embed_widget.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayoutItem>
@@ -10,6 +11,8 @@
 #include "utils/media/video_links.h"
 #include "utils/platform_utils.h"
 #include "widgets/safe_image.h"
+#include "widgets/static/loading_indicator.h"
+#include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 
 YouTubeEmbedWidget::YouTubeEmbedWidget(MediaAttachment attachment, int height, QWidget *parent)
@@ -83,22 +86,52 @@ void YouTubeEmbedWidget::rebuild() {
     }
     box->setObjectName(QStringLiteral("videoCard"));
     box->setStyleSheet(QStringLiteral("QWidget#videoCard { border: 1px solid black; border-radius: 12px; background: white; }"));
+    // While the preview loads, and when it cannot: a grey box with a red spinner, or a red error icon.
+    const auto greyBox = [](QWidget *inner) {
+        auto *w = new QWidget;
+        w->setObjectName(QStringLiteral("videoPreviewState"));
+        w->setAttribute(Qt::WA_StyledBackground);
+        w->setStyleSheet(QStringLiteral("QWidget#videoPreviewState { background: #E0E0E0; }"));
+        auto *l = new QVBoxLayout(w);
+        l->addWidget(inner, 0, Qt::AlignCenter);
+        return w;
+    };
     auto *picture = SafeImage::cachedNetwork(
-        previewUrl(), Qt::KeepAspectRatioByExpanding, [] { return new QLabel(QStringLiteral("…")); },
-        [](const QString &) { return new QLabel(QStringLiteral("!")); }, std::nullopt, m_height);
-    bl->addWidget(picture);
+        previewUrl(), Qt::KeepAspectRatioByExpanding,
+        [greyBox] {
+            auto *spinner = new LoadingIndicator(32);
+            spinner->setColor(QColor(0xE5, 0x39, 0x35));
+            return greyBox(spinner);
+        },
+        [greyBox](const QString &) {
+            QLabel *icon = MaterialIcons::label(MaterialIcons::byName(QStringLiteral("error")), 40, QColor(0xE5, 0x39, 0x35));
+            icon->setAccessibleName(QStringLiteral("The video preview did not load"));
+            return greyBox(icon);
+        },
+        std::nullopt, m_height);
+    // Over the picture: the play button in its centre, the "Educational" badge top left and the
+    // "YouTube" badge bottom right (one grid cell holds all four).
+    auto *area = new QGridLayout();
+    area->setContentsMargins(0, 0, 0, 0);
+    area->addWidget(picture, 0, 0);
     auto *play = new QPushButton(QStringLiteral("▶"), box);
     play->setObjectName(QStringLiteral("playButton"));
     play->setAccessibleName(QStringLiteral("Play video"));
     play->setStyleSheet(QStringLiteral("background: #E53935; color: white; border-radius: 20px; min-width: 40px; min-height: 40px;"));
     connect(play, &QPushButton::clicked, this, [this] { openInYouTube(); });
-    auto *badges = new QHBoxLayout();
-    badges->addWidget(new QLabel(QStringLiteral("Educational"), box));
-    badges->addStretch();
-    badges->addWidget(play);
-    badges->addStretch();
-    badges->addWidget(new QLabel(QStringLiteral("YouTube"), box));
-    bl->addLayout(badges);
+    area->addWidget(play, 0, 0, Qt::AlignCenter);
+    auto *educational = new QLabel(QStringLiteral("Educational"), box);
+    educational->setObjectName(QStringLiteral("educationalBadge"));
+    educational->setStyleSheet(QStringLiteral("background: #43A047; color: white; border-radius: 4px; padding: 2px 6px; margin: 8px;"));
+    area->addWidget(educational, 0, 0, Qt::AlignTop | Qt::AlignLeft);
+    auto *brand = new QLabel(QStringLiteral("YouTube"), box);
+    brand->setObjectName(QStringLiteral("youTubeBadge"));
+    brand->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.8); color: white; font-weight: bold; border-radius: 4px; "
+                                        "padding: 2px 6px; margin: 8px;"));
+    area->addWidget(brand, 0, 0, Qt::AlignBottom | Qt::AlignRight);
+    bl->addLayout(area);
+    for (QWidget *over : {static_cast<QWidget *>(play), static_cast<QWidget *>(educational), static_cast<QWidget *>(brand)})
+        over->raise(); // the picture joined the card last
     auto *title = KitText::plainLabel(m_attachment.title && !m_attachment.title->isEmpty() ? *m_attachment.title
                                                                                           : QStringLiteral("Educational YouTube Video"),
                                       box);
