@@ -56,7 +56,7 @@ TEST_F(PageLayoutTest, EveryPageFitsASmallWindow) {
             testutil::waitUntil([] { return false; }, 100);
             problems = page_tour::layoutProblems(page);
         }
-        problems += page_tour::shortcutMarkProblems(page) + page_tour::missingGlyphProblems(page);
+        problems += page_tour::shortcutMarkProblems(page) + page_tour::missingGlyphProblems(page) + page_tour::offCentreIcons(page);
         for (const QString &o : problems)
             offenders << label + QStringLiteral(": ") + o;
         if (shots.isEmpty())

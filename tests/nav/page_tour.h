@@ -23,6 +23,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QVBoxLayout>
 #include <functional>
 
 #include "bindings/init_controllers.h"
@@ -134,6 +135,35 @@ inline QStringList layoutProblems(QWidget *page) {
             out << describe(w) + QStringLiteral(" spans x ") + QString::number(left) + QStringLiteral("–") +
                        QString::number(right) + QStringLiteral(", visible x ") + QString::number(shownLeft) +
                        QStringLiteral("–") + QString::number(shownRight);
+    }
+    return out;
+}
+
+// A fixed-width widget (an icon) in a column whose texts are centred, put at the column's left
+// edge because it was added without an alignment.
+inline QStringList offCentreIcons(QWidget *page) {
+    QStringList out;
+    for (QVBoxLayout *col : page->findChildren<QVBoxLayout *>()) {
+        QWidget *owner = col->parentWidget();
+        if (!owner || !owner->isVisible())
+            continue;
+        bool centredText = false;
+        QList<QWidget *> fixed;
+        for (int i = 0; i < col->count(); ++i) {
+            QLayoutItem *item = col->itemAt(i);
+            QWidget *w = item->widget();
+            if (!w || !w->isVisible())
+                continue;
+            if (auto *l = qobject_cast<QLabel *>(w); l && !l->text().isEmpty() && (l->alignment() & Qt::AlignHCenter) &&
+                                                     l->minimumWidth() != l->maximumWidth())
+                centredText = true;
+            else if (w->minimumWidth() == w->maximumWidth() && !(item->alignment() & Qt::AlignHorizontal_Mask) &&
+                     w->width() + 24 < col->contentsRect().width())
+                fixed << w;
+        }
+        if (centredText)
+            for (QWidget *w : std::as_const(fixed))
+                out << describe(w) + QStringLiteral(" lies at the left of a column of centred texts");
     }
     return out;
 }

@@ -60,7 +60,7 @@ LiveFaceEnrollScreen::LiveFaceEnrollScreen(const QString &learnerName, QWidget *
     bl->addStretch();
     auto *icon = MaterialIcons::label(face_screens_detail::kDesktopIcon, 64, QColor(0x9E, 0x9E, 0x9E), body);
     icon->setAlignment(Qt::AlignCenter);
-    bl->addWidget(icon);
+    bl->addWidget(icon, 0, Qt::AlignHCenter);
     bl->addSpacing(16);
     auto *text = new QLabel(QStringLiteral("Face enrolment is not available on desktop"), body);
     text->setAlignment(Qt::AlignCenter);

@@ -123,7 +123,7 @@ QWidget *QRScanner::buildPlaceholder(QWidget *parent) {
     l->addStretch();
     auto *icon = MaterialIcons::label(qr_scanner_detail::kDesktopIcon, 64, QColor(0x9E, 0x9E, 0x9E), box);
     icon->setAlignment(Qt::AlignCenter);
-    l->addWidget(icon);
+    l->addWidget(icon, 0, Qt::AlignHCenter);
     l->addSpacing(16);
     auto *text = new QLabel(QStringLiteral("QR scanning is not available on desktop"), box);
     text->setObjectName(QStringLiteral("placeholderText"));

@@ -253,7 +253,7 @@ NewsDetailsImproved::NewsDetailsImproved(std::optional<QString> selectedNewsCate
     eo->addStretch(1);
     auto *bigIcon = MaterialIcons::label(glyph("article"), 64, QColor(0xBD, 0xBD, 0xBD));
     bigIcon->setAlignment(Qt::AlignCenter);
-    eo->addWidget(bigIcon);
+    eo->addWidget(bigIcon, 0, Qt::AlignHCenter);
     auto *none = new QLabel(KitEnv::localized(QStringLiteral("No news available"), QStringLiteral("Geen nuus beskikbaar nie"),
                                               QStringLiteral("Azikho izindaba ezitholakalayo")), empty);
     none->setAlignment(Qt::AlignCenter);

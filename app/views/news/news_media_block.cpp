@@ -95,7 +95,7 @@ QWidget *NewsMediaBlock::tile(const QString &entry) {
         auto *l = new QVBoxLayout(b);
         auto *panel = newsGlyphBadge("picture_as_pdf", 36, QColor(0xD3, 0x2F, 0x2F), QColor(0xFD, 0xEC, 0xEA), 6, b);
         panel->setFixedSize(36, 36);
-        l->addWidget(panel, 1);
+        l->addWidget(panel, 1, Qt::AlignHCenter);
         auto *name = new QLabel(entry, b);
         name->setTextFormat(Qt::PlainText);
         name->setAlignment(Qt::AlignCenter);
