@@ -1619,6 +1619,9 @@ TEST_F(QuietHoursScreen, DaysAndOvernightWindowsAreSaved) {
     auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoadingSettings.get(); }));
     EXPECT_FALSE(page->isDndEnabled.get());
+    auto *start = page->findChild<QPushButton *>("startTime");
+    ASSERT_NE(start, nullptr);
+    EXPECT_FALSE(start->text().contains(":00:00")) << "shown to the minute: " << start->text().toStdString();
     page->setEnabled(true);
     EXPECT_TRUE(backend.requests("chat_updateDNDSettings").isEmpty());
     page->toggleDay(6);

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -47,8 +48,14 @@ QWidget *card(const QString &title, QWidget *body, const QString &name) {
     l->addWidget(body);
     return c;
 }
+// In the user's 12- or 24-hour style, to the minute (some locales' short form carries seconds).
 QString shown(const std::optional<QTime> &t) {
-    return t ? QLocale::system().toString(*t, QLocale::ShortFormat) : QStringLiteral("--:--");
+    if (!t)
+        return QStringLiteral("--:--");
+    QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
+    format.remove(seconds);
+    return QLocale::system().toString(*t, format);
 }
 } // namespace dnd_settings_page_detail
 
