@@ -212,6 +212,9 @@ QWidget *KPagiantionWithCustomAppBar::buildFixedBlock() {
         }
         rl->addStretch(1);
         scroll->setWidget(row);
+        // The tabs lie on the app bar's gradient: nothing behind them is painted.
+        scroll->viewport()->setAutoFillBackground(false);
+        row->setAutoFillBackground(false);
         scroll->setFixedHeight(row->sizeHint().height() + 4);
         lay->addWidget(scroll);
     }
