@@ -88,6 +88,14 @@ protected:
         return a;
     }
 
+    // A plain GET: the status and the body.
+    std::pair<int, QByteArray> fetch(const QUrl &url) {
+        QNetworkReply *reply = nam.get(QNetworkRequest(url));
+        EXPECT_TRUE(testutil::waitUntil([&] { return reply->isFinished(); }));
+        reply->deleteLater();
+        return std::make_pair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll());
+    }
+
     static inline SampleBackendProcess *process = nullptr;
     static inline QString origin;
     QNetworkAccessManager nam;
@@ -942,12 +950,7 @@ TEST_F(SampleBackendTest, LanguageFilesAndTheDocumentsFolderAreServed) {
     const Json link = call({{"path", "getDriveLink"}, {"SID", "501"}, {"link_type", "school_documents"}}).body;
     ASSERT_EQ(link["success"], true);
     const QUrl folder(QString::fromStdString(link["data"]["drive_url"].get<std::string>()));
-    auto get = [this](const QUrl &url) {
-        QNetworkReply *reply = nam.get(QNetworkRequest(url));
-        EXPECT_TRUE(testutil::waitUntil([&] { return reply->isFinished(); }));
-        reply->deleteLater();
-        return std::make_pair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll());
-    };
+    const auto get = [this](const QUrl &url) { return fetch(url); };
     const auto [status, page] = get(folder);
     ASSERT_EQ(status, 200);
     EXPECT_TRUE(page.contains("Gym indemnity form"));
@@ -1001,6 +1004,27 @@ TEST_F(SampleBackendTest, ALearnerRecordIsFoundByIdOrAdmissionNumber) {
     EXPECT_EQ(byNumber["data"]["ID"], "7003");
     EXPECT_EQ(call({{"path", "getLearnerDetails"}, {"SID", "502"}, {"LID", "99999"}}).body["success"], false);
 }
+// A learner with a report card of their own gets it (the parent's child at the primary school),
+// on screen and in the PDF; any other learner gets the high-school card.
+TEST_F(SampleBackendTest, ReportCardsAreThoseOfTheLearnerAskedFor) {
+    const int year = QDate::currentDate().year();
+    const auto card = [&](const char *lid) {
+        return call({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, {"LID", lid}, {"Datayear", QString::number(year)}}).body;
+    };
+    const Json zoe = card("7003");
+    ASSERT_EQ(zoe.value("success", false), true) << zoe.dump();
+    ASSERT_TRUE(zoe.contains("data") && zoe["data"].contains("learner")) << zoe.dump().substr(0, 300);
+    EXPECT_EQ(zoe["data"]["learner"]["name"], "Zoe");
+    EXPECT_EQ(zoe["data"]["learner"]["grade"], 4);
+    EXPECT_EQ(card("5001")["data"]["learner"]["name"], "Thabo");
+    const Json pdf = call({{"path", "reportCard_generateReportPDF"}, {"SID", "502"}, {"LID", "7003"}, {"Term", "1"},
+                           {"Datayear", QString::number(year)}}).body;
+    ASSERT_EQ(pdf.value("success", false), true) << pdf.dump();
+    const auto [status, document] = fetch(QUrl(QString::fromStdString(pdf["data"]["url"].get<std::string>())));
+    EXPECT_EQ(status, 200);
+    EXPECT_TRUE(document.contains("Zoe Steyn - Grade 4")) << document.left(400).toStdString();
+}
+
 // A teacher links the account by the email the school has for them and the emailed code (always
 // "123456" in the sample); the school list then holds the teacher role with the teacher's record.
 TEST_F(SampleBackendTest, TeacherEmailLinksAreKeptForTheRun) {

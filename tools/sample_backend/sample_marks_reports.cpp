@@ -268,8 +268,18 @@ StandInReply SampleMarksReports::classStatus(const StandInRequest &r) {
     return StandInReply::json(ok(Json{{"classes", classes}}));
 }
 
+// The report card of the learner asked for: a learner of their own in the seed, else the
+// high-school learner every other id stands for.
+const Json &SampleMarksReports::cardOf(const StandInRequest &r) const {
+    const auto own = m_seed.find("reportCardsByLearner");
+    if (own != m_seed.end() && own->is_object())
+        if (const auto it = own->find(r.field(QStringLiteral("LID")).toStdString()); it != own->end())
+            return *it;
+    return m_seed["reportCard"];
+}
+
 StandInReply SampleMarksReports::reportCard(const StandInRequest &r) {
-    Json card = m_seed["reportCard"];
+    Json card = cardOf(r);
     card["year"] = r.field(QStringLiteral("Datayear"));
     if (r.field(QStringLiteral("Datayear")).toInt() < QDate::currentDate().year() - 1)
         return StandInReply::json(refused(QStringLiteral("No report card for that year")));
@@ -278,7 +288,7 @@ StandInReply SampleMarksReports::reportCard(const StandInRequest &r) {
 
 StandInReply SampleMarksReports::generatePdf(const StandInRequest &r, const QString &origin) {
     const int term = r.field(QStringLiteral("Term")).toInt();
-    const Json &card = m_seed["reportCard"];
+    const Json &card = cardOf(r);
     for (const Json &t : card["terms"]) {
         if (t.value("term", 0) != term || !t.value("released", false))
             continue;

@@ -28,6 +28,7 @@ private:
     StandInReply undo(const StandInRequest &r);
     StandInReply analytics(const StandInRequest &r);
     StandInReply classStatus(const StandInRequest &r);
+    const Json &cardOf(const StandInRequest &r) const;
     StandInReply reportCard(const StandInRequest &r);
     StandInReply generatePdf(const StandInRequest &r, const QString &origin);
 

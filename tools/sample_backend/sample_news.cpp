@@ -132,7 +132,10 @@ std::optional<StandInReply> SampleNews::answer(const StandInRequest &r) {
                                                              : "application/octet-stream";
         return media;
     }
-    if (r.method == QLatin1String("GET") && r.path.startsWith(QLatin1String("/documents/"))) {
+    // A school's folder page ("/documents/<school id>/"); other documents are served by the parts
+    // that make them (report cards).
+    static const QRegularExpression folderPath(QStringLiteral("^/documents/\\d+/?$"));
+    if (r.method == QLatin1String("GET") && folderPath.match(r.path).hasMatch()) {
         const std::string school = r.path.section(QLatin1Char('/'), 2, 2).toStdString();
         if (!m_documents.contains(school)) {
             StandInReply missing;
