@@ -56,6 +56,20 @@ TEST_F(CalendarTest, DayViewPlacesEntriesByTimeAndOverlapsSideBySide) {
     EXPECT_EQ(view->visibleDates(), QList<QDate>{kToday});
 }
 
+// A calendar that opens on the day or week view shows the school day's hours, not midnight.
+TEST_F(CalendarTest, OpensOnTheSchoolDay) {
+    for (const CalendarViewMode mode : {CalendarViewMode::Day, CalendarViewMode::Week}) {
+        ctrl.setView(mode);
+        KCalendarView fresh(&ctrl);
+        fresh.resize(800, 600);
+        fresh.show();
+        QCoreApplication::processEvents();
+        auto *scroll = fresh.findChild<QScrollBar *>(QStringLiteral("calendarScroll"));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->value(), 8 * 48) << int(mode);
+    }
+}
+
 TEST_F(CalendarTest, WeekViewSplitsAtMidnightAndAnswersTaps) {
     ctrl.setView(CalendarViewMode::Week);
     view->setEntries({{"night", at(kToday, 22), at(kToday.addDays(1), 2), "Camp"},

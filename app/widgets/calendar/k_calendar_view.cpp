@@ -343,6 +343,12 @@ void KCalendarView::layoutTimeGrid(const QList<QDate> &days) {
     m_scroll->setRange(0, maxScroll);
     m_scroll->setPageStep(int(viewH));
     m_scroll->setSingleStep(int(kHourH / 2));
+    // The hours first shown are the school day's, as a change of view shows them; before the first
+    // layout there was no range to scroll in.
+    if (!m_dayScrolled && maxScroll > 0) {
+        m_dayScrolled = true;
+        m_scroll->setValue(int(8 * kHourH));
+    }
     m_scroll->blockSignals(false);
     const qreal origin = top - m_scroll->value();
     for (int c = 0; c < days.size(); ++c) {

@@ -148,4 +148,5 @@ private:
     int m_cursorHour = 8;
     int m_cursorEntry = -1;
     bool m_keyCursor = false; // the cursor is drawn once the keyboard has moved it
+    bool m_dayScrolled = false; // the time grid has been scrolled to the school day once
 };
