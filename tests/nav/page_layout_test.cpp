@@ -51,11 +51,7 @@ TEST_F(PageLayoutTest, EveryPageFitsASmallWindow) {
     clock.start();
     const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
         ASSERT_EQ(page->size(), kSmall) << label.toStdString();
-        QStringList problems = page_tour::layoutProblems(page);
-        if (!problems.isEmpty()) { // a reply may be rebuilding the page just now: what stays is what a person sees
-            testutil::waitUntil([] { return false; }, 100);
-            problems = page_tour::layoutProblems(page);
-        }
+        QStringList problems = page_tour::settledLayoutProblems(page);
         problems += page_tour::shortcutMarkProblems(page) + page_tour::missingGlyphProblems(page) + page_tour::offCentreIcons(page);
         for (const QString &o : problems)
             offenders << label + QStringLiteral(": ") + o;
@@ -88,7 +84,7 @@ protected:
 TEST_P(RefusingBackendLayoutTest, EveryPageOpensAndFitsWhenTheBackendSaysNo) {
     QStringList offenders;
     const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
-        for (const QString &o : page_tour::layoutProblems(page))
+        for (const QString &o : page_tour::settledLayoutProblems(page))
             offenders << label + QStringLiteral(": ") + o;
     });
     EXPECT_GT(tour.visited, 100);
@@ -119,7 +115,7 @@ protected:
 TEST_P(SlowBackendTourTest, LateRepliesLandQuietlyOnPagesAlreadyLeft) {
     QStringList offenders;
     const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
-        for (const QString &o : page_tour::layoutProblems(page))
+        for (const QString &o : page_tour::settledLayoutProblems(page))
             offenders << label + QStringLiteral(" (waiting): ") + o;
     });
     // The last replies come back, and the calls some of them lead to; a page left behind that

@@ -168,6 +168,18 @@ inline QStringList offCentreIcons(QWidget *page) {
     return out;
 }
 
+// The problems that stay: a reply may be rebuilding the page just as it is looked at (under a
+// loaded machine, between a reply and the layout of what it built), so a page with problems is
+// looked at once more a moment later. What stays is what a person sees.
+inline QStringList settledLayoutProblems(QWidget *page) {
+    QStringList problems = layoutProblems(page);
+    if (!problems.isEmpty()) {
+        testutil::waitUntil([] { return false; }, 100);
+        problems = layoutProblems(page);
+    }
+    return problems;
+}
+
 // A name made of icon glyphs only is no name: a screen reader cannot say it.
 inline QString spokenName(QWidget *w) {
     QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);

@@ -97,7 +97,7 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
         }
         if (const QStringList unknown = unknownActions(log); !unknown.isEmpty())
             unknownByPage.insert(label, unknown);
-        for (const QString &problem : page_tour::layoutProblems(page) + page_tour::shortcutMarkProblems(page) +
+        for (const QString &problem : page_tour::settledLayoutProblems(page) + page_tour::shortcutMarkProblems(page) +
                                         page_tour::missingGlyphProblems(page) + page_tour::offCentreIcons(page))
             layout << label + QStringLiteral(": ") + problem;
         // The rows and cards built from the records need names as the empty pages' controls do.
