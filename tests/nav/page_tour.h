@@ -100,6 +100,11 @@ inline const QAbstractScrollArea *scrollsSideways(const QWidget *w, const QWidge
     return nullptr;
 }
 
+// Widgets a page has let go of with deleteLater() are gone once the program's event loop turns;
+// the tests turn it with processEvents(), which leaves them (still shown) until the loop is
+// left, so they are let go of here, as the program would have.
+inline void dropDeleted() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
 // What would stop a person in a window of the page's current size, one line each.
 inline QStringList layoutProblems(QWidget *page) {
     // Widgets a reply has just built are laid out on the event loop's next pass, before anyone
@@ -175,6 +180,7 @@ inline QStringList settledLayoutProblems(QWidget *page) {
     QStringList problems = layoutProblems(page);
     if (!problems.isEmpty()) {
         testutil::waitUntil([] { return false; }, 100);
+        dropDeleted();
         problems = layoutProblems(page);
     }
     return problems;
@@ -440,6 +446,7 @@ protected:
             QPointer<QWidget> page = nav.currentPage();
             if (!seen.contains(key)) {
                 testutil::waitUntil([] { return false; }, 30); // replies come back, the page settles
+                dropDeleted();
                 if (!page || page != nav.currentPage())
                     tour.notVisited << label + QStringLiteral(" (left for ") + nav.currentRoute() + QLatin1Char(')');
                 else if (page->objectName() == QLatin1String("notAvailablePage"))
