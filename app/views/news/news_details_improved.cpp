@@ -433,6 +433,9 @@ void NewsDetailsImproved::rebuildHeaderContent() {
         auto *docs = new QPushButton(MaterialIcons::icon(glyph("folder"), kBlue, 18), QStringLiteral("Documents"), m_headerContent);
         docs->setObjectName(QStringLiteral("newsDocuments"));
         docs->setAccessibleName(QStringLiteral("Documents"));
+        docs->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #3279B6; border: 1px solid #3279B6; "
+                                           "border-radius: 10px; padding: 4px 10px; }"
+                                           "QPushButton:focus { border: 2px solid #3279B6; }"));
         connect(docs, &QPushButton::clicked, this, [this] { openSchoolDocuments(); });
         h->addWidget(docs);
     }
