@@ -241,6 +241,9 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply.body = *it;
     } else if (request.action == "errorsAdd") {
         reply = StandInReply::json(Json{{"success", true}});
+    } else if (request.method == QLatin1String("GET") && request.path.endsWith(QLatin1String("/controller.php"))) {
+        // The program's reachability check: any answer will do.
+        reply = StandInReply::json(Json{{"success", true}});
     } else if (BackendActions::isWrite(request.action)) {
         reply = StandInReply::json(Json{{"success", false},
                                         {"desc", "The sample backend does not save changes."},
