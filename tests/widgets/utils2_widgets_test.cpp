@@ -55,6 +55,13 @@ TEST(Utils2ShownPageStackTest, TakesTheHeightOfThePageShown) {
     EXPECT_GE(stack->height(), 600);
     stack->setCurrentIndex(7); // out of range: nothing changes
     EXPECT_EQ(stack->currentIndex(), 1);
+
+    // The page shown is deleted: the one before it takes its place.
+    delete tallPage;
+    EXPECT_EQ(stack->count(), 1);
+    EXPECT_EQ(stack->currentIndex(), 0);
+    EXPECT_EQ(changedTo, 0);
+    EXPECT_FALSE(shortPage->isHidden());
 }
 
 TEST(Utils2ButtonLocationTest, BottomRightStaysClearOfTheInsetAndFollowsThePage) {

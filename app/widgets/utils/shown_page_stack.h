@@ -10,6 +10,7 @@ class ShownPageStack : public QWidget {
     Q_OBJECT
 public:
     explicit ShownPageStack(QWidget *parent = nullptr);
+    ~ShownPageStack() override;
     int addWidget(QWidget *page);
     int count() const { return int(m_pages.size()); }
     int currentIndex() const { return m_current; }
