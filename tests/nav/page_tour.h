@@ -325,6 +325,12 @@ inline QString shotsFolderOf(const char *variable, const QString &fallback) {
     return dir;
 }
 
+// A ":name" part of a route's name.
+inline const QRegularExpression &routeParam() {
+    static const QRegularExpression param(QStringLiteral(":([A-Za-z]+)"));
+    return param;
+}
+
 class PageTourTest : public BackendTest {
 protected:
     // The host's size while pages are opened; a fixture sets it before SetUp.
@@ -404,8 +410,7 @@ protected:
             return {};
         Json args = Json::object();
         QStringList keys = e.fallback.keys;
-        static const QRegularExpression param(QStringLiteral(":([A-Za-z]+)"));
-        for (auto it = param.globalMatch(e.name); it.hasNext();)
+        for (auto it = routeParam().globalMatch(e.name); it.hasNext();)
             keys << it.next().captured(1);
         for (const QString &k : keys) {
             bool number = false;
@@ -467,8 +472,7 @@ protected:
                 continue;
             names.insert(e.name);
             QString path = e.name;
-            static const QRegularExpression param(QStringLiteral(":([A-Za-z]+)"));
-            for (QRegularExpressionMatch m = param.match(path); m.hasMatch(); m = param.match(path))
+            for (QRegularExpressionMatch m = routeParam().match(path); m.hasMatch(); m = routeParam().match(path))
                 path.replace(m.capturedStart(), m.capturedLength(), routeValue(m.captured(1)));
             open(e.name, [&] { fireAndForget(nav.toNamed(path, argsFor(e), false), "open"); });
         }

@@ -130,8 +130,10 @@ void YouTubeEmbedWidget::rebuild() {
                                         "padding: 2px 6px; margin: 8px;"));
     area->addWidget(brand, 0, 0, Qt::AlignBottom | Qt::AlignRight);
     bl->addLayout(area);
-    for (QWidget *over : {static_cast<QWidget *>(play), static_cast<QWidget *>(educational), static_cast<QWidget *>(brand)})
-        over->raise(); // the picture joined the card last
+    // The picture joined the card last, so it would lie on top.
+    play->raise();
+    educational->raise();
+    brand->raise();
     auto *title = KitText::plainLabel(m_attachment.title && !m_attachment.title->isEmpty() ? *m_attachment.title
                                                                                           : QStringLiteral("Educational YouTube Video"),
                                       box);
