@@ -164,6 +164,7 @@ TEST_F(TimetablePagesTest, TheManualEditorNeedsATeacherAndEditsOnlyItsOwnClass) 
         auto page = open<TimeTableManualPage>();
         EXPECT_FALSE(page->hasGrid());
         EXPECT_EQ(toastTexts().last(), "Error: No teacher selected");
+        EXPECT_EQ(page->failureText(), "No teacher selected"); // said in the card, not left spinning
         EXPECT_EQ(page->titleText(), "Teacher Timetable - Teacher");
     }
     TeachersModel teacher;

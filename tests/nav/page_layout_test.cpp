@@ -46,7 +46,7 @@ using namespace page_layout_test;
 
 TEST_F(PageLayoutTest, EveryPageFitsASmallWindow) {
     const QString shots = page_tour::shotsFolderOf("QUORVALE_PAGE_SHOTS", QStringLiteral("/tmp/page_shots"));
-    QStringList offenders;
+    QStringList offenders, waiting;
     QElapsedTimer clock;
     clock.start();
     const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
@@ -55,6 +55,8 @@ TEST_F(PageLayoutTest, EveryPageFitsASmallWindow) {
         problems += page_tour::shortcutMarkProblems(page) + page_tour::missingGlyphProblems(page) + page_tour::offCentreIcons(page);
         for (const QString &o : problems)
             offenders << label + QStringLiteral(": ") + o;
+        for (const QString &o : page_tour::settledSpinners(page))
+            waiting << label + QStringLiteral(": ") + o;
         if (shots.isEmpty())
             return;
         host.grab().save(shots + QLatin1Char('/') + shotName(label, kSmall));
@@ -66,6 +68,7 @@ TEST_F(PageLayoutTest, EveryPageFitsASmallWindow) {
     EXPECT_GT(tour.visited, 100);
     EXPECT_EQ(tour.notVisited.join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(offenders.join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(waiting.join(QLatin1Char('\n')).toStdString(), "");
 }
 
 namespace page_layout_test {
@@ -82,14 +85,18 @@ protected:
 } // namespace page_layout_test
 
 TEST_P(RefusingBackendLayoutTest, EveryPageOpensAndFitsWhenTheBackendSaysNo) {
-    QStringList offenders;
+    QStringList offenders, waiting;
     const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
         for (const QString &o : page_tour::settledLayoutProblems(page))
             offenders << label + QStringLiteral(": ") + o;
+        // A refusal ends the wait as an answer does.
+        for (const QString &o : page_tour::settledSpinners(page))
+            waiting << label + QStringLiteral(": ") + o;
     });
     EXPECT_GT(tour.visited, 100);
     EXPECT_EQ(tour.notVisited.join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(offenders.join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(waiting.join(QLatin1Char('\n')).toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(RefusalAndServerError, RefusingBackendLayoutTest, ::testing::Values(200, 500));

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
@@ -184,6 +185,31 @@ inline QStringList settledLayoutProblems(QWidget *page) {
         problems = layoutProblems(page);
     }
     return problems;
+}
+
+// Spinners still shown. Where every reply has come (the sample school, once it is quiet), a
+// spinner on screen is a page that never left its waiting state: a failure or an answer it did not
+// expect left it spinning. The app bar's busy strip is the program's own and is left out.
+inline QStringList waitingSpinners(QWidget *page) {
+    QStringList out;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->inherits("KBusyBar"))
+            continue;
+        const bool spinner = w->inherits("LoadingIndicator") || w->inherits("KLoadingIcon") ||
+                             w->inherits("LoadingWidget") || w->inherits("KSmallSpinner");
+        auto *bar = qobject_cast<QProgressBar *>(w);
+        if (spinner || (bar && bar->minimum() == 0 && bar->maximum() == 0))
+            out << describe(w) + QStringLiteral(" still spins");
+    }
+    return out;
+}
+
+// The spinners left once every reply has come. A list asks for its first page a second after it
+// opens, so a page still spinning is given that long.
+inline QStringList settledSpinners(QWidget *page) {
+    if (!waitingSpinners(page).isEmpty())
+        testutil::waitUntil([page] { return waitingSpinners(page).isEmpty(); }, 2500);
+    return waitingSpinners(page);
 }
 
 // A name made of icon glyphs only is no name: a screen reader cannot say it.

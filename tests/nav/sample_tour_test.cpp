@@ -84,17 +84,28 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
     const QString shots = page_tour::shotsFolderOf("QUORVALE_SAMPLE_SHOTS", QStringLiteral("/tmp/sample_shots"));
     QMap<QString, QStringList> unknownByPage;
     sample->takeLog(); // the sign-in's calls belong to no page
-    QStringList layout, unnamed;
+    QStringList layout, unnamed, waiting;
     const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
-        // The page's calls are over once the sample school's log has been quiet for a moment.
-        QStringList log = sample->takeLog();
-        for (int i = 0; i < 20; ++i) {
-            testutil::waitUntil([] { return false; }, 40);
-            const QStringList more = sample->takeLog();
-            if (more.isEmpty())
-                break;
-            log += more;
-        }
+        // The page's calls are over once the sample school's log has been quiet for a moment. A
+        // list asks for its first page a second after it opens, so a page still showing a spinner
+        // is given that long, and its calls are gathered again.
+        QStringList log;
+        const auto gather = [&] {
+            log += sample->takeLog();
+            for (int i = 0; i < 20; ++i) {
+                testutil::waitUntil([] { return false; }, 40);
+                const QStringList more = sample->takeLog();
+                if (more.isEmpty())
+                    break;
+                log += more;
+            }
+        };
+        gather();
+        const bool spun = !page_tour::waitingSpinners(page).isEmpty();
+        for (const QString &spinner : page_tour::settledSpinners(page))
+            waiting << label + QStringLiteral(": ") + spinner;
+        if (spun)
+            gather();
         if (const QStringList unknown = unknownActions(log); !unknown.isEmpty())
             unknownByPage.insert(label, unknown);
         for (const QString &problem : page_tour::settledLayoutProblems(page) + page_tour::shortcutMarkProblems(page) +
@@ -119,6 +130,7 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
     EXPECT_EQ(report.join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(layout.join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(unnamed.join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(waiting.join(QLatin1Char('\n')).toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleAccounts, SampleTourTest, ::testing::ValuesIn(kTourists),

@@ -90,6 +90,13 @@ TimeTableManualPage::TimeTableManualPage(QWidget *parent) : QWidget(parent) {
     m_grid = new TimetableGrid();
     connect(m_grid, &TimetableGrid::cellTapped, this, &TimeTableManualPage::onCellTapped);
     m_stack->addWidget(m_grid);
+    // A load that stopped (no teacher, an error) says so here rather than spinning on.
+    m_failureLabel = label(QString(), 14, 400);
+    m_failureLabel->setObjectName(QStringLiteral("timetableFailure"));
+    m_failureLabel->setAlignment(Qt::AlignCenter);
+    m_failureLabel->setWordWrap(true);
+    m_failureLabel->setMinimumHeight(150);
+    m_stack->addWidget(m_failureLabel);
     scheduleCol->addWidget(m_stack);
     col->addWidget(schedule);
 
@@ -138,6 +145,7 @@ QString TimeTableManualPage::teacherFullName() const {
 bool TimeTableManualPage::isOwn() const { return !m_class.tid.isNull() && m_class.tid == teacherId(); }
 
 QString TimeTableManualPage::titleText() const { return m_frame->titleLabel() ? m_frame->titleLabel()->text() : QString(); }
+QString TimeTableManualPage::failureText() const { return m_stack->currentWidget() == m_failureLabel ? m_failureLabel->text() : QString(); }
 QString TimeTableManualPage::addingForText() const { return m_addingCard->isVisibleTo(this) ? m_addingText->text() : QString(); }
 
 QString TimeTableManualPage::slotText(int day, int period) const {
@@ -149,6 +157,7 @@ QString TimeTableManualPage::slotText(int day, int period) const {
 QCoro::Task<> TimeTableManualPage::loadTimetableData() {
     QPointer<TimeTableManualPage> alive(this);
     m_loading = true;
+    m_failure.clear();
     apply();
     if (auto *veziziz = Di::tryFind<VezizizController>()) {
         co_await veziziz->fetchVezizizAdmin();
@@ -160,8 +169,9 @@ QCoro::Task<> TimeTableManualPage::loadTimetableData() {
     const QString tid = teacherId();
     if (tid.isEmpty()) {
         m_loading = false;
+        m_failure = QStringLiteral("No teacher selected");
         apply();
-        KToasties::error(QStringLiteral("No teacher selected"));
+        KToasties::error(m_failure);
         co_return;
     }
     try {
@@ -188,8 +198,9 @@ QCoro::Task<> TimeTableManualPage::loadTimetableData() {
         if (!alive)
             co_return;
         m_loading = false;
+        m_failure = QStringLiteral("Error loading timetable: ") + QString::fromUtf8(e.what());
         apply();
-        KToasties::error(QStringLiteral("Error loading timetable: ") + QString::fromUtf8(e.what()));
+        KToasties::error(m_failure);
     }
 }
 
@@ -198,7 +209,8 @@ void TimeTableManualPage::apply() {
     m_addingCard->setVisible(!m_class.id.isNull());
     m_addingText->setText(QStringLiteral("Adding entries for: ") +
                           (m_class.vakPrefix.isNull() ? QStringLiteral("Unknown Class") : m_class.vakPrefix));
-    m_stack->setCurrentIndex(m_loading || !m_built ? 0 : 1);
+    m_failureLabel->setText(m_failure);
+    m_stack->setCurrentIndex(m_loading ? 0 : m_built ? 1 : m_failure.isEmpty() ? 0 : 2);
     if (!m_built)
         return;
     TimetableShape s;

@@ -34,6 +34,7 @@ public:
     QString slotText(int day, int period) const; // 1-based
     QString titleText() const;
     QString addingForText() const;
+    QString failureText() const; // what the schedule card says after a load that built no grid
     std::optional<QPair<int, int>> selectedSlot() const { return m_selectedSlot; }
 
 private:
@@ -56,6 +57,7 @@ private:
     bool m_weekdayFormat = true;
     bool m_loading = true;
     bool m_built = false;
+    QString m_failure; // why the last load built no grid; shown in place of the spinner
     ChannelSettingsModel m_settings;
 
     CustomAppBar *m_frame = nullptr;
@@ -63,5 +65,6 @@ private:
     QLabel *m_addingText = nullptr;
     QStackedWidget *m_stack = nullptr;
     TimetableGrid *m_grid = nullptr;
+    QLabel *m_failureLabel = nullptr;
     QPointer<QMenu> m_roomMenu;
 };
