@@ -73,13 +73,17 @@ TEST_F(PageLayoutTest, EveryPageFitsASmallWindow) {
 
 namespace page_layout_test {
 // The same pages when the backend turns down everything beyond the session itself, with a reason
-// (a refusal) or with a server error: each page still opens, and its error state fits the window.
+// (a refusal), with a server error or with a transfer that breaks off: each page still opens, its
+// error state fits the window and nothing goes on spinning.
 class RefusingBackendLayoutTest : public PageLayoutTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
         PageLayoutTest::SetUp();
-        backend.setDefaultReply(StandInReply::json(
-            Json{{"success", false}, {"code", GetParam()}, {"desc", "The service is not available just now."}}, GetParam()));
+        StandInReply no = StandInReply::json(
+            Json{{"success", false}, {"code", GetParam()}, {"desc", "The service is not available just now."}},
+            GetParam() > 0 ? GetParam() : 200);
+        no.truncate = GetParam() == 0; // 0: the transfer breaks off, a transport failure
+        backend.setDefaultReply(no);
     }
 };
 } // namespace page_layout_test
@@ -99,7 +103,7 @@ TEST_P(RefusingBackendLayoutTest, EveryPageOpensAndFitsWhenTheBackendSaysNo) {
     EXPECT_EQ(waiting.join(QLatin1Char('\n')).toStdString(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(RefusalAndServerError, RefusingBackendLayoutTest, ::testing::Values(200, 500));
+INSTANTIATE_TEST_SUITE_P(RefusalServerErrorAndBrokenTransfer, RefusingBackendLayoutTest, ::testing::Values(200, 500, 0));
 
 namespace page_layout_test {
 // A slow backend: every page is left before its replies come back, which then land on a page that
