@@ -18,6 +18,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_auto_complete.h"
+#include "widgets/style/material_icons.h"
 
 namespace act_attendance_detail {
 const PageRegistry::Add page(QStringLiteral("/actAttendance"), [](const RouteCtx &) { return new ActAttendance(); });
@@ -31,7 +32,10 @@ ActAttendance::ActAttendance(QWidget *parent) : QWidget(parent) {
     hl->addWidget(new QLabel(QStringLiteral("<b>Select Activity for Attendance</b>")), 1);
     auto *refresh = new QToolButton(head);
     refresh->setObjectName(QStringLiteral("refreshActivities"));
-    refresh->setText(QStringLiteral("⟳"));
+    refresh->setIcon(MaterialIcons::icon(MaterialIcons::refresh, QColor(0x32, 0x79, 0xB6), 24));
+    refresh->setIconSize(QSize(24, 24));
+    refresh->setAutoRaise(true);
+    refresh->setCursor(Qt::PointingHandCursor);
     refresh->setToolTip(QStringLiteral("Refresh Activities List"));
     refresh->setAccessibleName(QStringLiteral("Refresh Activities List"));
     QPointer<ActAttendance> self(this);

@@ -34,6 +34,7 @@
 #include "views/notes/note_ui.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/style/material_icons.h"
 
 namespace add_news_page_detail {
 const PageRegistry::Add page(QStringLiteral("/AddNewsPage"), [](const RouteCtx &) { return new AddNewsPageImproved(); });
@@ -80,7 +81,7 @@ AddNewsPageImproved::AddNewsPageImproved(QWidget *parent) : QWidget(parent) {
     m_newsId = m_allowed ? article.id : QString();
 
     auto *bar = new QHBoxLayout;
-    QPushButton *back = NoteUi::button(QStringLiteral("←"), QStringLiteral("backButton"), QStringLiteral("Back"));
+    QPushButton *back = NoteUi::iconButton(MaterialIcons::arrowBack, QStringLiteral("backButton"), QStringLiteral("Back"));
     connect(back, &QPushButton::clicked, this, &AddNewsPageImproved::leave);
     bar->addWidget(back);
     QLabel *title = NoteUi::label(isEditMode() ? QStringLiteral("Edit News") : QStringLiteral("Add News"), 18, NoteUi::kBrand, 600);

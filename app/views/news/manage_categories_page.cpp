@@ -20,6 +20,7 @@
 #include "ui/navigator.h"
 #include "utils/top_snack_bar.h"
 #include "views/notes/note_ui.h"
+#include "widgets/style/material_icons.h"
 
 namespace manage_categories_page_detail {
 const PageRegistry::Add page(QStringLiteral("/ManageCategoriesPage"), [](const RouteCtx &) { return new ManageCategoriesPage(); });
@@ -34,7 +35,7 @@ ManageCategoriesPage::ManageCategoriesPage(QWidget *parent) : QWidget(parent) {
     m_allowed = NewsController::isNewsEditor();
     auto *l = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
-    QPushButton *back = NoteUi::button(QStringLiteral("←"), QStringLiteral("backButton"), QStringLiteral("Back"));
+    QPushButton *back = NoteUi::iconButton(MaterialIcons::arrowBack, QStringLiteral("backButton"), QStringLiteral("Back"));
     connect(back, &QPushButton::clicked, this, [this] { Navigator::instance().back(m_changed); });
     bar->addWidget(back);
     bar->addWidget(NoteUi::label(QStringLiteral("Manage News Categories"), 18, NoteUi::kBrand, 600), 1);
@@ -105,8 +106,8 @@ void ManageCategoriesPage::rebuild() {
             QLabel *name = NoteUi::label(c.name, 14);
             name->setObjectName(QStringLiteral("categoryName"));
             row->addWidget(name, 1);
-            QPushButton *edit = NoteUi::button(QStringLiteral("✎"), QStringLiteral("editCategory"), QStringLiteral("Edit ") + c.name);
-            QPushButton *del = NoteUi::button(QStringLiteral("🗑"), QStringLiteral("deleteCategory"), QStringLiteral("Delete ") + c.name);
+            QPushButton *edit = NoteUi::iconButton(MaterialIcons::edit, QStringLiteral("editCategory"), QStringLiteral("Edit ") + c.name);
+            QPushButton *del = NoteUi::iconButton(MaterialIcons::deleteIcon, QStringLiteral("deleteCategory"), QStringLiteral("Delete ") + c.name, NoteUi::kRed);
             connect(edit, &QPushButton::clicked, this, [this, c] { fireAndForget(showCategoryDialog(c), QStringLiteral("Edit category")); });
             connect(del, &QPushButton::clicked, this, [this, c] { fireAndForget(deleteCategory(c), QStringLiteral("Delete category")); });
             row->addWidget(edit);

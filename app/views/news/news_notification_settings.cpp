@@ -16,12 +16,13 @@
 #include "utils/top_snack_bar.h"
 #include "views/notes/note_ui.h"
 #include "widgets/input/k_switch.h"
+#include "widgets/style/material_icons.h"
 
 NewsNotificationSettings::NewsNotificationSettings(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("newsNotificationSettings"));
     auto *l = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
-    QPushButton *back = NoteUi::button(QStringLiteral("←"), QStringLiteral("backButton"), QStringLiteral("Back"));
+    QPushButton *back = NoteUi::iconButton(MaterialIcons::arrowBack, QStringLiteral("backButton"), QStringLiteral("Back"));
     connect(back, &QPushButton::clicked, this, [] { Navigator::instance().back(); });
     bar->addWidget(back);
     bar->addWidget(NoteUi::label(QStringLiteral("News Notification Settings"), 18, NoteUi::kBrand, 600), 1);

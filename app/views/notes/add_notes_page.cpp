@@ -28,6 +28,7 @@
 #include "views/notes/rich_text_box.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/style/material_icons.h"
 
 namespace add_notes_page_detail {
 const PageRegistry::Add page(QStringLiteral("/addNotesPage"), [](const RouteCtx &) { return new AddNotesPageImproved(); });
@@ -48,7 +49,7 @@ AddNotesPageImproved::AddNotesPageImproved(QWidget *parent) : QWidget(parent) {
     auto *pl = new QVBoxLayout(page);
 
     auto *bar = new QHBoxLayout;
-    QPushButton *back = NoteUi::button(QStringLiteral("←"), QStringLiteral("backButton"), QStringLiteral("Back"));
+    QPushButton *back = NoteUi::iconButton(MaterialIcons::arrowBack, QStringLiteral("backButton"), QStringLiteral("Back"));
     connect(back, &QPushButton::clicked, this, [] { Navigator::instance().back(); });
     bar->addWidget(back);
     bar->addWidget(NoteUi::label(QStringLiteral("Add Learner Notes"), 18, NoteUi::kBrand, 600), 1);

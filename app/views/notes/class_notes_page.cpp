@@ -26,6 +26,7 @@
 #include "views/notes/note_card_parts.h"
 #include "views/notes/note_ui.h"
 #include "widgets/static/no_content_widget.h"
+#include "widgets/style/material_icons.h"
 
 namespace class_notes_page_detail {
 QString roleId() {
@@ -51,13 +52,13 @@ ClassNotesPage::ClassNotesPage(std::optional<int> teacherId, std::optional<int> 
     setObjectName(QStringLiteral("classNotesPage"));
     auto *l = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
-    QPushButton *back = NoteUi::button(QStringLiteral("←"), QStringLiteral("backButton"), QStringLiteral("Back"));
+    QPushButton *back = NoteUi::iconButton(MaterialIcons::arrowBack, QStringLiteral("backButton"), QStringLiteral("Back"));
     connect(back, &QPushButton::clicked, this, [] { Navigator::instance().back(); });
     bar->addWidget(back);
     bar->addWidget(NoteUi::label(title, 18, NoteUi::kBrand, 600), 1);
     auto *filter = new QToolButton;
     filter->setObjectName(QStringLiteral("filterMenu"));
-    filter->setText(QStringLiteral("⚲"));
+    NoteUi::showAsIcon(filter, MaterialIcons::byName(QStringLiteral("filter_list")));
     filter->setToolTip(QStringLiteral("Filter by Category"));
     filter->setAccessibleName(QStringLiteral("Filter by Category"));
     filter->setPopupMode(QToolButton::InstantPopup);
@@ -71,7 +72,7 @@ ClassNotesPage::ClassNotesPage(std::optional<int> teacherId, std::optional<int> 
     filter->setMenu(fm);
     auto *sort = new QToolButton;
     sort->setObjectName(QStringLiteral("sortMenu"));
-    sort->setText(QStringLiteral("⇅"));
+    NoteUi::showAsIcon(sort, MaterialIcons::byName(QStringLiteral("sort")));
     sort->setToolTip(QStringLiteral("Sort"));
     sort->setAccessibleName(QStringLiteral("Sort"));
     sort->setPopupMode(QToolButton::InstantPopup);
@@ -80,7 +81,7 @@ ClassNotesPage::ClassNotesPage(std::optional<int> teacherId, std::optional<int> 
     sm->addAction(QStringLiteral("Newest First"), this, [this] { setNewestFirst(true); });
     sm->addAction(QStringLiteral("Oldest First"), this, [this] { setNewestFirst(false); });
     sort->setMenu(sm);
-    QPushButton *refresh = NoteUi::button(QStringLiteral("⟳"), QStringLiteral("refreshButton"), QStringLiteral("Refresh"));
+    QPushButton *refresh = NoteUi::iconButton(MaterialIcons::refresh, QStringLiteral("refreshButton"), QStringLiteral("Refresh"));
     refresh->setToolTip(QStringLiteral("Refresh"));
     connect(refresh, &QPushButton::clicked, this, [this] { fireAndForget(loadNotes(), QStringLiteral("Class notes")); });
     auto *f5 = new QShortcut(QKeySequence::Refresh, this);
@@ -186,7 +187,7 @@ QWidget *ClassNotesPage::card(const LearnerNotesModel &note) {
         head->addWidget(chip);
     }
     if (canEditNote(note)) {
-        QPushButton *edit = NoteUi::button(QStringLiteral("✎"), QStringLiteral("editNoteButton"), QStringLiteral("Edit Note"));
+        QPushButton *edit = NoteUi::iconButton(MaterialIcons::edit, QStringLiteral("editNoteButton"), QStringLiteral("Edit Note"));
         edit->setToolTip(QStringLiteral("Edit Note"));
         connect(edit, &QPushButton::clicked, this, [this, note] { fireAndForget(editNote(note), QStringLiteral("Edit note")); });
         head->addWidget(edit);

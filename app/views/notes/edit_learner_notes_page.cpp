@@ -29,6 +29,7 @@
 #include "views/notes/rich_text_box.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/style/material_icons.h"
 
 namespace edit_learner_notes_page_detail {
 const char *const kKinds[] = {"Images", "PDFs", "Voice Notes", "YouTube Videos", "Teacher Videos"};
@@ -58,7 +59,7 @@ EditLearnerNotesPage::EditLearnerNotesPage(LearnerNotesModel note, QWidget *pare
 
     auto *outer = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
-    QPushButton *back = NoteUi::button(QStringLiteral("←"), QStringLiteral("backButton"), QStringLiteral("Back"));
+    QPushButton *back = NoteUi::iconButton(MaterialIcons::arrowBack, QStringLiteral("backButton"), QStringLiteral("Back"));
     connect(back, &QPushButton::clicked, this, [this] { fireAndForget(leave(), QStringLiteral("Leave note editor")); });
     bar->addWidget(back);
     bar->addWidget(NoteUi::label(QStringLiteral("Edit Learner Notes"), 18, NoteUi::kBrand, 600), 1);

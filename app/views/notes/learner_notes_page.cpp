@@ -26,6 +26,7 @@
 #include "views/notes/note_card_parts.h"
 #include "views/notes/note_ui.h"
 #include "widgets/static/no_content_widget.h"
+#include "widgets/style/material_icons.h"
 
 namespace learner_notes_page_detail {
 // The home panels push the page for a learner by its builder key.
@@ -45,11 +46,11 @@ LearnerNotesPage::LearnerNotesPage(QString learnerId, QWidget *parent) : QWidget
 
     auto *l = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
-    QPushButton *back = NoteUi::button(QStringLiteral("←"), QStringLiteral("backButton"), QStringLiteral("Back"));
+    QPushButton *back = NoteUi::iconButton(MaterialIcons::arrowBack, QStringLiteral("backButton"), QStringLiteral("Back"));
     connect(back, &QPushButton::clicked, this, [] { Navigator::instance().back(); });
     bar->addWidget(back);
     bar->addWidget(NoteUi::label(QStringLiteral("Learner Notes"), 20, NoteUi::kBrand, 600), 1);
-    QPushButton *refresh = NoteUi::button(QStringLiteral("⟳"), QStringLiteral("refreshButton"), QStringLiteral("Refresh"));
+    QPushButton *refresh = NoteUi::iconButton(MaterialIcons::refresh, QStringLiteral("refreshButton"), QStringLiteral("Refresh"));
     connect(refresh, &QPushButton::clicked, this, [this] { fireAndForget(reload(), QStringLiteral("Learner notes")); });
     auto *f5 = new QShortcut(QKeySequence::Refresh, this);
     connect(f5, &QShortcut::activated, refresh, &QPushButton::click);
@@ -64,7 +65,7 @@ LearnerNotesPage::LearnerNotesPage(QString learnerId, QWidget *parent) : QWidget
     hl->addWidget(m_chip, 1);
     auto *catMenu = new QToolButton;
     catMenu->setObjectName(QStringLiteral("categoryMenu"));
-    catMenu->setText(QStringLiteral("▾"));
+    NoteUi::showAsIcon(catMenu, MaterialIcons::byName(QStringLiteral("filter_list")));
     catMenu->setToolTip(QStringLiteral("Select Category"));
     catMenu->setAccessibleName(QStringLiteral("Select Category"));
     catMenu->setPopupMode(QToolButton::InstantPopup);
@@ -75,7 +76,7 @@ LearnerNotesPage::LearnerNotesPage(QString learnerId, QWidget *parent) : QWidget
     catMenu->setMenu(cm);
     auto *sortMenu = new QToolButton;
     sortMenu->setObjectName(QStringLiteral("sortMenu"));
-    sortMenu->setText(QStringLiteral("⇅"));
+    NoteUi::showAsIcon(sortMenu, MaterialIcons::byName(QStringLiteral("sort")));
     sortMenu->setToolTip(QStringLiteral("Sort Order"));
     sortMenu->setAccessibleName(QStringLiteral("Sort Order"));
     sortMenu->setPopupMode(QToolButton::InstantPopup);
@@ -170,16 +171,18 @@ QWidget *LearnerNotesPage::card(const LearnerNotesModel &note) {
         titles->addWidget(NoteUi::label(Formatters::formatDateV2(note.dueDate), 12, NoteUi::kGrey));
     head->addLayout(titles, 1);
     if (m_canEdit) {
-        QPushButton *edit = NoteUi::button(QStringLiteral("✎"), QStringLiteral("editNoteButton"), QStringLiteral("Edit Note"));
+        QPushButton *edit = NoteUi::iconButton(MaterialIcons::edit, QStringLiteral("editNoteButton"), QStringLiteral("Edit Note"));
         edit->setToolTip(QStringLiteral("Edit Note"));
         connect(edit, &QPushButton::clicked, this, [this, note] { fireAndForget(editNote(note), QStringLiteral("Edit note")); });
         head->addWidget(edit);
-        QPushButton *add = NoteUi::button(QStringLiteral("+💬"), QStringLiteral("addCommentButton"), QStringLiteral("Add Personalized Note"));
+        QPushButton *add = NoteUi::iconButton(MaterialIcons::byName(QStringLiteral("add_comment")), QStringLiteral("addCommentButton"),
+                                              QStringLiteral("Add Personalized Note"));
         connect(add, &QPushButton::clicked, this, [this, note] { fireAndForget(addPersonalisedNote(note), QStringLiteral("Personalised note")); });
         head->addWidget(add);
     }
     if (!note.notes.isEmpty()) {
-        QPushButton *show = NoteUi::button(QStringLiteral("💬"), QStringLiteral("showCommentButton"), QStringLiteral("Personalized Note"));
+        QPushButton *show = NoteUi::iconButton(MaterialIcons::byName(QStringLiteral("comment")), QStringLiteral("showCommentButton"),
+                                               QStringLiteral("Personalized Note"));
         const QString text = note.notes;
         connect(show, &QPushButton::clicked, this, [text] {
             fireAndForget(NoteUi::confirm(QStringLiteral("Personalized Note"), text, QStringLiteral("Close"), QString()),

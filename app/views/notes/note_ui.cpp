@@ -4,11 +4,13 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariant>
 
 #include "ui/navigator.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/style/material_icons.h"
 
 QLabel *NoteUi::label(const QString &text, int pt, const QColor &color, int weight) {
     auto *l = new QLabel(text);
@@ -54,6 +56,25 @@ QPushButton *NoteUi::button(const QString &text, const QString &objectName, cons
     return b;
 }
 
+QPushButton *NoteUi::iconButton(char16_t icon, const QString &objectName, const QString &accessible, const QColor &color) {
+    QPushButton *b = button(QString(), objectName, accessible);
+    b->setIcon(MaterialIcons::icon(icon, color, 24));
+    b->setIconSize(QSize(24, 24));
+    b->setToolTip(accessible);
+    b->setFlat(true);
+    b->setFixedSize(36, 36);
+    return b;
+}
+
+void NoteUi::showAsIcon(QToolButton *b, char16_t icon) {
+    b->setIcon(MaterialIcons::icon(icon, kBrand, 24));
+    b->setIconSize(QSize(24, 24));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->setAutoRaise(true);
+    b->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    b->setCursor(Qt::PointingHandCursor);
+}
+
 QCoro::Task<bool> NoteUi::confirm(QString title, QString text, QString noText, QString yesText) {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("confirmDialog"));
@@ -85,7 +106,7 @@ QWidget *NoteUi::titledPage(const QString &title, QWidget *body, const QString &
     auto *l = new QVBoxLayout(page);
     l->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QHBoxLayout;
-    QPushButton *back = button(QStringLiteral("←"), QStringLiteral("backButton"), QStringLiteral("Back"));
+    QPushButton *back = iconButton(MaterialIcons::arrowBack, QStringLiteral("backButton"), QStringLiteral("Back"));
     QObject::connect(back, &QPushButton::clicked, page, [] { Navigator::instance().back(); });
     bar->addWidget(back);
     QLabel *t = label(title, 15, dark ? QColor(Qt::white) : kBrand, 600);

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -23,6 +24,10 @@ QLabel *sectionTitle(const QString &text);
 QWidget *card(QVBoxLayout **column, const QString &objectName = {});
 // A flat button with an accessible name (the text unless given), reachable by Tab.
 QPushButton *button(const QString &text, const QString &objectName, const QString &accessible = {});
+// The same as a flat icon (back, refresh, edit): `accessible` is its name and its tooltip.
+QPushButton *iconButton(char16_t icon, const QString &objectName, const QString &accessible, const QColor &color = kBrand);
+// Shows a menu button (filter, sort) as that flat icon.
+void showAsIcon(QToolButton *b, char16_t icon);
 // A question with two answers; true only for the "yes" button. Closing it otherwise is no.
 // Without a yes text it is a notice with one button.
 QCoro::Task<bool> confirm(QString title, QString text, QString noText, QString yesText);
