@@ -27,6 +27,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/style/material_icons.h"
 
 namespace access_control_page_detail {
 const PageRegistry::Add page(QStringLiteral("/accessControlPage"), [](const RouteCtx &) { return new AccessControlPage(); });
@@ -133,7 +134,9 @@ QWidget *AccessControlPage::activeView() {
     auto *l = new QVBoxLayout(w);
     auto *head = new QHBoxLayout;
     head->addWidget(heading(QStringLiteral("Active")), 1);
-    auto *qr = new QPushButton(QStringLiteral("▣"), w);
+    auto *qr = new QPushButton(w);
+    MaterialIcons::setButtonIcon(qr, MaterialIcons::qrCode, QColor(0x32, 0x79, 0xB6));
+    qr->setFlat(true);
     qr->setObjectName(QStringLiteral("gymMemberCode"));
     qr->setAccessibleName(QStringLiteral("Gym User Code"));
     qr->setToolTip(QStringLiteral("Gym User Code"));

@@ -32,10 +32,8 @@ ActAttendance::ActAttendance(QWidget *parent) : QWidget(parent) {
     hl->addWidget(new QLabel(QStringLiteral("<b>Select Activity for Attendance</b>")), 1);
     auto *refresh = new QToolButton(head);
     refresh->setObjectName(QStringLiteral("refreshActivities"));
-    refresh->setIcon(MaterialIcons::icon(MaterialIcons::refresh, QColor(0x32, 0x79, 0xB6), 24));
-    refresh->setIconSize(QSize(24, 24));
+    MaterialIcons::setButtonIcon(refresh, MaterialIcons::refresh, QColor(0x32, 0x79, 0xB6));
     refresh->setAutoRaise(true);
-    refresh->setCursor(Qt::PointingHandCursor);
     refresh->setToolTip(QStringLiteral("Refresh Activities List"));
     refresh->setAccessibleName(QStringLiteral("Refresh Activities List"));
     QPointer<ActAttendance> self(this);

@@ -29,6 +29,7 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/fixed_auto_complete.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/material_icons.h"
 
 namespace activity_calendar_detail {
 const PageRegistry::Add component(QStringLiteral("CalendarComponent"), [](const RouteCtx &) { return new CalendarComponent(); });
@@ -363,7 +364,9 @@ AddActivityDialog::AddActivityDialog(QDateTime tapped, QWidget *parent)
     auto *endRow = new QHBoxLayout;
     endRow->addWidget(text(QStringLiteral("End Time")));
     m_endField = readOnly(m_end.toString(QStringLiteral("HH:mm")), QStringLiteral("End Time"));
-    auto *pickEnd = new QPushButton(QStringLiteral("🕘"), this);
+    auto *pickEnd = new QPushButton(this);
+    MaterialIcons::setButtonIcon(pickEnd, MaterialIcons::byName(QStringLiteral("schedule")), QColor(0x32, 0x79, 0xB6));
+    pickEnd->setToolTip(QStringLiteral("Pick the end time"));
     pickEnd->setObjectName(QStringLiteral("pickEndTime"));
     pickEnd->setAccessibleName(QStringLiteral("Pick the end time"));
     connect(pickEnd, &QPushButton::clicked, this, [self] {

@@ -30,6 +30,7 @@
 #include "views/notes/class_notes_page.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/fixed_auto_complete.h"
+#include "widgets/style/material_icons.h"
 
 namespace class_menu_popup_detail {
 using ClassroomTexts::tr;
@@ -280,7 +281,9 @@ AddLearnerSheet::AddLearnerSheet(QWidget *parent) : QWidget(parent) {
     qr->installEventFilter(new class_menu_popup_detail::ScanOnClick(qr));
     qrRow->addWidget(qr, 1);
     auto *qrIcon = new QToolButton;
-    qrIcon->setText(QStringLiteral("▦"));
+    MaterialIcons::setButtonIcon(qrIcon, MaterialIcons::qrCodeScanner, ClassroomUi::kBrand);
+    qrIcon->setAutoRaise(true);
+    qrIcon->setToolTip(QStringLiteral("QR Scanner"));
     qrIcon->setObjectName(QStringLiteral("qrScanButton"));
     qrIcon->setAccessibleName(QStringLiteral("QR Scanner"));
     qrIcon->setFocusPolicy(Qt::StrongFocus);

@@ -42,6 +42,7 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/input/teacher_auto_complete_modal.h"
+#include "widgets/style/material_icons.h"
 #include "widgets/utils/write_in_flight.h"
 
 namespace learner_management_page_detail {
@@ -165,7 +166,7 @@ LearnerManagementPage::LearnerManagementPage(Json arguments, QWidget *parent) : 
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("lmBar"));
     bar->setStyleSheet(QStringLiteral("#lmBar{background:#3279B6;} QLabel{color:white;} QToolButton{color:white;border:none;font-size:16px;padding:6px;}"
-                                      "QToolButton:focus{border:1px solid white;}"));
+                                      "QToolButton:focus{border:1px solid white;} QToolButton::menu-indicator{image:none;width:0;}"));
     auto *bl = new QHBoxLayout(bar);
     auto *back = new QToolButton;
     back->setText(QStringLiteral("←"));
@@ -176,7 +177,7 @@ LearnerManagementPage::LearnerManagementPage(Json arguments, QWidget *parent) : 
     bl->addWidget(back);
     bl->addWidget(ClassroomUi::label(tr("Learner Management"), 16, Qt::white, 600), 1);
     m_menuButton = new QToolButton;
-    m_menuButton->setText(QStringLiteral("⋮"));
+    MaterialIcons::setButtonIcon(m_menuButton, MaterialIcons::moreVert, Qt::white);
     m_menuButton->setObjectName(QStringLiteral("learnerOptionsMenu"));
     m_menuButton->setToolTip(QStringLiteral("Learner Options"));
     m_menuButton->setAccessibleName(QStringLiteral("Learner Options"));
@@ -185,7 +186,7 @@ LearnerManagementPage::LearnerManagementPage(Json arguments, QWidget *parent) : 
     m_menuButton->setMenu(new QMenu(m_menuButton));
     bl->addWidget(m_menuButton);
     auto *scan = new QToolButton;
-    scan->setText(QStringLiteral("▦"));
+    MaterialIcons::setButtonIcon(scan, MaterialIcons::qrCodeScanner, Qt::white);
     scan->setObjectName(QStringLiteral("scanButton"));
     scan->setToolTip(QStringLiteral("Scan Learner (QR / Face)"));
     scan->setAccessibleName(QStringLiteral("Scan Learner (QR / Face)"));
@@ -193,7 +194,8 @@ LearnerManagementPage::LearnerManagementPage(Json arguments, QWidget *parent) : 
     connect(scan, &QToolButton::clicked, this, [this] { openScanner(); });
     bl->addWidget(scan);
     auto *opts = new QToolButton;
-    opts->setText(QStringLiteral("≡"));
+    MaterialIcons::setButtonIcon(opts, MaterialIcons::byName(QStringLiteral("tune")), Qt::white);
+    opts->setToolTip(QStringLiteral("Options"));
     opts->setObjectName(QStringLiteral("viewOptionsButton"));
     opts->setAccessibleName(QStringLiteral("Options"));
     opts->setFocusPolicy(Qt::StrongFocus);

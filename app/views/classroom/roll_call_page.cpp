@@ -32,6 +32,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/style/material_icons.h"
 
 namespace roll_call_page_detail {
 const PageRegistry::Add page(QStringLiteral("/rollCallPage"), [](const RouteCtx &) { return new RollCallPage(); });
@@ -151,7 +152,7 @@ void RollCallPage::buildListMode() {
 
     auto *menu = new QToolButton;
     menu->setObjectName(QStringLiteral("rollCallMenu"));
-    menu->setText(QStringLiteral("☰"));
+    MaterialIcons::setButtonIcon(menu, MaterialIcons::menu, Qt::white);
     menu->setToolTip(ClassroomTexts::tr("Options"));
     menu->setAccessibleName(ClassroomTexts::tr("Options"));
     menu->setFocusPolicy(Qt::StrongFocus);

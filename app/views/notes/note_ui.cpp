@@ -58,8 +58,7 @@ QPushButton *NoteUi::button(const QString &text, const QString &objectName, cons
 
 QPushButton *NoteUi::iconButton(char16_t icon, const QString &objectName, const QString &accessible, const QColor &color) {
     QPushButton *b = button(QString(), objectName, accessible);
-    b->setIcon(MaterialIcons::icon(icon, color, 24));
-    b->setIconSize(QSize(24, 24));
+    MaterialIcons::setButtonIcon(b, icon, color);
     b->setToolTip(accessible);
     b->setFlat(true);
     b->setFixedSize(36, 36);
@@ -67,12 +66,10 @@ QPushButton *NoteUi::iconButton(char16_t icon, const QString &objectName, const 
 }
 
 void NoteUi::showAsIcon(QToolButton *b, char16_t icon) {
-    b->setIcon(MaterialIcons::icon(icon, kBrand, 24));
-    b->setIconSize(QSize(24, 24));
+    MaterialIcons::setButtonIcon(b, icon, kBrand);
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     b->setAutoRaise(true);
     b->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-    b->setCursor(Qt::PointingHandCursor);
 }
 
 QCoro::Task<bool> NoteUi::confirm(QString title, QString text, QString noText, QString yesText) {

@@ -2,6 +2,7 @@
 
 #include "widgets/style/app_style.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -120,6 +121,13 @@ QFont font(int pixelSize) {
 }
 
 char16_t byName(const QString &name) { return material_icons_detail::table().codepoint(name); }
+
+void setButtonIcon(QAbstractButton *button, char16_t codepoint, const QColor &color, int pixelSize) {
+    button->setText(QString());
+    button->setIcon(icon(codepoint, color, pixelSize));
+    button->setIconSize(QSize(pixelSize, pixelSize));
+    button->setCursor(Qt::PointingHandCursor);
+}
 
 QPixmap pixmap(char16_t codepoint, int pixelSize, const QColor &color, qreal dpr) {
     QPixmap pm(QSize(pixelSize, pixelSize) * dpr);

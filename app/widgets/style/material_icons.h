@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+class QAbstractButton;
 class QLabel;
 class QWidget;
 
@@ -62,6 +63,9 @@ char16_t byName(const QString &name);
 QString spokenName(char16_t codepoint);
 QPixmap pixmap(char16_t codepoint, int pixelSize, const QColor &color, qreal dpr = 1.0);
 QIcon icon(char16_t codepoint, const QColor &color, int pixelSize = 24);
+// Shows the icon on a button in place of its text (an icon-only button keeps its accessible name
+// and tooltip from the caller).
+void setButtonIcon(QAbstractButton *button, char16_t codepoint, const QColor &color, int pixelSize = 24);
 // A label showing one glyph at the given size and colour.
 QLabel *label(char16_t codepoint, int pixelSize, const QColor &color, QWidget *parent = nullptr);
 } // namespace MaterialIcons
