@@ -26,6 +26,7 @@
 #include "views/classroom/learner_grid.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
 
 namespace class_management_page_detail {
 const PageRegistry::Add page(QStringLiteral("/ClassManagementPage"), [](const RouteCtx &) { return new ClassManagementPage(); });
@@ -37,8 +38,9 @@ bool showRows() {
     return users && users->sessionUser.get().upShowTilesLearners;
 }
 
-QPushButton *roundButton(const QString &glyph, const QString &name, const QString &tip) {
-    auto *b = new QPushButton(glyph);
+QPushButton *roundButton(char16_t icon, const QString &name, const QString &tip) {
+    auto *b = new QPushButton;
+    MaterialIcons::setButtonIcon(b, icon, Qt::white, 22);
     b->setObjectName(name);
     b->setToolTip(tip);
     b->setAccessibleName(tip);
@@ -73,7 +75,7 @@ ClassManagementPage::ClassManagementPage(QWidget *parent) : QWidget(parent), m_r
     hero->setStyleSheet(QStringLiteral("#classHero{background:#1E3A8A;border-radius:16px;} QLabel{color:white;}"));
     auto *hl = new QVBoxLayout(hero);
     auto *top = new QHBoxLayout;
-    QPushButton *back = roundButton(QStringLiteral("←"), QStringLiteral("backButton"), QStringLiteral("Back"));
+    QPushButton *back = roundButton(MaterialIcons::arrowBack, QStringLiteral("backButton"), QStringLiteral("Back"));
     connect(back, &QPushButton::clicked, this, [this] { goBack(); });
     top->addWidget(back);
     top->addWidget(ClassroomUi::label(QStringLiteral("MY CLASSES"), 10, Qt::white, 600));
@@ -82,7 +84,7 @@ ClassManagementPage::ClassManagementPage(QWidget *parent) : QWidget(parent), m_r
     m_pill->setFont(AppFonts::withEmoji(m_pill->font())); // it starts with an emoji
     m_pill->setObjectName(QStringLiteral("termPill"));
     top->addWidget(m_pill);
-    QPushButton *options = roundButton(QStringLiteral("⋯"), QStringLiteral("optionsButton"), QStringLiteral("Options"));
+    QPushButton *options = roundButton(MaterialIcons::byName(QStringLiteral("more_horiz")), QStringLiteral("optionsButton"), QStringLiteral("Options"));
     connect(options, &QPushButton::clicked, this, [this] { openMenu(); });
     top->addWidget(options);
     hl->addLayout(top);

@@ -169,7 +169,7 @@ LearnerManagementPage::LearnerManagementPage(Json arguments, QWidget *parent) : 
                                       "QToolButton:focus{border:1px solid white;} QToolButton::menu-indicator{image:none;width:0;}"));
     auto *bl = new QHBoxLayout(bar);
     auto *back = new QToolButton;
-    back->setText(QStringLiteral("←"));
+    MaterialIcons::setButtonIcon(back, MaterialIcons::arrowBack, Qt::white);
     back->setObjectName(QStringLiteral("backButton"));
     back->setAccessibleName(QStringLiteral("Back"));
     back->setFocusPolicy(Qt::StrongFocus);

@@ -21,6 +21,7 @@
 #include "utils/top_snack_bar.h"
 #include "views/classroom/classroom_ui.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/style/material_icons.h"
 
 namespace mark_absent_page_detail {
 using ClassroomTexts::tr;
@@ -73,7 +74,7 @@ MarkAbsentPage::MarkAbsentPage(QList<LearnersModal> learners, bool signOut, std:
     auto *barRow = new QHBoxLayout(bar);
     auto *back = new QToolButton;
     back->setObjectName(QStringLiteral("markAbsentBack"));
-    back->setText(QStringLiteral("←"));
+    MaterialIcons::setButtonIcon(back, MaterialIcons::arrowBack, Qt::white);
     back->setAccessibleName(QStringLiteral("Back"));
     back->setFocusPolicy(Qt::StrongFocus);
     back->setStyleSheet(QStringLiteral("QToolButton{color:white;background:transparent;border:none;font-size:20px;}"

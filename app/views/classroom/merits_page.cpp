@@ -15,6 +15,7 @@
 #include "ui/navigator.h"
 #include "utils/type_util.h"
 #include "views/classroom/classroom_ui.h"
+#include "widgets/style/material_icons.h"
 
 namespace merits_page_detail {
 const PageRegistry::Add page(QStringLiteral("MeritsPage"), [](const RouteCtx &c) {
@@ -44,7 +45,8 @@ MeritsPage::MeritsPage(QString learnerId, QWidget *parent) : QWidget(parent), m_
     bar->setObjectName(QStringLiteral("meritsBar"));
     bar->setStyleSheet(QStringLiteral("#meritsBar{background:#3279B6;} QLabel{color:white;}"));
     auto *bl = new QHBoxLayout(bar);
-    auto *back = new QPushButton(QStringLiteral("←"));
+    auto *back = new QPushButton;
+    MaterialIcons::setButtonIcon(back, MaterialIcons::arrowBack, Qt::white);
     back->setObjectName(QStringLiteral("backButton"));
     back->setAccessibleName(QStringLiteral("Back"));
     back->setFocusPolicy(Qt::StrongFocus);
