@@ -415,6 +415,16 @@ TEST_F(ChannelDirectoryTest, LinkingSendsItsFieldsAndAVerifiedLinkReloadsTheScho
 
     EXPECT_FALSE(await(channels.linkAccSend("a@b.c", "teacher")));
     EXPECT_EQ(backend.count("linkAccSend"), 0);
+    {
+        // Offline no code can be sent: the request fails, and is not queued to send one later.
+        RecordingOfflineQueue queue;
+        setOnline(false);
+        EXPECT_FALSE(await(channels.linkAccSend("a@b.c", "2")));
+        EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();
+        setOnline(true);
+        backend.reply("linkAccSend", Json{{"success", true}});
+        EXPECT_TRUE(await(channels.linkAccSend("a@b.c", "2")));
+    }
 
     backend.reply("linkAccVerify", Json{{"success", false}, {"desc", "Wrong code"}});
     EXPECT_FALSE(await(channels.linkAccVerify("a@b.c", "123456", "2")));

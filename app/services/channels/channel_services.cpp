@@ -342,7 +342,10 @@ QCoro::Task<Json> ChannelServices::linkParentWithLearners(Json params) {
 }
 
 QCoro::Task<bool> ChannelServices::linkAccSend(Json params) {
-    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("linkAccSend"));
+    // The code is needed now: offline the request fails at once rather than waiting in the queue
+    // while the screen asks for a code that was never sent.
+    CallOptions options = ServiceHelpers::unqueuedWrite();
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("linkAccSend"), options);
     co_return r.accepted();
 }
 
