@@ -15,11 +15,14 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
 #include "controllers/identity/user_controller.h"
@@ -207,6 +210,17 @@ QNetworkReply *getPicture(const QString &url) {
     return HttpService::instance().client().get(request);
 }
 
+// One worker decodes the pictures, in the order they arrived: a page of photos does not take every
+// core (and the memory of every photo at once), and the cache keeps the newest ones.
+QThreadPool *picturePool() {
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return pool;
+}
+
 // The picture decoded no larger than needed to cover `cover` pixels (a large photo is never
 // decoded whole); null when the bytes are no picture.
 QImage decodeCovering(const QByteArray &bytes, const QSize &cover) {
@@ -223,6 +237,8 @@ QImage decodeCovering(const QByteArray &bytes, const QSize &cover) {
     }
     return reader.read();
 }
+
+QImage decodeWhole(const QByteArray &bytes) { return QImage::fromData(bytes); }
 } // namespace chat_message_list_detail
 
 ChatImageCache &ChatImageCache::instance() {
@@ -264,21 +280,28 @@ void ChatImageCache::request(const QString &url, qreal dpr) {
         reply->deleteLater();
         if (generation != m_generation)
             return; // cleared meanwhile
-        m_loading.remove(url);
+        const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
         const QSize cover(int(std::ceil(chat_message_list_detail::kImageW * ratio)),
                           int(std::ceil(chat_message_list_detail::kImageH * ratio)));
-        const QImage picture = reply->error() == QNetworkReply::NoError
-                                   ? chat_message_list_detail::decodeCovering(reply->readAll(), cover)
-                                   : QImage();
-        if (picture.isNull()) {
-            m_failed.insert(url, Clock::nowMs());
-        } else {
-            auto *pm = new QPixmap(QPixmap::fromImage(picture));
-            pm->setDevicePixelRatio(ratio);
-            m_ready.insert(url, pm, std::max<qsizetype>(1, picture.sizeInBytes() / 1024));
-        }
-        Q_EMIT changed(url);
+        // A photo takes a while to decode: a worker does it, the window's thread only shows it.
+        QtConcurrent::run(chat_message_list_detail::picturePool(),
+                          [bytes, cover] { return bytes.isEmpty() ? QImage() : chat_message_list_detail::decodeCovering(bytes, cover); })
+            .then(this, [this, url, generation, ratio](const QImage &picture) { keep(url, generation, ratio, picture); });
     });
+}
+
+void ChatImageCache::keep(const QString &url, int generation, qreal ratio, const QImage &picture) {
+    if (generation != m_generation)
+        return; // cleared while it was decoded
+    m_loading.remove(url);
+    if (picture.isNull()) {
+        m_failed.insert(url, Clock::nowMs());
+    } else {
+        auto *pm = new QPixmap(QPixmap::fromImage(picture));
+        pm->setDevicePixelRatio(ratio);
+        m_ready.insert(url, pm, std::max<qsizetype>(1, picture.sizeInBytes() / 1024));
+    }
+    Q_EMIT changed(url);
 }
 
 QCoro::Task<QPixmap> ChatImageCache::whole(QString url) {
@@ -291,9 +314,14 @@ QCoro::Task<QPixmap> ChatImageCache::whole(QString url) {
     if (!reply)
         co_return picture;
     co_await reply.get();
-    if (reply->error() == QNetworkReply::NoError)
-        picture.loadFromData(reply->readAll());
-    co_return picture;
+    if (reply->error() != QNetworkReply::NoError)
+        co_return picture;
+    // Decoded by the worker; the future is a named local, as a temporary with captures inside a
+    // co_await expression is destroyed twice by GCC 12.
+    QFuture<QImage> decoding =
+        QtConcurrent::run(chat_message_list_detail::picturePool(), &chat_message_list_detail::decodeWhole, reply->readAll());
+    const QImage image = co_await decoding;
+    co_return QPixmap::fromImage(image);
 }
 
 void ChatImageCache::retryFailed() { m_failed.clear(); }

@@ -75,6 +75,8 @@ Q_SIGNALS:
     void changed(const QString &url);
 
 private:
+    void keep(const QString &url, int generation, qreal ratio, const QImage &picture);
+
     QCache<QString, QPixmap> m_ready{kMaxKilobytes}; // cost: kilobytes
     QSet<QString> m_loading;
     QHash<QString, qint64> m_failed; // address -> when it failed
