@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include "accessibility_audit.h"
@@ -539,6 +541,35 @@ TEST_F(BillingPagesTest, FamilySearchFiltersOnceAfterTheTypingPauses) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(allAlive(after));
     EXPECT_EQ(cards().size(), 3);
+}
+
+// A school of many families: the cards are built a batch at a time as the list is scrolled, not
+// all at once, and every family can still be reached.
+TEST_F(BillingPagesTest, FamilyCardsAreBuiltAsTheListIsScrolled) {
+    Json families = Json::array();
+    for (int i = 0; i < 100; ++i)
+        families.push_back(Json{{"family_id", 100 + i},
+                                {"account_code", QStringLiteral("FAM%1").arg(100 + i).toStdString()},
+                                {"account_name", QStringLiteral("Family %1").arg(i).toStdString()},
+                                {"current_balance", i % 3 == 0 ? 150 : 0}});
+    backend.reply("fees_getFamilyAccounts", ok(Json{{"families", families}}));
+    auto page = open<FeesFamilyAccountsPage>();
+    page->resize(800, 600);
+    page->show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->shownIndexes().size() == 100; }));
+    EXPECT_EQ(page->counts(), (QList<int>{100, 34, 0})); // the figures count every family
+    EXPECT_EQ(page->builtCards(), FeesFamilyAccountsPage::kCardBatch);
+    auto *bar = page->findChild<QScrollArea *>()->verticalScrollBar();
+    for (int i = 0; i < 10 && page->builtCards() < 100; ++i) {
+        QCoreApplication::processEvents(); // the new cards are laid out
+        bar->setValue(bar->maximum());
+    }
+    EXPECT_EQ(page->builtCards(), 100);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page->findChildren<QWidget *>("familyCard").size(), 100);
+    page->setFilter("has_balance"); // a new filter starts again from the top
+    EXPECT_EQ(page->shownIndexes().size(), 34);
+    EXPECT_EQ(page->builtCards(), 34);
 }
 
 // The form stays open while its save is out: pressed again then (also once some other request has

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -159,7 +161,11 @@ FeesFamilyAccountsPage::FeesFamilyAccountsPage(QWidget *parent) : QWidget(parent
     l->setContentsMargins(0, 0, 0, 0);
     CustomAppBarOptions o;
     o.children = QList<QWidget *>{content};
-    l->addWidget(new CustomAppBar(QStringLiteral("Family Accounts"), o, this));
+    auto *frame = new CustomAppBar(QStringLiteral("Family Accounts"), o, this);
+    l->addWidget(frame);
+    m_scroll = frame->scrollArea();
+    if (m_scroll)
+        connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &FeesFamilyAccountsPage::buildMoreCards);
     refresh();
     QTimer::singleShot(0, this, [self] {
         if (self)
@@ -245,8 +251,9 @@ void FeesFamilyAccountsPage::refresh() {
             item->widget()->deleteLater();
         delete item;
     }
-    for (int i : m_shown)
-        m_cards->addWidget(buildCard(i));
+    // A large school has thousands of families: the cards come a batch at a time.
+    m_built = 0;
+    buildMoreCards();
     if (m_shown.isEmpty()) {
         m_emptyText->setText(m_search.isEmpty() ? QStringLiteral("No family accounts found") : QStringLiteral("No families match your search"));
         m_addFirst->setVisible(m_search.isEmpty());
@@ -254,6 +261,19 @@ void FeesFamilyAccountsPage::refresh() {
     } else {
         m_stack->setCurrentIndex(1);
     }
+}
+
+void FeesFamilyAccountsPage::buildMoreCards() {
+    if (m_built >= m_shown.size())
+        return;
+    if (m_built > 0 && m_scroll) {
+        const QScrollBar *bar = m_scroll->verticalScrollBar();
+        if (bar->maximum() - bar->value() > 2 * m_scroll->viewport()->height())
+            return; // far from the end yet
+    }
+    const int end = std::min<int>(int(m_shown.size()), m_built + kCardBatch);
+    for (; m_built < end; ++m_built)
+        m_cards->addWidget(buildCard(m_shown[m_built]));
 }
 
 QWidget *FeesFamilyAccountsPage::buildCard(int index) {
@@ -285,7 +305,11 @@ QWidget *FeesFamilyAccountsPage::buildCard(int index) {
     col->addLayout(top);
     col->addWidget(BillingUi::divider());
     auto *facts = new QHBoxLayout();
-    facts->addWidget(BillingUi::text(QStringLiteral("\U0001F464 ") + (a.contactPerson.isEmpty() ? QStringLiteral("No Primary") : a.contactPerson), 13), 1);
+    auto *contact = BillingUi::text(QStringLiteral("\U0001F464 ") + (a.contactPerson.isEmpty() ? QStringLiteral("No Primary") : a.contactPerson), 13);
+    // One line: a wrapping label is laid out again at every pass over the list, and the emoji's
+    // glyph is decoded each time (slow enough to stall a list of many families).
+    contact->setWordWrap(false);
+    facts->addWidget(contact, 1);
     const qint64 members = a.memberCount.value_or(0);
     auto *learners = BillingUi::text(QString::number(members) + QStringLiteral(" Learner") + (members == 1 ? QString() : QStringLiteral("s")), 13);
     learners->setObjectName(QStringLiteral("familyMembers"));

@@ -16,6 +16,7 @@ class KButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -46,16 +47,21 @@ public:
     // The open form's fields, in the form's order (null when no form is open).
     QList<QLineEdit *> formFields() const;
     QWidget *form() const { return m_form; }
+    int builtCards() const { return m_built; } // the shown families whose cards exist so far
+    // Cards are built a batch at a time, the next batch when the list is scrolled near its end.
+    static constexpr int kCardBatch = 40;
 
 private:
     void refresh();
     QWidget *buildCard(int index);
+    void buildMoreCards(); // the next batch of shown families, when the list is scrolled near its end
     void openForm();
 
     bool m_loading = false;
     QList<FamilyAccount> m_accounts;
     QList<Json> m_rows; // the reply rows, for what the record does not keep
     QList<int> m_shown;
+    int m_built = 0; // the first m_built of m_shown have cards
     QString m_search;
     QString m_filter = QStringLiteral("all");
     // The account the form edits and its reply row, copied when the form opened: a reload
@@ -72,6 +78,7 @@ private:
     QLabel *m_total = nullptr, *m_withBalance = nullptr, *m_sage = nullptr;
     QStackedWidget *m_stack = nullptr; // progress, list, empty
     QVBoxLayout *m_cards = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QLabel *m_emptyText = nullptr;
     KButton *m_addFirst = nullptr;
 };
