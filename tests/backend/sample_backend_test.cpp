@@ -1004,9 +1004,10 @@ TEST_F(SampleBackendTest, ALearnerRecordIsFoundByIdOrAdmissionNumber) {
     EXPECT_EQ(byNumber["data"]["ID"], "7003");
     EXPECT_EQ(call({{"path", "getLearnerDetails"}, {"SID", "502"}, {"LID", "99999"}}).body["success"], false);
 }
+
 // A learner with a report card of their own gets it (the parent's child at the primary school),
 // on screen and in the PDF; any other learner gets the high-school card.
-TEST_F(SampleBackendTest, ReportCardsAreThoseOfTheLearnerAskedFor) {
+TEST_F(SampleBackendTest, ReportCardsAndAttendanceAreThoseOfTheLearnerAskedFor) {
     const int year = QDate::currentDate().year();
     const auto card = [&](const char *lid) {
         return call({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, {"LID", lid}, {"Datayear", QString::number(year)}}).body;
@@ -1023,6 +1024,12 @@ TEST_F(SampleBackendTest, ReportCardsAreThoseOfTheLearnerAskedFor) {
     const auto [status, document] = fetch(QUrl(QString::fromStdString(pdf["data"]["url"].get<std::string>())));
     EXPECT_EQ(status, 200);
     EXPECT_TRUE(document.contains("Zoe Steyn - Grade 4")) << document.left(400).toStdString();
+    // The attendance history names the learner as the school does (a made-up one for others).
+    const Json history = call({{"path", "getLearnerRollCall"}, {"SID", "502"}, {"LID", "7003"}}).body;
+    ASSERT_TRUE(history.contains("data") && !history["data"].empty()) << history.dump().substr(0, 300);
+    EXPECT_EQ(history["data"][0]["Name"], "Zoe");
+    EXPECT_EQ(history["data"][0]["Surname"], "Steyn");
+    EXPECT_EQ(call({{"path", "getLearnerRollCall"}, {"SID", "502"}, {"LID", "999999"}}).body["data"][0]["Surname"], "999999");
 }
 
 // A teacher links the account by the email the school has for them and the emailed code (always

@@ -161,6 +161,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     if (!m_billing->load(fixturesDir, error))
         return false;
     m_teachers = std::make_shared<SampleTeachers>();
+    m_teachers->setLearnerNames([classroom = m_classroom](const QString &sid, const QString &lid) {
+        return classroom->learnerName(sid, lid);
+    });
     m_panels = std::make_shared<SamplePanels>();
     if (!m_panels->load(fixturesDir, error))
         return false;

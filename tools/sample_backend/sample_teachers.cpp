@@ -16,7 +16,10 @@ Json refused(const char *desc) { return Json{{"success", false}, {"code", 400}, 
 
 // Three months of school days for one learner: roll calls, and now and then an activity (absent
 // or sent out of class).
-Json rollCall(const QString &lid) {
+// `fullName`: the learner's "Name Surname" when the school knows the learner.
+Json rollCall(const QString &lid, const QString &fullName) {
+    const QString name = fullName.trimmed().isEmpty() ? QStringLiteral("Learner") : fullName.section(QLatin1Char(' '), 0, 0);
+    const QString surname = fullName.trimmed().isEmpty() ? lid : fullName.section(QLatin1Char(' '), 1);
     static const char *teachers[] = {"Mr Sipho Dlamini", "Mrs Anke Venter", "Ms Naledi Khumalo"};
     static const char *classes[] = {"10A Mathematics", "10A English", "10A Life Sciences"};
     static const char *periods[] = {"Register", "Periode 1", "Periode 3", "Periode 5"};
@@ -36,8 +39,8 @@ Json rollCall(const QString &lid) {
                {"KID", std::to_string(301 + pick)},
                {"TeacherName", teachers[pick]},
                {"ClassName", classes[pick]},
-               {"Name", "Learner"},
-               {"Surname", lid.toStdString()},
+               {"Name", name.toStdString()},
+               {"Surname", surname.toStdString()},
                {"Periode", periods[(i + seed) % 4]},
                {"Day", QStringLiteral("Day %1").arg(1 + i % 10).toStdString()},
                {"SourceTable", activity ? "activities" : "rollcall"}};
@@ -84,7 +87,8 @@ std::optional<StandInReply> SampleTeachers::answer(const StandInRequest &r) {
     if (a == QLatin1String("getLearnerRollCall")) {
         if (r.field("LID").isEmpty())
             return StandInReply::json(refused("No learner given"));
-        return StandInReply::json(ok(rollCall(r.field("LID"))));
+        const QString lid = r.field("LID");
+        return StandInReply::json(ok(rollCall(lid, m_names ? m_names(r.field("SID"), lid) : QString())));
     }
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 // and a learner's roll-call history (made up from the learner id, so every learner has one).
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/json.h"
@@ -13,9 +14,13 @@ struct StandInReply;
 
 class SampleTeachers {
 public:
+    // "Name Surname" of a learner at a school, empty when the school has no such learner.
+    using LearnerName = std::function<QString(const QString &sid, const QString &lid)>;
+    void setLearnerNames(LearnerName names) { m_names = std::move(names); }
     std::optional<StandInReply> answer(const StandInRequest &request);
 
 private:
+    LearnerName m_names;
     Json m_presence = Json::array();
     QHash<QString, QByteArray> m_photos; // teacher id -> Base64 picture
 };
