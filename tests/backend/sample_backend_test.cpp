@@ -424,12 +424,13 @@ TEST_F(SampleBackendTest, ChatRoomsMessagesAndAttachmentsForTheRun) {
     const Answer first = call({{"path", "chat_getMessages"}, {"room_id", "12"}, {"user_id", "1001"}, {"limit", "50"}});
     ASSERT_FALSE(first.body["messages"].empty());
     const qint64 newest = first.body["messages"][0]["message_id"].get<qint64>();
-    // The stored conversations are moved to the present: the newest message is of the last day.
+    // The stored conversations are moved to the present by whole days (each message keeps its time
+    // of day), so the newest message is of today or yesterday.
     const QDateTime newestAt = QDateTime::fromString(QString::fromStdString(first.body["messages"][0]["created_at"].get<std::string>()),
                                                      QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     ASSERT_TRUE(newestAt.isValid());
     EXPECT_LE(newestAt, QDateTime::currentDateTime());
-    EXPECT_GT(newestAt, QDateTime::currentDateTime().addDays(-1));
+    EXPECT_GT(newestAt, QDateTime::currentDateTime().addDays(-2));
     const Answer older = call({{"path", "chat_getMessages"}, {"room_id", "12"}, {"user_id", "1001"},
                                {"before_message_id", QString::number(newest)}, {"limit", "2"}});
     EXPECT_EQ(older.body["messages"].size(), 2u);
