@@ -566,7 +566,16 @@ TEST_F(BillingPagesTest, FamilyCardsAreBuiltAsTheListIsScrolled) {
     }
     EXPECT_EQ(page->builtCards(), 100);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(page->findChildren<QWidget *>("familyCard").size(), 100);
+    const QList<QWidget *> built = page->findChildren<QWidget *>("familyCard");
+    EXPECT_EQ(built.size(), 100);
+    // Tab goes from the last card of a batch to the first of the next.
+    const QList<QPushButton *> edits = page->findChildren<QPushButton *>("familyEdit");
+    const QList<QPushButton *> views = page->findChildren<QPushButton *>("familyView");
+    ASSERT_EQ(edits.size(), 100);
+    QWidget *next = edits[FeesFamilyAccountsPage::kCardBatch - 1]->nextInFocusChain();
+    while (next && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    EXPECT_EQ(next, views[FeesFamilyAccountsPage::kCardBatch]);
     page->setFilter("has_balance"); // a new filter starts again from the top
     EXPECT_EQ(page->shownIndexes().size(), 34);
     EXPECT_EQ(page->builtCards(), 34);

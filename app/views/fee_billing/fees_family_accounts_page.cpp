@@ -271,6 +271,7 @@ void FeesFamilyAccountsPage::buildMoreCards() {
         if (bar->maximum() - bar->value() > 2 * m_scroll->viewport()->height())
             return; // far from the end yet
     }
+    // Each card joins the end of the window's focus chain, so Tab goes on from one batch to the next.
     const int end = std::min<int>(int(m_shown.size()), m_built + kCardBatch);
     for (; m_built < end; ++m_built)
         m_cards->addWidget(buildCard(m_shown[m_built]));
