@@ -1,5 +1,6 @@
 // Every page in a small window (800×600): nothing may need a larger window, no control may lie
-// outside the page sideways where no scrolling reaches it, and no text may be cut short. With
+// outside the page sideways where no scrolling reaches it, and no text may be cut short; in a
+// large one (1920×1080) nothing may be cut or out of reach either. With
 // QUORVALE_PAGE_SHOTS set, pictures of every page at 800×600 and 1920×1080 go to /tmp/page_shots
 // (or to the folder the variable names, when it is an absolute path).
 #include <gtest/gtest.h>
@@ -57,11 +58,14 @@ TEST_F(PageLayoutTest, EveryPageFitsASmallWindow) {
             offenders << label + QStringLiteral(": ") + o;
         for (const QString &o : page_tour::settledSpinners(page))
             waiting << label + QStringLiteral(": ") + o;
-        if (shots.isEmpty())
-            return;
-        host.grab().save(shots + QLatin1Char('/') + shotName(label, kSmall));
+        if (!shots.isEmpty())
+            host.grab().save(shots + QLatin1Char('/') + shotName(label, kSmall));
+        // The same page in a large window: nothing cut or out of reach there either.
         resizeHost(host, kLarge);
-        host.grab().save(shots + QLatin1Char('/') + shotName(label, kLarge));
+        for (const QString &o : page_tour::settledLayoutProblems(page))
+            offenders << label + QStringLiteral(" at 1920×1080: ") + o;
+        if (!shots.isEmpty())
+            host.grab().save(shots + QLatin1Char('/') + shotName(label, kLarge));
         resizeHost(host, kSmall);
     });
     std::cout << "Pages laid out: " << tour.visited << " in " << clock.elapsed() << " ms\n";
