@@ -121,6 +121,13 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
             stem.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
             host.grab().save(shots + QLatin1Char('/') + QLatin1String(GetParam().label) + QLatin1Char('-') + stem + QStringLiteral(".png"));
         }
+        // The records in a large window too.
+        host.resize(1920, 1080);
+        for (int i = 0; i < 3; ++i) // the host's layout hands the page its new size
+            QCoreApplication::processEvents();
+        for (const QString &problem : page_tour::settledLayoutProblems(page))
+            layout << label + QStringLiteral(" at 1920×1080: ") + problem;
+        host.resize(hostSize);
     });
     QStringList report;
     for (auto it = unknownByPage.cbegin(); it != unknownByPage.cend(); ++it)
