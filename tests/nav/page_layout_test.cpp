@@ -160,3 +160,14 @@ TEST_P(SlowBackendTourTest, LateRepliesLandQuietlyOnPagesAlreadyLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EmptyAndRefused, SlowBackendTourTest, ::testing::Bool());
+
+// Every button of every page pressed once while the backend turns everything down: what each
+// press opens is closed again, and nothing may crash, hang or stay open.
+TEST_F(PageLayoutTest, EveryButtonCanBePressedWhenTheBackendSaysNo) {
+    backend.setDefaultReply(StandInReply::json(Json{{"success", false}, {"desc", "The service is not available just now."}}));
+    int pressed = 0;
+    const Tour tour = visitEveryPage([&](const QString &, QWidget *page) { pressed += page_tour::pressEveryButton(page); });
+    EXPECT_GT(tour.visited, 100);
+    EXPECT_GT(pressed, 200);
+    EXPECT_TRUE(KitModal::openContents().isEmpty());
+}

@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -24,6 +25,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -39,6 +41,7 @@
 #include "stores/kv_store.h"
 #include "ui/navigator.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/kit_modal.h"
 
 namespace page_tour {
 // Routes not opened, with the reason.
@@ -210,6 +213,52 @@ inline QStringList settledSpinners(QWidget *page) {
     if (!waitingSpinners(page).isEmpty())
         testutil::waitUntil([page] { return waitingSpinners(page).isEmpty(); }, 2500);
     return waitingSpinners(page);
+}
+
+// Presses every visible, enabled button of the page once (not those that go back), closing what a
+// press opens (menus, dialogs, sheets) and coming back to the page when a press opened another.
+// What it checks is that nothing crashes, hangs or is left open. Returns the buttons pressed.
+inline int pressEveryButton(QWidget *page) {
+    Navigator &nav = Navigator::instance();
+    // A menu or a dialog runs an event loop of its own inside the press; this closes it there.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && (w->inherits("QDialog") || w->inherits("QMenu")))
+                w->close();
+    });
+    closer.start(60);
+    const QPointer<QWidget> shown(page);
+    QList<QPointer<QAbstractButton>> buttons;
+    for (QAbstractButton *b : page->findChildren<QAbstractButton *>())
+        buttons << b;
+    int pressed = 0;
+    for (const QPointer<QAbstractButton> &b : buttons) {
+        for (int i = 0; i < 4 && shown && nav.currentPage() != shown; ++i) {
+            nav.back();
+            testutil::waitUntil([&] { return nav.currentPage() == shown; }, 200);
+        }
+        if (!shown || nav.currentPage() != shown)
+            break; // the page was replaced
+        if (!b || !b->isVisible() || !b->isEnabled())
+            continue;
+        const QString name = b->objectName();
+        if (name == QLatin1String("appBarLeftButton") || name == QLatin1String("plainAppBarBack") ||
+            name.contains(QLatin1String("back"), Qt::CaseInsensitive))
+            continue;
+        b->click();
+        ++pressed;
+        testutil::waitUntil([] { return false; }, 40);
+        for (int i = 0; i < 6 && !KitModal::openContents().isEmpty(); ++i) {
+            for (QWidget *content : KitModal::openContents())
+                KitModal::close(content);
+            testutil::waitUntil([] { return false; }, 20);
+        }
+        dropDeleted();
+    }
+    return pressed;
 }
 
 // A name made of icon glyphs only is no name: a screen reader cannot say it.

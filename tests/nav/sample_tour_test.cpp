@@ -140,5 +140,16 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
     EXPECT_EQ(waiting.join(QLatin1Char('\n')).toStdString(), "");
 }
 
+// Every button of every page pressed once with the sample school's records (the rows and cards they
+// build have buttons of their own): nothing may crash, hang or stay open.
+TEST_P(SampleTourTest, EveryButtonCanBePressed) {
+    ASSERT_TRUE(sample);
+    int pressed = 0;
+    const Tour tour = visitEveryPage([&](const QString &, QWidget *page) { pressed += page_tour::pressEveryButton(page); });
+    EXPECT_GT(tour.visited, 100);
+    EXPECT_GT(pressed, 300);
+    EXPECT_TRUE(KitModal::openContents().isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(SampleAccounts, SampleTourTest, ::testing::ValuesIn(kTourists),
                          [](const ::testing::TestParamInfo<Tourist> &i) { return std::string(i.param.label); });
