@@ -167,6 +167,7 @@ TEST_F(PageLayoutTest, EveryButtonCanBePressedWhenTheBackendSaysNo) {
     backend.setDefaultReply(StandInReply::json(Json{{"success", false}, {"desc", "The service is not available just now."}}));
     int pressed = 0;
     const Tour tour = visitEveryPage([&](const QString &, QWidget *page) { pressed += page_tour::pressEveryButton(page); });
+    std::cout << "Buttons and menu entries pressed: " << pressed << " on " << tour.visited << " pages\n";
     EXPECT_GT(tour.visited, 100);
     EXPECT_GT(pressed, 200);
     EXPECT_TRUE(KitModal::openContents().isEmpty());

@@ -15,9 +15,11 @@
 #include <QTabBar>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
@@ -26,6 +28,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -215,9 +218,10 @@ inline QStringList settledSpinners(QWidget *page) {
     return waitingSpinners(page);
 }
 
-// Presses every visible, enabled button of the page once (not those that go back), closing what a
-// press opens (menus, dialogs, sheets) and coming back to the page when a press opened another.
-// What it checks is that nothing crashes, hangs or is left open. Returns the buttons pressed.
+// Presses every visible, enabled button of the page once (not those that go back; of a menu button,
+// each entry of its menu), closing what a press opens (menus, dialogs, sheets) and coming back to
+// the page when a press opened another. What it checks is that nothing crashes, hangs or is left
+// open. Returns the presses made.
 inline int pressEveryButton(QWidget *page) {
     Navigator &nav = Navigator::instance();
     // A menu or a dialog runs an event loop of its own inside the press; this closes it there.
@@ -234,22 +238,14 @@ inline int pressEveryButton(QWidget *page) {
     QList<QPointer<QAbstractButton>> buttons;
     for (QAbstractButton *b : page->findChildren<QAbstractButton *>())
         buttons << b;
-    int pressed = 0;
-    for (const QPointer<QAbstractButton> &b : buttons) {
+    const auto backToThePage = [&] {
         for (int i = 0; i < 4 && shown && nav.currentPage() != shown; ++i) {
             nav.back();
             testutil::waitUntil([&] { return nav.currentPage() == shown; }, 200);
         }
-        if (!shown || nav.currentPage() != shown)
-            break; // the page was replaced
-        if (!b || !b->isVisible() || !b->isEnabled())
-            continue;
-        const QString name = b->objectName();
-        if (name == QLatin1String("appBarLeftButton") || name == QLatin1String("plainAppBarBack") ||
-            name.contains(QLatin1String("back"), Qt::CaseInsensitive))
-            continue;
-        b->click();
-        ++pressed;
+        return shown && nav.currentPage() == shown;
+    };
+    const auto settle = [] {
         testutil::waitUntil([] { return false; }, 40);
         for (int i = 0; i < 6 && !KitModal::openContents().isEmpty(); ++i) {
             for (QWidget *content : KitModal::openContents())
@@ -257,6 +253,42 @@ inline int pressEveryButton(QWidget *page) {
             testutil::waitUntil([] { return false; }, 20);
         }
         dropDeleted();
+    };
+    int pressed = 0;
+    for (const QPointer<QAbstractButton> &b : buttons) {
+        if (!backToThePage())
+            break; // the page was replaced
+        if (!b || !b->isVisible() || !b->isEnabled())
+            continue;
+        const QString name = b->objectName();
+        if (name == QLatin1String("appBarLeftButton") || name == QLatin1String("plainAppBarBack") ||
+            name.contains(QLatin1String("back"), Qt::CaseInsensitive))
+            continue;
+        // A menu button: each of its entries is chosen instead (the button itself only opens it).
+        QMenu *menu = nullptr;
+        if (auto *tool = qobject_cast<QToolButton *>(b.data()))
+            menu = tool->menu();
+        else if (auto *push = qobject_cast<QPushButton *>(b.data()))
+            menu = push->menu();
+        if (menu) {
+            QList<QPointer<QAction>> entries;
+            for (QAction *a : menu->actions())
+                if (!a->isSeparator() && !a->menu())
+                    entries << a;
+            for (const QPointer<QAction> &a : entries) {
+                if (!backToThePage())
+                    break;
+                if (!a || !a->isEnabled() || !a->isVisible())
+                    continue;
+                a->trigger();
+                ++pressed;
+                settle();
+            }
+            continue;
+        }
+        b->click();
+        ++pressed;
+        settle();
     }
     return pressed;
 }

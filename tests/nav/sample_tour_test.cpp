@@ -146,6 +146,7 @@ TEST_P(SampleTourTest, EveryButtonCanBePressed) {
     ASSERT_TRUE(sample);
     int pressed = 0;
     const Tour tour = visitEveryPage([&](const QString &, QWidget *page) { pressed += page_tour::pressEveryButton(page); });
+    std::cout << "Buttons and menu entries pressed: " << pressed << " on " << tour.visited << " pages\n";
     EXPECT_GT(tour.visited, 100);
     EXPECT_GT(pressed, 300);
     EXPECT_TRUE(KitModal::openContents().isEmpty());
