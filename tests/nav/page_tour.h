@@ -219,9 +219,9 @@ inline QStringList settledSpinners(QWidget *page) {
 }
 
 // Presses every visible, enabled button of the page once (not those that go back; of a menu button,
-// each entry of its menu), closing what a press opens (menus, dialogs, sheets) and coming back to
-// the page when a press opened another. What it checks is that nothing crashes, hangs or is left
-// open. Returns the presses made.
+// each entry of its menu), then the buttons of a dialog or sheet that press opened, closes what is
+// still open and comes back to the page when a press opened another. What it checks is that
+// nothing crashes, hangs or is left open. Returns the presses made on the page.
 inline int pressEveryButton(QWidget *page) {
     Navigator &nav = Navigator::instance();
     // A menu or a dialog runs an event loop of its own inside the press; this closes it there.
@@ -245,8 +245,26 @@ inline int pressEveryButton(QWidget *page) {
         }
         return shown && nav.currentPage() == shown;
     };
-    const auto settle = [] {
+    // The buttons of the dialogs and sheets a press opened are pressed too, as long as each is open.
+    const auto pressDialogButtons = [] {
+        for (QWidget *opened : KitModal::openContents()) {
+            const QPointer<QWidget> content(opened);
+            QList<QPointer<QAbstractButton>> inner;
+            for (QAbstractButton *b : opened->findChildren<QAbstractButton *>())
+                inner << b;
+            for (const QPointer<QAbstractButton> &b : inner) {
+                if (!content || !KitModal::openContents().contains(content.data()))
+                    break;
+                if (b && b->isVisible() && b->isEnabled()) {
+                    b->click();
+                    testutil::waitUntil([] { return false; }, 30);
+                }
+            }
+        }
+    };
+    const auto settle = [&] {
         testutil::waitUntil([] { return false; }, 40);
+        pressDialogButtons();
         for (int i = 0; i < 6 && !KitModal::openContents().isEmpty(); ++i) {
             for (QWidget *content : KitModal::openContents())
                 KitModal::close(content);
