@@ -18,10 +18,10 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
@@ -280,12 +280,14 @@ void ChatImageCache::request(const QString &url, qreal dpr) {
         reply->deleteLater();
         if (generation != m_generation)
             return; // cleared meanwhile
-        const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+        if (reply->error() != QNetworkReply::NoError) {
+            keep(url, generation, ratio, QImage());
+            return;
+        }
         const QSize cover(int(std::ceil(chat_message_list_detail::kImageW * ratio)),
                           int(std::ceil(chat_message_list_detail::kImageH * ratio)));
         // A photo takes a while to decode: a worker does it, the window's thread only shows it.
-        QtConcurrent::run(chat_message_list_detail::picturePool(),
-                          [bytes, cover] { return bytes.isEmpty() ? QImage() : chat_message_list_detail::decodeCovering(bytes, cover); })
+        QtConcurrent::run(chat_message_list_detail::picturePool(), &chat_message_list_detail::decodeCovering, reply->readAll(), cover)
             .then(this, [this, url, generation, ratio](const QImage &picture) { keep(url, generation, ratio, picture); });
     });
 }
