@@ -134,6 +134,23 @@ TEST_F(AccountingPagesTest, JournalEntriesCountsAndFilter) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getJournalEntries") == 2 && !page.isLoading(); }));
     EXPECT_EQ(backend.last("acc_getJournalEntries")->field("status"), "draft");
     ASSERT_TRUE(testutil::waitUntil([&] { return page.table()->model()->rowCount() == 1; }));
+    // Two chips in a row: the first chip's reply comes first but the page stays busy until the
+    // second one's list is in, so no list shows under a chip it does not match.
+    backend.replyWith("acc_getJournalEntries", [](const StandInRequest &r) {
+        StandInReply reply = StandInReply::json(r.field("status") == "posted"
+                                                    ? js(R"({"success":true,"data":[{"id":1,"status":"posted"}]})")
+                                                    : js(R"({"success":true,"data":[{"id":2,"status":"draft"},{"id":5,"status":"draft"}]})"));
+        reply.delayMs = r.field("status") == "posted" ? 600 : 0;
+        return reply;
+    });
+    page.setStatusFilter(QStringLiteral("draft"));
+    page.setStatusFilter(QStringLiteral("posted"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getJournalEntries") == 4; }));
+    QTest::qWait(300); // the draft reply is in by now
+    EXPECT_TRUE(page.isLoading());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+    EXPECT_EQ(page.table()->model()->rowCount(), 1);
+    EXPECT_EQ(page.statusFilter(), std::optional<QString>(QStringLiteral("posted")));
 }
 
 // The row actions are plain cells of the list ("View"; "Post" for drafts), pressed by a click or

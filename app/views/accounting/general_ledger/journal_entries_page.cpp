@@ -163,11 +163,14 @@ QCoro::Task<> JournalEntriesPage::loadData() {
     auto *c = Di::tryFind<AccountingController>();
     if (!c)
         co_return;
+    const quint64 asked = ++m_loadsAsked;
     auto entries = c->loadJournalEntries(m_filter);
     auto accounts = c->loadChartOfAccounts();
     co_await std::move(entries);
     co_await std::move(accounts);
-    if (!alive)
+    // A chip pressed meanwhile started a newer load: that one ends the busy state, so an older
+    // list never shows under the newer chip.
+    if (!alive || asked != m_loadsAsked)
         co_return;
     m_loading = false;
     rebuild();

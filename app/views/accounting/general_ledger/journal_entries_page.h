@@ -38,6 +38,7 @@ private:
     QPointer<AccountingController> m_controller;
     std::optional<QString> m_filter;
     bool m_loading = true;
+    quint64 m_loadsAsked = 0; // the newest load ends the busy state
     QStackedWidget *m_stack = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
