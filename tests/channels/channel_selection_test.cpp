@@ -235,6 +235,39 @@ TEST_F(ChannelSelectionTest, TheNextUserNeverGetsTheLastUsersSchoolsEvenWhenThei
     settle(400);
 }
 
+// A school list answered after its user signed out, with nobody signed in yet: it is neither held
+// nor stored, and the sign-in screen is not swapped for the school picker.
+TEST_F(ChannelSelectionTest, ASchoolListAnsweredAfterSignOutOpensNothing) {
+    auto &channels = start();
+    auto &users = Di::find<UserController>();
+    await(channels.refreshChannels());
+    const QString stored = KvStore::instance().getString("user_channels");
+    // Two schools and none chosen: while signed in, that list opens the picker.
+    backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({school("501", "1"), school("502", "3")})}});
+    backend.delay("getUserChannelV2", 300);
+    auto late = channels.refreshChannels();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getUserChannelV2") == 2; }, 5000));
+    users.clearLoginData();
+    routes.clear();
+    await(std::move(late));
+    settle(400);
+    EXPECT_TRUE(routes.isEmpty()) << routes.join(",").toStdString();
+    EXPECT_TRUE(channels.userChannels.get().isEmpty());
+    EXPECT_TRUE(channels.joinChannels.get().isEmpty());
+    EXPECT_EQ(KvStore::instance().getString("user_channels"), stored);
+
+    // A picker already on its way when the user signs out does not open either.
+    users.sessionUser.set(UserModel::fromJson(Json{{"ID", "1001"}, {"Name", "Thandi"}, {"hasAcceptedTerms", "1"}}));
+    users.isLoggedIn.set(true);
+    backend.delay("getUserChannelV2", 0);
+    await(channels.fetchChannels());
+    ASSERT_EQ(channels.userChannels.get().size(), 2);
+    users.clearLoginData();
+    routes.clear();
+    settle(400);
+    EXPECT_TRUE(routes.isEmpty()) << routes.join(",").toStdString();
+}
+
 TEST_F(ChannelSelectionTest, TheNextUserIsNotShownTheLastUsersDirectoryLookUps) {
     auto &channels = start();
     auto &users = Di::find<UserController>();

@@ -497,8 +497,12 @@ TEST_F(SessionTest, SchoolSetUpEndingAfterItsLimitLeavesTheUserWhereTheyAre) {
             AppNavigation::toNamed("/marks");
         ASSERT_EQ(current, c.stays);
         const QStringList before = routes;
-        // The late school list arrives and the set-up goes on to the menu.
-        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getUserMenu") == 1; }));
+        // The late school list arrives: the set-up goes on to the menu, unless the user signed out
+        // meanwhile (the list is then dropped and nothing more is asked for).
+        if (c.signOut)
+            EXPECT_FALSE(testutil::waitUntil([&] { return backend.count("getUserMenu") > 0; }, 800));
+        else
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getUserMenu") == 1; }));
         EXPECT_FALSE(testutil::waitUntil([&] { return routes != before; }, 600)) << routes.join(",").toStdString();
         EXPECT_EQ(current, c.stays);
         backend.delay("getUserChannelV2", 0);

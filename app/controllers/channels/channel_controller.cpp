@@ -184,6 +184,7 @@ void ChannelController::onInit() {
 }
 
 void ChannelController::forgetUserLists() {
+    ++m_signOuts; // a school list still out is the last user's: neither kept nor stored
     m_listsUser.clear();
     userChannels.set({});
     joinChannels.set({});
@@ -258,7 +259,10 @@ QString ChannelController::signedInUserId() const {
 }
 
 void ChannelController::goAfterDelay(const QString &route) {
-    Clock::singleShot(300, this, [route] {
+    const quint64 signOuts = m_signOuts;
+    Clock::singleShot(300, this, [this, route, signOuts] {
+        if (signOuts != m_signOuts)
+            return; // signed out meanwhile: the sign-in screen stays
         try {
             AppNavigation::offAllNamed(route);
         } catch (const std::exception &e) {
@@ -366,21 +370,22 @@ QCoro::Task<> ChannelController::fetchChannels() {
     try {
         if (!channel_controller_detail::chanHasUserToFetchFor(Di::tryFind<UserController>()))
             co_return;
+        const quint64 signOuts = m_signOuts;
         const QString id = signedInUserId();
         if (channel_controller_detail::chanValidId(id)) {
             auto r = co_await ChannelServices::fetchChannels(id);
-            if (alive)
+            if (alive && signOuts == m_signOuts)
                 processFetchedChannels(std::move(r), id);
             co_return;
         }
         if (auto *users = Di::tryFind<UserController>()) {
             const bool ok = co_await users->validateAndRefreshUserData();
-            if (!alive)
+            if (!alive || signOuts != m_signOuts)
                 co_return;
             const QString refreshed = signedInUserId();
             if (ok && channel_controller_detail::chanValidId(refreshed)) {
                 auto r = co_await ChannelServices::fetchChannels(refreshed);
-                if (!alive)
+                if (!alive || signOuts != m_signOuts)
                     co_return;
                 if (r && !r->isEmpty()) {
                     processFetchedChannels(std::move(r), refreshed);
@@ -394,7 +399,7 @@ QCoro::Task<> ChannelController::fetchChannels() {
         if (auto *users = Di::tryFind<UserController>()) // found again: it may have gone meanwhile
             users->sessionUser.mutate([stored](UserModel &u) { u.id = stored; });
         auto r = co_await ChannelServices::fetchChannels(stored);
-        if (alive)
+        if (alive && signOuts == m_signOuts)
             processFetchedChannels(std::move(r), stored);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("fetchChannels failed: ") + QString::fromUtf8(e.what()));
@@ -438,6 +443,7 @@ QCoro::Task<> ChannelController::fetchJoinChannels() {
     try {
         if (!channel_controller_detail::chanHasUserToFetchFor(Di::tryFind<UserController>()))
             co_return;
+        const quint64 signOuts = m_signOuts;
         QString id = signedInUserId();
         if (!channel_controller_detail::chanValidId(id)) {
             Console::line(QStringLiteral("fetchJoinChannels: the user needs to sign in; using the stored user"));
@@ -446,7 +452,7 @@ QCoro::Task<> ChannelController::fetchJoinChannels() {
                 co_return;
         }
         auto r = co_await ChannelServices::fetchJoinChannels(id);
-        if (!alive || !r)
+        if (!alive || !r || signOuts != m_signOuts)
             co_return;
         const QString now = signedInUserId();
         if (!now.isEmpty() && id != now)

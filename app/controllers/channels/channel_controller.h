@@ -221,5 +221,6 @@ private:
     quint64 m_switchesAsked = 0; // calls of addSelectedChannel so far
     quint64 m_infoAsked = 0;     // calls of fetchChannelInfo so far
     quint64 m_menuAsked = 0;     // calls of fetchMenu so far
+    quint64 m_signOuts = 0;      // calls of forgetUserLists so far
     QString m_listsUser;         // whose schools userChannels and joinChannels hold ("" for none)
 };
