@@ -99,8 +99,8 @@ TEST_F(ChannelDirectoryTest, AFailedRefusedOrUnreadableLookUpKeepsTheStoredCopyA
         EXPECT_EQ(held("learners_list_501_all"), 2);
         EXPECT_EQ(held("teachers_list_501_all"), 2);
     }
-    // The learner pickers keep what they held too.
-    EXPECT_TRUE(await(channels.fetchLearnersForAutocomplete("")).isEmpty());
+    // The learner pickers keep what they held too, and learn that the search failed.
+    EXPECT_FALSE(await(channels.fetchLearnersForAutocomplete("")).has_value());
     EXPECT_EQ(channels.channelLearners.get().size(), 2);
 }
 
@@ -111,7 +111,9 @@ TEST_F(ChannelDirectoryTest, NoSchoolSelectedAnswersEmptyWithoutARequest) {
         auto &channels = startAt(sid);
         EXPECT_TRUE(await(channels.getTeacherList("a")).isEmpty());
         EXPECT_TRUE(await(channels.getLearnersList("a")).isEmpty());
-        EXPECT_TRUE(await(channels.fetchLearnersForAutocomplete("a")).isEmpty());
+        const auto none = await(channels.fetchLearnersForAutocomplete("a"));
+        ASSERT_TRUE(none.has_value()); // no school: nothing to find, not a failure
+        EXPECT_TRUE(none->isEmpty());
     }
     EXPECT_EQ(backend.count("getTeachersChannel") + backend.count("getLearnersChannel"), 0);
 }

@@ -164,7 +164,7 @@ TEST_F(DialogTest, KitTitlesAndMessagesShowRecordTextAsWritten) {
         {"learner picker title",
          [&] {
              return new KLearnerSearchPicker(
-                 {.title = text, .search = [](QString) -> QCoro::Task<QList<LearnersModal>> { co_return QList<LearnersModal>{}; }});
+                 {.title = text, .search = [](QString) -> QCoro::Task<std::optional<QList<LearnersModal>>> { co_return QList<LearnersModal>{}; }});
          }},
     };
     for (const Row &r : rows) {

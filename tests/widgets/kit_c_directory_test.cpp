@@ -23,7 +23,7 @@ TEST_F(KitCDirectory, LearnerSearchSendsTheSchoolAndReadsLoosely) {
     backend.reply("getLearnersChannel",
                   Json{{"success", true},
                        {"data", Json::array({Json{{"ID", 1}, {"Name", "Thandi"}}, 5, Json{{"_isAbsent", 2}}, Json{{"ID", "2"}}})}});
-    const auto learners = await(SchoolDirectory::fetchLearnersForAutocomplete("th"));
+    const QList<LearnersModal> learners = await(SchoolDirectory::fetchLearnersForAutocomplete("th")).value_or(QList<LearnersModal>());
     ASSERT_EQ(learners.size(), 2);
     EXPECT_EQ(learners[0].name, "Thandi");
     EXPECT_EQ(learners[1].id, "2");
@@ -40,26 +40,27 @@ TEST_F(KitCDirectory, LearnerReplyShapes) {
     struct Case {
         Json reply;
         int status;
-        int count;
+        int count; // -1: none, the search failed
     };
     const Case cases[] = {
         {Json{{"success", true}, {"data", Json{{"ID", 9}}}}, 200, 1},
         {Json{{"success", true}}, 200, 0},
         {Json{{"success", true}, {"data", "text"}}, 200, 0},
         {Json{{"success", false}, {"desc", "No access"}}, 200, 0},
-        {Json{{"success", true}, {"data", Json::array()}}, 500, 0},
+        {Json{{"success", true}, {"data", Json::array()}}, 500, -1},
     };
     for (const Case &c : cases) {
         backend.reply("getLearnersChannel", c.reply, c.status);
-        EXPECT_EQ(await(SchoolDirectory::requestLearners("77", 100, "")).size(), c.count) << dumpJsonText(c.reply).toStdString();
+        const auto found = await(SchoolDirectory::requestLearners("77", 100, ""));
+        EXPECT_EQ(found ? int(found->size()) : -1, c.count) << dumpJsonText(c.reply).toStdString();
     }
     backend.replyRaw("getLearnersChannel", 200, "not json", "text/html");
-    EXPECT_TRUE(await(SchoolDirectory::requestLearners("77", 100, "")).isEmpty());
+    EXPECT_EQ(await(SchoolDirectory::requestLearners("77", 100, "")), QList<LearnersModal>());
 }
 
 TEST_F(KitCDirectory, NoSchoolNoRequest) {
     HttpService::instance().hooks().schoolId = [] { return QStringLiteral("0"); };
-    EXPECT_TRUE(await(SchoolDirectory::fetchLearnersForAutocomplete("x")).isEmpty());
+    EXPECT_EQ(await(SchoolDirectory::fetchLearnersForAutocomplete("x")), QList<LearnersModal>());
     EXPECT_EQ(backend.count("getLearnersChannel"), 0);
 }
 

@@ -49,12 +49,13 @@ TeachersModel teacher(const QString &title, const QString &name, const QString &
 }
 
 // A scripted directory: records every search, answers from a table, can hold a query back until
-// released, and can throw.
+// released, can fail (no answer) and can throw.
 struct FakeDirectory {
     QStringList queries;
     QMap<QString, QList<LearnersModal>> answers;
     QSet<QString> held;
     QString throwFor = QStringLiteral("\x01");
+    QSet<QString> failFor;
     Notifier release;
     QString sid = QStringLiteral("7");
     QList<std::tuple<QString, int, int, QString>> teacherCalls;
@@ -74,12 +75,14 @@ struct FakeDirectory {
     }
     ~FakeDirectory() { SchoolDirectory::resetForTests(); }
 
-    QCoro::Task<QList<LearnersModal>> search(QString q) {
+    QCoro::Task<std::optional<QList<LearnersModal>>> search(QString q) {
         queries << q;
         if (held.contains(q))
             co_await qCoro(&release, &Notifier::changed);
         if (q == throwFor)
             throw std::runtime_error("boom");
+        if (failFor.contains(q))
+            co_return std::nullopt;
         co_return answers.value(q);
     }
 };
@@ -207,20 +210,35 @@ TEST(KitCLearnerAutoComplete, OlderReplyIsDroppedAndNoSchoolMeansNoRequest) {
     }
 }
 
-TEST(KitCLearnerAutoComplete, FailingSearchLogsAndEmpties) {
+// A failed search (no answer, or one that throws) says so in the overlay rather than closing it
+// as if nobody matched; the next answered search lists again.
+TEST(KitCLearnerAutoComplete, FailingSearchSaysSo) {
     ManualClock clock;
     FakeDirectory dir;
     dir.throwFor = "x";
+    dir.failFor << "xy";
+    dir.answers["xyz"] = {learner("Thandi", "Mokoena", "A1001")};
     Console::Capture console;
     KTextController ctrl;
     auto *field = new LearnerAutoComplete({.controller = &ctrl, .debounceMs = 300, .useModal = false});
     Host host(900, field);
     lineOf(field->textField())->setFocus();
-    QTest::keyClicks(lineOf(field->textField()), "x");
-    Clock::advance(300);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !field->isLoading(); }));
+    for (const char *typed : {"x", "y"}) {
+        SCOPED_TRACE(typed);
+        QTest::keyClicks(lineOf(field->textField()), typed);
+        Clock::advance(300);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !field->isLoading() && field->overlay(); }));
+        EXPECT_TRUE(field->searchFailed());
+        EXPECT_TRUE(field->suggestions().isEmpty());
+        EXPECT_EQ(field->overlay()->state(), "failed");
+        EXPECT_EQ(field->overlay()->failedText(), "Failed to load learners");
+        EXPECT_GT(field->overlay()->height(), 0);
+    }
     EXPECT_TRUE(console.contains("Error getting learner suggestions: boom"));
-    EXPECT_TRUE(field->suggestions().isEmpty());
+    QTest::keyClicks(lineOf(field->textField()), "z");
+    Clock::advance(300);
+    ASSERT_TRUE(testutil::waitUntil([&] { return field->overlay() && field->overlay()->state() == "list"; }));
+    EXPECT_FALSE(field->searchFailed());
 }
 
 TEST(KitCLearnerAutoComplete, ChoosingASuggestionFillsTheControllerAndTellsTheCaller) {
@@ -380,15 +398,28 @@ TEST(KitCLearnerSearchModal, EmptyResultAndNoSchool) {
     EXPECT_EQ(sheet.emptyText(), "No learners found");
     EXPECT_EQ(sheet.statusText(), "0 learners found");
     EXPECT_TRUE(dir.queries.isEmpty());
+
+    // A failed search is not "nothing found"; an answered one afterwards is.
+    dir.sid = "7";
+    dir.failFor << "";
+    LearnerSearchModal failed("Learner", "", 300);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !dir.queries.isEmpty() && !failed.isLoading(); }));
+    EXPECT_EQ(failed.resultState(), "empty");
+    EXPECT_EQ(failed.emptyText(), "Failed to load learners");
+    EXPECT_EQ(failed.statusText(), "");
+    QTest::keyClicks(failed.searchBox(), "q");
+    ASSERT_TRUE(testutil::waitUntil([&] { return dir.queries.size() == 2 && !failed.isLoading(); }));
+    EXPECT_EQ(failed.emptyText(), "No learners found");
+    EXPECT_EQ(failed.statusText(), "0 learners found");
 }
 
 TEST(KitCLearnerSearchPicker, OpensWithEmptySearchTrimsQueriesAndShowsMessages) {
     ManualClock clock;
     FakeDirectory dir;
     QStringList searched;
-    QList<LearnersModal> reply;
+    std::optional<QList<LearnersModal>> reply = QList<LearnersModal>();
     Host host(900, nullptr);
-    auto *pickerPtr = new KLearnerSearchPicker({.title = "Find Learner", .search = [&](QString q) -> QCoro::Task<QList<LearnersModal>> {
+    auto *pickerPtr = new KLearnerSearchPicker({.title = "Find Learner", .search = [&](QString q) -> QCoro::Task<std::optional<QList<LearnersModal>>> {
                                                     searched << q;
                                                     co_return reply;
                                                 }},
@@ -415,6 +446,13 @@ TEST(KitCLearnerSearchPicker, OpensWithEmptySearchTrimsQueriesAndShowsMessages) 
     ASSERT_TRUE(testutil::waitUntil([&] { return picker.bodyState() == "list"; }));
     EXPECT_EQ(searched.size(), 3);
     EXPECT_EQ(picker.list()->row(0).detail, "A1  •  None");
+
+    // A search that gets no answer says so.
+    reply = std::nullopt;
+    QTest::keyClick(picker.queryField()->editor(), Qt::Key_Right);
+    Clock::advance(300);
+    ASSERT_TRUE(testutil::waitUntil([&] { return picker.bodyState() == "message"; }));
+    EXPECT_EQ(picker.messageText(), "Failed to load learners");
 }
 
 TEST(KitCLearnerSearchPicker, RowTextsAndSizeRule) {
@@ -647,7 +685,9 @@ TEST(KitCTeacherPicker, FailedOrSchoollessSearchShowsNoTeachers) {
     TeacherSearchModal failed("Teachers", "");
     ASSERT_TRUE(testutil::waitUntil([&] { return !failed.isLoading(); }));
     EXPECT_EQ(failed.resultState(), "empty");
-    EXPECT_EQ(failed.emptyText(), "No teachers found");
+    EXPECT_EQ(failed.emptyText(), "Failed to load teachers");
+    EXPECT_EQ(failed.statusText(), "");
+    EXPECT_FALSE(failed.findChild<QLabel *>("sheetEmptyHint")->isVisibleTo(&failed));
 
     dir.sid = "null";
     dir.teacherCalls.clear();
@@ -655,6 +695,7 @@ TEST(KitCTeacherPicker, FailedOrSchoollessSearchShowsNoTeachers) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(dir.teacherCalls.isEmpty());
     EXPECT_EQ(none.resultState(), "empty");
+    EXPECT_EQ(none.emptyText(), "No teachers found");
 }
 
 } // namespace kit_c_pickers_test

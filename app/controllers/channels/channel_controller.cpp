@@ -1084,7 +1084,7 @@ QCoro::Task<QStringList> ChannelController::getLearnersList(QString search) {
     co_return QStringList{};
 }
 
-QCoro::Task<QList<LearnersModal>> ChannelController::fetchLearnersForAutocomplete(QString search) {
+QCoro::Task<std::optional<QList<LearnersModal>>> ChannelController::fetchLearnersForAutocomplete(QString search) {
     QPointer<ChannelController> alive(this);
     try {
         const QString sid = directorySchoolId();
@@ -1092,14 +1092,16 @@ QCoro::Task<QList<LearnersModal>> ChannelController::fetchLearnersForAutocomplet
             co_return QList<LearnersModal>{};
         const quint64 clears = m_directoryClears;
         auto r = co_await ChannelServices::fetchLearnersChannels(sid, channel_controller_detail::kChanLearnerPage, search);
-        if (!alive || clears != m_directoryClears || !r)
-            co_return QList<LearnersModal>{}; // a failed read leaves the learners held as they were
+        if (!alive || clears != m_directoryClears)
+            co_return QList<LearnersModal>{}; // asked before a sign-out or a school switch: not the picker's any more
+        if (!r)
+            co_return std::nullopt; // a failed read leaves the learners held as they were
         channelLearners.set(*r);
         co_return *r;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("fetchLearnersForAutocomplete failed: ") + channel_controller_detail::chanError(e));
     }
-    co_return QList<LearnersModal>{};
+    co_return std::nullopt;
 }
 
 QCoro::Task<LearnersModal> ChannelController::fetchLeerdersSpecific(QString code) {

@@ -144,7 +144,7 @@ public:
     // The learners matching a search into channelLearners; their labels. Only the newest call's
     // reply changes channelLearners: an earlier search answered late is not kept.
     QCoro::Task<QStringList> getLearnersList(QString search);
-    QCoro::Task<QList<LearnersModal>> fetchLearnersForAutocomplete(QString search);
+    QCoro::Task<std::optional<QList<LearnersModal>>> fetchLearnersForAutocomplete(QString search);
     QCoro::Task<LearnersModal> fetchLeerdersSpecific(QString code);
     QCoro::Task<QList<UserModel>> fetchUsersChannels(int pageSize, int pageIndex, QString search);
     QCoro::Task<bool> createTeacher(Json params);

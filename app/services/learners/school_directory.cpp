@@ -47,7 +47,7 @@ QString learnerImageUrl(const LearnersModal &learner) {
     return mediaBase() + QLatin1Char('/') + selectedSid() + QStringLiteral("/Learners/") + learner.foto;
 }
 
-QCoro::Task<QList<LearnersModal>> fetchLearnersForAutocomplete(QString query) {
+QCoro::Task<std::optional<QList<LearnersModal>>> fetchLearnersForAutocomplete(QString query) {
     const QString sid = selectedSid();
     if (!isSchoolSelected(sid))
         co_return QList<LearnersModal>();
@@ -74,11 +74,13 @@ QCoro::Task<std::optional<QList<TeachersModel>>> requestTeachers(QString sid, in
     co_return ServiceHelpers::readReplyList<TeachersModel>(reply.value, action);
 }
 
-QCoro::Task<QList<LearnersModal>> requestLearners(QString sid, int pageSize, QString search) {
+QCoro::Task<std::optional<QList<LearnersModal>>> requestLearners(QString sid, int pageSize, QString search) {
     Json params{{"SID", sid}, {"pageSize", pageSize}, {"pageIndex", 0}, {"search", search}};
     CallOptions o;
     o.kind = ValueKind::Any;
     const GatewayReply reply = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnersChannel"), o);
+    if (!reply.delivered())
+        co_return std::nullopt;
     // A refusal (or a text body standing in for one) is no learner.
     if (!reply.accepted())
         co_return QList<LearnersModal>();

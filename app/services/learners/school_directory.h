@@ -13,7 +13,8 @@
 #include "models/learners/teachers_model.h"
 
 namespace SchoolDirectory {
-using LearnerSearch = std::function<QCoro::Task<QList<LearnersModal>>(QString query)>;
+// None when the search failed; an empty list when nothing matched.
+using LearnerSearch = std::function<QCoro::Task<std::optional<QList<LearnersModal>>>(QString query)>;
 // None when the request failed.
 using TeacherFetch = std::function<QCoro::Task<std::optional<QList<TeachersModel>>>(
     QString sid, int pageSize, int pageIndex, QString search)>;
@@ -28,15 +29,16 @@ QString mediaBase();
 // media base + "/" + SID + "/Learners/" + file.
 QString learnerImageUrl(const LearnersModal &learner);
 
-// At most 100 learners of the selected school matching the text; empty without a school or on failure.
-QCoro::Task<QList<LearnersModal>> fetchLearnersForAutocomplete(QString query);
+// At most 100 learners of the selected school matching the text; empty without a school, none
+// when the search failed.
+QCoro::Task<std::optional<QList<LearnersModal>>> fetchLearnersForAutocomplete(QString query);
 // One page of the school's teachers ("getTeachersChannel"); none when the request failed.
 QCoro::Task<std::optional<QList<TeachersModel>>> fetchTeachersChannels(QString sid, int pageSize, int pageIndex, QString search);
 
 // The backend requests behind the defaults: "getLearnersChannel" ("SID", "pageSize", "pageIndex" 0,
-// "search"; empty on failure or refusal) and "getTeachersChannel" ("SID", "pageSize", "pageIndex",
-// "search"; none on failure).
-QCoro::Task<QList<LearnersModal>> requestLearners(QString sid, int pageSize, QString search);
+// "search"; empty on a refusal, none when no reply came) and "getTeachersChannel" ("SID", "pageSize",
+// "pageIndex", "search"; none on failure).
+QCoro::Task<std::optional<QList<LearnersModal>>> requestLearners(QString sid, int pageSize, QString search);
 QCoro::Task<std::optional<QList<TeachersModel>>> requestTeachers(QString sid, int pageSize, int pageIndex, QString search);
 // The learner reply: a list gives one learner per readable map item, a single map a list of one,
 // anything else none.

@@ -69,7 +69,7 @@ void startDemerit(const LearnersModal &l, const QString &notes) {
     }, notes);
 }
 
-QCoro::Task<QList<LearnersModal>> localSearch(QList<LearnersModal> candidates, QString query) {
+QCoro::Task<std::optional<QList<LearnersModal>>> localSearch(QList<LearnersModal> candidates, QString query) {
     const QString q = query.toLower();
     if (q.isEmpty())
         co_return candidates;

@@ -155,21 +155,22 @@ QCoro::Task<> KLearnerSearchPicker::runSearch(QString query) {
     m_cornerSpinner->raise();
     if (m_results.isEmpty())
         m_body->setCurrentIndex(0);
-    QList<LearnersModal> reply;
+    std::optional<QList<LearnersModal>> reply;
     try {
         const auto search = m_o.search; // a copy: the picker may close while the search runs
         reply = co_await search(query);
     } catch (...) {
-        // a failing search leaves an empty list
+        // a search that throws counts as failed
     }
     if (!alive || m_lastQuery != query)
         co_return; // closed, or the reply (or failure) of an older query
-    m_results = reply;
+    m_results = reply.value_or(QList<LearnersModal>());
     m_loading = false;
     m_cornerSpinner->hide();
     if (m_results.isEmpty()) {
-        m_message->setText(m_lastQuery.isEmpty() ? QStringLiteral("No learners available")
-                                                 : QStringLiteral("No learners match \"") + m_lastQuery + QLatin1Char('"'));
+        m_message->setText(!reply                 ? QStringLiteral("Failed to load learners")
+                           : m_lastQuery.isEmpty() ? QStringLiteral("No learners available")
+                                                   : QStringLiteral("No learners match \"") + m_lastQuery + QLatin1Char('"'));
         m_body->setCurrentIndex(1);
         co_return;
     }

@@ -40,7 +40,7 @@ QList<TeachersModel> sampleTeachers() {
 
 void installSampleDirectory() {
     SchoolDirectory::setSelectedSidProvider([] { return QStringLiteral("1"); });
-    SchoolDirectory::setLearnerSearch([](QString q) -> QCoro::Task<QList<LearnersModal>> {
+    SchoolDirectory::setLearnerSearch([](QString q) -> QCoro::Task<std::optional<QList<LearnersModal>>> {
         QList<LearnersModal> out;
         for (const auto &l : sampleLearners())
             if ((l.name + QLatin1Char(' ') + l.surname + QLatin1Char(' ') + l.toelatingsnommer).contains(q, Qt::CaseInsensitive))

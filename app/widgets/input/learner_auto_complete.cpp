@@ -226,15 +226,17 @@ QCoro::Task<> LearnerAutoComplete::getSuggestions(QString query) {
     updateOverlay();
     if (!SchoolDirectory::isSchoolSelected(SchoolDirectory::selectedSid())) {
         m_suggestions.clear();
+        m_failed = false;
         m_loading = false;
         updateOverlay();
         co_return;
     }
     try {
-        QList<LearnersModal> reply = co_await SchoolDirectory::fetchLearnersForAutocomplete(query);
+        std::optional<QList<LearnersModal>> reply = co_await SchoolDirectory::fetchLearnersForAutocomplete(query);
         if (!alive || m_lastQuery != query)
             co_return; // gone, or a newer search follows
-        m_suggestions = reply;
+        m_suggestions = reply.value_or(QList<LearnersModal>());
+        m_failed = !reply;
         m_loading = false;
         updateOverlay();
     } catch (const std::exception &e) {
@@ -242,6 +244,7 @@ QCoro::Task<> LearnerAutoComplete::getSuggestions(QString query) {
         if (!alive || m_lastQuery != query)
             co_return; // an older query's failure: the newest one settles the list
         m_suggestions.clear();
+        m_failed = true;
         m_loading = false;
         updateOverlay();
     }
@@ -250,7 +253,7 @@ QCoro::Task<> LearnerAutoComplete::getSuggestions(QString query) {
 void LearnerAutoComplete::onFocusChange(bool focused) {
     m_hasFocus = focused;
     if (focused) {
-        if (!m_suggestions.isEmpty() || m_loading)
+        if (!m_suggestions.isEmpty() || m_loading || m_failed)
             showOverlay();
         return;
     }
@@ -265,11 +268,11 @@ void LearnerAutoComplete::updateOverlay() {
     if (usesModal())
         return;
     if (!m_overlay) {
-        if (m_hasFocus && (!m_suggestions.isEmpty() || m_loading))
+        if (m_hasFocus && (!m_suggestions.isEmpty() || m_loading || m_failed))
             showOverlay();
         return;
     }
-    m_overlay->render(m_loading, m_suggestions);
+    m_overlay->render(m_loading, m_suggestions, m_failed);
     placeOverlay();
 }
 
@@ -286,7 +289,7 @@ void LearnerAutoComplete::showOverlay() {
     });
     if (m_field && m_field->editor())
         CellPress::steerFrom(m_field->editor(), m_overlay->list());
-    m_overlay->render(m_loading, m_suggestions);
+    m_overlay->render(m_loading, m_suggestions, m_failed);
     watchAncestors();
     placeOverlay();
     m_overlay->raise();
@@ -328,6 +331,7 @@ void LearnerAutoComplete::onLearnerSelected(const LearnersModal &learner) {
     if (m_o.controller)
         m_o.controller->setText(PersonRows::learnerName(learner));
     m_suggestions.clear();
+    m_failed = false;
     refreshTrigger();
     removeOverlay();
     if (m_o.onSelected)

@@ -55,6 +55,7 @@ public:
     QString triggerText() const;
     const QList<LearnersModal> &suggestions() const { return m_suggestions; }
     bool isLoading() const { return m_loading; }
+    bool searchFailed() const { return m_failed; }
     QString lastQuery() const { return m_lastQuery; }
     const std::optional<LearnersModal> &chosenLearner() const { return m_chosen; }
     LearnerSuggestionOverlay *overlay() const { return m_overlay; }
@@ -91,6 +92,7 @@ private:
     QString m_pending;
     QList<LearnersModal> m_suggestions;
     bool m_loading = false;
+    bool m_failed = false; // the last search failed: the overlay says so instead of closing
     QString m_lastQuery;
     std::optional<LearnersModal> m_chosen;
     QPointer<LearnerSuggestionOverlay> m_overlay;

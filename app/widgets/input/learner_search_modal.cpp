@@ -15,6 +15,7 @@ PersonSearchSheet::Texts texts(const QString &label) {
     t.searching = QStringLiteral("Searching learners...");
     t.noun = QStringLiteral("learner");
     t.empty = QStringLiteral("No learners found");
+    t.failed = QStringLiteral("Failed to load learners");
     return t;
 }
 } // namespace learner_search_modal_detail
@@ -38,13 +39,18 @@ QCoro::Task<> LearnerSearchModal::fetchLearners(QString query) {
         co_return;
     }
     try {
-        QList<LearnersModal> reply = co_await SchoolDirectory::fetchLearnersForAutocomplete(query);
+        std::optional<QList<LearnersModal>> reply = co_await SchoolDirectory::fetchLearnersForAutocomplete(query);
         if (!alive || m_latest != query)
             co_return; // the sheet is gone, or a newer search is under way
-        m_learners = reply;
+        if (!reply) {
+            m_learners.clear();
+            showFailure();
+            co_return;
+        }
+        m_learners = *reply;
         QList<KPersonRow> rows;
-        rows.reserve(reply.size());
-        for (const auto &l : reply)
+        rows.reserve(m_learners.size());
+        for (const auto &l : m_learners)
             rows.append(PersonRows::learnerSheetRow(l));
         showRows(rows);
         setLoading(false);
@@ -53,8 +59,7 @@ QCoro::Task<> LearnerSearchModal::fetchLearners(QString query) {
         if (!alive || m_latest != query)
             co_return; // an older query's failure: the newest one settles the list
         m_learners.clear();
-        showRows({});
-        setLoading(false);
+        showFailure();
     }
 }
 

@@ -42,6 +42,19 @@ LearnerSuggestionOverlay::LearnerSuggestionOverlay(QWidget *window) : QFrame(win
     ll->addWidget(searching, 1);
     root->addWidget(m_loadingBox);
 
+    m_failedBox = new QWidget(this);
+    m_failedBox->setObjectName(QStringLiteral("overlayFailed"));
+    m_failedBox->setAttribute(Qt::WA_StyledBackground);
+    m_failedBox->setStyleSheet(QStringLiteral("#overlayFailed {") + kBoxStyle + QLatin1Char('}'));
+    auto *fl = new QHBoxLayout(m_failedBox);
+    fl->setContentsMargins(16, 12, 16, 12);
+    fl->addWidget(MaterialIcons::label(0xe001, 18, KitColors::red, m_failedBox)); // error_outline
+    m_failedText = KitText::plainLabel(QStringLiteral("Failed to load learners"), m_failedBox);
+    m_failedText->setObjectName(QStringLiteral("overlayFailedText"));
+    KTextStyle{QString(), KitColors::red, 13, 500}.applyTo(m_failedText);
+    fl->addWidget(m_failedText, 1);
+    root->addWidget(m_failedBox);
+
     m_listBox = new QWidget(this);
     m_listBox->setObjectName(QStringLiteral("overlayList"));
     m_listBox->setAttribute(Qt::WA_StyledBackground);
@@ -71,17 +84,27 @@ LearnerSuggestionOverlay::LearnerSuggestionOverlay(QWidget *window) : QFrame(win
 }
 
 QString LearnerSuggestionOverlay::headerText() const { return m_header->text(); }
+QString LearnerSuggestionOverlay::failedText() const { return m_failedText->text(); }
 
-void LearnerSuggestionOverlay::render(bool loading, const QList<LearnersModal> &suggestions) {
+void LearnerSuggestionOverlay::render(bool loading, const QList<LearnersModal> &suggestions, bool failed) {
     using namespace learner_suggestion_overlay_detail;
     if (loading) {
         m_state = QStringLiteral("loading");
         m_listBox->hide();
+        m_failedBox->hide();
         m_loadingBox->show();
         resize(width(), qMin(kLoadingMaxHeight, m_loadingBox->sizeHint().height()));
         return;
     }
     m_loadingBox->hide();
+    if (failed && suggestions.isEmpty()) {
+        m_state = QStringLiteral("failed");
+        m_listBox->hide();
+        m_failedBox->show();
+        resize(width(), m_failedBox->sizeHint().height());
+        return;
+    }
+    m_failedBox->hide();
     if (suggestions.isEmpty()) {
         m_state = QStringLiteral("empty");
         m_listBox->hide();

@@ -14,10 +14,12 @@ class LearnerSuggestionOverlay : public QFrame {
     Q_OBJECT
 public:
     explicit LearnerSuggestionOverlay(QWidget *window);
-    void render(bool loading, const QList<LearnersModal> &suggestions);
-    // "loading", "empty" or "list".
+    // `failed`: the search failed; the overlay then says so instead of listing.
+    void render(bool loading, const QList<LearnersModal> &suggestions, bool failed = false);
+    // "loading", "empty", "failed" or "list".
     QString state() const { return m_state; }
     QString headerText() const;
+    QString failedText() const;
     PersonListView *list() const { return m_list; }
 
 Q_SIGNALS:
@@ -25,6 +27,8 @@ Q_SIGNALS:
 
 private:
     QWidget *m_loadingBox;
+    QWidget *m_failedBox;
+    QLabel *m_failedText;
     QWidget *m_listBox;
     QLabel *m_header;
     PersonListView *m_list;

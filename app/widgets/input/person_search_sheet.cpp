@@ -112,10 +112,10 @@ PersonSearchSheet::PersonSearchSheet(const Texts &texts, const QString &initialQ
     KTextStyle{QString(), QColor(0x75, 0x75, 0x75), 16, 500}.applyTo(m_emptyText);
     ep->addWidget(m_emptyText, 0, Qt::AlignHCenter);
     if (!texts.emptyHint.isEmpty()) {
-        auto *hint = KitText::plainLabel(texts.emptyHint, emptyPage);
-        hint->setObjectName(QStringLiteral("sheetEmptyHint"));
-        KTextStyle{QString(), QColor(0x9E, 0x9E, 0x9E), 13, 400}.applyTo(hint);
-        ep->addWidget(hint, 0, Qt::AlignHCenter);
+        m_emptyHint = KitText::plainLabel(texts.emptyHint, emptyPage);
+        m_emptyHint->setObjectName(QStringLiteral("sheetEmptyHint"));
+        KTextStyle{QString(), QColor(0x9E, 0x9E, 0x9E), 13, 400}.applyTo(m_emptyHint);
+        ep->addWidget(m_emptyHint, 0, Qt::AlignHCenter);
     }
     ep->addStretch();
     m_area->addWidget(emptyPage);
@@ -172,15 +172,28 @@ void PersonSearchSheet::setLoading(bool on) {
 }
 
 void PersonSearchSheet::showRows(const QList<KPersonRow> &rows) {
+    m_failed = false;
     m_count = int(rows.size());
     m_list->setRows(rows);
+    rebuild();
+}
+
+void PersonSearchSheet::showFailure() {
+    m_failed = true;
+    m_count = 0;
+    m_list->setRows({});
+    m_loading = false;
     rebuild();
 }
 
 void PersonSearchSheet::rebuild() {
     m_clear->setVisible(!m_search->text().isEmpty());
     m_statusSpinner->setVisible(m_loading);
-    m_status->setText(m_loading ? m_texts.searching : PersonRows::foundText(m_count, m_texts.noun));
+    const bool failed = m_failed && !m_loading && !m_texts.failed.isEmpty();
+    m_status->setText(m_loading ? m_texts.searching : failed ? QString() : PersonRows::foundText(m_count, m_texts.noun));
+    m_emptyText->setText(failed ? m_texts.failed : m_texts.empty);
+    if (m_emptyHint)
+        m_emptyHint->setVisible(!failed);
     m_area->setCurrentIndex(m_loading ? 0 : (m_count == 0 ? 1 : 2));
 }
 

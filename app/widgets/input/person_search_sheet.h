@@ -27,6 +27,7 @@ public:
         QString noun;         // "learner" / "teacher"
         QString empty;        // "No learners found"
         QString emptyHint;    // optional second line
+        QString failed;       // "Failed to load learners": the search could not be answered
     };
     PersonSearchSheet(const Texts &texts, const QString &initialQuery, int debounceMs, QWidget *parent = nullptr);
 
@@ -37,7 +38,7 @@ public:
     QString statusText() const;
     QString titleText() const;
     bool isLoading() const { return m_loading; }
-    // What the result area shows now: "loading", "empty" or "list".
+    // What the result area shows now: "loading", "empty" (nothing found, or the failure) or "list".
     QString resultState() const;
     QString emptyText() const;
 
@@ -51,6 +52,8 @@ protected:
     virtual void rowChosen(int index) = 0;
     void setLoading(bool on);
     void showRows(const QList<KPersonRow> &rows);
+    // The search failed: the failure text where "nothing found" would be, and no count.
+    void showFailure();
     // Queued after the first frame: the first search and the focus.
     void start();
 
@@ -69,9 +72,11 @@ private:
     QWidget *m_statusSpinner = nullptr;
     QStackedWidget *m_area = nullptr;
     QLabel *m_emptyText = nullptr;
+    QLabel *m_emptyHint = nullptr;
     PersonListView *m_list = nullptr;
     ClockTimer *m_debounce = nullptr;
     QString m_pending;
     int m_count = 0;
     bool m_loading = false;
+    bool m_failed = false;
 };

@@ -16,6 +16,7 @@ PersonSearchSheet::Texts texts(const QString &label) {
     t.noun = QStringLiteral("teacher");
     t.empty = QStringLiteral("No teachers found");
     t.emptyHint = QStringLiteral("Try a different search term");
+    t.failed = QStringLiteral("Failed to load teachers");
     return t;
 }
 } // namespace teacher_search_modal_detail
@@ -43,7 +44,12 @@ QCoro::Task<> TeacherSearchModal::fetchTeachers(QString query) {
         std::optional<QList<TeachersModel>> reply = co_await SchoolDirectory::fetchTeachersChannels(sid, kPageSize, 0, query);
         if (!alive || m_latest != query)
             co_return;
-        m_teachers = reply.value_or(QList<TeachersModel>());
+        if (!reply) {
+            m_teachers.clear();
+            showFailure();
+            co_return;
+        }
+        m_teachers = *reply;
         QList<KPersonRow> rows;
         rows.reserve(m_teachers.size());
         for (const auto &t : m_teachers)
@@ -55,8 +61,7 @@ QCoro::Task<> TeacherSearchModal::fetchTeachers(QString query) {
         if (!alive || m_latest != query)
             co_return; // an older query's failure: the newest one settles the list
         m_teachers.clear();
-        showRows({});
-        setLoading(false);
+        showFailure();
     }
 }
 
