@@ -307,6 +307,53 @@ TEST_F(ActivityPages, AddTaskPressedAgainWhileItIsOutAddsItOnce) {
     Navigator::instance().resetForTests();
 }
 
+// Two members or two teachers of one name are listed apart, and picking the second one takes the
+// second record, not the first of that name.
+TEST_F(ActivityPages, SameNamedMembersAndTeachersAreToldApart) {
+    backend.reply("gymMembers", ok(Json::array({Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}, {"Email", "sipho@a.test"}},
+                                                Json{{"ID", "6"}, {"FullName", "Anna Smit"}},
+                                                Json{{"ID", "7"}, {"FullName", "Sipho Dlamini"}, {"Email", "sipho@b.test"}}})));
+    const QStringList labels = await(gym->fetchGymMembers("s"));
+    EXPECT_EQ(labels, (QStringList{"Sipho Dlamini · sipho@a.test", "Anna Smit", "Sipho Dlamini · sipho@b.test"}));
+    backend.reply("gymMember", ok(Json{{"ID", "18"}, {"Status", "1"}}));
+    AccessControlAdminPage members;
+    await(members.pickMember(labels.at(2)));
+    EXPECT_EQ(members.selectedUser().id, "7");
+
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    QList<TeachersModel> teachers;
+    for (const char *id : {"3001", "3002"}) {
+        TeachersModel t;
+        t.id = id;
+        t.fullName = "Thandi Mokoena";
+        teachers << t;
+    }
+    teachers[1].afkorting = "TMK";
+    Di::find<ChannelController>().channelTeachers.set(teachers);
+    backend.reply("addActivitiesTasks", ok(Json::object()));
+    ActEvents page;
+    page.showAddTaskDialog("12");
+    QWidget *dialog = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return (dialog = top ? top->findChild<QWidget *>("addTaskDialog") : nullptr) != nullptr;
+    }));
+    auto *picker = dialog->findChild<KAutoComplete *>("taskTeacher");
+    // One code is missing, so the two are told apart by their place.
+    EXPECT_EQ(picker->inlineOptions("Thandi"), (QStringList{"Thandi Mokoena · 1 of 2", "Thandi Mokoena · 2 of 2"}));
+    dialog->findChild<QLineEdit *>("taskTitle")->setText("Chairs");
+    dialog->findChild<QLineEdit *>("taskDescription")->setText("Fifty");
+    picker->chooseInline("Thandi Mokoena · 2 of 2");
+    dialog->findChild<KButton *>("addTask")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addActivitiesTasks") == 1; }));
+    EXPECT_EQ(backend.last("addActivitiesTasks")->field("tID"), "3002");
+    Navigator::instance().resetForTests();
+}
+
 TEST_F(ActivityPages, ScanNfcIsOfferedOnlyWithAReader) {
     for (bool present : {true, false}) {
         Plugins::registerPlugin<INfc>(std::make_shared<pages_test_detail::Reader>(present));

@@ -128,6 +128,16 @@ TEST_F(ChannelDirectoryTest, LearnerLabelsLookUpsAndTheBlankTeacherRow) {
     EXPECT_TRUE(labels[0].endsWith(" (A100)")) << labels[0].toStdString();
     EXPECT_FALSE(labels[1].contains('(')) << labels[1].toStdString();
     EXPECT_EQ(backend.last("getLearnersChannel")->field("pageSize"), "100");
+    // Two learners of one name and no admission number are told apart by their class.
+    Json b2{{"ID", "13"}, {"Name", "Lerato"}, {"Surname", "Nkosi"}, {"RegKlas", "6B"}};
+    b["RegKlas"] = "5A";
+    backend.reply("getLearnersChannel", Json{{"success", true}, {"data", Json::array({a, b, b2})}});
+    const QStringList apart = await(channels.getLearnersList(""));
+    ASSERT_EQ(apart.size(), 3);
+    EXPECT_TRUE(apart[1].endsWith(" · 5A")) << apart[1].toStdString();
+    EXPECT_TRUE(apart[2].endsWith(" · 6B")) << apart[2].toStdString();
+    EXPECT_EQ(ChannelController::learnerLabels(channels.channelLearners.get()), apart);
+    backend.reply("getLearnersChannel", Json{{"success", true}, {"data", Json::array({a, b})}});
 
     // Offline, a scanned code is found by admission number or by ID in the held list.
     setOnline(false);

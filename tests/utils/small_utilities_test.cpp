@@ -18,6 +18,7 @@
 #include "test_util.h"
 #include "utils/camera_permission_helper.h"
 #include "utils/compliance_config.h"
+#include "utils/distinct_labels.h"
 #include "utils/document_download_helper.h"
 #include "utils/image_orientation_fix.h"
 #include "utils/platform_utils.h"
@@ -271,5 +272,26 @@ TEST(DocumentDownloadTest, DesktopDownloadFailsWithConsoleLinesAndRedTopBar) {
     EXPECT_EQ(toaster.shown[0].message, "Failed to download document: " + error);
     EXPECT_EQ(toaster.shown[0].position, ToastRequest::Position::Top);
     EXPECT_EQ(toaster.shown[0].argb, 0xFFF44336u);
+}
+} // namespace small_utilities_test
+
+namespace small_utilities_test {
+TEST(DistinctLabels, SharedLabelsGetTheirDetailOrTheirPlace) {
+    using Entries = QList<DistinctLabels::Entry>;
+    const struct Case {
+        const char *name;
+        Entries entries;
+        QStringList labels;
+    } cases[] = {
+        {"all apart", Entries{{"Ann", "5A"}, {"Ben", ""}}, QStringList{"Ann", "Ben"}},
+        {"details differ", Entries{{"Ann", "5A"}, {"Ben", ""}, {"Ann", " 6B "}}, QStringList{"Ann · 5A", "Ben", "Ann · 6B"}},
+        {"a detail missing", Entries{{"Ann", "5A"}, {"Ann", ""}}, QStringList{"Ann · 1 of 2", "Ann · 2 of 2"}},
+        {"details equal", Entries{{"Ann", "5A"}, {"Ann", "5A"}, {"Ann", "6B"}}, QStringList{"Ann · 1 of 3", "Ann · 2 of 3", "Ann · 3 of 3"}},
+        {"none", Entries{}, QStringList{}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DistinctLabels::of(c.entries), c.labels);
+    }
 }
 } // namespace small_utilities_test

@@ -7,6 +7,7 @@
 #include "core/di.h"
 #include "core/async.h"
 #include "services/activities/access_control_service.h"
+#include "utils/distinct_labels.h"
 
 void AccessControlController::onInit() {
     UserController::clearOnSignOut(this, &AccessControlController::clearForSignOut, {&member, &packages, &visits, &members});
@@ -87,6 +88,14 @@ QCoro::Task<WriteOutcome> AccessControlController::addPdfsToMember(QString membe
     co_return out;
 }
 
+QStringList AccessControlController::memberLabels(const QList<UserModel> &users) {
+    QList<DistinctLabels::Entry> entries;
+    entries.reserve(users.size());
+    for (const UserModel &u : users)
+        entries.append({u.fullName, u.email});
+    return DistinctLabels::of(entries);
+}
+
 QCoro::Task<QStringList> AccessControlController::fetchGymMembers(QString search, QString mid, QString uid) {
     QPointer<AccessControlController> alive(this);
     Json params{{"search", search}, {"UID", uid}, {"MID", mid}};
@@ -94,9 +103,7 @@ QCoro::Task<QStringList> AccessControlController::fetchGymMembers(QString search
     const std::optional<QList<UserModel>> loaded = co_await AccessControlService::gymMembers(std::move(params));
     if (!alive || !loaded)
         co_return QStringList{};
-    QStringList names;
-    for (const UserModel &u : *loaded)
-        names << u.fullName;
+    const QStringList names = memberLabels(*loaded);
     if (asked != m_membersAsked)
         co_return names; // a newer text was asked for meanwhile: its reply decides
     members.set(*loaded);

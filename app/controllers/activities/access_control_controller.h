@@ -39,6 +39,8 @@ public:
     // The full names of the users matching `search` (kept in members). Only the newest call's
     // reply is kept: a pick is looked up among the suggestions shown.
     QCoro::Task<QStringList> fetchGymMembers(QString search, QString mid = {}, QString uid = {});
+    // The picker labels of these users, in order: the full name, told apart where two share one.
+    static QStringList memberLabels(const QList<UserModel> &users);
     // Records a visit for a member code ("GYM_" + membership id).
     QCoro::Task<WriteOutcome> addVisitIn(QString memberCode, QDateTime dateIn);
     // The user's visits ("UID" is added to the map).

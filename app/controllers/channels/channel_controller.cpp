@@ -20,6 +20,7 @@
 #include "services/learners/school_directory.h"
 #include "stores/kv_store.h"
 #include "utils/data_cache_manager.h"
+#include "utils/distinct_labels.h"
 #include "utils/failed_api_tracker.h"
 #include "utils/http_service.h"
 #include "utils/off_thread_reader.h"
@@ -1037,14 +1038,18 @@ QCoro::Task<QStringList> ChannelController::getTeacherList(QString search) {
     co_return QStringList{};
 }
 
+QStringList ChannelController::learnerLabels(const QList<LearnersModal> &learners) {
+    QList<DistinctLabels::Entry> entries;
+    entries.reserve(learners.size());
+    // The register class tells two learners of one name apart, else the grade ("None" is no class).
+    const auto given = [](const QString &v) { return !v.isEmpty() && v != QLatin1String("None"); };
+    for (const LearnersModal &l : learners)
+        entries.append({learnerLabel(l), given(l.regKlas) ? l.regKlas : given(l.graad) ? l.graad : QString()});
+    return DistinctLabels::of(entries);
+}
+
 QCoro::Task<QStringList> ChannelController::getLearnersList(QString search) {
     QPointer<ChannelController> alive(this);
-    auto labels = [](const QList<LearnersModal> &list) {
-        QStringList out;
-        for (const LearnersModal &l : list)
-            out << learnerLabel(l);
-        return out;
-    };
     try {
         const QString sid = directorySchoolId();
         if (sid.isEmpty())
@@ -1067,7 +1072,7 @@ QCoro::Task<QStringList> ChannelController::getLearnersList(QString search) {
                 if (kept)
                     fireAndForget(DataCacheManager::cacheData(writeList(*r), key, sid, channel_controller_detail::kChanDirectoryTtlMinutes),
                                   QStringLiteral("learner list cache"));
-                co_return labels(*r);
+                co_return learnerLabels(*r);
             }
             // A failed or refused read is no list: the stored copy is offered as when offline, never replaced by an empty one.
         }
@@ -1075,9 +1080,9 @@ QCoro::Task<QStringList> ChannelController::getLearnersList(QString search) {
             const QList<LearnersModal> list = readList<LearnersModal>(cached->data, key, OnBadItem::Skip);
             if (asked == m_learnersAsked)
                 channelLearners.set(list);
-            co_return labels(list);
+            co_return learnerLabels(list);
         }
-        co_return labels(channelLearners.get());
+        co_return learnerLabels(channelLearners.get());
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("getLearnersList failed: ") + channel_controller_detail::chanError(e));
     }

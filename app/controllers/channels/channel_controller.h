@@ -152,6 +152,8 @@ public:
     static QString teachersCacheKey(const QString &sid, const QString &search);
     static QString learnersCacheKey(const QString &sid, const QString &search);
     static QString learnerLabel(const LearnersModal &learner);
+    // The picker labels of these learners, in order: learnerLabel, told apart where two share one.
+    static QStringList learnerLabels(const QList<LearnersModal> &learners);
 
     // ---- roles, special permissions, account linking ------------------------------------------
     QCoro::Task<> fetchAllRoles();

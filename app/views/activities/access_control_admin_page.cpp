@@ -116,18 +116,14 @@ void AccessControlAdminPage::setMode(int mode) {
 
 QString AccessControlAdminPage::searchText() const { return m_search->text(); }
 
-QCoro::Task<> AccessControlAdminPage::pickMember(QString fullName) {
+QCoro::Task<> AccessControlAdminPage::pickMember(QString label) {
     QPointer<AccessControlAdminPage> alive(this);
     AccessControlController *c = access_control_admin_page_detail::ctrl();
-    std::optional<UserModel> user;
-    for (const UserModel &u : c->members.get())
-        if (u.fullName == fullName) {
-            user = u;
-            break;
-        }
-    if (!user)
+    const QList<UserModel> members = c->members.get();
+    const qsizetype at = AccessControlController::memberLabels(members).indexOf(label);
+    if (at < 0)
         co_return;
-    m_user = *user;
+    m_user = members.at(at);
     const quint64 asked = ++m_picksAsked;
     const AccessControlModel membership = co_await c->fetchGymMember(m_user.id);
     if (!alive)

@@ -23,7 +23,8 @@ public:
     QString searchText() const;
     // A suggestion picked: the member's membership is loaded and the member pop-up shown.
     // Only the newest pick's reply is kept and shown: a member picked before answers too late.
-    QCoro::Task<> pickMember(QString fullName);
+    // `label`: the member as the search lists them (AccessControlController::memberLabels).
+    QCoro::Task<> pickMember(QString label);
     const UserModel &selectedUser() const { return m_user; }
     const AccessControlModel &selectedMembership() const { return m_membership; }
     QCoro::Task<bool> addVisit();

@@ -16,6 +16,7 @@
 #include "routes/page_registry.h"
 #include "services/activities/activities_service.h"
 #include "services/app_navigation.h"
+#include "utils/distinct_labels.h"
 #include "utils/top_snack_bar.h"
 #include "views/activities/create_ticket_dialog.h"
 #include "views/activities/new_event.h"
@@ -318,20 +319,20 @@ void ActEvents::showAddTaskDialog(const QString &actId) {
     description->setAccessibleName(QStringLiteral("Task Description"));
     l->addWidget(title);
     l->addWidget(description);
-    QStringList names;
     QList<TeachersModel> teachers;
     if (auto *channels = Di::tryFind<ChannelController>())
-        teachers = channels->channelTeachers.get();
+        for (const TeachersModel &t : channels->channelTeachers.get())
+            if (!t.fullName.isEmpty())
+                teachers << t;
+    QList<DistinctLabels::Entry> entries;
     for (const TeachersModel &t : teachers)
-        if (!t.fullName.isEmpty())
-            names << t.fullName;
+        entries.append({t.fullName, t.afkorting});
+    const QStringList names = DistinctLabels::of(entries); // one per teacher, in order
     auto teacherId = std::make_shared<QString>();
-    auto *picker = new KAutoComplete(names, QStringLiteral("Responsible Teacher"), [teacherId, teachers](const QString &name) {
-        for (const TeachersModel &t : teachers)
-            if (t.fullName == name) {
-                *teacherId = t.id.isNull() ? QStringLiteral("") : t.id;
-                return;
-            }
+    auto *picker = new KAutoComplete(names, QStringLiteral("Responsible Teacher"), [teacherId, teachers, names](const QString &name) {
+        const qsizetype at = names.indexOf(name);
+        if (at >= 0)
+            *teacherId = teachers.at(at).id.isNull() ? QStringLiteral("") : teachers.at(at).id;
     }, true, box);
     picker->setObjectName(QStringLiteral("taskTeacher"));
     l->addWidget(picker);

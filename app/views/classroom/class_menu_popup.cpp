@@ -336,12 +336,12 @@ QCoro::Task<> AddLearnerSheet::choose(QString suggestion) {
     QPointer<AddLearnerSheet> alive(this);
     auto *channels = Di::tryFind<ChannelController>();
     std::optional<LearnersModal> found;
-    if (channels)
-        for (const LearnersModal &l : channels->channelLearners.get())
-            if (ChannelController::learnerLabel(l) == suggestion) {
-                found = l;
-                break;
-            }
+    if (channels) {
+        const QList<LearnersModal> learners = channels->channelLearners.get();
+        const qsizetype at = ChannelController::learnerLabels(learners).indexOf(suggestion);
+        if (at >= 0)
+            found = learners.at(at);
+    }
     if (!found) {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Learner not found"));
         co_return;
