@@ -339,6 +339,26 @@ TEST_F(ChannelDirectoryTest, RoleCatalogueLoadsOnceUntilALoadCompletes) {
     backend.reply("getPermCategories", Json{{"success", false}, {"desc", "No access"}});
     await(channels.fetchAllRoles());
     EXPECT_TRUE(channels.roleCatalogue.get().isEmpty());
+
+    // A load that fails does not count as done: the next once-only load asks again.
+    Di::resetForTests();
+    auto &again = startAt("501");
+    await(again.fetchAllRolesOnce());
+    EXPECT_FALSE(again.rolesLoaded.get());
+    backend.reply("getPermCategories", Json{{"success", true}, {"data", Json::array({Json{{"ID", "7"}, {"RolDesc", "Parent"}, {"RoleID", "3"}}})}});
+    await(again.fetchAllRolesOnce());
+    EXPECT_TRUE(again.rolesLoaded.get());
+    EXPECT_EQ(again.gAllRoles.get().size(), 1);
+
+    // A catalogue answered after a school switch is the last school's: it is not kept.
+    backend.delay("getPermCategories", 300);
+    auto late = again.fetchAllRoles();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getPermCategories") == 5; }));
+    await(again.addSelectedChannel(ChannelsModel::fromJson(school("502", "1"))));
+    await(std::move(late));
+    EXPECT_TRUE(again.gAllRoles.get().isEmpty());
+    EXPECT_FALSE(again.rolesLoaded.get());
+    backend.delay("getPermCategories", 0);
 }
 
 TEST_F(ChannelDirectoryTest, SpecialPermissionIsConfirmedOnlyAfterTheBackendGrantedIt) {

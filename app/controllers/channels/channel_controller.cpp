@@ -1219,8 +1219,10 @@ QCoro::Task<bool> ChannelController::updateTeacher(Json params) {
 QCoro::Task<std::optional<QList<RolesAllModel>>> ChannelController::loadRoles() {
     QPointer<ChannelController> alive(this);
     Console::line(QStringLiteral("🔍 Starting fetchAllRoles..."));
+    const quint64 clears = m_directoryClears;
     auto r = co_await ChannelServices::fetchAllRoles();
-    if (!alive)
+    // Asked before a school switch or a sign-out: the catalogue is the last school's.
+    if (!alive || clears != m_directoryClears)
         co_return std::nullopt;
     const QList<RolesAllModel> list = r.value_or(QList<RolesAllModel>{});
     Console::line(QStringLiteral("📋 Fetched ") + QString::number(list.size()) + QStringLiteral(" roles from API"));
@@ -1230,7 +1232,7 @@ QCoro::Task<std::optional<QList<RolesAllModel>>> ChannelController::loadRoles() 
     roleCatalogue.set(list);
     gAllRoles.set(roles);
     Console::line(QStringLiteral("✅ Assigned ") + QString::number(roles.size()) + QStringLiteral(" roles to gAllRoles"));
-    co_return list;
+    co_return r; // none after a failed read: the next fetchAllRolesOnce asks again
 }
 
 QCoro::Task<> ChannelController::fetchAllRoles() {
@@ -1249,8 +1251,8 @@ QCoro::Task<> ChannelController::fetchAllRolesOnce() {
     if (rolesLoaded.get())
         co_return;
     try {
-        co_await loadRoles();
-        if (!alive)
+        const std::optional<QList<RolesAllModel>> loaded = co_await loadRoles();
+        if (!alive || !loaded)
             co_return;
         rolesLoaded.set(true);
         update();
