@@ -495,9 +495,12 @@ protected:
         initControllers();
         auto &users = Di::find<UserController>();
         // Terms accepted: a background session check would otherwise send the tour to the terms page.
-        users.sessionUser.set(
-            UserModel::fromJson(Json{{"ID", person.userId}, {"Name", person.name}, {"Surname", person.surname}, {"hasAcceptedTerms", true}}));
+        const UserModel user =
+            UserModel::fromJson(Json{{"ID", person.userId}, {"Name", person.name}, {"Surname", person.surname}, {"hasAcceptedTerms", true}});
+        users.sessionUser.set(user);
         users.isLoggedIn.set(true);
+        // Stored as a sign-in stores it: some pages read the user from the store.
+        KvStore::instance().setString("USER_MODEL", dumpJsonText(user.toJson()));
         if (person.roleId == QLatin1String("1") || person.roleId == QLatin1String("2")) { // staff have a teacher record
             TeachersModel t;
             t.id = person.linkToUser;

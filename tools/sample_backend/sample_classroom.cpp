@@ -266,8 +266,13 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                                            {"media", seed.media}});
             ++notesMade;
         }
-        // A few merits and demerits of the sample class's first learners.
-        const QStringList sampleClass = s.members.value(QStringLiteral("404")).mid(0, 4);
+        // A few merits and demerits of the sample class's first learners, and of the school's first
+        // class (where the sample parent's child sits).
+        QStringList sampleClass = s.members.value(QStringLiteral("404")).mid(0, 4);
+        if (!s.classes.empty())
+            for (const QString &lid : s.members.value(text(s.classes.front()["ID"])).mid(0, 4))
+                if (!sampleClass.contains(lid))
+                    sampleClass << lid;
         const Json &types = (*seed)["discipline"];
         for (int m = 0; m < sampleClass.size() * 3 && !types.empty(); ++m) {
             const Json &type = types[size_t(m % types.size())];
