@@ -284,6 +284,31 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                                     {"TFullName", "Mr Sipho Dube"}, {"LFullName", learner ? (*learner)["FullName"] : Json("")},
                                     {"Datum", QDate::currentDate().addDays(-m).toString(Qt::ISODate)}});
         }
+        // Past daily activities (sick bay, an early sign-out, the library) of the same learners.
+        if (!s.classes.empty()) {
+            const Json *teacher = findById(s.teachers, text(s.classes.front()["TID"]));
+            const struct {
+                const char *absent, *where, *why;
+                int daysAgo;
+                QTime start, end;
+            } seeds[] = {{"0", "Sick bay", "Headache", 3, QTime(10, 15), QTime(10, 40)},
+                         {"3", "", "Dentist appointment", 8, QTime(11, 30), QTime()},
+                         {"0", "Library", "Project research", 1, QTime(13, 0), QTime(13, 45)}};
+            const auto at = [](int daysAgo, QTime t) {
+                return t.isValid() ? QDateTime(QDate::currentDate().addDays(-daysAgo), t).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                   : QString();
+            };
+            for (int i = 0; i < sampleClass.size(); ++i)
+                for (int k = 0; k <= i % 3; ++k) {
+                    const auto &a = seeds[(i + k) % 3];
+                    s.activities.push_back(Json{{"ID", QString::number(s.nextId++)}, {"LID", sampleClass[i]},
+                                                {"TID", s.classes.front()["TID"]}, {"description", a.why}, {"Title", a.where},
+                                                {"startTime", at(a.daysAgo, a.start)}, {"endTime", at(a.daysAgo, a.end)},
+                                                {"absent", a.absent}, {"TeacherName", teacher ? (*teacher)["Name"] : Json("")},
+                                                {"TeacherSurname", teacher ? (*teacher)["Surname"] : Json("")},
+                                                {"duration", a.end.isValid() ? QString::number(a.start.secsTo(a.end) / 60) + " min" : QString()}});
+                }
+        }
         // Subject classes hold the learners of their register class.
         for (const Json &c : s.classes) {
             if (text(c["TypeID"]) != "2")
