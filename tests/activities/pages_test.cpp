@@ -71,6 +71,20 @@ protected:
         KTextField::setDatePicker([day](QDate, QDate, QDate) -> QCoro::Task<std::optional<QDate>> { co_return day; });
         KDatePickers::setTimePicker([time](QTime) -> QCoro::Task<std::optional<QTime>> { co_return time; });
     }
+    // Opens the event's add-task dialog in a shown window (`host`); null when it did not open.
+    QWidget *openAddTaskDialog(ActEvents &page, QWidget &host) {
+        host.resize(900, 700);
+        host.show();
+        Navigator::setAnimationsEnabled(false);
+        Navigator::instance().setHost(&host);
+        page.showAddTaskDialog("12");
+        QWidget *dialog = nullptr;
+        testutil::waitUntil([&] {
+            QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+            return (dialog = top ? top->findChild<QWidget *>("addTaskDialog") : nullptr) != nullptr;
+        });
+        return dialog;
+    }
 };
 
 TEST_F(ActivityPages, EditFormSendsDateTimesInTheCreateFormsShape) {
@@ -270,24 +284,16 @@ TEST_F(ActivityPages, TicketSaleStaysOpenWhenRefusedAndChecksItsFields) {
 }
 
 TEST_F(ActivityPages, AddTaskPressedAgainWhileItIsOutAddsItOnce) {
-    QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::setAnimationsEnabled(false);
-    Navigator::instance().setHost(&host);
     TeachersModel teacher;
     teacher.id = "3001";
     teacher.fullName = "Thandi Mokoena";
     Di::find<ChannelController>().channelTeachers.set({teacher});
     backend.reply("addActivitiesTasks", refused("Not allowed"));
     backend.delay("addActivitiesTasks", 300);
+    QWidget host;
     ActEvents page;
-    page.showAddTaskDialog("12");
-    QWidget *dialog = nullptr;
-    ASSERT_TRUE(testutil::waitUntil([&] {
-        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
-        return (dialog = top ? top->findChild<QWidget *>("addTaskDialog") : nullptr) != nullptr;
-    }));
+    QWidget *dialog = openAddTaskDialog(page, host);
+    ASSERT_TRUE(dialog);
     dialog->findChild<QLineEdit *>("taskTitle")->setText("Chairs");
     dialog->findChild<QLineEdit *>("taskDescription")->setText("Fifty");
     dialog->findChild<KAutoComplete *>("taskTeacher")->chooseInline("Thandi Mokoena");
@@ -320,11 +326,6 @@ TEST_F(ActivityPages, SameNamedMembersAndTeachersAreToldApart) {
     await(members.pickMember(labels.at(2)));
     EXPECT_EQ(members.selectedUser().id, "7");
 
-    QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::setAnimationsEnabled(false);
-    Navigator::instance().setHost(&host);
     QList<TeachersModel> teachers;
     for (const char *id : {"3001", "3002"}) {
         TeachersModel t;
@@ -335,13 +336,10 @@ TEST_F(ActivityPages, SameNamedMembersAndTeachersAreToldApart) {
     teachers[1].afkorting = "TMK";
     Di::find<ChannelController>().channelTeachers.set(teachers);
     backend.reply("addActivitiesTasks", ok(Json::object()));
+    QWidget host;
     ActEvents page;
-    page.showAddTaskDialog("12");
-    QWidget *dialog = nullptr;
-    ASSERT_TRUE(testutil::waitUntil([&] {
-        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
-        return (dialog = top ? top->findChild<QWidget *>("addTaskDialog") : nullptr) != nullptr;
-    }));
+    QWidget *dialog = openAddTaskDialog(page, host);
+    ASSERT_TRUE(dialog);
     auto *picker = dialog->findChild<KAutoComplete *>("taskTeacher");
     // One code is missing, so the two are told apart by their place.
     EXPECT_EQ(picker->inlineOptions("Thandi"), (QStringList{"Thandi Mokoena · 1 of 2", "Thandi Mokoena · 2 of 2"}));
