@@ -466,6 +466,7 @@ protected:
         QString schoolId = QStringLiteral("77"), schoolName = QStringLiteral("Sample School");
         QString roleId = QStringLiteral("1"), roleDesc = QStringLiteral("Administrator"), linkToUser = QStringLiteral("2001");
         QString classId = QStringLiteral("401"), className = QStringLiteral("8A");
+        QString permission; // the user record's "Permission" (the chat rooms screen reads words in it)
     } person;
     // Called before anything is sent: a fixture may point the gateway at another backend here.
     virtual void pointAtBackend() {}
@@ -496,7 +497,8 @@ protected:
         auto &users = Di::find<UserController>();
         // Terms accepted: a background session check would otherwise send the tour to the terms page.
         const UserModel user =
-            UserModel::fromJson(Json{{"ID", person.userId}, {"Name", person.name}, {"Surname", person.surname}, {"hasAcceptedTerms", true}});
+            UserModel::fromJson(Json{{"ID", person.userId}, {"Name", person.name}, {"Surname", person.surname}, {"hasAcceptedTerms", true},
+                                     {"Permission", person.permission.toStdString()}});
         users.sessionUser.set(user);
         users.isLoggedIn.set(true);
         // Stored as a sign-in stores it: some pages read the user from the store.

@@ -18,12 +18,13 @@ namespace sample_tour_test {
 
 // The sample accounts the tour signs in as.
 struct Tourist {
-    const char *label, *userId, *name, *surname, *schoolId, *schoolName, *roleId, *roleDesc, *linkToUser, *classId, *className;
+    const char *label, *userId, *name, *surname, *schoolId, *schoolName, *roleId, *roleDesc, *linkToUser, *classId, *className,
+        *permission; // as the sample school's sign-in answers them (users.json)
 };
 const Tourist kTourists[] = {
-    {"Principal", "1001", "Thandi", "Mokoena", "501", "Sample High School", "1", "Administrator", "2001", "401", "8A"},
-    {"Parent", "1003", "Lerato", "Steyn", "502", "Sample Primary School", "3", "Parent", "4002", "601", "4A"},
-    {"Learner", "1004", "Zoe", "Steyn", "502", "Sample Primary School", "4", "Learner", "7003", "601", "4A"},
+    {"Principal", "1001", "Thandi", "Mokoena", "501", "Sample High School", "1", "Administrator", "2001", "401", "8A", "Admin"},
+    {"Parent", "1003", "Lerato", "Steyn", "502", "Sample Primary School", "3", "Parent", "4002", "601", "4A", "0"},
+    {"Learner", "1004", "Zoe", "Steyn", "502", "Sample Primary School", "4", "Learner", "7003", "601", "4A", "0"},
 };
 
 void PrintTo(const Tourist &t, std::ostream *os) { *os << t.label; }
@@ -42,7 +43,7 @@ protected:
     void SetUp() override {
         hostSize = {800, 600}; // the records of a real school in the smallest window the program supports
         const Tourist &t = GetParam();
-        person = {t.userId, t.name, t.surname, t.schoolId, t.schoolName, t.roleId, t.roleDesc, t.linkToUser, t.classId, t.className};
+        person = {t.userId, t.name, t.surname, t.schoolId, t.schoolName, t.roleId, t.roleDesc, t.linkToUser, t.classId, t.className, t.permission};
         PageTourTest::SetUp();
     }
     void pointAtBackend() override {
