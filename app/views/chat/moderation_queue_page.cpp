@@ -269,8 +269,10 @@ QWidget *ModerationQueuePage::card(const ChatPendingMessageModel &m) {
     auto *l = new QVBoxLayout(card);
     l->setContentsMargins(0, 0, 0, 8);
     auto *header = new QWidget;
+    header->setObjectName(QStringLiteral("pendingHeader"));
     header->setAttribute(Qt::WA_StyledBackground, true);
-    header->setStyleSheet(QStringLiteral("background:%1;border-top-left-radius:10px;border-top-right-radius:10px;")
+    // Scoped to the header: its labels would otherwise paint the see-through tint a second time.
+    header->setStyleSheet(QStringLiteral("#pendingHeader{background:%1;border-top-left-radius:10px;border-top-right-radius:10px;}")
                               .arg(KitColors::css(KitColors::withAlpha(color, 0.12))));
     auto *hl = new QHBoxLayout(header);
     auto *titles = new QVBoxLayout;

@@ -136,9 +136,11 @@ QWidget *screenTable(const Json &rows) {
     grid->setColumnStretch(1, 6);
     auto cellOf = [](QWidget *inner, bool header) {
         auto *c = new QWidget();
+        c->setObjectName(QStringLiteral("helpCell"));
         c->setAttribute(Qt::WA_StyledBackground);
-        c->setStyleSheet(header ? QStringLiteral("background: #EEEEEE; border-bottom: 1px solid #BDBDBD;")
-                                : QStringLiteral("border-bottom: 1px solid #E0E0E0;"));
+        // Scoped to the cell: its label would otherwise draw the rule a second time.
+        c->setStyleSheet(header ? QStringLiteral("#helpCell { background: #EEEEEE; border-bottom: 1px solid #BDBDBD; }")
+                                : QStringLiteral("#helpCell { border-bottom: 1px solid #E0E0E0; }"));
         auto *l = new QHBoxLayout(c);
         l->setContentsMargins(8, 6, 8, 6);
         l->addWidget(inner, 1);
