@@ -76,6 +76,7 @@ AccessControlAdminPage::AccessControlAdminPage(QWidget *parent) : QWidget(parent
     ml->addWidget(members);
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;")); // a light rule, not the text colour
     ml->addWidget(divider);
     ml->addStretch(1);
     m_panels->addWidget(manual);

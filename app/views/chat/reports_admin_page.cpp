@@ -204,6 +204,7 @@ QWidget *ReportsAdminPage::reportCard(const ReportModel &r) {
     l->addLayout(head);
     auto *line = new QFrame;
     line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #E0E0E0;")); // a light rule, not the text colour
     l->addWidget(line);
     l->addWidget(infoRow(QStringLiteral("Reported User"), r.reportedUserName + QStringLiteral(" (") + r.reportedUserRole + QLatin1Char(')')));
     l->addWidget(infoRow(QStringLiteral("Reported By"), r.reportedByName));

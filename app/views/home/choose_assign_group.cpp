@@ -35,6 +35,7 @@ ChooseAssignGroup::ChooseAssignGroup(QWidget *parent) : QWidget(parent) {
     col->addWidget(label(QStringLiteral("Choose Between"), body));
     auto *divider = new QFrame(body);
     divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;")); // a light rule, not the text colour
     col->addWidget(divider);
     col->addWidget(label(QStringLiteral("Option 1"), body));
     m_roles = new KDropDown({}, [this](const QString &d) { pickRole(d); }, {}, {}, body);

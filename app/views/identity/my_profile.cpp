@@ -95,6 +95,7 @@ QWidget *qrWithCode(const QString &code) {
     l->addWidget(header);
     auto *line = new QFrame;
     line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #E0E0E0;")); // a light rule, not the text colour
     l->addWidget(line);
     auto *qr = new KQrCode(code);
     qr->setObjectName(QStringLiteral("qrImage"));

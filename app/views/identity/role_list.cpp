@@ -60,6 +60,7 @@ void RoleList::rebuild() {
     const QString me = u->sessionUser.get().id;
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;")); // a light rule, not the text colour
     divider->setLineWidth(3);
     auto *heading = new QLabel(QStringLiteral("Existing Role Requests "));
     heading->setObjectName(QStringLiteral("roleListHeading"));

@@ -916,6 +916,7 @@ QWidget *NewsDetailsImproved::showOptionsMenu() {
     l->addWidget(archived);
     auto *line = new QFrame(sheet);
     line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #E0E0E0;")); // a light rule, not the text colour
     l->addWidget(line);
     auto *notifications = sheetRow("notifications_active", kBlue,
                                    KitEnv::localized(QStringLiteral("Notification Settings"),
@@ -998,6 +999,7 @@ QWidget *NewsDetailsImproved::showNewsOptions(const NewsModel &article) {
     l->addWidget(edit);
     auto *line = new QFrame(sheet);
     line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #E0E0E0;")); // a light rule, not the text colour
     l->addWidget(line);
     auto *del = sheetRow("delete", QColor(0xD3, 0x2F, 0x2F), QStringLiteral("Delete News"),
                          QStringLiteral("Remove this article permanently"), "newsDeleteRow");

@@ -32,6 +32,7 @@ PaymentConfirmationDialog::PaymentConfirmationDialog(const PaymentInvoiceModel &
     l->addWidget(m_fee);
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;")); // a light rule, not the text colour
     l->addWidget(divider);
     m_total = PaymentUi::text(QStringLiteral("Total: ") + PaymentController::formatCurrency(figures.total), 15, ink, 700);
     m_total->setObjectName(QStringLiteral("confirmTotal"));

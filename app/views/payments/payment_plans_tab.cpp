@@ -283,6 +283,7 @@ QWidget *PaymentPlansTab::buildPlanCard(int position, const Json &plan) {
     if (open) {
         auto *divider = new QFrame;
         divider->setFrameShape(QFrame::HLine);
+        divider->setStyleSheet(QStringLiteral("color: #E0E0E0;")); // a light rule, not the text colour
         col->addWidget(divider);
         if (installments.isEmpty()) {
             QLabel *none = PaymentUi::text(QStringLiteral("Installment details not available"), 13, kMuted);

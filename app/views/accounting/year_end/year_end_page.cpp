@@ -242,6 +242,7 @@ QCoro::Task<> YearEndPage::showResult(Json result) {
     line(QStringLiteral("Retained Earnings: ") + AccountingValues::rand(at(closed, "retained_earnings")), QStringLiteral("resultRetained"));
     auto *div = new QFrame();
     div->setFrameShape(QFrame::HLine);
+    div->setStyleSheet(QStringLiteral("color: #E0E0E0;")); // a light rule, not the text colour
     bl->addWidget(div);
     line(QStringLiteral("New Year Created: ") + textOr(at(next, "name"), QStringLiteral("Unknown")), QStringLiteral("resultNextYear"));
     line(QStringLiteral("Period: ") + textOr(at(next, "start_date"), QString()) + QStringLiteral(" to ") +
