@@ -145,7 +145,8 @@ void AbsenceReportForm::rebuildAttachment() {
         upload->setObjectName(QStringLiteral("absenceUpload"));
         upload->setAccessibleName(QStringLiteral("Tap to upload sick note image"));
         upload->setFixedHeight(120);
-        upload->setStyleSheet(QStringLiteral("border: 2px dashed #BDBDBD; border-radius: 8px; background: #FAFAFA;"));
+        // Scoped to the button: unscoped, the dashed border would go round each label inside it too.
+        upload->setStyleSheet(QStringLiteral("#absenceUpload { border: 2px dashed #BDBDBD; border-radius: 8px; background: #FAFAFA; }"));
         auto *ul = new QVBoxLayout(upload);
         ul->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("cloud_upload")), 32, Qt::gray, upload), 0,
                       Qt::AlignHCenter);
