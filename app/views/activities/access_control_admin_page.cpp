@@ -24,6 +24,7 @@
 #include "widgets/dialogs/custom_popup.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/fixed_auto_complete.h"
+#include "widgets/style/app_style.h"
 
 namespace access_control_admin_page_detail {
 const PageRegistry::Add page(QStringLiteral("/accessControlAdminPage"), [](const RouteCtx &) { return new AccessControlAdminPage(); });
@@ -74,9 +75,7 @@ AccessControlAdminPage::AccessControlAdminPage(QWidget *parent) : QWidget(parent
         QStringLiteral("Members"), true, 1000);
     members->setObjectName(QStringLiteral("gymMemberSearch"));
     ml->addWidget(members);
-    auto *divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;")); // a light rule, not the text colour
+    auto *divider = kitDivider();
     ml->addWidget(divider);
     ml->addStretch(1);
     m_panels->addWidget(manual);

@@ -22,6 +22,7 @@
 #include "views/chat/chat_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace reports_admin_page_detail {
@@ -202,9 +203,7 @@ QWidget *ReportsAdminPage::reportCard(const ReportModel &r) {
     chip->setObjectName(QStringLiteral("statusChip"));
     head->addWidget(chip);
     l->addLayout(head);
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #E0E0E0;")); // a light rule, not the text colour
+    auto *line = kitDivider();
     l->addWidget(line);
     l->addWidget(infoRow(QStringLiteral("Reported User"), r.reportedUserName + QStringLiteral(" (") + r.reportedUserRole + QLatin1Char(')')));
     l->addWidget(infoRow(QStringLiteral("Reported By"), r.reportedByName));

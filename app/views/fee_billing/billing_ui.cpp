@@ -11,6 +11,7 @@
 
 #include "widgets/cards/k_rounded_container.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace BillingUi {
@@ -65,12 +66,7 @@ QPushButton *flatButton(const QString &label, const QColor &color, const QString
     return b;
 }
 
-QWidget *divider() {
-    auto *line = new QFrame();
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    return line;
-}
+QWidget *divider() { return kitDivider(); }
 
 QLineEdit *lineField(const QString &label, const QString &objectName) {
     auto *e = new QLineEdit();

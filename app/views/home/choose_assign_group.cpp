@@ -14,6 +14,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 
 namespace choose_assign_group_detail {
@@ -33,9 +34,7 @@ ChooseAssignGroup::ChooseAssignGroup(QWidget *parent) : QWidget(parent) {
     auto *body = new QWidget;
     auto *col = new QVBoxLayout(body);
     col->addWidget(label(QStringLiteral("Choose Between"), body));
-    auto *divider = new QFrame(body);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;")); // a light rule, not the text colour
+    auto *divider = kitDivider(body);
     col->addWidget(divider);
     col->addWidget(label(QStringLiteral("Option 1"), body));
     m_roles = new KDropDown({}, [this](const QString &d) { pickRole(d); }, {}, {}, body);

@@ -29,6 +29,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_env.h"
 #include "widgets/qr/k_qr_code.h"
+#include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 
 namespace my_profile_detail {
@@ -93,9 +94,7 @@ QWidget *qrWithCode(const QString &code) {
     header->setStyleSheet(QStringLiteral("background: #57607A; color: white; font-size: 18px; font-weight: 600;"
                                          " padding: 20px 8px; border-radius: 8px;"));
     l->addWidget(header);
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #E0E0E0;")); // a light rule, not the text colour
+    auto *line = kitDivider();
     l->addWidget(line);
     auto *qr = new KQrCode(code);
     qr->setObjectName(QStringLiteral("qrImage"));

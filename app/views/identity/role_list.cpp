@@ -10,6 +10,7 @@
 #include "core/di.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/static/content_not_found.h"
+#include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 
 namespace role_list_detail {
@@ -58,9 +59,7 @@ void RoleList::rebuild() {
         return;
     }
     const QString me = u->sessionUser.get().id;
-    auto *divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;")); // a light rule, not the text colour
+    auto *divider = kitDivider();
     divider->setLineWidth(3);
     auto *heading = new QLabel(QStringLiteral("Existing Role Requests "));
     heading->setObjectName(QStringLiteral("roleListHeading"));

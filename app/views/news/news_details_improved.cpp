@@ -45,6 +45,7 @@
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/buttons/safe_floating_action_button.h"
 #include "widgets/kit_env.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace news_details_improved_detail {
@@ -914,9 +915,7 @@ QWidget *NewsDetailsImproved::showOptionsMenu() {
             self->toggleArchived(!self->m_showArchived);
     });
     l->addWidget(archived);
-    auto *line = new QFrame(sheet);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #E0E0E0;")); // a light rule, not the text colour
+    auto *line = kitDivider(sheet);
     l->addWidget(line);
     auto *notifications = sheetRow("notifications_active", kBlue,
                                    KitEnv::localized(QStringLiteral("Notification Settings"),
@@ -997,9 +996,7 @@ QWidget *NewsDetailsImproved::showNewsOptions(const NewsModel &article) {
             fireAndForget(self->editNews(article), QStringLiteral("Edit news"));
     });
     l->addWidget(edit);
-    auto *line = new QFrame(sheet);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #E0E0E0;")); // a light rule, not the text colour
+    auto *line = kitDivider(sheet);
     l->addWidget(line);
     auto *del = sheetRow("delete", QColor(0xD3, 0x2F, 0x2F), QStringLiteral("Delete News"),
                          QStringLiteral("Remove this article permanently"), "newsDeleteRow");

@@ -11,6 +11,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
 
 PaymentConfirmationDialog::PaymentConfirmationDialog(const PaymentInvoiceModel &invoice, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("paymentConfirmationDialog"));
@@ -30,9 +31,7 @@ PaymentConfirmationDialog::PaymentConfirmationDialog(const PaymentInvoiceModel &
     m_fee = PaymentUi::text(QStringLiteral("Transaction Fee: ") + PaymentController::formatCurrency(figures.fee), 14, ink);
     m_fee->setObjectName(QStringLiteral("confirmFee"));
     l->addWidget(m_fee);
-    auto *divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;")); // a light rule, not the text colour
+    auto *divider = kitDivider();
     l->addWidget(divider);
     m_total = PaymentUi::text(QStringLiteral("Total: ") + PaymentController::formatCurrency(figures.total), 15, ink, 700);
     m_total->setObjectName(QStringLiteral("confirmTotal"));

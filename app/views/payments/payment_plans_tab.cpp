@@ -21,6 +21,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/static/loading_indicator.h"
+#include "widgets/style/app_style.h"
 
 namespace payment_plans_tab_detail {
 const QColor kInk(0x21, 0x21, 0x21);
@@ -281,9 +282,7 @@ QWidget *PaymentPlansTab::buildPlanCard(int position, const Json &plan) {
     col->addLayout(last);
 
     if (open) {
-        auto *divider = new QFrame;
-        divider->setFrameShape(QFrame::HLine);
-        divider->setStyleSheet(QStringLiteral("color: #E0E0E0;")); // a light rule, not the text colour
+        auto *divider = kitDivider();
         col->addWidget(divider);
         if (installments.isEmpty()) {
             QLabel *none = PaymentUi::text(QStringLiteral("Installment details not available"), 13, kMuted);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFrame>
 #include <QPalette>
 #include <QWidget>
 #include <cmath>
@@ -158,4 +159,11 @@ const KBoxDecoration &kContainerDecoration() {
     static const KBoxDecoration d{KitColors::white, 12,
                                   KBoxShadow{QColor::fromRgba(0x809E9E9E), 5, 7, QPointF(0, 3)}};
     return d;
+}
+
+QFrame *kitDivider(QWidget *parent) {
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    return line;
 }

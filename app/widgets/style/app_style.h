@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QString>
 
+class QFrame;
 class QWidget;
 
 // Colours that carry meaning across the kit.
@@ -116,3 +117,7 @@ struct KBoxDecoration {
 
 // White fill, radius 12, grey 0x9E9E9E at alpha 128 shadow: spread 5, blur 7, 3 down.
 const KBoxDecoration &kContainerDecoration();
+
+// The kit's divider: a light grey rule across its layout. A bare frame line is drawn in the text
+// colour (black), which reads as a heavy border.
+QFrame *kitDivider(QWidget *parent = nullptr);

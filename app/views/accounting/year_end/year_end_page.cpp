@@ -17,6 +17,7 @@
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
+#include "widgets/style/app_style.h"
 #include "widgets/utils/layout_reset.h"
 #include "views/accounting/help/accounting_help_text.h"
 #include "views/accounting/help/contextual_help_button.h"
@@ -240,9 +241,7 @@ QCoro::Task<> YearEndPage::showResult(Json result) {
     };
     line(QStringLiteral("Closed Year: ") + textOr(at(closed, "name"), QStringLiteral("Unknown")), QStringLiteral("resultClosedYear"));
     line(QStringLiteral("Retained Earnings: ") + AccountingValues::rand(at(closed, "retained_earnings")), QStringLiteral("resultRetained"));
-    auto *div = new QFrame();
-    div->setFrameShape(QFrame::HLine);
-    div->setStyleSheet(QStringLiteral("color: #E0E0E0;")); // a light rule, not the text colour
+    auto *div = kitDivider();
     bl->addWidget(div);
     line(QStringLiteral("New Year Created: ") + textOr(at(next, "name"), QStringLiteral("Unknown")), QStringLiteral("resultNextYear"));
     line(QStringLiteral("Period: ") + textOr(at(next, "start_date"), QString()) + QStringLiteral(" to ") +
