@@ -165,10 +165,5 @@ INSTANTIATE_TEST_SUITE_P(EmptyAndRefused, SlowBackendTourTest, ::testing::Bool()
 // press opens is closed again, and nothing may crash, hang or stay open.
 TEST_F(PageLayoutTest, EveryButtonCanBePressedWhenTheBackendSaysNo) {
     backend.setDefaultReply(StandInReply::json(Json{{"success", false}, {"desc", "The service is not available just now."}}));
-    int pressed = 0;
-    const Tour tour = visitEveryPage([&](const QString &, QWidget *page) { pressed += page_tour::pressEveryButton(page); });
-    std::cout << "Buttons and menu entries pressed: " << pressed << " on " << tour.visited << " pages\n";
-    EXPECT_GT(tour.visited, 100);
-    EXPECT_GT(pressed, 150); // how many depends on what the pages show in time
-    EXPECT_TRUE(KitModal::openContents().isEmpty());
+    pressEveryButtonOnEveryPage();
 }

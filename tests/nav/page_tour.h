@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
+#include <iostream>
 
 #include "bindings/init_controllers.h"
 #include "controllers/channels/channel_controller.h"
@@ -555,6 +556,17 @@ protected:
         int visited = 0;
         QStringList notVisited; // "label (why)"
     };
+
+    // Every button of every page pressed once (pressEveryButton): the tour goes round, and what the
+    // presses opened is closed again. How many presses depends on what the pages show in time.
+    void pressEveryButtonOnEveryPage() {
+        int pressed = 0;
+        const Tour tour = visitEveryPage([&](const QString &, QWidget *page) { pressed += page_tour::pressEveryButton(page); });
+        std::cout << "Buttons and menu entries pressed: " << pressed << " on " << tour.visited << " pages\n";
+        EXPECT_GT(tour.visited, 100);
+        EXPECT_GT(pressed, 150);
+        EXPECT_TRUE(KitModal::openContents().isEmpty());
+    }
 
     // Opens each page once and calls visit(label, page) while it is the current page. A route whose
     // page falls back to one seen already is not visited twice.

@@ -145,12 +145,7 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
 // build have buttons of their own): nothing may crash, hang or stay open.
 TEST_P(SampleTourTest, EveryButtonCanBePressed) {
     ASSERT_TRUE(sample);
-    int pressed = 0;
-    const Tour tour = visitEveryPage([&](const QString &, QWidget *page) { pressed += page_tour::pressEveryButton(page); });
-    std::cout << "Buttons and menu entries pressed: " << pressed << " on " << tour.visited << " pages\n";
-    EXPECT_GT(tour.visited, 100);
-    EXPECT_GT(pressed, 150); // how many depends on what the pages show in time
-    EXPECT_TRUE(KitModal::openContents().isEmpty());
+    pressEveryButtonOnEveryPage();
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleAccounts, SampleTourTest, ::testing::ValuesIn(kTourists),
