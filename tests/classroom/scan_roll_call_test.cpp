@@ -262,3 +262,45 @@ TEST_F(ScanRollCallTest, DoneHandsTheUnscannedLearnersOverOrCloses) {
     fireAndForget(empty->handleDonePressed(), "done");
     EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("All learners marked present: 0 learners scanned"); }));
 }
+
+// A class whose learners did not load is not a class whose learners were all scanned: "Done"
+// tries once more, and while the class stays unknown it reports nothing and the page stays.
+TEST_F(ScanRollCallTest, DoneWithAClassThatDidNotLoadNeitherReportsNorCloses) {
+    QList<LearnersModal> handed;
+    MarkAbsentOpener::set([&](const QList<LearnersModal> &l, bool, const std::optional<QString> &, const std::optional<QString> &) {
+        handed = l;
+    });
+    struct Case {
+        const char *name;
+        std::function<void()> fail;
+    } cases[] = {{"refused", [this] { backend.reply("getChildrenDetails", refused("No access")); }},
+                 {"server error", [this] { backend.replyRaw("getChildrenDetails", 500, "Internal Server Error", "text/plain"); }}};
+    for (const Case &c : cases) {
+        c.fail();
+        toaster.shown.clear();
+        handed.clear();
+        RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});
+        ASSERT_TRUE(page) << c.name;
+        EXPECT_TRUE(page->rosterFailed()) << c.name;
+        EXPECT_TRUE(page->roster().isEmpty()) << c.name;
+
+        backend.clearRequests();
+        fireAndForget(page->handleDonePressed(), "done");
+        EXPECT_TRUE(toasted("Error: Failed to load learners: the learners not scanned cannot be marked absent. Please try again."))
+            << c.name;
+        EXPECT_EQ(backend.count("getChildrenDetails"), 1) << c.name; // one more try
+        EXPECT_EQ(Navigator::instance().currentPage(), page) << c.name;
+        EXPECT_FALSE(toastTexts().join("\n").contains("All learners marked present")) << c.name;
+
+        // Once the class loads, "Done" offers its unscanned learners as usual.
+        backend.reply("getChildrenDetails", ok(roster()));
+        fireAndForget(page->handleDonePressed(), "done");
+        auto *text = inOverlay<QLabel>("questionText");
+        ASSERT_TRUE(text) << c.name;
+        EXPECT_TRUE(text->text().startsWith("2 learners in this class were not scanned.")) << c.name;
+        EXPECT_FALSE(page->rosterFailed()) << c.name;
+        EXPECT_EQ(page->doneButton()->text(), "Done (0/3)") << c.name;
+        inOverlay("continueToAbsent")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return handed.size() == 2; })) << c.name;
+    }
+}

@@ -317,25 +317,40 @@ QCoro::Task<> RollcallScanPage::setup() {
     }
     redraw();
     if (!m_atSchool) {
-        const QString id = selectedClassId();
-        auto *c = classes();
-        if (c && !id.isEmpty()) {
-            try {
-                const QList<LearnersModal> roster = co_await c->getChildrenPerClass(id, 0);
-                if (!alive)
-                    co_return;
-                m_roster = roster;
-            } catch (const std::exception &e) {
-                if (!alive)
-                    co_return;
-                Console::line(QStringLiteral("Error loading class roster for scan roll call: ") + what(e));
-            }
-        }
+        co_await loadRoster();
+        if (!alive)
+            co_return;
     }
     m_ready = true;
     redraw();
     if (picker)
         co_await showSlotPicker(true);
+}
+
+// The class's learners as loaded now; false (and the roster left as it was) when they could not be.
+QCoro::Task<bool> RollcallScanPage::loadRoster() {
+    using namespace rollcall_scan_page_detail;
+    QPointer<RollcallScanPage> alive(this);
+    const QString id = selectedClassId();
+    auto *c = classes();
+    if (!c || id.isEmpty())
+        co_return true;
+    std::optional<QList<LearnersModal>> roster;
+    QString error = QStringLiteral("the class's learners could not be loaded");
+    try {
+        roster = co_await c->loadChildrenPerClass(id, 0);
+    } catch (const std::exception &e) {
+        error = what(e);
+    }
+    if (!alive)
+        co_return false;
+    m_rosterFailed = !roster.has_value();
+    if (m_rosterFailed) {
+        Console::line(QStringLiteral("Error loading class roster for scan roll call: ") + error);
+        co_return false;
+    }
+    m_roster = *roster;
+    co_return true;
 }
 
 QCoro::Task<> RollcallScanPage::showSlotPicker(bool initial) {
@@ -562,6 +577,20 @@ QCoro::Task<> RollcallScanPage::handleDonePressed() {
     if (m_atSchool) {
         Navigator::instance().back();
         co_return;
+    }
+    if (m_rosterFailed) {
+        // A class that did not load is not a class whose learners were all scanned: try once
+        // more, and without its learners report nothing and stay.
+        const bool loaded = co_await loadRoster();
+        if (!alive)
+            co_return;
+        redraw();
+        if (!loaded) {
+            bar(QStringLiteral("Error"),
+                QStringLiteral("Failed to load learners: the learners not scanned cannot be marked absent. Please try again."),
+                kRed, 3000);
+            co_return;
+        }
     }
     const QList<LearnersModal> left = ScanRollCall::unscanned(m_roster, m_scanned);
     if (!left.isEmpty()) {

@@ -32,6 +32,7 @@ public:
     std::optional<QString> day() const { return m_day; }
     const QList<LearnersModal> &scanned() const { return m_scanned; }
     const QList<LearnersModal> &roster() const { return m_roster; }
+    bool rosterFailed() const { return m_rosterFailed; } // the class's learners could not be loaded
     QString titleText() const;
     QString slotText() const;
     QString elapsedShown() const;
@@ -51,6 +52,7 @@ public:
 
 private:
     QCoro::Task<> setup();
+    QCoro::Task<bool> loadRoster();
     QCoro::Task<bool> record(LearnersModal learner);
     void setAtSchool();
     void rebuildList();
@@ -66,6 +68,7 @@ private:
     QDateTime m_start0;
     QList<LearnersModal> m_scanned;
     QList<LearnersModal> m_roster;
+    bool m_rosterFailed = false;
     int m_count = 0;
 
     CustomAppBar *m_bar = nullptr;
