@@ -146,6 +146,44 @@ TEST_F(LearnerActionsTest, RemoveLearnerRestoresWhenTheBackendRefuses) {
     EXPECT_EQ(toastTexts().last(), "Error: Failed to remove learner - restored");
 }
 
+// A refusal that comes back after the list has changed puts the learner back only into the class
+// it left, and only once.
+TEST_F(LearnerActionsTest, RemoveLearnerRestoresOnlyIntoItsOwnClassAndOnce) {
+    const auto ids = [this] {
+        QStringList out;
+        for (const LearnersModal &l : classes->gLearnesList.get())
+            out << l.id;
+        return out.join(' ').toStdString();
+    };
+    const QList<LearnersModal> class401 = classes->gLearnesList.get();
+    const ClassesModel cls401 = classes->selectedClass.get();
+    ClassesModel cls402 = cls401;
+    cls402.id = QStringLiteral("402");
+    struct Case {
+        const char *name;
+        std::function<void()> meanwhile;
+        std::string after;
+    } cases[] = {{"another class opened",
+                  [&] {
+                      classes->selectedClass.set(cls402);
+                      classes->gLearnesList.set({learner("21", "Thabo", "Khumalo", "2101")});
+                  },
+                  "21"},
+                 {"the class reloaded", [&] { classes->gLearnesList.set(class401); }, "11 12 13"}};
+    for (const Case &c : cases) {
+        classes->selectedClass.set(cls401);
+        classes->gLearnesList.set(class401);
+        toaster.shown.clear();
+        backend.reply("deleteLearnerFromClass", refused("Not your class"));
+        auto task = LearnerActions::removeFromClass(inList("11"));
+        EXPECT_EQ(ids(), "12 13") << c.name;
+        c.meanwhile(); // before the refusal arrives
+        EXPECT_FALSE(await(std::move(task))) << c.name;
+        EXPECT_EQ(ids(), c.after) << c.name;
+        EXPECT_EQ(toastTexts().last(), "Error: Failed to remove learner - restored") << c.name;
+    }
+}
+
 TEST_F(LearnerActionsTest, RemoveLearnerTakesOnlyThatLearnerAndNeedsAnAdmissionNumber) {
     // 12 shares 11's admission number; 14 and 15 have none.
     classes->gLearnesList.set({learner("11", "Zoe", "Steyn", "1101"), learner("12", "Kagiso", "Radebe", "1101"),

@@ -1,6 +1,7 @@
 #include "controllers/classroom/learner_actions.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <exception>
 
 #include "controllers/channels/channel_controller.h"
@@ -198,8 +199,18 @@ QCoro::Task<bool> LearnerActions::removeFromClass(LearnersModal learner) {
             later->refreshRequested.set(true);
         co_return true;
     }
-    again->gLearnesList.mutate([&](QList<LearnersModal> &list) { list.append(removed); });
-    again->update();
+    // Back into the list it left: not into another class's list opened meanwhile, and not a second
+    // time when a reload meanwhile has brought the learner back already.
+    if (again->selectedClass.get().id == classId) {
+        again->gLearnesList.mutate([&](QList<LearnersModal> &list) {
+            for (const LearnersModal &r : std::as_const(removed))
+                if (std::none_of(list.cbegin(), list.cend(), [&](const LearnersModal &l) {
+                        return r.id.isEmpty() ? l.id.isEmpty() && l.toelatingsnommer == r.toelatingsnommer : l.id == r.id;
+                    }))
+                    list.append(r);
+        });
+        again->update();
+    }
     KToasties::error(QStringLiteral("Failed to remove learner - restored"));
     co_return false;
 }
