@@ -127,3 +127,34 @@ TEST_F(Gym, SignOutForgetsTheMembershipAndVisitsAndLateRepliesChangeNothing) {
     EXPECT_TRUE(gym->members.get().isEmpty());
     EXPECT_EQ(backend.count("gymPackages"), 0);
 }
+
+TEST_F(Gym, ASchoolSwitchForgetsTheLastSchoolsMembershipPackagesAndLateReplies) {
+    backend.reply("gymMember", ok(Json{{"ID", "19"}, {"Status", "2"}}));
+    backend.reply("gymPackages", ok(Json::array({Json{{"ID", "1"}, {"Description", "Monthly"}, {"Duration", "1"}}})));
+    backend.reply("gymVisits", ok(Json::array({Json{{"ID", "1"}, {"date_in", "2026-03-02"}, {"time_in", "07:10"}}})));
+    await(gym->fetchGymMember());
+    ASSERT_TRUE(testutil::waitUntil([this] { return gym->packages.get().size() == 1; }));
+    await(gym->fetchGymVisits(Json{{"pageIndex", 0}}));
+    ASSERT_EQ(gym->member.get().ID, "19");
+    ASSERT_EQ(gym->visits.get().size(), 1);
+    // The last school's replies still out when the user moves on.
+    for (const char *action : {"gymMember", "gymPackages", "gymVisits"})
+        backend.delay(action, 200);
+    auto member = gym->fetchGymMember();
+    auto packages = gym->gymPackages();
+    auto visits = gym->fetchGymVisits(Json{{"pageIndex", 0}});
+    auto &channels = Di::find<ChannelController>();
+    ChannelsModel next = channels.selectedChannel.get();
+    next.ChannelID = QStringLiteral("78");
+    channels.selectedChannel.set(next);
+    const auto nothingLeft = [this] {
+        EXPECT_TRUE(gym->member.get().ID.isNull());
+        EXPECT_TRUE(gym->packages.get().isEmpty()); // another school's packages are not offered here
+        EXPECT_TRUE(gym->visits.get().isEmpty());
+    };
+    nothingLeft();
+    await(std::move(member));
+    await(std::move(packages));
+    await(std::move(visits));
+    nothingLeft();
+}

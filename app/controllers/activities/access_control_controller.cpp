@@ -11,6 +11,8 @@
 
 void AccessControlController::onInit() {
     UserController::clearOnSignOut(this, &AccessControlController::clearForSignOut, {&member, &packages, &visits, &members});
+    // Memberships, packages and visits belong to one school (the gateway sends its SID).
+    ChannelController::onSchoolChanged(this, [this] { clearForSignOut(); });
 }
 
 void AccessControlController::clearForSignOut() {

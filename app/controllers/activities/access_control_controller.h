@@ -24,8 +24,8 @@ public:
     Rx<QList<UserModel>> members;
 
     void onInit() override;
-    // At sign-out: the user's membership, packages, visits and last search go, and replies still
-    // in flight change nothing.
+    // At sign-out and at a school switch: the user's membership, packages, visits and last search
+    // go, and replies still in flight change nothing.
     void clearForSignOut();
 
     // A membership: without `uid` the user's own, which is kept (and, when the user has none, the
@@ -52,6 +52,6 @@ public:
 private:
     static QString userId();
 
-    quint64 m_membersAsked = 0; // calls of fetchGymMembers so far, and sign-outs
-    quint64 m_session = 0;      // sign-outs so far
+    quint64 m_membersAsked = 0; // calls of fetchGymMembers so far, sign-outs and school switches
+    quint64 m_session = 0;      // sign-outs and school switches so far
 };
