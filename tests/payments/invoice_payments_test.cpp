@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QTime>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/devtools/demo_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/payments/payment_controller.h"
@@ -288,6 +289,30 @@ TEST_F(InvoicePaymentsTest, SignOutForgetsTheInvoicesAndALateReplyChangesNothing
     EXPECT_EQ(controller->totalPages.get(), 1);
     EXPECT_EQ(controller->totalRecords.get(), 0);
     EXPECT_FALSE(controller->isLoading.get());
+}
+
+TEST_F(InvoicePaymentsTest, AnotherSchoolForgetsTheInvoicesAndALateReplyChangesNothing) {
+    // The controller made once a school is selected, as the dashboard finds it.
+    Di::remove<PaymentController>();
+    auto &channels = Di::putPermanent<ChannelController>();
+    channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "77"}, {"Role", "Parent"}}));
+    controller = &Di::put<PaymentController>();
+    backend.reply(ip::kInvoices, ip::page(2, 3, 30, 10));
+    await(controller->fetchInvoices(2));
+    ASSERT_EQ(controller->invoices.get().size(), 10);
+    StandInReply late = StandInReply::json(ip::page(1, 3, 30, 10));
+    late.delayMs = 200;
+    backend.replySequence(ip::kInvoices, {late});
+    auto loading = controller->fetchInvoices();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ip::kInvoices) == 2; }));
+    EXPECT_EQ(backend.last(ip::kInvoices)->field("school_id"), "77");
+    channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "88"}, {"Role", "Parent"}}));
+    EXPECT_TRUE(controller->invoices.get().isEmpty());
+    EXPECT_FALSE(controller->isLoading.get());
+    await(std::move(loading));
+    EXPECT_TRUE(controller->invoices.get().isEmpty()) << "school 77's page is not school 88's";
+    EXPECT_EQ(controller->totalPages.get(), 1);
+    EXPECT_EQ(controller->totalRecords.get(), 0);
 }
 
 TEST_F(InvoicePaymentsTest, FourHundredInvoicesArePagedTenAtATime) {

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "core/toaster.h"
 #include "services/payments/netcash_payment_service.h"
@@ -23,7 +24,11 @@ int pagingNumber(const Json &pagination, const char *key) {
 std::optional<qint64> signedInUserId() { return TypeUtil::parseInt(Json(PaymentSession::user().id)); }
 } // namespace payment_controller_detail
 
-void PaymentController::onInit() { UserController::clearOnSignOut(this, &PaymentController::clearForSignOut, {&invoices}); }
+void PaymentController::onInit() {
+    UserController::clearOnSignOut(this, &PaymentController::clearForSignOut, {&invoices});
+    // The invoices are one school's: another school's dashboard must not show or sum them.
+    ChannelController::onSchoolChanged(this, [this] { clearForSignOut(); });
+}
 
 void PaymentController::clearForSignOut() {
     ++m_invoicesAsked;

@@ -29,7 +29,8 @@ public:
     Rx<int> totalRecords{0};
 
     void onInit() override;
-    // At sign-out: the invoices, paging and error go and replies still in flight change nothing.
+    // At sign-out and when another school is selected: the invoices, paging and error go and
+    // replies still in flight change nothing.
     void clearForSignOut();
 
     // Loads one page for the signed-in parent and the selected school. A successful load replaces
