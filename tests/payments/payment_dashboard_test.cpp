@@ -365,6 +365,36 @@ TEST_F(PaymentDashboardTest, HistoryLoadsOnceByTabAndShowsItsCards) {
     EXPECT_EQ(page->history().size(), 3);
 }
 
+// A load that was overtaken by a newer one (Refresh, Retry) changes nothing when it ends, also
+// when it ends in a failure after the newer one has shown its list.
+TEST_F(PaymentDashboardTest, AnOvertakenHistoryOrPlansLoadChangesNothing) {
+    ParentPaymentDashboard *page = open();
+    StandInReply slowFailure = StandInReply::json(Json{{"success", false}}, 500);
+    slowFailure.delayMs = 400;
+    const Json onePayment = pd::parse(R"({"success":true,"data":[{"amount":150,"status":"completed"}]})");
+    backend.replySequence("fees_getPaymentHistory", {slowFailure, StandInReply::json(onePayment)});
+    auto older = page->fetchPaymentHistory();
+    waitForRequests("fees_getPaymentHistory", 1);
+    await(page->fetchPaymentHistory());
+    await(std::move(older));
+    EXPECT_EQ(page->history().size(), 1);
+    EXPECT_FALSE(page->findChild<QLabel *>("historyErrorText"));
+    ASSERT_TRUE(page->findChild<QLabel *>("historyCount"));
+    EXPECT_EQ(page->findChild<QLabel *>("historyCount")->text(), "1 Payments");
+
+    const Json twoPlans = pd::parse(R"({"success":true,"data":[{"plan_name":"Tuition"},{"plan_name":"Bus"}]})");
+    backend.replySequence("fees_getPaymentPlans", {StandInReply::json(twoPlans), slowFailure, StandInReply::json(twoPlans)});
+    PaymentPlansTab tab;
+    ASSERT_TRUE(testutil::waitUntil([&] { return !tab.isLoading(); }));
+    auto overtaken = tab.fetchPaymentPlans();
+    waitForRequests("fees_getPaymentPlans", 2);
+    await(tab.fetchPaymentPlans());
+    await(std::move(overtaken));
+    EXPECT_EQ(tab.error(), "");
+    EXPECT_FALSE(tab.isLoading());
+    EXPECT_EQ(pd::texts(&tab, "planName"), (QStringList{"Tuition", "Bus"}));
+}
+
 TEST_F(PaymentDashboardTest, PlansTabIsMadeAfreshAndShowsProgressAndSchedule) {
     ParentPaymentDashboard *page = open();
     backend.reply("fees_getPaymentPlans", pd::parse(R"({"success":true,"data":[

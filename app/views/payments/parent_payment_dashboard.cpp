@@ -592,9 +592,9 @@ QCoro::Task<bool> ParentPaymentDashboard::emailInvoice(QPointer<ParentPaymentDas
 
 QCoro::Task<> ParentPaymentDashboard::fetchPaymentHistory() {
     QPointer alive(this);
+    const int asked = ++m_historyRequests;
     m_historyLoading = true;
     m_historyError = QString();
-    ++m_historyRequests;
     renderHistory();
     QString failure;
     QList<FeePayment> loaded;
@@ -606,8 +606,8 @@ QCoro::Task<> ParentPaymentDashboard::fetchPaymentHistory() {
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (!alive)
-        co_return;
+    if (!alive || asked != m_historyRequests)
+        co_return; // a newer load was started meanwhile: its reply decides
     if (failure.isNull())
         m_history = loaded;
     else

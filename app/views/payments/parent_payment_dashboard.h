@@ -85,7 +85,7 @@ private:
     QList<FeePayment> m_history;
     bool m_historyLoading = false;
     QString m_historyError;
-    int m_historyRequests = 0;
+    int m_historyRequests = 0; // history loads started so far; only the newest one's reply is shown
     bool m_renderQueued = false;
     WriteInFlight m_paying; // one payment at a time, from confirmation to the status check
 

@@ -115,6 +115,7 @@ PaymentPlansTab::PaymentPlansTab(QWidget *parent) : QWidget(parent) {
 
 QCoro::Task<> PaymentPlansTab::fetchPaymentPlans() {
     QPointer alive(this);
+    const quint64 asked = ++m_plansAsked;
     m_loading = true;
     m_error = QString();
     render();
@@ -130,8 +131,8 @@ QCoro::Task<> PaymentPlansTab::fetchPaymentPlans() {
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (!alive)
-        co_return;
+    if (!alive || asked != m_plansAsked)
+        co_return; // a newer load was started meanwhile: its reply decides
     if (failure.isNull())
         m_plans = loaded;
     else

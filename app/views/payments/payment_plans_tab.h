@@ -1,8 +1,8 @@
 #pragma once
 // The payment plans the school set up for the signed-in parent: per plan its total, what is
 // still open, a progress bar and, when the card is opened, its instalment schedule. Made afresh
-// each time the tab is shown; loads on creation, on refresh and on "Retry". At most one card is
-// open, and the open position survives reloads.
+// each time the tab is shown; loads on creation, on refresh and on "Retry" (only the newest
+// load's reply is shown). At most one card is open, and the open position survives reloads.
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -44,6 +44,7 @@ private:
     bool m_loading = false;
     QString m_error;
     std::optional<int> m_expanded;
+    quint64 m_plansAsked = 0; // loads started so far; only the newest one's reply is shown
     QWidget *m_bodyWidget = nullptr;
     QVBoxLayout *m_body = nullptr;
 };
