@@ -177,6 +177,12 @@ TEST_F(ImportPagesTest, BankStatementFileProblemsAreNamed) {
     await(page.readFile(file("balance.csv", "Date,Description,Balance\n2026-01-01,X,1\n"), 40));
     EXPECT_TRUE(page.fileError()->text().startsWith("balance.csv has no header row with a date and an amount column."));
     EXPECT_EQ(toaster.shown.last().argb, 0xFFA51A10u);
+    // No row readable: "Next" stays off and the page says why, under the file and in red.
+    await(page.readFile(file("undated.csv", "Date,Description,Amount\n05 Jan,FEES OAK,1500\n"), 40));
+    EXPECT_FALSE(page.canProceed());
+    EXPECT_EQ(page.fileError()->text(), "undated.csv has no transaction that could be read. Row 2: the date \"05 Jan\" could not be read.");
+    EXPECT_TRUE(page.fileError()->isVisibleTo(&page));
+    EXPECT_EQ(toaster.shown.last().message, page.fileError()->text());
     picker->fail = true;
     await(page.pickFile());
     EXPECT_EQ(toaster.shown.last().message, "Error selecting file");
@@ -266,4 +272,33 @@ TEST_F(ImportPagesTest, AccountingImportStopsAtTheFirstOfflineFailure) {
     EXPECT_TRUE(page.statusLine()->text().startsWith("Import stopped: "));
     EXPECT_TRUE(page.statusLine()->text().contains("requires an internet connection"));
     EXPECT_TRUE(toaster.shown.last().message.startsWith("Import stopped after 1 of 2 families: "));
+}
+
+TEST_F(ImportPagesTest, AccountingImportDoesNotTakeARefusedFamilyListForNoFamilies) {
+    FeesSageImportPage page;
+    page.show();
+    await(page.readFile(file("sage.csv", "Account,Name\nF-017,Dlamini Family\n"), 30));
+    page.next();
+    backend.reply("fees_getFamilyAccounts", refusal("Session expired for this school"));
+    page.next();
+    waitIdle(page);
+    ASSERT_EQ(page.step(), 3);
+    // Nothing may be created as new from a list that was never read: the step stays closed.
+    EXPECT_FALSE(page.canProceed());
+    EXPECT_TRUE(page.preview().families.isEmpty());
+    const QLabel *state = page.findChild<QLabel *>(QStringLiteral("sageFamiliesState"));
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state->text().contains("could not be loaded"));
+    EXPECT_TRUE(state->text().contains("Session expired for this school"));
+    page.next();
+    EXPECT_EQ(page.step(), 3);
+    EXPECT_EQ(backend.count("fees_createFamilyAccount"), 0);
+
+    // Read again once the backend answers: the family is matched and updated, not created.
+    backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array({Json{{"family_id", 17}, {"account_code", "F-017"}}})}}));
+    page.back();
+    page.next();
+    waitIdle(page);
+    EXPECT_EQ(page.preview().matched, 1);
+    EXPECT_TRUE(page.canProceed());
 }

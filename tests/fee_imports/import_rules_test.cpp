@@ -134,6 +134,12 @@ TEST(BankStatementRead, RefusesFilesWithoutTransactionsOrAmounts) {
     EXPECT_EQ(statement("Date,Description,Amount\n").error, "fnb.csv has a header row but no transactions.");
     EXPECT_TRUE(statement("Date,Description,Balance\n2026-01-05,X,10\n").error.startsWith("fnb.csv has no header row with a date and an amount column."));
     EXPECT_EQ(statement("").error, "fnb.csv is empty.");
+    // Every row left out: the file cannot be used, and the first reason is named.
+    const BankStatement unread = statement("Date,Description,Amount\n05 Jan,FEES OAK,1500\n06 Jan,FEES BIRCH,2000\n");
+    EXPECT_FALSE(unread.ok());
+    EXPECT_EQ(unread.error, "fnb.csv has no transaction that could be read. Row 2: the date \"05 Jan\" could not be read. (and 1 more row(s))");
+    EXPECT_EQ(statement("Date,Amount\n2026-01-05,abc\n").error,
+              "fnb.csv has no transaction that could be read. Row 2: the amount \"abc\" could not be read.");
 }
 
 TEST(BankStatementRead, FiltersByCreditsDatesAndBank) {

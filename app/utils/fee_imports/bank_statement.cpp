@@ -175,6 +175,11 @@ BankStatement read(const TableReadResult &table, const QString &fileName, bool s
     }
     if (s.lines.isEmpty() && s.problems.isEmpty())
         s.error = fileName + QStringLiteral(" has a header row but no transactions.");
+    else if (s.lines.isEmpty())
+        // Every row was left out: say why here, where the file is chosen (the list of rows left
+        // out is shown only with the rows).
+        s.error = fileName + QStringLiteral(" has no transaction that could be read. ") + s.problems.first() +
+                  (s.problems.size() > 1 ? QStringLiteral(" (and %1 more row(s))").arg(s.problems.size() - 1) : QString());
     return s;
 }
 

@@ -34,7 +34,7 @@ QString unconfirmedText(const GatewayReply &reply) {
 // Empty data, an empty body or a missing value: nothing the backend confirmed.
 bool isEmptySubstitute(const Json &value) { return value.is_null() || (value.is_array() && value.empty()); }
 
-void deliver(Result result, const GatewayReply &reply, const fees::FeesService::Callbacks &cb) {
+void deliver(Result result, const GatewayReply &reply, const fees::FeesService::Callbacks &cb, bool refusedReadFails) {
     using K = GatewayReply::Kind;
     if (reply.kind == K::Failed) {
         cb.onError(QStringLiteral("Error: ") + reply.error);
@@ -42,6 +42,12 @@ void deliver(Result result, const GatewayReply &reply, const fees::FeesService::
     }
     const Json &value = reply.value;
     const bool refused = reply.kind == K::Refused || reply.kind == K::Queued;
+    const bool read = result == Result::Maps || result == Result::Families || result == Result::Structures;
+    if (refused && read && refusedReadFails) {
+        cb.onError(QStringLiteral("Error: ") +
+                   (reply.refusal.isEmpty() ? QStringLiteral("the request was refused") : reply.refusal.left(500)));
+        return;
+    }
     switch (result) {
     case Result::Maps:
         cb.onMaps(refused ? Json::array() : mapsOf(value));
@@ -101,14 +107,14 @@ void deliver(Result result, const GatewayReply &reply, const fees::FeesService::
 }
 
 QCoro::Task<> call(Json params, QString action, Result result, QPointer<QObject> context, bool hadContext,
-                   fees::FeesService::Callbacks callbacks) {
+                   bool refusedReadFails, fees::FeesService::Callbacks callbacks) {
     CallOptions o;
     o.kind = ValueKind::Any;
     o.context = context;
     const GatewayReply reply = co_await HttpService::instance().send(std::move(params), action, o);
     if (hadContext && context.isNull())
         co_return;
-    deliver(result, reply, callbacks);
+    deliver(result, reply, callbacks, refusedReadFails);
 }
 } // namespace callback_fees_service_detail
 
@@ -128,7 +134,7 @@ void FeesService::start(Json map, bool copyMap, Json ownFields, QString action, 
     }
     const bool hadContext = !m_context.isNull();
     fireAndForget(callback_fees_service_detail::call(std::move(params), action, result, m_context, hadContext,
-                                                     std::move(callbacks)),
+                                                     m_refusedReadFails, std::move(callbacks)),
                   action);
 }
 
