@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -492,6 +493,22 @@ TEST_F(NotePagesTest, ClassNotesRightsAndMediaItems) {
     EXPECT_TRUE(ClassNotesPage::canEditNote(other));
     setRole("3");
     EXPECT_FALSE(ClassNotesPage::canEditNote(mine));
+}
+
+// The opening load is answered after a refresh asked for later: the refreshed list stays.
+TEST_F(NotePagesTest, ClassNotesKeepTheNewestLoadsList) {
+    StandInReply older = StandInReply::json(ok(Json::array({Json{{"id", "1"}, {"title", "Before"}, {"TID", "2001"}, {"dueDate", "2026-02-01"}}})));
+    older.delayMs = 400;
+    StandInReply newer = StandInReply::json(ok(Json::array({Json{{"id", "1"}, {"title", "After"}, {"TID", "2001"}, {"dueDate", "2026-02-01"}}})));
+    backend.replySequence("getLearnerNotesV3", {older, newer});
+    QSignalSpy answered(&learners->learnerNotes, &Notifier::changed);
+    ClassNotesPage *page = push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, QStringLiteral("My Class Notes")); });
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getLearnerNotesV3") == 1; }));
+    await(page->loadNotes());
+    ASSERT_TRUE(testutil::waitUntil([&answered] { return answered.count() == 2; })); // the opening load has answered too
+    ASSERT_EQ(page->filteredAndSortedNotes().size(), 1);
+    EXPECT_EQ(page->filteredAndSortedNotes()[0].title, "After");
+    EXPECT_FALSE(page->isLoading());
 }
 
 TEST_F(NotePagesTest, PicturesAndPdfsFallBackFromNotesToNews) {

@@ -92,3 +92,24 @@ TEST_F(LearnerNotesControllerTest, LoadsAndSavesAPersonalisedNote) {
     EXPECT_FALSE(await(c.addNote(QStringLiteral("99"), QStringLiteral("No such note"))));
     EXPECT_EQ(backend.count("updateLearnerNotesV3"), 2); // an unknown note sends nothing
 }
+
+// Two loads overlap and the first is answered last: the newer list stays, and the page stops
+// showing its spinner only once that newer load has answered.
+TEST_F(LearnerNotesControllerTest, AnEarlierLoadAnsweredLateDoesNotReplaceTheNewerList) {
+    StandInReply older = StandInReply::json(ok(Json::array({Json{{"id", "17"}, {"LID", "7"}, {"dueDate", "2026-05-01"}}})));
+    older.delayMs = 400;
+    StandInReply newer = StandInReply::json(
+        ok(Json::array({Json{{"id", "17"}, {"LID", "7"}, {"notes", "Well done"}, {"dueDate", "2026-05-01"}}})));
+    newer.delayMs = 150;
+    backend.replySequence("getLearnerNotesV3", {older, newer});
+    LearnerNotesController c;
+    auto first = c.fetchNotes(QStringLiteral("7"));
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getLearnerNotesV3") == 1; }));
+    auto second = c.fetchNotes(QStringLiteral("7"));
+    await(std::move(second));
+    EXPECT_FALSE(c.isLoading.get());
+    await(std::move(first));
+    ASSERT_EQ(c.notes.get().size(), 1);
+    EXPECT_EQ(c.notes.get()[0].notes, "Well done");
+    EXPECT_FALSE(c.isLoading.get());
+}

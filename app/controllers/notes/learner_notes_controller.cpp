@@ -9,6 +9,7 @@
 
 QCoro::Task<> LearnerNotesController::fetchNotes(QString learnerId) {
     QPointer<LearnerNotesController> alive(this);
+    const quint64 asked = ++m_loadsAsked;
     isLoading.set(true);
     auto *learners = Di::tryFind<LearnerController>();
     if (!learners) {
@@ -17,7 +18,7 @@ QCoro::Task<> LearnerNotesController::fetchNotes(QString learnerId) {
         co_return;
     }
     const QList<LearnerNotesModel> loaded = co_await learners->fetchLearnerNotesModel(learnerId, QString(), QString());
-    if (!alive)
+    if (!alive || asked != m_loadsAsked)
         co_return;
     notes.set(loaded);
     isLoading.set(false);

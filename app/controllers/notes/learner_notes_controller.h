@@ -18,9 +18,14 @@ public:
     Rx<bool> isLoading{false};
 
     // The learner's notes through the learner controller's loader (an empty list on failure).
+    // Only the newest load's reply is kept, and only it ends the loading state: an earlier one
+    // answered late (a pull-to-refresh before a save's reload, say) changes nothing.
     QCoro::Task<> fetchNotes(QString learnerId);
     // Saves `text` as the note's personalised note, then reloads the notes of the note's learner.
     // False when the backend refused (shown as "Failed to add note. Please try again.") or the
     // note is not among the loaded ones.
     QCoro::Task<bool> addNote(QString noteId, QString text);
+
+private:
+    quint64 m_loadsAsked = 0;
 };

@@ -99,6 +99,7 @@ ClassNotesPage::ClassNotesPage(std::optional<int> teacherId, std::optional<int> 
 
 QCoro::Task<> ClassNotesPage::loadNotes() {
     QPointer<ClassNotesPage> alive(this);
+    const quint64 asked = ++m_loadsAsked;
     m_loading = true;
     rebuild();
     auto *learners = Di::tryFind<LearnerController>();
@@ -111,7 +112,7 @@ QCoro::Task<> ClassNotesPage::loadNotes() {
     const QString tid = m_teacherId ? QString::number(*m_teacherId) : QString();
     const QString kid = m_classId ? QString::number(*m_classId) : QString();
     const QList<LearnerNotesModel> notes = co_await learners->fetchLearnerNotesModel(QString(), tid, kid);
-    if (!alive)
+    if (!alive || asked != m_loadsAsked)
         co_return;
     m_notes = notes;
     m_loading = false;

@@ -15,6 +15,7 @@ class ClassNotesPage : public QWidget {
 public:
     ClassNotesPage(std::optional<int> teacherId, std::optional<int> classId, QString title, QWidget *parent = nullptr);
 
+    // Only the newest load's reply is shown: an earlier one answered late changes nothing.
     QCoro::Task<> loadNotes();
     void setCategory(const QString &category);
     void setNewestFirst(bool newest);
@@ -31,6 +32,7 @@ private:
     QWidget *card(const LearnerNotesModel &note);
     std::optional<int> m_teacherId, m_classId;
     bool m_loading = true;
+    quint64 m_loadsAsked = 0;
     QList<LearnerNotesModel> m_notes;
     QString m_category = QStringLiteral("All");
     bool m_newestFirst = true;
