@@ -312,6 +312,70 @@ TEST_F(LearnerSheetActionsTest, RemovalTakesEveryEntryOfTheNumberAndRestoresOnly
     EXPECT_EQ(Sheet::heldClass()->id, "401");
 }
 
+// Without a class held, the learner's classes are asked for: a learner in none is told so, a
+// list that could not be loaded is not taken for none.
+// A refusal that arrives after another class was opened, or after a reload brought the learner
+// back, leaves the list shown as it is.
+TEST_F(LearnerSheetActionsTest, ARefusedRemovalAnsweredLateRestoresOnlyIntoItsOwnList) {
+    backend.reply("deleteLearnerFromClass", refused("Locked"));
+    backend.delay("deleteLearnerFromClass", 200);
+    auto ids = [this] {
+        QStringList out;
+        for (const LearnersModal &l : classes->gLearnesList.get())
+            out << l.id;
+        return out;
+    };
+    const LearnersModal zoe = inList("11");
+    const ClassesModel held = classes->selectedClass.get();
+
+    // Another class opened meanwhile: its list does not get the learner.
+    auto removal = Sheet::removeFromClass(zoe, "401", "Grade 7A Mathematics");
+    ClassesModel other;
+    other.id = QStringLiteral("402");
+    classes->selectedClass.set(other);
+    classes->gLearnesList.set({learner("21", "Lebo", "Khumalo", "2101")});
+    EXPECT_FALSE(await(std::move(removal)));
+    EXPECT_EQ(ids(), QStringList{"21"});
+
+    // A reload meanwhile brought the learner back: once only.
+    classes->selectedClass.set(held);
+    classes->gLearnesList.set({zoe, learner("12", "Kagiso", "Radebe", "1102")});
+    removal = Sheet::removeFromClass(zoe, "401", "Grade 7A Mathematics");
+    EXPECT_EQ(ids(), QStringList{"12"});
+    classes->gLearnesList.set({zoe, learner("12", "Kagiso", "Radebe", "1102")});
+    EXPECT_FALSE(await(std::move(removal)));
+    EXPECT_EQ(ids(), (QStringList{"11", "12"}));
+    EXPECT_TRUE(toastTexts().contains("Error: Failed to remove learner — restored"));
+}
+
+TEST_F(LearnerSheetActionsTest, ClassesToRemoveFromTellAFailedLoadFromNone) {
+    const struct {
+        const char *name;
+        Json reply;
+        int status;
+        int classes;
+        const char *message;
+    } cases[] = {
+        {"enrolled", Json{{"success", true}, {"classes", Json::array({Json{{"class_id", 401}, {"class_name", "7A"}}})}}, 200, 1, nullptr},
+        {"in none", Json{{"success", true}, {"classes", Json::array()}}, 200, 0, "No Classes: Zoe Steyn is not enrolled in any classes."},
+        {"refused", refused("No access"), 200, 0, "Error: Could not load the learner's classes. Please try again."},
+        {"failed", Json{{"success", false}}, 500, 0, "Error: Could not load the learner's classes. Please try again."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        toaster.shown.clear();
+        backend.reply("getLearnerClasses", c.reply, c.status);
+        EXPECT_EQ(await(Sheet::classesToRemoveFrom(inList("11"))).size(), c.classes);
+        const QStringList shown = toastTexts();
+        for (const char *message : {"No Classes: Zoe Steyn is not enrolled in any classes.",
+                                    "Error: Could not load the learner's classes. Please try again."}) {
+            const bool expected = c.message && QString::fromUtf8(message) == QString::fromUtf8(c.message);
+            EXPECT_EQ(shown.contains(message), expected) << message;
+        }
+    }
+    EXPECT_EQ(backend.last("getLearnerClasses")->field("sid"), "77");
+}
+
 TEST_F(LearnerSheetActionsTest, FaceEnrolmentFromThePhotoUsesTheServiceOnceAndSaysTheOutcome) {
     using learner_sheet_actions_test_detail::FakeEnroller;
     QStringList calls;

@@ -171,6 +171,26 @@ TEST_F(LearnerSheetScreensTest, PermissionSlipRefusesAbsentLearnersAndSendsTheTy
     EXPECT_TRUE(toasted("Success: Permission slip processed for Kagiso Radebe"));
 }
 
+// Parents that could not be loaded are not shown as "No parents linked".
+TEST_F(LearnerSheetScreensTest, ContactParentsTellsAFailedLoadFromNoParents) {
+    backend.reply("getParent_v2", refused("No access"));
+    fireAndForget(LearnerSheet::contactParentsInManagement(inList("11")), QStringLiteral("contact parents"));
+    ASSERT_TRUE(toasted("Error: Could not load the parents. Please try again."));
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+    EXPECT_EQ(backend.last("getParent_v2")->field("LID"), "11");
+
+    backend.reply("getParent_v2", ok(Json::array()));
+    fireAndForget(LearnerSheet::contactParentsInManagement(inList("11")), QStringLiteral("contact parents"));
+    QWidget *none = inOverlay<QWidget>("contactParents");
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(testutil::waitUntil([none] {
+        for (QLabel *l : none->findChildren<QLabel *>())
+            if (l->text() == "No parents linked")
+                return true;
+        return false;
+    }));
+}
+
 TEST_F(LearnerSheetScreensTest, FaceFromTheCameraShowsTheDesktopNotice) {
     auto *sheet = openSheet(inList("13"));
     ASSERT_TRUE(sheet);

@@ -52,6 +52,13 @@ TEST_F(LearnerTest, LearnerClassesSkipWhatCannotBeRead) {
     ASSERT_EQ(classes.size(), 2);
     EXPECT_EQ(classes[1].classId, 3);
     EXPECT_EQ(sent("getLearnerClasses", "lid"), "5001");
+    // A refusal or a failed request is not "no classes".
+    backend.reply("getLearnerClasses", Json{{"success", false}, {"desc", "No access"}});
+    EXPECT_EQ(await(LearnerService::loadLearnerClasses("5001", "501")), std::nullopt);
+    backend.reply("getLearnerClasses", Json{{"success", false}}, 500);
+    EXPECT_EQ(await(LearnerService::loadLearnerClasses("5001", "501")), std::nullopt);
+    backend.reply("getLearnerClasses", Json{{"success", true}, {"classes", Json::array()}});
+    EXPECT_EQ(await(LearnerService::loadLearnerClasses("5001", "501")), std::optional<QList<LearnerClassModel>>(QList<LearnerClassModel>{}));
 }
 
 TEST_F(LearnerTest, AFullUpdateReportsRefusalsWithTheBackendsReason) {

@@ -1,6 +1,7 @@
 #include "controllers/classroom/learner_sheet_actions.h"
 
 #include <QPointer>
+#include <algorithm>
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/classroom/learner_status.h"
@@ -509,17 +510,24 @@ QCoro::Task<QList<LearnerClassModel>> LearnerSheetActions::classesToRemoveFrom(L
     if (auto *ch = Di::tryFind<ChannelController>())
         if (!ch->selectedChannel.get().ChannelID.isEmpty())
             sid = ch->selectedChannel.get().ChannelID;
-    const QList<LearnerClassModel> list = co_await LearnerService::fetchLearnerClasses(l.id, sid);
+    const std::optional<QList<LearnerClassModel>> list = co_await LearnerService::loadLearnerClasses(l.id, sid);
     Toaster::dismissAll();
-    if (list.isEmpty())
+    if (!list) {
+        // Not known: the learner may well be in classes.
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Could not load the learner's classes. Please try again."));
+        co_return QList<LearnerClassModel>();
+    }
+    if (list->isEmpty())
         TopSnackBar::warning(QStringLiteral("No Classes"), removalName(l) + QStringLiteral(" is not enrolled in any classes."));
-    co_return list;
+    co_return *list;
 }
 
 QCoro::Task<bool> LearnerSheetActions::removeFromClass(LearnersModal l, QString classId, QString className) {
     using namespace learner_sheet_actions_detail;
     const QString number = l.toelatingsnommer;
+    QString listClass; // the class whose list the learner leaves
     if (auto *c = classes()) {
+        listClass = c->selectedClass.get().id;
         c->gLearnesList.mutate([&](QList<LearnersModal> &list) {
             list.removeIf([&](const LearnersModal &x) { return x.toelatingsnommer == number; });
         });
@@ -535,8 +543,16 @@ QCoro::Task<bool> LearnerSheetActions::removeFromClass(LearnersModal l, QString 
             c->refreshRequested.set(true);
         co_return true;
     }
-    if (c) {
-        c->gLearnesList.mutate([&](QList<LearnersModal> &list) { list.append(l); });
+    // Back into the list it left: not into another class's list opened meanwhile, and not a second
+    // time when a reload meanwhile has brought the learner back already.
+    if (c && c->selectedClass.get().id == listClass) {
+        c->gLearnesList.mutate([&](QList<LearnersModal> &list) {
+            const bool back = std::any_of(list.cbegin(), list.cend(), [&](const LearnersModal &x) {
+                return l.id.isEmpty() ? x.toelatingsnommer == number : x.id == l.id;
+            });
+            if (!back)
+                list.append(l);
+        });
         c->update();
     }
     bar(QStringLiteral("Error"), QStringLiteral("Failed to remove learner — restored"), kRed, kWhite);

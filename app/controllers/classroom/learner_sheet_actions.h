@@ -126,12 +126,14 @@ struct ClassChoice {
     QString name;
 };
 std::optional<ClassChoice> heldClass();
-// The learner's classes with the "Loading" bar while they load; "No Classes" when there are none.
+// The learner's classes with the "Loading" bar while they load; "No Classes" when there are none,
+// and an error (with no classes) when they could not be loaded.
 QCoro::Task<QList<LearnerClassModel>> classesToRemoveFrom(LearnersModal l);
 QString removalName(const LearnersModal &l); // full name, else "Learner"
 QString removalQuestion(const LearnersModal &l, const QString &className);
 // Out of the list at once (every learner with the admission number), then "deleteLearnerFromClass";
-// confirmed: "Success"; otherwise the learner comes back at the end of the list.
+// confirmed: "Success"; otherwise the learner comes back at the end of the list it left (not when
+// another class's list is held by then, nor when a reload has brought it back already).
 QCoro::Task<bool> removeFromClass(LearnersModal l, QString classId, QString className);
 
 // Face enrolment: the learner id as a whole number (none: the face actions do nothing), the name

@@ -181,12 +181,17 @@ QCoro::Task<QStringList> ClassController::getClassLokaalList(QString search) {
 
 QCoro::Task<QList<ParentsDetailsModel>> ClassController::fetchParentsList(QString learnerId) {
     QPointer<ClassController> alive(this);
+    const auto parents = co_await loadParentsList(std::move(learnerId));
+    co_return parents.value_or(QList<ParentsDetailsModel>());
+}
+
+QCoro::Task<std::optional<QList<ParentsDetailsModel>>> ClassController::loadParentsList(QString learnerId) {
+    QPointer<ClassController> alive(this);
     const quint64 signOuts = m_signOuts;
     const auto reply = co_await ClassService::fetchParentsOfLearner(learnerId);
-    QList<ParentsDetailsModel> parents = reply.value_or(QList<ParentsDetailsModel>());
     if (alive && signOuts == m_signOuts)
-        parentsList.set(parents);
-    co_return parents;
+        parentsList.set(reply.value_or(QList<ParentsDetailsModel>()));
+    co_return reply;
 }
 
 // ---- roll call -----------------------------------------------------------------------------

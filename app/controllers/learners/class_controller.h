@@ -82,6 +82,8 @@ public:
     // The first 10 rooms into classLokaalList; their names in reply order.
     QCoro::Task<QStringList> getClassLokaalList(QString search);
     QCoro::Task<QList<ParentsDetailsModel>> fetchParentsList(QString learnerId);
+    // The same, telling a failed or refused load (nullopt) from a learner without parents.
+    QCoro::Task<std::optional<QList<ParentsDetailsModel>>> loadParentsList(QString learnerId);
 
     // Roll call for the selected class by the signed-in teacher; reloads the class when confirmed.
     QCoro::Task<bool> addLearnersRollCall(QString learnerIds, QString periode, QString day);

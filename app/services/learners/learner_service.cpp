@@ -62,21 +62,26 @@ QCoro::Task<std::optional<Json>> LearnerService::fetchLearnerByUserId(qint64 use
     co_return learner_service_detail::learnerMap(r.value);
 }
 
-QCoro::Task<QList<LearnerClassModel>> LearnerService::fetchLearnerClasses(QString learnerId, QString schoolId) {
+QCoro::Task<std::optional<QList<LearnerClassModel>>> LearnerService::loadLearnerClasses(QString learnerId, QString schoolId) {
     Json params{{"lid", learnerId}, {"sid", schoolId}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnerClasses"),
                                                                  learner_service_detail::wholeReply());
     if (!r.accepted())
-        co_return QList<LearnerClassModel>();
+        co_return std::nullopt;
     Json classes;
     if (r.value.is_object()) {
         if (!learner_service_detail::isTrue(TypeUtil::field(r.value, "success")))
-            co_return QList<LearnerClassModel>();
+            co_return std::nullopt;
         classes = TypeUtil::field(r.value, "classes");
     } else {
         classes = r.value;
     }
     co_return readList<LearnerClassModel>(classes, QStringLiteral("getLearnerClasses"), OnBadItem::Skip);
+}
+
+QCoro::Task<QList<LearnerClassModel>> LearnerService::fetchLearnerClasses(QString learnerId, QString schoolId) {
+    const auto classes = co_await loadLearnerClasses(std::move(learnerId), std::move(schoolId));
+    co_return classes.value_or(QList<LearnerClassModel>());
 }
 
 QCoro::Task<std::optional<LearnersModal>> LearnerService::fetchLearnerFullDetails(QString learnerId) {

@@ -37,7 +37,10 @@ class LearnerService {
 public:
     // "getLearnerByUserId": the learner's raw record, or none.
     static QCoro::Task<std::optional<Json>> fetchLearnerByUserId(qint64 userId, qint64 schoolId);
-    // "getLearnerClasses": the classes with their chat rooms; unreadable items are skipped.
+    // "getLearnerClasses": the classes with their chat rooms; unreadable items are skipped; none
+    // when the request failed or was refused.
+    static QCoro::Task<std::optional<QList<LearnerClassModel>>> loadLearnerClasses(QString learnerId, QString schoolId);
+    // The same, with an empty list for a failed request.
     static QCoro::Task<QList<LearnerClassModel>> fetchLearnerClasses(QString learnerId, QString schoolId);
     // "getLearnerFullDetails_v2" for the selected school.
     static QCoro::Task<std::optional<LearnersModal>> fetchLearnerFullDetails(QString learnerId);

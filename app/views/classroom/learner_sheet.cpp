@@ -615,10 +615,15 @@ void LearnerSheet::addNotesInManagement(const LearnersModal &l) {
 QCoro::Task<> LearnerSheet::contactParentsInManagement(LearnersModal l) {
     if (!LearnerSheetActions::prologue(l, QStringLiteral("Contacting parents for: ") + l.fullName))
         co_return;
-    QList<ParentsDetailsModel> parents;
+    std::optional<QList<ParentsDetailsModel>> parents;
     if (auto *c = learner_sheet_detail::classes())
-        parents = co_await c->fetchParentsList(l.id);
-    const QList<QWidget *> kids{LearnerDialog::contactParentsContent(parents)};
+        parents = co_await c->loadParentsList(l.id);
+    if (!parents) {
+        // Not "No parents linked": whether the learner has any is not known.
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Could not load the parents. Please try again."));
+        co_return;
+    }
+    const QList<QWidget *> kids{LearnerDialog::contactParentsContent(*parents)};
     const QString title = QStringLiteral("Contact Parents");
     co_await KPopup::popUp(title, kids);
 }
