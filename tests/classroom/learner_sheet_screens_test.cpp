@@ -2,6 +2,9 @@
 // the sign-out form in the language in force, the permission slip dialog and the face actions.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
@@ -15,10 +18,12 @@
 #include "nav/auth_middleware.h"
 #include "routes/app_pages.h"
 #include "ui/navigator.h"
+#include "views/classroom/learner_dialog.h"
 #include "views/classroom/learner_grid.h"
 #include "views/classroom/learner_management_page.h"
 #include "views/classroom/learner_sheet.h"
 #include "views/media/face_screens.h"
+#include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
 
 class LearnerSheetScreensTest : public ClassroomWorld {
@@ -171,24 +176,36 @@ TEST_F(LearnerSheetScreensTest, PermissionSlipRefusesAbsentLearnersAndSendsTheTy
     EXPECT_TRUE(toasted("Success: Permission slip processed for Kagiso Radebe"));
 }
 
-// Parents that could not be loaded are not shown as "No parents linked".
+// Parents that could not be loaded are not shown as "No parents linked", from the learner sheet
+// and from the roll call's learner dialog alike.
 TEST_F(LearnerSheetScreensTest, ContactParentsTellsAFailedLoadFromNoParents) {
-    backend.reply("getParent_v2", refused("No access"));
-    fireAndForget(LearnerSheet::contactParentsInManagement(inList("11")), QStringLiteral("contact parents"));
-    ASSERT_TRUE(toasted("Error: Could not load the parents. Please try again."));
-    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
-    EXPECT_EQ(backend.last("getParent_v2")->field("LID"), "11");
+    const std::vector<std::pair<const char *, std::function<void()>>> ways{
+        {"learner sheet",
+         [this] { fireAndForget(LearnerSheet::contactParentsInManagement(inList("11")), QStringLiteral("contact parents")); }},
+        {"learner dialog", [this] { LearnerDialog::openContactParents(inList("11")); }},
+    };
+    for (const auto &[way, contact] : ways) {
+        SCOPED_TRACE(way);
+        toaster.shown.clear();
+        backend.reply("getParent_v2", refused("No access"));
+        contact();
+        ASSERT_TRUE(toasted("Error: Could not load the parents. Please try again."));
+        EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+        EXPECT_EQ(backend.last("getParent_v2")->field("LID"), "11");
 
-    backend.reply("getParent_v2", ok(Json::array()));
-    fireAndForget(LearnerSheet::contactParentsInManagement(inList("11")), QStringLiteral("contact parents"));
-    QWidget *none = inOverlay<QWidget>("contactParents");
-    ASSERT_TRUE(none);
-    EXPECT_TRUE(testutil::waitUntil([none] {
-        for (QLabel *l : none->findChildren<QLabel *>())
-            if (l->text() == "No parents linked")
-                return true;
-        return false;
-    }));
+        backend.reply("getParent_v2", ok(Json::array()));
+        contact();
+        QWidget *none = inOverlay<QWidget>("contactParents");
+        ASSERT_TRUE(none);
+        EXPECT_TRUE(testutil::waitUntil([none] {
+            for (QLabel *l : none->findChildren<QLabel *>())
+                if (l->text() == "No parents linked")
+                    return true;
+            return false;
+        }));
+        KPopup::closeTop();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
 }
 
 TEST_F(LearnerSheetScreensTest, FaceFromTheCameraShowsTheDesktopNotice) {

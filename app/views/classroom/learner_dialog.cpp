@@ -20,6 +20,7 @@
 #include "core/di.h"
 #include "ui/navigator.h"
 #include "utils/k_toasties.h"
+#include "utils/top_snack_bar.h"
 #include "views/chat/chat_view_page.h"
 #include "views/classroom/class_permission_slip_form.h"
 #include "views/classroom/classroom_ui.h"
@@ -78,10 +79,15 @@ QCoro::Task<> lateForClassDemerit(LearnersModal learner) {
 }
 
 QCoro::Task<> contactParents(QString learnerId) {
-    QList<ParentsDetailsModel> parents;
+    std::optional<QList<ParentsDetailsModel>> parents;
     if (auto *c = classes())
-        parents = co_await c->fetchParentsList(learnerId);
-    const QList<QWidget *> kids{LearnerDialog::contactParentsContent(parents)};
+        parents = co_await c->loadParentsList(learnerId);
+    if (!parents) {
+        // Not "No parents linked": whether the learner has any is not known.
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Could not load the parents. Please try again."));
+        co_return;
+    }
+    const QList<QWidget *> kids{LearnerDialog::contactParentsContent(*parents)};
     co_await KPopup::popUp(QStringLiteral("Contact Parents"), kids);
 }
 
