@@ -202,6 +202,22 @@ TEST_F(MarkingScreenTest, NextAndPreviousStepThroughTheLearners) {
     EXPECT_EQ(backend.requests("getLearnerScript").size(), 2);
 }
 
+TEST_F(MarkingScreenTest, NextLearnerIsNotSavedWithTheCommentsAndCorrectionsOfTheOneBefore) {
+    auto page = open();
+    page->commentsField()->setPlainText("See me about question 2");
+    page->setCorrectedText(1, "x = 6");
+    QTest::mouseClick(page->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking" && page->markField(1) && page->markField(1)->text() == "12.0"; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->shownDocument().isEmpty() && page->shownDocument() != shown; }, 8000));
+    EXPECT_TRUE(page->commentsField()->toPlainText().isEmpty());
+    EXPECT_TRUE(page->correctedTexts().isEmpty());
+    fireAndForget(page->saveMarksAndAnnotations(), "save");
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("uploadAnnotatedScript")); }, 8000));
+    EXPECT_EQ(sent("saveMarks", "AssessmentLearnerID"), "31008");
+    EXPECT_FALSE(sentField("saveMarks", "OverallComments"));
+    EXPECT_FALSE(backend.last("saveMarksWithCorrection"));
+}
+
 TEST_F(MarkingScreenTest, ScriptThatIsNotAPdfIsNotShownAndNotUploaded) {
     shown = "<html>Not found</html>";
     auto page = std::make_unique<MarkingScreen>(31, 7);

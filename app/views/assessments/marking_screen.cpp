@@ -240,10 +240,14 @@ void MarkingScreen::render() {
     }
     const AssessmentLearner script = *m_controller->currentLearnerScript.get();
     if (script.id != m_shownScriptId) {
-        // Another learner: their own marks, nothing refused from the one before.
+        // Another learner: their own marks, nothing refused from the one before, and neither the
+        // overall comments nor the read-text corrections typed for that learner's script.
         m_shownScriptId = script.id;
         m_markTexts.clear();
         m_refused.clear();
+        m_correctedTexts.clear();
+        if (m_comments)
+            m_comments->clear();
     }
     showDocumentOf(script.displayScriptPath());
     m_stack->setCurrentWidget(m_marking);
