@@ -354,3 +354,73 @@ TEST_F(AssessmentsTest, StorageChoicesFollowConnectedDrives) {
     EXPECT_FALSE(c.hasAnyCloudStorage());
     EXPECT_EQ(c.availableStorageTypes().first().label, "Server Storage (Default)");
 }
+
+TEST_F(AssessmentsTest, AnotherSchoolLeavesNothingOfTheLastOneAndItsLateRepliesAreDropped) {
+    AssessmentController &c = controller(Json::array({Json{{"ID", 1}, {"Title", "Grade 5 test"}}}));
+    Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    backend.reply("getLearnersForMarking", ok(Json::array({Json{{"ID", 5}, {"LearnerID", 77}}})));
+    backend.reply("getLearnerScript", ok(Json{{"ID", 5}, {"LearnerID", 77}, {"Sections", Json::array({Json{{"ID", 1}}})}}));
+    backend.reply("getMarkingProgress", ok(Json{{"TotalLearners", 30}}));
+    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", true}}}}));
+    backend.reply("requestAIMarkingBulk", ok(Json{{"queued_count", 3}}));
+    backend.reply("getAIMarkingProgress", ok(Json{{"queued", 3}, {"in_progress", 0}, {"done", 0}}));
+    c.currentAssessment.set(c.assessments.get().first());
+    await(c.fetchLearnersForMarking(1));
+    await(c.loadLearnerScript(1, 77));
+    await(c.fetchMarkingProgress(1));
+    await(c.checkCloudAccounts());
+    await(c.requestBulkAIMarking(1));
+    ASSERT_TRUE(c.runTimerActive() && c.hasGoogleDrive() && c.currentLearnerScript.get());
+
+    // The old school's list and drives still on their way when the user picks another school.
+    backend.delay("getAssessments", 200);
+    backend.delay("getCloudAccountStatus", 200);
+    auto list = c.fetchAssessments();
+    auto drives = c.checkCloudAccounts();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getCloudAccountStatus") == 2; }));
+    ChannelsModel other;
+    other.ChannelID = QStringLiteral("502");
+    other.roleId = QStringLiteral("2");
+    channels->selectedChannel.set(other);
+    await(std::move(list));
+    await(std::move(drives));
+    EXPECT_TRUE(c.assessments.get().isEmpty());
+    EXPECT_TRUE(c.learners.get().isEmpty());
+    EXPECT_FALSE(c.currentAssessment.get() || c.currentLearnerScript.get() || c.markingProgress.get() || c.aiRunProgress.get());
+    EXPECT_FALSE(c.cloudAccounts.get());
+    EXPECT_FALSE(c.hasGoogleDrive());
+    EXPECT_FALSE(c.isBulkRunning.get() || c.isLoading.get() || c.isCheckingCloud.get());
+    // The old school's run is no longer read under the new school.
+    const int reads = backend.count("getAIMarkingProgress");
+    EXPECT_FALSE(c.runTimerActive());
+    Clock::advance(20000);
+    QTest::qWait(50);
+    EXPECT_EQ(backend.count("getAIMarkingProgress"), reads);
+    Clock::reset();
+}
+
+TEST_F(AssessmentsTest, TheNewestListLoadDecidesAndProgressIsNeverAnotherAssessments) {
+    AssessmentController &c = controller();
+    // An older load answered after a newer one (as after a creation): the newer list stays.
+    StandInReply older = StandInReply::json(ok(Json::array({Json{{"ID", 1}}})));
+    older.delayMs = 400;
+    backend.replySequence("getAssessments", {older, StandInReply::json(ok(Json::array({Json{{"ID", 1}}, Json{{"ID", 2}}})))});
+    auto first = c.fetchAssessments();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAssessments") == 2; }));
+    await(c.fetchAssessments());
+    await(std::move(first));
+    EXPECT_EQ(c.assessments.get().size(), 2);
+    EXPECT_FALSE(c.isLoading.get());
+
+    // Assessment 11's figures are not shown for assessment 12 when 12's read fails, while a failed
+    // re-read of the same assessment keeps its figures.
+    backend.reply("getMarkingProgress", ok(Json{{"TotalLearners", 30}}));
+    await(c.fetchMarkingProgress(11));
+    ASSERT_TRUE(c.markingProgress.get());
+    backend.reply("getMarkingProgress", refusal("Not found"));
+    await(c.fetchMarkingProgress(11));
+    ASSERT_TRUE(c.markingProgress.get());
+    EXPECT_EQ(c.markingProgress.get()->totalLearners, 30);
+    await(c.fetchMarkingProgress(12));
+    EXPECT_FALSE(c.markingProgress.get());
+}

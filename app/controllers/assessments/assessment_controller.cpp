@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <cmath>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -65,20 +66,40 @@ AssessmentController &AssessmentController::ensure() {
 void AssessmentController::onInit() {
     Controller::onInit();
     UserController::clearOnSignOut(this, &AssessmentController::clearForSignOut, {&assessments, &learnerAssessments});
+    // Assessments, scripts, cloud accounts and a running AI marking belong to one school.
+    ChannelController::onSchoolChanged(this, [this] { forgetSchool(); });
     fireAndForget(fetchAssessments(), QStringLiteral("AssessmentController.fetchAssessments"));
 }
 
-void AssessmentController::clearForSignOut() {
+void AssessmentController::clearForSignOut() { forgetSchool(); }
+
+void AssessmentController::forgetSchool() {
     ++m_session;
+    // Replies still in flight are all older than what is asked for from now on.
+    ++m_assessmentsAsked;
+    ++m_learnersAsked;
+    ++m_progressAsked;
+    ++m_scriptAsked;
+    ++m_suggestionsAsked;
     classFilter.reset();
     subjectFilter.reset();
     statusFilter.reset();
     assessments.set({});
     learnerAssessments.set({});
+    learners.set({});
+    currentAssessment.set(std::nullopt);
+    currentLearnerScript.set(std::nullopt);
+    acceptedSections.set({});
+    markingProgress.set(std::nullopt);
+    m_progressAssessmentId = 0;
+    cloudAccounts.set(std::nullopt);
     isLoading.set(false);
-    // The user's AI marking run is no longer read or shown.
+    isRequestingAI.set(false);
+    isCheckingCloud.set(false);
+    // The AI marking run is no longer read or shown.
     stopRunTimer();
     m_runAssessmentId = 0;
+    m_bulkAssessmentId = 0;
     isBulkRunning.set(false);
     aiRunProgress.set(std::nullopt);
 }
@@ -87,16 +108,16 @@ void AssessmentController::clearForSignOut() {
 
 QCoro::Task<> AssessmentController::fetchAssessments() {
     QPointer<AssessmentController> alive(this);
-    const quint64 session = m_session;
+    const quint64 asked = ++m_assessmentsAsked;
     isLoading.set(true);
     QList<Assessment> list;
     try {
         const auto result = co_await AssessmentService::fetchAssessments(classFilter, subjectFilter, statusFilter);
-        if (!alive || session != m_session)
-            co_return; // signed out meanwhile
+        if (!alive || asked != m_assessmentsAsked)
+            co_return; // asked for again meanwhile (or signed out, or another school): that reply decides
         list = result.value_or(QList<Assessment>{});
     } catch (const std::exception &e) {
-        if (!alive || session != m_session)
+        if (!alive || asked != m_assessmentsAsked)
             co_return;
         assessment_controller_detail::logError("fetchAssessments", e);
         KToasties::error(QStringLiteral("Failed to fetch assessments"));
@@ -146,16 +167,17 @@ QCoro::Task<bool> AssessmentController::createAssessment(NewAssessment assessmen
 
 QCoro::Task<> AssessmentController::checkCloudAccounts() {
     QPointer<AssessmentController> alive(this);
+    const quint64 session = m_session;
     isCheckingCloud.set(true);
     Json accounts = assessment_controller_detail::noCloud();
     try {
         const auto result = co_await AssessmentService::getCloudAccountStatus();
-        if (!alive)
-            co_return;
+        if (!alive || session != m_session)
+            co_return; // the last school's accounts
         if (result)
             accounts = *result;
     } catch (const std::exception &e) {
-        if (!alive)
+        if (!alive || session != m_session)
             co_return;
         assessment_controller_detail::logError("checkCloudAccounts", e);
     }
@@ -204,6 +226,12 @@ QCoro::Task<> AssessmentController::fetchLearnersForMarking(int assessmentId) {
 QCoro::Task<> AssessmentController::fetchMarkingProgress(int assessmentId) {
     QPointer<AssessmentController> alive(this);
     const quint64 asked = ++m_progressAsked;
+    // Another assessment's figures are not shown for this one, neither while it loads nor after
+    // its read fails.
+    if (assessmentId != m_progressAssessmentId) {
+        m_progressAssessmentId = assessmentId;
+        markingProgress.set(std::nullopt);
+    }
     try {
         const auto result = co_await AssessmentService::fetchMarkingProgress(assessmentId);
         if (!alive || asked != m_progressAsked)
@@ -560,6 +588,7 @@ void AssessmentController::stopRunTimer() {
 QCoro::Task<> AssessmentController::requestBulkAIMarking(int assessmentId) {
     QPointer<AssessmentController> alive(this);
     const quint64 session = m_session;
+    m_bulkAssessmentId = assessmentId;
     isBulkRunning.set(true);
     try {
         const auto queued = co_await AssessmentService::requestBulkAIMarking(assessmentId);

@@ -58,9 +58,11 @@ public:
     // The registered controller, registered now (for the whole run) when there is none.
     static AssessmentController &ensure();
     void onInit() override;
-    // At sign-out: the lists, filters and AI marking run of the user go, and replies still in flight
-    // change nothing.
+    // At sign-out, and when another school is selected: the lists, filters, the script being
+    // marked, the cloud accounts and the AI marking run of the last user or school go, and replies
+    // still in flight change nothing.
     void clearForSignOut();
+    void forgetSchool();
 
     // Assessment list and creation.
     QCoro::Task<> fetchAssessments();
@@ -98,6 +100,8 @@ public:
     QCoro::Task<> requestBulkAIMarking(int assessmentId);
     QCoro::Task<> pollAIMarkingProgress(int assessmentId);
     bool runTimerActive() const;
+    // The assessment whose run the bulk-run flag stands for (0: none asked for yet).
+    int bulkRunAssessmentId() const { return m_bulkAssessmentId; }
 
     // Parents: one learner's assessments into learnerAssessments (and returned).
     QCoro::Task<QList<Assessment>> fetchLearnerAssessments(int learnerId);
@@ -115,9 +119,12 @@ private:
 
     ClockTimer *m_runTimer = nullptr;
     int m_runAssessmentId = 0;
+    int m_bulkAssessmentId = 0;
+    int m_progressAssessmentId = 0; // whose figures markingProgress holds
+    quint64 m_assessmentsAsked = 0; // calls of fetchAssessments so far
     quint64 m_learnersAsked = 0;    // calls of fetchLearnersForMarking so far
     quint64 m_progressAsked = 0;    // calls of fetchMarkingProgress so far
     quint64 m_scriptAsked = 0;      // calls of loadLearnerScript so far
     quint64 m_suggestionsAsked = 0; // calls of requestAISuggestions so far
-    quint64 m_session = 0;          // sign-outs so far
+    quint64 m_session = 0;          // sign-outs and school changes so far
 };

@@ -301,7 +301,9 @@ void LearnerListScreen::renderGrid() {
 }
 
 void LearnerListScreen::renderOverlay() {
-    const bool shown = m_controller->isBulkRunning.get() || m_runStart.has_value();
+    // A run still going on for another assessment is not shown over this one's learners.
+    const bool running = m_controller->isBulkRunning.get() && m_controller->bulkRunAssessmentId() == m_assessment.id.value_or(0);
+    const bool shown = running || m_runStart.has_value();
     if (!shown) {
         m_overlay->hide();
         return;
