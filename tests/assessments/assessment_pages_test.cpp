@@ -215,7 +215,27 @@ TEST_F(AssessmentsTest, CreateOffersConnectedDrivesAndDescribesTheChoice) {
     storage->activated(1);
     EXPECT_EQ(page.storageType(), "google_drive");
     EXPECT_EQ(hint->text(), "PDFs will be stored in Google Drive and auto-shared with teachers");
+    // The drive disconnected meanwhile: its choice goes, and the scripts go to the server again.
+    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", false}}}}));
+    await(AssessmentController::ensure().checkCloudAccounts());
+    EXPECT_EQ(storage->count(), 1);
+    EXPECT_EQ(page.storageType(), "server");
+    EXPECT_EQ(storage->currentText(), "Server Storage (Default)");
+    EXPECT_EQ(hint->text(), "PDFs will be stored on Quorvale server");
     ASSERT_TRUE(testutil::waitUntil([&] { return (page.findChild<QLabel *>("createAssessmentClassHint")->text()) == (QStringLiteral("No classes found")); }));
+    EXPECT_FALSE(page.createEnabled());
+}
+
+TEST_F(AssessmentsTest, CreateSaysWhenTheClassesCouldNotBeLoaded) {
+    controller();
+    backend.reply("getClassesTeacher", refusal("Try again later"));
+    backend.reply("getClasses", refusal("Try again later"));
+    backend.reply("getCloudAccountStatus", ok(Json::object()));
+    CreateAssessmentScreen page;
+    page.show();
+    auto *hint = page.findChild<QLabel *>("createAssessmentClassHint");
+    ASSERT_TRUE(testutil::waitUntil([&] { return hint->text() == QStringLiteral("Your classes could not be loaded"); }));
+    EXPECT_EQ(page.findChild<QComboBox *>("createAssessmentClass")->count(), 0);
     EXPECT_FALSE(page.createEnabled());
 }
 
@@ -309,6 +329,27 @@ TEST_F(AssessmentsTest, AClosedLearnerListIsNotTouchedByTheRunsLateReads) {
     Clock::advance(4000);
     ASSERT_TRUE(testutil::waitUntil([&] { return bool(!c.isBulkRunning.get()); }));
     EXPECT_FALSE(c.runTimerActive());
+    Clock::reset();
+}
+
+TEST_F(AssessmentsTest, ARunningAIMarkingShowsOnlyOverItsOwnAssessment) {
+    AssessmentController &c = controller();
+    Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    backend.reply("getLearnersForMarking", ok(Json::array({script(5002, "Lerato Mahlangu", "uploaded")})));
+    backend.reply("getMarkingProgress", ok(Json::object()));
+    backend.reply("requestAIMarkingBulk", ok(1));
+    backend.reply("getAIMarkingProgress", ok(Json{{"queued", 1}, {"in_progress", 0}, {"done", 0}}));
+    await(c.requestBulkAIMarking(31)); // left running: its learner list was closed without "Close"
+    ASSERT_TRUE(c.isBulkRunning.get());
+    auto other = std::make_unique<LearnerListScreen>(Assessment::fromJson(paper(32, "Geometry", "published", 50, 0, 1)));
+    other->show();
+    QTest::qWait(50);
+    EXPECT_FALSE(other->overlay()->isVisible());
+    other.reset();
+    auto same = std::make_unique<LearnerListScreen>(Assessment::fromJson(paper(31, "Algebra", "published", 50, 0, 1)));
+    same->show();
+    EXPECT_TRUE(same->overlay()->isVisible());
+    EXPECT_EQ(same->overlay()->etaText(), "Estimating…");
     Clock::reset();
 }
 

@@ -228,7 +228,9 @@ QCoro::Task<> CreateAssessmentScreen::loadClasses() {
             m_class->addItem(c.vakPrefix, c.id);
         m_class->setCurrentIndex(-1);
     }
-    m_classHint->setText(m_classes.isEmpty() ? QStringLiteral("No classes found") : QString());
+    // A failed load is not shown as a teacher without classes.
+    m_classHint->setText(!classes ? QStringLiteral("Your classes could not be loaded")
+                                  : (m_classes.isEmpty() ? QStringLiteral("No classes found") : QString()));
     m_classHint->setVisible(m_classes.isEmpty());
     updateCreateState();
 }
@@ -264,6 +266,11 @@ void CreateAssessmentScreen::renderStorage() {
             m_storage->addItem(c.label, c.value);
             if (c.value == m_storageType)
                 current = m_storage->count() - 1;
+        }
+        // A drive that is no longer connected is no longer the choice: the scripts go to the server.
+        if (current < 0) {
+            m_storageType = QStringLiteral("server");
+            current = 0;
         }
         m_storage->setCurrentIndex(current);
     }
