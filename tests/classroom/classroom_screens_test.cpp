@@ -884,8 +884,9 @@ TEST_F(ClassroomScreensTest, AddPopupClosedDuringCreateLeavesThePageOpenAfterThe
         ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentRoute() == c.route; }));
         // The class page loads its list, and asks for a fresh one a moment after it opens: both
         // within this test, not in the next one's.
-        if (c.route == QLatin1String("/ClassManagementPage"))
+        if (c.route == QLatin1String("/ClassManagementPage")) {
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChildrenDetails") >= rosterLoads + 2; }));
+        }
         QCoreApplication::processEvents();
         EXPECT_FALSE(Navigator::instance().isOverlayOpen());
         ASSERT_TRUE(page);
