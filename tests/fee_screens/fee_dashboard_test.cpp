@@ -130,6 +130,30 @@ TEST_F(FeeDashboardTest, EmptyRepliesAndFailures) {
     EXPECT_EQ(Navigator::instance().currentRoute(), "/fees_dashboard");
 }
 
+// A refused statement read fails the load (not "No statement activity yet" and a 0 % ring beside
+// the amount owed); a load overtaken by a newer one (pull, Retry) changes nothing when it ends.
+TEST_F(FeeDashboardTest, ARefusedStatementReadOrAnOvertakenLoadShowsNoEmptyAccount) {
+    replyFixture("fees_getFeeDashboardStats", "dashboard_stats.json");
+    backend.reply("fees_getStatements", Json{{"success", false}, {"desc", "No access"}});
+    auto *page = open<FeesDashboard>("/fees_dashboard");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getStatements") == 1 && !page->isLoading(); }));
+    EXPECT_EQ(page->currentView(), "error");
+    EXPECT_EQ(page->errorText(), "Could not load fee data. Please try again.");
+
+    StandInReply slowRefusal = StandInReply::json(Json{{"success", false}, {"desc", "Busy"}});
+    slowRefusal.delayMs = 400;
+    backend.replySequence("fees_getStatements",
+                          {slowRefusal, StandInReply::json(testutil::readFixture("fee_screens/statements.json"))});
+    auto older = page->loadFeesSummary();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getStatements") == 2; }));
+    await(page->loadFeesSummary());
+    await(std::move(older));
+    EXPECT_EQ(page->currentView(), "data");
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_EQ(page->transactions().size(), 6);
+    EXPECT_EQ(page->heroText(), "R 6,000.00");
+}
+
 TEST_F(FeeDashboardTest, PlanOpensTheArrangementOfTheFirstOutstandingInvoice) {
     replyFixture("fees_getFeeDashboardStats", "dashboard_stats.json");
     replyFixture("fees_getStatements", "statements.json");

@@ -123,6 +123,29 @@ TEST_F(FeeStatementsTest, EmptyStatesAndArrangements) {
     EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
 }
 
+// A refused read is a failed load, never an account with no statements and a zero balance; a
+// load overtaken by a newer one (pull, Retry) changes nothing when it ends.
+TEST_F(FeeStatementsTest, ARefusedOrOvertakenLoadIsNoEmptyAccount) {
+    backend.reply("fees_getStatements", Json{{"success", false}, {"desc", "No access"}});
+    auto *page = open<FeesStatements>("/fees_statements");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getStatements") == 1 && !page->isLoading(); }));
+    EXPECT_EQ(page->currentView(), "error");
+    EXPECT_EQ(page->errorText(), "Could not load statements. Please try again.");
+
+    StandInReply slowRefusal = StandInReply::json(Json{{"success", false}, {"desc", "Busy"}});
+    slowRefusal.delayMs = 400;
+    backend.replySequence("fees_getStatements",
+                          {slowRefusal, StandInReply::json(testutil::readFixture("fee_screens/statements.json"))});
+    auto older = page->loadStatements();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getStatements") == 2; }));
+    await(page->loadStatements());
+    await(std::move(older));
+    EXPECT_EQ(page->currentView(), "list");
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_EQ(page->transactions().size(), 6);
+    EXPECT_EQ(page->findChild<QLabel *>("statementsBalance")->text(), "R 5,750.00");
+}
+
 // A row's tool tip shows the school's description as written, markup and all.
 TEST_F(FeeStatementsTest, RowToolTipShowsTheDescriptionAsWritten) {
     const Json invoice{{"invoice_id", 1}, {"invoice_number", "INV-1"}, {"description", "<b>Term</b><!-- hidden --> fees"},
@@ -213,4 +236,28 @@ TEST_F(FeeHistoryTest, CardsAndTotals) {
     await(page->loadPaymentHistory());
     EXPECT_EQ(page->cardState(), "empty");
     EXPECT_FALSE(page->summaryShown());
+}
+
+// A refused read is a failed load, never "No payment history found"; a load overtaken by a newer
+// one changes neither the list nor the totals when it ends.
+TEST_F(FeeHistoryTest, ARefusedOrOvertakenLoadIsNoEmptyHistory) {
+    backend.reply("fees_getPaymentHistory", Json{{"success", false}, {"desc", "No access"}});
+    auto *page = open<FeesHistory>("/fees_history");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getPaymentHistory") == 1 && !page->isLoading(); }));
+    EXPECT_EQ(page->cardState(), "error");
+    EXPECT_FALSE(page->summaryShown());
+
+    StandInReply slowEmpty = StandInReply::json(Json{{"success", true}, {"data", Json::array()}});
+    slowEmpty.delayMs = 400;
+    const Json onePayment = parseJson(QByteArray(
+        R"J({"success": true, "data": [{"payment_id": 1, "amount": 300, "payment_date": "2025-02-01", "status": "completed", "invoice_balance": 200}]})J"));
+    backend.replySequence("fees_getPaymentHistory", {slowEmpty, StandInReply::json(onePayment)});
+    auto older = page->loadPaymentHistory();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getPaymentHistory") == 2; }));
+    await(page->loadPaymentHistory());
+    await(std::move(older));
+    EXPECT_EQ(page->cardState(), "list");
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_EQ(page->findChild<QLabel *>("historyPaidYear")->text(), "R 300.00");
+    EXPECT_EQ(page->findChild<QLabel *>("historyOutstanding")->text(), "R 200.00");
 }

@@ -361,6 +361,20 @@ TEST_F(FeesServiceTest, EveryGatewayOutcomeByKindOfOperation) {
     EXPECT_EQ(backend.requests().size(), 0);
 }
 
+// The parent screens ask for a refused list read to fail; every other outcome stays as above.
+TEST_F(FeesServiceTest, ARefusedListReadFailsWhereTheCallerAsks) {
+    using R = services::FeesService::Refusal;
+    backend.reply("fees_getStatements", Json{{"success", false}, {"desc", "No access"}});
+    backend.reply("fees_getPaymentHistory", Json{{"success", false}});
+    EXPECT_EQ(outcomeOf(fees().getStatements(R::Fails)), "raise: Failed to load statements");
+    EXPECT_EQ(outcomeOf(fees().getPaymentHistory(R::Fails)), "raise: Failed to load payment history");
+    EXPECT_EQ(outcomeOf(fees().getPaymentHistory()), "[]");
+    backend.reply("fees_getStatements", Json{{"success", true}, {"data", Json::array()}});
+    EXPECT_EQ(outcomeOf(fees().getStatements(R::Fails)), "[]");
+    backend.replyRaw("fees_getStatements", 200, "<b>oops</b>", "text/html");
+    EXPECT_EQ(outcomeOf(fees().getStatements(R::Fails)), "raise: Failed to load statements");
+}
+
 TEST_F(FeesServiceTest, ExceptionTextCarriesTheExceptionPrefix) {
     backend.replyRaw("fees_getStatements", 500, "boom", "text/plain");
     try {

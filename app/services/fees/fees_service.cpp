@@ -54,9 +54,10 @@ FeesService &FeesService::instance() {
     return *service;
 }
 
-QCoro::Task<Json> FeesService::getStatements() {
-    return run({"fees_getStatements", "Failed to load statements", "Error getting statements: ", Shape::List, kRead},
-               school());
+QCoro::Task<Json> FeesService::getStatements(Refusal refusal) {
+    FeesWire::Operation op{"fees_getStatements", "Failed to load statements", "Error getting statements: ", Shape::List, kRead};
+    op.refusedFails = refusal == Refusal::Fails;
+    return run(op, school());
 }
 
 QCoro::Task<Json> FeesService::getFeeDashboardStats() {
@@ -65,10 +66,11 @@ QCoro::Task<Json> FeesService::getFeeDashboardStats() {
                school());
 }
 
-QCoro::Task<Json> FeesService::getPaymentHistory() {
-    return run({"fees_getPaymentHistory", "Failed to load payment history", "Error getting payment history: ",
-                Shape::List, kRead},
-               school());
+QCoro::Task<Json> FeesService::getPaymentHistory(Refusal refusal) {
+    FeesWire::Operation op{"fees_getPaymentHistory", "Failed to load payment history", "Error getting payment history: ",
+                           Shape::List, kRead};
+    op.refusedFails = refusal == Refusal::Fails;
+    return run(op, school());
 }
 
 QCoro::Task<QString> FeesService::getInvoicePdfUrl(qint64 invoiceId) {

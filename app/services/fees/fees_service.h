@@ -6,9 +6,10 @@
 //
 // "SID" (the selected school's id text) and "school_id" (that id as an integer) are read at
 // each call. List, map and text operations raise FeesException with a fixed message ("Invalid
-// response format" when the data has the wrong shape); a read's refusal gives an empty list,
-// while a write is never reported done on a refusal, a text body or a queued answer. The
-// whole-reply operations never raise: they return {"success": false, "message": ...} instead.
+// response format" when the data has the wrong shape); a read's refusal gives an empty list
+// (or its failure, where the caller asks), while a write is never reported done on a refusal,
+// a text body or a queued answer. The whole-reply operations never raise: they return
+// {"success": false, "message": ...} instead.
 //
 // There is a second FeesService, the callback one of the fee administration screens
 // (services/fees/fees/fees_service.h, namespace fees).
@@ -26,9 +27,13 @@ public:
     // The one instance of the run, made on first use.
     static FeesService &instance();
 
-    QCoro::Task<Json> getStatements();                         // "fees_getStatements": list
+    // What a list read makes of a refusal ("success" false): an empty list, or (Fails) the
+    // operation's failure, for screens that must not show a refused read as "none".
+    enum class Refusal { Empty, Fails };
+
+    QCoro::Task<Json> getStatements(Refusal refusal = Refusal::Empty);     // "fees_getStatements": list
     QCoro::Task<Json> getFeeDashboardStats();                  // "fees_getFeeDashboardStats": map
-    QCoro::Task<Json> getPaymentHistory();                     // "fees_getPaymentHistory": list
+    QCoro::Task<Json> getPaymentHistory(Refusal refusal = Refusal::Empty); // "fees_getPaymentHistory": list
     QCoro::Task<QString> getInvoicePdfUrl(qint64 invoiceId);   // "fees_getInvoicePdfUrl": its "pdf_url"
     // "fees_emailInvoicePdf": "email" only when not empty.
     QCoro::Task<Json> emailInvoicePdf(qint64 invoiceId, QString email);

@@ -33,6 +33,8 @@ std::variant<Json, QString> outcome(const Operation &op, const GatewayReply &rep
     using K = GatewayReply::Kind;
     if (reply.kind == K::Failed || reply.kind == K::Queued)
         return failure;
+    if (reply.kind == K::Refused && op.refusedFails)
+        return failure;
     const Json &value = reply.value;
     // A text body stands in for a refusal as {"success": false, "message": body}; a write does
     // not take it (or any refusal) for its result, and a read does not take it for its map.

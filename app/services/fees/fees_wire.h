@@ -25,6 +25,7 @@ struct Operation {
     Shape shape;
     bool write;              // a refusal, a text body or a queued answer never counts as done
     bool longJob = false;    // answered only when done, minutes later: the long reply limit
+    bool refusedFails = false; // a list read's refusal raises the failure message, not an empty list
 };
 // The result of a reply for the operation, or the message its exception carries.
 std::variant<Json, QString> outcome(const Operation &op, const GatewayReply &reply);

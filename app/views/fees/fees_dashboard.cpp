@@ -248,13 +248,15 @@ QWidget *FeesDashboard::buildError() {
 
 QCoro::Task<> FeesDashboard::loadFeesSummary() {
     QPointer<FeesDashboard> alive(this);
+    const int asked = ++m_loads;
     m_loading = true;
     m_error.clear();
     refresh();
-    // Both requests run together; the load fails when either fails.
+    // Both requests run together; the load fails when either fails (a refused statement read
+    // too: it is not "no activity").
     auto &service = services::FeesService::instance();
     QCoro::Task<Json> statsCall = service.getFeeDashboardStats();
-    QCoro::Task<Json> rowsCall = service.getStatements();
+    QCoro::Task<Json> rowsCall = service.getStatements(services::FeesService::Refusal::Fails);
     std::optional<Json> stats, rows;
     try {
         stats = co_await std::move(statsCall);
@@ -264,8 +266,8 @@ QCoro::Task<> FeesDashboard::loadFeesSummary() {
         rows = co_await std::move(rowsCall);
     } catch (const std::exception &) {
     }
-    if (!alive)
-        co_return;
+    if (!alive || asked != m_loads)
+        co_return; // a newer load was started meanwhile: its replies decide
     if (stats && rows && stats->is_object() && rows->is_array()) {
         m_rows = std::move(*rows);
         const Json &outstanding = TypeUtil::field(*stats, "outstanding");

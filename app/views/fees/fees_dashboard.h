@@ -62,6 +62,7 @@ private:
     void refresh();
 
     bool m_loading = false;
+    int m_loads = 0; // loads started; only the newest one's replies are applied
     QString m_error;
     Money m_outstanding;
     Json m_rows = Json::array();

@@ -149,18 +149,20 @@ QString FeesHistory::moneyText(Money amount) {
 
 QCoro::Task<> FeesHistory::loadPaymentHistory() {
     QPointer<FeesHistory> alive(this);
+    const int asked = ++m_loads;
     m_loading = true;
     m_error.clear();
     refresh();
     std::optional<Json> reply;
     try {
-        reply = co_await services::FeesService::instance().getPaymentHistory();
+        // A refused read is a failed load, not "no payments" with nothing outstanding.
+        reply = co_await services::FeesService::instance().getPaymentHistory(services::FeesService::Refusal::Fails);
         FeesWire::debug(QStringLiteral("FeesHistory: Loaded %1 payments").arg(reply->is_array() ? reply->size() : 0));
     } catch (const std::exception &e) {
         FeesWire::debug(QStringLiteral("Error loading payment history: ") + QString::fromUtf8(e.what()));
     }
-    if (!alive)
-        co_return;
+    if (!alive || asked != m_loads)
+        co_return; // a newer load was started meanwhile: its reply decides
     if (reply && reply->is_array()) {
         m_totals = FeeTransactions::historyTotals(*reply, Clock::now().date().year());
         m_payments = std::move(*reply);

@@ -37,6 +37,7 @@ private:
     QWidget *buildPaymentCard(const Json &payment);
 
     bool m_loading = false;
+    int m_loads = 0; // loads started; only the newest one's reply is applied
     QString m_error;
     Json m_payments = Json::array();
     FeeHistoryTotals m_totals;

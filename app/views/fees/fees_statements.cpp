@@ -261,18 +261,20 @@ QWidget *FeesStatements::buildError() {
 
 QCoro::Task<> FeesStatements::loadStatements() {
     QPointer<FeesStatements> alive(this);
+    const int asked = ++m_loads;
     m_loading = true;
     m_error.clear();
     refresh();
     std::optional<Json> reply;
     try {
-        reply = co_await services::FeesService::instance().getStatements();
+        // A refused read is a failed load, not an account with no statements and a zero balance.
+        reply = co_await services::FeesService::instance().getStatements(services::FeesService::Refusal::Fails);
         FeesWire::debug(QStringLiteral("FeesStatements: Loaded %1 statements").arg(reply->is_array() ? reply->size() : 0));
     } catch (const std::exception &e) {
         FeesWire::debug(QStringLiteral("Error loading statements: ") + QString::fromUtf8(e.what()));
     }
-    if (!alive)
-        co_return;
+    if (!alive || asked != m_loads)
+        co_return; // a newer load was started meanwhile: its reply decides
     if (reply && reply->is_array()) {
         m_statements = std::move(*reply);
         // The list is built here once; filters and repaints only pick from it.

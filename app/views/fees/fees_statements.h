@@ -54,6 +54,7 @@ private:
     void refreshList();
 
     bool m_loading = false;
+    int m_loads = 0; // loads started; only the newest one's reply is applied
     QString m_error;
     Json m_statements = Json::array();
     FeeStatementFilter m_filter = FeeStatementFilter::All;
