@@ -72,14 +72,30 @@ TEST_F(FeePaymentTest, LoadsOpenInvoicesAndACardFillsTheForm) {
     for (const Case c : {Case{"R 1,500.00", "1500.00"}, Case{"R1,500.00", "1500.00"}, Case{"1500", "1500"}, Case{"", ""}})
         EXPECT_EQ(FeesPayment::amountForField(c.shown), c.field) << c.shown;
 
-    // Load replies that are not a clean list leave no cards.
+    // Load replies that are not a clean list leave no cards, and say the fees could not be read:
+    // never "All fees are up to date!".
     for (const char *body : {R"J({"success":"true","data":[{"id":1}]})J", R"J({"success":false})J", "not json", R"J({"success":true,"data":{"id":1}})J",
                              R"J({"success":true,"data":[{"id":1},"x"]})J"}) {
         backend.replyRaw("fees_getInvoices", 200, body);
         await(page->loadFeeStructures());
         EXPECT_TRUE(page->openItems().empty()) << body;
-        EXPECT_TRUE(page->findChild<QLabel *>("paymentNoFees")) << body;
+        EXPECT_TRUE(page->loadFailed()) << body;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(page->findChild<QLabel *>("paymentLoadError")) << body;
+        EXPECT_FALSE(page->findChild<QLabel *>("paymentNoFees")) << body;
     }
+    backend.dropConnection("fees_getInvoices");
+    await(page->loadFeeStructures());
+    EXPECT_TRUE(page->findChild<QLabel *>("paymentLoadError"));
+    // Retry reads again; a confirmed empty list is the only "No outstanding fees found".
+    backend.reset();
+    backend.reply("fees_getInvoices", Json{{"success", true}, {"data", Json::array()}});
+    page->findChild<KButton *>("paymentLoadRetry")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getInvoices") == 1 && !page->isBusy(); }));
+    EXPECT_FALSE(page->loadFailed());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the cards box's last contents
+    EXPECT_TRUE(page->findChild<QLabel *>("paymentNoFees"));
+    EXPECT_FALSE(page->findChild<QLabel *>("paymentLoadError"));
 }
 
 TEST_F(FeePaymentTest, AmountsAreCheckedBeforeAnythingIsSent) {

@@ -202,6 +202,7 @@ QCoro::Task<> FeesPayment::loadFeeStructures() {
     if (!alive)
         co_return;
     m_items = items.value_or(Json::array());
+    m_loadFailed = !items;
     setBusy(false);
 }
 
@@ -387,6 +388,22 @@ void FeesPayment::refresh() {
         auto *spinner = new LoadingIndicator(28);
         spinner->setAccessibleName(QStringLiteral("Loading"));
         m_cardsBox->addWidget(spinner, 0, Qt::AlignHCenter);
+    } else if (m_loadFailed) {
+        // A failed read says nothing about what is owed: never "All fees are up to date!".
+        auto *box = new QWidget;
+        auto *c = new QVBoxLayout(box);
+        c->addWidget(MaterialIcons::label(MaterialIcons::errorOutline, 40, QColor(0xDC, 0x26, 0x26), box), 0, Qt::AlignHCenter);
+        auto *title = SettingsUi::label(QStringLiteral("Could not load your outstanding fees. Please try again."), 15, d::kInk, 700);
+        title->setObjectName(QStringLiteral("paymentLoadError"));
+        title->setAlignment(Qt::AlignCenter);
+        title->setWordWrap(true);
+        c->addWidget(title);
+        auto *retry = new KButton(QStringLiteral("Retry"), {.onTap = [this] { fireAndForget(loadFeeStructures(), QStringLiteral("FeesPayment retry")); },
+                                                            .width = 140, .icon = MaterialIcons::refresh});
+        retry->setObjectName(QStringLiteral("paymentLoadRetry"));
+        retry->setAccessibleName(QStringLiteral("Retry"));
+        c->addWidget(retry, 0, Qt::AlignHCenter);
+        m_cardsBox->addWidget(box);
     } else if (m_items.empty()) {
         auto *box = new QWidget;
         auto *c = new QVBoxLayout(box);

@@ -37,6 +37,7 @@ public:
 
     bool isBusy() const { return m_busy; }
     const Json &openItems() const { return m_items; }
+    bool loadFailed() const { return m_loadFailed; }
     QString selectedInvoiceId() const { return m_selected; }
     QString paymentMethod() const { return m_method; }
     KTextController *amountController() const { return m_amount; }
@@ -61,6 +62,7 @@ private:
 
     bool m_busy = false;
     Json m_items = Json::array();
+    bool m_loadFailed = false; // the last read of the open invoices failed
     QString m_selected;
     QString m_method = QStringLiteral("netcash");
     KTextController *m_amount = nullptr;
