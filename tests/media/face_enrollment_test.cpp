@@ -130,6 +130,28 @@ TEST_F(FaceEnrollmentTest, FailedDownloadsAndPicturesLeaveTheBoxUnchanged) {
     EXPECT_TRUE(FaceEmbeddingStore::all().isEmpty());
 }
 
+// A JPEG cut off part-way still decodes (grey below the cut): it is a failed download, not a face.
+TEST_F(FaceEnrollmentTest, APhotoCutOffPartWayIsNotEnrolled) {
+    QImage photo(400, 300, QImage::Format_RGB32);
+    photo.fill(Qt::white);
+    QByteArray jpeg;
+    QBuffer b(&jpeg);
+    b.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(photo.save(&b, "JPG"));
+    ASSERT_FALSE(QImage::fromData(jpeg.left(jpeg.size() / 2)).isNull()); // what made the fault
+    StandInReply cut;
+    cut.body = jpeg;
+    cut.contentType = "image/jpeg";
+    cut.truncate = true;
+    backend.replyWith("/photos/cut.jpg", [cut](const StandInRequest &) { return cut; });
+    FaceEnrollmentService service;
+    EXPECT_FALSE(await(service.enrollFromPhoto(7, 77, url("/photos/cut.jpg"))));
+    EXPECT_TRUE(consoleHas("FaceEnrollment: Error enrolling learner 7: the photo download was cut off"));
+    EXPECT_FALSE(consoleHas("FaceEnrollment: Enrolled learner 7"));
+    EXPECT_TRUE(FaceEmbeddingStore::all().isEmpty());
+    EXPECT_TRUE(runtime->interpreter->inputs.isEmpty());
+}
+
 TEST_F(FaceEnrollmentTest, WithoutTheModelEveryEnrolmentFailsWithTheStateError) {
     Settings::setOverride("face_model_path", folder("models") + "/absent.tflite");
     FaceEnrollmentService service;

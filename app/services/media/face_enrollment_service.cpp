@@ -11,6 +11,7 @@
 #include "core/console.h"
 #include "services/media/face_embedding_store.h"
 #include "utils/http_service.h"
+#include "utils/network/reply_body.h"
 
 namespace face_enrollment_service_detail {
 QCoro::Task<> uploadInBackground(FaceEmbeddingModel record) {
@@ -59,7 +60,11 @@ QCoro::Task<bool> FaceEnrollmentService::enrollFromPhoto(qint64 learnerId, qint6
                           QStringLiteral(" (%1)").arg(status));
             co_return false;
         }
-        const QImage photo = QImage::fromData(reply->readAll());
+        const QByteArray body = reply->readAll();
+        // A transfer cut off part-way keeps its 200: half a photo decodes, grey below the cut.
+        if (!ReplyBody::complete(*reply, body.size()))
+            throw std::runtime_error("the photo download was cut off: " + reply->errorString().toStdString());
+        const QImage photo = QImage::fromData(body);
         if (photo.isNull()) {
             Console::line(QStringLiteral("FaceEnrollment: Failed to decode image for ") + who);
             co_return false;
