@@ -198,3 +198,24 @@ TEST_F(SettingsPagesTest, PagesFitSmallAndLargeWindows) {
         }
     }
 }
+
+// A click on a card row switches at once, which rebuilds the card: the clicked row must outlive
+// its own click (it was deleted inside its mouse handler, and Qt then read the freed widget).
+TEST_F(SettingsPagesTest, ClickingALanguageInTheCardLeavesTheClickedRowAliveUntilTheClickEnds) {
+    auto &c = localization();
+    LanguageSelectorWidget card;
+    card.resize(400, 400);
+    card.show();
+    QPointer<LanguageRow> zu = card.findChild<LanguageRow *>("languageRow_zu");
+    ASSERT_TRUE(zu);
+    QTest::mouseClick(zu, Qt::LeftButton, {}, zu->rect().center());
+    EXPECT_TRUE(zu); // deleted later, after the click
+    EXPECT_TRUE(c.isChangingLanguage.get());
+    ASSERT_EQ(card.rows().size(), 3);
+    for (LanguageRow *r : card.rows())
+        EXPECT_TRUE(r->inert());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(zu);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isChangingLanguage.get(); }, 8000));
+    EXPECT_EQ(c.currentLanguageCode(), "zu");
+}

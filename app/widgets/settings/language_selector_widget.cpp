@@ -30,7 +30,13 @@ QList<LanguageRow *> LanguageSelectorWidget::rows() const {
 }
 
 void LanguageSelectorWidget::render() {
-    delete m_content;
+    // A tap on a row changes the language at once and so rebuilds the card from inside that row's
+    // own click: the old rows go once the click has been handled, not under it.
+    if (m_content) {
+        m_content->hide();
+        layout()->removeWidget(m_content);
+        m_content->deleteLater();
+    }
     m_content = new QWidget(this);
     layout()->addWidget(m_content);
     const AppLocalizations loc = AppLocalizations::of();
