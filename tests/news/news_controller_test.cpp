@@ -294,6 +294,20 @@ TEST_F(NewsControllerTest, SchoolWithoutCategoriesGetsWholeSchoolOnlyWhenConfirm
     EXPECT_EQ(news->newsCategories.get(), QList<NewsCategory>{NewsCategory::defaultCategory()});
 }
 
+// An answer that cannot be read says nothing about the school's categories: the default one is
+// shown, but no new "Whole School" is created on the backend each time.
+TEST_F(NewsControllerTest, UnreadableCategoryAnswerCreatesNoDefaultCategory) {
+    backend.reply(QStringLiteral("addNewsCategory"), Json{{"success", true}});
+    const Json unreadable[] = {ok(Json::array({Json{{"id", 3}, {"name", "Sport"}}, Json{{"id", "abc"}, {"name", "Bad"}}})),
+                               ok(Json::array({Json{{"name", "No id"}}})), ok("categories")};
+    for (const Json &reply : unreadable) {
+        backend.reply(QStringLiteral("getNewsCategory"), reply);
+        EXPECT_TRUE(await(news->fetchNewsCategory(QStringLiteral("77")))) << dumpJsonText(reply).toStdString();
+        EXPECT_EQ(news->newsCategories.get(), QList<NewsCategory>{NewsCategory::defaultCategory()});
+    }
+    EXPECT_EQ(backend.count(QStringLiteral("addNewsCategory")), 0);
+}
+
 TEST_F(NewsControllerTest, LargeFeedIsKeptWholeForOfflineUse) {
     Clock::setManual(QDateTime(QDate(2026, 12, 17), QTime(9, 0)));
     // From this size on the copy is written out and printed on a worker.

@@ -95,22 +95,24 @@ QList<NewsModel> NewsService::readArchivedReply(const Json &value) {
     return out;
 }
 
-QList<NewsCategory> NewsService::readCategoriesReply(const Json &value) {
+std::optional<QList<NewsCategory>> NewsService::readCategoriesReply(const Json &value) {
     const Json normal = TypeUtil::normalizeListResponse(value, QStringLiteral("getNewsCategory"));
     if (normal.is_null())
-        return {};
+        return QList<NewsCategory>{};
     const Json *list = &normal;
     if (normal.is_object() && normal.contains("data"))
         list = &normal["data"];
+    // An answer that cannot be read says nothing about the school's categories: it is not "none"
+    // (which would have the default category created once more on the backend).
     if (!list->is_array()) {
         Console::line(QStringLiteral("Unexpected response format: ") + TypeUtil::typeName(*list));
-        return {};
+        return std::nullopt;
     }
     try {
         return readList<NewsCategory>(*list, QStringLiteral("getNewsCategory"), OnBadItem::Fail);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Exception in fetchNewsCategory: ") + QString::fromUtf8(e.what()));
-        return {};
+        return std::nullopt;
     }
 }
 

@@ -55,8 +55,8 @@ public:
     // refusal, and empty when the call itself failed.
     static QCoro::Task<WriteOutcome> deleteNews(QString articleId);
 
-    // "getNewsCategory": the school's categories; nothing when the call failed or was refused,
-    // an empty list for an answer that lists none or cannot be read.
+    // "getNewsCategory": the school's categories; nothing when the call failed, was refused or
+    // its answer cannot be read, an empty list for an answer that lists none.
     static QCoro::Task<std::optional<QList<NewsCategory>>> fetchNewsCategory(QString schoolId);
     static QCoro::Task<bool> createNewsCategory(NewsCategory category, NewsCaller caller);
     static QCoro::Task<bool> updateNewsCategory(NewsCategory category, NewsCaller caller);
@@ -72,6 +72,6 @@ public:
     // Reply readers (no calls): one unreadable article empties the whole reply.
     static QList<NewsModel> readNewsReply(const Json &value);
     static QList<NewsModel> readArchivedReply(const Json &value); // throws on an unreadable article
-    static QList<NewsCategory> readCategoriesReply(const Json &value);
+    static std::optional<QList<NewsCategory>> readCategoriesReply(const Json &value);
     static std::optional<QList<NewsSubscriptionModel>> readSubscriptionsReply(const Json &value);
 };
