@@ -12,6 +12,7 @@
 
 #include "controllers/news/news_controller.h"
 #include "core/async.h"
+#include "core/clock.h"
 #include "news_fixture.h"
 #include "fake_audio_player.h"
 #include "plugins/i_audio_player.h"
@@ -19,6 +20,7 @@
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "ui/navigator.h"
+#include "utils/data_cache_manager.h"
 #include "utils/news/news_media.h"
 #include "views/home/home.h"
 #include "views/media/teacher_video_player_widget.h"
@@ -195,6 +197,45 @@ TEST_F(NewsFeedTest, ArticlesThatArriveWhileTheFeedIsHiddenAreBuiltWhenItIsShown
     EXPECT_TRUE(f->builtCards().isEmpty());
     f->show();
     EXPECT_TRUE(testutil::waitUntil([f] { return f->builtCards().size() == 3; }));
+}
+
+// A list that did not come from the backend just now says why: offline without a kept copy is
+// not "no news", an old copy says its age, a failed archive read is not an empty archive.
+TEST_F(NewsFeedTest, FeedShowsWhyItsListIsNotFresh) {
+    auto &c = enter(true);
+    NewsDetailsImproved *f = open();
+    auto *notice = f->findChild<QLabel *>(QStringLiteral("newsNotice"));
+    ASSERT_TRUE(notice);
+    const NewsCategory sport{3, QStringLiteral("Sport")};
+    setOnline(false);
+    await(c.fetchNews(QStringLiteral("77"), sport, true));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), QStringLiteral("No news data available offline"));
+
+    Clock::setManual(QDateTime(QDate(2026, 12, 17), QTime(9, 0)));
+    await(DataCacheManager::cacheData(Json::array({NewsModel::fromJson(article("5", "3")).toJson()}),
+                                      NewsController::categoryCacheKey("77", "3"), QStringLiteral("77"), 30));
+    Clock::advance(20 * 60 * 1000);
+    await(c.fetchNews(QStringLiteral("77"), sport, true));
+    ASSERT_TRUE(testutil::waitUntil([f] { return f->builtCards().size() == 1; }));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), QStringLiteral("This data may be outdated (cached 20 min ago)"));
+    // Another list (the home dashboard hands its own over) is not the old copy the notice spoke of.
+    c.gNewsChannels.set({NewsModel::fromJson(article("7", "3"))});
+    EXPECT_FALSE(c.newsNotice.get().has_value());
+    EXPECT_FALSE(notice->isVisible());
+
+    setOnline(true);
+    backend.reply(QStringLiteral("getNewsArchived"), refused("Down"));
+    await(c.fetchNewsArchived(sport));
+    EXPECT_TRUE(c.gNewsChannels.get().isEmpty());
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), QStringLiteral("Archived news could not be loaded"));
+
+    backend.reply(QStringLiteral("getNewsV5"), ok(Json::array({article("6", "3")})));
+    await(c.fetchNews(QStringLiteral("77"), sport, true));
+    ASSERT_EQ(c.gNewsChannels.get().size(), 1);
+    EXPECT_FALSE(notice->isVisible());
 }
 
 TEST_F(NewsFeedTest, ParentSeesNoLegendAndNoAddButton) {

@@ -63,7 +63,12 @@ NewsController::~NewsController() = default;
 
 void NewsController::onInit() {
     connect(&isLoading, &Notifier::changed, this, [this] { update(); });
-    connect(&gNewsChannels, &Notifier::changed, this, [this] { ++m_feedChanges; });
+    // A notice speaks of the list it was set with (a kept copy, none kept): any other list drops
+    // it, whoever sets that list. The kept-copy road sets its notice after its list.
+    connect(&gNewsChannels, &Notifier::changed, this, [this] {
+        ++m_feedChanges;
+        newsNotice.set(std::nullopt);
+    });
     UserController::clearOnSignOut(this, &NewsController::clearForSignOut,
                                    {&gNewsChannels, &newsCategories, &newsSubscriptions, &gNewsSelected});
     // A school switch drops the previous school's news; the new school's home loads its own.
@@ -512,6 +517,7 @@ QCoro::Task<> NewsController::fetchNewsArchived(std::optional<NewsCategory> cate
         co_return;
     const quint64 asked = beginFeedLoad();
     currentCategoryId.reset(); // the archive is shown: picking the category's current articles loads them
+    newsNotice.set(std::nullopt);
     try {
         const auto reply = co_await NewsService::fetchNewsArchived(QString::number(category->id), caller().isPublisher());
         if (!alive || asked != m_feedLoads)
@@ -520,6 +526,9 @@ QCoro::Task<> NewsController::fetchNewsArchived(std::optional<NewsCategory> cate
         if (!alive || asked != m_feedLoads)
             co_return;
         gNewsChannels.set(reply.value_or(QList<NewsModel>{}));
+        // A failed read is not an empty archive: the feed says so.
+        if (!reply)
+            newsNotice.set(QStringLiteral("Archived news could not be loaded"));
         endFeedLoad(asked);
         update();
     } catch (const std::exception &e) {
@@ -556,8 +565,8 @@ QCoro::Task<bool> NewsController::fetchNewsCategory(QString schoolId) {
         auto current = [&] { return forgets == m_forgets && caller().schoolId == who.schoolId; };
         QList<NewsCategory> list = reply.value_or(QList<NewsCategory>{});
         if (list.isEmpty() && current()) {
-            // Created on the backend only when it confirmed the school has none; a failed read
-            // shows the default category without asking for a new one.
+            // Created on the backend only when it confirmed the school has none; a read that failed
+            // or could not be read shows the default category without asking for a new one.
             if (reply && who.schoolId == schoolId) {
                 co_await NewsService::createNewsCategory(NewsCategory::defaultCategory(), who);
                 if (!alive) {

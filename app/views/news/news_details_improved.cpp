@@ -208,6 +208,15 @@ NewsDetailsImproved::NewsDetailsImproved(std::optional<QString> selectedNewsCate
     ll->addWidget(m_refreshLine);
     connect(&DashboardService::isRefreshing(), &Notifier::changed, this,
             [this] { m_refreshLine->setVisible(DashboardService::isRefreshing().get()); });
+    // Why the list is what it is when it did not come from the backend just now (offline, an old
+    // kept copy, none kept): an empty feed must not read as "no news" when it could not be loaded.
+    m_notice = new QLabel(listArea);
+    m_notice->setObjectName(QStringLiteral("newsNotice"));
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(QStringLiteral("QLabel#newsNotice { background: #FFF3E0; color: #8D4B00; border-radius: 8px; padding: 6px 10px; }"));
+    m_notice->hide();
+    ll->addWidget(m_notice);
 
     m_body = new QStackedWidget(listArea);
     auto *loading = new QWidget(m_body);
@@ -308,6 +317,7 @@ NewsDetailsImproved::NewsDetailsImproved(std::optional<QString> selectedNewsCate
 
     if (auto *c = news()) {
         connect(c, &Notifier::changed, this, [this] { rebuildBody(); });
+        connect(&c->newsNotice, &Notifier::changed, this, [this] { rebuildBody(); });
         connect(&c->newsCategories, &Notifier::changed, this, [this] {
             rebuildHeaderContent();
             if (auto *now = news())
@@ -618,6 +628,9 @@ void NewsDetailsImproved::rebuildBody() {
     auto *c = news();
     if (!c)
         return;
+    const QString notice = c->newsNotice.get().value_or(QString());
+    m_notice->setText(notice);
+    m_notice->setVisible(!c->isLoading.get() && !notice.isEmpty());
     if (c->isLoading.get()) {
         m_loadingText->setText(m_showAllFollowed ? QStringLiteral("Loading news from all followed categories...")
                                                  : QStringLiteral("Loading news..."));

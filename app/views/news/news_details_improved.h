@@ -126,6 +126,7 @@ private:
     QLabel *m_miniChip = nullptr;
     QStackedWidget *m_area = nullptr; // list area or calendar notice
     QProgressBar *m_refreshLine = nullptr;
+    QLabel *m_notice = nullptr; // the controller's notice: a kept copy (old, unreadable, none), a failed archive read
     QStackedWidget *m_body = nullptr; // loading, list, empty
     QLabel *m_loadingText = nullptr;
     QLabel *m_loadingDetail = nullptr;
