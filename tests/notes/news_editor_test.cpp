@@ -313,6 +313,40 @@ TEST_F(NewsEditorTest, FollowSwitchesSaveAtOnceAndTurnBackWhenRefused) {
     delete page;
 }
 
+// Choices that could not be read are not shown as "every category off".
+TEST_F(NewsEditorTest, FollowSwitchesAreNotShownOffWhenTheChoicesCouldNotBeRead) {
+    start();
+    NewsController *c = news();
+    c->newsCategories.set({NewsCategory{3, "Sport"}, NewsCategory{4, "Academics"}});
+    backend.reply("getNewsSubscriptions", refused("Down"));
+    auto *page = new NewsNotificationSettings;
+    ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
+    EXPECT_TRUE(page->loadFailed());
+    EXPECT_TRUE(page->findChild<QLabel *>("subscriptionsFailed"));
+    EXPECT_TRUE(page->findChildren<KSwitch *>().isEmpty());
+    // A later category list does not bring the switches back on unread choices.
+    c->newsCategories.set({NewsCategory{3, "Sport"}});
+    EXPECT_TRUE(page->findChildren<KSwitch *>().isEmpty());
+    delete page;
+}
+
+// A category's name in the edit and delete buttons' tips is text, never markup.
+TEST_F(NewsEditorTest, CategoryButtonTipsShowTheNameAsWritten) {
+    start();
+    NewsController *c = news();
+    const QString name = QStringLiteral("<img src=\"file:///etc/hostname\"><b>Trips</b>");
+    backend.reply("getNewsCategory", ok(Json::array({Json{{"id", 5}, {"name", name}}})));
+    ManageCategoriesPage *page = open<ManageCategoriesPage>("/ManageCategoriesPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->findChild<QPushButton *>("editCategory"); }));
+    for (const char *button : {"editCategory", "deleteCategory"}) {
+        const QString tip = page->findChild<QPushButton *>(button)->toolTip();
+        EXPECT_FALSE(tip.contains(QStringLiteral("<img"))) << button;
+        EXPECT_TRUE(tip.contains(QStringLiteral("&lt;img"))) << button;
+    }
+    EXPECT_EQ(c->newsCategories.get().first().name, name);
+}
+
 TEST_F(NewsEditorTest, ToolbarMarksTheSelectionAndTheLinkDialogInsertsAtTheCaret) {
     start();
     news();

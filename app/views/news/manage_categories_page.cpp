@@ -21,6 +21,7 @@
 #include "utils/top_snack_bar.h"
 #include "views/notes/note_ui.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace manage_categories_page_detail {
 const PageRegistry::Add page(QStringLiteral("/ManageCategoriesPage"), [](const RouteCtx &) { return new ManageCategoriesPage(); });
@@ -108,6 +109,9 @@ void ManageCategoriesPage::rebuild() {
             row->addWidget(name, 1);
             QPushButton *edit = NoteUi::iconButton(MaterialIcons::edit, QStringLiteral("editCategory"), QStringLiteral("Edit ") + c.name);
             QPushButton *del = NoteUi::iconButton(MaterialIcons::deleteIcon, QStringLiteral("deleteCategory"), QStringLiteral("Delete ") + c.name, NoteUi::kRed);
+            // A category's name is shown as written, never read as markup (which could load files).
+            KitText::setPlainToolTip(edit, QStringLiteral("Edit ") + c.name);
+            KitText::setPlainToolTip(del, QStringLiteral("Delete ") + c.name);
             connect(edit, &QPushButton::clicked, this, [this, c] { fireAndForget(showCategoryDialog(c), QStringLiteral("Edit category")); });
             connect(del, &QPushButton::clicked, this, [this, c] { fireAndForget(deleteCategory(c), QStringLiteral("Delete category")); });
             row->addWidget(edit);

@@ -45,6 +45,7 @@ QCoro::Task<> NewsNotificationSettings::loadData() {
     const auto subs = co_await NewsService::fetchNewsSubscriptions(who.userId, who.schoolId);
     if (!alive)
         co_return;
+    m_loadFailed = !subs;
     if (subs) {
         for (const NewsSubscriptionModel &s : *subs)
             m_following[s.catId] = s.isFollowing;
@@ -63,6 +64,14 @@ void NewsNotificationSettings::rebuild() {
     const QList<NewsCategory> cats = news ? news->newsCategories.get() : QList<NewsCategory>{};
     if (m_loading) {
         l->addWidget(NoteUi::label(QStringLiteral("Loading…"), 13, NoteUi::kGrey), 0, Qt::AlignCenter);
+    } else if (m_loadFailed) {
+        // Every switch off would claim the user follows nothing, and a flip would be made against
+        // choices nobody has seen.
+        QLabel *failed = NoteUi::label(QStringLiteral("Your notification settings could not be loaded. Please try again later."), 13,
+                                       NoteUi::kRed);
+        failed->setObjectName(QStringLiteral("subscriptionsFailed"));
+        failed->setWordWrap(true);
+        l->addWidget(failed, 0, Qt::AlignCenter);
     } else if (cats.isEmpty()) {
         QLabel *none = NoteUi::label(QStringLiteral("No news categories available"), 13, NoteUi::kGrey);
         none->setObjectName(QStringLiteral("noCategories"));

@@ -1,7 +1,7 @@
 #pragma once
 // The categories of the selected school with one follow switch each. The user's choices are read
 // when the screen opens and every flip is saved at once; a flip the backend refuses turns back
-// and says so.
+// and says so. Choices that could not be read are not shown as all off: the screen says so.
 #include <QMap>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -18,10 +18,12 @@ public:
     QCoro::Task<> toggleSubscription(NewsCategory category, bool value);
     bool isFollowing(int categoryId) const { return m_following.value(QString::number(categoryId), false); }
     bool isLoading() const { return m_loading; }
+    bool loadFailed() const { return m_loadFailed; }
 
 private:
     void rebuild();
     QMap<QString, bool> m_following;
     bool m_loading = true;
+    bool m_loadFailed = false;
     QScrollArea *m_scroll = nullptr;
 };
