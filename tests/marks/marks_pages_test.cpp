@@ -28,6 +28,7 @@
 #include "views/marks/marks_dialog.h"
 #include "views/marks/marks_grid.h"
 #include "views/marks/marks_page.h"
+#include "views/marks/marks_texts.h"
 #include "views/marks/marks_v2_page.h"
 #include "views/marks/task_management_page.h"
 #include "widgets/buttons/k_button.h"
@@ -325,6 +326,93 @@ TEST_F(MarksPagesTest, SaveKeepsPendingMarksUntilEveryCallIsConfirmed) {
     await(page->submitAllMarks());
     EXPECT_EQ(toastTexts().last(), "Warning: No marks to save");
     EXPECT_EQ(backend.count("addMarks"), calls);
+}
+
+// The fields stay editable while a save runs: a mark typed or changed meanwhile was not sent, so
+// the confirmed save leaves it queued and the next Save sends it.
+TEST_F(MarksPagesTest, AMarkTypedWhileASaveRunsStaysQueuedForTheNextSave) {
+    auto page = openCapture();
+    await(page->selectEntry(1)); // "Test", out of 50
+    type(page->markEditor(1), "33");
+    backend.reply("addMarks", Json{{"success", true}, {"desc", "Saved"}});
+    backend.delay("addMarks", 400);
+    QCoro::Task<> save = page->submitAllMarks();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addMarks") == 1; }));
+    type(page->markEditor(0), "40"); // was 45, sent as 45
+    type(page->markEditor(2), "12"); // not sent at all
+    await(std::move(save));
+    EXPECT_EQ(sent("addMarks", "dataString").toStdString(), R"({"0":{"7":{"S100":"45","T2":"33"}}})");
+    EXPECT_EQ(toastTexts().last(), "Success: Marks saved successfully");
+    EXPECT_EQ(page->state().criterionDataString().toStdString(), R"({"0":{"7":{"S100":"40","3":"12"}}})");
+
+    backend.delay("addMarks", 0);
+    await(page->submitAllMarks());
+    EXPECT_EQ(backend.count("addMarks"), 2);
+    EXPECT_EQ(sent("addMarks", "dataString").toStdString(), R"({"0":{"7":{"S100":"40","3":"12"}}})");
+    EXPECT_FALSE(page->state().hasPending());
+    EXPECT_EQ(page->markText(0), "40");
+    EXPECT_EQ(page->markText(1), "33");
+}
+
+// Two sub-tasks of one criterion with the same name keep their own fields: each shows its own
+// marks, and a mark typed under one is queued under that one's id only.
+TEST_F(MarksPagesTest, SubTasksSharingANameKeepTheirOwnMarks) {
+    backend.reply("getSubjectCriteriaV2", ok(Json::array({criterion(2, 8, "Project", 50, 100, "Test", "20", "50", 31),
+                                                          criterion(3, 8, "Project", 50, 100, "Test", "20", "50", 32)})));
+    backend.replyWith("getMarksAssignments", [](const StandInRequest &r) {
+        const char *mark = r.field("activityID") == "31" ? "15" : "9";
+        return StandInReply::json(ok(Json::array({Json{{"id", "1"}, {"ActivityID", r.field("activityID")}, {"LearnerID", "T2"},
+                                                       {"CriterionID", "8"}, {"RawMark", mark}, {"Datayear", "2026"}, {"SID", "501"}}})));
+    });
+    auto page = openCapture();
+    ASSERT_EQ(page->state().entries().size(), 1);
+    EXPECT_EQ(page->markText(1), "15");
+    type(page->markEditor(0), "12");
+    await(page->selectSubTask(1));
+    EXPECT_EQ(page->markText(1), "9");
+    EXPECT_EQ(page->markText(0), "");
+    type(page->markEditor(0), "7");
+    EXPECT_EQ(page->state().subTaskDataString().toStdString(), R"({"0":{"31":{"S100":"12","T2":"15"},"32":{"S100":"7","T2":"9"}}})");
+    EXPECT_EQ(page->totalText(0), "47.5/100");
+}
+
+// Tasks that could not be loaded say so on the capture page and on task management, instead of
+// "no tasks" (which invites adding them again); a confirmed empty list still reads as none, and
+// tapping the term again loads them.
+TEST_F(MarksPagesTest, TasksThatDidNotLoadAreNotShownAsNoTasks) {
+    const QString failed = "The tasks could not be loaded. Tap the term to try again.";
+    const StandInReply failures[] = {StandInReply::json(refusal("Server busy")), StandInReply::json(ok(Json::array()), 500)};
+    SubjectModal maths;
+    maths.subjectId = 7;
+    maths.name = "Mathematics";
+    const auto taskText = [](TaskManagementPage &p) {
+        for (QLabel *l : p.findChildren<QLabel *>("taskEmpty"))
+            if (!l->isHidden()) // the last render's label waits hidden for its deletion
+                return l->text();
+        return QString();
+    };
+    for (const StandInReply &failure : failures) {
+        SCOPED_TRACE(failure.status);
+        backend.replySequence("getSubjectCriteriaV2", {failure, StandInReply::json(ok(Json::array()))});
+        MarksV2Page capture;
+        capture.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !capture.isLoading() && !capture.subjects().isEmpty(); }));
+        EXPECT_EQ(capture.emptyText(), failed);
+        capture.tapTerm(0);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectCriteriaV2") >= 2 && !capture.isLoading(); }));
+        EXPECT_EQ(capture.emptyText(), MarksTexts::noData());
+
+        backend.clearRequests();
+        backend.replySequence("getSubjectCriteriaV2", {failure, StandInReply::json(ok(Json::array()))});
+        TaskManagementPage tasks(maths, "Grade 10");
+        tasks.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !tasks.isLoading(); }));
+        EXPECT_EQ(taskText(tasks), failed);
+        tasks.selectTerm(0);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectCriteriaV2") >= 2 && !tasks.isLoading(); }));
+        EXPECT_EQ(taskText(tasks), "No tasks for Term 1");
+        backend.clearRequests();
+    }
 }
 
 TEST_F(MarksPagesTest, TermChangeAsksOnlyForPendingSubTaskMarksAndKeepsCriterionMarks) {

@@ -21,15 +21,21 @@ MarksController &MarksController::ensure() {
 QCoro::Task<QList<SubjectCriterionModel>> MarksController::getSubjectCriteria(QString grade, QString subjectId,
                                                                               QString termNumber, QString year) {
     QPointer<MarksController> alive(this);
+    const auto rows = co_await findSubjectCriteria(grade, subjectId, termNumber, year);
+    co_return rows.value_or(QList<SubjectCriterionModel>{});
+}
+
+QCoro::Task<std::optional<QList<SubjectCriterionModel>>> MarksController::findSubjectCriteria(QString grade, QString subjectId,
+                                                                                              QString termNumber, QString year) {
+    QPointer<MarksController> alive(this);
     const auto rows = co_await MarksService::fetchSubjectCriteria(grade, subjectId, termNumber, year);
     if (!rows) {
         Console::line(QStringLiteral("Error fetching subjects: the criteria of subject ") + subjectId + QStringLiteral(" did not load"));
-        co_return QList<SubjectCriterionModel>{};
+        co_return std::nullopt;
     }
     if (alive)
         criterionRows.set(*rows);
-    QList<SubjectCriterionModel> copy = *rows;
-    co_return copy;
+    co_return rows;
 }
 
 QCoro::Task<QList<LearnerCriterionData>> MarksController::fetchMarksFromCreteria(QString subjectId, QString learnerIds,

@@ -29,6 +29,9 @@ public:
     // keeps what it held).
     QCoro::Task<QList<SubjectCriterionModel>> getSubjectCriteria(QString grade, QString subjectId, QString termNumber,
                                                                  QString year);
+    // The same rows, or none when the request failed, for a screen that says so.
+    QCoro::Task<std::optional<QList<SubjectCriterionModel>>> findSubjectCriteria(QString grade, QString subjectId,
+                                                                                 QString termNumber, QString year);
     QCoro::Task<QList<LearnerCriterionData>> fetchMarksFromCreteria(QString subjectId, QString learnerIds,
                                                                     QString criterionId);
     QCoro::Task<QList<LearnerMarksAssignment>> getMarksPerAssignment(QString activityId, QString markKeys);

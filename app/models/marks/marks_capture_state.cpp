@@ -9,6 +9,31 @@ const Json *member(const Json &object, const QString &key) {
     const auto it = object.find(key.toStdString());
     return it == object.end() ? nullptr : &*it;
 }
+// Takes out of `pending` (term -> id -> mark key -> text) every mark that `sent` holds with the
+// same text, and the ids and terms left empty.
+void forgetSent(Json &pending, const Json &sent) {
+    if (!pending.is_object() || !sent.is_object())
+        return;
+    for (const auto &[term, ids] : sent.items()) {
+        const auto t = pending.find(term);
+        if (t == pending.end() || !t->is_object() || !ids.is_object())
+            continue;
+        for (const auto &[id, marks] : ids.items()) {
+            const auto i = t->find(id);
+            if (i == t->end() || !i->is_object() || !marks.is_object())
+                continue;
+            for (const auto &[key, text] : marks.items()) {
+                const auto m = i->find(key);
+                if (m != i->end() && *m == text)
+                    i->erase(m);
+            }
+            if (i->empty())
+                t->erase(i);
+        }
+        if (t->empty())
+            pending.erase(t);
+    }
+}
 bool nonEmptyMap(const Json &j) {
     if (!j.is_object())
         return false;
@@ -75,7 +100,10 @@ QString MarksCaptureState::criterionKey(const SubjectCriterionModel &row, const 
     return marks_capture_state_detail::idText(row.criterionId) + QLatin1Char('_') + markKey;
 }
 QString MarksCaptureState::subTaskKey(const SubjectCriterionModel &row) {
-    return marks_capture_state_detail::idText(row.criterionId) + QLatin1Char('_') + row.activityName();
+    // The sub-task's id too: two sub-tasks of one criterion may share a name, and a mark typed
+    // under one must never show, or be saved, under the other.
+    return marks_capture_state_detail::idText(row.criterionId) + QLatin1Char('_') + row.activityName() + QLatin1Char('_') +
+           marks_capture_state_detail::idText(row.activityId);
 }
 QString MarksCaptureState::subTaskFieldKey(const SubjectCriterionModel &row, const QString &markKey) {
     return subTaskKey(row) + QLatin1Char('_') + markKey;
@@ -236,6 +264,10 @@ bool MarksCaptureState::hasPending() const {
 void MarksCaptureState::clearPending() {
     m_pendingCriterion = Json::object();
     m_pendingSubTask = Json::object();
+}
+void MarksCaptureState::forgetSaved(const Json &criterion, const Json &subTask) {
+    marks_capture_state_detail::forgetSent(m_pendingCriterion, criterion);
+    marks_capture_state_detail::forgetSent(m_pendingSubTask, subTask);
 }
 QString MarksCaptureState::criterionDataString() const {
     return marks_capture_state_detail::nonEmptyMap(m_pendingCriterion) ? dumpJsonText(m_pendingCriterion) : QString();

@@ -47,7 +47,7 @@ public:
 
     // Field keys.
     static QString criterionKey(const SubjectCriterionModel &row, const QString &markKey);
-    static QString subTaskKey(const SubjectCriterionModel &row); // criterion id "_" sub-task name
+    static QString subTaskKey(const SubjectCriterionModel &row); // criterion id "_" sub-task name "_" sub-task id
     static QString subTaskFieldKey(const SubjectCriterionModel &row, const QString &markKey);
     QString field(const QString &key) const { return m_fields.value(key); }
     bool hasField(const QString &key) const { return m_fields.contains(key); }
@@ -84,6 +84,9 @@ public:
     bool hasPending() const;
     void clearPendingSubTaskMarks() { m_pendingSubTask = Json::object(); }
     void clearPending();
+    // A save of `criterion` and `subTask` (the pending marks as they were sent) was confirmed:
+    // takes out every mark still pending as sent; a mark typed while the save ran stays pending.
+    void forgetSaved(const Json &criterion, const Json &subTask);
     // The "dataString" texts ("" when nothing is pending of that kind).
     QString criterionDataString() const;
     QString subTaskDataString() const;

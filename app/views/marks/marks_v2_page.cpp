@@ -519,7 +519,9 @@ QWidget *MarksV2Page::breadcrumb() {
 
 void MarksV2Page::renderRows() {
     const CriterionItem *e = selectedEntry();
-    m_empty->setText(MarksTexts::noData());
+    // Tasks that did not load are not "no tasks": a criterion added then could be a second copy.
+    m_empty->setText(m_criteriaFailed ? QStringLiteral("The tasks could not be loaded. Tap the term to try again.")
+                                      : MarksTexts::noData());
     m_empty->setVisible(!e);
     m_grid->setVisible(e != nullptr);
     if (!e)
@@ -604,9 +606,11 @@ QCoro::Task<> MarksV2Page::getSubjectCriteria(std::optional<int> index) {
     const QString grade = subject.subjectGrade ? QString::number(*subject.subjectGrade) : QString();
     const QString subjectId = subject.subjectId ? QString::number(*subject.subjectId) : QString();
     const QString term = QString::number(m_state.selectedTerm + 1), year = MarksController::currentYear();
-    const QList<SubjectCriterionModel> rows = co_await MarksController::ensure().getSubjectCriteria(grade, subjectId, term, year);
+    const auto found = co_await MarksController::ensure().findSubjectCriteria(grade, subjectId, term, year);
     if (!alive || generation != m_generation)
         co_return;
+    m_criteriaFailed = !found;
+    const QList<SubjectCriterionModel> rows = found.value_or(QList<SubjectCriterionModel>{});
     m_state.setRows(rows);
     QList<LearnerCriterionData> all;
     const QList<SubjectCriterionModel> single = m_state.single();
@@ -760,11 +764,14 @@ QCoro::Task<> MarksV2Page::submitAllMarks() {
     m_save->setDisabledState(true);
     const QString criterionData = m_state.criterionDataString();
     const QString subTaskData = m_state.subTaskDataString();
+    // What is sent: the fields stay editable while the save runs, and a mark typed meanwhile is
+    // not part of it, so only these leave the queue when the save is confirmed.
+    const Json sentCriterion = m_state.pendingCriterionMarks(), sentSubTask = m_state.pendingSubTaskMarks();
     const WriteOutcome outcome = co_await MarksController::ensure().saveMarks(criterionData, subTaskData);
     if (!alive)
         co_return;
     if (outcome.ok) {
-        m_state.clearPending();
+        m_state.forgetSaved(sentCriterion, sentSubTask);
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Marks saved successfully"));
     } else {
         QString text = QStringLiteral("Some marks may not have saved");

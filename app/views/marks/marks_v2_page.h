@@ -125,6 +125,7 @@ private:
     QList<SubjectModal> m_subjects;
     int m_subject = 0;
     bool m_loading = true;
+    bool m_criteriaFailed = false; // the selected subject's tasks did not load
     bool m_saving = false;
     bool m_exporting = false;
     bool m_customTerms = false;

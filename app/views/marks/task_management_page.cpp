@@ -89,10 +89,11 @@ QCoro::Task<> TaskManagementPage::loadCriteria() {
     render();
     const QString subjectId = m_subject.subjectId ? QString::number(*m_subject.subjectId) : QString();
     const QString grade = gradeNum(), term = termNumber(), year = m_dataYear;
-    const QList<SubjectCriterionModel> tasks = co_await MarksController::ensure().getSubjectCriteria(grade, subjectId, term, year);
+    const auto tasks = co_await MarksController::ensure().findSubjectCriteria(grade, subjectId, term, year);
     if (!alive || generation != m_generation)
         co_return;
-    m_tasks = tasks;
+    m_failed = !tasks;
+    m_tasks = tasks.value_or(QList<SubjectCriterionModel>{});
     m_loading = false;
     render();
 }
@@ -137,6 +138,10 @@ void TaskManagementPage::render() {
     }
     if (m_loading) {
         m_listLayout->addWidget(text(QStringLiteral("Loading..."), QStringLiteral("color: #616161;")));
+    } else if (m_failed) {
+        m_listLayout->addWidget(text(QStringLiteral("The tasks could not be loaded. Tap the term to try again."),
+                                     QStringLiteral("color: #C62828; font-weight: 600;"), "taskEmpty"),
+                                0, Qt::AlignHCenter);
     } else if (m_tasks.isEmpty()) {
         m_listLayout->addWidget(MaterialIcons::label(0xe85d, 48, QColor(0xBD, 0xBD, 0xBD)), 0, Qt::AlignHCenter);
         m_listLayout->addWidget(text(QStringLiteral("No tasks for ") + MarksController::getTermDisplayName(m_term),

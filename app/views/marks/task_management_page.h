@@ -44,6 +44,7 @@ private:
     QString m_dataYear;
     int m_term = 0;
     bool m_loading = true;
+    bool m_failed = false; // the term's tasks did not load
     int m_generation = 0;
     QList<SubjectCriterionModel> m_tasks;
     QWidget *m_terms = nullptr;
