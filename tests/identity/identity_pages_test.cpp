@@ -672,6 +672,31 @@ TEST_F(IdentityPagesTest, AdminPortalAsksForTheListsToReload) {
     }));
 }
 
+// A saved learner edit asks the class lists to reload; a refused one keeps the page and asks nothing.
+TEST_F(IdentityPagesTest, LearnerEditSavedReloadsTheClassLists) {
+    auto &classes = Di::put<ClassController>();
+    Di::put<LearnerController>().selectedLearner.set(
+        LearnersModal::fromJson(Json{{"ID", "77"}, {"Name", "Lebo"}, {"Surname", "Khumalo"}, {"Toelatingsnommer", "A-0077"}}));
+    fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");
+    testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; });
+    fireAndForget(Navigator::instance().toNamed("/EditLearner"), "open");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<EditLearner *>(Navigator::instance().currentPage()); }));
+    auto *page = qobject_cast<EditLearner *>(Navigator::instance().currentPage());
+    page->surname()->setText("Khumalo-Dube");
+    backend.reply("updateLearner", Json{{"success", false}, {"desc", "Locked"}});
+    await(page->save());
+    EXPECT_FALSE(classes.refreshRequested.get());
+    EXPECT_EQ(Navigator::instance().currentPage(), page);
+
+    backend.reply("updateLearner", Json{{"success", true}, {"data", Json{{"success", true}}}});
+    await(page->save());
+    EXPECT_EQ(backend.last("updateLearner")->field("ID"), "77");
+    EXPECT_EQ(backend.last("updateLearner")->field("Surname"), "Khumalo-Dube");
+    EXPECT_TRUE(classes.refreshRequested.get());
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }));
+    EXPECT_TRUE(toastTexts().contains("Success: Learner information updated successfully!")) << toastTexts().join("|").toStdString();
+}
+
 TEST_F(IdentityPagesTest, LearnerPhotoComesFromTheSourceSheetAndAnUploadRenewsClassPhotos) {
     Plugins::registerPlugin<IFilePicker>(std::make_shared<identity_pages_test_detail::OnePhoto>());
     Plugins::registerPlugin<ICamera>(std::make_shared<identity_pages_test_detail::NoCamera>());
@@ -710,4 +735,7 @@ TEST_F(IdentityPagesTest, LearnerPhotoComesFromTheSourceSheetAndAnUploadRenewsCl
     EXPECT_GT(classes.photoVersion.get(), 0);
     EXPECT_TRUE(classes.refreshRequested.get());
     EXPECT_EQ(backend.count("UPLOAD_IMAGE"), 2);
+    // Stored under the admission number the photo address asks for, never under the record id.
+    EXPECT_EQ(backend.last("UPLOAD_IMAGE")->field("userSpesificID"), "A-0077");
+    EXPECT_EQ(backend.last("UPLOAD_IMAGE")->field("case"), "learners");
 }

@@ -298,7 +298,10 @@ QCoro::Task<> EditLearner::processSelectedImage(QByteArray bytes, QString fileNa
     bool ok = false;
     if (m) {
         const QString name = m_learner.id + QStringLiteral(".") + fileName.section(QLatin1Char('.'), -1);
-        ok = co_await m->uploadImage(m_learner.id, prepared, name, QStringLiteral("learners"));
+        // Learner photos are stored and served under the admission number, not the record id: under
+        // the id the new photo would never show, or would replace the learner whose number it is.
+        const QString number = m_learner.toelatingsnommer.isNull() ? QStringLiteral("") : m_learner.toelatingsnommer;
+        ok = co_await m->uploadImage(number, prepared, name, QStringLiteral("learners"));
     }
     if (!alive)
         co_return;
@@ -338,9 +341,15 @@ QCoro::Task<> EditLearner::save() {
     QString id = m_learner.id;
     if (id.isEmpty())
         id = lc->selectedLearner.get().id;
+    // Named locals, not temporaries built inside the co_await: GCC 12 mishandles those in a try
+    // block and a saved edit corrupted the heap.
+    if (id.isNull())
+        id = QStringLiteral("");
+    const QString name = m_name->text();
+    const QString surname = m_surname->text();
     m_saving = true;
     try {
-        const bool ok = co_await lc->updateLearner(id.isNull() ? QString(QStringLiteral("")) : id, m_name->text(), m_surname->text());
+        const bool ok = co_await lc->updateLearner(id, name, surname);
         if (!alive)
             co_return;
         m_saving = false;
@@ -349,6 +358,9 @@ QCoro::Task<> EditLearner::save() {
                                  QStringLiteral("Failed to update learner information. Please try again."), true);
             co_return;
         }
+        // Class lists reload, so the corrected name shows there instead of the old one.
+        if (auto *classes = Di::tryFind<ClassController>())
+            classes->refreshRequested.set(true);
         Navigator::instance().back();
         IdentitySnacks::show(true, QStringLiteral("Success"), QStringLiteral("Learner information updated successfully!"), true, 2000);
     } catch (const std::exception &e) {
