@@ -319,3 +319,40 @@ TEST_F(ChannelSelectionTest, AMenuRetryForThePreviousSchoolDoesNotReplaceTheNewS
     EXPECT_EQ(channels.channelMenu.get().first().Naam, "Menu 602");
     EXPECT_FALSE(KvStore::instance().contains(ChannelController::menuCacheKey("601", "1")));
 }
+
+// Signing out while a school is being entered or joined: the sign-in screen stays, nothing more is
+// loaded for the last user and no "joined" message is shown to the next one.
+TEST_F(ChannelSelectionTest, ASchoolSwitchOrJoinOvertakenBySignOutOpensNothing) {
+    auto &channels = start();
+    auto &users = Di::find<UserController>();
+    const struct {
+        const char *what;
+        const char *slowAction;
+        std::function<QCoro::Task<>(ChannelController &)> run;
+    } cases[] = {
+        {"switch", "getChannelInfo",
+         [](ChannelController &c) { return c.addSelectedChannel(ChannelsModel::fromJson(school("502", "1"))); }},
+        {"join", "addChannel", [](ChannelController &c) { return c.addJoinChannel("910", "Hill School"); }},
+    };
+    backend.reply("addChannel", Json{{"success", true}});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        users.sessionUser.set(UserModel::fromJson(user()));
+        users.isLoggedIn.set(true);
+        backend.delay(c.slowAction, 300);
+        const int teacherLoads = backend.count("getTeacherDetails");
+        const int toasts = int(toastTexts().size());
+        const std::string action = c.slowAction;
+        auto running = c.run(channels);
+        ASSERT_TRUE(testutil::waitUntil([this, action] { return backend.count(action.c_str()) > 0; }, 5000));
+        users.clearLoginData();
+        routes.clear();
+        await(std::move(running));
+        settle(1400);
+        backend.delay(c.slowAction, 0);
+        EXPECT_TRUE(routes.isEmpty()) << routes.join(",").toStdString();
+        EXPECT_EQ(backend.count("getTeacherDetails"), teacherLoads);
+        EXPECT_EQ(int(toastTexts().size()), toasts) << toastTexts().join("|").toStdString();
+        backend.clearRequests();
+    }
+}

@@ -546,7 +546,9 @@ void ChannelController::setSchoolSwitchStep(SchoolSwitchStep step, QObject *owne
 QCoro::Task<> ChannelController::addSelectedChannel(ChannelsModel channel) {
     QPointer<ChannelController> alive(this);
     // Once another school is chosen, this switch stops: the newer one loads, forgets and navigates.
+    // A sign-out stops it too: nothing more is loaded for the last user and the sign-in screen stays.
     const quint64 asked = ++m_switchesAsked;
+    const quint64 signOuts = m_signOuts;
     try {
         // A school entered without a chosen role takes the first of the user's roles there, or
         // the guest role.
@@ -572,7 +574,7 @@ QCoro::Task<> ChannelController::addSelectedChannel(ChannelsModel channel) {
         QCoro::Task<> menu = fetchMenu();
         co_await info;
         co_await menu;
-        if (!alive || asked != m_switchesAsked)
+        if (!alive || asked != m_switchesAsked || signOuts != m_signOuts)
             co_return;
 
         const QList<int> order = m_switchSteps.keys();
@@ -582,7 +584,7 @@ QCoro::Task<> ChannelController::addSelectedChannel(ChannelsModel channel) {
                 continue;
             SchoolSwitchWork work = step.work;
             co_await work(channel);
-            if (!alive || asked != m_switchesAsked)
+            if (!alive || asked != m_switchesAsked || signOuts != m_signOuts)
                 co_return;
         }
 
@@ -593,7 +595,7 @@ QCoro::Task<> ChannelController::addSelectedChannel(ChannelsModel channel) {
             } catch (const std::exception &e) {
                 Console::line(QStringLiteral("addSelectedChannel: teacher record not loaded: ") + QString::fromUtf8(e.what()));
             }
-            if (!alive || asked != m_switchesAsked)
+            if (!alive || asked != m_switchesAsked || signOuts != m_signOuts)
                 co_return;
         }
 
@@ -787,10 +789,16 @@ QCoro::Task<> ChannelController::addJoinChannel(QString schoolId, QString school
         co_return;
     }
     channel_controller_detail::chanSetLoading(true);
+    // Signed out while joining: the school is neither entered nor announced for the next user.
+    const quint64 signOuts = m_signOuts;
     try {
         const bool joined = co_await ChannelServices::addChannel(uid, schoolId);
         if (!alive)
             co_return;
+        if (signOuts != m_signOuts) {
+            channel_controller_detail::chanSetLoading(false);
+            co_return;
+        }
         if (joined) {
             co_await Clock::delay(500);
             if (!alive)
@@ -804,6 +812,10 @@ QCoro::Task<> ChannelController::addJoinChannel(QString schoolId, QString school
             co_await Clock::delay(500);
             if (!alive)
                 co_return;
+            if (signOuts != m_signOuts) {
+                channel_controller_detail::chanSetLoading(false);
+                co_return;
+            }
             std::optional<ChannelsModel> listed;
             for (const ChannelsModel &c : userChannels.get())
                 if (c.ChannelID == schoolId) {
