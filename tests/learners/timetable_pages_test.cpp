@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "controllers/channels/channel_controller.h"
 #include "widgets/kit_modal.h"
@@ -206,6 +207,102 @@ TEST_F(TimetablePagesTest, TheManualEditorNeedsATeacherAndEditsOnlyItsOwnClass) 
     page->roomMenu()->actions()[0]->trigger();
     ASSERT_TRUE(testutil::waitUntil([&] { return page->selectedSlot().has_value(); }));
     EXPECT_EQ(*page->selectedSlot(), qMakePair(3, 4));
+}
+
+TEST_F(TimetablePagesTest, ATimetableThatCouldNotBeReadOffersNoSlotsToEdit) {
+    const Json mine{{"success", true}, {"data", Json::array({entry(1, 1, "411", "Maths 10A", "77")})}};
+    backend.reply("getLearnersTimeTable", Json{{"success", false}, {"desc", "Server error"}}, 500);
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+    auto page = open<TeacherTimetableSetPage>();
+    EXPECT_EQ(page->failureText(), "Could not load the timetable. Tap Refresh to try again.");
+    EXPECT_FALSE(page->grid()->isVisibleTo(page.get()));
+    EXPECT_TRUE(toastTexts().contains("Error: Could not load the timetable"));
+    auto *noClasses = page->findChild<QLabel *>(QStringLiteral("noClassesText"));
+    ASSERT_TRUE(noClasses);
+    EXPECT_FALSE(noClasses->isVisibleTo(page.get())); // the classes were never asked for
+
+    backend.reply("getLearnersTimeTable", mine);
+    auto *refresh = page->findChild<QToolButton *>(QStringLiteral("timetableRefresh"));
+    ASSERT_TRUE(refresh);
+    refresh->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->failureText().isEmpty() && !page->isLoading(); }));
+    EXPECT_TRUE(page->grid()->isVisibleTo(page.get()));
+    EXPECT_EQ(page->grid()->cell(1, 1).text, "Maths 10A");
+
+    // A reload that fails (after an add, say) takes the grid away: its "empty" slots were not read.
+    page->selectClass("411");
+    backend.reply("getLearnersTimeTable", Json::object(), 500);
+    await(page->loadAll());
+    EXPECT_FALSE(page->failureText().isEmpty());
+    page->grid()->tapCell(1, 2);
+    page->grid()->tapCell(1, 1);
+    EXPECT_EQ(page->roomMenu(), nullptr);
+    EXPECT_TRUE(KitModal::openContents().isEmpty());
+
+    // The same in the manual editor.
+    TeachersModel teacher;
+    teacher.id = QStringLiteral("2001");
+    classes->selectedTeacher.set(teacher);
+    classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
+    auto manual = open<TimeTableManualPage>();
+    EXPECT_FALSE(manual->hasGrid());
+    EXPECT_EQ(manual->failureText(), "Could not load the timetable");
+    backend.reply("getLearnersTimeTable", mine);
+    await(manual->loadTimetableData());
+    ASSERT_TRUE(manual->hasGrid());
+    EXPECT_EQ(manual->slotText(1, 1), "Maths 10A");
+    backend.reply("getLearnersTimeTable", Json::object(), 500);
+    await(manual->loadTimetableData());
+    EXPECT_FALSE(manual->hasGrid());
+    manual->grid()->tapCell(1, 1); // the slot it showed before is not removed unseen
+    manual->grid()->tapCell(1, 2);
+    EXPECT_EQ(manual->roomMenu(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(backend.count("deleteTimeTableClassAllocated"), 0);
+    EXPECT_EQ(backend.count("addTimeTableClassAllocated"), 0);
+}
+
+TEST_F(TimetablePagesTest, AnEditorShowsItsNewestLoadNotALateEarlierOne) {
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+    auto page = open<TeacherTimetableSetPage>();
+    int calls = 0;
+    backend.replyWith("getLearnersTimeTable", [&calls](const StandInRequest &) {
+        const bool first = ++calls == 1;
+        StandInReply r = StandInReply::json(
+            Json{{"success", true}, {"data", Json::array({entry(1, 1, "411", first ? "Before" : "After", first ? "70" : "71")})}});
+        r.delayMs = first ? 300 : 0;
+        return r;
+    });
+    auto early = page->loadAll();
+    ASSERT_TRUE(testutil::waitUntil([&] { return calls == 1; }));
+    await(page->loadAll());
+    EXPECT_EQ(page->grid()->cell(1, 1).text, "After");
+    await(std::move(early));
+    EXPECT_EQ(page->grid()->cell(1, 1).text, "After");
+    EXPECT_EQ(page->entryAt(1, 1)->id, "71");
+    EXPECT_FALSE(page->isLoading());
+}
+
+TEST_F(TimetablePagesTest, TheManualEditorRemovesTheClassTheSlotShows) {
+    // Two entries in one slot: the later one is drawn, and is the one a tap removes.
+    backend.reply("getLearnersTimeTable",
+                  Json{{"success", true},
+                       {"data", Json::array({entry(2, 3, "411", "Maths 10A", "77"), entry(2, 3, "411", "Maths 10B", "79")})}});
+    backend.reply("deleteTimeTableClassAllocated", ok(true));
+    TeachersModel teacher;
+    teacher.id = QStringLiteral("2001");
+    classes->selectedTeacher.set(teacher);
+    classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
+    auto page = open<TimeTableManualPage>();
+    ASSERT_EQ(page->slotText(2, 3), "Maths 10B");
+    page->grid()->tapCell(2, 3);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("deleteTimeTableClassAllocated") == 1; }));
+    const Json slot = parseJson(backend.last("deleteTimeTableClassAllocated")->field("params").toUtf8())[0];
+    EXPECT_EQ(slot["ID"], "79");
+    EXPECT_EQ(slot["VakPrefix"], "Maths 10B");
+    EXPECT_EQ(slot["Dae"], "2");
+    EXPECT_EQ(slot["Periode"], "3");
 }
 
 TEST_F(TimetablePagesTest, DayPagesNumberTeachingPeriodsAndShareTheChosenDay) {

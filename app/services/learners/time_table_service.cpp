@@ -4,11 +4,18 @@
 #include "utils/service_helpers.h"
 
 QCoro::Task<Json> TimeTableService::fetchTimetableWithMeta(QString teacherId) {
+    const std::optional<Json> meta = co_await loadTimetableWithMeta(std::move(teacherId));
+    co_return meta.value_or(Json::object());
+}
+
+QCoro::Task<std::optional<Json>> TimeTableService::loadTimetableWithMeta(QString teacherId) {
     Json params{{"selectedDay", ""}, {"LID", teacherId}, {"case", "teachers"}};
     CallOptions o;
     o.succeededMappingKey = QStringLiteral("");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnersTimeTable"), o);
-    if (!r.accepted() || !r.value.is_object())
+    if (!r.delivered())
+        co_return std::nullopt;
+    if (r.refused() || !r.value.is_object())
         co_return Json::object();
     co_return r.value;
 }

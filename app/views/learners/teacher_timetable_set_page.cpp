@@ -120,6 +120,13 @@ TeacherTimetableSetPage::TeacherTimetableSetPage(QWidget *parent) : QWidget(pare
     m_grid = new TimetableGrid();
     connect(m_grid, &TimetableGrid::cellTapped, this, &TeacherTimetableSetPage::onCellTapped);
     cardCol->addWidget(m_grid);
+    m_failureLabel = SettingsUi::label(QString(), 14, QColor(0x61, 0x61, 0x61));
+    m_failureLabel->setObjectName(QStringLiteral("timetableFailure"));
+    m_failureLabel->setAlignment(Qt::AlignCenter);
+    m_failureLabel->setWordWrap(true);
+    m_failureLabel->setMinimumHeight(120);
+    m_failureLabel->hide();
+    cardCol->addWidget(m_failureLabel);
     col->addWidget(card);
 
     m_legend = new QWidget();
@@ -173,24 +180,37 @@ void TeacherTimetableSetPage::resizeEvent(QResizeEvent *e) {
 QCoro::Task<> TeacherTimetableSetPage::loadAll() {
     using namespace teacher_timetable_set_page_detail;
     QPointer<TeacherTimetableSetPage> alive(this);
+    // A load started earlier and answered late (a refresh, the reload after an add) shows nothing.
+    const int generation = ++m_loadGeneration;
+    auto superseded = [&alive, this, generation] { return !alive || generation != m_loadGeneration; };
     m_loading = true;
     apply();
     try {
         const QString tid = teacherId();
-        const Json meta = co_await TimeTableService::fetchTimetableWithMeta(tid);
-        if (!alive)
+        const std::optional<Json> meta = co_await TimeTableService::loadTimetableWithMeta(tid);
+        if (superseded())
             co_return;
-        const TimeTableGrid::Meta read = TimeTableGrid::readMeta(meta);
+        if (!meta) {
+            // Empty slots drawn now would hide the real ones: nothing is offered for editing.
+            m_entries.clear();
+            m_breaks.clear();
+            m_failure = QStringLiteral("Could not load the timetable. Tap Refresh to try again.");
+            m_loading = false;
+            apply();
+            KToasties::error(QStringLiteral("Could not load the timetable"));
+            co_return;
+        }
+        const TimeTableGrid::Meta read = TimeTableGrid::readMeta(*meta);
         int days = read.days;
         int periods = read.periods;
         const QList<TimeTableModel> &entries = read.entries;
         const auto classes = co_await ClassService::fetchClassPerTeacherList(tid, QStringLiteral(""));
-        if (!alive)
+        if (superseded())
             co_return;
         QList<ClassLokaal> rooms;
         if (auto *cc = Di::tryFind<ClassController>()) {
             co_await cc->getClassLokaalList(QStringLiteral(""));
-            if (!alive)
+            if (superseded())
                 co_return;
             if (auto *again = Di::tryFind<ClassController>())
                 rooms = RoomMenu::sorted(again->classLokaalList.get());
@@ -206,14 +226,19 @@ QCoro::Task<> TeacherTimetableSetPage::loadAll() {
         m_days = days;
         m_periods = periods;
         m_weekdayFormat = read.weekdayFormat;
+        m_failure.clear();
         m_loading = false;
         apply();
     } catch (const std::exception &e) {
-        if (!alive)
+        if (superseded())
             co_return;
+        // An entry that cannot be read: the grid would not show it, so none is offered either.
+        m_entries.clear();
+        m_breaks.clear();
+        m_failure = QStringLiteral("Error loading timetable: ") + QString::fromUtf8(e.what());
         m_loading = false;
         apply();
-        KToasties::error(QStringLiteral("Error loading timetable: ") + QString::fromUtf8(e.what()));
+        KToasties::error(m_failure);
     }
 }
 
@@ -274,7 +299,7 @@ void TeacherTimetableSetPage::apply() {
         }
         delete item;
     }
-    m_noClasses->setVisible(m_classes.isEmpty());
+    m_noClasses->setVisible(m_classes.isEmpty() && m_failure.isEmpty()); // not asked for when the timetable failed
     m_chipsHeading->setVisible(!m_classes.isEmpty());
     m_hint->setVisible(!m_classes.isEmpty());
     m_chipsScroll->setVisible(!m_classes.isEmpty());
@@ -311,6 +336,9 @@ void TeacherTimetableSetPage::apply() {
     QFont tf = m_scheduleTitle->font();
     tf.setPixelSize(wide ? 18 : 15);
     m_scheduleTitle->setFont(tf);
+    m_failureLabel->setText(m_failure);
+    m_failureLabel->setVisible(!m_failure.isEmpty());
+    m_grid->setVisible(m_failure.isEmpty());
     applyGrid();
     // Legend.
     QLayout *legend = m_legend->layout();
@@ -396,7 +424,7 @@ void TeacherTimetableSetPage::applyGrid() {
 }
 
 void TeacherTimetableSetPage::onCellTapped(int day, int period, QPoint globalPos) {
-    if (m_breaks.contains(period))
+    if (!m_failure.isEmpty() || m_breaks.contains(period))
         return;
     if (const auto e = entryAt(day, period)) {
         bool ours = false;

@@ -41,6 +41,8 @@ public:
     void selectClass(const QString &classId); // as a tap on its chip
     int days() const { return m_days; }
     int periods() const { return m_periods; }
+    // What the schedule card says in place of the grid after a timetable read that failed.
+    QString failureText() const { return m_failure; }
     // The slot's entry (not a break), if any.
     std::optional<TimeTableModel> entryAt(int day, int period) const;
     // Position in the class list whose colour an entry takes (0 when none has its id).
@@ -70,7 +72,8 @@ private:
     std::optional<ClassesModel> m_selected;
     QList<TimeTableModel> m_entries;
     QList<ClassLokaal> m_rooms;
-    int m_loadGeneration = 0;
+    int m_loadGeneration = 0; // loads started so far: only the newest one's replies are shown
+    QString m_failure;        // the last load could not read the timetable: no grid to edit
 
     QStackedWidget *m_stack = nullptr; // spinner or content
     QWidget *m_chipsBox = nullptr;
@@ -81,6 +84,7 @@ private:
     QLabel *m_hint = nullptr;
     QLabel *m_scheduleTitle = nullptr;
     TimetableGrid *m_grid = nullptr;
+    QLabel *m_failureLabel = nullptr;
     QWidget *m_legend = nullptr;
     QPointer<QMenu> m_roomMenu;
     bool m_lastWide = true;

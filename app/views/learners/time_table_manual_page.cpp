@@ -156,12 +156,15 @@ QString TimeTableManualPage::slotText(int day, int period) const {
 
 QCoro::Task<> TimeTableManualPage::loadTimetableData() {
     QPointer<TimeTableManualPage> alive(this);
+    // A load started earlier and answered late (the reloads after adds and removes) shows nothing.
+    const int generation = ++m_loadGeneration;
+    auto superseded = [&alive, this, generation] { return !alive || generation != m_loadGeneration; };
     m_loading = true;
     m_failure.clear();
     apply();
     if (auto *veziziz = Di::tryFind<VezizizController>()) {
         co_await veziziz->fetchVezizizAdmin();
-        if (!alive)
+        if (superseded())
             co_return;
         if (auto *again = Di::tryFind<VezizizController>())
             m_settings = again->adminPanelSettings.get();
@@ -175,10 +178,20 @@ QCoro::Task<> TimeTableManualPage::loadTimetableData() {
         co_return;
     }
     try {
-        const Json meta = co_await TimeTableService::fetchTimetableWithMeta(tid);
-        if (!alive)
+        const std::optional<Json> meta = co_await TimeTableService::loadTimetableWithMeta(tid);
+        if (superseded())
             co_return;
-        const TimeTableGrid::Meta read = TimeTableGrid::readMeta(meta);
+        if (!meta) {
+            // Empty slots drawn now would hide the real ones: no grid is offered for editing.
+            m_loading = false;
+            m_built = false;
+            m_entries.clear();
+            m_failure = QStringLiteral("Could not load the timetable");
+            apply();
+            KToasties::error(m_failure);
+            co_return;
+        }
+        const TimeTableGrid::Meta read = TimeTableGrid::readMeta(*meta);
         const QList<TimeTableModel> &entries = read.entries;
         m_days = m_settings.timeTableDays.value_or(10);
         m_periods = m_settings.timeTablePeriods.value_or(10);
@@ -195,9 +208,11 @@ QCoro::Task<> TimeTableManualPage::loadTimetableData() {
         m_built = true;
         apply();
     } catch (const std::exception &e) {
-        if (!alive)
+        if (superseded())
             co_return;
         m_loading = false;
+        m_built = false; // an entry it cannot read would be shown as an empty slot
+        m_entries.clear();
         m_failure = QStringLiteral("Error loading timetable: ") + QString::fromUtf8(e.what());
         apply();
         KToasties::error(m_failure);
@@ -249,7 +264,7 @@ void TimeTableManualPage::apply() {
 }
 
 void TimeTableManualPage::onCellTapped(int day, int period, QPoint globalPos) {
-    if (m_breaks.contains(period))
+    if (!m_built || m_breaks.contains(period))
         return;
     const bool filled = !slotText(day, period).isEmpty();
     const bool own = isOwn();
@@ -322,13 +337,12 @@ QCoro::Task<> TimeTableManualPage::addTimeTableEntry(int day, int period, ClassL
 
 QCoro::Task<> TimeTableManualPage::removeTimeTableEntry(int day, int period) {
     QPointer<TimeTableManualPage> alive(this);
+    // The entry the slot shows: the last of the slot's entries (a later one is drawn over an
+    // earlier one), so the class removed is the class the teacher tapped.
     TimeTableModel entry;
-    for (const TimeTableModel &e : m_entries) {
-        if (e.dae == day && e.periode == period) {
+    for (const TimeTableModel &e : m_entries)
+        if (e.dae == day && e.periode == period && !e.isBreak())
             entry = e;
-            break;
-        }
-    }
     if (entry.id.isEmpty()) {
         KToasties::error(QStringLiteral("Could not find timetable entry to remove"));
         co_return;

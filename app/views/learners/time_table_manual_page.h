@@ -58,6 +58,7 @@ private:
     bool m_loading = true;
     bool m_built = false;
     QString m_failure; // why the last load built no grid; shown in place of the spinner
+    int m_loadGeneration = 0; // loads started so far: only the newest one's replies are shown
     ChannelSettingsModel m_settings;
 
     CustomAppBar *m_frame = nullptr;
