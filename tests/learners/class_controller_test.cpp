@@ -40,6 +40,9 @@ TEST_F(ClassControllerTest, ClassLearnersReplaceTheListAndAFailedLoadEmptiesItUn
         EXPECT_TRUE(await(classes->getChildrenPerClass("406", 0)).isEmpty());
         EXPECT_TRUE(classes->gLearnesList.get().isEmpty()) << dumpJsonText(reply).toStdString();
     }
+    // A reply with a learner that cannot be read is a failed load, not a class without learners.
+    backend.reply("getChildrenDetails", ok(Json::array({learner("5001", "Thabo"), Json{{"ID", "5002"}, {"_isAbsent", "maybe"}}})));
+    EXPECT_EQ(await(classes->loadChildrenPerClass("406", 0)), std::nullopt);
     // A confirmed class without learners is no failure.
     backend.reply("getChildrenDetails", ok(Json::array()));
     EXPECT_EQ(await(classes->loadChildrenPerClass("406", 0)), std::optional<QList<LearnersModal>>(QList<LearnersModal>()));

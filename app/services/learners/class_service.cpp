@@ -27,8 +27,10 @@ QCoro::Task<std::optional<QList<T>>> readList(Json params, QString action, CallO
     co_return ServiceHelpers::readReplyList<T>(r.value, action);
 }
 
-QList<LearnersModal> childrenDetails(const Json &value) {
-    return ServiceHelpers::readReplyList<LearnersModal>(value, QStringLiteral("getChildrenDetails"));
+// A class's learners; none when one of them cannot be read (the class is then unknown, not
+// empty: roll call must not take it for a class without learners).
+std::optional<QList<LearnersModal>> childrenDetails(const Json &value) {
+    return ServiceHelpers::tryReadReplyList<LearnersModal>(value, QStringLiteral("getChildrenDetails"));
 }
 
 // "getAllLearners": a list reply's entries must all be learners; anything else is no learner.
@@ -79,7 +81,7 @@ QCoro::Task<std::optional<QList<LearnersModal>>> ClassService::fetchChildrenPerC
     if (!r.accepted())
         co_return std::nullopt;
     // A class may hold a few thousand learners: read them off the window's thread.
-    QList<LearnersModal> list = co_await OffThreadReader::read(std::move(r.value), &class_service_detail::childrenDetails);
+    std::optional<QList<LearnersModal>> list = co_await OffThreadReader::read(std::move(r.value), &class_service_detail::childrenDetails);
     co_return list;
 }
 
@@ -149,7 +151,9 @@ QCoro::Task<std::optional<QList<DailyActivitiesModel>>> ClassService::fetchDaily
         std::move(params), QStringLiteral("getDailyActivitiesRange"), class_service_detail::listCall());
 }
 
-QList<LearnersModal> ClassService::readLearners(const Json &value) { return class_service_detail::childrenDetails(value); }
+QList<LearnersModal> ClassService::readLearners(const Json &value) {
+    return class_service_detail::childrenDetails(value).value_or(QList<LearnersModal>());
+}
 
 // ---- roll call -----------------------------------------------------------------------------
 

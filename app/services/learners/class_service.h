@@ -40,7 +40,8 @@ struct NewSchoolLearner {
 
 class ClassService {
 public:
-    // "getChildrenDetails": one page (1000) of a class's learners.
+    // "getChildrenDetails": one page (1000) of a class's learners; none when the request failed,
+    // was refused or a learner of the reply cannot be read.
     static QCoro::Task<std::optional<QList<LearnersModal>>> fetchChildrenPerClass(QString classId, int pageIndex,
                                                                                    QString classType);
     // "getAllLearners": a page of the school's learners; one entry that is not a learner fails the page.
