@@ -39,6 +39,7 @@
 #include "widgets/builders/k_pagination_with_custom_app_bar.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/qr/k_qr_code.h"
+#include "widgets/safe_image.h"
 #include "widgets/text/k_info_text.h"
 #include "models/identity/roles_all_model.h"
 #include "models/identity/roles_model.h"
@@ -705,8 +706,14 @@ TEST_F(IdentityPagesTest, LearnerPhotoComesFromTheSourceSheetAndAnUploadRenewsCl
     auto &learners = Di::put<LearnerController>();
     learners.selectedLearner.set(LearnersModal::fromJson(Json{{"ID", "77"}, {"Name", "Lebo"}, {"Surname", "Khumalo"},
                                                                {"Toelatingsnommer", "A-0077"}}));
+    signIn("tok", "501"); // the photo address needs the school
     auto *page = open<EditLearner>("/EditLearner");
     ASSERT_TRUE(page);
+    // The card shows the learner's stored photo (by admission number) until a new one is picked.
+    auto *stored = page->photo()->findChild<SafeImageView *>("storedPhoto");
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(testutil::waitUntil([this] { return backend.count("/api_web/services/proxy/learnerPhoto.php") > 0; }));
+    EXPECT_EQ(backend.last("/api_web/services/proxy/learnerPhoto.php")->field("id"), "A-0077");
     auto choose = [this, page](const char *entry) {
         QTest::mouseClick(page->photo(), Qt::LeftButton); // the card itself opens the sheet
         QWidget *sheet = overlay();
@@ -727,6 +734,8 @@ TEST_F(IdentityPagesTest, LearnerPhotoComesFromTheSourceSheetAndAnUploadRenewsCl
     EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Upload Failed: Failed to upload photo. Please try again."); }));
     EXPECT_EQ(classes.photoVersion.get(), 0);
     EXPECT_FALSE(page->processed().isEmpty()); // the new photo stays on the card
+    EXPECT_TRUE(testutil::waitUntil([page] { return !page->photo()->findChild<SafeImageView *>("storedPhoto"); }));
+    EXPECT_FALSE(page->photo()->pixmap().isNull());
 
     backend.reply("UPLOAD_IMAGE", Json{{"success", true}, {"data", Json{{"filename", "A-0077.png"}}}});
     choose("editLearnerPhotoLibrary");

@@ -11,6 +11,7 @@
 #include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
 #include "controllers/learners/learner_controller.h"
+#include "controllers/learners/learner_photo.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
@@ -34,6 +35,7 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/safe_image.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/toasts/form_checks.h"
 
@@ -63,8 +65,35 @@ QLabel *photoCard(const QString &name) {
 }
 void showBytes(QLabel *label, const QByteArray &bytes) {
     QPixmap p;
-    if (p.loadFromData(bytes))
-        label->setPixmap(p.scaled(300, 300, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    if (!p.loadFromData(bytes))
+        return;
+    // The picked photo takes the place of the stored one shown until now.
+    if (auto *stored = label->findChild<SafeImageView *>(QStringLiteral("storedPhoto"), Qt::FindDirectChildrenOnly)) {
+        stored->hide();
+        stored->deleteLater();
+    }
+    label->setPixmap(p.scaled(300, 300, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+}
+// The learner's stored photo over the card (the photo proxy, keyed by admission number), with the
+// app logo when there is none or it cannot be had. Without an admission number the card keeps its
+// "Tap to change the photo" text.
+void showStoredPhoto(QLabel *card, const QString &admissionNumber) {
+    const QString url = admissionNumber.trimmed().isEmpty() ? QString() : getLearnerImage(admissionNumber.trimmed());
+    if (url.isEmpty())
+        return;
+    SafeImageOptions o;
+    o.width = 300;
+    o.height = 200;
+    o.fit = Qt::KeepAspectRatio;
+    o.errorBuilder = [](const QString &) -> QWidget * {
+        return SafeImage::asset(QStringLiteral("assets/images/only_logo_trans.png"), {.width = 300, .height = 200, .fit = Qt::KeepAspectRatio});
+    };
+    SafeImageView *photo = SafeImage::network(url, o);
+    photo->setObjectName(QStringLiteral("storedPhoto"));
+    photo->setAttribute(Qt::WA_TransparentForMouseEvents); // a press still reaches the card
+    auto *lay = new QVBoxLayout(card);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(photo);
 }
 KButton *button(const QString &text, const QString &name, std::function<void()> onTap) {
     KButtonOptions o;
@@ -196,6 +225,7 @@ EditLearner::EditLearner(const LearnersModal *given, QWidget *parent)
     auto *body = new QWidget;
     auto *l = new QVBoxLayout(body);
     m_photo = photoCard(QStringLiteral("editLearnerPhoto"));
+    edit_user_detail::showStoredPhoto(m_photo, m_learner.toelatingsnommer);
     KitAccessibility::setPressable(m_photo, [this] { fireAndForget(changePhoto(), "learner photo"); });
     KitAccessibility::pressOnClick(m_photo);
     m_photo->setCursor(Qt::PointingHandCursor);
