@@ -329,6 +329,27 @@ TEST_F(ChatControllerTest, AMessageBroughtByAPollBeforeTheSendReplyIsShownOnce) 
     EXPECT_EQ(ids(), (QList<qint64>{13, 12, 11, 10}));
 }
 
+TEST_F(ChatControllerTest, UnsentCopiesNeverReachTheMessagesCache) {
+    backend.reply("chat_getMessages", page({10}));
+    await(chat->openRoom(room()));
+    backend.reply("chat_sendMessage", refusal("Room closed"));
+    EXPECT_FALSE(await(chat->sendMessage("Hi")));
+    ASSERT_TRUE(chat->messages.get().at(0).isFailed);
+    // An older page rewrites the cache while the failed copy is shown.
+    backend.reply("chat_getMessages", page({9}));
+    await(chat->loadMessages(10));
+    ASSERT_EQ(chat->messages.get().size(), 3);
+    const Json cached = parseJson(KvStore::instance().getString(ChatController::cacheKey(12)).toUtf8());
+    ASSERT_EQ(cached.size(), 2u);
+    EXPECT_EQ(cached[0]["message_id"], 10);
+    EXPECT_EQ(cached[1]["message_id"], 9);
+    // Reopened with the first page failing, the room is polled from the backend's newest id.
+    chat->closeRoom();
+    backend.reply("chat_getMessages", refusal("Busy"));
+    await(chat->openRoom(room()));
+    EXPECT_EQ(chat->lastMessageId, 10);
+}
+
 TEST_F(ChatControllerTest, SenderTypesFollowThePermission) {
     for (const auto &[permission, type] : std::vector<std::pair<const char *, const char *>>{
              {"1", "admin"}, {" 2 ", "teacher"}, {"3", "parent"}, {"4", "parent"}, {"Hoof", "admin"}, {"Onderwyser", "teacher"},

@@ -165,11 +165,15 @@ void ChatController::saveMessagesToCache() {
     if (!currentRoom)
         return;
     try {
+        // Only the backend's messages: a copy still sending or failed would read back as sent, and
+        // its temporary id would become the poll's starting point.
         Json list = Json::array();
-        const QList<ChatMessageModel> &all = messages.get();
-        const qsizetype n = std::min<qsizetype>(all.size(), kCachedMessages);
-        for (qsizetype i = 0; i < n; ++i)
-            list.push_back(all.at(i).toJson());
+        for (const ChatMessageModel &m : messages.get()) {
+            if (list.size() >= size_t(kCachedMessages))
+                break;
+            if (!m.isSending && !m.isFailed)
+                list.push_back(m.toJson());
+        }
         KvStore::instance().setString(cacheKey(currentRoom->roomId), dumpJsonText(list));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Error saving messages to cache: ") + QString::fromUtf8(e.what()));
