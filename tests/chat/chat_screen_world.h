@@ -30,11 +30,12 @@ public:
 class FakeUrlLauncher : public IUrlLauncher {
 public:
     bool can = true;
+    bool opens = true; // what launching answers
     QStringList launched;
     QCoro::Task<bool> canLaunch(QUrl) override { co_return can; }
     QCoro::Task<bool> launch(QUrl url, LaunchMode) override {
         launched << url.toString();
-        co_return true;
+        co_return opens;
     }
 };
 

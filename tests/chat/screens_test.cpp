@@ -231,6 +231,21 @@ TEST_F(ChatViewScreen, ARefusedSendShowsFailedAndTheBlockedCannotSend) {
     EXPECT_EQ(page->findChild<QLabel *>("blockedReason")->text(), "Reported by teacher");
 }
 
+TEST_F(ChatViewScreen, ASendThatFailsAfterTheListWasReloadedGivesTheTextBack) {
+    backend.reply("chat_getMessages", ok({{"messages", Json::array({{{"message_id", 10}, {"sender_id", 88}}})}}));
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    backend.reply("chat_sendMessage", refusal("Room closed"));
+    backend.delay("chat_sendMessage", 300);
+    page->composer()->setPlainText("Hi all");
+    auto sending = page->sendMessage();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_sendMessage") == 1; }));
+    // A first-page reload (an approval, say) lands while the send is out and drops its copy.
+    await(chat->loadMessages());
+    await(std::move(sending));
+    EXPECT_TRUE(toasted("Error: Failed to send message. Please try again."));
+    EXPECT_EQ(page->composer()->toPlainText(), "Hi all");
+}
+
 TEST_F(ChatViewScreen, ClosingTheScreenGivesTheRoomUp) {
     backend.reply("chat_getMessages", ok({{"messages", Json::array({{{"message_id", 10}, {"sender_id", 88}}})}}));
     openRoute<ChatRoomsPage>("/chat-rooms");
@@ -1029,6 +1044,16 @@ TEST_F(ChatViewScreen, AttachmentsOpenInTheViewerOrOutside) {
     EXPECT_TRUE(toasted("Error: Could not open file"));
     await(page->openAttachment(ChatAttachments::addressOf("../../x.pdf"), "x.pdf"));
     EXPECT_EQ(launcher->launched.size(), 1);
+    // A download the system did not start is not reported as started.
+    launcher->can = true;
+    launcher->opens = false;
+    toaster.shown.clear();
+    await(page->downloadFile(ChatAttachments::addressOf("chat/12/a.png"), "a.png"));
+    EXPECT_TRUE(toasted("Error: Could not download file"));
+    EXPECT_FALSE(toastTexts().contains("Download Started: a.png"));
+    launcher->opens = true;
+    await(page->downloadFile(ChatAttachments::addressOf("chat/12/a.png"), "a.png"));
+    EXPECT_TRUE(toasted("Download Started: a.png"));
     fireAndForget(page->openAttachment(ChatAttachments::addressOf("chat/12/a.PNG"), "a.PNG"), "viewer");
     QWidget *viewer = overlay();
     ASSERT_TRUE(viewer);

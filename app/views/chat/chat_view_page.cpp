@@ -514,18 +514,17 @@ QCoro::Task<> ChatViewPage::sendMessage() {
             co_return;
         if (!ok) {
             // A failed copy in the list is sent again without its file: the composer gets the file
-            // back, and the text too when no failed copy kept it (a failed upload), unless a new
-            // message was begun meanwhile.
-            if (file) {
-                const QList<ChatMessageModel> held = ChatController::to().messages.get();
-                const bool kept = std::any_of(held.cbegin(), held.cend(),
-                                              [&body](const ChatMessageModel &m) { return m.isFailed && m.messageText == body; });
-                const bool untouched = m_input->toPlainText().trimmed().isEmpty() && !m_selectedFile;
-                if (untouched) {
+            // back, and the text too when no failed copy kept it (a failed upload, or a reload of
+            // the list while the send was out), unless a new message was begun meanwhile.
+            const QList<ChatMessageModel> held = ChatController::to().messages.get();
+            const bool kept = std::any_of(held.cbegin(), held.cend(),
+                                          [&body](const ChatMessageModel &m) { return m.isFailed && m.messageText == body; });
+            const bool untouched = m_input->toPlainText().trimmed().isEmpty() && !m_selectedFile;
+            if (untouched) {
+                if (file)
                     attachFile(*file);
-                    if (!kept)
-                        m_input->setPlainText(text);
-                }
+                if (!kept)
+                    m_input->setPlainText(text);
             }
             ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to send message. Please try again."));
         }
@@ -797,9 +796,13 @@ QCoro::Task<> ChatViewPage::downloadFile(QString address, QString name) {
             ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Could not download file"), true);
             co_return;
         }
-        co_await launcher->launch(url, LaunchMode::ExternalApplication);
+        const bool launched = co_await launcher->launch(url, LaunchMode::ExternalApplication);
         if (!alive)
             co_return;
+        if (!launched) {
+            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Could not download file"), true);
+            co_return;
+        }
         ChatUi::snack(ChatUi::Tone::Success, QStringLiteral("Download Started"), name, true);
     } catch (const std::exception &) {
         if (alive)
