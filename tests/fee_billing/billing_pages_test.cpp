@@ -191,6 +191,19 @@ TEST_F(BillingPagesTest, AnInvoiceNotCreatedKeepsTheDialogAndItsChoices) {
         ASSERT_TRUE(KitModal::openContents().contains(dialog)) << c.name;
         EXPECT_EQ(dialog->chosen(), QList<qint64>{1}) << c.name;
     }
+    // No reply in time: the invoice may exist, so the words say to check before pressing again.
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("fees_createInvoice", ok(Json{{"success", true}}));
+    backend.delay("fees_createInvoice", 900);
+    toaster.shown.clear();
+    dialog->createButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty() && !dialog->createButton()->isBusy(); }));
+    EXPECT_EQ(lastToast(), "Error: No reply came in time: the invoice may still be running. Please check whether it finished "
+                           "before running it again.");
+    ASSERT_TRUE(KitModal::openContents().contains(dialog));
+    HttpService::instance().options().receiveTimeoutMs = 30000;
+    backend.delay("fees_createInvoice", 0);
+
     backend.reply("fees_createInvoice", ok(Json{{"success", true}, {"message", "Invoice created"}}));
     dialog->createButton()->click();
     EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Success: Invoice created successfully!"); }));
@@ -382,6 +395,36 @@ TEST_F(BillingPagesTest, TemplateCardsShowTheirSettingsAndStatistics) {
     EXPECT_EQ(sent("fees_generateFromTemplate", "template_id"), "1");
 }
 
+// Generating from a template invoices every learner it targets, which can outlast the usual reply
+// limit; no reply at all is not reported as a failure to be pressed again.
+TEST_F(BillingPagesTest, TemplateGenerationOutlastsTheUsualReplyLimitAndNoReplyIsNoFailure) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("fees_getInvoiceTemplates", ok(Json::array({Json{{"template_id", 4}, {"name", "Term fees"}}})));
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    backend.reply("fees_generateFromTemplate", ok(Json{{"invoices_created", 1200}}));
+    backend.delay("fees_generateFromTemplate", 900);
+    auto page = open<FeesInvoiceTemplatesPage>();
+    const struct {
+        int longJobMs;
+        bool broken;
+        const char *toast;
+    } cases[] = {{600000, false, "Success: Successfully generated 1200 invoices"},
+                 {300, false, "Error: No reply came in time: invoice generation may still be running. Please check whether it "
+                              "finished before running it again."},
+                 {600000, true, "Error: Error generating invoices: Exception: Failed to generate invoices from template"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.toast);
+        HttpService::instance().options().longJobReceiveTimeoutMs = c.longJobMs;
+        if (c.broken)
+            backend.replyRaw("fees_generateFromTemplate", 500, "down", "text/plain");
+        auto gen = page->generateFromTemplate(4);
+        ASSERT_TRUE(press("billingConfirmOk"));
+        await(std::move(gen));
+        EXPECT_TRUE(toastTexts().contains(c.toast)) << toastTexts().join(" | ").toStdString();
+        EXPECT_FALSE(page->isGenerating());
+    }
+}
+
 TEST_F(BillingPagesTest, TemplateFormSendsItsFieldsAndKeepsThemWhenTheSaveFails) {
     backend.reply("fees_getInvoiceTemplates", ok(Json::array()));
     backend.reply("fees_getFeeStructures", ok(Json::array({structure(3, "A", 100), structure(7, "B", 200)})));
@@ -501,6 +544,28 @@ TEST_F(BillingPagesTest, FamilyEditUpdatesTheFamilyItOpenedAfterAReload) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_updateFamilyAccount") == 1; }));
     EXPECT_EQ(sent("fees_updateFamilyAccount", "family_id"), "18");
     EXPECT_EQ(sent("fees_updateFamilyAccount", "account_code"), "FAM002");
+}
+
+// The details stay open across a reload that moves the family: "Edit Account" still edits it.
+TEST_F(BillingPagesTest, FamilyDetailsEditOpensTheFamilyShownAfterAReload) {
+    auto family = [](int id, const char *code, const char *name) {
+        return Json{{"family_id", id}, {"account_code", code}, {"account_name", name}, {"current_balance", 0}};
+    };
+    backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array({family(17, "FAM001", "Dlamini"), family(18, "FAM002", "Botha")})}}));
+    auto page = open<FeesFamilyAccountsPage>();
+    page->showFamilyDetails(page->accounts()[1]);
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+
+    backend.reply("fees_getFamilyAccounts",
+                  ok(Json{{"families", Json::array({family(20, "FAM000", "Abrahams"), family(17, "FAM001", "Dlamini"), family(18, "FAM002", "Botha")})}}));
+    page->loadFamilyAccounts();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->accounts().size() == 3; }));
+    ASSERT_EQ(page->accounts()[1].familyCode, "FAM001"); // Botha's old place
+
+    ASSERT_TRUE(press("familyEditAccount"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->form() != nullptr; }));
+    EXPECT_EQ(page->form()->findChild<QLineEdit *>("familyFormCode")->text(), "FAM002");
+    EXPECT_EQ(page->form()->findChild<QLineEdit *>("familyFormName")->text(), "Botha");
 }
 
 // Typing in the search rebuilds nothing per key: the cards stay until the typing pauses, then the

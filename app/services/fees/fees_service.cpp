@@ -258,8 +258,9 @@ QCoro::Task<Json> FeesService::deleteInvoiceTemplate(qint64 templateId) {
 QCoro::Task<Json> FeesService::generateFromTemplate(qint64 templateId) {
     Json p = school();
     p["template_id"] = decimal(templateId);
+    // Invoices for every learner the template targets: answered when the whole run is done.
     return run({"fees_generateFromTemplate", "Failed to generate invoices from template",
-                "Error generating from template: ", Shape::Map, kWrite},
+                "Error generating from template: ", Shape::Map, kWrite, kLongJob},
                std::move(p));
 }
 

@@ -12,10 +12,12 @@
 #include "core/async.h"
 #include "core/console.h"
 #include "routes/page_registry.h"
+#include "services/fees/fees_exception.h"
 #include "services/fees/fees_service.h"
 #include "services/app_navigation.h"
 #include "utils/fee_billing/billing_notice.h"
 #include "utils/fee_billing/billing_rules.h"
+#include "utils/http_service.h"
 #include "utils/type_util.h"
 #include "views/fee_billing/billing_ui.h"
 #include "views/fee_billing/invoice_template_form.h"
@@ -220,7 +222,9 @@ QCoro::Task<> FeesInvoiceTemplatesPage::generateFromTemplate(qint64 templateId) 
     try {
         reply = co_await services::FeesService::instance().generateFromTemplate(templateId);
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        // No reply in time is no failure: pressing "Generate Now" again would invoice twice.
+        failure = FeesException::outcomeUnknownOf(e) ? GatewayReply::stillRunningText(QStringLiteral("invoice generation"))
+                                                     : QStringLiteral("Error generating invoices: ") + QString::fromUtf8(e.what());
     }
     if (!alive)
         co_return;
@@ -231,7 +235,7 @@ QCoro::Task<> FeesInvoiceTemplatesPage::generateFromTemplate(qint64 templateId) 
                             false);
         fireAndForget(loadTemplates(), QStringLiteral("Invoice templates"));
     } else {
-        BillingNotice::show(QStringLiteral("Error generating invoices: ") + failure, true);
+        BillingNotice::show(failure, true);
     }
     refresh();
 }

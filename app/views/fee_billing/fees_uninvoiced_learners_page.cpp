@@ -18,9 +18,11 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "routes/page_registry.h"
+#include "services/fees/fees_exception.h"
 #include "services/fees/fees_service.h"
 #include "services/app_navigation.h"
 #include "utils/fee_billing/billing_notice.h"
+#include "utils/http_service.h"
 #include "utils/type_util.h"
 #include "views/fee_billing/billing_ui.h"
 #include "widgets/buttons/k_button.h"
@@ -517,8 +519,12 @@ QCoro::Task<bool> FeesUninvoicedLearnersPage::createInvoice(qint64 learnerId, qi
         const Json &message = TypeUtil::field(reply, "message");
         BillingNotice::show(message.is_null() ? QStringLiteral("Failed to create invoice") : TypeUtil::textForm(message), true);
     } catch (const std::exception &e) {
+        // No reply in time is no failure: the invoice may exist, and pressing again would bill twice.
         if (alive)
-            BillingNotice::show(QStringLiteral("Error creating invoice: ") + QString::fromUtf8(e.what()), true);
+            BillingNotice::show(FeesException::outcomeUnknownOf(e)
+                                    ? GatewayReply::stillRunningText(QStringLiteral("the invoice"))
+                                    : QStringLiteral("Error creating invoice: ") + QString::fromUtf8(e.what()),
+                                true);
     }
     co_return false;
 }
