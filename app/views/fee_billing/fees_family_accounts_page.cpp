@@ -387,10 +387,18 @@ void FeesFamilyAccountsPage::showFamilyDetails(const FamilyAccount &a) {
     QPointer<FeesFamilyAccountsPage> self(this);
     connect(close, &QPushButton::clicked, d, [dialog] { KitModal::close(dialog); });
     connect(link, &QPushButton::clicked, d, [] { BillingNotice::show(QStringLiteral("Link Learner feature to be implemented"), false); });
-    connect(edit, &QPushButton::clicked, d, [dialog, self, index] {
+    // Found again when pressed: a reload while the details were open may have moved the family.
+    const std::optional<qint64> familyId = a.familyId;
+    const QString familyCode = a.familyCode;
+    connect(edit, &QPushButton::clicked, d, [dialog, self, familyId, familyCode] {
         KitModal::close(dialog);
-        if (self && index >= 0)
-            self->editFamilyAccount(index);
+        if (!self)
+            return;
+        for (int i = 0; i < self->m_accounts.size(); ++i)
+            if (self->m_accounts[i].familyId == familyId && self->m_accounts[i].familyCode == familyCode) {
+                self->editFamilyAccount(i);
+                return;
+            }
     });
     KitModal::Options o;
     o.escapeCloses = true;
