@@ -354,6 +354,24 @@ TEST_F(HomeScreensTest, DrawerListsEntriesByNameAndOpensGroups) {
     EXPECT_TRUE(testutil::waitUntil([&list] { return list.entryTexts().isEmpty(); }));
 }
 
+TEST_F(HomeScreensTest, DrawerChecksTheRoleBeforeItOpensAnEntrysPage) {
+    enter("4"); // a learner; "Elections" needs role 1 or 2, "Help" needs none
+    DrawerMenuList list;
+    auto click = [&list](const char *text) {
+        for (QToolButton *b : list.findChildren<QToolButton *>())
+            if (b->text() == QLatin1String(text))
+                b->click();
+    };
+    click("Elections");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    EXPECT_NE(Navigator::instance().currentRoute(), QStringLiteral("/elections"));
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+
+    click("Help");
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/help"; }));
+}
+
 TEST_F(HomeScreensTest, MenuPageOfAnEntryWithoutANameKeepsItsTitleRowAndBackButton) {
     auto &c = enter("1");
     auto *all = open<MenuOptions>("/MenuOptionsIcons");

@@ -9,6 +9,7 @@
 #include "core/async.h"
 #include "core/di.h"
 #include "ui/navigator.h"
+#include "views/home/menu_options.h"
 #include "widgets/style/material_icons.h"
 
 DrawerMenuList::DrawerMenuList(QWidget *parent) : QWidget(parent), m_list(new QVBoxLayout(this)) {
@@ -60,6 +61,9 @@ void DrawerMenuList::rebuild() {
         connect(row, &QToolButton::clicked, this, [entry] {
             Navigator &nav = Navigator::instance();
             if (!entry.pageName.isEmpty()) {
+                // The same role check as the menu page's tiles: the drawer is no way round it.
+                if (!MenuOptions::mayOpen(entry))
+                    return;
                 const QString route = entry.pageName.startsWith(QLatin1Char('/')) ? entry.pageName : QLatin1Char('/') + entry.pageName;
                 fireAndForget(nav.toNamed(route, {}, false), route);
                 return;

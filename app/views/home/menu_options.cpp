@@ -127,6 +127,11 @@ bool MenuOptions::showsRewardCoinTile() {
 // ---- rules ----------------------------------------------------------------------------------
 
 void MenuOptions::onPress(const MenuModel &entry) {
+    if (mayOpen(entry))
+        openGranted(entry);
+}
+
+bool MenuOptions::mayOpen(const MenuModel &entry) {
     using namespace menu_options_detail;
     auto *c = channels();
     const ChannelsModel school = c ? c->selectedChannel.get() : ChannelsModel{};
@@ -139,14 +144,14 @@ void MenuOptions::onPress(const MenuModel &entry) {
         fireAndForget(showDenied(MenuAccess::permissionMessage(
                           g.roleNames, tr3("You need a permission of ", "Jy benodig toestemming van ", "Udinga imvume ye-"))),
                       QStringLiteral("Permission needed"));
-        return;
+        return false;
     case MenuAccess::Grant::Kind::Relink:
         fireAndForget(showRelink(), QStringLiteral("More Info"));
-        return;
+        return false;
     case MenuAccess::Grant::Kind::Granted:
-        openGranted(entry);
-        return;
+        return true;
     }
+    return false;
 }
 
 void MenuOptions::openGranted(const MenuModel &entry) {

@@ -20,6 +20,9 @@ public:
 
     // Opens an entry when the selected school's role may: the denied or relink pop-up otherwise.
     static void onPress(const MenuModel &entry);
+    // Whether the selected school's role may open the entry; when not, shows the denied or relink
+    // pop-up and answers false.
+    static bool mayOpen(const MenuModel &entry);
     // Opens a granted entry's page; "Navigation Error" when the route table has no such page.
     static void openGranted(const MenuModel &entry);
     // Records the tapped entry in the "menu" strip of recent actions.
