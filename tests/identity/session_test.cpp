@@ -566,3 +566,39 @@ TEST_F(SessionTest, SignOutWithOfflineChangesUnsentSaysSoAndKeepsThem) {
         backend.clearRequests();
     }
 }
+
+TEST_F(SessionTest, AccountDeletionSignsOutOnlyWhenTheBackendConfirmsIt) {
+    BoxDb::init(folder("boxes"));
+    auto &queue = Di::putPermanent<OfflineQueueManager>();
+    IOfflineWriteQueue::setInstance(&queue);
+    await(queue.initialize());
+    struct Case {
+        const char *name;
+        bool online;
+        Json reply;
+        bool signedOut;
+    };
+    const Case cases[] = {
+        {"offline", false, Json{{"success", true}}, false},
+        {"refused", true, Json{{"success", false}, {"desc", "Not allowed"}}, false},
+        {"confirmed", true, Json{{"success", true}}, true},
+    };
+    auto &users = startControllers();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setOnline(true);
+        ASSERT_TRUE(await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
+        routes.clear();
+        backend.clearRequests();
+        StandInReply reply = StandInReply::json(c.reply);
+        reply.dropConnection = !c.online; // out of reach: no answer comes
+        backend.replyWith("deleteAccount", [reply](const StandInRequest &) { return reply; });
+        setOnline(c.online);
+        await(users.userDelete());
+        EXPECT_EQ(users.isLoggedIn.get(), !c.signedOut);
+        EXPECT_EQ(KvStore::instance().contains("TOKEN"), !c.signedOut);
+        EXPECT_EQ(routes, c.signedOut ? QStringList{"/loginScreen"} : QStringList{});
+        // Never held back to be carried out at a later sign-in.
+        EXPECT_EQ(queue.unsentCount(), 0);
+    }
+}
