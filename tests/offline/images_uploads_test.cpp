@@ -1,6 +1,8 @@
 #include "offline_fixture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -11,6 +13,7 @@
 #include "utils/files/stored_files.h"
 #include "utils/files/upload_to_server.h"
 #include "utils/image_cache/app_image_cache.h"
+#include "utils/image_cache/disk_image_cache.h"
 #include "widgets/offline/offline_banner.h"
 #include "widgets/offline/queue_details_sheet.h"
 
@@ -144,6 +147,35 @@ TEST_F(ImageCache, TimeoutAndSharedLookupsAndLimit) {
     } catch (const ImageLoadException &e) {
         EXPECT_EQ(QString::fromUtf8(e.what()), "ImageLoadException: Connection timeout");
     }
+}
+
+// A picture index entry of another shape (a hand-edited or damaged file) is skipped: the other
+// pictures are still served from disk, and looking up or removing the bad one does not throw.
+TEST_F(ImageCache, ABadIndexEntryIsSkippedAndTheRestStillServes) {
+    DiskImageCache cache({QStringLiteral("shaped_cache"), 3600, 10, {}});
+    QDir().mkpath(cache.folder());
+    for (const char *name : {"good", "late"}) {
+        QFile f(cache.folder() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("bytes of ") + name);
+    }
+    const qint64 later = Clock::nowMs() + 3600 * 1000;
+    const Json index{{"https://h.test/good.png", {{"file", "good"}, {"validTill", later}, {"touched", 0}}},
+                     {"https://h.test/number.png", {{"file", 5}, {"validTill", later}, {"touched", 0}}},
+                     {"https://h.test/null.png", {{"file", nullptr}, {"validTill", later}}},
+                     {"https://h.test/late.png", {{"file", "late"}, {"validTill", "tomorrow"}, {"touched", 0}}}};
+    QFile f(cache.indexPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(dumpJson(index));
+    f.close();
+
+    EXPECT_EQ(cache.cachedFile(QUrl("https://h.test/good.png")), "bytes of good");
+    for (const char *bad : {"https://h.test/number.png", "https://h.test/null.png", "https://h.test/late.png"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_NO_THROW(EXPECT_TRUE(cache.cachedFile(QUrl(bad)).isEmpty()));
+        EXPECT_NO_THROW(cache.removeFile(QUrl(bad)));
+    }
+    EXPECT_EQ(cache.fileCount(), 1);
 }
 
 class UploadTest : public OfflineFixture {};

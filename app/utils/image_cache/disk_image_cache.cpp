@@ -104,12 +104,17 @@ void DiskImageCache::loadIndex() {
         return;
     for (auto it = parsed->begin(); it != parsed->end(); ++it) {
         const Json &v = it.value();
-        if (!v.is_object() || !v.contains("file"))
+        // An entry of another shape is skipped: one bad entry must not stop every picture loading.
+        if (!v.is_object() || !v.contains("file") || !v["file"].is_string())
+            continue;
+        const Json validTill = v.value("validTill", Json(0));
+        const Json touched = v.value("touched", Json(0));
+        if (!validTill.is_number() || !touched.is_number())
             continue;
         Entry e;
-        e.file = v.value("file", Json()).get<QString>();
-        e.validTillMs = v.value("validTill", Json(0)).get<qint64>();
-        e.touchedMs = v.value("touched", Json(0)).get<qint64>();
+        e.file = v["file"].get<QString>();
+        e.validTillMs = validTill.get<qint64>();
+        e.touchedMs = touched.get<qint64>();
         // A stored name is only ever a bare file name of this cache.
         if (e.file.contains(QLatin1Char('/')) || e.file.contains(QLatin1String("..")))
             continue;
