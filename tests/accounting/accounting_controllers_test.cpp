@@ -153,10 +153,19 @@ TEST_F(AccountingControllersTest, BankingReadsInsideData) {
     EXPECT_FALSE(await(c.reconcileTransaction(QStringLiteral("unmatch"), 8)));
 }
 
+template <class T>
+QCoro::Task<> ended(QCoro::Task<T> call) {
+    co_await std::move(call);
+}
+
 TEST_F(AccountingControllersTest, AnOlderChoiceAnsweredLateDoesNotReplaceTheNewerOnesData) {
-    // Each load is asked for one status or account, then for another; the first is answered last.
+    // Each load is asked for one status, account or period, then for another; the first is
+    // answered last.
     AccountingController books;
     AccountingBankingController banking;
+    AccountingReportsController reports;
+    AccountingDebtorsController debtors;
+    const auto from = [](int n) { return QString::fromLatin1(n == 1 ? "2025-01-01" : "2025-04-01"); };
     struct Case {
         const char *action, *older, *newer;
         std::function<QCoro::Task<>(int)> load; // 1: the older choice, 2: the newer
@@ -179,6 +188,27 @@ TEST_F(AccountingControllersTest, AnOlderChoiceAnsweredLateDoesNotReplaceTheNewe
         {"acc_getReconciliationSummary", R"({"success":true,"data":{"id":1}})", R"({"success":true,"data":{"id":2}})",
          [&](int n) { return banking.loadReconciliationSummary(n); }, [&] { return banking.reconciliationSummary.get().dump(); },
          R"({"id":2})"},
+        {"acc_getTrialBalance", R"({"success":true,"data":[{"account_id":1}],"totals":{"total_debit":1}})",
+         R"({"success":true,"data":[{"account_id":2}],"totals":{"total_debit":2}})",
+         [&](int n) { return reports.loadTrialBalance(from(n), QStringLiteral("2025-06-30"), false); },
+         [&] { return reports.trialBalance.get().dump() + reports.trialBalanceTotals.get().dump(); },
+         R"([{"account_id":2}]{"total_debit":2})"},
+        {"acc_getIncomeStatement", R"({"success":true,"income":[{"id":1}],"summary":{"net":1}})",
+         R"({"success":true,"income":[{"id":2}],"summary":{"net":2}})",
+         [&](int n) { return reports.loadIncomeStatement(from(n), QStringLiteral("2025-06-30")); },
+         [&] { return reports.incomeAccounts.get().dump() + reports.incomeStatementSummary.get().dump(); },
+         R"([{"id":2}]{"net":2})"},
+        {"acc_getBalanceSheet", R"({"success":true,"assets":[{"id":1}]})", R"({"success":true,"assets":[{"id":2}]})",
+         [&](int n) { return reports.loadBalanceSheet(from(n)); }, [&] { return reports.assetAccounts.get().dump(); },
+         R"([{"id":2}])"},
+        {"acc_getVatReport", R"({"success":true,"summary":{"net_vat":1}})", R"({"success":true,"summary":{"net_vat":2}})",
+         [&](int n) { return ended(reports.loadVatReport(from(n), QStringLiteral("2025-06-30"))); },
+         [&] { return reports.vatSummary.get().dump(); }, R"({"net_vat":2})"},
+        {"acc_getAgeAnalysis", R"({"success":true,"data":{"debtors":[{"id":1}],"totals":{"total_balance":1}}})",
+         R"({"success":true,"data":{"debtors":[{"id":2}],"totals":{"total_balance":2}}})",
+         [&](int n) { return debtors.loadAgeAnalysis(from(n), n == 1 ? Json("R") : Json()); },
+         [&] { return debtors.ageAnalysis.get().dump() + debtors.ageAnalysisTotals.get().dump(); },
+         R"([{"id":2}]{"total_balance":2})"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.action);
@@ -193,11 +223,8 @@ TEST_F(AccountingControllersTest, AnOlderChoiceAnsweredLateDoesNotReplaceTheNewe
     }
     EXPECT_FALSE(books.isLoading.get());
     EXPECT_FALSE(banking.isLoading.get());
-}
-
-template <class T>
-QCoro::Task<> ended(QCoro::Task<T> call) {
-    co_await std::move(call);
+    EXPECT_FALSE(reports.isLoading.get());
+    EXPECT_FALSE(debtors.isLoading.get());
 }
 
 TEST_F(AccountingControllersTest, TheBusyFlagStaysUpWhileAnotherCallThatRaisedItIsOut) {

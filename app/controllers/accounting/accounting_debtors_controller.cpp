@@ -35,12 +35,13 @@ QCoro::Task<> AccountingDebtorsController::loadAgeAnalysis(QString asAtDate, Jso
                                                            std::optional<Money> minBalance) {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
+    const quint64 call = m_ageAnalysisCalls.next();
     isLoading.set(true);
     try {
         const Json reply =
             co_await AccountingService::instance().getAgeAnalysis(asAtDate, std::move(gradeFilter), minBalance);
-        if (!alive || forgets != schoolForgets())
-            co_return;
+        if (!alive || forgets != schoolForgets() || !m_ageAnalysisCalls.isNewest(call))
+            co_return; // gone, the school was left, or newer filters were asked for
         const Json &data = AccountingReplies::at(reply, "data");
         if (AccountingReplies::succeeded(reply) && !data.is_null()) {
             const Json &debtors = AccountingReplies::at(data, "debtors");
@@ -52,6 +53,6 @@ QCoro::Task<> AccountingDebtorsController::loadAgeAnalysis(QString asAtDate, Jso
         }
     } catch (const std::exception &) {
     }
-    if (alive && forgets == schoolForgets())
+    if (alive && forgets == schoolForgets() && m_ageAnalysisCalls.isNewest(call))
         isLoading.set(false);
 }

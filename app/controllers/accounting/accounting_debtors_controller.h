@@ -20,9 +20,13 @@ public:
 
     // "data" into dashboardData when the reply succeeds.
     QCoro::Task<> loadDebtorsDashboard();
-    // "data"."debtors" into ageAnalysis and "data"."totals" into ageAnalysisTotals.
+    // "data"."debtors" into ageAnalysis and "data"."totals" into ageAnalysisTotals, from the
+    // newest call's reply only.
     QCoro::Task<> loadAgeAnalysis(QString asAtDate, Json gradeFilter = Json(), std::optional<Money> minBalance = std::nullopt);
 
 protected:
     void resetState() override;
+
+private:
+    NewestCall m_ageAnalysisCalls; // only the newest filters' reply is shown
 };

@@ -60,12 +60,13 @@ QCoro::Task<> AccountingReportsController::loadDashboardStats() {
 QCoro::Task<bool> AccountingReportsController::loadVatReport(QString fromDate, QString toDate) {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
+    const quint64 call = m_vatCalls.next();
     isLoading.set(true);
     bool ok = false;
     try {
         const Json reply = co_await accounting_reports_controller_detail::service().getVatReport(fromDate, toDate);
-        if (!alive || forgets != schoolForgets())
-            co_return false;
+        if (!alive || forgets != schoolForgets() || !m_vatCalls.isNewest(call))
+            co_return false; // gone, the school was left, or a newer period was asked for
         if (AccountingReplies::succeeded(reply)) {
             const Json &settings = AccountingReplies::at(reply, "vat_settings");
             if (!settings.is_null()) {
@@ -84,7 +85,7 @@ QCoro::Task<bool> AccountingReportsController::loadVatReport(QString fromDate, Q
     } catch (const std::exception &) {
         ok = false;
     }
-    if (alive && forgets == schoolForgets())
+    if (alive && forgets == schoolForgets() && m_vatCalls.isNewest(call))
         isLoading.set(false);
     co_return ok;
 }
@@ -92,11 +93,12 @@ QCoro::Task<bool> AccountingReportsController::loadVatReport(QString fromDate, Q
 QCoro::Task<> AccountingReportsController::loadTrialBalance(QString fromDate, QString toDate, bool includeZero) {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
+    const quint64 call = m_trialBalanceCalls.next();
     isLoading.set(true);
     try {
         const Json reply = co_await accounting_reports_controller_detail::service().getTrialBalance(fromDate, toDate, includeZero);
-        if (!alive || forgets != schoolForgets())
-            co_return;
+        if (!alive || forgets != schoolForgets() || !m_trialBalanceCalls.isNewest(call))
+            co_return; // gone, the school was left, or a newer period was asked for
         if (AccountingReplies::succeeded(reply)) {
             accounting_reports_controller_detail::takeRows(trialBalance, reply, "data");
             accounting_reports_controller_detail::takeMap(trialBalanceTotals, reply, "totals");
@@ -104,18 +106,19 @@ QCoro::Task<> AccountingReportsController::loadTrialBalance(QString fromDate, QS
     } catch (const std::exception &e) {
         accounting_reports_controller_detail::logError("trial balance", e);
     }
-    if (alive && forgets == schoolForgets())
+    if (alive && forgets == schoolForgets() && m_trialBalanceCalls.isNewest(call))
         isLoading.set(false);
 }
 
 QCoro::Task<> AccountingReportsController::loadIncomeStatement(QString fromDate, QString toDate) {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
+    const quint64 call = m_incomeStatementCalls.next();
     isLoading.set(true);
     try {
         const Json reply = co_await accounting_reports_controller_detail::service().getIncomeStatement(fromDate, toDate);
-        if (!alive || forgets != schoolForgets())
-            co_return;
+        if (!alive || forgets != schoolForgets() || !m_incomeStatementCalls.isNewest(call))
+            co_return; // gone, the school was left, or a newer period was asked for
         if (AccountingReplies::succeeded(reply)) {
             accounting_reports_controller_detail::takeRows(incomeAccounts, reply, "income");
             accounting_reports_controller_detail::takeRows(expenseAccounts, reply, "expenses");
@@ -124,18 +127,19 @@ QCoro::Task<> AccountingReportsController::loadIncomeStatement(QString fromDate,
     } catch (const std::exception &e) {
         accounting_reports_controller_detail::logError("income statement", e);
     }
-    if (alive && forgets == schoolForgets())
+    if (alive && forgets == schoolForgets() && m_incomeStatementCalls.isNewest(call))
         isLoading.set(false);
 }
 
 QCoro::Task<> AccountingReportsController::loadBalanceSheet(QString asAtDate) {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
+    const quint64 call = m_balanceSheetCalls.next();
     isLoading.set(true);
     try {
         const Json reply = co_await accounting_reports_controller_detail::service().getBalanceSheet(asAtDate);
-        if (!alive || forgets != schoolForgets())
-            co_return;
+        if (!alive || forgets != schoolForgets() || !m_balanceSheetCalls.isNewest(call))
+            co_return; // gone, the school was left, or a newer period was asked for
         if (AccountingReplies::succeeded(reply)) {
             accounting_reports_controller_detail::takeRows(assetAccounts, reply, "assets");
             accounting_reports_controller_detail::takeRows(liabilityAccounts, reply, "liabilities");
@@ -145,7 +149,7 @@ QCoro::Task<> AccountingReportsController::loadBalanceSheet(QString asAtDate) {
     } catch (const std::exception &e) {
         accounting_reports_controller_detail::logError("balance sheet", e);
     }
-    if (alive && forgets == schoolForgets())
+    if (alive && forgets == schoolForgets() && m_balanceSheetCalls.isNewest(call))
         isLoading.set(false);
 }
 

@@ -43,6 +43,7 @@ public:
     // The VAT parts present in a successful reply; true only when the reply succeeded and was
     // read whole, so a page never takes the fields it still holds for the new report.
     QCoro::Task<bool> loadVatReport(QString fromDate, QString toDate);
+    // The report loads take only the reply of their newest call.
     QCoro::Task<> loadTrialBalance(QString fromDate, QString toDate, bool includeZero);
     QCoro::Task<> loadIncomeStatement(QString fromDate, QString toDate);
     QCoro::Task<> loadBalanceSheet(QString asAtDate);
@@ -53,4 +54,8 @@ public:
 
 protected:
     void resetState() override;
+
+private:
+    // Each report's calls: a period answered after a newer one was asked for is not shown.
+    NewestCall m_vatCalls, m_trialBalanceCalls, m_incomeStatementCalls, m_balanceSheetCalls;
 };

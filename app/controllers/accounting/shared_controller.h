@@ -30,6 +30,18 @@ private:
     quint64 m_forgets = 0; // calls of forgetSchool so far
 };
 
+// Numbers the calls of one loader: only the newest call's reply is taken, so a report or list
+// asked for another period or filter (by this page or one closed meanwhile) and answered late
+// never replaces the one asked for last.
+class NewestCall {
+public:
+    quint64 next() { return ++m_asked; }
+    bool isNewest(quint64 call) const { return call == m_asked; }
+
+private:
+    quint64 m_asked = 0;
+};
+
 template <class T>
 T &sharedAccountingController() {
     static_assert(std::is_base_of_v<AccountingSharedController, T>);
