@@ -570,6 +570,32 @@ TEST_F(AccountingBooksPagesTest, ReconcileSelectedPressedAgainWhileTheBatchRunsS
     }
 }
 
+TEST_F(AccountingBooksPagesTest, ABulkReconcileStopsWhenTheSchoolIsLeft) {
+    // Three lines of school 77's account are being reconciled when the school is left: the lines
+    // not sent yet are not sent for the next school, nor is the account loaded again for it.
+    backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"total":3,"transactions":[
+        {"id":11,"amount":5,"is_reconciled":0},{"id":12,"amount":6,"is_reconciled":0},{"id":13,"amount":7,"is_reconciled":0}]}})"));
+    backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{"summary":{}}})"));
+    BankReconciliationPage page(js(R"({"id":5,"account_name":"Main"})"));
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 3; }));
+    page.selectAll(true);
+    backend.reply("acc_reconcileTransaction", Json{{"success", true}});
+    backend.delay("acc_reconcileTransaction", 200);
+    backend.clearRequests();
+    QCoro::Task<> batch = page.reconcileSelected();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_reconcileTransaction") == 1; }));
+    Di::find<AccountingBankingController>().forgetSchool(); // what a school switch or sign-out does
+    await(std::move(batch));
+    page.setStatusFilter(QStringLiteral("all"));
+    await(page.reconcileLine(12));
+    QTest::qWait(50);
+    EXPECT_EQ(backend.count("acc_reconcileTransaction"), 1);
+    EXPECT_EQ(backend.count("acc_getBankTransactions"), 0);
+    EXPECT_FALSE(page.isLoading());
+    EXPECT_TRUE(page.selection().isEmpty());
+}
+
 TEST_F(AccountingBooksPagesTest, TheReconciliationSpinnerWaitsForTheNewestLoad) {
     // Unreconciled: one line; all: two, answered soon; reconciled: three, answered last.
     backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{}})"));

@@ -72,6 +72,7 @@ BankReconciliationPage::BankReconciliationPage(const Json &arguments, QWidget *p
     using namespace bank_reconciliation_page_detail;
     setObjectName(QStringLiteral("BankReconciliationPage"));
     m_controller = &sharedAccountingController<AccountingBankingController>();
+    m_forgets = m_controller->schoolForgets();
     if (arguments.is_object())
         m_account = arguments;
     const QDateTime now = Clock::now();
@@ -270,6 +271,8 @@ bool BankReconciliationPage::isReconciled(const Json &line) {
     return AccountingValues::flagSet(TypeUtil::field(line, "is_reconciled"));
 }
 
+bool BankReconciliationPage::schoolLeft() const { return !m_controller || m_controller->schoolForgets() != m_forgets; }
+
 int BankReconciliationPage::totalPages() const {
     const qint64 total = m_controller ? m_controller->transactionsTotal.get() : 0;
     return total <= 0 ? 0 : int((total + kPageSize - 1) / kPageSize);
@@ -286,6 +289,11 @@ QCoro::Task<> BankReconciliationPage::loadData() {
     auto *c = Di::tryFind<AccountingBankingController>();
     if (!c)
         co_return;
+    if (schoolLeft()) {
+        m_loading = false;
+        rebuild();
+        co_return;
+    }
     const quint64 asked = ++m_loadsAsked;
     m_loading = true;
     rebuild();
@@ -363,6 +371,10 @@ QCoro::Task<> BankReconciliationPage::reconcileSelected() {
         auto *c = Di::tryFind<AccountingBankingController>();
         if (!c)
             co_return;
+        if (schoolLeft()) {
+            m_selected.clear(); // the last school's lines: the rest are not sent for the new one
+            co_return;
+        }
         const bool ok = co_await c->reconcileTransaction(QStringLiteral("manual_reconcile"), id);
         if (!alive)
             co_return;
@@ -379,7 +391,7 @@ QCoro::Task<> BankReconciliationPage::reconcileSelected() {
 QCoro::Task<> BankReconciliationPage::reconcileLine(qint64 id) {
     QPointer alive(this);
     auto *c = Di::tryFind<AccountingBankingController>();
-    if (!c)
+    if (!c || schoolLeft())
         co_return;
     const bool ok = co_await c->reconcileTransaction(QStringLiteral("manual_reconcile"), id);
     if (!alive)
@@ -395,7 +407,7 @@ QCoro::Task<> BankReconciliationPage::reconcileLine(qint64 id) {
 QCoro::Task<> BankReconciliationPage::unmatchLine(qint64 id) {
     QPointer alive(this);
     auto *c = Di::tryFind<AccountingBankingController>();
-    if (!c)
+    if (!c || schoolLeft())
         co_return;
     const bool ok = co_await c->reconcileTransaction(QStringLiteral("unmatch"), id);
     if (!alive)

@@ -58,6 +58,10 @@ public:
 
 private:
     void start();
+    // The page's bank account belongs to the school selected when it opened: once the controller
+    // has forgotten that school (another school selected, or signed out), nothing more is sent
+    // for the account, since each request speaks for the school selected now.
+    bool schoolLeft() const;
     void rebuild();
     void refreshSelection();
 
@@ -65,6 +69,7 @@ private:
     std::optional<Json> m_account;
     bool m_loading = true;
     quint64 m_loadsAsked = 0; // calls of loadData with an account so far
+    quint64 m_forgets = 0;    // the controller's schoolForgets() when the page opened
     QString m_status = QStringLiteral("unreconciled");
     std::optional<QDate> m_from, m_to;
     int m_page = 0;
