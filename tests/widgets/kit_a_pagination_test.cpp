@@ -374,3 +374,35 @@ TEST_F(PaginationTest, AFurtherPageBuildsOnlyItsOwnRows) {
     // before the page goes, so no load is left waiting on the test clock.
     settle(500);
 }
+
+// A search typed while the list is scrolled down empties the rows, which moves the scroll bar; the
+// search's first page still waits for the pause, and its pages arrive in order.
+TEST_F(PaginationTest, ASearchTypedWhileScrolledDownWaitsForThePauseAndKeepsItsOrder) {
+    FakeList list;
+    list.delayMs = [](const Call &c) { return c.search.isEmpty() ? 0 : (c.page == 0 ? 800 : 100); };
+    KPagiantionWithCustomAppBar page({list.loader()}, {labels()}, "Users");
+    page.resize(700, 600);
+    page.show();
+    advance(1000);
+    QScrollBar *bar = page.recordsScrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    advance(0);
+    ASSERT_EQ(page.records().size(), 40);
+    bar->setValue(bar->maximum() / 2); // scrolled down, away from the end
+    advance(0);
+    ASSERT_GT(bar->value(), 0);
+    list.calls.clear();
+
+    KPagiantionWithCustomAppBar::onSearchEditing().setText("ann");
+    advance(0);
+    EXPECT_TRUE(list.calls.isEmpty()); // nothing before the pause
+    advance(1000);
+    ASSERT_EQ(list.calls.size(), 1);
+    EXPECT_EQ(list.calls[0].page, 0);
+    EXPECT_EQ(list.calls[0].search, "ann");
+    advance(800);
+    EXPECT_EQ(page.records(), named("ann", 0, 20));
+    bar->setValue(bar->maximum());
+    advance(100);
+    EXPECT_EQ(page.records(), named("ann", 0, 40));
+}

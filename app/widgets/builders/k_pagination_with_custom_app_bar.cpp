@@ -334,6 +334,10 @@ QCoro::Task<> KPagiantionWithCustomAppBar::nextPage(bool override) {
     if (!override) {
         if (m_firstLoad || m_nextLoading || !m_hasMore)
             co_return;
+        // A search's first page is the pause timer's to ask for: the scroll bar moving as its
+        // rows are emptied must not ask for it early (and the timer's page then after it).
+        if (m_pageIndex < 0)
+            co_return;
         QScrollArea *area = recordsScrollArea();
         if (!area)
             co_return;
