@@ -140,4 +140,41 @@ TEST_F(AddressFixture, ClosingWhileARequestRunsLeavesNoPanel) {
     QTest::qWait(400); // a late reply, if any, must find nothing to touch
     EXPECT_TRUE(window.findChildren<QListWidget *>("addressPanel").isEmpty());
 }
+
+// Each search's reply answers the text it was sent for: an older one answered after a newer one,
+// or after the text was chosen or cut short, changes neither the suggestions nor the panel.
+TEST_F(AddressFixture, OnlyTheNewestSearchsReplyIsShown) {
+    const Json newer = parseJson(R"([{"display_name": "3, Kerk Street West, Paarl",
+                                      "address": {"house_number": "3", "road": "Kerk Street West", "town": "Paarl"}}])");
+    backend.replyWith("/search", [&](const StandInRequest &r) {
+        StandInReply out = StandInReply::json(r.field("q") == "kerk" ? reply() : newer);
+        out.delayMs = r.field("q") == "kerk" ? 300 : 0;
+        return out;
+    });
+    type("kerk");
+    Clock::advance(500); // "kerk" is asked for, answered late
+    type(" w");
+    settle(); // "kerk w" is answered first
+    ASSERT_EQ(backend.count("/search"), 2);
+    QTest::qWait(400); // then the older "kerk"
+    ASSERT_EQ(field->results().size(), 1);
+    EXPECT_EQ(field->results()[0].address, "3 Kerk Street West");
+    EXPECT_FALSE(field->isLoading());
+    ASSERT_TRUE(field->panelShown());
+    EXPECT_EQ(field->panel()->count(), 1);
+
+    // Cut short to two letters while "kerk" is on its way: no panel comes back for it.
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(field->input(), Qt::Key_Backspace);
+    type("kerk");
+    Clock::advance(500);
+    QTest::keyClick(field->input(), Qt::Key_Backspace);
+    QTest::keyClick(field->input(), Qt::Key_Backspace);
+    EXPECT_FALSE(field->panelShown());
+    QTest::qWait(400);
+    EXPECT_EQ(backend.count("/search"), 3);
+    EXPECT_FALSE(field->panelShown());
+    EXPECT_TRUE(field->results().isEmpty());
+    EXPECT_FALSE(field->isLoading());
+}
 } // namespace kit_b_address_test

@@ -153,13 +153,24 @@ void KAddressSearch::onTextChanged(const QString &text) {
         m_pending = q;
         m_timer->start(500);
     } else {
+        dropPendingSearches();
         removePanel();
         m_results.clear();
     }
 }
 
+void KAddressSearch::dropPendingSearches() {
+    m_timer->stop();
+    ++m_searchSeq;
+    if (m_loading) {
+        m_loading = false;
+        renderTile();
+    }
+}
+
 QCoro::Task<> KAddressSearch::search(QString query) {
     QPointer<KAddressSearch> alive(this);
+    const quint64 seq = ++m_searchSeq;
     m_loading = true;
     renderTile();
     QUrl url(searchHost() + QStringLiteral("/search"));
@@ -180,6 +191,8 @@ QCoro::Task<> KAddressSearch::search(QString query) {
     const QByteArray body = reply->readAll();
     const bool ok = reply->error() == QNetworkReply::NoError;
     reply->deleteLater();
+    if (seq != m_searchSeq)
+        co_return; // an older text's reply: the newer search (or the choice made since) decides
     m_loading = false;
     renderTile();
     const auto json = ok ? tryParseJson(body) : std::nullopt;
@@ -242,6 +255,7 @@ void KAddressSearch::removePanel() {
 void KAddressSearch::selectResult(const KAddressResult &chosen) {
     const KAddressResult r = chosen; // may live in m_results, which is emptied below
     m_skip = true;
+    dropPendingSearches();
     if (m_ctrl)
         m_ctrl->setText(r.address);
     m_input->setText(r.address);
@@ -253,6 +267,7 @@ void KAddressSearch::selectResult(const KAddressResult &chosen) {
 
 void KAddressSearch::clear() {
     m_skip = true;
+    dropPendingSearches();
     if (m_ctrl)
         m_ctrl->clear();
     m_input->clear();

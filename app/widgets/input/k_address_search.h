@@ -54,6 +54,8 @@ private:
     void showPanel();
     void removePanel();
     void renderTile();
+    // Leaves the searches on their way unanswered (a newer text, a choice, a cleared field).
+    void dropPendingSearches();
 
     QPointer<KTextController> m_ctrl;
     OnSelected m_onSelected;
@@ -61,6 +63,7 @@ private:
     ClockTimer *m_timer = nullptr;
     QString m_pending;
     bool m_loading = false;
+    quint64 m_searchSeq = 0; // the newest search sent; only its reply is shown
     bool m_skip = false;
     QList<KAddressResult> m_results;
     QLineEdit *m_input = nullptr;
