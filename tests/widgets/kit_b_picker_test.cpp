@@ -99,6 +99,38 @@ TEST_F(FixedAutoCompleteTest, NewestQueryWinsAndTheSpinnerStopsOnlyWithIt) {
     EXPECT_FALSE(f->isLoading());
 }
 
+// A choice settles the field: the search typed before it, on its way or still waiting for the
+// pause, brings no suggestions back under the chosen text.
+TEST_F(FixedAutoCompleteTest, AChoiceIsNotFollowedBySuggestionsOfTheTextBeforeIt) {
+    ScriptedLoader loader;
+    loader.delays = {{"mer", 500}};
+    KTextController ctrl;
+    QStringList chosen;
+    QWidget window;
+    window.resize(800, 600);
+    auto *f = new FixedAutoComplete(&ctrl, [&](const QString &t) { chosen << t; }, loader.fn(), "", false, 300, &window);
+    window.show();
+    auto *edit = f->inlineField()->findChild<QLineEdit *>("input");
+    QTest::keyClicks(edit, "me");
+    advance(300);
+    ASSERT_EQ(f->suggestions(), QStringList({"me one", "me two"}));
+    QTest::keyClicks(edit, "r");
+    advance(300); // "mer" asked, answers in 500 ms
+    f->onSuggestionSelected("me one");
+    EXPECT_FALSE(f->isLoading());
+    advance(500);
+    EXPECT_EQ(chosen, QStringList{"me one"});
+    EXPECT_EQ(ctrl.text(), "me one");
+    EXPECT_TRUE(f->suggestions().isEmpty());
+    EXPECT_FALSE(f->suggestionBoxShown());
+
+    QTest::keyClicks(edit, "x"); // chosen before the pause ends
+    f->onSuggestionSelected("me two");
+    advance(300);
+    EXPECT_EQ(loader.calls, QStringList({"me", "mer"}));
+    EXPECT_FALSE(f->suggestionBoxShown());
+}
+
 TEST_F(FixedAutoCompleteTest, FailingLoaderEmptiesTheListQuietly) {
     ScriptedLoader loader;
     KTextController ctrl;

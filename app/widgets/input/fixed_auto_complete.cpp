@@ -138,19 +138,19 @@ void FixedAutoComplete::onTextChanged(const QString &text) {
 
 QCoro::Task<> FixedAutoComplete::getSuggestions(QString query) {
     QPointer<FixedAutoComplete> alive(this);
+    const quint64 seq = ++m_querySeq;
     m_loading = true;
-    m_lastQuery = query;
     renderSuggestions();
     try {
         const KSuggestionsLoader load = m_loader; // a copy: the field may go while it loads
         const QStringList answer = co_await load(query);
-        if (!alive || m_lastQuery != query)
-            co_return; // an older query's answer: the newest one settles the list
+        if (!alive || seq != m_querySeq)
+            co_return; // an older query's answer (or one a choice made since ended): the newest settles the list
         m_suggestions = answer;
         m_loading = false;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error getting suggestions: ") + QString::fromUtf8(e.what()));
-        if (!alive || m_lastQuery != query)
+        if (!alive || seq != m_querySeq)
             co_return; // an older query's failure: the newest one settles the list
         m_suggestions.clear();
         m_loading = false;
@@ -174,6 +174,10 @@ void FixedAutoComplete::onSuggestionSelected(const QString &text) {
     Console::line(QStringLiteral("FixedAutoComplete: suggestion tapped"));
     if (m_ctrl)
         m_ctrl->setText(text);
+    // The searches of the text typed before the choice, waiting or on their way, no longer count.
+    m_timer->stop();
+    ++m_querySeq;
+    m_loading = false;
     m_suggestions.clear();
     renderSuggestions();
     Console::line(QStringLiteral("FixedAutoComplete: suggestion selected"));

@@ -50,7 +50,7 @@ private:
     int m_debounceMs;
     QStringList m_suggestions;
     bool m_loading = false;
-    QString m_lastQuery;
+    quint64 m_querySeq = 0; // the newest search asked for; a choice also ends the ones on their way
     QString m_pending;
     ClockTimer *m_timer = nullptr;
     QWidget *m_inline = nullptr;
