@@ -509,7 +509,10 @@ QCoro::Task<> ChatViewPage::sendMessage() {
         if (!selected.isEmpty())
             recipients = selected;
         const QString body = text.isEmpty() ? QStringLiteral("📎 Attachment") : text;
-        const bool ok = co_await ChatController::to().sendMessage(body, file, std::nullopt, recipients);
+        // Assigned after the await rather than initialised by it: built with the address
+        // sanitizer, GCC 12 read a const initialised by this co_await as true after a refusal.
+        bool ok = false;
+        ok = co_await ChatController::to().sendMessage(body, file, std::nullopt, recipients);
         if (!alive)
             co_return;
         if (!ok) {
@@ -796,7 +799,8 @@ QCoro::Task<> ChatViewPage::downloadFile(QString address, QString name) {
             ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Could not download file"), true);
             co_return;
         }
-        const bool launched = co_await launcher->launch(url, LaunchMode::ExternalApplication);
+        bool launched = false; // assigned, not initialised, for GCC 12 (see sendMessage)
+        launched = co_await launcher->launch(url, LaunchMode::ExternalApplication);
         if (!alive)
             co_return;
         if (!launched) {
