@@ -204,8 +204,9 @@ TEST_F(SetupWizardTest, VatRateMustReadFrom0To100) {
     for (const Case &k : cases) {
         paste(k.typed);
         EXPECT_EQ(error->isVisibleTo(field), !k.ok) << k.typed;
-        if (!k.ok)
+        if (!k.ok) {
             EXPECT_EQ(error->text(), "Enter a rate from 0 to 100, such as 15") << k.typed;
+        }
         EXPECT_DOUBLE_EQ(c.vatRatePercent.get(), k.kept) << k.typed;
         EXPECT_EQ(text(w.get(), "vatExampleLabel"), k.label) << k.typed;
         EXPECT_EQ(text(w.get(), "vatExampleAmount"), k.vat) << k.typed;
