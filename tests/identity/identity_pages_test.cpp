@@ -342,6 +342,33 @@ TEST_F(IdentityPagesTest, TeacherInvitationCountsDownAndExpires) {
     Clock::reset();
 }
 
+// A new code asked for while the old one runs out is shown, not "Invitation expired"; of two
+// presses the later one's code is shown.
+TEST_F(IdentityPagesTest, ANewInvitationCodeIsShownEvenWhenTheOldOneRunsOutMeanwhile) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+    const auto code = [](const char *qr, int seconds) {
+        return Json{{"success", true}, {"data", Json{{"qr_string", qr}, {"expires_in_seconds", seconds}}}};
+    };
+    backend.reply("generateTeacherInvitation", code("QV-INV-OLD", 2));
+    TeacherInvitationQRDialog dialog;
+    ASSERT_TRUE(testutil::waitUntil([&] { return !dialog.isLoading(); }));
+    ASSERT_EQ(dialog.qrText(), "QV-INV-OLD");
+    StandInReply late{200, dumpJson(code("QV-INV-A", 600))};
+    late.delayMs = 400; // the first press's code comes after the second's
+    backend.replySequence("generateTeacherInvitation", {late, StandInReply{200, dumpJson(code("QV-INV-B", 900))}});
+    auto first = dialog.generateInvitation();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("generateTeacherInvitation") == 2; }));
+    Clock::advance(5000); // the old code's time is up while the new one loads
+    auto second = dialog.generateInvitation();
+    await(std::move(first));
+    await(std::move(second));
+    EXPECT_TRUE(dialog.message().isEmpty()) << dialog.message().toStdString();
+    EXPECT_EQ(dialog.qrText(), "QV-INV-B");
+    EXPECT_EQ(dialog.secondsLeft(), 900);
+    EXPECT_TRUE(dialog.countdownRunning());
+    Clock::reset();
+}
+
 TEST_F(IdentityPagesTest, CompleteProfileAsksOnlyForWhatIsMissingAndSendsRelationships) {
     selectSchool("3");
     backend.reply("getParentCompleteness",

@@ -73,6 +73,10 @@ bool TeacherInvitationQRDialog::countdownRunning() const { return m_timer->isAct
 
 QCoro::Task<> TeacherInvitationQRDialog::generateInvitation() {
     QPointer<TeacherInvitationQRDialog> alive(this);
+    // The code on show is being replaced: its countdown must not end as "Invitation expired" over
+    // the new one, and of two presses only the later one's reply is shown.
+    const quint64 asked = ++m_requests;
+    m_timer->stop();
     m_loading = true;
     m_message.clear();
     m_qr.clear();
@@ -80,7 +84,7 @@ QCoro::Task<> TeacherInvitationQRDialog::generateInvitation() {
     auto *c = Di::tryFind<ChannelController>();
     const QString sid = c ? c->selectedChannel.get().ChannelID : QString();
     const std::optional<Json> reply = co_await TeacherInvitationService::generateInvitation(sid);
-    if (!alive)
+    if (!alive || asked != m_requests)
         co_return;
     const TeacherInvitation inv = TeacherInvitation::fromReply(reply);
     m_loading = false;

@@ -42,6 +42,7 @@ private:
     int m_seconds = 0;
     int m_maxUses = 0;
     int m_useCount = 0;
+    quint64 m_requests = 0; // codes asked for so far; only the newest one's reply is shown
     ClockTimer *m_timer = nullptr;
     QVBoxLayout *m_body = nullptr;
     QLabel *m_countdown = nullptr;
