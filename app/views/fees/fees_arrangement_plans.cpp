@@ -14,6 +14,7 @@
 #include "ui/navigator.h"
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
+#include "views/fees/fee_retry_box.h"
 #include "views/fees/fee_screen_readers.h"
 #include "views/fees/fee_snack.h"
 #include "views/fees/fee_tap_card.h"
@@ -205,20 +206,8 @@ void FeesArrangementPlans::refresh() {
         return;
     }
     if (!m_error.isEmpty()) {
-        auto *box = new QWidget;
-        auto *column = new QVBoxLayout(box);
-        column->addWidget(MaterialIcons::label(MaterialIcons::errorOutline, 40, QColor(0xDC, 0x26, 0x26), box), 0, Qt::AlignHCenter);
-        auto *text = SettingsUi::label(m_error, 14, d::kInk);
-        text->setObjectName(QStringLiteral("arrangementError"));
-        text->setAlignment(Qt::AlignCenter);
-        text->setWordWrap(true);
-        column->addWidget(text);
-        auto *retry = new KButton(QStringLiteral("Retry"), {.onTap = [this] { fireAndForget(loadPlans(), QStringLiteral("FeesArrangementPlans retry")); },
-                                                            .width = 140, .icon = MaterialIcons::refresh});
-        retry->setObjectName(QStringLiteral("arrangementRetry"));
-        retry->setAccessibleName(QStringLiteral("Retry"));
-        column->addWidget(retry, 0, Qt::AlignHCenter);
-        m_body->addWidget(box);
+        m_body->addWidget(FeeRetryBox::make(m_error, QStringLiteral("arrangementError"), QStringLiteral("arrangementRetry"),
+                                            [this] { fireAndForget(loadPlans(), QStringLiteral("FeesArrangementPlans retry")); }));
         return;
     }
     int shown = 0;

@@ -15,6 +15,7 @@
 #include "services/fees/fees_wire.h"
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
+#include "views/fees/fee_retry_box.h"
 #include "views/fees/fee_screen_readers.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -242,20 +243,9 @@ void FeesHistory::refresh() {
         m_cardBody->addWidget(spinner, 0, Qt::AlignHCenter);
     } else if (!m_error.isEmpty()) {
         m_cardState = QStringLiteral("error");
-        auto *box = new QWidget;
-        auto *c = new QVBoxLayout(box);
-        c->addWidget(MaterialIcons::label(MaterialIcons::errorOutline, 40, QColor(0xF4, 0x43, 0x36), box), 0, Qt::AlignHCenter);
-        auto *text = SettingsUi::label(m_error, 14, d::kInk);
-        text->setObjectName(QStringLiteral("historyError"));
-        text->setAlignment(Qt::AlignCenter);
-        text->setWordWrap(true);
-        c->addWidget(text);
-        auto *retry = new KButton(QStringLiteral("Retry"), {.onTap = [this] { fireAndForget(loadPaymentHistory(), QStringLiteral("FeesHistory retry")); },
-                                                            .width = 140, .icon = MaterialIcons::refresh});
-        retry->setObjectName(QStringLiteral("historyRetry"));
-        retry->setAccessibleName(QStringLiteral("Retry"));
-        c->addWidget(retry, 0, Qt::AlignHCenter);
-        m_cardBody->addWidget(box);
+        m_cardBody->addWidget(FeeRetryBox::make(
+            m_error, QStringLiteral("historyError"), QStringLiteral("historyRetry"),
+            [this] { fireAndForget(loadPaymentHistory(), QStringLiteral("FeesHistory retry")); }, QColor(0xF4, 0x43, 0x36)));
     } else if (m_payments.empty()) {
         m_cardState = QStringLiteral("empty");
         auto *box = new QWidget;

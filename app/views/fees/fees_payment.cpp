@@ -17,6 +17,7 @@
 #include "ui/navigator.h"
 #include "utils/fee_admin/fee_admin_rules.h"
 #include "utils/type_util.h"
+#include "views/fees/fee_retry_box.h"
 #include "views/fees/fee_screen_readers.h"
 #include "views/fees/fee_snack.h"
 #include "views/fees/fee_tap_card.h"
@@ -390,20 +391,9 @@ void FeesPayment::refresh() {
         m_cardsBox->addWidget(spinner, 0, Qt::AlignHCenter);
     } else if (m_loadFailed) {
         // A failed read says nothing about what is owed: never "All fees are up to date!".
-        auto *box = new QWidget;
-        auto *c = new QVBoxLayout(box);
-        c->addWidget(MaterialIcons::label(MaterialIcons::errorOutline, 40, QColor(0xDC, 0x26, 0x26), box), 0, Qt::AlignHCenter);
-        auto *title = SettingsUi::label(QStringLiteral("Could not load your outstanding fees. Please try again."), 15, d::kInk, 700);
-        title->setObjectName(QStringLiteral("paymentLoadError"));
-        title->setAlignment(Qt::AlignCenter);
-        title->setWordWrap(true);
-        c->addWidget(title);
-        auto *retry = new KButton(QStringLiteral("Retry"), {.onTap = [this] { fireAndForget(loadFeeStructures(), QStringLiteral("FeesPayment retry")); },
-                                                            .width = 140, .icon = MaterialIcons::refresh});
-        retry->setObjectName(QStringLiteral("paymentLoadRetry"));
-        retry->setAccessibleName(QStringLiteral("Retry"));
-        c->addWidget(retry, 0, Qt::AlignHCenter);
-        m_cardsBox->addWidget(box);
+        m_cardsBox->addWidget(FeeRetryBox::make(QStringLiteral("Could not load your outstanding fees. Please try again."),
+                                                QStringLiteral("paymentLoadError"), QStringLiteral("paymentLoadRetry"),
+                                                [this] { fireAndForget(loadFeeStructures(), QStringLiteral("FeesPayment retry")); }));
     } else if (m_items.empty()) {
         auto *box = new QWidget;
         auto *c = new QVBoxLayout(box);
