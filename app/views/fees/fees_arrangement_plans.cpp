@@ -25,6 +25,7 @@
 #include "widgets/settings/settings_ui.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace fees_arrangement_plans_detail {
 const QColor kBlue(0x32, 0x79, 0xB6);
@@ -192,11 +193,7 @@ QWidget *FeesArrangementPlans::buildPlanCard(const Json &plan) {
 
 void FeesArrangementPlans::refresh() {
     namespace d = fees_arrangement_plans_detail;
-    while (QLayoutItem *item = m_body->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_body);
     m_cards.clear();
     m_customCard = nullptr;
     if (m_loading) {

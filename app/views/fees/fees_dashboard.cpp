@@ -18,6 +18,7 @@
 #include "services/app_navigation.h"
 #include "services/fees/fees_service.h"
 #include "utils/type_util.h"
+#include "views/fees/fee_retry_box.h"
 #include "views/fees/fee_screen_readers.h"
 #include "views/fees/fee_snack.h"
 #include "views/fees/fee_transaction_list.h"
@@ -65,7 +66,8 @@ FeesDashboard::FeesDashboard(QWidget *parent) : QWidget(parent) {
     loadingLayout->addStretch();
     m_views->addWidget(m_loadingView);
 
-    m_errorView = buildError();
+    m_errorView = FeeRetryBox::page(&m_errorLabel, QStringLiteral("feesDashboardError"), QStringLiteral("feesDashboardRetry"),
+                                    [this] { fireAndForget(loadFeesSummary(), QStringLiteral("FeesDashboard retry")); });
     m_views->addWidget(m_errorView);
 
     m_dataView = new QWidget;
@@ -224,26 +226,6 @@ QWidget *FeesDashboard::buildTrend() {
     m_sparkline = new FeeSparkline(m_trendCard);
     column->addWidget(m_sparkline);
     return m_trendCard;
-}
-
-QWidget *FeesDashboard::buildError() {
-    auto *w = new QWidget;
-    auto *column = new QVBoxLayout(w);
-    column->setContentsMargins(24, 80, 24, 24);
-    column->setSpacing(12);
-    column->addWidget(MaterialIcons::label(MaterialIcons::errorOutline, 48, QColor(0xDC, 0x26, 0x26), w), 0, Qt::AlignHCenter);
-    m_errorLabel = SettingsUi::label(QString(), 15, QColor(0x33, 0x41, 0x55));
-    m_errorLabel->setObjectName(QStringLiteral("feesDashboardError"));
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->setWordWrap(true);
-    column->addWidget(m_errorLabel);
-    auto *retry = new KButton(QStringLiteral("Retry"), {.onTap = [this] { fireAndForget(loadFeesSummary(), QStringLiteral("FeesDashboard retry")); },
-                                                        .width = 140, .icon = MaterialIcons::refresh});
-    retry->setObjectName(QStringLiteral("feesDashboardRetry"));
-    retry->setAccessibleName(QStringLiteral("Retry"));
-    column->addWidget(retry, 0, Qt::AlignHCenter);
-    column->addStretch();
-    return w;
 }
 
 QCoro::Task<> FeesDashboard::loadFeesSummary() {

@@ -58,7 +58,6 @@ private:
     QWidget *buildActions();
     QWidget *buildActivity();
     QWidget *buildTrend();
-    QWidget *buildError();
     void refresh();
 
     bool m_loading = false;

@@ -23,6 +23,7 @@
 #include "widgets/settings/settings_ui.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace fees_history_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_history"), [](const RouteCtx &) { return new FeesHistory(); });
@@ -231,11 +232,7 @@ QWidget *FeesHistory::buildPaymentCard(const Json &payment) {
 
 void FeesHistory::refresh() {
     namespace d = fees_history_detail;
-    while (QLayoutItem *item = m_cardBody->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_cardBody);
     if (m_loading) {
         m_cardState = QStringLiteral("loading");
         auto *spinner = new LoadingIndicator(28);

@@ -32,6 +32,7 @@
 #include "widgets/settings/settings_ui.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace fees_payment_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_payment"), [](const RouteCtx &) { return new FeesPayment(); });
@@ -379,11 +380,7 @@ void FeesPayment::setBusy(bool on) {
 void FeesPayment::refresh() {
     namespace d = fees_payment_detail;
     namespace R = FeeScreenReaders;
-    while (QLayoutItem *item = m_cardsBox->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_cardsBox);
     m_cards.clear();
     if (m_busy) {
         auto *spinner = new LoadingIndicator(28);

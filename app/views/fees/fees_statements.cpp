@@ -21,6 +21,7 @@
 #include "services/fees/fees_service.h"
 #include "services/fees/fees_wire.h"
 #include "utils/type_util.h"
+#include "views/fees/fee_retry_box.h"
 #include "views/fees/fee_screen_readers.h"
 #include "views/fees/fee_snack.h"
 #include "views/fees/fee_tap_card.h"
@@ -115,7 +116,8 @@ FeesStatements::FeesStatements(QWidget *parent) : QWidget(parent) {
     loadingLayout->addWidget(spinner, 0, Qt::AlignHCenter | Qt::AlignTop);
     loadingLayout->addStretch();
     m_views->addWidget(m_loadingView);
-    m_errorView = buildError();
+    m_errorView = FeeRetryBox::page(&m_errorLabel, QStringLiteral("statementsError"), QStringLiteral("statementsRetry"),
+                                    [this] { fireAndForget(loadStatements(), QStringLiteral("FeesStatements retry")); });
     m_views->addWidget(m_errorView);
 
     m_dataView = new QWidget;
@@ -236,26 +238,6 @@ QWidget *FeesStatements::buildEmpty() {
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     column->addWidget(text);
-    return w;
-}
-
-QWidget *FeesStatements::buildError() {
-    auto *w = new QWidget;
-    auto *column = new QVBoxLayout(w);
-    column->setContentsMargins(24, 80, 24, 24);
-    column->setSpacing(12);
-    column->addWidget(MaterialIcons::label(MaterialIcons::errorOutline, 48, QColor(0xDC, 0x26, 0x26), w), 0, Qt::AlignHCenter);
-    m_errorLabel = SettingsUi::label(QString(), 15, QColor(0x33, 0x41, 0x55));
-    m_errorLabel->setObjectName(QStringLiteral("statementsError"));
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->setWordWrap(true);
-    column->addWidget(m_errorLabel);
-    auto *retry = new KButton(QStringLiteral("Retry"), {.onTap = [this] { fireAndForget(loadStatements(), QStringLiteral("FeesStatements retry")); },
-                                                        .width = 140, .icon = MaterialIcons::refresh});
-    retry->setObjectName(QStringLiteral("statementsRetry"));
-    retry->setAccessibleName(QStringLiteral("Retry"));
-    column->addWidget(retry, 0, Qt::AlignHCenter);
-    column->addStretch();
     return w;
 }
 

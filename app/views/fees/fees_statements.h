@@ -49,7 +49,6 @@ private:
     QWidget *buildStrip();
     QWidget *buildFilters();
     QWidget *buildEmpty();
-    QWidget *buildError();
     void refresh();
     void refreshList();
 

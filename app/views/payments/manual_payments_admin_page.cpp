@@ -3,11 +3,9 @@
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
@@ -24,6 +22,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/static/loading_indicator.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace manual_payments_admin_page_detail {
 const PageRegistry::Add page(QStringLiteral("/manual_payments_admin"), [](const RouteCtx &) { return new ManualPaymentsAdminPage(); });
@@ -32,7 +31,6 @@ const QColor kInk(0x21, 0x21, 0x21);
 const QColor kMuted(0x75, 0x75, 0x75);
 const QColor kGreen(0x4C, 0xAF, 0x50);
 const QColor kOrange(0xFF, 0x98, 0x00);
-const QColor kBlue(0x21, 0x96, 0xF3);
 
 QString text(const Json &map, const char *key, const QString &fallback = QStringLiteral("")) {
     const Json &v = TypeUtil::field(map, key);
@@ -52,18 +50,6 @@ QString dateTime(const QString &s) {
     if (!dt.isValid())
         return s;
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(dt, QStringLiteral("dd MMM yyyy HH:mm"));
-}
-
-void clear(QVBoxLayout *layout) {
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Out of the page at once (its own handler may still be running), deleted later.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
 }
 
 QPushButton *chip(const QString &label, const QString &name) {
@@ -94,14 +80,10 @@ ManualPaymentsAdminPage::ManualPaymentsAdminPage(QWidget *parent) : QWidget(pare
     m_awaitingLine->setObjectName(QStringLiteral("awaitingLine"));
     hc->addWidget(m_awaitingLine);
     header->addLayout(hc, 1);
-    // Pull-to-refresh on a desktop: a refresh button and F5.
-    header->addWidget(PaymentUi::button(QStringLiteral("Refresh"), "refresh", kBlue, QStringLiteral("manualRefresh"),
-                                        [this] { fireAndForget(loadPayments(), QStringLiteral("manual payments")); }),
-                      0, Qt::AlignTop);
+    header->addWidget(
+        PaymentUi::refreshButton(this, QStringLiteral("manualRefresh"), [this] { fireAndForget(loadPayments(), QStringLiteral("manual payments")); }),
+        0, Qt::AlignTop);
     col->addLayout(header);
-    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, [this] { fireAndForget(loadPayments(), QStringLiteral("manual payments")); });
 
     auto *chips = new QHBoxLayout;
     m_awaitingChip = chip(QStringLiteral("Awaiting"), QStringLiteral("awaitingChip"));
@@ -193,7 +175,7 @@ void ManualPaymentsAdminPage::render() {
                                                    : QStringLiteral("background: #EEEEEE; color: #212121; border-radius: 14px; padding: 6px 14px;"));
     m_allChip->setStyleSheet(!awaitingSelected ? QStringLiteral("background: #2196F3; color: white; border-radius: 14px; padding: 6px 14px;")
                                                : QStringLiteral("background: #EEEEEE; color: #212121; border-radius: 14px; padding: 6px 14px;"));
-    clear(m_list);
+    LayoutReset::clear(m_list);
     if (m_loading) {
         auto *s = new LoadingIndicator(32);
         s->setObjectName(QStringLiteral("manualLoading"));

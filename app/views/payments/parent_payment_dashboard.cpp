@@ -3,11 +3,9 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
@@ -36,6 +34,7 @@
 #include "widgets/payments/payment_polling_dialog.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace parent_payment_dashboard_detail {
 const PageRegistry::Add page(QStringLiteral("/ParentPaymentDashboard"), [](const RouteCtx &) { return new ParentPaymentDashboard(); });
@@ -56,18 +55,6 @@ const QColor kInk(0x21, 0x21, 0x21);
 const QColor kMuted(0x75, 0x75, 0x75);
 
 QString T(PayText key) { return PaymentTexts::text(key); }
-
-void clear(QVBoxLayout *layout) {
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Out of the page at once (its own handler may still be running), deleted later.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
 
 QScrollArea *scroller(QWidget *content) {
     auto *s = new QScrollArea;
@@ -261,14 +248,10 @@ QWidget *ParentPaymentDashboard::historyTab() {
     col->setSpacing(12);
     auto *top = new QHBoxLayout;
     top->addWidget(headerCard("history", T(PayText::HistoryHeading), QStringLiteral("View all your completed payments and transaction history")), 1);
-    // Pull-to-refresh on a desktop: a refresh button and F5.
-    KButton *refresh = PaymentUi::button(QStringLiteral("Refresh"), "refresh", kBlue, QStringLiteral("historyRefresh"),
-                                         [this] { fireAndForget(fetchPaymentHistory(), QStringLiteral("payment history")); });
+    KButton *refresh = PaymentUi::refreshButton(content, QStringLiteral("historyRefresh"),
+                                                [this] { fireAndForget(fetchPaymentHistory(), QStringLiteral("payment history")); });
     top->addWidget(refresh, 0, Qt::AlignTop);
     col->addLayout(top);
-    auto *f5 = new QShortcut(QKeySequence::Refresh, content);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, [this] { fireAndForget(fetchPaymentHistory(), QStringLiteral("payment history")); });
     m_historyArea = new QWidget;
     m_historyArea->setObjectName(QStringLiteral("historyArea"));
     m_historyLayout = new QVBoxLayout(m_historyArea);
@@ -284,7 +267,7 @@ void ParentPaymentDashboard::onTabChanged(int index) {
         fireAndForget(fetchPaymentHistory(), QStringLiteral("payment history"));
     // The plans tab is made afresh each time it is shown and dropped when it is left.
     auto *holder = static_cast<QVBoxLayout *>(m_plansHolder->layout());
-    parent_payment_dashboard_detail::clear(holder);
+    LayoutReset::clear(holder);
     if (index == 2)
         holder->addWidget(new PaymentPlansTab);
 }
@@ -388,7 +371,7 @@ void ParentPaymentDashboard::renderSummary() {
 void ParentPaymentDashboard::renderInvoices() {
     using namespace parent_payment_dashboard_detail;
     const PaymentController *c = controller();
-    clear(m_invoiceLayout);
+    LayoutReset::clear(m_invoiceLayout);
     if (c->isLoading.get()) {
         m_invoiceLayout->addWidget(spinner(QStringLiteral("invoicesLoading")));
         return;
@@ -618,7 +601,7 @@ QCoro::Task<> ParentPaymentDashboard::fetchPaymentHistory() {
 
 void ParentPaymentDashboard::renderHistory() {
     using namespace parent_payment_dashboard_detail;
-    clear(m_historyLayout);
+    LayoutReset::clear(m_historyLayout);
     if (m_historyLoading) {
         m_historyLayout->addWidget(spinner(QStringLiteral("historyLoading")));
         return;

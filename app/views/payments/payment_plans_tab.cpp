@@ -3,11 +3,9 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -22,6 +20,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace payment_plans_tab_detail {
 const QColor kInk(0x21, 0x21, 0x21);
@@ -52,18 +51,6 @@ QString amount(const Json &map, const char *key) {
     }
     return PaymentController::formatCurrency(m);
 }
-
-void clear(QVBoxLayout *layout) {
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Out of the page at once (its own handler may still be running), deleted later.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
 } // namespace payment_plans_tab_detail
 
 PaymentPlansTab::PaymentPlansTab(QWidget *parent) : QWidget(parent) {
@@ -88,14 +75,10 @@ PaymentPlansTab::PaymentPlansTab(QWidget *parent) : QWidget(parent) {
     line->setWordWrap(true);
     hc->addWidget(line);
     hr->addLayout(hc, 1);
-    // Pull-to-refresh on a desktop: a refresh button and F5.
-    hr->addWidget(PaymentUi::button(QStringLiteral("Refresh"), "refresh", kBlue, QStringLiteral("plansRefresh"),
-                                    [this] { fireAndForget(fetchPaymentPlans(), QStringLiteral("payment plans")); }),
-                  0, Qt::AlignTop);
+    hr->addWidget(
+        PaymentUi::refreshButton(this, QStringLiteral("plansRefresh"), [this] { fireAndForget(fetchPaymentPlans(), QStringLiteral("payment plans")); }),
+        0, Qt::AlignTop);
     col->addWidget(header);
-    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, [this] { fireAndForget(fetchPaymentPlans(), QStringLiteral("payment plans")); });
 
     m_bodyWidget = new QWidget;
     m_bodyWidget->setObjectName(QStringLiteral("plansBody"));
@@ -148,7 +131,7 @@ void PaymentPlansTab::toggle(int position) {
 
 void PaymentPlansTab::render() {
     using namespace payment_plans_tab_detail;
-    clear(m_body);
+    LayoutReset::clear(m_body);
     if (m_loading) {
         auto *s = new LoadingIndicator(32);
         s->setObjectName(QStringLiteral("plansLoading"));

@@ -3,9 +3,11 @@
 #include <QFrame>
 #include <QCalendarWidget>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "core/async.h"
@@ -80,6 +82,14 @@ KButton *PaymentUi::button(const QString &label, const char *iconName, const QCo
     auto *b = new KButton(label, o);
     b->setObjectName(objectName);
     b->setAccessibleName(label);
+    return b;
+}
+
+KButton *PaymentUi::refreshButton(QWidget *scope, const QString &objectName, std::function<void()> reload) {
+    KButton *b = button(QStringLiteral("Refresh"), "refresh", QColor(0x21, 0x96, 0xF3), objectName, reload);
+    auto *f5 = new QShortcut(QKeySequence::Refresh, scope);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(f5, &QShortcut::activated, f5, std::move(reload));
     return b;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Small drawing pieces the payment pages share: badges, cards, labelled icons, the kit button
-// with its accessible name, the progress dialog of a running request, the result notices and the
+// with its accessible name, the refresh button with F5, the progress dialog of a running request, the result notices and the
 // "dd MMM yyyy" date form.
 #include <QColor>
 #include <QDate>
@@ -26,6 +26,9 @@ QFrame *card(const QColor &background = Qt::white, const QColor &border = QColor
 QWidget *iconLine(const char *icon, const QString &s, const QColor &color, QLabel **textLabel = nullptr);
 QLabel *icon(const char *name, int px, const QColor &color);
 KButton *button(const QString &label, const char *icon, const QColor &color, const QString &objectName, std::function<void()> onTap);
+// Pull-to-refresh on a desktop: a blue "Refresh" button, and F5 anywhere inside `scope`; both
+// call `reload`.
+KButton *refreshButton(QWidget *scope, const QString &objectName, std::function<void()> reload);
 
 // A modal progress dialog the user cannot dismiss; closeProgress closes it (nothing when gone).
 QPointer<QWidget> showProgress();
