@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "controllers/fee_billing/billing_replies.h"
 #include "controllers/learners/learner_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -72,13 +73,7 @@ QCoro::Task<QString> BulkInvoiceWizardController::loadFeeStructures() {
         const Json list = co_await services::FeesService::instance().getFeeStructures();
         if (!alive)
             co_return QString();
-        QList<FeeStructure> read;
-        for (const Json &item : list) {
-            if (!item.is_object())
-                throw FeesException(QStringLiteral("Invalid response format"));
-            read << FeeStructure::fromJson(item);
-        }
-        setFeeStructures(read);
+        setFeeStructures(BillingReplies::records<FeeStructure>(list));
         co_return QString();
     } catch (const std::exception &e) {
         co_return bulk_invoice_wizard_controller_detail::errorText(e);
@@ -337,22 +332,11 @@ QCoro::Task<> BulkInvoiceWizardController::generateInvoices() {
     m_generating = true;
     update();
     Json fields = generationFields(targetLearnerIds());
-    Json reply;
-    try {
-        reply = co_await services::FeesService::instance().generateBulkInvoices(std::move(fields));
-    } catch (const std::exception &e) {
-        if (!alive)
-            co_return;
-        m_generating = false;
-        if (FeesException::outcomeUnknownOf(e))
-            BillingNotice::show(GatewayReply::stillRunningText(QStringLiteral("invoice generation")), true);
-        else
-            BillingNotice::show(QStringLiteral("Error generating invoices: ") + bulk_invoice_wizard_controller_detail::errorText(e), true);
-        update();
+    const std::optional<Json> sent =
+        co_await sendGeneration(std::move(fields), QStringLiteral("invoice generation"), QStringLiteral("Error generating invoices: "));
+    if (!alive || !sent)
         co_return;
-    }
-    if (!alive)
-        co_return;
+    const Json &reply = *sent;
     QString templateError;
     if (shouldSaveTemplate && !templateName.isEmpty()) {
         Json t = templateFields();
@@ -372,6 +356,24 @@ QCoro::Task<> BulkInvoiceWizardController::generateInvoices() {
     BillingNotice::show(outcome.message, outcome.isError);
     if (!templateError.isEmpty())
         BillingNotice::show(QStringLiteral("The template was not saved: ") + templateError, true);
+}
+
+QCoro::Task<std::optional<Json>> BulkInvoiceWizardController::sendGeneration(Json fields, QString job, QString errorPrefix) {
+    QPointer alive(this);
+    try {
+        Json reply = co_await services::FeesService::instance().generateBulkInvoices(std::move(fields));
+        co_return reply;
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return std::nullopt;
+        m_generating = false;
+        if (FeesException::outcomeUnknownOf(e))
+            BillingNotice::show(GatewayReply::stillRunningText(job), true);
+        else
+            BillingNotice::show(errorPrefix + bulk_invoice_wizard_controller_detail::errorText(e), true);
+        update();
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<> BulkInvoiceWizardController::retryFailedLearners() {
@@ -394,22 +396,10 @@ QCoro::Task<> BulkInvoiceWizardController::retryFailedLearners() {
     m_generating = true;
     update();
     Json fields = generationFields(ids);
-    Json reply;
-    try {
-        reply = co_await services::FeesService::instance().generateBulkInvoices(std::move(fields));
-    } catch (const std::exception &e) {
-        if (!alive)
-            co_return;
-        m_generating = false;
-        if (FeesException::outcomeUnknownOf(e))
-            BillingNotice::show(GatewayReply::stillRunningText(QStringLiteral("the retry")), true);
-        else
-            BillingNotice::show(QStringLiteral("Error retrying: ") + bulk_invoice_wizard_controller_detail::errorText(e), true);
-        update();
+    const std::optional<Json> sent = co_await sendGeneration(std::move(fields), QStringLiteral("the retry"), QStringLiteral("Error retrying: "));
+    if (!alive || !sent)
         co_return;
-    }
-    if (!alive)
-        co_return;
+    const Json &reply = *sent;
     const qint64 g = TypeUtil::toInt(TypeUtil::field(reply, "generated_count"));
     const qint64 f = TypeUtil::toInt(TypeUtil::field(reply, "failed_count"));
     m_result["generated_count"] = generatedCount() + g;

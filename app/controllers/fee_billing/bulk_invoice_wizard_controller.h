@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "core/controller.h"
@@ -110,6 +111,10 @@ signals:
 private:
     QCoro::Task<QString> loadFeeStructures();
     QCoro::Task<QString> loadLearners();
+    // Sends one generation request (the caller has raised the generating flag). A failure lowers
+    // the flag, says why (that `job` may still be running when the outcome is unknown, else
+    // `errorPrefix` and the error) and gives none.
+    QCoro::Task<std::optional<Json>> sendGeneration(Json fields, QString job, QString errorPrefix);
     void setStep(int step);
 
     int m_step = 0;

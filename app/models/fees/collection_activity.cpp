@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include "models/fees/fee_record_json.h"
+
 const RecordFields<CollectionActivity> &CollectionActivity::fields() {
     static const RecordFields<CollectionActivity> table("CollectionActivity", NotAMap::Throw, {
         {"activity_id", &CollectionActivity::activityId, As::Whole},
@@ -21,13 +23,7 @@ CollectionActivity CollectionActivity::fromJson(const Json &json) {
 
 Json CollectionActivity::toJson() const {
     Json j = fields().write(*this);
-    // Only the fields that hold a value.
-    for (auto it = j.begin(); it != j.end();) {
-        if (it->is_null())
-            it = j.erase(it);
-        else
-            ++it;
-    }
+    FeeRecordJson::dropNulls(j);
     return j;
 }
 

@@ -1,5 +1,6 @@
 #include "models/fees/collection_case.h"
 
+#include "models/fees/fee_record_json.h"
 #include "utils/type_util.h"
 
 #include <QHash>
@@ -37,13 +38,7 @@ CollectionCase CollectionCase::fromJson(const Json &json) {
 
 Json CollectionCase::toJson() const {
     Json j = fields().write(*this);
-    // Only the fields that hold a value.
-    for (auto it = j.begin(); it != j.end();) {
-        if (it->is_null())
-            it = j.erase(it);
-        else
-            ++it;
-    }
+    FeeRecordJson::dropNulls(j);
     if (activities)
         j["activities"] = writeList(*activities);
     return j;

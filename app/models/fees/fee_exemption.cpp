@@ -3,6 +3,7 @@
 #include <QHash>
 #include <cmath>
 #include "core/clock.h"
+#include "models/fees/fee_record_json.h"
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
 
@@ -37,13 +38,7 @@ FeeExemption FeeExemption::fromJson(const Json &json) {
 
 Json FeeExemption::toJson() const {
     Json j = fields().write(*this);
-    // Only the fields that hold a value.
-    for (auto it = j.begin(); it != j.end();) {
-        if (it->is_null())
-            it = j.erase(it);
-        else
-            ++it;
-    }
+    FeeRecordJson::dropNulls(j);
     return j;
 }
 

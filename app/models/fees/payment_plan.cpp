@@ -1,5 +1,6 @@
 #include "models/fees/payment_plan.h"
 
+#include "models/fees/fee_record_json.h"
 #include "utils/type_util.h"
 
 const RecordFields<PaymentPlan> &PaymentPlan::fields() {
@@ -34,13 +35,7 @@ PaymentPlan PaymentPlan::fromJson(const Json &json) {
 
 Json PaymentPlan::toJson() const {
     Json j = fields().write(*this);
-    // Only the fields that hold a value.
-    for (auto it = j.begin(); it != j.end();) {
-        if (it->is_null())
-            it = j.erase(it);
-        else
-            ++it;
-    }
+    FeeRecordJson::dropNulls(j);
     if (installments)
         j["installments"] = writeList(*installments);
     return j;

@@ -1,5 +1,7 @@
 #include "models/fees/payment_plan_installment.h"
 
+#include "models/fees/fee_record_json.h"
+
 const RecordFields<PaymentPlanInstallment> &PaymentPlanInstallment::fields() {
     static const RecordFields<PaymentPlanInstallment> table("PaymentPlanInstallment", NotAMap::Throw, {
         {"installment_id", &PaymentPlanInstallment::installmentId, As::Whole},
@@ -23,12 +25,6 @@ PaymentPlanInstallment PaymentPlanInstallment::fromJson(const Json &json) {
 
 Json PaymentPlanInstallment::toJson() const {
     Json j = fields().write(*this);
-    // Only the fields that hold a value.
-    for (auto it = j.begin(); it != j.end();) {
-        if (it->is_null())
-            it = j.erase(it);
-        else
-            ++it;
-    }
+    FeeRecordJson::dropNulls(j);
     return j;
 }

@@ -14,6 +14,7 @@
 #include "services/fees/fees_service.h"
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
+#include "views/fee_admin/fee_admin_replies.h"
 #include "views/fee_admin/fee_admin_ui.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/cards/k_rounded_container.h"
@@ -217,12 +218,10 @@ QCoro::Task<> DoEReportsSection::generateReport() {
         const Json reply = co_await services::FeesService::instance().generateDoEReport(type, year, quarter);
         if (!alive)
             co_return;
-        if (reply.is_object() && TypeUtil::field(reply, "success") == Json(true)) {
+        if (FeeAdminReplies::succeeded(reply))
             m_result = reply;
-        } else {
-            const Json &message = TypeUtil::field(reply, "message");
-            FeeAdminUi::notice(message.is_null() ? QStringLiteral("Failed to generate DoE report") : TypeUtil::textForm(message), true);
-        }
+        else
+            FeeAdminUi::notice(FeeAdminReplies::messageOr(reply, QStringLiteral("Failed to generate DoE report")), true);
     } catch (const std::exception &e) {
         if (!alive)
             co_return;

@@ -201,3 +201,54 @@ QWidget *FeeAdminListPage::cardButtons(const Row &row) {
     r->addWidget(del);
     return w;
 }
+
+QHBoxLayout *FeeAdminListPage::cardTop(const QString &name, const QString &chip) {
+    auto *top = new QHBoxLayout();
+    auto *title = FeeAdminUi::text(name, 16, QColor(0x21, 0x21, 0x21), 700);
+    title->setObjectName(QStringLiteral("feeAdminCardName"));
+    top->addWidget(title, 1);
+    auto *badge = FeeAdminUi::chip(chip, QColor(0xE8, 0xF5, 0xE9), QColor(0x2E, 0x7D, 0x32));
+    badge->setObjectName(QStringLiteral("feeAdminCardChip"));
+    top->addWidget(badge, 0, Qt::AlignTop);
+    return top;
+}
+
+std::function<void(const QString &)> FeeAdminListPage::onListError() {
+    QPointer<FeeAdminListPage> self(this);
+    return [self](const QString &error) {
+        if (self)
+            self->failed(self->m_t.loadError, error, false);
+    };
+}
+
+std::function<void(const QString &)> FeeAdminListPage::onSaveError(bool update) {
+    QPointer<FeeAdminListPage> self(this);
+    return [self, update](const QString &error) {
+        if (self)
+            self->failed(update ? self->m_t.updateError : self->m_t.createError, error, true);
+    };
+}
+
+std::function<void(const Json &)> FeeAdminListPage::onSaved(bool update) {
+    QPointer<FeeAdminListPage> self(this);
+    return [self, update](const Json &) {
+        if (self)
+            self->saved(update);
+    };
+}
+
+std::function<void(const QString &)> FeeAdminListPage::onDeleteError() {
+    QPointer<FeeAdminListPage> self(this);
+    return [self](const QString &error) {
+        if (self)
+            self->failed(self->m_t.deleteError, error, false);
+    };
+}
+
+std::function<void()> FeeAdminListPage::onDeleted() {
+    QPointer<FeeAdminListPage> self(this);
+    return [self] {
+        if (self)
+            self->deleted();
+    };
+}

@@ -12,12 +12,15 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "core/json.h"
 #include "widgets/input/k_text_field.h"
 
 class KTextController;
+class QHBoxLayout;
 class QLabel;
 namespace FeeAdminUi {
 class ListPanel;
@@ -73,6 +76,15 @@ protected:
     virtual QWidget *buildCard(const Row &row) = 0;
     // The two buttons at the bottom right of a card.
     QWidget *cardButtons(const Row &row);
+    // The top line of a card: the name in bold, a green chip at the top right.
+    static QHBoxLayout *cardTop(const QString &name, const QString &chip);
+
+    // The callbacks a request answers through; each holds the page weakly.
+    std::function<void(const QString &)> onListError();
+    std::function<void(const QString &)> onSaveError(bool update);
+    std::function<void(const Json &)> onSaved(bool update);
+    std::function<void(const QString &)> onDeleteError();
+    std::function<void()> onDeleted();
 
     void listed(const QList<Row> &rows);
     void failed(const QString &prefix, const QString &text, bool reopenSheet);

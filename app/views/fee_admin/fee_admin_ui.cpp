@@ -12,6 +12,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace fee_admin_ui_detail {
 constexpr quint32 kLightGreen = 0xFFC8E6C9; // green shade 100
@@ -131,11 +132,7 @@ bool FeeAdminUi::ListPanel::isShowingLoading() const { return m_stack->currentIn
 bool FeeAdminUi::ListPanel::isShowingEmpty() const { return m_stack->currentIndex() == 1; }
 
 void FeeAdminUi::ListPanel::showRows(const QList<QWidget *> &rows) {
-    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_rowsLayout);
     for (QWidget *w : rows)
         m_rowsLayout->addWidget(w);
     m_stack->setCurrentIndex(rows.isEmpty() ? 1 : 2);

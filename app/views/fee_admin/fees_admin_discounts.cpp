@@ -1,6 +1,5 @@
 #include "views/fee_admin/fees_admin_discounts.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QRegularExpression>
@@ -93,10 +92,7 @@ void FeesAdminDiscounts::requestList() {
     fees::FeesService svc;
     svc.setContext(this);
     svc.getDiscounts(
-        [self](const QString &error) {
-            if (self)
-                self->failed(self->texts().loadError, error, false);
-        },
+        onListError(),
         [self](const Json &maps) {
             if (!self)
                 return;
@@ -118,37 +114,18 @@ void FeesAdminDiscounts::requestSave(const std::optional<Row> &editing) {
     map["discount_value"] = field(2)->text();
     map["applies_to"] = field(3)->text();
     const bool update = editing.has_value();
-    QPointer<FeesAdminDiscounts> self(this);
-    auto onError = [self, update](const QString &error) {
-        if (self)
-            self->failed(update ? self->texts().updateError : self->texts().createError, error, true);
-    };
-    auto onSuccess = [self, update](const Json &) {
-        if (self)
-            self->saved(update);
-    };
     fees::FeesService svc;
     svc.setContext(this);
     if (update)
-        svc.updateDiscount(std::move(map), onError, onSuccess);
+        svc.updateDiscount(std::move(map), onSaveError(update), onSaved(update));
     else
-        svc.createDiscount(std::move(map), onError, onSuccess);
+        svc.createDiscount(std::move(map), onSaveError(update), onSaved(update));
 }
 
 void FeesAdminDiscounts::requestDelete(const QString &id) {
-    QPointer<FeesAdminDiscounts> self(this);
     fees::FeesService svc;
     svc.setContext(this);
-    svc.deleteDiscount(
-        id,
-        [self](const QString &error) {
-            if (self)
-                self->failed(self->texts().deleteError, error, false);
-        },
-        [self] {
-            if (self)
-                self->deleted();
-        });
+    svc.deleteDiscount(id, onDeleteError(), onDeleted());
 }
 
 void FeesAdminDiscounts::fillForm(const Row &row) {
@@ -173,14 +150,7 @@ QWidget *FeesAdminDiscounts::buildCard(const Row &row) {
     auto *body = new QWidget();
     auto *col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
-    auto *top = new QHBoxLayout();
-    auto *name = text(row.value(QStringLiteral("name")), 16, QColor(0x21, 0x21, 0x21), 700);
-    name->setObjectName(QStringLiteral("feeAdminCardName"));
-    top->addWidget(name, 1);
-    auto *value = FeeAdminUi::chip(row.value(QStringLiteral("percentage")), QColor(0xE8, 0xF5, 0xE9), QColor(0x2E, 0x7D, 0x32));
-    value->setObjectName(QStringLiteral("feeAdminCardChip"));
-    top->addWidget(value, 0, Qt::AlignTop);
-    col->addLayout(top);
+    col->addLayout(cardTop(row.value(QStringLiteral("name")), row.value(QStringLiteral("percentage"))));
     col->addWidget(text(row.value(QStringLiteral("description")), 13, QColor(0x75, 0x75, 0x75)));
     auto *criteria = text(QStringLiteral("Criteria: ") + row.value(QStringLiteral("criteria")), 12, QColor(0x75, 0x75, 0x75));
     criteria->setStyleSheet(criteria->styleSheet() + QStringLiteral(" font-style: italic;"));

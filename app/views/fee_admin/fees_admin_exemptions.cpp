@@ -21,6 +21,7 @@
 #include "views/fee_admin/doe_reports_section.h"
 #include "views/fee_admin/exemption_certificate.h"
 #include "views/fee_admin/exemption_details_dialog.h"
+#include "views/fee_admin/fee_admin_replies.h"
 #include "views/fee_admin/fee_admin_ui.h"
 #include "views/fee_admin/means_test_calculator.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -30,6 +31,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/checked_label_room.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace fees_admin_exemptions_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_exemptions"), [](const RouteCtx &) { return new FeesAdminExemptions(); });
@@ -333,11 +335,7 @@ void FeesAdminExemptions::showList() {
         m_listStack->setCurrentIndex(0);
         return;
     }
-    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_rowsLayout);
     for (const FeeExemption &e : m_list)
         m_rowsLayout->addWidget(buildExemptionCard(e));
     m_listStack->setCurrentIndex(m_list.isEmpty() ? 1 : 2);
@@ -437,11 +435,8 @@ QCoro::Task<> FeesAdminExemptions::generateCertificate(FeeExemption exemption) {
         const Json &html = TypeUtil::field(reply, "certificate_html");
         if (!reply.is_object() || !reply.contains("certificate_html")) {
             // A refused request ends here; say so rather than stay silent.
-            if (TypeUtil::field(reply, "success") != Json(true)) {
-                const Json &message = TypeUtil::field(reply, "message");
-                FeeAdminUi::notice(message.is_null() ? QStringLiteral("Failed to generate exemption certificate") : TypeUtil::textForm(message),
-                                   true);
-            }
+            if (!FeeAdminReplies::succeeded(reply))
+                FeeAdminUi::notice(FeeAdminReplies::messageOr(reply, QStringLiteral("Failed to generate exemption certificate")), true);
             co_return;
         }
         if (!html.is_string())

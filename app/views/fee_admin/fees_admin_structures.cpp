@@ -82,10 +82,7 @@ void FeesAdminStructures::requestList() {
     fees::FeesService svc;
     svc.setContext(this);
     svc.getFeeStructures(
-        [self](const QString &error) {
-            if (self)
-                self->failed(self->texts().loadError, error, false);
-        },
+        onListError(),
         [self](const QList<FeeStructure> &list) {
             if (!self)
                 return;
@@ -105,37 +102,18 @@ void FeesAdminStructures::requestSave(const std::optional<Row> &editing) {
     map["amount"] = field(2)->text();
     map["frequency"] = field(3)->text();
     const bool update = editing.has_value();
-    QPointer<FeesAdminStructures> self(this);
-    auto onError = [self, update](const QString &error) {
-        if (self)
-            self->failed(update ? self->texts().updateError : self->texts().createError, error, true);
-    };
-    auto onSuccess = [self, update](const Json &) {
-        if (self)
-            self->saved(update);
-    };
     fees::FeesService svc;
     svc.setContext(this);
     if (update)
-        svc.updateFeeStructure(onError, onSuccess, std::move(map));
+        svc.updateFeeStructure(onSaveError(update), onSaved(update), std::move(map));
     else
-        svc.createFeeStructure(onError, onSuccess, std::move(map));
+        svc.createFeeStructure(onSaveError(update), onSaved(update), std::move(map));
 }
 
 void FeesAdminStructures::requestDelete(const QString &id) {
-    QPointer<FeesAdminStructures> self(this);
     fees::FeesService svc;
     svc.setContext(this);
-    svc.deleteFeeStructure(
-        [self](const QString &error) {
-            if (self)
-                self->failed(self->texts().deleteError, error, false);
-        },
-        [self] {
-            if (self)
-                self->deleted();
-        },
-        id);
+    svc.deleteFeeStructure(onDeleteError(), onDeleted(), id);
 }
 
 void FeesAdminStructures::fillForm(const Row &row) {
@@ -158,14 +136,7 @@ QWidget *FeesAdminStructures::buildCard(const Row &row) {
     auto *body = new QWidget();
     auto *col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
-    auto *top = new QHBoxLayout();
-    auto *name = text(row.value(QStringLiteral("name")), 16, QColor(0x21, 0x21, 0x21), 700);
-    name->setObjectName(QStringLiteral("feeAdminCardName"));
-    top->addWidget(name, 1);
-    auto *status = FeeAdminUi::chip(row.value(QStringLiteral("status")), QColor(0xE8, 0xF5, 0xE9), QColor(0x2E, 0x7D, 0x32));
-    status->setObjectName(QStringLiteral("feeAdminCardChip"));
-    top->addWidget(status, 0, Qt::AlignTop);
-    col->addLayout(top);
+    col->addLayout(cardTop(row.value(QStringLiteral("name")), row.value(QStringLiteral("status"))));
     col->addWidget(text(row.value(QStringLiteral("description")), 13, QColor(0x75, 0x75, 0x75)));
     auto *figures = new QHBoxLayout();
     auto *left = new QVBoxLayout();

@@ -12,6 +12,7 @@
 #include "routes/page_registry.h"
 #include "services/fees/fees_service.h"
 #include "utils/type_util.h"
+#include "views/fee_admin/fee_admin_replies.h"
 #include "views/fee_admin/fee_admin_ui.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/cards/k_rounded_container.h"
@@ -19,6 +20,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/toasts/snackbar_utils.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace fees_popi_consent_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_popi_consent"), [](const RouteCtx &) { return new FeesPopiConsentPage(); });
@@ -108,7 +110,7 @@ QCoro::Task<> FeesPopiConsentPage::loadConsentStatus() {
         const Json reply = co_await services::FeesService::instance().getDataConsentStatus();
         if (!alive)
             co_return;
-        if (reply.is_object() && TypeUtil::field(reply, "success") == Json(true)) {
+        if (FeeAdminReplies::succeeded(reply)) {
             const Json &dataValue = TypeUtil::field(reply, "data");
             const Json data = dataValue.is_object() ? dataValue : Json::object();
             m_given.clear();
@@ -129,8 +131,7 @@ QCoro::Task<> FeesPopiConsentPage::loadConsentStatus() {
             const Json &info = TypeUtil::field(data, "popi_info");
             m_info = info.is_object() ? info : Json::object();
         } else {
-            const Json &message = TypeUtil::field(reply, "message");
-            m_error = message.is_null() ? QStringLiteral("Failed to load consent status") : TypeUtil::textForm(message);
+            m_error = FeeAdminReplies::messageOr(reply, QStringLiteral("Failed to load consent status"));
         }
     } catch (const std::exception &e) {
         if (!alive)
@@ -152,15 +153,14 @@ QCoro::Task<> FeesPopiConsentPage::updateConsent(QString type, bool given) {
         const Json reply = co_await services::FeesService::instance().updateDataConsent(type, given);
         if (!alive)
             co_return;
-        if (reply.is_object() && TypeUtil::field(reply, "success") == Json(true)) {
+        if (FeeAdminReplies::succeeded(reply)) {
             m_given[type] = given;
             if (m_consents.contains(type))
                 m_consents[type]["consent_given"] = given;
             SnackbarUtils::showSuccessSnackbar(this, QStringLiteral("Consent updated successfully"));
             reload = true;
         } else {
-            const Json &message = TypeUtil::field(reply, "message");
-            SnackbarUtils::showErrorSnackbar(this, message.is_null() ? QStringLiteral("Failed to update consent") : TypeUtil::textForm(message));
+            SnackbarUtils::showErrorSnackbar(this, FeeAdminReplies::messageOr(reply, QStringLiteral("Failed to update consent")));
         }
     } catch (const std::exception &e) {
         if (!alive)
@@ -194,11 +194,7 @@ void FeesPopiConsentPage::rebuild() {
         return;
     }
     if (!m_saving || m_switches.isEmpty()) {
-        while (QLayoutItem *item = m_contentLayout->takeAt(0)) {
-            if (item->widget())
-                item->widget()->deleteLater();
-            delete item;
-        }
+        LayoutReset::clear(m_contentLayout);
         m_switches.clear();
         // Header.
         auto *header = new QWidget();

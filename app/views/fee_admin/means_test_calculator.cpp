@@ -12,6 +12,7 @@
 #include "services/fees/fees_service.h"
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
+#include "views/fee_admin/fee_admin_replies.h"
 #include "views/fee_admin/fee_admin_ui.h"
 #include "widgets/cards/k_rounded_container.h"
 #include "widgets/input/k_text_field.h"
@@ -156,12 +157,10 @@ QCoro::Task<> MeansTestCalculator::calculateMeansTest() {
         const Json reply = co_await services::FeesService::instance().calculateMeansTest(dependents, income);
         if (!alive)
             co_return;
-        if (reply.is_object() && TypeUtil::field(reply, "success") == Json(true)) {
+        if (FeeAdminReplies::succeeded(reply))
             m_result = reply;
-        } else {
-            const Json &message = TypeUtil::field(reply, "message");
-            FeeAdminUi::notice(message.is_null() ? QStringLiteral("Failed to calculate means test") : TypeUtil::textForm(message), true);
-        }
+        else
+            FeeAdminUi::notice(FeeAdminReplies::messageOr(reply, QStringLiteral("Failed to calculate means test")), true);
     } catch (const std::exception &e) {
         if (!alive)
             co_return;

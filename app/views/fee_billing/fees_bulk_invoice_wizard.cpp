@@ -31,6 +31,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/checked_label_room.h"
+#include "widgets/utils/layout_reset.h"
 #include "widgets/utils/shown_page_stack.h"
 
 namespace fees_bulk_invoice_wizard_detail {
@@ -650,11 +651,7 @@ void FeesBulkInvoiceWizard::refreshStep1() {
     if (ids != m_shownStructureIds) {
         m_shownStructureIds = ids;
         m_structureBoxes.clear();
-        while (QLayoutItem *item = m_structureRows->takeAt(0)) {
-            if (item->widget())
-                item->widget()->deleteLater();
-            delete item;
-        }
+        LayoutReset::clear(m_structureRows);
         for (const FeeStructure &s : m_wizard->feeStructures()) {
             const QString name = s.name.isNull() ? QStringLiteral("Unnamed") : s.name;
             QString line;
@@ -786,11 +783,7 @@ void FeesBulkInvoiceWizard::refreshStep5() {
                                       .arg(failed >= 1 ? BillingUi::kRed.name() : QStringLiteral("#9E9E9E")));
     m_resultTotal->setText(QStringLiteral("R ") + BillingRules::formatAmount(m_wizard->totalAmount()));
 
-    while (QLayoutItem *item = m_failedRows->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_failedRows);
     const auto list = m_wizard->failedLearners();
     bool anyWithoutParent = false;
     for (const auto &f : list) {

@@ -26,6 +26,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/checked_label_room.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace fees_family_accounts_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_family_accounts"), [](const RouteCtx &) { return new FeesFamilyAccountsPage(); });
@@ -246,11 +247,7 @@ void FeesFamilyAccountsPage::refresh() {
         m_stack->setCurrentIndex(0);
         return;
     }
-    while (QLayoutItem *item = m_cards->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_cards);
     // A large school has thousands of families: the cards come a batch at a time.
     m_built = 0;
     buildMoreCards();

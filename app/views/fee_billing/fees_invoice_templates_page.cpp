@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "controllers/fee_billing/billing_replies.h"
 #include "core/async.h"
 #include "core/console.h"
 #include "routes/page_registry.h"
@@ -26,6 +27,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace fees_invoice_templates_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_invoice_templates"), [](const RouteCtx &) { return new FeesInvoiceTemplatesPage(); });
@@ -165,12 +167,7 @@ QCoro::Task<QString> FeesInvoiceTemplatesPage::loadTemplates() {
         const Json list = co_await services::FeesService::instance().getInvoiceTemplates();
         if (!alive)
             co_return QString();
-        QList<InvoiceTemplate> read;
-        for (const Json &item : list) {
-            if (!item.is_object())
-                throw FeesException(QStringLiteral("Invalid response format"));
-            read << InvoiceTemplate::fromJson(item);
-        }
+        const QList<InvoiceTemplate> read = BillingReplies::records<InvoiceTemplate>(list);
         Console::line(QStringLiteral("Invoice templates loaded: %1").arg(read.size()));
         m_templates = read;
         refresh();
@@ -186,12 +183,7 @@ QCoro::Task<QString> FeesInvoiceTemplatesPage::loadFeeStructures() {
         const Json list = co_await services::FeesService::instance().getFeeStructures();
         if (!alive)
             co_return QString();
-        QList<FeeStructure> read;
-        for (const Json &item : list) {
-            if (!item.is_object())
-                throw FeesException(QStringLiteral("Invalid response format"));
-            read << FeeStructure::fromJson(item);
-        }
+        const QList<FeeStructure> read = BillingReplies::records<FeeStructure>(list);
         Console::line(QStringLiteral("Fee structures loaded: %1").arg(read.size()));
         m_structures = read;
         co_return QString();
@@ -278,11 +270,7 @@ void FeesInvoiceTemplatesPage::refresh() {
         m_stack->setCurrentIndex(0);
         return;
     }
-    while (QLayoutItem *item = m_cards->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_cards);
     for (const InvoiceTemplate &t : m_templates)
         m_cards->addWidget(buildTemplateCard(t));
     m_stack->setCurrentIndex(m_templates.isEmpty() ? 1 : 2);

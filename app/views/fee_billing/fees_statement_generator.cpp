@@ -24,6 +24,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/checked_label_room.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace fees_statement_generator_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_statement_generator"), [](const RouteCtx &) { return new FeesStatementGenerator(); });
@@ -326,11 +327,7 @@ void FeesStatementGenerator::refresh() {
 
 void FeesStatementGenerator::refreshSingle() {
     using namespace fees_statement_generator_detail;
-    while (QLayoutItem *item = m_singleHolder->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_singleHolder);
     if (!m_single)
         return;
     const Json &r = *m_single;
@@ -371,11 +368,7 @@ void FeesStatementGenerator::refreshSingle() {
 
 void FeesStatementGenerator::refreshBulk() {
     using namespace fees_statement_generator_detail;
-    while (QLayoutItem *item = m_bulkHolder->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_bulkHolder);
     if (!m_bulk)
         return;
     const Json &r = *m_bulk;

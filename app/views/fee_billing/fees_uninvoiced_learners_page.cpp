@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "controllers/fee_billing/billing_replies.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "routes/page_registry.h"
@@ -354,11 +355,7 @@ QCoro::Task<> FeesUninvoicedLearnersPage::loadData() {
     }
     try {
         const Json read = co_await std::move(list);
-        for (const Json &item : read) {
-            if (!item.is_object())
-                throw FeesException(QStringLiteral("Invalid response format"));
-            structures << FeeStructure::fromJson(item);
-        }
+        structures = BillingReplies::records<FeeStructure>(read);
     } catch (const std::exception &e) {
         if (failure.isNull())
             failure = QString::fromUtf8(e.what());

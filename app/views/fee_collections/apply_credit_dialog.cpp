@@ -11,6 +11,7 @@
 #include "core/async.h"
 #include "utils/money/money_format.h"
 #include "views/accounting/accounting_ui.h"
+#include "views/fee_collections/collections_ui.h"
 #include "widgets/kit_modal.h"
 
 namespace apply_credit_dialog_detail {
@@ -57,25 +58,11 @@ ApplyCreditDialog::ApplyCreditDialog(PaymentsRegisterController *register_, Acco
     l->addWidget(AccountingUi::text(QStringLiteral("Notes (optional)"), 13, 600));
     m_notes = field(QStringLiteral("applyCreditNotes"), QStringLiteral("Notes (optional)"), QString());
     l->addWidget(m_notes);
-    m_error = AccountingUi::text(QString(), 12, 400, QColor(0xFFF44336));
-    m_error->setObjectName(QStringLiteral("applyCreditError"));
-    m_error->setWordWrap(true);
-    m_error->hide();
-    l->addWidget(m_error);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    m_cancel = new QPushButton(QStringLiteral("Cancel"));
-    m_cancel->setObjectName(QStringLiteral("applyCreditCancel"));
-    m_cancel->setAccessibleName(QStringLiteral("Cancel"));
-    m_apply = new QPushButton(QStringLiteral("Apply Credit"));
-    m_apply->setObjectName(QStringLiteral("applyCreditConfirm"));
-    m_apply->setAccessibleName(QStringLiteral("Apply Credit"));
-    m_apply->setStyleSheet(QStringLiteral("QPushButton { background: #4CAF50; color: white; border-radius: 6px; padding: 8px 14px; }"
-                                          "QPushButton:disabled { background: #A5D6A7; }"));
-    m_apply->setDefault(true);
-    row->addWidget(m_cancel);
-    row->addWidget(m_apply);
-    l->addLayout(row);
+    const CollectionsUi::DialogFoot foot = CollectionsUi::dialogFoot(l, QStringLiteral("applyCredit"), QStringLiteral("Apply Credit"),
+                                                                     QStringLiteral("#4CAF50"), QStringLiteral("#A5D6A7"));
+    m_error = foot.error;
+    m_cancel = foot.cancel;
+    m_apply = foot.confirm;
     connect(m_cancel, &QPushButton::clicked, this, [this] { KitModal::close(this, false); });
     connect(m_apply, &QPushButton::clicked, this, [this] { fireAndForget(apply(), QStringLiteral("apply credit")); });
     for (QLineEdit *f : {m_invoice, m_amount, m_notes})

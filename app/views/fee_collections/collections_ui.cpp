@@ -1,6 +1,5 @@
 #include "views/fee_collections/collections_ui.h"
 
-#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -120,17 +119,29 @@ QWidget *detailRow(const QString &label, const QString &value, int labelWidth) {
     return w;
 }
 
-void clear(QBoxLayout *layout) {
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        } else if (QLayout *inner = item->layout()) {
-            if (auto *box = qobject_cast<QBoxLayout *>(inner))
-                clear(box);
-        }
-        delete item;
-    }
+DialogFoot dialogFoot(QVBoxLayout *into, const QString &namePrefix, const QString &confirmText, const QString &fill,
+                      const QString &disabledFill) {
+    DialogFoot f;
+    f.error = AccountingUi::text(QString(), 12, 400, QColor(0xFFF44336));
+    f.error->setObjectName(namePrefix + QStringLiteral("Error"));
+    f.error->setWordWrap(true);
+    f.error->hide();
+    into->addWidget(f.error);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    f.cancel = new QPushButton(QStringLiteral("Cancel"));
+    f.cancel->setObjectName(namePrefix + QStringLiteral("Cancel"));
+    f.cancel->setAccessibleName(QStringLiteral("Cancel"));
+    f.confirm = new QPushButton(confirmText);
+    f.confirm->setObjectName(namePrefix + QStringLiteral("Confirm"));
+    f.confirm->setAccessibleName(confirmText);
+    f.confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 8px 14px; }"
+                                            "QPushButton:disabled { background: %2; }")
+                                 .arg(fill, disabledFill));
+    f.confirm->setDefault(true);
+    row->addWidget(f.cancel);
+    row->addWidget(f.confirm);
+    into->addLayout(row);
+    return f;
 }
 } // namespace CollectionsUi

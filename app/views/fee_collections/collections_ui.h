@@ -9,9 +9,9 @@
 #include <QWidget>
 #include <functional>
 
-class QBoxLayout;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace CollectionsUi {
 QColor color(quint32 argb);
@@ -38,6 +38,16 @@ QWidget *refreshRow(QWidget *page, const QString &objectName, std::function<void
 QWidget *emptyState(char16_t icon, quint32 iconArgb, const QString &title, const QString &line, const QString &objectName);
 // "Label:" in bold grey in a column of `labelWidth`, then the value.
 QWidget *detailRow(const QString &label, const QString &value, int labelWidth);
-// Removes and deletes every item of a layout (widgets hidden at once, deleted later).
-void clear(QBoxLayout *layout);
+
+// The foot of a dialog that sends one write, added to `into`: a red error line (hidden until
+// there is one), then "Cancel" and the default confirm button on the right, filled with `fill`
+// ("#RRGGBB"; `disabledFill` while disabled). Object names are `namePrefix` + "Error", "Cancel"
+// and "Confirm".
+struct DialogFoot {
+    QLabel *error = nullptr;
+    QPushButton *cancel = nullptr;
+    QPushButton *confirm = nullptr;
+};
+DialogFoot dialogFoot(QVBoxLayout *into, const QString &namePrefix, const QString &confirmText, const QString &fill,
+                      const QString &disabledFill);
 } // namespace CollectionsUi

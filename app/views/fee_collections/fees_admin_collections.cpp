@@ -18,6 +18,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace fees_admin_collections_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_collections"), [](const RouteCtx &) { return new FeesAdminCollections(); });
@@ -126,7 +127,7 @@ void FeesAdminCollections::render() {
     m_total->setText(MoneyFormat{.grouping = false}.format(m_cases->totalBalance()));
     m_stage->setSelected(m_cases->stage());
     m_status->setSelected(m_cases->status());
-    CollectionsUi::clear(m_list);
+    LayoutReset::clear(m_list);
     if (m_cases->isLoading()) {
         auto *busy = AccountingUi::busy();
         busy->setObjectName(QStringLiteral("casesLoading"));

@@ -21,6 +21,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace fees_admin_payment_plans_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_payment_plans"), [](const RouteCtx &) { return new FeesAdminPaymentPlans(); });
@@ -122,7 +123,7 @@ void FeesAdminPaymentPlans::render() {
     m_active->setText(QString::number(m_plans->countWithStatus(QStringLiteral("active"))));
     m_completed->setText(QString::number(m_plans->countWithStatus(QStringLiteral("completed"))));
     m_filter->setSelected(m_plans->filter());
-    CollectionsUi::clear(m_list);
+    LayoutReset::clear(m_list);
     if (m_plans->isLoading()) {
         auto *busy = AccountingUi::busy();
         busy->setObjectName(QStringLiteral("plansLoading"));

@@ -1,6 +1,5 @@
 #include "views/fee_collections/reverse_payment_dialog.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -10,6 +9,7 @@
 #include "core/async.h"
 #include "utils/money/money_format.h"
 #include "views/accounting/accounting_ui.h"
+#include "views/fee_collections/collections_ui.h"
 #include "widgets/kit_modal.h"
 
 ReversePaymentDialog::ReversePaymentDialog(PaymentsRegisterController *register_, FeePayment payment, QWidget *parent)
@@ -36,25 +36,11 @@ ReversePaymentDialog::ReversePaymentDialog(PaymentsRegisterController *register_
     m_reason->setTabChangesFocus(true);
     m_reason->setFixedHeight(m_reason->fontMetrics().lineSpacing() * 3 + 16);
     l->addWidget(m_reason);
-    m_error = AccountingUi::text(QString(), 12, 400, QColor(0xFFF44336));
-    m_error->setObjectName(QStringLiteral("reversalError"));
-    m_error->setWordWrap(true);
-    m_error->hide();
-    l->addWidget(m_error);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    m_cancel = new QPushButton(QStringLiteral("Cancel"));
-    m_cancel->setObjectName(QStringLiteral("reversalCancel"));
-    m_cancel->setAccessibleName(QStringLiteral("Cancel"));
-    m_confirm = new QPushButton(QStringLiteral("Confirm Reversal"));
-    m_confirm->setObjectName(QStringLiteral("reversalConfirm"));
-    m_confirm->setAccessibleName(QStringLiteral("Confirm Reversal"));
-    m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: #F44336; color: white; border-radius: 6px; padding: 8px 14px; }"
-                                            "QPushButton:disabled { background: #EF9A9A; }"));
-    m_confirm->setDefault(true);
-    row->addWidget(m_cancel);
-    row->addWidget(m_confirm);
-    l->addLayout(row);
+    const CollectionsUi::DialogFoot foot = CollectionsUi::dialogFoot(l, QStringLiteral("reversal"), QStringLiteral("Confirm Reversal"),
+                                                                     QStringLiteral("#F44336"), QStringLiteral("#EF9A9A"));
+    m_error = foot.error;
+    m_cancel = foot.cancel;
+    m_confirm = foot.confirm;
     connect(m_cancel, &QPushButton::clicked, this, [this] { KitModal::close(this, false); });
     connect(m_confirm, &QPushButton::clicked, this, [this] { fireAndForget(confirm(), QStringLiteral("reverse payment")); });
 }

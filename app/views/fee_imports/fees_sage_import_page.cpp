@@ -21,6 +21,7 @@
 #include "views/fee_reports/fee_card_list.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace fees_sage_import_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_sage_import"), [](const RouteCtx &) { return new FeesSageImportPage(); });
@@ -31,15 +32,6 @@ const QColor kBlue = QColor::fromRgba(0xFF3279B6);
 const QColor kGreen = QColor::fromRgba(0xFF5CB75C);
 const QColor kAmber = QColor::fromRgba(0xFFEEAD4D);
 const QColor kRed = QColor::fromRgba(0xFFA51A10);
-
-void clear(QLayout *l) {
-    while (QLayoutItem *i = l->takeAt(0)) {
-        if (QLayout *inner = i->layout())
-            clear(inner);
-        delete i->widget();
-        delete i;
-    }
-}
 
 FeeCard familyCard(const ImportFamily &f) {
     FeeCard c;
@@ -256,7 +248,7 @@ void FeesSageImportPage::setMapping(int column, const QString &field) {
 
 void FeesSageImportPage::rebuildMapping() {
     using namespace fees_sage_import_page_detail;
-    clear(m_mappingRows->layout());
+    LayoutReset::clear(m_mappingRows->layout());
     m_mappingBoxes.clear();
     for (int c = 0; c < m_file.columns.size(); ++c) {
         auto *row = new QWidget();
@@ -409,7 +401,7 @@ void FeesSageImportPage::refresh() {
     const AccountImportPreview &p = m_preview;
     m_familiesState->setText(m_loadingFamilies ? QStringLiteral("Loading the school's family accounts...") : m_familiesError);
     m_familiesState->setVisible(m_loadingFamilies || !m_familiesError.isEmpty());
-    clear(m_previewCards->layout());
+    LayoutReset::clear(m_previewCards->layout());
     const bool ready = m_familiesLoaded && !m_loadingFamilies;
     if (ready) {
         auto *row = new QHBoxLayout();
@@ -468,7 +460,7 @@ void FeesSageImportPage::refresh() {
     m_progress->setValue(m_total < 1 ? 0 : m_processed);
     m_progressText->setText(QStringLiteral("%1 / %2 records processed").arg(m_processed).arg(m_total));
     m_progressText->setVisible(showProgress);
-    clear(m_resultCards->layout());
+    LayoutReset::clear(m_resultCards->layout());
     if (m_processed > 0) {
         m_resultCards->layout()->addWidget(ImportWizard::summaryCard(QStringLiteral("Success"), QString::number(m_succeeded), MaterialIcons::checkCircle,
                                                                      kGreen, QStringLiteral("sageSuccessCard")));

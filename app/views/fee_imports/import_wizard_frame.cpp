@@ -17,6 +17,7 @@
 #include "widgets/cards/k_rounded_container.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace import_wizard_frame_detail {
 const QColor kBlue = QColor::fromRgba(0xFF3279B6);
@@ -302,16 +303,7 @@ void ImportErrorPanel::setLog(const QStringList &log) {
     using namespace import_wizard_frame_detail;
     m_log = log;
     auto *l = static_cast<QVBoxLayout *>(m_lines->layout());
-    while (QLayoutItem *item = l->takeAt(0)) {
-        if (QLayout *inner = item->layout()) {
-            while (QLayoutItem *c = inner->takeAt(0)) {
-                delete c->widget();
-                delete c;
-            }
-        }
-        delete item->widget();
-        delete item;
-    }
+    LayoutReset::clear(l);
     for (int i = 0; i < log.size() && i < 5; ++i) {
         auto *row = new QHBoxLayout();
         row->addWidget(MaterialIcons::label(MaterialIcons::errorOutline, 14, kRed), 0, Qt::AlignTop);
