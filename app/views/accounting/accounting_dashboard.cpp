@@ -26,6 +26,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/style/app_style.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace accounting_dashboard_detail {
 const PageRegistry::Add page(QStringLiteral("/accounting_dashboard"),
@@ -189,11 +190,7 @@ void AccountingDashboard::rebuildContent() {
     }
     const bool narrow = KitLayout::isNarrow(width());
     m_lastNarrow = narrow;
-    while (QLayoutItem *item = m_contentLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_contentLayout);
     const int inset = narrow ? 12 : 24;
     m_contentLayout->setContentsMargins(inset, inset, inset, inset);
     m_contentLayout->setSpacing(24);

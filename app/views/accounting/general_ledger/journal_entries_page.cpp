@@ -26,6 +26,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/utils/cell_press.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace journal_entries_page_detail {
 const PageRegistry::Add page(QStringLiteral("/accounting_journal_entries"),
@@ -192,11 +193,7 @@ void JournalEntriesPage::rebuild() {
     }
     m_stack->setCurrentIndex(1);
     m_table->setParent(nullptr);
-    while (QLayoutItem *item = m_contentLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_contentLayout);
     m_table->setParent(m_content);
     // Header: the help button at the right.
     auto *header = new QWidget();

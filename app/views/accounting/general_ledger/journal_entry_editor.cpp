@@ -22,6 +22,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace journal_entry_editor_detail {
 QString amountText(Money m) { return m > Money() ? AccountingValues::plain(m) : QString(); }
@@ -189,11 +190,7 @@ void JournalEntryEditor::removeLine(int index) {
 }
 
 void JournalEntryEditor::rebuildLines() {
-    while (QLayoutItem *item = m_lines->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_lines);
     Json offered = Json::array();
     if (auto *c = Di::tryFind<AccountingController>())
         for (const Json &a : c->accounts.get())

@@ -1,6 +1,5 @@
 #include "views/accounting/reports/balance_sheet_page.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,10 +9,10 @@
 
 #include "controllers/accounting/accounting_reports_controller.h"
 #include "core/clock.h"
-#include "models/accounting/accounting_values.h"
 #include "routes/page_registry.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
+#include "views/accounting/reports/report_parts.h"
 #include "views/accounting/reports/trial_balance_page.h"
 
 namespace balance_sheet_page_detail {
@@ -21,32 +20,12 @@ const PageRegistry::Add page(QStringLiteral("/accounting_balance_sheet"), [](con
 
 QWidget *section(const QString &title, char16_t icon, quint32 color, const Json &rows, const QString &emptyText,
                  const QString &totalLabel, const Json &total, const QString &name) {
-    auto *w = new QWidget();
-    auto *l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    auto *head = new QHBoxLayout();
-    head->addWidget(AccountingUi::icon(icon, 22, QColor(color)));
-    head->addWidget(AccountingUi::text(title, 16, 700, QColor(color)), 1);
-    l->addLayout(head);
-    auto *div = new QFrame();
-    div->setFrameShape(QFrame::HLine);
-    div->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    l->addWidget(div);
-    if (rows.empty()) {
-        auto *e = AccountingUi::text(emptyText, 13, 400, QColor(AccountingUi::kGrey));
-        e->setObjectName(name + QStringLiteral("Empty"));
-        l->addWidget(e);
-    } else {
-        auto *model = new QStandardItemModel(w);
-        model->setHorizontalHeaderLabels({QStringLiteral("Code"), QStringLiteral("Account"), QStringLiteral("Amount")});
-        for (const Json &r : rows) {
-            auto *code = new QStandardItem(TypeUtil::textForm(TypeUtil::field(r, "account_code")));
-            code->setForeground(QColor(0xFF757575));
-            auto *amount = new QStandardItem(AccountingValues::rand(TypeUtil::field(r, "balance")));
-            amount->setForeground(QColor(color));
-            amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            model->appendRow({code, new QStandardItem(TypeUtil::textForm(TypeUtil::field(r, "account_name"))), amount});
+    const auto fill = [&](QVBoxLayout *l) {
+        if (rows.empty()) {
+            l->addWidget(ReportParts::emptyLine(emptyText, name));
+            return;
         }
+        QStandardItemModel *model = ReportParts::accountLines(rows, color, l->parentWidget());
         auto *table = new QTableView();
         table->setObjectName(name + QStringLiteral("Table"));
         table->setAccessibleName(title);
@@ -62,32 +41,8 @@ QWidget *section(const QString &title, char16_t icon, quint32 color, const Json 
             height += table->rowHeight(r);
         table->setFixedHeight(height);
         l->addWidget(table);
-    }
-    auto *thick = new QFrame();
-    thick->setFrameShape(QFrame::HLine);
-    thick->setLineWidth(2);
-    l->addWidget(thick);
-    auto *totalRow = new QHBoxLayout();
-    totalRow->addWidget(AccountingUi::text(totalLabel, 14, 700), 1);
-    auto *t = AccountingUi::text(AccountingValues::rand(total), 14, 700, QColor(color));
-    t->setObjectName(name + QStringLiteral("Total"));
-    totalRow->addWidget(t);
-    l->addLayout(totalRow);
-    return AccountingUi::card(w);
-}
-
-QWidget *checkFigure(const QString &label, const Json &value, quint32 color, const QString &name) {
-    auto *w = new QWidget();
-    auto *l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    auto *lab = AccountingUi::text(label, 12, 400, QColor(0xFF757575));
-    lab->setAlignment(Qt::AlignCenter);
-    l->addWidget(lab);
-    auto *v = AccountingUi::text(AccountingValues::rand(value), 16, 700, QColor(color));
-    v->setObjectName(name);
-    v->setAlignment(Qt::AlignCenter);
-    l->addWidget(v);
-    return w;
+    };
+    return ReportParts::section(title, icon, color, {}, fill, totalLabel, total, name);
 }
 } // namespace balance_sheet_page_detail
 
@@ -113,18 +68,9 @@ QCoro::Task<> BalanceSheetPage::load(AccountingReportsController &c) { co_await 
 void BalanceSheetPage::buildReport(QVBoxLayout *layout, const AccountingReportsController &c) {
     using namespace balance_sheet_page_detail;
     const Json summary = c.balanceSheetSummary.get();
-    auto *head = new QWidget();
-    head->setObjectName(QStringLiteral("bsHeader"));
-    head->setAttribute(Qt::WA_StyledBackground);
-    head->setStyleSheet(QStringLiteral("QWidget#bsHeader { background: #E8EAF6; border-radius: 10px; }"));
-    auto *hl = new QHBoxLayout(head);
-    hl->addWidget(AccountingUi::icon(0xe6c4, 32, QColor(0xFF3F51B5)));
-    auto *hc = new QVBoxLayout();
-    hc->addWidget(AccountingUi::text(QStringLiteral("Balance Sheet"), 18, 700));
-    auto *asAt = AccountingUi::text(QStringLiteral("As at ") + shown(m_asAt), 13, 400, QColor(0xFF616161));
-    asAt->setObjectName(QStringLiteral("bsAsAt"));
-    hc->addWidget(asAt);
-    hl->addLayout(hc, 1);
+    QWidget *head = ReportParts::heading(QStringLiteral("bsHeader"), QStringLiteral("#E8EAF6"), 0xe6c4, 0xFF3F51B5,
+                                         QStringLiteral("Balance Sheet"), 18, QStringLiteral("As at ") + shown(m_asAt),
+                                         QStringLiteral("bsAsAt"));
     layout->addWidget(head);
 
     auto *sides = new QWidget();
@@ -147,21 +93,20 @@ void BalanceSheetPage::buildReport(QVBoxLayout *layout, const AccountingReportsC
     cl->setContentsMargins(0, 0, 0, 0);
     auto *eq = new QHBoxLayout();
     eq->addStretch();
-    eq->addWidget(checkFigure(QStringLiteral("Assets"), TypeUtil::field(summary, "total_assets"), AccountingUi::kBlue, QStringLiteral("bsCheckAssets")));
+    eq->addWidget(ReportParts::centredFigure(QStringLiteral("Assets"), TypeUtil::field(summary, "total_assets"), AccountingUi::kBlue,
+                                             QStringLiteral("bsCheckAssets")));
     eq->addWidget(AccountingUi::text(QStringLiteral("="), 28, 700));
-    eq->addWidget(checkFigure(QStringLiteral("Liabilities"), TypeUtil::field(summary, "total_liabilities"), AccountingUi::kRed,
-                              QStringLiteral("bsCheckLiabilities")));
+    eq->addWidget(ReportParts::centredFigure(QStringLiteral("Liabilities"), TypeUtil::field(summary, "total_liabilities"),
+                                             AccountingUi::kRed, QStringLiteral("bsCheckLiabilities")));
     eq->addWidget(AccountingUi::text(QStringLiteral("+"), 28, 700));
-    eq->addWidget(checkFigure(QStringLiteral("Equity"), TypeUtil::field(summary, "total_equity"), 0xFF9C27B0, QStringLiteral("bsCheckEquity")));
+    eq->addWidget(ReportParts::centredFigure(QStringLiteral("Equity"), TypeUtil::field(summary, "total_equity"), 0xFF9C27B0,
+                                             QStringLiteral("bsCheckEquity")));
     eq->addStretch();
     cl->addLayout(eq);
     // The verdict is the backend's "is_balanced" (true only), whatever the figures say.
     const bool balanced = TrialBalancePage::isBalanced(summary);
-    auto *verdict = new QWidget();
-    verdict->setObjectName(QStringLiteral("bsVerdictCard"));
-    verdict->setAttribute(Qt::WA_StyledBackground);
-    verdict->setStyleSheet(QStringLiteral("QWidget#bsVerdictCard { background: %1; border-radius: 8px; }")
-                               .arg(balanced ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFEBEE")));
+    QWidget *verdict =
+        ReportParts::tinted(QStringLiteral("bsVerdictCard"), balanced ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFEBEE"), 8);
     auto *vl = new QHBoxLayout(verdict);
     const QColor color(balanced ? AccountingUi::kGreen : AccountingUi::kRed);
     vl->addStretch();

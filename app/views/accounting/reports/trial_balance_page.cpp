@@ -13,6 +13,7 @@
 #include "routes/page_registry.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
+#include "views/accounting/reports/report_parts.h"
 #include "widgets/utils/cell_press.h"
 
 namespace trial_balance_page_detail {
@@ -74,11 +75,8 @@ void TrialBalancePage::buildReport(QVBoxLayout *layout, const AccountingReportsC
                          QColor(AccountingUi::kGreen), QStringLiteral("tbTotalCredit")), 1);
     cl->addWidget(figure(QStringLiteral("Difference"), AccountingValues::rand(TypeUtil::field(totals, "difference")),
                          QColor(balanced ? AccountingUi::kGreen : AccountingUi::kRed), QStringLiteral("tbDifference")), 1);
-    auto *status = new QWidget();
-    status->setObjectName(QStringLiteral("tbStatusCard"));
-    status->setAttribute(Qt::WA_StyledBackground);
-    status->setStyleSheet(QStringLiteral("QWidget#tbStatusCard { background: %1; border-radius: 10px; }")
-                              .arg(balanced ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFEBEE")));
+    QWidget *status =
+        ReportParts::tinted(QStringLiteral("tbStatusCard"), balanced ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFEBEE"));
     auto *sl = new QHBoxLayout(status);
     const QColor color(balanced ? AccountingUi::kGreen : AccountingUi::kRed);
     sl->addWidget(AccountingUi::icon(balanced ? 0xe86c : 0xe000, 24, color));

@@ -1,6 +1,5 @@
 #include "views/accounting/reports/vat_report_page.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -14,6 +13,7 @@
 #include "routes/page_registry.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
+#include "views/accounting/reports/report_parts.h"
 #include "widgets/utils/layout_reset.h"
 #include "views/accounting/reports/vat_period_bar.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -27,85 +27,42 @@ constexpr quint32 kTeal = 0xFF009688;
 
 QString shown(const QDate &d) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(d, QStringLiteral("dd MMM yyyy")); }
 
-
-QWidget *tinted(const QString &name, const QString &background) {
-    auto *w = new QWidget();
-    w->setObjectName(name);
-    w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border-radius: 10px; }").arg(name, background));
-    return w;
-}
-
 QWidget *vatSection(const QString &title, char16_t arrow, quint32 color, const QString &subtitle, const Json &lines,
                     const QString &emptyText, const QString &totalLabel, const Json &total, const QString &name) {
-    auto *w = new QWidget();
-    auto *l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    auto *head = new QHBoxLayout();
-    head->addWidget(AccountingUi::icon(arrow, 22, QColor(color)));
-    head->addWidget(AccountingUi::text(title, 16, 700, QColor(color)), 1);
-    l->addLayout(head);
-    l->addWidget(AccountingUi::text(subtitle, 12, 400, QColor(0xFF9E9E9E)));
-    auto *div = new QFrame();
-    div->setFrameShape(QFrame::HLine);
-    div->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    l->addWidget(div);
-    if (lines.empty()) {
-        auto *e = AccountingUi::text(emptyText, 13, 400, QColor(AccountingUi::kGrey));
-        e->setAlignment(Qt::AlignCenter);
-        e->setObjectName(name + QStringLiteral("Empty"));
-        l->addWidget(e);
-    }
-    int n = 0;
-    for (const Json &line : lines) {
-        if (n++ == 10)
-            break;
-        auto *row = new QWidget();
-        row->setObjectName(name + QStringLiteral("Line"));
-        auto *rl = new QHBoxLayout(row);
-        rl->setContentsMargins(0, 2, 0, 2);
-        auto *date = AccountingUi::text(VatReportPage::lineDate(TypeUtil::field(line, "date")), 12, 400, QColor(0xFF757575));
-        date->setFixedWidth(90);
-        rl->addWidget(date);
-        const QString description = TypeUtil::textForm(TypeUtil::field(line, "description"));
-        auto *d = AccountingUi::text(description, 13);
-        KitText::setPlainToolTip(d, description);
-        d->setMinimumWidth(40);
-        d->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        rl->addWidget(d, 1);
-        rl->addWidget(AccountingUi::text(AccountingValues::rand(TypeUtil::field(line, "amount")), 13, 600, QColor(color)));
-        l->addWidget(row);
-    }
-    if (lines.size() > 10) {
-        auto *all = AccountingUi::textButton(QStringLiteral("View all ") + QString::number(lines.size()) + QStringLiteral(" transactions"),
-                                             0, {}, name + QStringLiteral("ViewAll"));
-        l->addWidget(all, 0, Qt::AlignLeft);
-    }
-    auto *thick = new QFrame();
-    thick->setFrameShape(QFrame::HLine);
-    thick->setLineWidth(2);
-    l->addWidget(thick);
-    auto *tr = new QHBoxLayout();
-    tr->addWidget(AccountingUi::text(totalLabel, 14, 700), 1);
-    auto *t = AccountingUi::text(AccountingValues::rand(total), 14, 700, QColor(color));
-    t->setObjectName(name + QStringLiteral("Total"));
-    tr->addWidget(t);
-    l->addLayout(tr);
-    return AccountingUi::card(w);
-}
-
-QWidget *block(const QString &label, const Json &value, quint32 color, const QString &name) {
-    auto *w = new QWidget();
-    auto *l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    auto *lab = AccountingUi::text(label, 12, 400, QColor(0xFF757575));
-    lab->setAlignment(Qt::AlignCenter);
-    l->addWidget(lab);
-    auto *v = AccountingUi::text(AccountingValues::rand(value), 16, 700, QColor(color));
-    v->setAlignment(Qt::AlignCenter);
-    v->setObjectName(name);
-    l->addWidget(v);
-    return w;
+    const auto fill = [&](QVBoxLayout *l) {
+        if (lines.empty()) {
+            QLabel *e = ReportParts::emptyLine(emptyText, name);
+            e->setAlignment(Qt::AlignCenter);
+            l->addWidget(e);
+        }
+        int n = 0;
+        for (const Json &line : lines) {
+            if (n++ == 10)
+                break;
+            auto *row = new QWidget();
+            row->setObjectName(name + QStringLiteral("Line"));
+            auto *rl = new QHBoxLayout(row);
+            rl->setContentsMargins(0, 2, 0, 2);
+            auto *date = AccountingUi::text(VatReportPage::lineDate(TypeUtil::field(line, "date")), 12, 400, QColor(0xFF757575));
+            date->setFixedWidth(90);
+            rl->addWidget(date);
+            const QString description = TypeUtil::textForm(TypeUtil::field(line, "description"));
+            auto *d = AccountingUi::text(description, 13);
+            KitText::setPlainToolTip(d, description);
+            d->setMinimumWidth(40);
+            d->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            rl->addWidget(d, 1);
+            rl->addWidget(AccountingUi::text(AccountingValues::rand(TypeUtil::field(line, "amount")), 13, 600, QColor(color)));
+            l->addWidget(row);
+        }
+        if (lines.size() > 10) {
+            auto *all = AccountingUi::textButton(QStringLiteral("View all ") + QString::number(lines.size()) +
+                                                     QStringLiteral(" transactions"),
+                                                 0, {}, name + QStringLiteral("ViewAll"));
+            l->addWidget(all, 0, Qt::AlignLeft);
+        }
+    };
+    return ReportParts::section(title, arrow, color, subtitle, fill, totalLabel, total, name);
 }
 } // namespace vat_report_page_detail
 
@@ -178,7 +135,8 @@ void VatReportPage::rebuildStatus() {
     const bool registered = (flag.is_boolean() && flag.get<bool>()) || m_controller->isVatRegistered.get();
     const Json &numberValue = TypeUtil::field(settings, "vat_number");
     const QString number = numberValue.is_null() ? m_controller->vatNumber.get() : TypeUtil::textForm(numberValue);
-    QWidget *card = tinted(QStringLiteral("vatStatusCard"), registered ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFF3E0"));
+    QWidget *card =
+        ReportParts::tinted(QStringLiteral("vatStatusCard"), registered ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFF3E0"));
     auto *l = new QHBoxLayout(card);
     l->addWidget(AccountingUi::icon(registered ? 0xe86c : 0xe002, 28, QColor(registered ? AccountingUi::kGreen : AccountingUi::kOrange)));
     auto *col = new QVBoxLayout();
@@ -218,20 +176,14 @@ void VatReportPage::rebuild() {
     LayoutReset::clear(m_reportLayout);
     const Json summary = m_controller->vatSummary.get();
 
-    QWidget *head = tinted(QStringLiteral("vatHeader"), QStringLiteral("#E0F2F1"));
-    auto *hl = new QHBoxLayout(head);
-    hl->addWidget(AccountingUi::icon(0xe8b0, 32, QColor(kTeal)));
-    auto *hc = new QVBoxLayout();
-    hc->addWidget(AccountingUi::text(QStringLiteral("VAT Report (VAT201)"), 17, 700));
-    auto *period = AccountingUi::text(QStringLiteral("For the period ") + shown(m_bar->fromDate()) + QStringLiteral(" to ") +
-                                          shown(m_bar->toDate()),
-                                      13, 400, QColor(0xFF616161));
-    period->setObjectName(QStringLiteral("vatPeriod"));
-    hc->addWidget(period);
-    hl->addLayout(hc, 1);
+    QWidget *head = ReportParts::heading(QStringLiteral("vatHeader"), QStringLiteral("#E0F2F1"), 0xe8b0, kTeal,
+                                         QStringLiteral("VAT Report (VAT201)"), 17,
+                                         QStringLiteral("For the period ") + shown(m_bar->fromDate()) + QStringLiteral(" to ") +
+                                             shown(m_bar->toDate()),
+                                         QStringLiteral("vatPeriod"));
     auto *sars = AccountingUi::text(QStringLiteral("SARS"), 13, 700, Qt::white);
     sars->setStyleSheet(QStringLiteral("background: #009688; border-radius: 4px; padding: 4px 10px;"));
-    hl->addWidget(sars);
+    static_cast<QHBoxLayout *>(head->layout())->addWidget(sars);
     m_reportLayout->addWidget(head);
 
     auto *sides = new QWidget();
@@ -248,20 +200,21 @@ void VatReportPage::rebuild() {
     m_reportLayout->addWidget(sides);
 
     const bool payable = isPayable(summary);
-    QWidget *card = tinted(QStringLiteral("vatSummaryCard"), payable ? QStringLiteral("#FFEBEE") : QStringLiteral("#E8F5E9"));
+    QWidget *card =
+        ReportParts::tinted(QStringLiteral("vatSummaryCard"), payable ? QStringLiteral("#FFEBEE") : QStringLiteral("#E8F5E9"));
     auto *cl = new QVBoxLayout(card);
     auto *blocks = new QHBoxLayout();
     blocks->addStretch();
-    blocks->addWidget(block(QStringLiteral("Output VAT"), TypeUtil::field(summary, "total_output_vat"), AccountingUi::kRed,
-                            QStringLiteral("vatSumOutput")));
+    blocks->addWidget(ReportParts::centredFigure(QStringLiteral("Output VAT"), TypeUtil::field(summary, "total_output_vat"),
+                                                 AccountingUi::kRed, QStringLiteral("vatSumOutput")));
     blocks->addWidget(AccountingUi::text(QStringLiteral("-"), 24, 700));
-    blocks->addWidget(block(QStringLiteral("Input VAT"), TypeUtil::field(summary, "total_input_vat"), AccountingUi::kGreen,
-                            QStringLiteral("vatSumInput")));
+    blocks->addWidget(ReportParts::centredFigure(QStringLiteral("Input VAT"), TypeUtil::field(summary, "total_input_vat"),
+                                                 AccountingUi::kGreen, QStringLiteral("vatSumInput")));
     blocks->addWidget(AccountingUi::text(QStringLiteral("="), 24, 700));
-    blocks->addWidget(payable ? block(QStringLiteral("VAT Payable"), TypeUtil::field(summary, "vat_payable"), AccountingUi::kRed,
-                                      QStringLiteral("vatSumResult"))
-                              : block(QStringLiteral("VAT Refundable"), TypeUtil::field(summary, "vat_refundable"), AccountingUi::kGreen,
-                                      QStringLiteral("vatSumResult")));
+    blocks->addWidget(payable ? ReportParts::centredFigure(QStringLiteral("VAT Payable"), TypeUtil::field(summary, "vat_payable"),
+                                                           AccountingUi::kRed, QStringLiteral("vatSumResult"))
+                              : ReportParts::centredFigure(QStringLiteral("VAT Refundable"), TypeUtil::field(summary, "vat_refundable"),
+                                                           AccountingUi::kGreen, QStringLiteral("vatSumResult")));
     blocks->addStretch();
     cl->addLayout(blocks);
     auto *line = new QHBoxLayout();

@@ -23,6 +23,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace accounting_setup_wizard_detail {
 const PageRegistry::Add page(QStringLiteral("/accounting_setup_wizard"),
@@ -242,10 +243,7 @@ void AccountingSetupWizard::buildStepContent() {
 void AccountingSetupWizard::buildNavigationButtons() {
     using namespace accounting_setup_wizard_detail;
     auto *l = static_cast<QHBoxLayout *>(m_navBar->layout());
-    while (QLayoutItem *item = l->takeAt(0)) {
-        SetupUi::discard(item->widget());
-        delete item;
-    }
+    LayoutReset::clear(l);
     l->setContentsMargins(16, 10, 16, 10);
     QPointer<AccountingSetupWizard> self(this);
     const bool saving = m_isSaving;

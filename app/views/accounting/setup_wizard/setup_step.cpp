@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -154,6 +155,31 @@ QWidget *row(QList<QWidget *> children, int spacing) {
             l->addStretch(1);
     }
     return w;
+}
+
+void addChoice(QVBoxLayout *into, const Choice &choice, const QString &focusedName) {
+    auto *radio = new QRadioButton();
+    radio->setObjectName(choice.radioName);
+    radio->setAccessibleName(choice.title);
+    radio->setChecked(choice.selected);
+    QObject::connect(radio, &QRadioButton::clicked, radio, [onChoose = choice.onChoose] {
+        if (onChoose)
+            onChoose();
+    });
+    const QColor &c = choice.color;
+    QWidget *card = row({radio, AccountingUi::icon(choice.icon, choice.iconSize, choice.selected ? c : QColor(AccountingUi::kGrey)),
+                         choice.texts},
+                        12);
+    card->setObjectName(choice.cardName);
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(choice.selected ? QStringLiteral("#%1 { background: rgba(%2,%3,%4,20); border: 2px solid %5; border-radius: 10px; }")
+                                              .arg(card->objectName()).arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.name())
+                                        : QStringLiteral("#%1 { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }")
+                                              .arg(card->objectName()));
+    card->layout()->setContentsMargins(12, 12, 12, 12);
+    into->addWidget(card);
+    if (radio->objectName() == focusedName)
+        radio->setFocus();
 }
 
 QString twoDecimals(Money amount) {

@@ -64,6 +64,23 @@ void discard(QWidget *widget);
 // A column widget with no margins.
 QWidget *stack(QList<QWidget *> children, int spacing = 8);
 QWidget *row(QList<QWidget *> children, int spacing = 8);
+// One choice of a list of radio cards: the radio (named radioName, read as `title`) runs onChoose
+// when clicked; the icon is in `color` when chosen and grey otherwise; the card (named cardName)
+// is outlined in `color` when chosen.
+struct Choice {
+    QString radioName;
+    QString cardName;
+    QString title;
+    char16_t icon = 0;
+    int iconSize = 24;
+    QColor color;
+    bool selected = false;
+    QWidget *texts = nullptr;
+    std::function<void()> onChoose;
+};
+// Adds the choice's card to `into`; its radio takes the focus back when it had it before the
+// list was rebuilt (focusedName).
+void addChoice(QVBoxLayout *into, const Choice &choice, const QString &focusedName);
 // An amount with two decimals, no thousands separator, a minus sign when negative ("-150.00").
 QString twoDecimals(Money amount);
 // The amount of a list entry's key (null or unreadable: 0).

@@ -8,6 +8,22 @@
 #include "widgets/input/k_switch.h"
 #include "widgets/input/k_text_field.h"
 
+namespace step01_school_details_detail {
+// A text field of the step, with its icon in front, reporting each change.
+KTextField *textField(const QString &label, KTextController *controller, const QString &hint, char16_t icon,
+                      const std::function<void(const QString &)> &onChange, const QString &name) {
+    KTextFieldOptions o;
+    o.controller = controller;
+    o.hintText = hint;
+    o.keyboardType = KInputKind::Text;
+    o.prefixIcon = icon;
+    o.onChange = onChange;
+    auto *f = new KTextField(label, o);
+    f->setObjectName(name);
+    return f;
+}
+} // namespace step01_school_details_detail
+
 Step01SchoolDetails::Step01SchoolDetails(AccountingSetupController *controller, std::function<void(bool)> onValidationChanged,
                                          QWidget *parent)
     : SetupStep(controller, std::move(onValidationChanged), parent),
@@ -15,6 +31,7 @@ Step01SchoolDetails::Step01SchoolDetails(AccountingSetupController *controller, 
       m_companyReg(new KTextController(controller->companyRegNumber.get(), this)),
       m_address(new KTextController(controller->schoolAddress.get(), this)),
       m_footer(new KTextController(controller->invoiceFooterNote.get(), this)) {
+    namespace d = step01_school_details_detail;
     setObjectName(QStringLiteral("Step01SchoolDetails"));
     QPointer<Step01SchoolDetails> self(this);
     const auto changed = [self](const QString &) {
@@ -57,22 +74,10 @@ Step01SchoolDetails::Step01SchoolDetails(AccountingSetupController *controller, 
     column()->addWidget(SetupUi::section(QStringLiteral("VAT Registration"), vat));
 
     // Company details.
-    KTextFieldOptions co;
-    co.controller = m_companyReg;
-    co.hintText = QStringLiteral("e.g., 2020/123456/07 or NPO 123-456");
-    co.keyboardType = KInputKind::Text;
-    co.prefixIcon = 0xe0af;
-    co.onChange = changed;
-    auto *company = new KTextField(QStringLiteral("Company/NPO Registration Number"), co);
-    company->setObjectName(QStringLiteral("companyRegField"));
-    KTextFieldOptions ao;
-    ao.controller = m_address;
-    ao.hintText = QStringLiteral("Street address for SARS tax invoices");
-    ao.keyboardType = KInputKind::Text;
-    ao.prefixIcon = 0xe55f;
-    ao.onChange = changed;
-    auto *address = new KTextField(QStringLiteral("Physical Address"), ao);
-    address->setObjectName(QStringLiteral("addressField"));
+    auto *company = d::textField(QStringLiteral("Company/NPO Registration Number"), m_companyReg,
+                                 QStringLiteral("e.g., 2020/123456/07 or NPO 123-456"), 0xe0af, changed, QStringLiteral("companyRegField"));
+    auto *address = d::textField(QStringLiteral("Physical Address"), m_address, QStringLiteral("Street address for SARS tax invoices"),
+                                 0xe55f, changed, QStringLiteral("addressField"));
     column()->addWidget(SetupUi::section(
         QStringLiteral("Company Details"),
         SetupUi::stack({company, address,
@@ -80,14 +85,9 @@ Step01SchoolDetails::Step01SchoolDetails(AccountingSetupController *controller, 
                                       12)})));
 
     // Invoice footer.
-    KTextFieldOptions fo;
-    fo.controller = m_footer;
-    fo.hintText = QStringLiteral("Custom text to appear at the bottom of all invoices");
-    fo.keyboardType = KInputKind::Text;
-    fo.prefixIcon = 0xe262;
-    fo.onChange = changed;
-    auto *footer = new KTextField(QStringLiteral("Invoice Footer Text"), fo);
-    footer->setObjectName(QStringLiteral("invoiceFooterField"));
+    auto *footer = d::textField(QStringLiteral("Invoice Footer Text"), m_footer,
+                                QStringLiteral("Custom text to appear at the bottom of all invoices"), 0xe262, changed,
+                                QStringLiteral("invoiceFooterField"));
     column()->addWidget(SetupUi::section(
         QStringLiteral("Invoice Footer"),
         SetupUi::stack({footer, SetupUi::grey(QStringLiteral("e.g. \"Banking details: ABC Bank, Acc: 123456789, Branch: 250655\""),

@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "views/accounting/accounting_ui.h"
+#include "widgets/utils/layout_reset.h"
 
 Step02FinancialYear::Step02FinancialYear(AccountingSetupController *controller, std::function<void(bool)> onValidationChanged,
                                          QWidget *parent)
@@ -119,10 +120,7 @@ void Step02FinancialYear::_updateYear(int year) {
 void Step02FinancialYear::refresh() {
     QWidget *focused = focusWidget();
     const QString focusedName = focused ? focused->objectName() : QString();
-    while (QLayoutItem *item = m_grid->takeAt(0)) {
-        SetupUi::discard(item->widget());
-        delete item;
-    }
+    LayoutReset::clear(m_grid);
     QPointer<Step02FinancialYear> self(this);
     for (int i = 0; i < 12; ++i) {
         const int month = i + 1;

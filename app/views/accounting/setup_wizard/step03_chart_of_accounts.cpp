@@ -8,6 +8,7 @@
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace step03_chart_of_accounts_detail {
 struct Group {
@@ -89,10 +90,7 @@ void Step03ChartOfAccounts::rebuildAction() {
                   (m_isLoading ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", templateApplied: ") +
                   (m_templateApplied ? QStringLiteral("true") : QStringLiteral("false")));
     m_pill->setVisible(m_templateApplied);
-    while (QLayoutItem *item = m_actionLayout->takeAt(0)) {
-        SetupUi::discard(item->widget());
-        delete item;
-    }
+    LayoutReset::clear(m_actionLayout);
     if (m_templateApplied) {
         m_actionLayout->addWidget(SetupUi::notice(QStringLiteral("Template applied! You can customize accounts after setup is complete."),
                                                   SetupUi::kLightGreen, AccountingUi::kGreen, 0xe86c,
@@ -116,10 +114,7 @@ void Step03ChartOfAccounts::rebuildAction() {
 
 void Step03ChartOfAccounts::rebuildPreview() {
     namespace d = step03_chart_of_accounts_detail;
-    while (QLayoutItem *item = m_previewLayout->takeAt(0)) {
-        SetupUi::discard(item->widget());
-        delete item;
-    }
+    LayoutReset::clear(m_previewLayout);
     const Json accounts = m_c ? m_c->templateAccounts.get() : Json::array();
     if (!accounts.is_array() || accounts.empty())
         return;

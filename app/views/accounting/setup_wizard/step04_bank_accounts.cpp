@@ -14,6 +14,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace step04_bank_accounts_detail {
 QString textOf(const Json &record, const char *key) {
@@ -93,10 +94,7 @@ Step04BankAccounts::Step04BankAccounts(AccountingSetupController *controller, st
 
 void Step04BankAccounts::rebuildList() {
     namespace d = step04_bank_accounts_detail;
-    while (QLayoutItem *item = m_list->takeAt(0)) {
-        SetupUi::discard(item->widget());
-        delete item;
-    }
+    LayoutReset::clear(m_list);
     const Json accounts = m_c ? m_c->setupBankAccounts.get() : Json::array();
     if (accounts.empty()) {
         auto *empty = SetupUi::stack({AccountingUi::icon(0xe84f, 40, QColor(AccountingUi::kGrey)),

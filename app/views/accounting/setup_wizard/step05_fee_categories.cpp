@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "views/accounting/accounting_ui.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace step05_fee_categories_detail {
 struct Look {
@@ -121,10 +122,7 @@ void Step05FeeCategories::rebuild() {
     namespace d = step05_fee_categories_detail;
     QWidget *focused = focusWidget();
     const QString focusedName = focused ? focused->objectName() : QString();
-    while (QLayoutItem *item = m_grid->takeAt(0)) {
-        SetupUi::discard(item->widget());
-        delete item;
-    }
+    LayoutReset::clear(m_grid);
     QPointer<Step05FeeCategories> self(this);
     int enabled = 0;
     for (int i = 0; i < int(m_categories.size()); ++i) {

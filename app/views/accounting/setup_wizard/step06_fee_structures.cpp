@@ -15,6 +15,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace step06_fee_structures_detail {
 QString textOf(const Json &record, const char *key) {
@@ -78,10 +79,7 @@ QStringList Step06FeeStructures::offeredCategories() const {
 
 void Step06FeeStructures::rebuildList() {
     namespace d = step06_fee_structures_detail;
-    while (QLayoutItem *item = m_list->takeAt(0)) {
-        SetupUi::discard(item->widget());
-        delete item;
-    }
+    LayoutReset::clear(m_list);
     const Json list = m_c ? m_c->setupFeeStructures.get() : Json::array();
     if (list.empty()) {
         auto *empty = SetupUi::stack({AccountingUi::icon(0xe227, 40, QColor(AccountingUi::kGrey)),

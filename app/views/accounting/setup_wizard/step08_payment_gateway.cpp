@@ -2,13 +2,13 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "controllers/forms/k_text_controller.h"
 #include "views/accounting/accounting_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace step08_payment_gateway_detail {
 struct Option {
@@ -136,41 +136,30 @@ void Step08PaymentGateway::rebuildOptions() {
     namespace d = step08_payment_gateway_detail;
     QWidget *focused = focusWidget();
     const QString focusedName = focused ? focused->objectName() : QString();
-    while (QLayoutItem *item = m_options->takeAt(0)) {
-        SetupUi::discard(item->widget());
-        delete item;
-    }
+    LayoutReset::clear(m_options);
     const QString mode = m_c ? m_c->gatewayMode.get() : QStringLiteral("manual");
     QPointer<Step08PaymentGateway> self(this);
     for (const auto &o : d::kOptions) {
         const QString value = QString::fromLatin1(o.value);
-        const bool selected = mode == value;
-        const QColor c = QColor::fromRgba(o.color);
-        auto *radio = new QRadioButton();
-        radio->setObjectName(QStringLiteral("gateway_") + value);
-        radio->setAccessibleName(QString::fromLatin1(o.title));
-        radio->setChecked(selected);
-        connect(radio, &QRadioButton::clicked, this, [self, value] {
-            if (self)
-                self->choose(value);
-        });
         auto *badge = AccountingUi::text(QString::fromLatin1(o.badge), 11, 700, Qt::white);
         badge->setStyleSheet(badge->styleSheet() + QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;")
                                                        .arg(QColor::fromRgba(o.badgeColor).name()));
-        auto *texts = SetupUi::stack({AccountingUi::text(QString::fromLatin1(o.title), 15, 700), SetupUi::grey(QString::fromLatin1(o.description)),
-                                      SetupUi::row({badge, nullptr})},
-                                     4);
-        QWidget *card = SetupUi::row({radio, AccountingUi::icon(o.icon, 26, selected ? c : QColor(AccountingUi::kGrey)), texts}, 12);
-        card->setObjectName(QStringLiteral("gatewayCard_") + value);
-        card->setAttribute(Qt::WA_StyledBackground);
-        card->setStyleSheet(selected ? QStringLiteral("#%1 { background: rgba(%2,%3,%4,20); border: 2px solid %5; border-radius: 10px; }")
-                                           .arg(card->objectName()).arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.name())
-                                     : QStringLiteral("#%1 { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }")
-                                           .arg(card->objectName()));
-        card->layout()->setContentsMargins(12, 12, 12, 12);
-        m_options->addWidget(card);
-        if (radio->objectName() == focusedName)
-            radio->setFocus();
+        SetupUi::Choice choice;
+        choice.radioName = QStringLiteral("gateway_") + value;
+        choice.cardName = QStringLiteral("gatewayCard_") + value;
+        choice.title = QString::fromLatin1(o.title);
+        choice.icon = o.icon;
+        choice.iconSize = 26;
+        choice.color = QColor::fromRgba(o.color);
+        choice.selected = mode == value;
+        choice.texts = SetupUi::stack({AccountingUi::text(QString::fromLatin1(o.title), 15, 700),
+                                       SetupUi::grey(QString::fromLatin1(o.description)), SetupUi::row({badge, nullptr})},
+                                      4);
+        choice.onChoose = [self, value] {
+            if (self)
+                self->choose(value);
+        };
+        SetupUi::addChoice(m_options, choice, focusedName);
     }
     m_netcash->setVisible(mode == QLatin1String("netcash") || mode == QLatin1String("both"));
 }

@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -18,6 +17,7 @@
 #include "views/accounting/accounting_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace step11_opening_balances_detail {
 struct Method {
@@ -36,13 +36,6 @@ const Method kMethods[] = {
 QString textOf(const Json &entry, const char *key) {
     const auto it = entry.find(key);
     return it == entry.end() || it->is_null() ? QString() : TypeUtil::textForm(*it);
-}
-
-void clear(QVBoxLayout *l) {
-    while (QLayoutItem *item = l->takeAt(0)) {
-        SetupUi::discard(item->widget());
-        delete item;
-    }
 }
 } // namespace step11_opening_balances_detail
 
@@ -83,38 +76,29 @@ void Step11OpeningBalances::rebuildMethod() {
     namespace d = step11_opening_balances_detail;
     QWidget *focused = focusWidget();
     const QString focusedName = focused ? focused->objectName() : QString();
-    d::clear(m_methodLayout);
+    LayoutReset::clear(m_methodLayout);
     QPointer<Step11OpeningBalances> self(this);
     for (const auto &m : d::kMethods) {
         const QString value = QString::fromLatin1(m.value);
-        const bool selected = value == m_method;
-        const QColor c = QColor::fromRgba(m.color);
-        auto *radio = new QRadioButton();
-        radio->setObjectName(QStringLiteral("method_") + value);
-        radio->setAccessibleName(QString::fromLatin1(m.title));
-        radio->setChecked(selected);
-        connect(radio, &QRadioButton::clicked, this, [self, value] {
+        SetupUi::Choice choice;
+        choice.radioName = QStringLiteral("method_") + value;
+        choice.cardName = QStringLiteral("methodCard_") + value;
+        choice.title = QString::fromLatin1(m.title);
+        choice.icon = m.icon;
+        choice.iconSize = 24;
+        choice.color = QColor::fromRgba(m.color);
+        choice.selected = value == m_method;
+        choice.texts = SetupUi::stack({AccountingUi::text(QString::fromLatin1(m.title), 15, 700),
+                                       SetupUi::grey(QString::fromLatin1(m.description))},
+                                      2);
+        choice.onChoose = [self, value] {
             if (self)
                 self->selectMethod(value);
-        });
-        QWidget *card = SetupUi::row({radio, AccountingUi::icon(m.icon, 24, selected ? c : QColor(AccountingUi::kGrey)),
-                                      SetupUi::stack({AccountingUi::text(QString::fromLatin1(m.title), 15, 700),
-                                                      SetupUi::grey(QString::fromLatin1(m.description))},
-                                                     2)},
-                                     12);
-        card->setObjectName(QStringLiteral("methodCard_") + value);
-        card->setAttribute(Qt::WA_StyledBackground);
-        card->setStyleSheet(selected ? QStringLiteral("#%1 { background: rgba(%2,%3,%4,20); border: 2px solid %5; border-radius: 10px; }")
-                                           .arg(card->objectName()).arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.name())
-                                     : QStringLiteral("#%1 { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }")
-                                           .arg(card->objectName()));
-        card->layout()->setContentsMargins(12, 12, 12, 12);
-        m_methodLayout->addWidget(card);
-        if (radio->objectName() == focusedName)
-            radio->setFocus();
+        };
+        SetupUi::addChoice(m_methodLayout, choice, focusedName);
     }
 
-    d::clear(m_detailLayout);
+    LayoutReset::clear(m_detailLayout);
     if (m_method == QLatin1String("csv")) {
         KButtonOptions o;
         o.icon = 0xe2c6;
@@ -222,7 +206,7 @@ void Step11OpeningBalances::rebuildMethod() {
 
 void Step11OpeningBalances::rebuildEntries() {
     namespace d = step11_opening_balances_detail;
-    d::clear(m_entriesLayout);
+    LayoutReset::clear(m_entriesLayout);
     const Json rows = m_c ? m_c->openingBalanceRows.get() : Json::array();
     if (rows.empty())
         return;

@@ -12,6 +12,7 @@
 #include "views/accounting/setup_wizard/step09_vat_settings.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace step12_review_complete_detail {
 struct Section {
@@ -162,10 +163,7 @@ Step12ReviewComplete::Step12ReviewComplete(AccountingSetupController *controller
 
 void Step12ReviewComplete::rebuild() {
     namespace d = step12_review_complete_detail;
-    while (QLayoutItem *item = m_sections->takeAt(0)) {
-        SetupUi::discard(item->widget());
-        delete item;
-    }
+    LayoutReset::clear(m_sections);
     if (!m_c)
         return;
     const auto all = summary(*m_c);
