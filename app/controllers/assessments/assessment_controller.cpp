@@ -306,6 +306,15 @@ QCoro::Task<> AssessmentController::goToPreviousLearner() {
 
 // ---- saving ----
 
+QCoro::Task<> AssessmentController::refreshMarkingLearners() {
+    QPointer<AssessmentController> alive(this);
+    const auto a = currentAssessment.get();
+    if (!a || !a->id)
+        co_return;
+    const int id = *a->id;
+    co_await fetchLearnersForMarking(id);
+}
+
 QCoro::Task<bool> AssessmentController::saveMarks(int assessmentLearnerId, QString overallComments,
                                                   QList<AssessmentSection> sections) {
     namespace d = assessment_controller_detail;
@@ -333,12 +342,9 @@ QCoro::Task<bool> AssessmentController::saveMarks(int assessmentLearnerId, QStri
                 });
             }
             saved = true;
-            if (const auto a = currentAssessment.get(); a && a->id) {
-                const int id = *a->id;
-                co_await fetchLearnersForMarking(id);
-                if (!alive)
-                    co_return true;
-            }
+            co_await refreshMarkingLearners();
+            if (!alive)
+                co_return true;
         }
     } catch (const std::exception &e) {
         if (!alive)
@@ -371,12 +377,9 @@ QCoro::Task<> AssessmentController::saveMarksWithCorrection(QList<QPair<int, QSt
             co_return;
         if (ok) {
             KToasties::successful(QStringLiteral("Marks saved"));
-            if (const auto a = currentAssessment.get(); a && a->id) {
-                const int id = *a->id;
-                co_await fetchLearnersForMarking(id);
-                if (!alive)
-                    co_return;
-            }
+            co_await refreshMarkingLearners();
+            if (!alive)
+                co_return;
         } else {
             KToasties::error(QStringLiteral("Failed to save marks"));
         }
@@ -404,12 +407,9 @@ QCoro::Task<bool> AssessmentController::saveAnnotatedPDF(int assessmentLearnerId
             if (currentLearnerScript.get() && currentLearnerScript.get()->id == assessmentLearnerId)
                 currentLearnerScript.mutate([](std::optional<AssessmentLearner> &s) { s->status = QStringLiteral("marked"); });
             saved = true;
-            if (const auto a = currentAssessment.get(); a && a->id) {
-                const int id = *a->id;
-                co_await fetchLearnersForMarking(id);
-                if (!alive)
-                    co_return true;
-            }
+            co_await refreshMarkingLearners();
+            if (!alive)
+                co_return true;
         }
     } catch (const std::exception &e) {
         if (!alive)

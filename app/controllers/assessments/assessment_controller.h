@@ -115,6 +115,8 @@ public:
 private:
     void syncAcceptedSections(const QList<AssessmentSection> &sections);
     QCoro::Task<> goToLearnerAt(int offset);
+    // After a save: the open assessment's learners read again (none open: nothing).
+    QCoro::Task<> refreshMarkingLearners();
     void stopRunTimer();
 
     ClockTimer *m_runTimer = nullptr;

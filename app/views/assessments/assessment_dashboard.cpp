@@ -19,6 +19,7 @@
 #include "ui/after_frame.h"
 #include "views/assessments/assessment_ui.h"
 #include "views/assessments/clickable_card.h"
+#include "views/assessments/learner_list_screen.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/style/material_icons.h"
 
@@ -30,14 +31,6 @@ QString roleId() {
     return channels ? channels->selectedChannel.get().roleId : QString();
 }
 void go(const QString &route) { fireAndForget(AppNavigation::toNamed(route), route); }
-// Takes a widget out of the page at once (it is deleted later).
-void discard(QWidget *w) {
-    if (!w)
-        return;
-    w->hide();
-    w->setParent(nullptr);
-    w->deleteLater();
-}
 } // namespace assessment_dashboard_detail
 
 bool AssessmentDashboard::isAdmin() { return assessment_dashboard_detail::roleId() == QLatin1String("1"); }
@@ -158,7 +151,7 @@ void AssessmentDashboard::renderCounters() {
 void AssessmentDashboard::renderQuickActions() {
     namespace ui = AssessmentUi;
     for (QWidget *w : m_actions)
-        assessment_dashboard_detail::discard(w);
+        AssessmentUi::discard(w);
     m_actions.clear();
     m_cloudSubtitle = nullptr;
     m_cloudCard = nullptr;
@@ -228,7 +221,7 @@ void AssessmentDashboard::resizeEvent(QResizeEvent *e) {
 
 void AssessmentDashboard::renderRecent() {
     namespace ui = AssessmentUi;
-    assessment_dashboard_detail::discard(m_recentContent);
+    AssessmentUi::discard(m_recentContent);
     m_recentContent = new QWidget();
     m_recentLayout->addWidget(m_recentContent);
     auto *content = new QVBoxLayout(m_recentContent);
@@ -304,9 +297,7 @@ void AssessmentDashboard::openRecent(int index) {
     const QList<Assessment> list = m_controller->assessments.get();
     if (index < 0 || index >= list.size())
         return;
-    const Assessment a = list[index];
-    const QString route = QStringLiteral("/assessments/") + QString::number(a.id.value_or(0)) + QStringLiteral("/learners");
-    fireAndForget(AppNavigation::toNamed(route, RouteArgs::of(a)), route);
+    LearnerListScreen::open(list[index]);
 }
 
 QStringList AssessmentDashboard::counterTexts() const {
@@ -350,9 +341,5 @@ bool AssessmentDashboard::pressQuickAction(const QString &title) {
 }
 
 bool AssessmentDashboard::pressRecent(int index) {
-    const auto cards = m_recent->findChildren<ClickableCard *>(QStringLiteral("assessmentRecentCard"));
-    if (index < 0 || index >= cards.size())
-        return false;
-    cards[index]->press();
-    return true;
+    return ClickableCard::pressAmong(m_recent, QStringLiteral("assessmentRecentCard"), index);
 }

@@ -17,6 +17,7 @@
 #include "ui/navigator.h"
 #include "views/assessments/assessment_ui.h"
 #include "views/assessments/clickable_card.h"
+#include "views/assessments/learner_list_screen.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/style/material_icons.h"
 
@@ -97,11 +98,7 @@ AssessmentListScreen::AssessmentListScreen(QWidget *parent) : QWidget(parent) {
 void AssessmentListScreen::render() {
     namespace ui = AssessmentUi;
     namespace d = assessment_list_screen_detail;
-    if (m_content) {
-        m_content->hide();
-        m_content->setParent(nullptr);
-        m_content->deleteLater();
-    }
+    AssessmentUi::discard(m_content);
     m_content = new QWidget();
     m_host->addWidget(m_content);
     auto *column = new QVBoxLayout(m_content);
@@ -189,9 +186,7 @@ void AssessmentListScreen::openCard(int index) {
     const QList<Assessment> list = m_controller->assessments.get();
     if (index < 0 || index >= list.size())
         return;
-    const Assessment a = list[index];
-    const QString route = QStringLiteral("/assessments/") + QString::number(a.id.value_or(0)) + QStringLiteral("/learners");
-    fireAndForget(AppNavigation::toNamed(route, RouteArgs::of(a)), route);
+    LearnerListScreen::open(list[index]);
 }
 
 void AssessmentListScreen::openFilterDialog() {
@@ -249,9 +244,5 @@ QString AssessmentListScreen::stateText() const {
 }
 
 bool AssessmentListScreen::pressCard(int index) {
-    const auto cards = findChildren<ClickableCard *>(QStringLiteral("assessmentCard"));
-    if (index < 0 || index >= cards.size())
-        return false;
-    cards[index]->press();
-    return true;
+    return ClickableCard::pressAmong(this, QStringLiteral("assessmentCard"), index);
 }

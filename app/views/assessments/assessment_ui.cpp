@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
@@ -48,6 +49,14 @@ QString AssessmentUi::progressText(const Assessment &a) {
 QColor AssessmentUi::progressColor(double percent) { return percent == 100.0 ? kGreen : kBlue; }
 
 QString AssessmentUi::hex(const QColor &c) { return c.name(QColor::HexRgb); }
+
+void AssessmentUi::discard(QWidget *w) {
+    if (!w)
+        return;
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+}
 
 QLabel *AssessmentUi::label(const QString &text, const QString &style, QWidget *parent) {
     auto *l = new QLabel(text, parent);

@@ -29,6 +29,7 @@
 #include "views/assessments/station_kit.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace bulk_upload_screen_detail {
 QWidget *build(const RouteCtx &c) {
@@ -86,11 +87,6 @@ Json list(const Json &status, const char *key) {
     const Json &v = TypeUtil::field(status, key);
     return v.is_array() ? v : Json::array();
 }
-QLabel *label(const QString &t, const QString &style) {
-    auto *l = AssessmentUi::label(t, style);
-    l->setWordWrap(true);
-    return l;
-}
 } // namespace bulk_upload_screen_detail
 
 BulkUploadScreen::BulkUploadScreen(int assessmentId, QString assessmentTitle, QWidget *parent)
@@ -110,13 +106,13 @@ BulkUploadScreen::BulkUploadScreen(int assessmentId, QString assessmentTitle, QW
     QWidget *infoCard = StationKit::card(&info, QColor(0xE3, 0xF2, 0xFD));
     auto *head = new QHBoxLayout();
     head->addWidget(AssessmentUi::iconLabel(d::kInfo, AssessmentUi::kBlue, 24));
-    head->addWidget(d::label(QStringLiteral("Bulk PDF Upload"), QStringLiteral("font-weight: bold; font-size: 16px;")), 1);
+    head->addWidget(StationKit::label(QStringLiteral("Bulk PDF Upload"), QStringLiteral("font-weight: bold; font-size: 16px;")), 1);
     info->addLayout(head);
-    info->addWidget(d::label(QStringLiteral("Upload a single PDF containing all student assessments with QR coversheets."), {}));
+    info->addWidget(StationKit::label(QStringLiteral("Upload a single PDF containing all student assessments with QR coversheets."), {}));
     for (const char *line : {"• The system will automatically detect QR codes", "• Split the PDF by student",
                              "• Upload each student's assessment separately"})
-        info->addWidget(d::label(QString::fromUtf8(line), {}));
-    info->addWidget(d::label(QStringLiteral("Maximum file size: 100MB"), QStringLiteral("color: grey; font-style: italic;")));
+        info->addWidget(StationKit::label(QString::fromUtf8(line), {}));
+    info->addWidget(StationKit::label(QStringLiteral("Maximum file size: 100MB"), QStringLiteral("color: grey; font-style: italic;")));
     column->addWidget(infoCard);
 
     auto *dynamicHost = new QWidget;
@@ -298,7 +294,7 @@ void BulkUploadScreen::render() {
     m_start = nullptr;
     m_progressBar = nullptr;
     m_progressText = nullptr;
-    StationKit::clear(m_dynamic);
+    LayoutReset::clear(m_dynamic);
     m_dynamic->addWidget(fileCard());
     if (m_uploading)
         m_dynamic->addWidget(uploadProgressCard());
@@ -314,7 +310,7 @@ QWidget *BulkUploadScreen::fileCard() {
     namespace d = bulk_upload_screen_detail;
     QVBoxLayout *col = nullptr;
     QWidget *card = StationKit::card(&col);
-    col->addWidget(d::label(QStringLiteral("Select PDF File"), QStringLiteral("font-weight: bold; font-size: 16px;")));
+    col->addWidget(StationKit::label(QStringLiteral("Select PDF File"), QStringLiteral("font-weight: bold; font-size: 16px;")));
     const bool busy = m_uploading || m_processing;
     if (!m_file) {
         m_choose = StationKit::button(QStringLiteral("Choose PDF File"), d::kUpload, AssessmentUi::kBlue, QStringLiteral("bulkChooseFile"));
@@ -330,10 +326,10 @@ QWidget *BulkUploadScreen::fileCard() {
     row->addWidget(AssessmentUi::iconLabel(d::kPdf, d::kRed, 32));
     auto *texts = new QVBoxLayout();
     const QString name = m_file->name.isEmpty() ? QStringLiteral("Unknown") : m_file->name;
-    auto *nameLabel = d::label(name, QStringLiteral("font-weight: bold;"));
+    auto *nameLabel = StationKit::label(name, QStringLiteral("font-weight: bold;"));
     nameLabel->setObjectName(QStringLiteral("bulkFileName"));
     texts->addWidget(nameLabel);
-    texts->addWidget(d::label(formatFileSize(m_file->size), QStringLiteral("color: grey;")));
+    texts->addWidget(StationKit::label(formatFileSize(m_file->size), QStringLiteral("color: grey;")));
     row->addLayout(texts, 1);
     if (!busy) {
         auto *clear = new QToolButton;
@@ -363,13 +359,13 @@ QWidget *BulkUploadScreen::uploadProgressCard() {
     QWidget *card = StationKit::card(&col);
     auto *head = new QHBoxLayout();
     head->addWidget(StationKit::spinner(18, AssessmentUi::kBlue));
-    head->addWidget(d::label(QStringLiteral("Uploading PDF..."), QStringLiteral("font-weight: bold;")), 1);
+    head->addWidget(StationKit::label(QStringLiteral("Uploading PDF..."), QStringLiteral("font-weight: bold;")), 1);
     col->addLayout(head);
     m_progressBar = AssessmentUi::progressBar(m_progress, AssessmentUi::kBlue, d::kTrack, 8);
     m_progressBar->setObjectName(QStringLiteral("bulkUploadProgress"));
     m_progressBar->setAccessibleName(QStringLiteral("Upload progress"));
     col->addWidget(m_progressBar);
-    m_progressText = d::label(QString::number(std::lround(m_progress * 100)) + QLatin1Char('%'), {});
+    m_progressText = StationKit::label(QString::number(std::lround(m_progress * 100)) + QLatin1Char('%'), {});
     m_progressText->setAlignment(Qt::AlignCenter);
     col->addWidget(m_progressText);
     return card;
@@ -393,7 +389,7 @@ QWidget *BulkUploadScreen::processingStatusCard() {
         head->addWidget(AssessmentUi::iconLabel(d::kWarning, color, 26));
     else
         head->addWidget(AssessmentUi::iconLabel(d::kHourglass, color, 26));
-    auto *title = d::label(d::statusTitleOf(w), QStringLiteral("font-weight: bold; font-size: 16px; color: %1;").arg(AssessmentUi::hex(color)));
+    auto *title = StationKit::label(d::statusTitleOf(w), QStringLiteral("font-weight: bold; font-size: 16px; color: %1;").arg(AssessmentUi::hex(color)));
     title->setObjectName(QStringLiteral("bulkStatusTitle"));
     head->addWidget(title, 1);
     col->addLayout(head);
@@ -402,16 +398,16 @@ QWidget *BulkUploadScreen::processingStatusCard() {
         const qint64 percent = d::number(s, "progressPercentage");
         col->addWidget(AssessmentUi::progressBar(double(percent) / 100.0, color, d::kTrack, 8));
         auto *row = new QHBoxLayout();
-        row->addWidget(d::label(QString::number(d::number(s, "processedPages")) + QStringLiteral(" / ") + QString::number(total) +
-                                    QStringLiteral(" pages"),
-                                {}),
+        row->addWidget(StationKit::label(QString::number(d::number(s, "processedPages")) + QStringLiteral(" / ") + QString::number(total) +
+                                             QStringLiteral(" pages"),
+                                         {}),
                        1);
-        row->addWidget(d::label(QString::number(percent) + QLatin1Char('%'), QStringLiteral("font-weight: bold;")));
+        row->addWidget(StationKit::label(QString::number(percent) + QLatin1Char('%'), QStringLiteral("font-weight: bold;")));
         col->addLayout(row);
     }
     const QString message = d::text(s, "message", QString());
     if (!message.isEmpty()) {
-        auto *m = d::label(message, {});
+        auto *m = StationKit::label(message, {});
         m->setObjectName(QStringLiteral("bulkStatusMessage"));
         col->addWidget(m);
     }
@@ -430,7 +426,7 @@ QWidget *BulkUploadScreen::resultsCard() {
     auto *headIcon = AssessmentUi::iconLabel(clean ? d::kCheckCircle : d::kWarning, clean ? AssessmentUi::kGreen : AssessmentUi::kOrange, 24);
     headIcon->setObjectName(clean ? QStringLiteral("bulkResultsClean") : QStringLiteral("bulkResultsWarning"));
     head->addWidget(headIcon);
-    head->addWidget(d::label(QStringLiteral("Results"), QStringLiteral("font-weight: bold; font-size: 16px;")), 1);
+    head->addWidget(StationKit::label(QStringLiteral("Results"), QStringLiteral("font-weight: bold; font-size: 16px;")), 1);
     col->addLayout(head);
     auto *figures = new QFrame;
     figures->setObjectName(QStringLiteral("bulkFigures"));
@@ -441,10 +437,10 @@ QWidget *BulkUploadScreen::resultsCard() {
           std::tuple{d::kError, d::kRed, failed, QStringLiteral("Failed")}}) {
         auto *fig = new QVBoxLayout();
         fig->addWidget(AssessmentUi::iconLabel(icon, color, 28), 0, Qt::AlignHCenter);
-        auto *n = d::label(QString::number(value), QStringLiteral("font-weight: bold; font-size: 20px;"));
+        auto *n = StationKit::label(QString::number(value), QStringLiteral("font-weight: bold; font-size: 20px;"));
         n->setAlignment(Qt::AlignCenter);
         fig->addWidget(n);
-        auto *wl = d::label(word, {});
+        auto *wl = StationKit::label(word, {});
         wl->setAlignment(Qt::AlignCenter);
         fig->addWidget(wl);
         figRow->addLayout(fig, 1);
@@ -452,28 +448,28 @@ QWidget *BulkUploadScreen::resultsCard() {
     col->addWidget(figures);
     const Json results = d::list(s, "results");
     if (!results.empty()) {
-        col->addWidget(d::label(QStringLiteral("Successfully Uploaded:"), QStringLiteral("font-weight: bold;")));
+        col->addWidget(StationKit::label(QStringLiteral("Successfully Uploaded:"), QStringLiteral("font-weight: bold;")));
         for (const Json &r : results) {
             auto *row = new QHBoxLayout();
             row->addWidget(AssessmentUi::iconLabel(d::kCheckCircle, AssessmentUi::kGreen, 20), 0, Qt::AlignTop);
             auto *texts = new QVBoxLayout();
-            texts->addWidget(d::label(d::text(r, "learnerName", QStringLiteral("Unknown")), QStringLiteral("font-weight: bold;")));
-            texts->addWidget(d::label(QStringLiteral("Pages ") + d::text(r, "pageRange", QString()) + QStringLiteral(" (") +
-                                          QString::number(d::number(r, "pageCount")) + QStringLiteral(" pages)"),
-                                      QStringLiteral("color: grey;")));
+            texts->addWidget(StationKit::label(d::text(r, "learnerName", QStringLiteral("Unknown")), QStringLiteral("font-weight: bold;")));
+            texts->addWidget(StationKit::label(QStringLiteral("Pages ") + d::text(r, "pageRange", QString()) + QStringLiteral(" (") +
+                                                   QString::number(d::number(r, "pageCount")) + QStringLiteral(" pages)"),
+                                               QStringLiteral("color: grey;")));
             row->addLayout(texts, 1);
             col->addLayout(row);
         }
     }
     const Json errors = d::list(s, "errors");
     if (!errors.empty()) {
-        col->addWidget(d::label(QStringLiteral("Errors:"), QStringLiteral("font-weight: bold; color: %1;").arg(AssessmentUi::hex(d::kRed))));
+        col->addWidget(StationKit::label(QStringLiteral("Errors:"), QStringLiteral("font-weight: bold; color: %1;").arg(AssessmentUi::hex(d::kRed))));
         for (const Json &e : errors) {
             auto *row = new QHBoxLayout();
             row->addWidget(AssessmentUi::iconLabel(d::kError, d::kRed, 20), 0, Qt::AlignTop);
             auto *texts = new QVBoxLayout();
-            texts->addWidget(d::label(QStringLiteral("Page ") + d::text(e, "page", QString()), QStringLiteral("font-weight: bold;")));
-            texts->addWidget(d::label(d::text(e, "error", QStringLiteral("Unknown error")), QStringLiteral("color: grey;")));
+            texts->addWidget(StationKit::label(QStringLiteral("Page ") + d::text(e, "page", QString()), QStringLiteral("font-weight: bold;")));
+            texts->addWidget(StationKit::label(d::text(e, "error", QStringLiteral("Unknown error")), QStringLiteral("color: grey;")));
             row->addLayout(texts, 1);
             col->addLayout(row);
         }

@@ -22,6 +22,14 @@ void ClickableCard::press() {
     f();
 }
 
+bool ClickableCard::pressAmong(const QObject *root, const QString &objectName, int index) {
+    const auto cards = root ? root->findChildren<ClickableCard *>(objectName) : QList<ClickableCard *>{};
+    if (index < 0 || index >= cards.size())
+        return false;
+    cards[index]->press();
+    return true;
+}
+
 void ClickableCard::mouseReleaseEvent(QMouseEvent *e) {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
         press();

@@ -10,6 +10,9 @@ public:
     void setOnPress(std::function<void()> onPress) { m_onPress = std::move(onPress); }
     bool pressable() const { return bool(m_onPress); }
     void press();
+    // Presses the card at `index` among the cards named `objectName` below `root` (a null root
+    // holds none); false when there is no such card.
+    static bool pressAmong(const QObject *root, const QString &objectName, int index);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *e) override;

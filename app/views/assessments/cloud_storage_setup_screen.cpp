@@ -17,13 +17,13 @@
 #include "services/assessments/assessment_service.h"
 #include "services/assessments/cloud_auth_service.h"
 #include "ui/after_frame.h"
-#include "ui/navigator.h"
 #include "utils/type_util.h"
 #include "views/assessments/assessment_snack.h"
 #include "views/assessments/assessment_ui.h"
 #include "views/assessments/station_kit.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace cloud_storage_setup_screen_detail {
 const PageRegistry::Add route(QStringLiteral("/assessments/cloud-setup"), [](const RouteCtx &) { return new CloudStorageSetupScreen(); });
@@ -37,11 +37,6 @@ constexpr char16_t kLinkOff = 0xe16f;
 constexpr char16_t kRefresh = 0xe5d5;
 const QColor kRed{0xF4, 0x43, 0x36};
 
-QLabel *label(const QString &t, const QString &style = {}) {
-    auto *l = AssessmentUi::label(t, style);
-    l->setWordWrap(true);
-    return l;
-}
 QString replyMessage(const std::optional<Json> &reply, const QString &fallback) {
     if (!reply)
         return fallback;
@@ -180,34 +175,12 @@ QCoro::Task<> CloudStorageSetupScreen::showDisconnectDialog() {
         yes = *m_confirmAnswer;
         m_confirmAnswer.reset();
     } else {
-        auto *box = new QWidget();
-        box->setObjectName(QStringLiteral("cloudDisconnectDialog"));
-        box->setAttribute(Qt::WA_StyledBackground, true);
-        box->setStyleSheet(QStringLiteral("#cloudDisconnectDialog { background: white; border-radius: 12px; }"));
-        box->setMaximumWidth(460);
-        auto *v = new QVBoxLayout(box);
-        v->setContentsMargins(20, 20, 20, 12);
-        v->addWidget(d::label(QStringLiteral("Disconnect Google Drive?"), QStringLiteral("font-size: 18px; font-weight: bold;")));
-        v->addWidget(d::label(QStringLiteral("Are you sure you want to disconnect Google Drive?\n\nExisting assessments stored in the cloud "
-                                             "will remain accessible, but new assessments cannot be stored there until you reconnect.")));
-        auto *buttons = new QHBoxLayout();
-        buttons->addStretch(1);
-        auto *cancel = new QPushButton(QStringLiteral("Cancel"));
-        cancel->setObjectName(QStringLiteral("cloudDisconnectCancel"));
-        cancel->setAccessibleName(QStringLiteral("Cancel"));
-        auto *go = new QPushButton(QStringLiteral("Disconnect"));
-        go->setObjectName(QStringLiteral("cloudDisconnectConfirm"));
-        go->setAccessibleName(QStringLiteral("Disconnect"));
-        go->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; padding: 6px 14px; }").arg(AssessmentUi::hex(d::kRed)));
-        connect(cancel, &QPushButton::clicked, box, [] { Navigator::instance().back(false); });
-        connect(go, &QPushButton::clicked, box, [] { Navigator::instance().back(true); });
-        buttons->addWidget(cancel);
-        buttons->addWidget(go);
-        v->addLayout(buttons);
-        const QVariant answer = co_await Navigator::instance().showDialog(box);
+        const QString message = QStringLiteral("Are you sure you want to disconnect Google Drive?\n\nExisting assessments stored in the cloud "
+                                               "will remain accessible, but new assessments cannot be stored there until you reconnect.");
+        const QString fill = AssessmentUi::hex(d::kRed);
+        yes = co_await StationKit::askToDisconnect(QStringLiteral("cloud"), message, fill);
         if (!alive)
             co_return;
-        yes = answer.isValid() && answer.toBool();
     }
     if (yes)
         fireAndForget(disconnectProvider(), QStringLiteral("disconnect cloud account"));
@@ -234,7 +207,7 @@ void CloudStorageSetupScreen::render() {
     m_providerCard = nullptr;
     m_details.clear();
     m_chip.clear();
-    StationKit::clear(m_body);
+    LayoutReset::clear(m_body);
     m_spinnerShown = m_controller->isCheckingCloud.get();
     if (m_spinnerShown) {
         auto *spin = StationKit::spinner(36, AssessmentUi::kBlue);
@@ -258,12 +231,12 @@ QWidget *CloudStorageSetupScreen::introCard() {
     QWidget *card = StationKit::card(&col, QColor(0xE3, 0xF2, 0xFD));
     auto *head = new QHBoxLayout();
     head->addWidget(AssessmentUi::iconLabel(d::kInfo, AssessmentUi::kBlue, 24));
-    head->addWidget(d::label(QStringLiteral("Cloud Storage for Assessments"), QStringLiteral("font-weight: bold; font-size: 16px;")), 1);
+    head->addWidget(StationKit::label(QStringLiteral("Cloud Storage for Assessments"), QStringLiteral("font-weight: bold; font-size: 16px;")), 1);
     col->addLayout(head);
-    col->addWidget(d::label(QStringLiteral("Connect your school's Google Drive account to:")));
+    col->addWidget(StationKit::label(QStringLiteral("Connect your school's Google Drive account to:")));
     for (const char *line : {"• Store assessment PDFs in the cloud", "• Automatically share with teachers and admins",
                              "• Enable collaborative marking", "• Access from anywhere"})
-        col->addWidget(d::label(QString::fromUtf8(line)));
+        col->addWidget(StationKit::label(QString::fromUtf8(line)));
     return card;
 }
 
@@ -279,7 +252,7 @@ QWidget *CloudStorageSetupScreen::providerCard() {
     m_providerCard = card;
     auto *head = new QHBoxLayout();
     head->addWidget(AssessmentUi::iconBadge(d::kCloud, AssessmentUi::kBlue, 40, 40, true));
-    head->addWidget(d::label(QStringLiteral("Google Drive"), QStringLiteral("font-weight: bold; font-size: 16px;")), 1);
+    head->addWidget(StationKit::label(QStringLiteral("Google Drive"), QStringLiteral("font-weight: bold; font-size: 16px;")), 1);
     m_chip = connected ? QStringLiteral("Connected") : QStringLiteral("Not Connected");
     head->addWidget(connected ? AssessmentUi::chip(m_chip, QColor(0xE8, 0xF5, 0xE9), AssessmentUi::kGreen)
                               : AssessmentUi::chip(m_chip, QColor(0xEE, 0xEE, 0xEE), QColor(0x75, 0x75, 0x75)));
@@ -289,16 +262,13 @@ QWidget *CloudStorageSetupScreen::providerCard() {
     line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
     col->addWidget(line);
     if (!connected) {
-        col->addWidget(d::label(QStringLiteral("Not connected. Connect to enable cloud storage for assessments."), QStringLiteral("color: grey;")));
+        col->addWidget(StationKit::label(QStringLiteral("Not connected. Connect to enable cloud storage for assessments."), QStringLiteral("color: grey;")));
         if (admin) {
             const bool busy = m_controller->isConnecting.get();
             auto *b = StationKit::button(busy ? QStringLiteral("Connecting...") : QStringLiteral("Connect Google Drive"), busy ? 0 : d::kCloud,
                                          AssessmentUi::kBlue, QStringLiteral("cloudConnect"));
-            if (busy) {
-                auto *row = new QHBoxLayout(b);
-                row->setContentsMargins(12, 0, 0, 0);
-                row->addWidget(StationKit::spinner(16, Qt::white), 0, Qt::AlignLeft | Qt::AlignVCenter);
-            }
+            if (busy)
+                StationKit::addBusySpinner(b, Qt::white);
             b->setEnabled(!busy);
             connect(b, &QPushButton::clicked, this, [] { fireAndForget(connectProvider(), QStringLiteral("connect Google Drive")); });
             col->addWidget(b);
@@ -311,7 +281,7 @@ QWidget *CloudStorageSetupScreen::providerCard() {
     for (const auto &[icon, name, value] : {std::tuple{d::kEmail, QStringLiteral("Account"), email}, std::tuple{d::kSync, QStringLiteral("Last Sync"), sync}}) {
         auto *row = new QHBoxLayout();
         row->addWidget(AssessmentUi::iconLabel(icon, AssessmentUi::kGrey, 18));
-        row->addWidget(d::label(name + QStringLiteral(": "), QStringLiteral("font-weight: 500;")));
+        row->addWidget(StationKit::label(name + QStringLiteral(": "), QStringLiteral("font-weight: 500;")));
         auto *v = AssessmentUi::label(value, {});
         v->setTextInteractionFlags(Qt::TextSelectableByMouse);
         row->addWidget(v, 1);
@@ -332,11 +302,8 @@ QWidget *CloudStorageSetupScreen::providerCard() {
         const bool testing = m_controller->isTesting.get();
         auto *test = StationKit::button(testing ? QStringLiteral("Testing...") : QStringLiteral("Test Folder Creation"), testing ? 0 : d::kScience,
                                         AssessmentUi::kOrange, QStringLiteral("cloudTest"));
-        if (testing) {
-            auto *row = new QHBoxLayout(test);
-            row->setContentsMargins(12, 0, 0, 0);
-            row->addWidget(StationKit::spinner(16, Qt::white), 0, Qt::AlignLeft | Qt::AlignVCenter);
-        }
+        if (testing)
+            StationKit::addBusySpinner(test, Qt::white);
         test->setEnabled(!testing);
         connect(test, &QPushButton::clicked, this, [] { fireAndForget(testFolderCreation(), QStringLiteral("test folder creation")); });
         col->addWidget(test);
@@ -348,11 +315,11 @@ QWidget *CloudStorageSetupScreen::howToCard() {
     namespace d = cloud_storage_setup_screen_detail;
     QVBoxLayout *col = nullptr;
     QWidget *card = StationKit::card(&col);
-    col->addWidget(d::label(QStringLiteral("How to Connect"), QStringLiteral("font-weight: bold; font-size: 16px;")));
+    col->addWidget(StationKit::label(QStringLiteral("How to Connect"), QStringLiteral("font-weight: bold; font-size: 16px;")));
     for (const char *line : {"1. Click \"Connect\" on the provider you want to use", "2. Sign in with your school's cloud account",
                              "3. Grant permissions for Quorvale to access storage", "4. Your assessment PDFs will now be stored in the cloud"})
-        col->addWidget(d::label(QString::fromUtf8(line)));
-    col->addWidget(d::label(QStringLiteral("Note: Only school administrators can connect cloud accounts."),
-                            QStringLiteral("color: grey; font-size: 11px; font-style: italic;")));
+        col->addWidget(StationKit::label(QString::fromUtf8(line)));
+    col->addWidget(StationKit::label(QStringLiteral("Note: Only school administrators can connect cloud accounts."),
+                                     QStringLiteral("color: grey; font-size: 11px; font-style: italic;")));
     return card;
 }

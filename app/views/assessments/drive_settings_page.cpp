@@ -16,11 +16,11 @@
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
 #include "ui/after_frame.h"
-#include "ui/navigator.h"
 #include "views/assessments/assessment_ui.h"
 #include "views/assessments/station_kit.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace drive_settings_page_detail {
 const PageRegistry::Add route(QStringLiteral("/admin/drive-settings"), [](const RouteCtx &) { return new DriveSettingsPage(); });
@@ -36,11 +36,6 @@ constexpr char16_t kPrivacy = 0xe32a;
 const QColor kDarkRed{0xC6, 0x28, 0x28};
 const QColor kAmber{0xFF, 0xB3, 0x00};
 
-QLabel *label(const QString &t, const QString &style = {}) {
-    auto *l = AssessmentUi::label(t, style);
-    l->setWordWrap(true);
-    return l;
-}
 } // namespace drive_settings_page_detail
 
 DriveSettingsPage::DriveSettingsPage(QWidget *parent) : QWidget(parent) {
@@ -63,14 +58,14 @@ DriveSettingsPage::DriveSettingsPage(QWidget *parent) : QWidget(parent) {
     QWidget *explainer = StationKit::card(&col);
     auto *row = new QHBoxLayout();
     row->addWidget(AssessmentUi::iconLabel(d::kStorage, AssessmentUi::kBlue, 28), 0, Qt::AlignTop);
-    row->addWidget(d::label(QStringLiteral("Connect your school's Google Drive to remove the 5 GB per-channel storage limit. All photos, videos, "
-                                           "and PDFs uploaded after connection will be saved directly to your Drive in organized folders.")),
+    row->addWidget(StationKit::label(QStringLiteral("Connect your school's Google Drive to remove the 5 GB per-channel storage limit. All photos, videos, "
+                                                    "and PDFs uploaded after connection will be saved directly to your Drive in organized folders.")),
                    1);
     col->addLayout(row);
     column->addWidget(explainer);
 
     QWidget *preview = StationKit::card(&col);
-    col->addWidget(d::label(QStringLiteral("Folder Structure Preview"), QStringLiteral("font-weight: bold;")));
+    col->addWidget(StationKit::label(QStringLiteral("Folder Structure Preview"), QStringLiteral("font-weight: bold;")));
     auto *channels = Di::tryFind<ChannelController>();
     const QString name = channels ? channels->selectedChannel.get().SchoolName : QString();
     const QString school = name.isEmpty() ? QStringLiteral("Your Channel") : name;
@@ -80,7 +75,7 @@ DriveSettingsPage::DriveSettingsPage(QWidget *parent) : QWidget(parent) {
     for (const QString &line : m_folders) {
         auto *r = new QHBoxLayout();
         r->addWidget(AssessmentUi::iconLabel(d::kFolder, d::kAmber, 20));
-        r->addWidget(d::label(line, QStringLiteral("font-family: monospace;")), 1);
+        r->addWidget(StationKit::label(line, QStringLiteral("font-family: monospace;")), 1);
         col->addLayout(r);
     }
     column->addWidget(preview);
@@ -90,8 +85,8 @@ DriveSettingsPage::DriveSettingsPage(QWidget *parent) : QWidget(parent) {
     note->setStyleSheet(QStringLiteral("#drivePrivacyNote { background: #ECEFF1; border-radius: 8px; }"));
     auto *noteRow = new QHBoxLayout(note);
     noteRow->addWidget(AssessmentUi::iconLabel(d::kPrivacy, QColor(0x54, 0x6E, 0x7A), 22), 0, Qt::AlignTop);
-    noteRow->addWidget(d::label(QStringLiteral("Connecting Drive means your school's photos and documents are stored in your Drive account. "
-                                               "Quorvale retains only references.")),
+    noteRow->addWidget(StationKit::label(QStringLiteral("Connecting Drive means your school's photos and documents are stored in your Drive account. "
+                                                        "Quorvale retains only references.")),
                        1);
     column->addWidget(note);
     column->addStretch(1);
@@ -160,40 +155,17 @@ void DriveSettingsPage::checkAdminAccess() {
 }
 
 QCoro::Task<> DriveSettingsPage::confirmDisconnect() {
-    namespace d = drive_settings_page_detail;
     QPointer<DriveSettingsPage> alive(this);
     bool yes = false;
     if (m_confirmAnswer) {
         yes = *m_confirmAnswer;
         m_confirmAnswer.reset();
     } else {
-        auto *box = new QWidget();
-        box->setObjectName(QStringLiteral("driveDisconnectDialog"));
-        box->setAttribute(Qt::WA_StyledBackground, true);
-        box->setStyleSheet(QStringLiteral("#driveDisconnectDialog { background: white; border-radius: 12px; }"));
-        box->setMaximumWidth(460);
-        auto *v = new QVBoxLayout(box);
-        v->setContentsMargins(20, 20, 20, 12);
-        v->addWidget(d::label(QStringLiteral("Disconnect Google Drive?"), QStringLiteral("font-size: 18px; font-weight: bold;")));
-        v->addWidget(d::label(QStringLiteral("New uploads will use Quorvale storage again. Existing files in your Drive will not be deleted.")));
-        auto *buttons = new QHBoxLayout();
-        buttons->addStretch(1);
-        auto *cancel = new QPushButton(QStringLiteral("Cancel"));
-        cancel->setObjectName(QStringLiteral("driveDisconnectCancel"));
-        cancel->setAccessibleName(QStringLiteral("Cancel"));
-        auto *go = new QPushButton(QStringLiteral("Disconnect"));
-        go->setObjectName(QStringLiteral("driveDisconnectConfirm"));
-        go->setAccessibleName(QStringLiteral("Disconnect"));
-        go->setStyleSheet(QStringLiteral("QPushButton { background: #F44336; color: white; border-radius: 8px; padding: 6px 14px; }"));
-        connect(cancel, &QPushButton::clicked, box, [] { Navigator::instance().back(false); });
-        connect(go, &QPushButton::clicked, box, [] { Navigator::instance().back(true); });
-        buttons->addWidget(cancel);
-        buttons->addWidget(go);
-        v->addLayout(buttons);
-        const QVariant answer = co_await Navigator::instance().showDialog(box);
+        const QString message = QStringLiteral("New uploads will use Quorvale storage again. Existing files in your Drive will not be deleted.");
+        const QString fill = QStringLiteral("#F44336");
+        yes = co_await StationKit::askToDisconnect(QStringLiteral("drive"), message, fill);
         if (!alive)
             co_return;
-        yes = answer.isValid() && answer.toBool();
     }
     if (!yes)
         co_return;
@@ -207,7 +179,7 @@ void DriveSettingsPage::render() {
     m_connect = nullptr;
     m_disconnect = nullptr;
     m_refresh = nullptr;
-    StationKit::clear(m_connectionHost);
+    LayoutReset::clear(m_connectionHost);
     m_connectionHost->addWidget(connectionCard());
 }
 
@@ -225,12 +197,12 @@ QWidget *DriveSettingsPage::connectionCard() {
     auto *texts = new QVBoxLayout();
     const QString mail = m_controller->email.get();
     m_heading = connected ? QStringLiteral("Connected as ") + (mail.isEmpty() ? QStringLiteral("Google Drive") : mail) : QStringLiteral("Not connected");
-    auto *heading = d::label(m_heading, QStringLiteral("font-weight: bold; font-size: 16px;"));
+    auto *heading = StationKit::label(m_heading, QStringLiteral("font-weight: bold; font-size: 16px;"));
     heading->setObjectName(QStringLiteral("driveHeading"));
     texts->addWidget(heading);
-    texts->addWidget(d::label(connected ? QStringLiteral("New gallery and resource uploads will be stored in your school Drive.")
-                                        : QStringLiteral("Connect once using the school Google account that should own uploaded files."),
-                              QStringLiteral("color: #424242;")));
+    texts->addWidget(StationKit::label(connected ? QStringLiteral("New gallery and resource uploads will be stored in your school Drive.")
+                                                 : QStringLiteral("Connect once using the school Google account that should own uploaded files."),
+                                       QStringLiteral("color: #424242;")));
     head->addLayout(texts, 1);
     col->addLayout(head);
 
@@ -238,11 +210,8 @@ QWidget *DriveSettingsPage::connectionCard() {
     buttons->setSpacing(12);
     const QString connectText = connected ? QStringLiteral("Reconnect Drive") : QStringLiteral("Connect Drive");
     m_connect = StationKit::button(connectText, m_controller->connecting.get() ? 0 : d::kLink, AssessmentUi::kBlue, QStringLiteral("driveConnect"));
-    if (m_controller->connecting.get()) {
-        auto *row = new QHBoxLayout(m_connect);
-        row->setContentsMargins(12, 0, 0, 0);
-        row->addWidget(StationKit::spinner(16, Qt::white), 0, Qt::AlignLeft | Qt::AlignVCenter);
-    }
+    if (m_controller->connecting.get())
+        StationKit::addBusySpinner(m_connect, Qt::white);
     m_connect->setEnabled(!busy);
     connect(m_connect, &QPushButton::clicked, this, [this] { fireAndForget(m_controller->connect(schoolId()), QStringLiteral("connect drive")); });
     buttons->addWidget(m_connect);
@@ -255,9 +224,7 @@ QWidget *DriveSettingsPage::connectionCard() {
                                                    " QPushButton:disabled { color: #BDBDBD; border-color: #BDBDBD; }"));
         if (m_controller->disconnecting.get()) {
             m_disconnect->setIcon(QIcon());
-            auto *row = new QHBoxLayout(m_disconnect);
-            row->setContentsMargins(12, 0, 0, 0);
-            row->addWidget(StationKit::spinner(16, d::kDarkRed), 0, Qt::AlignLeft | Qt::AlignVCenter);
+            StationKit::addBusySpinner(m_disconnect, d::kDarkRed);
         }
         m_disconnect->setEnabled(!busy);
         connect(m_disconnect, &QPushButton::clicked, this, [this] { fireAndForget(confirmDisconnect(), QStringLiteral("disconnect drive")); });

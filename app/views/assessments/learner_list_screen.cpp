@@ -41,14 +41,12 @@ QWidget *build(const RouteCtx &c) {
 const PageRegistry::Add route(QStringLiteral("/assessments/:id/learners"), &build);
 
 QString plural(int n) { return QStringLiteral(" uploaded script") + (n == 1 ? QString() : QStringLiteral("s")); }
-void discard(QWidget *w) {
-    if (!w)
-        return;
-    w->hide();
-    w->setParent(nullptr);
-    w->deleteLater();
-}
 } // namespace learner_list_screen_detail
+
+void LearnerListScreen::open(const Assessment &a) {
+    const QString route = QStringLiteral("/assessments/") + QString::number(a.id.value_or(0)) + QStringLiteral("/learners");
+    fireAndForget(AppNavigation::toNamed(route, RouteArgs::of(a)), route);
+}
 
 LearnerListScreen::LearnerListScreen(Assessment assessment, QWidget *parent) : QWidget(parent), m_assessment(std::move(assessment)) {
     namespace ui = AssessmentUi;
@@ -192,7 +190,7 @@ void LearnerListScreen::renderBulkButton() {
 
 void LearnerListScreen::renderSummary() {
     namespace ui = AssessmentUi;
-    learner_list_screen_detail::discard(m_summary);
+    AssessmentUi::discard(m_summary);
     m_summary = nullptr;
     const auto &progress = m_controller->markingProgress.get();
     if (!progress)
@@ -234,7 +232,7 @@ void LearnerListScreen::renderSummary() {
 
 void LearnerListScreen::renderGrid() {
     namespace ui = AssessmentUi;
-    learner_list_screen_detail::discard(m_grid);
+    AssessmentUi::discard(m_grid);
     m_grid = new QWidget();
     m_gridHost->addWidget(m_grid);
     if (m_controller->isLoading.get() || m_controller->learners.get().isEmpty()) {
@@ -434,9 +432,5 @@ QString LearnerListScreen::gridStateText() const {
 }
 
 bool LearnerListScreen::pressCard(int index) {
-    const auto cards = m_grid ? m_grid->findChildren<ClickableCard *>(QStringLiteral("learnerCard")) : QList<ClickableCard *>{};
-    if (index < 0 || index >= cards.size())
-        return false;
-    cards[index]->press();
-    return true;
+    return ClickableCard::pressAmong(m_grid, QStringLiteral("learnerCard"), index);
 }

@@ -21,6 +21,8 @@ class LearnerListScreen : public QWidget {
     Q_OBJECT
 public:
     explicit LearnerListScreen(Assessment assessment, QWidget *parent = nullptr);
+    // Opens this screen for `a` (the route carries the record).
+    static void open(const Assessment &a);
 
     bool aiBulkAvailable() const;
     int uploadedLearnerCount() const;

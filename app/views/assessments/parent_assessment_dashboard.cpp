@@ -29,13 +29,6 @@ std::optional<int> learnerId(const LearnersModal &l) {
         return 0;
     return AssessmentJson::wholeValue(Json(l.id));
 }
-void discard(QWidget *w) {
-    if (!w)
-        return;
-    w->hide();
-    w->setParent(nullptr);
-    w->deleteLater();
-}
 } // namespace parent_assessment_dashboard_detail
 
 ParentAssessmentDashboard::ParentAssessmentDashboard(QWidget *parent) : QWidget(parent) {
@@ -75,16 +68,16 @@ void ParentAssessmentDashboard::render() {
     if (m_chosen && m_selected && !kids.isEmpty()) {
         if (m_results && static_cast<ParentAssessmentView *>(m_results)->learnerId() == *m_selected)
             return;
-        d::discard(m_content);
+        AssessmentUi::discard(m_content);
         m_content = nullptr;
-        d::discard(m_results);
+        AssessmentUi::discard(m_results);
         m_results = new ParentAssessmentView(*m_selected, false);
         m_host->addWidget(m_results, 1);
         return;
     }
-    d::discard(m_results);
+    AssessmentUi::discard(m_results);
     m_results = nullptr;
-    d::discard(m_content);
+    AssessmentUi::discard(m_content);
     auto *scroll = new QScrollArea();
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -184,9 +177,5 @@ QString ParentAssessmentDashboard::emptyText() const {
 }
 
 bool ParentAssessmentDashboard::pressChild(int index) {
-    const auto cards = m_content ? m_content->findChildren<ClickableCard *>(QStringLiteral("parentChildCard")) : QList<ClickableCard *>{};
-    if (index < 0 || index >= cards.size())
-        return false;
-    cards[index]->press();
-    return true;
+    return ClickableCard::pressAmong(m_content, QStringLiteral("parentChildCard"), index);
 }

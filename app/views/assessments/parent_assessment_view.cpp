@@ -69,11 +69,7 @@ QString ParentAssessmentView::chipText(const Assessment &a) {
 
 void ParentAssessmentView::render() {
     namespace ui = AssessmentUi;
-    if (m_content) {
-        m_content->hide();
-        m_content->setParent(nullptr);
-        m_content->deleteLater();
-    }
+    AssessmentUi::discard(m_content);
     m_content = new QWidget();
     m_host->addWidget(m_content);
     auto *column = new QVBoxLayout(m_content);

@@ -20,6 +20,7 @@
 #include "views/assessments/station_kit.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace scanning_station_screen_detail {
 QWidget *build(const RouteCtx &c) {
@@ -36,12 +37,7 @@ constexpr char16_t kError = 0xe000;
 constexpr char16_t kPending = 0xef64;
 const QColor kRed{0xF4, 0x43, 0x36};
 
-QLabel *label(const QString &t, const QString &style = {}) {
-    auto *l = AssessmentUi::label(t, style);
-    l->setWordWrap(true);
-    return l;
-}
-QLabel *bold(const QString &t) { return label(t, QStringLiteral("font-weight: bold; font-size: 16px;")); }
+QLabel *bold(const QString &t) { return StationKit::label(t, QStringLiteral("font-weight: bold; font-size: 16px;")); }
 QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 } // namespace scanning_station_screen_detail
 
@@ -261,7 +257,7 @@ void ScanningStationScreen::render() {
     m_scanButton = nullptr;
     m_refresh = nullptr;
     m_finish = nullptr;
-    StationKit::clear(m_cards);
+    LayoutReset::clear(m_cards);
     m_pill->setVisible(m_scanning);
     m_cards->addWidget(infoCard());
     m_cards->addWidget(selectionCard());
@@ -288,7 +284,7 @@ QWidget *ScanningStationScreen::infoCard() {
     for (const char *line : {"Scan student assessments one-by-one with automatic QR detection.", "• Select your scanner (USB or Network)",
                              "• Place assessment with QR coversheet face-up", "• Click \"Scan Next Student\"",
                              "• System automatically groups pages by student"})
-        col->addWidget(d::label(QString::fromUtf8(line)));
+        col->addWidget(StationKit::label(QString::fromUtf8(line)));
     return card;
 }
 
@@ -319,17 +315,17 @@ QWidget *ScanningStationScreen::selectionCard() {
         box->setStyleSheet(QStringLiteral("#noScannersBox { border: 1px solid %1; border-radius: 8px; }").arg(AssessmentUi::hex(AssessmentUi::kOrange)));
         auto *inner = new QVBoxLayout(box);
         inner->addWidget(AssessmentUi::iconLabel(d::kScanner, AssessmentUi::kOrange, 48), 0, Qt::AlignHCenter);
-        auto *title = d::label(QStringLiteral("No scanners detected"), QStringLiteral("font-weight: bold;"));
+        auto *title = StationKit::label(QStringLiteral("No scanners detected"), QStringLiteral("font-weight: bold;"));
         title->setAlignment(Qt::AlignCenter);
         inner->addWidget(title);
-        auto *hint = d::label(QStringLiteral("Make sure:\n• Scanner is powered on and connected\n• Scanner driver is installed\n"
-                                             "• Dynamsoft Service is running"));
+        auto *hint = StationKit::label(QStringLiteral("Make sure:\n• Scanner is powered on and connected\n• Scanner driver is installed\n"
+                                                      "• Dynamsoft Service is running"));
         hint->setAlignment(Qt::AlignCenter);
         inner->addWidget(hint);
         col->addWidget(box);
         return card;
     }
-    col->addWidget(d::label(QStringLiteral("Select Scanner"), QStringLiteral("color: grey;")));
+    col->addWidget(StationKit::label(QStringLiteral("Select Scanner"), QStringLiteral("color: grey;")));
     m_scannerBox = new QComboBox;
     m_scannerBox->setObjectName(QStringLiteral("stationScannerBox"));
     m_scannerBox->setAccessibleName(QStringLiteral("Select Scanner"));
@@ -358,7 +354,7 @@ QWidget *ScanningStationScreen::selectionCard() {
         ok->setStyleSheet(QStringLiteral("#scannerReadyBox { background: #E8F5E9; border-radius: 8px; }"));
         auto *row = new QHBoxLayout(ok);
         row->addWidget(AssessmentUi::iconLabel(d::kCheckCircle, AssessmentUi::kGreen, 20));
-        row->addWidget(d::label(QStringLiteral("Scanner ready"), QStringLiteral("font-weight: bold;")), 1);
+        row->addWidget(StationKit::label(QStringLiteral("Scanner ready"), QStringLiteral("font-weight: bold;")), 1);
         col->addWidget(ok);
     }
     return card;
@@ -371,7 +367,7 @@ QWidget *ScanningStationScreen::settingsCard() {
     card->setObjectName(QStringLiteral("stationSettingsCard"));
     col->addWidget(d::bold(QStringLiteral("Scanner Settings")));
     auto *resRow = new QHBoxLayout();
-    resRow->addWidget(d::label(QStringLiteral("Resolution (DPI):")), 1);
+    resRow->addWidget(StationKit::label(QStringLiteral("Resolution (DPI):")), 1);
     m_resolutionBox = new QComboBox;
     m_resolutionBox->setObjectName(QStringLiteral("stationResolution"));
     m_resolutionBox->setAccessibleName(QStringLiteral("Resolution (DPI)"));
@@ -385,7 +381,7 @@ QWidget *ScanningStationScreen::settingsCard() {
     resRow->addWidget(m_resolutionBox);
     col->addLayout(resRow);
     auto *colorRow = new QHBoxLayout();
-    colorRow->addWidget(d::label(QStringLiteral("Color Mode:")), 1);
+    colorRow->addWidget(StationKit::label(QStringLiteral("Color Mode:")), 1);
     m_colorBox = new QComboBox;
     m_colorBox->setObjectName(QStringLiteral("stationColorMode"));
     m_colorBox->setAccessibleName(QStringLiteral("Color Mode"));
@@ -413,8 +409,8 @@ QWidget *ScanningStationScreen::controlsCard() {
         m_scanButton->setMinimumHeight(56);
         connect(m_scanButton, &QPushButton::clicked, this, [this] { fireAndForget(stopScanning(), QStringLiteral("stop scanning")); });
         col->addWidget(m_scanButton);
-        auto *note = d::label(QStringLiteral("Scanner will automatically stop when QR code is detected and student is complete"),
-                              QStringLiteral("background: #FFF3E0; border-radius: 6px; padding: 8px;"));
+        auto *note = StationKit::label(QStringLiteral("Scanner will automatically stop when QR code is detected and student is complete"),
+                                       QStringLiteral("background: #FFF3E0; border-radius: 6px; padding: 8px;"));
         col->addWidget(note);
     } else {
         const QString text = m_students.isEmpty() ? QStringLiteral("Start Scanning") : QStringLiteral("Scan Next Student");
@@ -433,7 +429,7 @@ QWidget *ScanningStationScreen::currentScanCard() {
     card->setObjectName(QStringLiteral("stationCurrentScanCard"));
     auto *row = new QHBoxLayout();
     row->addWidget(StationKit::spinner(18, AssessmentUi::kBlue));
-    row->addWidget(d::label(QStringLiteral("Scanning in progress..."), QStringLiteral("font-weight: bold;")), 1);
+    row->addWidget(StationKit::label(QStringLiteral("Scanning in progress..."), QStringLiteral("font-weight: bold;")), 1);
     col->addLayout(row);
     return card;
 }
@@ -470,8 +466,8 @@ QWidget *ScanningStationScreen::studentsCard() {
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(AssessmentUi::iconBadge(icon, color, 51, 36, true));
         auto *texts = new QVBoxLayout();
-        texts->addWidget(d::label(s.name, QStringLiteral("font-weight: bold;")));
-        texts->addWidget(d::label(QString::number(s.pageCount) + QStringLiteral(" pages"), QStringLiteral("color: grey;")));
+        texts->addWidget(StationKit::label(s.name, QStringLiteral("font-weight: bold;")));
+        texts->addWidget(StationKit::label(QString::number(s.pageCount) + QStringLiteral(" pages"), QStringLiteral("color: grey;")));
         row->addLayout(texts, 1);
         if (s.status == QLatin1String("uploading"))
             row->addWidget(StationKit::spinner(16, AssessmentUi::kBlue));

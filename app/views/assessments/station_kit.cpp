@@ -1,8 +1,9 @@
 #include "views/assessments/station_kit.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPen>
-#include <QLayoutItem>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -10,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/navigator.h"
 #include "views/assessments/assessment_ui.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -94,20 +96,43 @@ QScrollArea *StationKit::scrollBody(QVBoxLayout **column, int margin, int spacin
     return scroll;
 }
 
-void StationKit::clear(QVBoxLayout *layout) {
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout *inner = item->layout()) {
-            while (QLayoutItem *child = inner->takeAt(0)) {
-                if (QWidget *cw = child->widget()) {
-                    cw->hide();
-                    cw->deleteLater();
-                }
-                delete child;
-            }
-        }
-        delete item;
-    }
+QLabel *StationKit::label(const QString &text, const QString &style) {
+    auto *l = AssessmentUi::label(text, style);
+    l->setWordWrap(true);
+    return l;
+}
+
+void StationKit::addBusySpinner(QPushButton *button, const QColor &color) {
+    auto *row = new QHBoxLayout(button);
+    row->setContentsMargins(12, 0, 0, 0);
+    row->addWidget(spinner(16, color), 0, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+QCoro::Task<bool> StationKit::askToDisconnect(QString namePrefix, QString message, QString confirmFill) {
+    const QString boxName = namePrefix + QStringLiteral("DisconnectDialog");
+    auto *box = new QWidget();
+    box->setObjectName(boxName);
+    box->setAttribute(Qt::WA_StyledBackground, true);
+    box->setStyleSheet(QStringLiteral("#") + boxName + QStringLiteral(" { background: white; border-radius: 12px; }"));
+    box->setMaximumWidth(460);
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(20, 20, 20, 12);
+    v->addWidget(label(QStringLiteral("Disconnect Google Drive?"), QStringLiteral("font-size: 18px; font-weight: bold;")));
+    v->addWidget(label(message));
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(namePrefix + QStringLiteral("DisconnectCancel"));
+    cancel->setAccessibleName(QStringLiteral("Cancel"));
+    auto *go = new QPushButton(QStringLiteral("Disconnect"));
+    go->setObjectName(namePrefix + QStringLiteral("DisconnectConfirm"));
+    go->setAccessibleName(QStringLiteral("Disconnect"));
+    go->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; padding: 6px 14px; }").arg(confirmFill));
+    QObject::connect(cancel, &QPushButton::clicked, box, [] { Navigator::instance().back(false); });
+    QObject::connect(go, &QPushButton::clicked, box, [] { Navigator::instance().back(true); });
+    buttons->addWidget(cancel);
+    buttons->addWidget(go);
+    v->addLayout(buttons);
+    const QVariant answer = co_await Navigator::instance().showDialog(box);
+    co_return answer.isValid() && answer.toBool();
 }

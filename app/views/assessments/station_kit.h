@@ -1,10 +1,13 @@
 #pragma once
 // Small building blocks of the upload, scanning and cloud screens: a rounded card, a filled button
-// with an icon (accessible name = its text), a busy spinner and a scrolling page body.
+// with an icon (accessible name = its text), a busy spinner, a scrolling page body, a wrapping
+// label and the question asked before Google Drive is disconnected.
 #include <QColor>
 #include <QString>
+#include <qcoro/qcorotask.h>
 
 class QFrame;
+class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -19,6 +22,12 @@ QPushButton *button(const QString &text, char16_t icon, const QColor &fill, cons
 QWidget *spinner(int size, const QColor &color, QWidget *parent = nullptr);
 // A scroll area whose body is a column with `margin` around and `spacing` between items.
 QScrollArea *scrollBody(QVBoxLayout **column, int margin, int spacing, QWidget *parent = nullptr);
-// Removes every item of a layout, deleting its widgets.
-void clear(QVBoxLayout *layout);
+// A plain-text label that wraps.
+QLabel *label(const QString &text, const QString &style = {});
+// A 16-pixel spinner at the left inside a button whose action is running.
+void addBusySpinner(QPushButton *button, const QColor &color);
+// "Disconnect Google Drive?" with `message`, Cancel and a Disconnect button filled with `confirmFill`
+// (a style-sheet colour); the dialog and its buttons are named `<namePrefix>DisconnectDialog`,
+// `...Cancel` and `...Confirm`. True only when Disconnect was pressed.
+QCoro::Task<bool> askToDisconnect(QString namePrefix, QString message, QString confirmFill);
 } // namespace StationKit

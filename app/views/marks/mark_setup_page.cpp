@@ -26,6 +26,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace mark_setup_page_detail {
 const PageRegistry::Add route(QStringLiteral("/MarkSetupPage"), [](const RouteCtx &c) { return new MarkSetupPage(c.arguments); });
@@ -218,13 +219,7 @@ void MarkSetupPage::toggle(const SubjectModal &s) {
 }
 
 void MarkSetupPage::renderSubjects() {
-    while (QLayoutItem *item = m_listLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    LayoutReset::clear(m_listLayout);
     QString status;
     QString style = QStringLiteral("color: #616161;");
     if (m_grade.isEmpty())

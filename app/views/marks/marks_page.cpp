@@ -29,6 +29,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace marks_page_detail {
 const PageRegistry::Add route(QStringLiteral("/MarksPage"), [](const RouteCtx &) { return new MarksPage(); });
@@ -183,13 +184,7 @@ void MarksPage::render() {
         const QSignalBlocker block(m_tabs);
         m_tabs->setCurrentIndex(m_subject);
     }
-    while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    LayoutReset::clear(m_bodyLayout);
     if (m_loading)
         return;
     m_termRow = new QWidget();

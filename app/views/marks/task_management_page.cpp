@@ -16,6 +16,7 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/checked_label_room.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace task_management_page_detail {
 QLabel *text(const QString &s, const QString &style, const char *name = nullptr) {
@@ -129,13 +130,7 @@ void TaskManagementPage::render() {
     }
     row->addStretch(1);
 
-    while (QLayoutItem *item = m_listLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    LayoutReset::clear(m_listLayout);
     if (m_loading) {
         m_listLayout->addWidget(text(QStringLiteral("Loading..."), QStringLiteral("color: #616161;")));
     } else if (m_failed) {
