@@ -28,6 +28,7 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace access_control_page_detail {
 const PageRegistry::Add page(QStringLiteral("/accessControlPage"), [](const RouteCtx &) { return new AccessControlPage(); });
@@ -115,11 +116,7 @@ QCoro::Task<> AccessControlPage::startDatePicker() {
 
 void AccessControlPage::render() {
     using namespace access_control_page_detail;
-    while (QLayoutItem *it = m_body->takeAt(0)) {
-        if (it->widget())
-            it->widget()->deleteLater();
-        delete it;
-    }
+    LayoutReset::clear(m_body);
     const AccessControlModel &m = ctrl()->member.get();
     QWidget *view = m.isActive() ? activeView() : m.isPending() ? pendingView() : applyView();
     m_body->addWidget(view);

@@ -19,6 +19,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_auto_complete.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace act_attendance_detail {
 const PageRegistry::Add page(QStringLiteral("/actAttendance"), [](const RouteCtx &) { return new ActAttendance(); });
@@ -83,11 +84,7 @@ ActAttendance::ActAttendance(QWidget *parent) : QWidget(parent) {
 }
 
 void ActAttendance::renderActivities() {
-    while (QLayoutItem *it = m_activityLayout->takeAt(0)) {
-        if (it->widget())
-            it->widget()->deleteLater();
-        delete it;
-    }
+    LayoutReset::clear(m_activityLayout);
     QStringList names;
     // The chosen event stays chosen only while the list still has it (another school's list, or
     // none yet after a switch, does not).

@@ -27,6 +27,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/k_auto_complete.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace act_events_detail {
 const PageRegistry::Add page(QStringLiteral("/actEvents"), [](const RouteCtx &) { return new ActEvents(); });
@@ -238,11 +239,7 @@ QWidget *ActEvents::taskPanel(const QString &actId) {
         if (!listGuard)
             return;
         auto *lay = static_cast<QVBoxLayout *>(listGuard->layout());
-        while (QLayoutItem *it = lay->takeAt(0)) {
-            if (it->widget())
-                it->widget()->deleteLater();
-            delete it;
-        }
+        LayoutReset::clear(lay);
         auto *c = Di::tryFind<ActivitiesController>();
         const QList<ActivitiesTaskModel> tasks = c ? c->activityTasks.get() : QList<ActivitiesTaskModel>{};
         if (tasks.isEmpty()) {

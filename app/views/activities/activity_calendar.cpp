@@ -30,6 +30,7 @@
 #include "widgets/input/fixed_auto_complete.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace activity_calendar_detail {
 const PageRegistry::Add component(QStringLiteral("CalendarComponent"), [](const RouteCtx &) { return new CalendarComponent(); });
@@ -116,11 +117,7 @@ QCoro::Task<> SportCalendar::load() {
 
 void SportCalendar::render() {
     using namespace activity_calendar_detail;
-    while (QLayoutItem *it = m_body->takeAt(0)) {
-        if (it->widget())
-            it->widget()->deleteLater();
-        delete it;
-    }
+    LayoutReset::clear(m_body);
     LaravelActivitiesController *c = ctrl();
     QPointer<SportCalendar> self(this);
     if (!c->activityTypes.get().isEmpty()) {

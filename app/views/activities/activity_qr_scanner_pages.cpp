@@ -28,22 +28,13 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace activity_qr_scanner_pages_detail {
 const PageRegistry::Add v2(QStringLiteral("/ActivityQRScannerPageV2"), [](const RouteCtx &) { return new ActivityQRScannerPageV2(); });
 const PageRegistry::Add v1(QStringLiteral("/ActivityQRScannerPage"), [](const RouteCtx &) { return new ActivityQRScannerPage(); });
 
 const QString kUnknown = QStringLiteral("Unknown Activity");
-
-void clear(QVBoxLayout *l) {
-    while (QLayoutItem *it = l->takeAt(0)) {
-        if (it->widget())
-            it->widget()->deleteLater();
-        else if (it->layout())
-            delete it->layout();
-        delete it;
-    }
-}
 
 QLabel *label(const QString &text, const char *name = nullptr, const QString &style = {}) {
     auto *l = new QLabel(text);
@@ -201,7 +192,7 @@ void ActivityQRScannerPageV2::resetAndReload() {
 
 void ActivityQRScannerPageV2::render() {
     using namespace activity_qr_scanner_pages_detail;
-    clear(m_body);
+    LayoutReset::clear(m_body);
     if (m_loading) {
         m_body->addWidget(label(QStringLiteral("Loading activities..."), "checkInLoading"));
         return;
@@ -391,7 +382,7 @@ QCoro::Task<> ActivityQRScannerPage::loadCurrentLearner() {
 
 void ActivityQRScannerPage::render() {
     using namespace activity_qr_scanner_pages_detail;
-    clear(m_body);
+    LayoutReset::clear(m_body);
     if (m_loading) {
         m_body->addWidget(label(QStringLiteral("Loading activities..."), "checkInLoading"));
         return;

@@ -36,6 +36,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace chat_view_page_detail {
 // The composer: Enter sends, Shift+Enter starts a new line, Tab moves on.
@@ -80,12 +81,19 @@ char16_t fileIcon(const QString &name) {
     return 0xe226; // attach_file
 }
 
-void clearLayout(QLayout *l) {
-    while (QLayoutItem *item = l->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+// Hands an attachment's address to the system's own application: true once it was opened. An
+// address no application takes is not handed over, nor is any once the page has closed.
+QCoro::Task<bool> launchExternally(QString address, QPointer<ChatViewPage> page) {
+    auto launcher = Plugins::get<IUrlLauncher>();
+    const QUrl url(address);
+    bool can = false;
+    if (launcher && !address.isEmpty())
+        can = co_await launcher->canLaunch(url);
+    if (!page || !can)
+        co_return false;
+    bool launched = false; // assigned, not initialised, for GCC 12 (see sendMessage)
+    launched = co_await launcher->launch(url, LaunchMode::ExternalApplication);
+    co_return launched;
 }
 } // namespace chat_view_page_detail
 
@@ -305,7 +313,7 @@ void ChatViewPage::rebuildRecipients() {
     if (!isTeacherOrAdmin())
         return;
     auto *l = m_recipients->layout();
-    chat_view_page_detail::clearLayout(l);
+    LayoutReset::clear(l);
     auto *row = static_cast<QHBoxLayout *>(l);
     row->setContentsMargins(12, 6, 12, 6);
     QLabel *sendIcon = MaterialIcons::label(0xe1b1 /* send_to_mobile */, 18, ChatUi::grey);
@@ -763,21 +771,11 @@ QCoro::Task<> ChatViewPage::openAttachment(QString address, QString name) {
             co_await Navigator::instance().showDialog(viewer, o);
             co_return;
         }
-        auto launcher = Plugins::get<IUrlLauncher>();
-        const QUrl url(address);
-        bool can = false;
-        if (launcher && !address.isEmpty())
-            can = co_await launcher->canLaunch(url);
+        bool opened = false; // assigned, not initialised, for GCC 12 (see sendMessage)
+        opened = co_await chat_view_page_detail::launchExternally(address, alive);
         if (!alive)
             co_return;
-        if (!can) {
-            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Could not open file"), true);
-            co_return;
-        }
-        const bool launched = co_await launcher->launch(url, LaunchMode::ExternalApplication);
-        if (!alive)
-            co_return;
-        if (!launched)
+        if (!opened)
             ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Could not open file"), true);
     } catch (const std::exception &) {
         if (alive)
@@ -788,19 +786,8 @@ QCoro::Task<> ChatViewPage::openAttachment(QString address, QString name) {
 QCoro::Task<> ChatViewPage::downloadFile(QString address, QString name) {
     QPointer<ChatViewPage> alive(this);
     try {
-        auto launcher = Plugins::get<IUrlLauncher>();
-        const QUrl url(address);
-        bool can = false;
-        if (launcher && !address.isEmpty())
-            can = co_await launcher->canLaunch(url);
-        if (!alive)
-            co_return;
-        if (!can) {
-            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Could not download file"), true);
-            co_return;
-        }
         bool launched = false; // assigned, not initialised, for GCC 12 (see sendMessage)
-        launched = co_await launcher->launch(url, LaunchMode::ExternalApplication);
+        launched = co_await chat_view_page_detail::launchExternally(address, alive);
         if (!alive)
             co_return;
         if (!launched) {

@@ -23,6 +23,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace class_chats_tab_detail {
 std::optional<int> whole(const QString &text) {
@@ -76,11 +77,7 @@ void ClassChatsTab::rebuild() {
         m_stack->setCurrentIndex(1);
         return;
     }
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_rows);
     for (const LearnerClassGroup &g : learnerClassGroups.get()) {
         m_rows->addWidget(learnerHeader(g));
         for (const LearnerClassModel &c : g.classes)

@@ -19,6 +19,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace moderation_queue_page_detail {
 QWidget *statCard(const QString &label, const QString &value, char16_t icon, const QColor &color, const QString &name) {
@@ -172,13 +173,7 @@ void ModerationQueuePage::chooseRoom(std::optional<QString> roomId) {
 void ModerationQueuePage::rebuildStats() {
     using namespace moderation_queue_page_detail;
     const QList<ChatRoomModerationStats> stats = ChatController::to().roomModerationStats.get();
-    while (QLayoutItem *item = m_statsRow->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        if (item->layout())
-            delete item->layout();
-        delete item;
-    }
+    LayoutReset::clear(m_statsRow);
     m_stats->setVisible(!stats.isEmpty());
     m_filterRow->setVisible(!stats.isEmpty());
     int total = 0, oldest = 0;
@@ -245,11 +240,7 @@ void ModerationQueuePage::rebuildList() {
         m_shownCards = cards;
         return;
     }
-    while (QLayoutItem *item = m_cards->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_cards);
     m_shown = list;
     m_shownCards.clear();
     for (const ChatPendingMessageModel &m : list) {

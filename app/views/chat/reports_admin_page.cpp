@@ -24,6 +24,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace reports_admin_page_detail {
 const PageRegistry::Add page(QStringLiteral("/admin/reports"), [](const RouteCtx &) { return new ReportsAdminPage(); });
@@ -167,11 +168,7 @@ void ReportsAdminPage::rebuildList() {
         m_stack->setCurrentIndex(0);
         return;
     }
-    while (QLayoutItem *item = m_cards->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_cards);
     if (reports.get().isEmpty()) {
         delete m_empty->layout();
         qDeleteAll(m_empty->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));

@@ -27,6 +27,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace class_management_page_detail {
 const PageRegistry::Add page(QStringLiteral("/ClassManagementPage"), [](const RouteCtx &) { return new ClassManagementPage(); });
@@ -197,10 +198,7 @@ QString ClassManagementPage::titleText() const { return m_title->text(); }
 QString ClassManagementPage::rosterCountText() const { return m_rosterCount->text(); }
 
 void ClassManagementPage::rebuildCards() {
-    while (QLayoutItem *item = m_cardsGrid->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutReset::clear(m_cardsGrid);
     const int columns = m_cardsBox->width() >= 640 ? 2 : 1;
     m_columns = columns;
     // The timetable controller holds the one day last opened, no whole week: the cards show no

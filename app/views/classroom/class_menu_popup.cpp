@@ -31,6 +31,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/fixed_auto_complete.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace class_menu_popup_detail {
 using ClassroomTexts::tr;
@@ -298,10 +299,7 @@ AddLearnerSheet::AddLearnerSheet(QWidget *parent) : QWidget(parent) {
 }
 
 void AddLearnerSheet::renderChips() {
-    while (QLayoutItem *item = m_chipRow->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutReset::clear(m_chipRow);
     for (int i = 0; i < m_chosen.size(); ++i) {
         auto *chip = new QToolButton;
         chip->setText(m_chosen[i].fullName + QStringLiteral("  ✕"));

@@ -39,12 +39,6 @@ void bar(const QString &title, const QString &message, quint32 argb) {
 }
 QString learnersWord(qsizetype n) { return n >= 2 ? QStringLiteral(" learners") : QStringLiteral(" learner"); }
 
-QFrame *divider() {
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    return line;
-}
 QPushButton *timeField(const QString &label, const QString &name) {
     auto *b = new QPushButton;
     b->setObjectName(name);
@@ -101,7 +95,7 @@ ClassPermissionSlipForm::ClassPermissionSlipForm(QList<LearnersModal> learners, 
         syncBoxes();
     });
     col->addWidget(m_needToGo);
-    col->addWidget(divider());
+    col->addWidget(ClassroomUi::divider());
     m_where = new QLineEdit;
     m_where->setObjectName(QStringLiteral("formWhere"));
     m_where->setPlaceholderText(QStringLiteral("Where"));
@@ -119,7 +113,7 @@ ClassPermissionSlipForm::ClassPermissionSlipForm(QList<LearnersModal> learners, 
         m_whereBoxes << b;
         col->addWidget(b);
     }
-    col->addWidget(divider());
+    col->addWidget(ClassroomUi::divider());
     col->addWidget(ClassroomUi::label(QStringLiteral("Time (Optional)"), 13, QColor(0x21, 0x21, 0x21), 700));
     auto *times = new QHBoxLayout;
     m_startField = timeField(QStringLiteral("Start Time"), QStringLiteral("formStartTime"));

@@ -1,5 +1,6 @@
 #include "views/classroom/classroom_ui.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -107,3 +108,10 @@ QWidget *ClassroomUi::section(const QString &title, const QString &objectName, b
 }
 
 QWidget *ClassroomUi::badge(quint32 argb, int size) { return new classroom_ui_detail::Badge(argb, size); }
+
+QFrame *ClassroomUi::divider() {
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    return line;
+}

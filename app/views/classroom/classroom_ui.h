@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -28,4 +29,6 @@ QPushButton *option(const QString &text, const QString &objectName, std::functio
 QWidget *section(const QString &title, const QString &objectName, bool open, QVBoxLayout **column);
 // A round badge of the attendance colour.
 QWidget *badge(quint32 argb, int size = 18);
+// The light grey rule between the parts of a permission slip form.
+QFrame *divider();
 } // namespace ClassroomUi

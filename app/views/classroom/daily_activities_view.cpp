@@ -21,6 +21,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace daily_activities_view_detail {
 const PageRegistry::Add view(QStringLiteral("dailyActivities_VIEW"),
@@ -133,11 +134,7 @@ QCoro::Task<> DailyActivitiesView::load() {
 }
 
 void DailyActivitiesView::renderList() {
-    while (QLayoutItem *item = m_list->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_list);
     if (m_loading) {
         auto *spinner = new QProgressBar;
         spinner->setObjectName(QStringLiteral("activitiesSpinner"));

@@ -22,6 +22,7 @@
 #include "utils/k_toasties.h"
 #include "utils/top_snack_bar.h"
 #include "views/chat/chat_view_page.h"
+#include "views/classroom/absent_reason_drop.h"
 #include "views/classroom/class_permission_slip_form.h"
 #include "views/classroom/classroom_ui.h"
 #include "views/classroom/merit_dialog.h"
@@ -472,12 +473,8 @@ AbsenceForm::AbsenceForm(QString learnerId, bool withReason, QWidget *parent)
         dates->addWidget(start);
         dates->addWidget(end);
         col->addLayout(dates);
-        m_reason = new KDropDown({}, [this](const QString &v) { chooseReason(v); }, QString(), QStringLiteral("Reason"));
-        m_reason->setObjectName(QStringLiteral("reasonDrop"));
+        m_reason = AbsentReasonDrop::make();
         col->addWidget(m_reason);
-        fillReasons();
-        if (auto *reasons = Di::tryFind<SaSamsController>())
-            connect(&reasons->absentReasons, &Notifier::changed, this, [this] { fillReasons(); });
     }
     col->addWidget(ClassroomUi::button(QStringLiteral("Add"), QStringLiteral("absenceAddButton"), ClassroomUi::kBrand, [this] { add(); }));
 }
@@ -518,28 +515,7 @@ QCoro::Task<> AbsenceForm::pickEndDate() {
     }
 }
 
-void AbsenceForm::fillReasons() {
-    if (!m_reason)
-        return;
-    QStringList texts;
-    if (auto *reasons = Di::tryFind<SaSamsController>())
-        for (const SasamsAbsentReasonsModel &r : reasons->absentReasons.get())
-            texts << r.reason;
-    m_reason->setItems(texts);
-    if (auto *reasons = Di::tryFind<SaSamsController>(); reasons && reasons->selectedReason.get())
-        m_reason->setValue(reasons->selectedReason.get()->reason);
-}
-
-void AbsenceForm::chooseReason(const QString &reason) {
-    auto *reasons = Di::tryFind<SaSamsController>();
-    if (!reasons)
-        return;
-    for (const SasamsAbsentReasonsModel &r : reasons->absentReasons.get())
-        if (r.reason == reason) {
-            reasons->setSelectedReason(r);
-            return;
-        }
-}
+void AbsenceForm::chooseReason(const QString &reason) { AbsentReasonDrop::choose(reason); }
 
 void AbsenceForm::add() {
     using learner_dialog_detail::classes;

@@ -68,7 +68,6 @@ public:
     QCoro::Task<> pickEndDate();
 
 private:
-    void fillReasons();
     QString m_learnerId;
     bool m_withReason;
     QDate m_endFirst;

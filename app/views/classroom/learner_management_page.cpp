@@ -43,6 +43,7 @@
 #include "widgets/input/k_switch.h"
 #include "widgets/input/teacher_auto_complete_modal.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 #include "widgets/utils/write_in_flight.h"
 
 namespace learner_management_page_detail {
@@ -340,10 +341,7 @@ QWidget *LearnerManagementPage::typeTab(int index) {
     // the field itself keeps a chosen teacher for good). The selected teacher stays chosen.
     m_teacherPickerResets << [teacherText, slot, newPicker] {
         teacherText->clear();
-        if (QLayoutItem *old = slot->takeAt(0)) {
-            delete old->widget();
-            delete old;
-        }
+        LayoutReset::clear(slot);
         slot->addWidget(newPicker());
     };
     QLabel *hint = ClassroomUi::label(tr("Please select a teacher with classes"), 13, QColor(0x61, 0x61, 0x61));
@@ -638,10 +636,7 @@ void LearnerManagementPage::openAddClassPopup(int tab) {
         if (!box)
             co_return;
         QLayout *l = box->layout();
-        while (QLayoutItem *item = l->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        LayoutReset::clear(l);
         if (!list) {
             l->addWidget(ClassroomUi::label(ClassroomTexts::tr("No classes found"), 12));
             co_return;

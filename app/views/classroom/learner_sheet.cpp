@@ -27,6 +27,7 @@
 #include "ui/navigator.h"
 #include "utils/formatters.h"
 #include "utils/top_snack_bar.h"
+#include "views/classroom/absent_reason_drop.h"
 #include "views/classroom/classroom_ui.h"
 #include "views/classroom/learner_dialog.h"
 #include "views/classroom/learner_management_page.h"
@@ -41,6 +42,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/safe_image.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace learner_sheet_detail {
 namespace Actions = LearnerSheetActions;
@@ -460,11 +462,7 @@ QCoro::Task<> LearnerSheetView::loadHistory() {
 
 void LearnerSheetView::showHistory() {
     using namespace learner_sheet_detail;
-    while (QLayoutItem *item = m_historyColumn->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_historyColumn);
     if (m_loading) {
         QLabel *spin = text(QStringLiteral("Loading…"), 11, 0xFF1E40AF);
         spin->setObjectName(QStringLiteral("historyLoading"));
@@ -740,12 +738,8 @@ SheetAttendanceForm::SheetAttendanceForm(LearnersModal learner, Kind kind, QWidg
         dates->addWidget(captioned(QStringLiteral("End Date"), m_endField));
         col->addLayout(dates);
         showDates();
-        m_reasonDrop = new KDropDown({}, [this](const QString &v) { chooseReason(v); }, QString(), QStringLiteral("Reason"));
-        m_reasonDrop->setObjectName(QStringLiteral("reasonDrop"));
+        m_reasonDrop = AbsentReasonDrop::make();
         col->addWidget(m_reasonDrop);
-        fillReasons();
-        if (auto *reasons = Di::tryFind<SaSamsController>())
-            connect(&reasons->absentReasons, &Notifier::changed, this, [this] { fillReasons(); });
     }
     const QString confirmText = kind == Kind::SignOutAtOffice ? m_texts.confirm : QStringLiteral("Add");
     col->addWidget(ClassroomUi::button(confirmText, QStringLiteral("attendanceConfirm"), QColor(0x1E, 0x40, 0xAF), [this] { confirm(); }));
@@ -758,29 +752,7 @@ void SheetAttendanceForm::showDates() {
         m_endField->setText(m_endDate);
 }
 
-void SheetAttendanceForm::fillReasons() {
-    if (!m_reasonDrop)
-        return;
-    QStringList texts;
-    auto *reasons = Di::tryFind<SaSamsController>();
-    if (reasons)
-        for (const SasamsAbsentReasonsModel &r : reasons->absentReasons.get())
-            texts << r.reason;
-    m_reasonDrop->setItems(texts);
-    if (reasons && reasons->selectedReason.get())
-        m_reasonDrop->setValue(reasons->selectedReason.get()->reason);
-}
-
-void SheetAttendanceForm::chooseReason(const QString &reason) {
-    auto *reasons = Di::tryFind<SaSamsController>();
-    if (!reasons)
-        return;
-    for (const SasamsAbsentReasonsModel &r : reasons->absentReasons.get())
-        if (r.reason == reason) {
-            reasons->setSelectedReason(r);
-            return;
-        }
-}
+void SheetAttendanceForm::chooseReason(const QString &reason) { AbsentReasonDrop::choose(reason); }
 
 QCoro::Task<> SheetAttendanceForm::pickStartDate() {
     QPointer<SheetAttendanceForm> alive(this);

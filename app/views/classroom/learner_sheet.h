@@ -101,7 +101,6 @@ public:
     void confirm();
 
 private:
-    void fillReasons();
     void showDates();
     LearnersModal m_learner;
     Kind m_kind;

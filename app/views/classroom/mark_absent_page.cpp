@@ -22,6 +22,7 @@
 #include "views/classroom/classroom_ui.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace mark_absent_page_detail {
 using ClassroomTexts::tr;
@@ -183,11 +184,7 @@ void MarkAbsentPage::fillReasonBox(QComboBox *box, const QString &placeholder, c
 
 void MarkAbsentPage::rebuildCards() {
     using namespace mark_absent_page_detail;
-    while (QLayoutItem *item = m_cards->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_cards);
     m_cardParts.clear();
     const QList<LearnersModal> learners = m_form->learnerList();
     for (int i = 0; i < learners.size(); ++i) {

@@ -16,6 +16,7 @@
 #include "utils/type_util.h"
 #include "views/classroom/classroom_ui.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace merits_page_detail {
 const PageRegistry::Add page(QStringLiteral("MeritsPage"), [](const RouteCtx &c) {
@@ -94,10 +95,7 @@ QStringList MeritsPage::badgeTexts() const {
 }
 
 void MeritsPage::render() {
-    while (QLayoutItem *item = m_body->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutReset::clear(m_body);
     if (m_loading) {
         QLabel *busy = ClassroomUi::label(QStringLiteral("Loading..."), 13, QColor(0x75, 0x75, 0x75));
         busy->setAlignment(Qt::AlignCenter);

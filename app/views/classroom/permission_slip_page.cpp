@@ -34,13 +34,6 @@ void bar(const QString &title, const QString &message, quint32 argb) {
     Toaster::post(t);
 }
 
-QFrame *divider() {
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    return line;
-}
-
 QLineEdit *field(const QString &hint, const QString &name) {
     auto *f = new QLineEdit;
     f->setObjectName(name);
@@ -103,12 +96,12 @@ PermissionSlipPage::PermissionSlipPage(QWidget *parent) : QWidget(parent) {
         col->addWidget(b);
     };
     box(QString::fromUtf8(PermissionSlip::kNeedToGo), m_reason, m_reasonBoxes);
-    col->addWidget(divider());
+    col->addWidget(ClassroomUi::divider());
     m_where = field(QStringLiteral("Where"), QStringLiteral("slipWhere"));
     col->addWidget(m_where);
     for (const QString &preset : PermissionSlip::pagePresets(PermissionSlip::selectedSchoolId()))
         box(preset, m_where, m_whereBoxes);
-    col->addWidget(divider());
+    col->addWidget(ClassroomUi::divider());
     col->addWidget(ClassroomUi::button(QStringLiteral("Add"), QStringLiteral("slipAdd"), ClassroomUi::kBrand, [this] { add(); }));
     col->addStretch(1);
     connect(m_reason, &QLineEdit::textChanged, this, &PermissionSlipPage::syncBoxes);

@@ -25,6 +25,7 @@
 #include "ui/after_frame.h"
 #include "ui/navigator.h"
 #include "utils/k_toasties.h"
+#include "views/classroom/absent_reason_drop.h"
 #include "views/classroom/class_menu_popup.h"
 #include "views/classroom/classroom_ui.h"
 #include "views/classroom/learner_grid.h"
@@ -33,6 +34,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace roll_call_page_detail {
 const PageRegistry::Add page(QStringLiteral("/rollCallPage"), [](const RouteCtx &) { return new RollCallPage(); });
@@ -264,10 +266,7 @@ void RollCallPage::buildReportingPanel() {
 }
 
 void RollCallPage::refreshReportCards() {
-    while (QLayoutItem *item = m_reportCards->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutReset::clear(m_reportCards);
     for (int i = 0; i < m_unselected.size(); ++i) {
         const LearnersModal l = m_unselected[i];
         bool chosen = false;
@@ -321,25 +320,12 @@ void RollCallPage::openReasonSheet() {
     sheet->setObjectName(QStringLiteral("reasonSheet"));
     auto *col = new QVBoxLayout(sheet);
     auto *sasams = Di::tryFind<SaSamsController>();
-    auto texts = [] {
-        QStringList out;
-        if (auto *s = Di::tryFind<SaSamsController>())
-            for (const SasamsAbsentReasonsModel &r : s->absentReasons.get())
-                out << r.reason;
-        return out;
-    };
     const std::optional<SasamsAbsentReasonsModel> selected = sasams ? sasams->selectedReason.get() : std::nullopt;
-    auto *reason = new KDropDown(texts(), [](const QString &text) {
-        if (auto *s = Di::tryFind<SaSamsController>())
-            for (const SasamsAbsentReasonsModel &r : s->absentReasons.get())
-                if (r.reason == text) {
-                    s->setSelectedReason(r);
-                    return;
-                }
-    }, selected ? selected->reason : QString(), ClassroomTexts::tr("Reason"));
+    auto *reason = new KDropDown(AbsentReasonDrop::texts(), [](const QString &text) { AbsentReasonDrop::choose(text); },
+                                 selected ? selected->reason : QString(), ClassroomTexts::tr("Reason"));
     reason->setObjectName(QStringLiteral("reasonDropDown"));
     if (sasams)
-        connect(&sasams->absentReasons, &Notifier::changed, reason, [reason, texts] { reason->setItems(texts()); });
+        connect(&sasams->absentReasons, &Notifier::changed, reason, [reason] { reason->setItems(AbsentReasonDrop::texts()); });
     col->addWidget(reason);
     const QList<LearnersModal> learners = m_toReport;
     const QString recordTime = m_recordTime;

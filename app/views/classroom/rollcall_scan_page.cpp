@@ -29,6 +29,7 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/person_list_view.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace rollcall_scan_page_detail {
 const PageRegistry::Add page(QStringLiteral("/rollcallScan"), [](const RouteCtx &ctx) { return new RollcallScanPage(ctx.arguments); });
@@ -260,10 +261,7 @@ void RollcallScanPage::redraw() {
 }
 
 void RollcallScanPage::rebuildList() {
-    while (QLayoutItem *item = m_list->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutReset::clear(m_list);
     if (m_scanned.isEmpty()) {
         QLabel *none = ClassroomUi::label(QStringLiteral("No learners scanned yet"), 13, QColor(0x75, 0x75, 0x75));
         none->setObjectName(QStringLiteral("noneScanned"));

@@ -34,6 +34,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace teacher_presence_screen_detail {
 const PageRegistry::Add teachersPresentPage(QStringLiteral("/teachersPresent"), [](const RouteCtx &) { return new TeachersPresent(); });
@@ -321,10 +322,7 @@ QStringList TeacherPresenceScreen::boxLines() const {
 void TeacherPresenceScreen::renderBox() {
     using namespace teacher_presence_screen_detail;
     // One content widget per state, so nothing of the previous state stays behind.
-    while (QLayoutItem *item = m_boxLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutReset::clear(m_boxLayout);
     const int radius = PresenceRange::schoolPosition(profile()).radiusMeters;
     const Tones &tones = !m_hasLocation ? kOrange : PresenceRange::withinRange(m_distance, radius) ? kGreen : kRed;
     m_box->setStyleSheet(QStringLiteral("#locationBox { background: %1; border: 1px solid %2; border-radius: 10px; } "
@@ -350,11 +348,7 @@ void TeacherPresenceScreen::renderBox() {
 }
 
 void TeacherPresenceScreen::renderButtons() {
-    while (QLayoutItem *item = m_buttons->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_buttons);
     const PresenceReason saved = m_kind == Kind::MarkPresent ? savedReason() : PresenceReason::unknown;
     auto *misc = Di::tryFind<MiscellaneousController>();
     const bool busy = misc && misc->isLoading.get();

@@ -31,6 +31,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace teacher_timetable_set_page_detail {
 const PageRegistry::Add page(QStringLiteral("/teacherTimetableSet"), [](const RouteCtx &) { return new TeacherTimetableSetPage(); });
@@ -342,10 +343,7 @@ void TeacherTimetableSetPage::apply() {
     applyGrid();
     // Legend.
     QLayout *legend = m_legend->layout();
-    while (QLayoutItem *item = legend->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutReset::clear(legend);
     m_legend->setVisible(!m_classes.isEmpty());
     auto legendItem = [&](QWidget *mark, const QString &text) {
         auto *item = new QWidget();

@@ -51,18 +51,8 @@ void paintHeaderDecoration(QPainter &p, const QRectF &r) {
     p.fillPath(shape(body), g);
 }
 
+// The bar's header and the drawer's header: a box painted with the header decoration.
 class HeaderBlock : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        paintHeaderDecoration(p, QRectF(rect()));
-    }
-};
-
-class DrawerHeaderBox : public QWidget {
 public:
     using QWidget::QWidget;
 
@@ -383,7 +373,7 @@ void CustomAppBar::buildDrawer() {
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
 
-    auto *headerBox = new custom_app_bar_detail::DrawerHeaderBox(list);
+    auto *headerBox = new custom_app_bar_detail::HeaderBlock(list);
     headerBox->setMinimumHeight(120);
     auto *hl = new QVBoxLayout(headerBox);
     hl->setContentsMargins(16, 16, 16, 24);

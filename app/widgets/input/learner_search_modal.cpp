@@ -30,36 +30,21 @@ void LearnerSearchModal::search(const QString &query) { fetchLearners(query); }
 
 QCoro::Task<> LearnerSearchModal::fetchLearners(QString query) {
     QPointer<LearnerSearchModal> alive(this);
-    m_latest = query;
-    setLoading(true);
+    beginSearch(query);
     if (!SchoolDirectory::isSchoolSelected(SchoolDirectory::selectedSid())) {
-        m_learners.clear();
-        showRows({});
-        setLoading(false);
+        settle(m_learners, QList<LearnersModal>(), &PersonRows::learnerSheetRow);
         co_return;
     }
     try {
         std::optional<QList<LearnersModal>> reply = co_await SchoolDirectory::fetchLearnersForAutocomplete(query);
-        if (!alive || m_latest != query)
+        if (!alive || !isLatest(query))
             co_return; // the sheet is gone, or a newer search is under way
-        if (!reply) {
-            m_learners.clear();
-            showFailure();
-            co_return;
-        }
-        m_learners = *reply;
-        QList<KPersonRow> rows;
-        rows.reserve(m_learners.size());
-        for (const auto &l : m_learners)
-            rows.append(PersonRows::learnerSheetRow(l));
-        showRows(rows);
-        setLoading(false);
+        settle(m_learners, std::move(reply), &PersonRows::learnerSheetRow);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error fetching learners: ") + QString::fromUtf8(e.what()));
-        if (!alive || m_latest != query)
+        if (!alive || !isLatest(query))
             co_return; // an older query's failure: the newest one settles the list
-        m_learners.clear();
-        showFailure();
+        settle(m_learners, std::nullopt, &PersonRows::learnerSheetRow);
     }
 }
 

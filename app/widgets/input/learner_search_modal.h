@@ -20,5 +20,4 @@ protected:
 private:
     QCoro::Task<> fetchLearners(QString query);
     QList<LearnersModal> m_learners;
-    QString m_latest;
 };

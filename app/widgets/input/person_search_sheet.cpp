@@ -166,6 +166,11 @@ QString PersonSearchSheet::resultState() const {
 
 void PersonSearchSheet::closeWith(const QVariant &result) { KitModal::close(this, result); }
 
+void PersonSearchSheet::beginSearch(const QString &query) {
+    m_latest = query;
+    setLoading(true);
+}
+
 void PersonSearchSheet::setLoading(bool on) {
     m_loading = on;
     rebuild();

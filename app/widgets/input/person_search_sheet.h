@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
+#include <optional>
+#include <type_traits>
 
 #include "widgets/input/person_list_view.h"
 
@@ -46,7 +48,7 @@ public:
     void closeWith(const QVariant &result);
 
 protected:
-    // Runs a search for the text (subclasses: set loading, ask, then showRows / setLoading(false)).
+    // Runs a search for the text (subclasses: beginSearch, ask, then settle the newest reply).
     virtual void search(const QString &query) = 0;
     // A tap on the row at index.
     virtual void rowChosen(int index) = 0;
@@ -56,6 +58,27 @@ protected:
     void showFailure();
     // Queued after the first frame: the first search and the focus.
     void start();
+    // A search for query starts: the spinner shows, and only this query's reply counts from now.
+    void beginSearch(const QString &query);
+    // Whether query is still the newest search (an older reply or failure is dropped).
+    bool isLatest(const QString &query) const { return query == m_latest; }
+    // Settles the list with the newest search's reply: its records kept and shown as rows, or
+    // (nullopt: the search failed) none kept and the failure shown.
+    template <class Record>
+    void settle(QList<Record> &kept, std::type_identity_t<std::optional<QList<Record>>> reply, KPersonRow (*row)(const Record &)) {
+        if (!reply) {
+            kept.clear();
+            showFailure();
+            return;
+        }
+        kept = std::move(*reply);
+        QList<KPersonRow> rows;
+        rows.reserve(kept.size());
+        for (const Record &r : kept)
+            rows.append(row(r));
+        showRows(rows);
+        setLoading(false);
+    }
 
     void paintEvent(QPaintEvent *) override;
     void keyPressEvent(QKeyEvent *e) override;
@@ -76,6 +99,7 @@ private:
     PersonListView *m_list = nullptr;
     ClockTimer *m_debounce = nullptr;
     QString m_pending;
+    QString m_latest;
     int m_count = 0;
     bool m_loading = false;
     bool m_failed = false;

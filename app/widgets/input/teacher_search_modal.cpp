@@ -31,37 +31,22 @@ void TeacherSearchModal::search(const QString &query) { fetchTeachers(query); }
 
 QCoro::Task<> TeacherSearchModal::fetchTeachers(QString query) {
     QPointer<TeacherSearchModal> alive(this);
-    m_latest = query;
-    setLoading(true);
+    beginSearch(query);
     const QString sid = SchoolDirectory::selectedSid();
     if (!SchoolDirectory::isSchoolSelected(sid)) {
-        m_teachers.clear();
-        showRows({});
-        setLoading(false);
+        settle(m_teachers, QList<TeachersModel>(), &PersonRows::teacherRow);
         co_return;
     }
     try {
         std::optional<QList<TeachersModel>> reply = co_await SchoolDirectory::fetchTeachersChannels(sid, kPageSize, 0, query);
-        if (!alive || m_latest != query)
-            co_return;
-        if (!reply) {
-            m_teachers.clear();
-            showFailure();
-            co_return;
-        }
-        m_teachers = *reply;
-        QList<KPersonRow> rows;
-        rows.reserve(m_teachers.size());
-        for (const auto &t : m_teachers)
-            rows.append(PersonRows::teacherRow(t));
-        showRows(rows);
-        setLoading(false);
+        if (!alive || !isLatest(query))
+            co_return; // the sheet is gone, or a newer search is under way
+        settle(m_teachers, std::move(reply), &PersonRows::teacherRow);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error fetching teachers: ") + QString::fromUtf8(e.what()));
-        if (!alive || m_latest != query)
+        if (!alive || !isLatest(query))
             co_return; // an older query's failure: the newest one settles the list
-        m_teachers.clear();
-        showFailure();
+        settle(m_teachers, std::nullopt, &PersonRows::teacherRow);
     }
 }
 

@@ -23,5 +23,4 @@ protected:
 private:
     QCoro::Task<> fetchTeachers(QString query);
     QList<TeachersModel> m_teachers;
-    QString m_latest;
 };

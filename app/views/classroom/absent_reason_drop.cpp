@@ -1,0 +1,43 @@
+#include "views/classroom/absent_reason_drop.h"
+
+#include "controllers/learners/sa_sams_controller.h"
+#include "core/di.h"
+#include "widgets/dropdowns/k_drop_down.h"
+
+namespace absent_reason_drop_detail {
+void fill(KDropDown *drop) {
+    drop->setItems(AbsentReasonDrop::texts());
+    if (auto *reasons = Di::tryFind<SaSamsController>(); reasons && reasons->selectedReason.get())
+        drop->setValue(reasons->selectedReason.get()->reason);
+}
+} // namespace absent_reason_drop_detail
+
+namespace AbsentReasonDrop {
+QStringList texts() {
+    QStringList out;
+    if (auto *reasons = Di::tryFind<SaSamsController>())
+        for (const SasamsAbsentReasonsModel &r : reasons->absentReasons.get())
+            out << r.reason;
+    return out;
+}
+
+void choose(const QString &reason) {
+    auto *reasons = Di::tryFind<SaSamsController>();
+    if (!reasons)
+        return;
+    for (const SasamsAbsentReasonsModel &r : reasons->absentReasons.get())
+        if (r.reason == reason) {
+            reasons->setSelectedReason(r);
+            return;
+        }
+}
+
+KDropDown *make() {
+    auto *drop = new KDropDown({}, [](const QString &v) { choose(v); }, QString(), QStringLiteral("Reason"));
+    drop->setObjectName(QStringLiteral("reasonDrop"));
+    absent_reason_drop_detail::fill(drop);
+    if (auto *reasons = Di::tryFind<SaSamsController>())
+        QObject::connect(&reasons->absentReasons, &Notifier::changed, drop, [drop] { absent_reason_drop_detail::fill(drop); });
+    return drop;
+}
+} // namespace AbsentReasonDrop
