@@ -21,6 +21,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace channel_search_join_view_detail {
 ChannelController *controller() { return Di::tryFind<ChannelController>(); }
@@ -235,14 +236,7 @@ void ChannelSearchJoinView::redraw() {
 void ChannelSearchJoinView::rebuild(const QList<JoinChannelsModal> &hits) {
     using namespace channel_search_join_view_detail;
     auto *c = controller();
-    while (QLayoutItem *item = m_listLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr); // gone from the view at once
-            w->deleteLater();
-        }
-        delete item;
-    }
+    LayoutReset::clear(m_listLayout);
     m_drawn.clear();
     m_cards.clear();
     m_cardKeys.clear();

@@ -15,6 +15,7 @@
 #include "widgets/builders/k_network_fade_image.h"
 #include "widgets/safe_image.h"
 #include "widgets/style/app_style.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace menu_drawer_detail {
 // A label that cuts its text with an ellipsis at its width.
@@ -129,10 +130,7 @@ void MenuDrawer::refresh() {
     m_role->setAccessibleName(QStringLiteral("Role: ") + school.roleDesc + QStringLiteral(". Choose role"));
     if (!m_logoBox->layout()->count() || m_logo != school.Logo) {
         m_logo = school.Logo;
-        while (QLayoutItem *item = m_logoBox->layout()->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        LayoutReset::clear(m_logoBox->layout());
         m_logoBox->layout()->addWidget(menu_drawer_detail::logoPart(school.Logo, m_logoBox));
     }
 }

@@ -30,6 +30,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace switch_channels_detail {
 const PageRegistry::Add page(QStringLiteral("/SwitchChannels"), [](const RouteCtx &) { return new SwitchChannels(); });
@@ -260,14 +261,7 @@ void SwitchChannels::checkRefreshMarker() {
 
 void SwitchChannels::rebuildSwitchList() {
     using namespace switch_channels_detail;
-    while (QLayoutItem *item = m_switchList->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr); // gone from the page at once
-            w->deleteLater();
-        }
-        delete item;
-    }
+    LayoutReset::clear(m_switchList);
     auto *c = controller();
     QList<ChannelsModel> schools = c ? c->userChannels.get() : QList<ChannelsModel>{};
     if (schools.isEmpty()) {

@@ -16,6 +16,7 @@
 #include "widgets/charts/k_bar_chart.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace academic_section_view_detail {
 struct Category {
@@ -106,7 +107,7 @@ QString AcademicSectionView::attentionId(const Json &learner) {
 void AcademicSectionView::rebuild() {
     m_built = true;
     m_termChart = nullptr;
-    DashboardParts::clear(m_column);
+    LayoutReset::clear(m_column);
     // The comparison shows only for all terms.
     if (SectionValues::textAt(m_inputs, "term", QString()).isEmpty())
         if (QWidget *w = termComparison())

@@ -17,6 +17,7 @@
 #include "widgets/charts/k_pie_chart.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace attendance_section_view_detail {
 const QColor kGreen(0x4CAF50), kRed(0xF44336);
@@ -82,7 +83,7 @@ void AttendanceSectionView::rebuild() {
     m_pie = nullptr;
     m_gender = nullptr;
     m_grade = nullptr;
-    DashboardParts::clear(m_column);
+    LayoutReset::clear(m_column);
     auto *overall = new DashboardRow(800, this);
     overall->add(overallCard());
     const Json &genders = SectionValues::listAt(m_data, "attendance_by_gender");

@@ -149,20 +149,30 @@ QLabel *iconAvatar(char16_t glyph, const QColor &foreground, const QColor &backg
     return l;
 }
 
-void clear(QBoxLayout *layout) {
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Out of the tree at once (no longer found or painted), deleted once control returns:
-            // the widget may be the one whose tap caused the rebuild.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        if (QLayout *l = item->layout())
-            if (auto *box = qobject_cast<QBoxLayout *>(l))
-                clear(box);
-        delete item;
-    }
+QLabel *noGradeData(QWidget *parent) {
+    return text(QStringLiteral("No grade-level data available"), parent,
+                QStringLiteral("background: #F5F5F5; border-radius: 8px; padding: 16px; color: #757575;"), QStringLiteral("noGradeData"));
+}
+
+QPushButton *gradeBar(QWidget *parent, const QString &grade, const QString &valueText, double fraction, bool active,
+                      const QColor &barColor, int labelWidth, std::function<void()> onTap) {
+    QPushButton *row = tapRow(parent, QStringLiteral("gradeBar"), QStringLiteral("Grade ") + grade + QStringLiteral(": ") + valueText, true,
+                              active ? std::move(onTap) : nullptr);
+    if (!active)
+        row->setFocusPolicy(Qt::NoFocus);
+    row->setProperty("tappable", active);
+    row->setProperty("drillKey", QStringLiteral("grade_") + grade);
+    auto *h = static_cast<QHBoxLayout *>(row->layout());
+    QLabel *label = passive(text(QStringLiteral("Grade ") + grade, row));
+    label->setFixedWidth(labelWidth);
+    h->addWidget(label);
+    auto *bar = new DashboardBar(fraction, barColor, row, 24);
+    bar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    bar->setText(valueText, fraction > 0.5 ? QColor(Qt::white) : QColor(0, 0, 0, 222));
+    h->addWidget(bar, 1);
+    if (active)
+        h->addWidget(passive(MaterialIcons::label(MaterialIcons::chevronRight, 18, QColor(0x9E9E9E), row)));
+    return row;
 }
 
 int dialogHeight(int wanted) { return std::clamp(int(KPopup::screenSize().height() * 0.9), 240, wanted); }

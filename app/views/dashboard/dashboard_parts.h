@@ -46,8 +46,12 @@ QLabel *badge(const QString &text, const QColor &background, const QColor &foreg
 QLabel *avatar(const QString &text, const QColor &foreground, const QColor &background, QWidget *parent, int size = 36);
 // A round avatar showing an icon glyph.
 QLabel *iconAvatar(char16_t icon, const QColor &foreground, const QColor &background, QWidget *parent, int size = 36);
-// Removes and deletes every item of a layout (widgets and nested layouts).
-void clear(QBoxLayout *layout);
+// The grey notice a by-grade block shows when the statistics carry no grades.
+QLabel *noGradeData(QWidget *parent);
+// One grade of a by-grade block: "Grade <grade>" in a label of `labelWidth`, a bar of `fraction`
+// carrying `valueText`, and a chevron when active; an active row hands its tap to onTap.
+QPushButton *gradeBar(QWidget *parent, const QString &grade, const QString &valueText, double fraction, bool active,
+                      const QColor &barColor, int labelWidth, std::function<void()> onTap);
 // A dialog's height: the one asked for, or less in a window too low for it (a dialog gets at most
 // nine tenths of the window's height), so it is never cut off at the bottom.
 int dialogHeight(int wanted);

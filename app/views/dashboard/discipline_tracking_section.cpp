@@ -6,6 +6,7 @@
 #include "models/dashboard/section_values.h"
 #include "views/dashboard/dashboard_parts.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace discipline_tracking_section_detail {
 const QColor kRed(0xD32F2F), kOrange(0xF57C00), kYellow(0xFBC02D), kGreen(0x388E3C), kGrey(0x757575);
@@ -37,7 +38,7 @@ void DisciplineTrackingSection::tap(const QString &key) const {
 
 void DisciplineTrackingSection::rebuild() {
     m_built = true;
-    DashboardParts::clear(m_column);
+    LayoutReset::clear(m_column);
     m_column->addWidget(DashboardParts::text(QStringLiteral("Track incidents, suspensions, and behavioral patterns"), this,
                                              QStringLiteral("color: #757575;")));
     m_summaries = new DashboardRow(900, this);
@@ -175,9 +176,7 @@ QWidget *DisciplineTrackingSection::detentions() {
 QWidget *DisciplineTrackingSection::byGrade() {
     const Json &list = SectionValues::listAt(m_data, "incidents_by_grade");
     if (list.empty())
-        return DashboardParts::text(QStringLiteral("No grade-level data available"), this,
-                                    QStringLiteral("background: #F5F5F5; border-radius: 8px; padding: 16px; color: #757575;"),
-                                    QStringLiteral("noGradeData"));
+        return DashboardParts::noGradeData(this);
     qint64 largest = 0;
     for (const Json &item : list)
         largest = std::max(largest, SectionValues::wholeAt(item, "count"));
@@ -190,26 +189,9 @@ QWidget *DisciplineTrackingSection::byGrade() {
         const QString grade = SectionValues::textAt(item, "grade", QStringLiteral("Unknown"));
         const qint64 count = SectionValues::wholeAt(item, "count");
         const double fraction = largest < 1 ? 0 : double(count) / double(largest);
-        const bool active = count >= 1;
         const QString key = QStringLiteral("grade_") + grade;
-        auto *row = DashboardParts::tapRow(box, QStringLiteral("gradeBar"), QStringLiteral("Grade ") + grade + QStringLiteral(": ") +
-                                                                                 QString::number(count),
-                                           true, active ? std::function<void()>([this, key] { tap(key); }) : nullptr);
-        if (!active)
-            row->setFocusPolicy(Qt::NoFocus);
-        row->setProperty("tappable", active);
-        row->setProperty("drillKey", key);
-        auto *h = static_cast<QHBoxLayout *>(row->layout());
-        auto *label = DashboardParts::passive(DashboardParts::text(QStringLiteral("Grade ") + grade, row));
-        label->setFixedWidth(80);
-        h->addWidget(label);
-        auto *bar = new DashboardBar(fraction, QColor(0xEF5350), row, 24);
-        bar->setAttribute(Qt::WA_TransparentForMouseEvents);
-        bar->setText(QString::number(count), fraction > 0.5 ? QColor(Qt::white) : QColor(0, 0, 0, 222));
-        h->addWidget(bar, 1);
-        if (active)
-            h->addWidget(DashboardParts::passive(MaterialIcons::label(MaterialIcons::chevronRight, 18, QColor(0x9E9E9E), row)));
-        v->addWidget(row);
+        v->addWidget(DashboardParts::gradeBar(box, grade, QString::number(count), fraction, count >= 1, QColor(0xEF5350), 80,
+                                              [this, key] { tap(key); }));
     }
     return box;
 }

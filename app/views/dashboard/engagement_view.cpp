@@ -6,6 +6,7 @@
 #include "models/dashboard/section_values.h"
 #include "views/dashboard/dashboard_parts.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 EngagementView::EngagementView(QWidget *parent) : QWidget(parent), m_column(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("engagementStats"));
@@ -37,7 +38,7 @@ QString EngagementView::iconNameForRole(const Json &role) {
 void EngagementView::rebuild() {
     using SectionValues::textAt;
     m_built = true;
-    DashboardParts::clear(m_column);
+    LayoutReset::clear(m_column);
     auto *row = new DashboardRow(0, this, {1, 2});
     QFrame *p = DashboardParts::card(row, QStringLiteral("parentEngagement"));
     DashboardParts::column(p)->addWidget(DashboardParts::text(QStringLiteral("Parent Engagement"), p, QStringLiteral("font-weight: 700;")));

@@ -5,7 +5,7 @@
 
 #include "models/dashboard/section_values.h"
 #include "views/dashboard/dashboard_parts.h"
-#include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace fee_collection_section_detail {
 const QColor kBlue(0x2196F3), kGreen(0x4CAF50), kOrange(0xFF9800), kRed(0xF44336), kDarkRed(0xC62828);
@@ -42,7 +42,7 @@ void FeeCollectionSection::tap(const QString &key) const {
 
 void FeeCollectionSection::rebuild() {
     m_built = true;
-    DashboardParts::clear(m_column);
+    LayoutReset::clear(m_column);
     m_column->addWidget(DashboardParts::text(QStringLiteral("Monitor school fee collection and outstanding payments"), this,
                                              QStringLiteral("color: #757575;")));
     m_cards = new DashboardRow(900, this);
@@ -128,9 +128,7 @@ QWidget *FeeCollectionSection::byGrade() {
     using namespace fee_collection_section_detail;
     const Json &list = SectionValues::listAt(m_data, "outstanding_by_grade");
     if (list.empty())
-        return DashboardParts::text(QStringLiteral("No grade-level data available"), this,
-                                    QStringLiteral("background: #F5F5F5; border-radius: 8px; padding: 16px; color: #757575;"),
-                                    QStringLiteral("noGradeData"));
+        return DashboardParts::noGradeData(this);
     double largest = 0;
     for (const Json &item : list)
         largest = std::max(largest, SectionValues::realAt(item, "outstanding"));
@@ -143,26 +141,9 @@ QWidget *FeeCollectionSection::byGrade() {
         const QString grade = SectionValues::textAt(item, "grade", QStringLiteral("Unknown"));
         const double amount = SectionValues::realAt(item, "outstanding");
         const double fraction = largest > 0 ? amount / largest : 0;
-        const bool active = amount > 0;
         const QString key = QStringLiteral("grade_") + grade;
-        const QString amountText = SectionValues::money(amount, 0);
-        auto *row = DashboardParts::tapRow(box, QStringLiteral("gradeBar"), QStringLiteral("Grade ") + grade + QStringLiteral(": ") + amountText,
-                                           true, active ? std::function<void()>([this, key] { tap(key); }) : nullptr);
-        if (!active)
-            row->setFocusPolicy(Qt::NoFocus);
-        row->setProperty("tappable", active);
-        row->setProperty("drillKey", key);
-        auto *h = static_cast<QHBoxLayout *>(row->layout());
-        auto *label = DashboardParts::passive(DashboardParts::text(QStringLiteral("Grade ") + grade, row));
-        label->setFixedWidth(90);
-        h->addWidget(label);
-        auto *bar = new DashboardBar(fraction, kOrange, row, 24);
-        bar->setAttribute(Qt::WA_TransparentForMouseEvents);
-        bar->setText(amountText, fraction > 0.5 ? QColor(Qt::white) : QColor(0, 0, 0, 222));
-        h->addWidget(bar, 1);
-        if (active)
-            h->addWidget(DashboardParts::passive(MaterialIcons::label(MaterialIcons::chevronRight, 18, QColor(0x9E9E9E), row)));
-        v->addWidget(row);
+        v->addWidget(DashboardParts::gradeBar(box, grade, SectionValues::money(amount, 0), fraction, amount > 0, kOrange, 90,
+                                              [this, key] { tap(key); }));
     }
     return box;
 }

@@ -28,6 +28,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace learner_details_page_detail {
 using LearnerDetails::part;
@@ -337,10 +338,7 @@ void LearnerDetailsPage::showDetails(const Json &details) {
 
     // Summary cards.
     QLayout *row = m_summary->layout();
-    while (QLayoutItem *item = row->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutReset::clear(row);
     const double average = number(academic, "average_mark");
     row->addWidget(summaryCard(m_summary, MaterialIcons::byName(QStringLiteral("school")), markColor(member(academic, "average_mark")),
                                QString::number(average, 'f', 1) + QLatin1Char('%'), QStringLiteral("Academic"),

@@ -7,6 +7,7 @@
 #include "views/dashboard/dashboard_parts.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/layout_reset.h"
 
 ParentCommunicationSection::ParentCommunicationSection(QWidget *parent) : QWidget(parent), m_column(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("parentCommunication"));
@@ -27,7 +28,7 @@ bool ParentCommunicationSection::rowsSideBySide() const { return !m_rows.isEmpty
 
 void ParentCommunicationSection::rebuild() {
     m_built = true;
-    DashboardParts::clear(m_column);
+    LayoutReset::clear(m_column);
     m_rows.clear();
     m_column->addWidget(DashboardParts::text(QStringLiteral("Track news posts, channels, and parent engagement"), this,
                                              QStringLiteral("color: #757575;")));

@@ -6,6 +6,7 @@
 #include "models/dashboard/section_values.h"
 #include "views/dashboard/dashboard_parts.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace staff_performance_section_detail {
 const QColor kGreen(0x388E3C), kGrey(0x757575), kPurple(0x7B1FA2), kBlue(0x1976D2);
@@ -32,7 +33,7 @@ bool StaffPerformanceSection::groupsSideBySide() const { return !m_groups.isEmpt
 void StaffPerformanceSection::rebuild() {
     using namespace staff_performance_section_detail;
     m_built = true;
-    DashboardParts::clear(m_column);
+    LayoutReset::clear(m_column);
     m_groups.clear();
     m_column->addWidget(DashboardParts::text(QStringLiteral("Monitor teacher attendance, engagement, and performance"), this,
                                              QStringLiteral("color: #757575;")));

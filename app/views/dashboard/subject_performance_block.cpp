@@ -6,6 +6,7 @@
 
 #include "models/dashboard/section_values.h"
 #include "views/dashboard/dashboard_parts.h"
+#include "widgets/utils/layout_reset.h"
 
 SubjectPerformanceBlock::SubjectPerformanceBlock(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("subjectPerformance"));
@@ -28,7 +29,7 @@ void SubjectPerformanceBlock::setStats(const Json &stats) {
 
 void SubjectPerformanceBlock::rebuild() {
     m_built = true;
-    DashboardParts::clear(m_lines);
+    LayoutReset::clear(m_lines);
     QWidget *card = m_lines->parentWidget();
     if (m_subjects.empty()) {
         m_lines->addWidget(DashboardParts::text(QStringLiteral("No subject performance data available"), card,

@@ -5,6 +5,7 @@
 
 #include "models/dashboard/section_values.h"
 #include "views/dashboard/dashboard_parts.h"
+#include "widgets/utils/layout_reset.h"
 
 TeacherStatsView::TeacherStatsView(QWidget *parent) : QWidget(parent), m_column(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("teacherStats"));
@@ -25,7 +26,7 @@ void TeacherStatsView::setStats(const Json &stats) {
 void TeacherStatsView::rebuild() {
     using SectionValues::textAt;
     m_built = true;
-    DashboardParts::clear(m_column);
+    LayoutReset::clear(m_column);
     auto *row = new DashboardRow(0, this);
     const Json &attendance = SectionValues::mapAt(m_keys, "teacher_attendance");
     QFrame *a = DashboardParts::card(row, QStringLiteral("teacherAttendance"));

@@ -11,6 +11,7 @@
 #include "views/dashboard/term_completion_dialog.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 TermCompletionView::TermCompletionView(std::function<QString()> year, LearnerAction onViewLearner, QWidget *parent)
     : QWidget(parent), m_year(std::move(year)), m_onViewLearner(std::move(onViewLearner)),
@@ -52,7 +53,7 @@ void TermCompletionView::resizeEvent(QResizeEvent *e) {
 
 void TermCompletionView::rebuild() {
     m_built = true;
-    DashboardParts::clear(m_cards);
+    LayoutReset::clear(m_cards);
     const Json &terms = SectionValues::listAt(m_data, "terms");
     if (terms.empty()) {
         auto *empty = new QWidget(this);

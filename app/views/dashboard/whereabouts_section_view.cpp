@@ -27,6 +27,7 @@
 #include "widgets/safe_image.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace whereabouts_section_view_detail {
 constexpr int kCardHeight = 64;
@@ -265,7 +266,7 @@ void WhereaboutsSectionView::rebuild() {
     m_clear = nullptr;
     m_viewAll = nullptr;
     m_learnerGrid = nullptr;
-    DashboardParts::clear(m_column);
+    LayoutReset::clear(m_column);
     if (m_summary)
         m_column->addWidget(countCards());
     m_column->addWidget(new WhereaboutsTimelineWidget(timelineEvents(m_learners), WhereaboutsTimelineWidget::defaultSchoolStart(),

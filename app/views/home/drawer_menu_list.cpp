@@ -11,6 +11,7 @@
 #include "ui/navigator.h"
 #include "views/home/menu_options.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 DrawerMenuList::DrawerMenuList(QWidget *parent) : QWidget(parent), m_list(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("drawerMenuList"));
@@ -22,11 +23,7 @@ DrawerMenuList::DrawerMenuList(QWidget *parent) : QWidget(parent), m_list(new QV
 }
 
 void DrawerMenuList::rebuild() {
-    while (QLayoutItem *item = m_list->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_list);
     auto *c = Di::tryFind<ChannelController>();
     if (!c || c->menuList.get().isEmpty()) {
         auto *blank = new QWidget(this);

@@ -15,6 +15,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace menu_assign_detail {
 const PageRegistry::Add page(QStringLiteral("/menuAssign"), [](const RouteCtx &) { return new MenuAssign(); });
@@ -162,11 +163,7 @@ QColor MenuAssign::colorFor(const MenuModel &entry) const {
 
 void MenuAssign::rebuild() {
     using namespace menu_assign_detail;
-    while (QLayoutItem *item = m_menu->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_menu);
     auto *c = channels();
     if (!c)
         return;

@@ -20,6 +20,7 @@
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace panel_config_page_detail {
 const PageRegistry::Add page(QStringLiteral("/panelConfig"), [](const RouteCtx &) { return new PanelConfigPage(); });
@@ -156,11 +157,7 @@ QCoro::Task<> PanelConfigPage::save(int role, QString item, bool visible, bool o
 void PanelConfigPage::rebuild() {
     for (int r = 0; r < m_lists.size(); ++r) {
         QVBoxLayout *list = m_lists[r];
-        while (QLayoutItem *item = list->takeAt(0)) {
-            if (item->widget())
-                item->widget()->deleteLater();
-            delete item;
-        }
+        LayoutReset::clear(list);
         if (m_loading) {
             auto *busy = new QLabel(QStringLiteral("Loading..."));
             busy->setAlignment(Qt::AlignCenter);

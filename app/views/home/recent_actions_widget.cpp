@@ -10,6 +10,7 @@
 #include "core/di.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace recent_actions_widget_detail {
 struct ItemLook {
@@ -83,11 +84,7 @@ RecentActionsWidget::RecentActionsWidget(const QString &panelSource, std::functi
 }
 
 void RecentActionsWidget::rebuild() {
-    while (QLayoutItem *item = m_row->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_row);
     auto *c = Di::tryFind<RecentActionsController>();
     const QList<RecentActionModel> actions = c ? c->getRecentForPanel(m_panel) : QList<RecentActionModel>{};
     m_box->setVisible(!actions.isEmpty());

@@ -23,6 +23,7 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace complete_parent_profile_detail {
 // The screen layer opens the parent pages the controller asks for.
@@ -32,17 +33,6 @@ const bool openersInstalled = [] {
     return true;
 }();
 
-void clear(QVBoxLayout *l) {
-    while (QLayoutItem *item = l->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Out of the tree at once (lookups no longer find it), deleted when control returns.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
 QString text(const Json &v) { return v.is_null() ? QString() : TypeUtil::toStr(v); }
 } // namespace complete_parent_profile_detail
 
@@ -143,7 +133,7 @@ QList<KDropDown *> CompleteParentProfile::relationshipRows() const {
 }
 
 void CompleteParentProfile::rebuild() {
-    complete_parent_profile_detail::clear(m_body);
+    LayoutReset::clear(m_body);
     m_save = nullptr;
     if (m_loading) {
         auto *spin = new QLabel(QStringLiteral("Loading…"));

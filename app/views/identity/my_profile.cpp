@@ -22,6 +22,7 @@
 #include "services/app_navigation.h"
 #include "services/settings/version_manager.h"
 #include "views/identity/identity_snacks.h"
+#include "views/identity/identity_ui.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/buttons/k_button.h"
@@ -43,15 +44,6 @@ const PageRegistry::Add generatorPage(QStringLiteral("/QRCodeGene"), [](const Ro
 
 QString L(const char *en, const char *af, const char *zu) {
     return KitEnv::localized(QString::fromUtf8(en), QString::fromUtf8(af), QString::fromUtf8(zu));
-}
-KButton *button(const QString &text, quint32 argb, const QString &name, std::function<void()> onTap) {
-    KButtonOptions o;
-    o.color = QColor::fromRgba(argb);
-    o.onTap = std::move(onTap);
-    auto *b = new KButton(text, o);
-    b->setObjectName(name);
-    b->setAccessibleName(text);
-    return b;
 }
 QString roleId() {
     auto *c = Di::tryFind<ChannelController>();
@@ -183,8 +175,8 @@ QWidget *MyProfile::accountTab() {
     auto *l = new QVBoxLayout(w);
     m_msLabel = KitText::plainLabel(QString());
     m_msLabel->setObjectName(QStringLiteral("microsoftEmail"));
-    m_msButton = button(QStringLiteral("Link Account"), 0xFF3279B6, QStringLiteral("microsoftLink"),
-                        [this] { fireAndForget(linkMicrosoft(), "linkMicrosoftAccount"); });
+    m_msButton = IdentityUi::button(QStringLiteral("Link Account"), 0xFF3279B6, QStringLiteral("microsoftLink"),
+                                    [this] { fireAndForget(linkMicrosoft(), "linkMicrosoftAccount"); });
     auto *ms = new QWidget;
     auto *msl = new QHBoxLayout(ms);
     auto *mst = new QVBoxLayout;
@@ -197,8 +189,8 @@ QWidget *MyProfile::accountTab() {
     version->setObjectName(QStringLiteral("versionLine"));
     l->addWidget(version);
     fireAndForget(showVersion(version), "versionLine");
-    l->addWidget(button(QStringLiteral("Check for Updates"), 0xFF57607A, QStringLiteral("checkUpdates"),
-                        [this] { fireAndForget(checkForUpdates(), "checkForUpdates"); }));
+    l->addWidget(IdentityUi::button(QStringLiteral("Check for Updates"), 0xFF57607A, QStringLiteral("checkUpdates"),
+                                    [this] { fireAndForget(checkForUpdates(), "checkForUpdates"); }));
     const bool learner = roleId() == QLatin1String("4");
     m_codeLabel = new QLabel(learner ? L("Admission Code", "Toelatings Kode", "Ikhodi Yokungenisa")
                                      : L("Link Code", "Koppel Kode", "Ikhodi Yokuxhuma"));
@@ -206,14 +198,14 @@ QWidget *MyProfile::accountTab() {
     auto *codeRow = new QWidget;
     auto *crl = new QHBoxLayout(codeRow);
     crl->addWidget(m_codeLabel, 1);
-    crl->addWidget(button(L("Show", "Wys", "Bonisa"), 0xFF4CAF50, QStringLiteral("showCode"), [this] { showCode(); }));
+    crl->addWidget(IdentityUi::button(L("Show", "Wys", "Bonisa"), 0xFF4CAF50, QStringLiteral("showCode"), [this] { showCode(); }));
     l->addWidget(codeRow);
     l->addWidget(row(QStringLiteral("Notification Preferences"), QStringLiteral("Choose which notifications to receive"),
-                     button(QStringLiteral("Open"), 0xFF3279B6, QStringLiteral("openNotificationPreferences"),
-                            [] { AppNavigation::toNamed(QStringLiteral("/notificationPreferences")); })));
+                     IdentityUi::button(QStringLiteral("Open"), 0xFF3279B6, QStringLiteral("openNotificationPreferences"),
+                                        [] { AppNavigation::toNamed(QStringLiteral("/notificationPreferences")); })));
     l->addWidget(row(QStringLiteral("Display"), QStringLiteral("System / Light / Dark theme"),
-                     button(QStringLiteral("Open"), 0xFF3279B6, QStringLiteral("openDisplay"),
-                            [] { AppNavigation::toNamed(QStringLiteral("/settings/display")); })));
+                     IdentityUi::button(QStringLiteral("Open"), 0xFF3279B6, QStringLiteral("openDisplay"),
+                                        [] { AppNavigation::toNamed(QStringLiteral("/settings/display")); })));
     if (hasLearnerManage()) {
         auto *sw = new QCheckBox(L("Show Tiles", "Wys Teëls", "Bonisa Amathayile"));
         sw->setObjectName(QStringLiteral("showTilesSwitch"));
@@ -229,8 +221,8 @@ QWidget *MyProfile::accountTab() {
         });
         l->addWidget(row(L("Learner Management", "Leerder Bestuur", "Ukuphatha Umfundi"), QString(), sw));
     }
-    l->addWidget(button(L("Delete Account", "Skrap Rekening", "Susa I-akhawunti"), 0xFFF44336, QStringLiteral("deleteAccount"),
-                        [this] { askDelete(); }));
+    l->addWidget(IdentityUi::button(L("Delete Account", "Skrap Rekening", "Susa I-akhawunti"), 0xFFF44336, QStringLiteral("deleteAccount"),
+                                    [this] { askDelete(); }));
     l->addStretch();
     return w;
 }
@@ -378,8 +370,8 @@ void MyProfile::askDelete() {
     text->setAlignment(Qt::AlignCenter);
     l->addWidget(text);
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(button(L("No", "Nee", "Cha"), 0xFF9E9E9E, QStringLiteral("deleteNo"), [] { KPopup::closeTop(); }));
-    buttons->addWidget(button(L("Yes", "Ja", "Yebo"), 0xFF4CAF50, QStringLiteral("deleteYes"), [] {
+    buttons->addWidget(IdentityUi::button(L("No", "Nee", "Cha"), 0xFF9E9E9E, QStringLiteral("deleteNo"), [] { KPopup::closeTop(); }));
+    buttons->addWidget(IdentityUi::button(L("Yes", "Ja", "Yebo"), 0xFF4CAF50, QStringLiteral("deleteYes"), [] {
         if (auto *u = Di::tryFind<UserController>())
             fireAndForget(u->userDelete(), "userDelete");
     }));

@@ -6,26 +6,14 @@
 #include "controllers/identity/universal_permission_manager.h"
 #include "core/async.h"
 #include "views/identity/identity_snacks.h"
+#include "views/identity/identity_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
-#include "widgets/text/kit_text.h"
 
 namespace permission_prompts_detail {
+// An answer of the prompt: closes it with `result`.
 KButton *button(const QString &text, quint32 argb, const QString &name, int result) {
-    KButtonOptions o;
-    o.color = QColor::fromRgba(argb);
-    o.onTap = [result] { KPopup::closeTop(result); };
-    auto *b = new KButton(text, o);
-    b->setObjectName(name);
-    b->setAccessibleName(text);
-    return b;
-}
-QLabel *text(const QString &t, const QString &style = {}) {
-    auto *l = KitText::plainLabel(t);
-    l->setWordWrap(true);
-    if (!style.isEmpty())
-        l->setStyleSheet(style);
-    return l;
+    return IdentityUi::button(text, argb, name, [result] { KPopup::closeTop(result); });
 }
 QCoro::Task<int> ask(QString title, QList<QWidget *> children) {
     DialogStaticOptions o;
@@ -34,15 +22,16 @@ QCoro::Task<int> ask(QString title, QList<QWidget *> children) {
 }
 QCoro::Task<UniversalPermissionManager::ReminderChoice> reminder(int count) {
     QList<QWidget *> c;
-    c << text(QStringLiteral("You're missing important school updates!"), QStringLiteral("color: #C62828; font-weight: 600;"))
-      << text(QStringLiteral("Enable notifications to never miss:"))
-      << text(QStringLiteral("🚨 Urgent school announcements & emergency alerts"))
-      << text(QStringLiteral("📚 Assignment deadlines & homework reminders"))
-      << text(QStringLiteral("🎉 School events, sports updates & celebrations"))
-      << text(QStringLiteral("💬 Direct messages from teachers & staff"))
-      << text(QStringLiteral("📋 Grade updates & academic progress"));
+    c << IdentityUi::text(QStringLiteral("You're missing important school updates!"), QStringLiteral("color: #C62828; font-weight: 600;"))
+      << IdentityUi::text(QStringLiteral("Enable notifications to never miss:"))
+      << IdentityUi::text(QStringLiteral("🚨 Urgent school announcements & emergency alerts"))
+      << IdentityUi::text(QStringLiteral("📚 Assignment deadlines & homework reminders"))
+      << IdentityUi::text(QStringLiteral("🎉 School events, sports updates & celebrations"))
+      << IdentityUi::text(QStringLiteral("💬 Direct messages from teachers & staff"))
+      << IdentityUi::text(QStringLiteral("📋 Grade updates & academic progress"));
     if (count >= 3)
-        c << text(QStringLiteral("You can disable these reminders in settings"), QStringLiteral("background: #FFF3E0; padding: 6px;"));
+        c << IdentityUi::text(QStringLiteral("You can disable these reminders in settings"),
+                              QStringLiteral("background: #FFF3E0; padding: 6px;"));
     auto *row = new QWidget;
     auto *rl = new QHBoxLayout(row);
     rl->addWidget(button(QStringLiteral("Not Now"), 0xFF9E9E9E, QStringLiteral("reminderNotNow"), 0));
@@ -56,8 +45,8 @@ QCoro::Task<UniversalPermissionManager::ReminderChoice> reminder(int count) {
 }
 QCoro::Task<bool> blocked() {
     QList<QWidget *> c;
-    c << text(QStringLiteral("Notifications are blocked. To enable them:\n1. Tap \"Open Settings\" below\n2. Find \"Notifications\"\n"
-                             "3. Enable \"Show notifications\"\n4. Return to the app"));
+    c << IdentityUi::text(QStringLiteral("Notifications are blocked. To enable them:\n1. Tap \"Open Settings\" below\n"
+                                         "2. Find \"Notifications\"\n3. Enable \"Show notifications\"\n4. Return to the app"));
     auto *row = new QWidget;
     auto *rl = new QHBoxLayout(row);
     rl->addWidget(button(QStringLiteral("Cancel"), 0xFF9E9E9E, QStringLiteral("blockedCancel"), 0));
@@ -67,7 +56,7 @@ QCoro::Task<bool> blocked() {
 }
 QCoro::Task<bool> cameraExplanation(QString reason) {
     QList<QWidget *> c;
-    c << text(reason);
+    c << IdentityUi::text(reason);
     auto *row = new QWidget;
     auto *rl = new QHBoxLayout(row);
     rl->addWidget(button(QStringLiteral("Not Now"), 0xFF9E9E9E, QStringLiteral("cameraNotNow"), 0));
@@ -77,7 +66,7 @@ QCoro::Task<bool> cameraExplanation(QString reason) {
 }
 QCoro::Task<> cameraSettings(QString reason) {
     QList<QWidget *> c;
-    c << text(reason) << text(QStringLiteral("Camera access is off. Allow it for this app in the system settings."))
+    c << IdentityUi::text(reason) << IdentityUi::text(QStringLiteral("Camera access is off. Allow it for this app in the system settings."))
       << button(QStringLiteral("OK"), 0xFF3279B6, QStringLiteral("cameraSettingsOk"), 0);
     co_await ask(QStringLiteral("Camera Access"), c);
 }

@@ -17,6 +17,7 @@
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 #include "views/identity/identity_snacks.h"
+#include "views/identity/identity_ui.h"
 #include "views/identity/parent_to_learner_sheet.h"
 #include "views/identity/role_select.h"
 #include "views/identity/teacher_invitation_qr_dialog.h"
@@ -27,7 +28,6 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
-#include "widgets/text/kit_text.h"
 
 namespace request_role_screen_detail {
 const PageRegistry::Add requestPage(QStringLiteral("/requestRole"), [](const RouteCtx &) { return new RequestRolePage(); });
@@ -36,22 +36,6 @@ const PageRegistry::Add onboardingPage(QStringLiteral("/OnboardingRequestRole"),
 
 ChannelController *channels() { return Di::tryFind<ChannelController>(); }
 
-KButton *button(const QString &text, quint32 argb, const QString &name, std::function<void()> onTap) {
-    KButtonOptions o;
-    o.color = QColor::fromRgba(argb);
-    o.onTap = std::move(onTap);
-    auto *b = new KButton(text, o);
-    b->setObjectName(name);
-    b->setAccessibleName(text);
-    return b;
-}
-QLabel *text(const QString &t, const QString &style = {}) {
-    auto *l = KitText::plainLabel(t);
-    l->setWordWrap(true);
-    if (!style.isEmpty())
-        l->setStyleSheet(style);
-    return l;
-}
 QCoro::Task<> sheet(QWidget *content, double step, double total) {
     StepSheetOptions o;
     o.currentStep = step;
@@ -91,8 +75,8 @@ RequestRoleBlock::RequestRoleBlock(KTextController *code, KTextController *email
     l->setContentsMargins(0, 0, 0, 0);
     m_select = new RoleSelect(true, this);
     l->addWidget(m_select);
-    m_request = request_role_screen_detail::button(QStringLiteral("Request"), 0xFF3279B6, QStringLiteral("requestRoleButton"),
-                                                   [this] { startRoad(); });
+    m_request = IdentityUi::button(QStringLiteral("Request"), 0xFF3279B6, QStringLiteral("requestRoleButton"),
+                                   [this] { startRoad(); });
     l->addWidget(m_request);
 }
 
@@ -120,21 +104,21 @@ void RequestRoleBlock::openTeacherChoice() {
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("teacherChoiceSheet"));
     auto *l = new QVBoxLayout(w);
-    l->addWidget(text(QStringLiteral("Request Teacher Role"), QStringLiteral("font-weight: 600; font-size: 18px;")));
-    l->addWidget(text(QStringLiteral("Choose how you want to verify your teacher status:")));
-    l->addWidget(button(QStringLiteral("Scan Teacher Invitation"), 0xFF009688, QStringLiteral("scanInvitation"), [] {
+    l->addWidget(IdentityUi::text(QStringLiteral("Request Teacher Role"), QStringLiteral("font-weight: 600; font-size: 18px;")));
+    l->addWidget(IdentityUi::text(QStringLiteral("Choose how you want to verify your teacher status:")));
+    l->addWidget(IdentityUi::button(QStringLiteral("Scan Teacher Invitation"), 0xFF009688, QStringLiteral("scanInvitation"), [] {
         KPopup::closeTop();
         RequestTeacherRoleQR::open();
     }));
-    l->addWidget(text(QStringLiteral("Ask an existing teacher for their QR code"), QStringLiteral("color: #616161;")));
-    l->addWidget(text(QStringLiteral("OR"), QStringLiteral("font-weight: 600;")));
+    l->addWidget(IdentityUi::text(QStringLiteral("Ask an existing teacher for their QR code"), QStringLiteral("color: #616161;")));
+    l->addWidget(IdentityUi::text(QStringLiteral("OR"), QStringLiteral("font-weight: 600;")));
     QPointer<RequestRoleBlock> self(this);
-    l->addWidget(button(QStringLiteral("Email Verification"), 0xFF57607A, QStringLiteral("emailVerification"), [self] {
+    l->addWidget(IdentityUi::button(QStringLiteral("Email Verification"), 0xFF57607A, QStringLiteral("emailVerification"), [self] {
         KPopup::closeTop();
         if (self)
             self->openEmailStep1();
     }));
-    l->addWidget(text(QStringLiteral("Verify using your school email address"), QStringLiteral("color: #616161;")));
+    l->addWidget(IdentityUi::text(QStringLiteral("Verify using your school email address"), QStringLiteral("color: #616161;")));
     fireAndForget(sheet(w, 1, 1), "teacher choice");
 }
 
@@ -143,8 +127,8 @@ void RequestRoleBlock::openEmailStep1() {
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("teacherEmailStep1"));
     auto *l = new QVBoxLayout(w);
-    l->addWidget(text(QStringLiteral("Step 1 of 2"), QStringLiteral("font-weight: 600;")));
-    l->addWidget(text(QStringLiteral("Email Address of School Account")));
+    l->addWidget(IdentityUi::text(QStringLiteral("Step 1 of 2"), QStringLiteral("font-weight: 600;")));
+    l->addWidget(IdentityUi::text(QStringLiteral("Email Address of School Account")));
     KTextFieldOptions o;
     o.controller = m_email;
     o.keyboardType = KInputKind::Email;
@@ -153,7 +137,7 @@ void RequestRoleBlock::openEmailStep1() {
     f->setObjectName(QStringLiteral("schoolEmail"));
     l->addWidget(f);
     QPointer<RequestRoleBlock> self(this);
-    KButton *send = button(QStringLiteral("Send Code"), 0xFF3279B6, QStringLiteral("sendCode"), [self] {
+    KButton *send = IdentityUi::button(QStringLiteral("Send Code"), 0xFF3279B6, QStringLiteral("sendCode"), [self] {
         if (self)
             fireAndForget(self->sendCode(), "linkAccSend");
     });
@@ -167,8 +151,8 @@ void RequestRoleBlock::openEmailStep2() {
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("teacherEmailStep2"));
     auto *l = new QVBoxLayout(w);
-    l->addWidget(text(QStringLiteral("Step 2 of 2"), QStringLiteral("font-weight: 600;")));
-    l->addWidget(text(QStringLiteral("Code was send via email")));
+    l->addWidget(IdentityUi::text(QStringLiteral("Step 2 of 2"), QStringLiteral("font-weight: 600;")));
+    l->addWidget(IdentityUi::text(QStringLiteral("Code was send via email")));
     KTextFieldOptions o;
     o.controller = m_code;
     o.required = true;
@@ -177,7 +161,7 @@ void RequestRoleBlock::openEmailStep2() {
     f->setObjectName(QStringLiteral("verifyCodeField"));
     l->addWidget(f);
     QPointer<RequestRoleBlock> self(this);
-    KButton *verify = button(QStringLiteral("Verify"), 0xFF3279B6, QStringLiteral("verifyCode"), [self] {
+    KButton *verify = IdentityUi::button(QStringLiteral("Verify"), 0xFF3279B6, QStringLiteral("verifyCode"), [self] {
         if (self)
             fireAndForget(self->verifyCode(), "linkAccVerify");
     });
@@ -232,8 +216,8 @@ LearnerLinkSheet::LearnerLinkSheet(QString schoolId, QWidget *parent) : QWidget(
     using namespace request_role_screen_detail;
     setObjectName(QStringLiteral("learnerLinkSheet"));
     auto *l = new QVBoxLayout(this);
-    l->addWidget(text(QStringLiteral("Link Learner Account"), QStringLiteral("font-weight: 600; font-size: 18px;")));
-    l->addWidget(text(QStringLiteral("Enter your ID number to link your learner account:")));
+    l->addWidget(IdentityUi::text(QStringLiteral("Link Learner Account"), QStringLiteral("font-weight: 600; font-size: 18px;")));
+    l->addWidget(IdentityUi::text(QStringLiteral("Enter your ID number to link your learner account:")));
     m_ctrl = new KTextController(QString(), this);
     KTextFieldOptions o;
     o.controller = m_ctrl;
@@ -242,12 +226,12 @@ LearnerLinkSheet::LearnerLinkSheet(QString schoolId, QWidget *parent) : QWidget(
     m_id = new KTextField(QStringLiteral("ID Number"), o);
     m_id->setObjectName(QStringLiteral("learnerIdNumber"));
     l->addWidget(m_id);
-    m_error = text(QString(), QStringLiteral("color: #D32F2F; font-size: 12px;"));
+    m_error = IdentityUi::text(QString(), QStringLiteral("color: #D32F2F; font-size: 12px;"));
     m_error->setObjectName(QStringLiteral("learnerLinkError"));
     m_error->hide();
     l->addWidget(m_error);
-    m_link = button(QStringLiteral("Link Account"), 0xFF3279B6, QStringLiteral("learnerLinkButton"),
-                    [this] { fireAndForget(link(), "quickLinkLearner"); });
+    m_link = IdentityUi::button(QStringLiteral("Link Account"), 0xFF3279B6, QStringLiteral("learnerLinkButton"),
+                                [this] { fireAndForget(link(), "quickLinkLearner"); });
     l->addWidget(m_link);
 }
 
@@ -330,16 +314,16 @@ OnboardingRequestRole::OnboardingRequestRole(QWidget *parent) : QWidget(parent) 
     outer->addWidget(column);
     auto *l = new QVBoxLayout(column);
     l->setContentsMargins(24, 24, 24, 24);
-    l->addWidget(text(QStringLiteral("Welcome to ") + school.SchoolName, QStringLiteral("font-weight: 700; font-size: 24px;")));
-    l->addWidget(text(QStringLiteral("Complete you account setup with your role selection")));
+    l->addWidget(IdentityUi::text(QStringLiteral("Welcome to ") + school.SchoolName, QStringLiteral("font-weight: 700; font-size: 24px;")));
+    l->addWidget(IdentityUi::text(QStringLiteral("Complete you account setup with your role selection")));
     const bool guest = school.roleDesc.isEmpty() || school.roleDesc == QLatin1String("null");
-    m_continue = button(continueText(school.roleDesc), guest ? 0xFFF2F2F2 : 0xFF4CAF50, QStringLiteral("continueButton"),
-                        [] { AppNavigation::toNamed(QStringLiteral("/home")); });
+    m_continue = IdentityUi::button(continueText(school.roleDesc), guest ? 0xFFF2F2F2 : 0xFF4CAF50, QStringLiteral("continueButton"),
+                                    [] { AppNavigation::toNamed(QStringLiteral("/home")); });
     l->addWidget(m_continue);
-    l->addWidget(text(QStringLiteral("OR"), QStringLiteral("font-weight: 600; qproperty-alignment: AlignCenter;")));
+    l->addWidget(IdentityUi::text(QStringLiteral("OR"), QStringLiteral("font-weight: 600; qproperty-alignment: AlignCenter;")));
     m_block = new RequestRoleBlock(new KTextController(QString(), this), new KTextController(QString(), this));
     l->addWidget(m_block);
-    l->addWidget(text(QStringLiteral("WRONG SCHOOL?"), QStringLiteral("font-weight: 600; qproperty-alignment: AlignCenter;")));
+    l->addWidget(IdentityUi::text(QStringLiteral("WRONG SCHOOL?"), QStringLiteral("font-weight: 600; qproperty-alignment: AlignCenter;")));
     const QString sid = school.ChannelID;
     // A small red text button with a back arrow.
     KButtonOptions leaveLook;

@@ -8,33 +8,12 @@
 #include "controllers/identity/user_controller.h"
 #include "core/async.h"
 #include "core/di.h"
+#include "views/identity/identity_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/static/content_not_found.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
-
-namespace role_list_detail {
-void clear(QVBoxLayout *l) {
-    while (QLayoutItem *item = l->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Out of the tree at once (lookups no longer find it), deleted when control returns.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-KButton *button(const QString &text, quint32 argb, const QString &name, std::function<void()> onTap) {
-    KButtonOptions o;
-    o.color = QColor::fromRgba(argb);
-    o.onTap = std::move(onTap);
-    auto *b = new KButton(text, o);
-    b->setObjectName(name);
-    b->setAccessibleName(text);
-    return b;
-}
-} // namespace role_list_detail
+#include "widgets/utils/layout_reset.h"
 
 RoleList::RoleList(bool existing, QWidget *parent) : QWidget(parent), m_existing(existing) {
     setObjectName(existing ? QStringLiteral("roleListExisting") : QStringLiteral("roleListPending"));
@@ -48,8 +27,7 @@ RoleList::RoleList(bool existing, QWidget *parent) : QWidget(parent), m_existing
 }
 
 void RoleList::rebuild() {
-    using namespace role_list_detail;
-    clear(m_layout);
+    LayoutReset::clear(m_layout);
     m_cards = 0;
     auto *u = Di::tryFind<UserController>();
     const QList<RolesModel> list = u ? u->roleRequests.get() : QList<RolesModel>();
@@ -85,19 +63,19 @@ void RoleList::rebuild() {
         const QString role = r.RoleID;
         if (m_existing) {
             if (r.RoleID == QLatin1String("1") && r.UID == me) {
-                row->addWidget(button(QStringLiteral("Admin Account"), 0xFF9E9E9E, QStringLiteral("adminAccount"), [] {}));
+                row->addWidget(IdentityUi::button(QStringLiteral("Admin Account"), 0xFF9E9E9E, QStringLiteral("adminAccount"), [] {}));
             } else {
-                row->addWidget(button(QStringLiteral("Remove"), 0xFF57607A, QStringLiteral("removeRole"), [uPerm, me] {
+                row->addWidget(IdentityUi::button(QStringLiteral("Remove"), 0xFF57607A, QStringLiteral("removeRole"), [uPerm, me] {
                     if (auto *uc = Di::tryFind<UserController>())
                         fireAndForget(uc->requestRoleDelete(uPerm, QString(), me), "requestRoleDelete");
                 }));
             }
         } else {
-            row->addWidget(button(QStringLiteral("Decline"), 0xFFF44336, QStringLiteral("declineRole"), [uPerm, role] {
+            row->addWidget(IdentityUi::button(QStringLiteral("Decline"), 0xFFF44336, QStringLiteral("declineRole"), [uPerm, role] {
                 if (auto *uc = Di::tryFind<UserController>())
                     fireAndForget(uc->requestRoleDelete(uPerm, role), "requestRoleDelete");
             }));
-            row->addWidget(button(QStringLiteral("Approve"), 0xFF3279B6, QStringLiteral("approveRole"), [uPerm, role] {
+            row->addWidget(IdentityUi::button(QStringLiteral("Approve"), 0xFF3279B6, QStringLiteral("approveRole"), [uPerm, role] {
                 if (auto *uc = Di::tryFind<UserController>())
                     fireAndForget(uc->requestRoleApprove(uPerm, role), "requestRoleApprove");
             }));

@@ -13,33 +13,15 @@
 #include "core/di.h"
 #include "services/identity/teacher_invitation_service.h"
 #include "ui/navigator.h"
+#include "views/identity/identity_ui.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/qr/k_qr_code.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace teacher_invitation_qr_dialog_detail {
-void clear(QVBoxLayout *l) {
-    while (QLayoutItem *item = l->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Out of the tree at once (lookups no longer find it), deleted when control returns.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-KButton *button(const QString &text, quint32 argb, const QString &name, std::function<void()> onTap) {
-    KButtonOptions o;
-    o.color = QColor::fromRgba(argb);
-    o.onTap = std::move(onTap);
-    auto *b = new KButton(text, o);
-    b->setObjectName(name);
-    b->setAccessibleName(text);
-    return b;
-}
 QString pillStyle(int seconds) {
     return QStringLiteral("border-radius: 12px; padding: 4px 12px; color: white; background: %1;")
         .arg(seconds >= 60 ? QStringLiteral("#009688") : QStringLiteral("#F44336"));
@@ -57,7 +39,7 @@ TeacherInvitationQRDialog::TeacherInvitationQRDialog(QWidget *parent) : QWidget(
     l->addWidget(title);
     m_body = new QVBoxLayout;
     l->addLayout(m_body);
-    l->addWidget(button(QStringLiteral("Close"), 0xFF9E9E9E, QStringLiteral("invitationClose"), [] { KPopup::closeTop(); }));
+    l->addWidget(IdentityUi::button(QStringLiteral("Close"), 0xFF9E9E9E, QStringLiteral("invitationClose"), [] { KPopup::closeTop(); }));
     m_timer = Clock::createTimer(this, 1000, false);
     connect(m_timer, &ClockTimer::timeout, this, [this] { tick(); });
     buildContent();
@@ -123,7 +105,7 @@ void TeacherInvitationQRDialog::tick() {
 
 void TeacherInvitationQRDialog::buildContent() {
     using namespace teacher_invitation_qr_dialog_detail;
-    clear(m_body);
+    LayoutReset::clear(m_body);
     m_countdown = nullptr;
     m_uses = nullptr;
     m_messageLabel = nullptr;
@@ -142,8 +124,8 @@ void TeacherInvitationQRDialog::buildContent() {
         m_messageLabel->setWordWrap(true);
         m_messageLabel->setStyleSheet(QStringLiteral("color: #D32F2F;"));
         m_body->addWidget(m_messageLabel);
-        m_body->addWidget(button(QStringLiteral("Try Again"), 0xFF3279B6, QStringLiteral("invitationTryAgain"),
-                                 [this] { fireAndForget(generateInvitation(), "generateTeacherInvitation"); }));
+        m_body->addWidget(IdentityUi::button(QStringLiteral("Try Again"), 0xFF3279B6, QStringLiteral("invitationTryAgain"),
+                                             [this] { fireAndForget(generateInvitation(), "generateTeacherInvitation"); }));
         return;
     }
     if (m_qr.isEmpty())
@@ -170,8 +152,8 @@ void TeacherInvitationQRDialog::buildContent() {
     m_countdown->setAlignment(Qt::AlignCenter);
     m_countdown->setStyleSheet(pillStyle(m_seconds));
     m_body->addWidget(m_countdown);
-    m_body->addWidget(button(QStringLiteral("Generate New Code"), 0xFF3279B6, QStringLiteral("invitationRegenerate"),
-                             [this] { fireAndForget(generateInvitation(), "generateTeacherInvitation"); }));
+    m_body->addWidget(IdentityUi::button(QStringLiteral("Generate New Code"), 0xFF3279B6, QStringLiteral("invitationRegenerate"),
+                                         [this] { fireAndForget(generateInvitation(), "generateTeacherInvitation"); }));
 }
 
 RequestTeacherRoleQR::RequestTeacherRoleQR(QWidget *parent) : QWidget(parent) {

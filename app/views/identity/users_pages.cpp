@@ -14,6 +14,7 @@
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
 #include "views/identity/identity_snacks.h"
+#include "views/identity/identity_ui.h"
 #include "widgets/builders/k_pagination_with_custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
@@ -36,15 +37,6 @@ UserForm form(const QStringList &labels, const QStringList &values, QObject *own
         f.controllers << c;
     }
     return f;
-}
-KButton *button(const QString &text, quint32 argb, const QString &name, std::function<void()> onTap) {
-    KButtonOptions o;
-    o.color = QColor::fromRgba(argb);
-    o.onTap = std::move(onTap);
-    auto *b = new KButton(text, o);
-    b->setObjectName(name);
-    b->setAccessibleName(text);
-    return b;
 }
 QWidget *card(const QList<QPair<QString, QString>> &rows, KButton *action, const QString &name) {
     auto *w = new QWidget;
@@ -90,7 +82,7 @@ Json record(const QVariantList &records, int i) { return parseJson(records.value
 
 QWidget *userCard(int index, const QVariantList &records) {
     const UserModel u = UserModel::fromJson(record(records, index));
-    auto *open = button(QStringLiteral("Assign Menus"), 0xFF4CAF50, QStringLiteral("verifiedUserOpen"), [u] {
+    auto *open = IdentityUi::button(QStringLiteral("Assign Menus"), 0xFF4CAF50, QStringLiteral("verifiedUserOpen"), [u] {
         if (auto *c = Di::tryFind<ChannelController>())
             c->selectedUser.set(u);
         AppNavigation::toNamed(QStringLiteral("/menuAssign"));
@@ -106,13 +98,13 @@ QWidget *teacherCard(int index, const QVariantList &records) {
     auto *l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     if (index == 0)
-        l->addWidget(button(QStringLiteral("Add"), 0xFF3279B6, QStringLiteral("addTeacher"),
-                            [] { RoleManagement::onTeachersEC(dumpJsonText(Json::object()), false); }));
+        l->addWidget(IdentityUi::button(QStringLiteral("Add"), 0xFF3279B6, QStringLiteral("addTeacher"),
+                                        [] { RoleManagement::onTeachersEC(dumpJsonText(Json::object()), false); }));
     if (!t.email.isNull()) {
         const QString text = dumpJsonText(j);
         l->addWidget(card({{QStringLiteral("Title"), t.title}, {QStringLiteral("Name"), t.fullName}, {QStringLiteral("Email"), t.email}},
-                          button(QStringLiteral("Edit"), 0xFF57607A, QStringLiteral("editTeacher"),
-                                 [text] { RoleManagement::onTeachersEC(text, true); }),
+                          IdentityUi::button(QStringLiteral("Edit"), 0xFF57607A, QStringLiteral("editTeacher"),
+                                             [text] { RoleManagement::onTeachersEC(text, true); }),
                           QStringLiteral("teacherCard")));
     }
     return w;
@@ -122,7 +114,8 @@ QWidget *roleUserCard(int index, const QVariantList &records) {
     const QString text = records.value(index).toString();
     const UserModel u = UserModel::fromJson(parseJson(text.toUtf8()));
     return card({{QStringLiteral("Email"), u.email}, {QStringLiteral("Name"), joined(u.name, u.surname)}},
-                button(QStringLiteral("Edit"), 0xFF57607A, QStringLiteral("editRoleUser"), [text] { RoleManagement::onUserEdit(text); }),
+                IdentityUi::button(QStringLiteral("Edit"), 0xFF57607A, QStringLiteral("editRoleUser"),
+                                   [text] { RoleManagement::onUserEdit(text); }),
                 QStringLiteral("roleUserCard"));
 }
 
@@ -194,30 +187,30 @@ void RoleManagement::onTeachersEC(const QString &teacherJson, bool isEdit) {
     const QList<KTextController *> c = f.controllers;
     const QString id = t.id;
     const QPointer<QWidget> dialog(box);
-    l->addWidget(button(isEdit ? QStringLiteral("Update") : QStringLiteral("Create"), 0xFF3279B6, QStringLiteral("saveTeacher"),
-                        [c, id, isEdit, dialog] {
-                            QStringList missing;
-                            if (c[1]->text().isEmpty())
-                                missing << QStringLiteral("Email required");
-                            if (c[2]->text().isEmpty())
-                                missing << QStringLiteral("Name required");
-                            if (c[3]->text().isEmpty())
-                                missing << QStringLiteral("Surame required");
-                            if (!missing.isEmpty()) {
-                                fireAndForget(KPopup::error(missing.join(QLatin1Char('\n'))), "teacher check");
-                                return;
-                            }
-                            Json params = Json::object();
-                            if (isEdit)
-                                params["ID"] = id;
-                            params["Title"] = c[0]->text();
-                            params["Email"] = c[1]->text();
-                            params["Name"] = c[2]->text();
-                            params["Surname"] = c[3]->text();
-                            params["Afkorting"] = c[4]->text();
-                            params["RegKlas"] = c[5]->text();
-                            fireAndForget(saveTeacher(std::move(params), isEdit, dialog), "save teacher");
-                        }));
+    l->addWidget(IdentityUi::button(isEdit ? QStringLiteral("Update") : QStringLiteral("Create"), 0xFF3279B6, QStringLiteral("saveTeacher"),
+                                    [c, id, isEdit, dialog] {
+                                        QStringList missing;
+                                        if (c[1]->text().isEmpty())
+                                            missing << QStringLiteral("Email required");
+                                        if (c[2]->text().isEmpty())
+                                            missing << QStringLiteral("Name required");
+                                        if (c[3]->text().isEmpty())
+                                            missing << QStringLiteral("Surame required");
+                                        if (!missing.isEmpty()) {
+                                            fireAndForget(KPopup::error(missing.join(QLatin1Char('\n'))), "teacher check");
+                                            return;
+                                        }
+                                        Json params = Json::object();
+                                        if (isEdit)
+                                            params["ID"] = id;
+                                        params["Title"] = c[0]->text();
+                                        params["Email"] = c[1]->text();
+                                        params["Name"] = c[2]->text();
+                                        params["Surname"] = c[3]->text();
+                                        params["Afkorting"] = c[4]->text();
+                                        params["RegKlas"] = c[5]->text();
+                                        fireAndForget(saveTeacher(std::move(params), isEdit, dialog), "save teacher");
+                                    }));
     DialogStaticOptions o;
     o.height = 600;
     fireAndForget(KPopup::popUp(isEdit ? QStringLiteral("Update Teacher") : QStringLiteral("Create Teacher"), {box}, o), "teacher dialog");
@@ -235,7 +228,7 @@ void RoleManagement::onUserEdit(const QString &userJson) {
     const QList<KTextController *> c = f.controllers;
     const QString id = u.id;
     auto *row = new QHBoxLayout;
-    row->addWidget(button(QStringLiteral("Block"), 0xFF9E9E9E, QStringLiteral("blockUser"), [id] {
+    row->addWidget(IdentityUi::button(QStringLiteral("Block"), 0xFF9E9E9E, QStringLiteral("blockUser"), [id] {
         KPopup::closeTop();
         if (auto *uc = Di::tryFind<UserController>()) {
             UserController::UserChanges ch;
@@ -243,7 +236,7 @@ void RoleManagement::onUserEdit(const QString &userJson) {
             fireAndForget(uc->updateUser(id, ch), "block user");
         }
     }));
-    row->addWidget(button(QStringLiteral("Update"), 0xFF4CAF50, QStringLiteral("updateRoleUser"), [c, id] {
+    row->addWidget(IdentityUi::button(QStringLiteral("Update"), 0xFF4CAF50, QStringLiteral("updateRoleUser"), [c, id] {
         if (auto *uc = Di::tryFind<UserController>()) {
             UserController::UserChanges ch;
             ch.Name = c[1]->text();

@@ -1,5 +1,6 @@
 #include "views/media/media_panel_ui.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <algorithm>
 #include <QLabel>
@@ -99,4 +100,63 @@ QCoro::Task<bool> MediaPanelUi::termsDialog(QString objectName, char16_t titleIc
     options.name = objectName;
     const QVariant answer = co_await Navigator::instance().showDialog(dialog, options);
     co_return answer.isValid() && answer.toBool();
+}
+
+QFrame *MediaPanelUi::panelBox(QWidget *owner, const QString &boxName, int spacing) {
+    auto *outer = new QVBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *box = new QFrame;
+    box->setObjectName(boxName);
+    outer->addWidget(box);
+    auto *l = new QVBoxLayout(box);
+    l->setContentsMargins(16, 16, 16, 16);
+    l->setSpacing(spacing);
+    return box;
+}
+
+void MediaPanelUi::paintBox(QFrame *box, const QColor &background, QColor border, double alpha) {
+    border.setAlphaF(alpha);
+    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                           .arg(box->objectName(), background.name(QColor::HexArgb), border.name(QColor::HexArgb)));
+}
+
+void MediaPanelUi::tintHead(QLabel *icon, char16_t glyph, QLabel *title, const QColor &accent) {
+    icon->setPixmap(MaterialIcons::pixmap(glyph, 20, accent));
+    QPalette p = title->palette();
+    p.setColor(QPalette::WindowText, accent);
+    title->setPalette(p);
+}
+
+QPushButton *MediaPanelUi::removeButton(const QString &objectName, const QString &accessible) {
+    QPushButton *b = NoteUi::button(QStringLiteral("Remove"), objectName, accessible);
+    b->setIcon(MaterialIcons::icon(MaterialIcons::close, kRed, 16));
+    b->setStyleSheet(QStringLiteral("QPushButton { color: #E53935; border: none; background: transparent; }"));
+    return b;
+}
+
+QLabel *MediaPanelUi::errorBox(const QString &objectName) {
+    QLabel *l = NoteUi::label(QString(), 12, QColor(0xC6, 0x28, 0x28));
+    l->setObjectName(objectName);
+    l->setTextFormat(Qt::PlainText);
+    l->setStyleSheet(QStringLiteral("QLabel#%1 { background: #FFEBEE; border: 1px solid #EF9A9A; border-radius: 6px; padding: 6px; }")
+                         .arg(objectName));
+    return l;
+}
+
+QFrame *MediaPanelUi::previewCard(const QString &objectName) {
+    auto *card = new QFrame;
+    card->setObjectName(objectName);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid black; border-radius: 8px; }").arg(objectName));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 8);
+    return card;
+}
+
+QLabel *MediaPanelUi::previewTitle(const QString &text, const QString &objectName) {
+    QLabel *title = NoteUi::label(text, 13, QColor(0x21, 0x21, 0x21), 700);
+    title->setObjectName(objectName);
+    title->setTextFormat(Qt::PlainText);
+    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 4);
+    title->setContentsMargins(10, 0, 10, 0);
+    return title;
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -22,6 +23,22 @@ void setRoundButton(QPushButton *button, char16_t icon, int diameter, const QCol
 void snack(const QString &title, const QString &message, const QColor &background, int durationMs);
 // A row with an icon glyph in front of a text.
 QWidget *iconRow(char16_t icon, const QColor &iconColor, QLabel *text);
+
+// The rounded box a panel draws in: `owner` gets a margin-free layout holding a frame of `boxName`,
+// whose own column (margins 16, the spacing given) the panel fills.
+QFrame *panelBox(QWidget *owner, const QString &boxName, int spacing);
+// Paints such a box: its background, and a 1px border in `border` at opacity `alpha`.
+void paintBox(QFrame *box, const QColor &background, QColor border, double alpha);
+// The panel's head: the icon glyph and the title in the accent.
+void tintHead(QLabel *icon, char16_t glyph, QLabel *title, const QColor &accent);
+// The "Remove" text button with the red cross at the end of a panel's head.
+QPushButton *removeButton(const QString &objectName, const QString &accessible);
+// The red message box of a panel (plain text).
+QLabel *errorBox(const QString &objectName);
+// The white card a panel previews its video in; its column is the card's layout.
+QFrame *previewCard(const QString &objectName);
+// The preview's title: plain text in bold, two lines at most.
+QLabel *previewTitle(const QString &text, const QString &objectName);
 
 struct TermsSection {
     QString heading;

@@ -25,6 +25,7 @@
 #include "views/notes/note_ui.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace teacher_video_upload_widget_detail {
 constexpr char16_t kVideocam = 0xe04b;
@@ -63,14 +64,8 @@ TeacherVideoUploadWidget::TeacherVideoUploadWidget(Options options, QWidget *par
     setObjectName(QStringLiteral("teacherVideoUpload"));
     m_primary = m_o.primaryColor.value_or(KitColors::primary);
     m_background = m_o.backgroundColor.value_or(QColor(0xF5, 0xF5, 0xF5));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_box = new QFrame;
-    m_box->setObjectName(QStringLiteral("teacherVideoBox"));
-    outer->addWidget(m_box);
-    auto *l = new QVBoxLayout(m_box);
-    l->setContentsMargins(16, 16, 16, 16);
-    l->setSpacing(10);
+    m_box = MediaPanelUi::panelBox(this, QStringLiteral("teacherVideoBox"), 10);
+    auto *l = static_cast<QVBoxLayout *>(m_box->layout());
 
     auto *head = new QHBoxLayout;
     m_headIcon = new QLabel;
@@ -84,9 +79,7 @@ TeacherVideoUploadWidget::TeacherVideoUploadWidget(Options options, QWidget *par
     badge->setStyleSheet(QStringLiteral("QLabel#teachersOnlyBadge { background: #1E88E5; border-radius: 8px; padding: 2px 8px; }"));
     head->addWidget(badge);
     head->addStretch();
-    m_remove = NoteUi::button(QStringLiteral("Remove"), QStringLiteral("teacherVideoRemove"), QStringLiteral("Remove Teacher Video"));
-    m_remove->setIcon(MaterialIcons::icon(MaterialIcons::close, MediaPanelUi::kRed, 16));
-    m_remove->setStyleSheet(QStringLiteral("QPushButton { color: #E53935; border: none; background: transparent; }"));
+    m_remove = MediaPanelUi::removeButton(QStringLiteral("teacherVideoRemove"), QStringLiteral("Remove Teacher Video"));
     head->addWidget(m_remove);
     l->addLayout(head);
 
@@ -115,17 +108,11 @@ TeacherVideoUploadWidget::TeacherVideoUploadWidget(Options options, QWidget *par
     el->addWidget(help);
     l->addWidget(m_entry);
 
-    m_preview = new QFrame;
-    m_preview->setObjectName(QStringLiteral("teacherVideoPreview"));
-    m_preview->setStyleSheet(QStringLiteral("QFrame#teacherVideoPreview { background: white; border: 1px solid black; border-radius: 8px; }"));
-    m_previewColumn = new QVBoxLayout(m_preview);
-    m_previewColumn->setContentsMargins(0, 0, 0, 8);
+    m_preview = MediaPanelUi::previewCard(QStringLiteral("teacherVideoPreview"));
+    m_previewColumn = static_cast<QVBoxLayout *>(m_preview->layout());
     l->addWidget(m_preview);
 
-    m_error = NoteUi::label(QString(), 12, QColor(0xC6, 0x28, 0x28));
-    m_error->setObjectName(QStringLiteral("teacherVideoError"));
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setStyleSheet(QStringLiteral("QLabel#teacherVideoError { background: #FFEBEE; border: 1px solid #EF9A9A; border-radius: 6px; padding: 6px; }"));
+    m_error = MediaPanelUi::errorBox(QStringLiteral("teacherVideoError"));
     l->addWidget(m_error);
     QLabel *notice = NoteUi::label(QStringLiteral("Compliance: Teacher-created videos stored on secure school servers. Content is your "
                                                   "responsibility as an educator."),
@@ -163,15 +150,9 @@ void TeacherVideoUploadWidget::setVideo(std::optional<MediaAttachment> video) {
 void TeacherVideoUploadWidget::refresh() {
     using namespace teacher_video_upload_widget_detail;
     const bool has = m_video.has_value();
-    QColor border = has ? MediaPanelUi::kGreen600 : m_primary;
-    border.setAlphaF(has ? 0.5 : 0.3);
-    m_box->setStyleSheet(QStringLiteral("QFrame#teacherVideoBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                             .arg(m_background.name(QColor::HexArgb), border.name(QColor::HexArgb)));
     const QColor accent = has ? MediaPanelUi::kGreen600 : m_primary;
-    m_headIcon->setPixmap(MaterialIcons::pixmap(kVideocam, 20, accent));
-    QPalette p = m_headTitle->palette();
-    p.setColor(QPalette::WindowText, accent);
-    m_headTitle->setPalette(p);
+    MediaPanelUi::paintBox(m_box, m_background, accent, has ? 0.5 : 0.3);
+    MediaPanelUi::tintHead(m_headIcon, kVideocam, m_headTitle, accent);
     m_remove->setVisible(has);
     m_entry->setVisible(!has);
     m_preview->setVisible(has);
@@ -191,11 +172,7 @@ void TeacherVideoUploadWidget::refresh() {
 
 void TeacherVideoUploadWidget::rebuildPreview() {
     using namespace teacher_video_upload_widget_detail;
-    while (QLayoutItem *item = m_previewColumn->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_previewColumn);
     if (!m_video)
         return;
     auto *area = new QWidget;
@@ -210,12 +187,8 @@ void TeacherVideoUploadWidget::rebuildPreview() {
     al->addStretch();
     m_previewColumn->addWidget(area);
     const QString name = m_video->filename.value_or(QString());
-    QLabel *title = NoteUi::label(name.isEmpty() ? QStringLiteral("Teacher Video") : name, 13, QColor(0x21, 0x21, 0x21), 700);
-    title->setObjectName(QStringLiteral("teacherVideoName"));
-    title->setTextFormat(Qt::PlainText);
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 4);
-    title->setContentsMargins(10, 0, 10, 0);
-    m_previewColumn->addWidget(title);
+    m_previewColumn->addWidget(
+        MediaPanelUi::previewTitle(name.isEmpty() ? QStringLiteral("Teacher Video") : name, QStringLiteral("teacherVideoName")));
     auto *row = new QHBoxLayout;
     row->setContentsMargins(10, 0, 10, 0);
     row->addWidget(MaterialIcons::label(kVideocam, 14, QColor(0x1E, 0x88, 0xE5)));

@@ -26,6 +26,14 @@ constexpr char16_t kFlipIcon = 0xefeb;    // cameraswitch
 
 QString what(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
+// The first camera with the lens, or the first camera when none has it (the list is not empty).
+CameraDescription cameraWith(const QList<CameraDescription> &cameras, CameraDescription::Lens lens) {
+    for (const CameraDescription &c : cameras)
+        if (c.lens == lens)
+            return c;
+    return cameras.first();
+}
+
 int rotationOf(int sensorOrientation) {
     switch (sensorOrientation) {
     case 0:
@@ -261,12 +269,7 @@ QCoro::Task<> UniversalLearnerScanner::initCamera() {
         const QList<CameraDescription> cameras = co_await stream->availableCameras();
         if (!alive || cameras.isEmpty())
             co_return;
-        CameraDescription chosen = cameras.first();
-        for (const CameraDescription &c : cameras)
-            if (c.lens == CameraDescription::Lens::Back) {
-                chosen = c;
-                break;
-            }
+        const CameraDescription chosen = universal_learner_scanner_detail::cameraWith(cameras, CameraDescription::Lens::Back);
         m_current = chosen;
         m_camera = stream->createController(chosen);
         const auto camera = m_camera;
@@ -310,12 +313,7 @@ QCoro::Task<> UniversalLearnerScanner::flipCamera() {
             co_return;
         const bool toBack = !m_current || m_current->lens != CameraDescription::Lens::Back;
         const auto target = toBack ? CameraDescription::Lens::Back : CameraDescription::Lens::Front;
-        CameraDescription chosen = cameras.first();
-        for (const CameraDescription &c : cameras)
-            if (c.lens == target) {
-                chosen = c;
-                break;
-            }
+        const CameraDescription chosen = universal_learner_scanner_detail::cameraWith(cameras, target);
         m_current = chosen;
         m_camera = stream->createController(chosen);
         const auto camera = m_camera;

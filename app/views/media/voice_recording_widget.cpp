@@ -87,14 +87,8 @@ VoiceRecordingWidget::VoiceRecordingWidget(Options options, QWidget *parent) : Q
     setObjectName(QStringLiteral("voiceRecorder"));
     m_primary = m_o.primaryColor.value_or(KitColors::primary);
     m_background = m_o.backgroundColor.value_or(QColor(0xF5, 0xF5, 0xF5));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_box = new QFrame;
-    m_box->setObjectName(QStringLiteral("voiceRecorderBox"));
-    outer->addWidget(m_box);
-    auto *l = new QVBoxLayout(m_box);
-    l->setContentsMargins(16, 16, 16, 16);
-    l->setSpacing(16);
+    m_box = MediaPanelUi::panelBox(this, QStringLiteral("voiceRecorderBox"), 16);
+    auto *l = static_cast<QVBoxLayout *>(m_box->layout());
 
     auto *header = new QHBoxLayout;
     m_icon = new QLabel;
@@ -215,15 +209,9 @@ void VoiceRecordingWidget::refresh() {
     using namespace voice_recording_widget_detail;
     const bool has = m_note.has_value();
     const QColor accent = m_recording ? MediaPanelUi::kRed : m_primary;
-    QColor border = accent;
-    border.setAlphaF(m_recording ? 0.5 : 0.3);
-    m_box->setStyleSheet(QStringLiteral("QFrame#voiceRecorderBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                             .arg(m_background.name(QColor::HexArgb), border.name(QColor::HexArgb)));
-    m_icon->setPixmap(MaterialIcons::pixmap(kMic, 20, accent));
+    MediaPanelUi::paintBox(m_box, m_background, accent, m_recording ? 0.5 : 0.3);
     m_title->setText(m_recording ? QStringLiteral("Recording...") : has ? QStringLiteral("Voice Note") : QStringLiteral("Tap to record"));
-    QPalette p = m_title->palette();
-    p.setColor(QPalette::WindowText, accent);
-    m_title->setPalette(p);
+    MediaPanelUi::tintHead(m_icon, kMic, m_title, accent);
     m_duration->setText(formatDuration(m_seconds));
     m_duration->setVisible(m_recording || has);
     const bool showRecord = !has || m_recording;

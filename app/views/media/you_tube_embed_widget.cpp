@@ -14,6 +14,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/layout_reset.h"
 
 YouTubeEmbedWidget::YouTubeEmbedWidget(MediaAttachment attachment, int height, QWidget *parent)
     : QWidget(parent), m_attachment(std::move(attachment)), m_height(height) {
@@ -61,10 +62,7 @@ void YouTubeEmbedWidget::openInYouTube() {
 
 void YouTubeEmbedWidget::rebuild() {
     auto *lay = static_cast<QVBoxLayout *>(layout());
-    while (QLayoutItem *item = lay->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutReset::clear(lay);
     auto *box = new QWidget(this);
     auto *bl = new QVBoxLayout(box);
     if (m_error) {

@@ -21,6 +21,7 @@
 #include "widgets/safe_image.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace you_tube_input_widget_detail {
 constexpr char16_t kPlay = 0xe037;
@@ -78,21 +79,13 @@ YouTubeInputWidget::YouTubeInputWidget(Options options, QWidget *parent) : QWidg
     setObjectName(QStringLiteral("videoLinkInput"));
     m_primary = m_o.primaryColor.value_or(KitColors::primary);
     m_background = m_o.backgroundColor.value_or(QColor(0xF5, 0xF5, 0xF5));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_box = new QFrame;
-    m_box->setObjectName(QStringLiteral("videoLinkBox"));
-    outer->addWidget(m_box);
-    auto *l = new QVBoxLayout(m_box);
-    l->setContentsMargins(16, 16, 16, 16);
-    l->setSpacing(10);
+    m_box = MediaPanelUi::panelBox(this, QStringLiteral("videoLinkBox"), 10);
+    auto *l = static_cast<QVBoxLayout *>(m_box->layout());
 
     auto *head = new QHBoxLayout;
     m_headIcon = new QLabel;
     m_headTitle = NoteUi::label(QStringLiteral("YouTube Video"), 14, m_primary, 600);
-    m_remove = NoteUi::button(QStringLiteral("Remove"), QStringLiteral("videoLinkRemove"), QStringLiteral("Remove YouTube Video"));
-    m_remove->setIcon(MaterialIcons::icon(MaterialIcons::close, kRed600, 16));
-    m_remove->setStyleSheet(QStringLiteral("QPushButton { color: #E53935; border: none; background: transparent; }"));
+    m_remove = MediaPanelUi::removeButton(QStringLiteral("videoLinkRemove"), QStringLiteral("Remove YouTube Video"));
     head->addWidget(m_headIcon);
     head->addWidget(m_headTitle, 1);
     head->addWidget(m_remove);
@@ -116,10 +109,7 @@ YouTubeInputWidget::YouTubeInputWidget(Options options, QWidget *parent) : QWidg
     m_busyLabel->setWordWrap(false);
     row->addWidget(m_busyLabel);
     el->addLayout(row);
-    m_error = NoteUi::label(QString(), 12, QColor(0xC6, 0x28, 0x28));
-    m_error->setObjectName(QStringLiteral("videoLinkError"));
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setStyleSheet(QStringLiteral("QLabel#videoLinkError { background: #FFEBEE; border: 1px solid #EF9A9A; border-radius: 6px; padding: 6px; }"));
+    m_error = MediaPanelUi::errorBox(QStringLiteral("videoLinkError"));
     el->addWidget(m_error);
     QLabel *help = NoteUi::label(QStringLiteral("Supported: %1/watch?v=... and %2/...").arg(VideoLinks::mainDomain(), VideoLinks::shortDomain()), 11,
                                  QColor(0x75, 0x75, 0x75));
@@ -135,11 +125,8 @@ YouTubeInputWidget::YouTubeInputWidget(Options options, QWidget *parent) : QWidg
     el->addWidget(notice);
     l->addWidget(m_entry);
 
-    m_preview = new QFrame;
-    m_preview->setObjectName(QStringLiteral("videoLinkPreview"));
-    m_preview->setStyleSheet(QStringLiteral("QFrame#videoLinkPreview { background: white; border: 1px solid black; border-radius: 8px; }"));
-    m_previewColumn = new QVBoxLayout(m_preview);
-    m_previewColumn->setContentsMargins(0, 0, 0, 8);
+    m_preview = MediaPanelUi::previewCard(QStringLiteral("videoLinkPreview"));
+    m_previewColumn = static_cast<QVBoxLayout *>(m_preview->layout());
     l->addWidget(m_preview);
 
     connect(m_search, &QPushButton::clicked, this, &YouTubeInputWidget::check);
@@ -175,14 +162,8 @@ void YouTubeInputWidget::setError(const QString &text) {
 void YouTubeInputWidget::refresh() {
     using namespace you_tube_input_widget_detail;
     const QColor accent = m_accepted ? kRed600 : m_primary;
-    QColor border = m_accepted ? MediaPanelUi::kGreen600 : m_primary;
-    border.setAlphaF(m_accepted ? 0.5 : 0.3);
-    m_box->setStyleSheet(QStringLiteral("QFrame#videoLinkBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                             .arg(m_background.name(QColor::HexArgb), border.name(QColor::HexArgb)));
-    m_headIcon->setPixmap(MaterialIcons::pixmap(kPlayCircle, 20, accent));
-    QPalette p = m_headTitle->palette();
-    p.setColor(QPalette::WindowText, accent);
-    m_headTitle->setPalette(p);
+    MediaPanelUi::paintBox(m_box, m_background, m_accepted ? MediaPanelUi::kGreen600 : m_primary, m_accepted ? 0.5 : 0.3);
+    MediaPanelUi::tintHead(m_headIcon, kPlayCircle, m_headTitle, accent);
     m_remove->setVisible(m_accepted);
     m_entry->setVisible(!m_accepted);
     m_preview->setVisible(m_accepted && m_video.has_value());
@@ -194,11 +175,7 @@ void YouTubeInputWidget::refresh() {
 
 void YouTubeInputWidget::rebuildPreview() {
     using namespace you_tube_input_widget_detail;
-    while (QLayoutItem *item = m_previewColumn->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_previewColumn);
     if (!m_video)
         return;
     const int height = 180;
@@ -226,13 +203,8 @@ void YouTubeInputWidget::rebuildPreview() {
     mark->setStyleSheet(QStringLiteral("background: #E53935; border-radius: 26px;"));
     stack->addWidget(mark, 0, 0, Qt::AlignCenter);
     m_previewColumn->addWidget(picture);
-    QLabel *title = NoteUi::label(m_video->title.value_or(QString()).isEmpty() ? QStringLiteral("YouTube Video") : *m_video->title, 13,
-                                  QColor(0x21, 0x21, 0x21), 700);
-    title->setObjectName(QStringLiteral("videoLinkTitle"));
-    title->setTextFormat(Qt::PlainText);
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 4);
-    title->setContentsMargins(10, 0, 10, 0);
-    m_previewColumn->addWidget(title);
+    m_previewColumn->addWidget(MediaPanelUi::previewTitle(
+        m_video->title.value_or(QString()).isEmpty() ? QStringLiteral("YouTube Video") : *m_video->title, QStringLiteral("videoLinkTitle")));
     QLabel *kind = NoteUi::label(QStringLiteral("YouTube Video"), 11, QColor(0x75, 0x75, 0x75));
     QWidget *kindRow = MediaPanelUi::iconRow(kPlay, kRed600, kind);
     kindRow->setContentsMargins(10, 0, 10, 0);

@@ -14,6 +14,7 @@
 #include "widgets/builders/k_network_fade_image.h"
 #include "widgets/kit_env.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace contact_us_page_detail {
 QWidget *detail(const QString &label, const QString &value, QWidget *parent) {
@@ -80,11 +81,7 @@ QString ContactUsPage::schoolName() const {
 
 void ContactUsPage::rebuild() {
     using contact_us_page_detail::detail;
-    while (QLayoutItem *item = m_cardLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_cardLayout);
     auto *channels = Di::tryFind<ChannelController>();
     const ChannelInfoModel info = channels ? channels->channelInfo.get() : ChannelInfoModel{};
     auto *top = new QWidget(m_card);

@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <exception>
+#include <memory>
+#include <optional>
 
 #include "core/async.h"
 #include "core/console.h"
@@ -26,6 +29,40 @@ QStringList pictureKinds() {
             QStringLiteral("bmp")};
 }
 QString messagesOf(const QStringList &errors) { return errors.join(QLatin1Char('\n')); }
+
+// One file from the picker for a slot, read and checked: the file with its bytes, or the message
+// the slot shows. None when nothing was picked.
+struct CheckedPick {
+    PickedFile file;
+    QByteArray bytes;
+    QString error;
+};
+using Check = QString (*)(const QString &name, const QByteArray &bytes);
+QCoro::Task<std::optional<CheckedPick>> pickChecked(std::shared_ptr<IFilePicker> picker, QStringList kinds, QString what, Check check) {
+    FilePickRequest request;
+    request.allowedExtensions = kinds;
+    request.withData = false;
+    QList<PickedFile> files;
+    try {
+        files = co_await picker->pickFiles(request);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error picking ") + what + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        CheckedPick failed;
+        failed.error = QStringLiteral("Failed to pick ") + what;
+        co_return failed;
+    }
+    if (files.isEmpty())
+        co_return std::nullopt;
+    CheckedPick pick;
+    pick.file = files.first();
+    pick.error = AttachmentChecks::checkSize(pick.file.name, pick.file.size > 0 ? pick.file.size : 1);
+    if (pick.error.isEmpty()) {
+        const std::optional<QByteArray> bytes = AttachmentChecks::readPicked(pick.file);
+        pick.error = !bytes ? pick.file.name + QStringLiteral(" cannot be read") : check(pick.file.name, *bytes);
+        pick.bytes = bytes.value_or(QByteArray());
+    }
+    co_return pick;
+}
 } // namespace attachment_slots_panel_detail
 
 AttachmentSlotsPanel::AttachmentSlotsPanel(UploadRunner *runner, AttachmentPanelOptions options, QWidget *parent)
@@ -207,39 +244,20 @@ QCoro::Task<> AttachmentSlotsPanel::pickImage(int slot) {
     auto picker = Plugins::get<IFilePicker>();
     if (!picker || !m_runner || m_runner->isRunning())
         co_return;
-    FilePickRequest request;
-    request.allowedExtensions = attachment_slots_panel_detail::pictureKinds();
-    request.withData = false;
-    QList<PickedFile> files;
-    try {
-        files = co_await picker->pickFiles(request);
-    } catch (const std::exception &e) {
-        Console::line(QStringLiteral("Error picking image: ") + QString::fromUtf8(e.what()));
-        if (alive && m_runner) {
-            m_runner->media.images[size_t(slot)].error = QStringLiteral("Failed to pick image");
-            refresh();
-        }
+    QStringList kinds = attachment_slots_panel_detail::pictureKinds();
+    const std::optional<attachment_slots_panel_detail::CheckedPick> pick = co_await attachment_slots_panel_detail::pickChecked(
+        picker, std::move(kinds), QStringLiteral("image"), &AttachmentChecks::checkPicture);
+    if (!alive || !m_runner || !pick)
         co_return;
-    }
-    if (!alive || !m_runner || files.isEmpty())
-        co_return;
-    const PickedFile file = files.first();
-    QString error = AttachmentChecks::checkSize(file.name, file.size > 0 ? file.size : 1);
-    std::optional<QByteArray> bytes;
-    if (error.isEmpty()) {
-        bytes = AttachmentChecks::readPicked(file);
-        error = !bytes ? file.name + QStringLiteral(" cannot be read") : AttachmentChecks::checkPicture(file.name, *bytes);
-    }
-    if (!error.isEmpty()) {
-        ImageSlot &s = m_runner->media.images[size_t(slot)];
-        s.error = error; // the slot keeps what it held
+    if (!pick->error.isEmpty()) {
+        m_runner->media.images[size_t(slot)].error = pick->error; // the slot keeps what it held
         refresh();
         co_return;
     }
-    m_runner->media.setImage(slot, file.name, *bytes);
+    m_runner->media.setImage(slot, pick->file.name, pick->bytes);
     refresh();
     Q_EMIT changed();
-    fireAndForget(showPreview(slot, *bytes), QStringLiteral("Image preview"));
+    fireAndForget(showPreview(slot, pick->bytes), QStringLiteral("Image preview"));
 }
 
 QCoro::Task<> AttachmentSlotsPanel::pickPdf(int slot) {
@@ -247,35 +265,17 @@ QCoro::Task<> AttachmentSlotsPanel::pickPdf(int slot) {
     auto picker = Plugins::get<IFilePicker>();
     if (!picker || !m_runner || m_runner->isRunning())
         co_return;
-    FilePickRequest request;
-    request.allowedExtensions = {QStringLiteral("pdf")};
-    request.withData = false;
-    QList<PickedFile> files;
-    try {
-        files = co_await picker->pickFiles(request);
-    } catch (const std::exception &e) {
-        Console::line(QStringLiteral("Error picking PDF: ") + QString::fromUtf8(e.what()));
-        if (alive && m_runner) {
-            m_runner->media.pdfs[size_t(slot)].error = QStringLiteral("Failed to pick PDF");
-            refresh();
-        }
+    QStringList kinds{QStringLiteral("pdf")};
+    const std::optional<attachment_slots_panel_detail::CheckedPick> pick =
+        co_await attachment_slots_panel_detail::pickChecked(picker, std::move(kinds), QStringLiteral("PDF"), &AttachmentChecks::checkPdf);
+    if (!alive || !m_runner || !pick)
         co_return;
-    }
-    if (!alive || !m_runner || files.isEmpty())
-        co_return;
-    const PickedFile file = files.first();
-    QString error = AttachmentChecks::checkSize(file.name, file.size > 0 ? file.size : 1);
-    std::optional<QByteArray> bytes;
-    if (error.isEmpty()) {
-        bytes = AttachmentChecks::readPicked(file);
-        error = !bytes ? file.name + QStringLiteral(" cannot be read") : AttachmentChecks::checkPdf(file.name, *bytes);
-    }
-    if (!error.isEmpty()) {
-        m_runner->media.pdfs[size_t(slot)].error = error;
+    if (!pick->error.isEmpty()) {
+        m_runner->media.pdfs[size_t(slot)].error = pick->error;
         refresh();
         co_return;
     }
-    m_runner->media.setPdf(slot, file.name, file.path, *bytes);
+    m_runner->media.setPdf(slot, pick->file.name, pick->file.path, pick->bytes);
     refresh();
     Q_EMIT changed();
 }

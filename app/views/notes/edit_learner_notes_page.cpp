@@ -30,6 +30,7 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace edit_learner_notes_page_detail {
 const char *const kKinds[] = {"Images", "PDFs", "Voice Notes", "YouTube Videos", "Teacher Videos"};
@@ -141,11 +142,7 @@ std::optional<QString> EditLearnerNotesPage::extractYouTubeVideoId(const QString
 
 void EditLearnerNotesPage::buildExistingMedia() {
     using edit_learner_notes_page_detail::kKinds;
-    while (QLayoutItem *item = m_existingLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_existingLayout);
     bool any = false;
     for (const QStringList &l : m_existing)
         any = any || !l.isEmpty();

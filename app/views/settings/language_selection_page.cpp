@@ -18,6 +18,7 @@
 #include "widgets/settings/settings_ui.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 LanguageSelectionPage::LanguageSelectionPage(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("languageSelectionPage"));
@@ -128,11 +129,7 @@ void LanguageSelectionPage::renderList() {
     QWidget *focused = focusWidget();
     const bool rowHadFocus = focused && qobject_cast<LanguageRow *>(focused);
     const QString focusedName = rowHadFocus ? focused->objectName() : QString();
-    while (QLayoutItem *item = m_listLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_listLayout);
     m_empty = nullptr;
     if (shown.isEmpty()) {
         m_empty = new QWidget(m_list);

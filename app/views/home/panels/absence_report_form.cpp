@@ -19,6 +19,7 @@
 #include "widgets/input/k_small_spinner.h"
 #include "widgets/safe_image.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace absence_report_form_detail {
 const QColor kDarkRed = QColor::fromRgba(0xFFA51A10);
@@ -104,10 +105,7 @@ AbsenceReportForm::AbsenceReportForm(qint64 learnerId, std::function<void()> onS
 
 void AbsenceReportForm::rebuildReasons() {
     using namespace absence_report_form_detail;
-    while (QLayoutItem *item = m_reasonBox->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutReset::clear(m_reasonBox);
     m_reasons = nullptr;
     if (!m_report->reasonsLoaded()) {
         auto *loading = new QWidget(this);
@@ -136,10 +134,7 @@ void AbsenceReportForm::rebuildReasons() {
 
 void AbsenceReportForm::rebuildAttachment() {
     auto *al = static_cast<QVBoxLayout *>(m_attachArea->layout());
-    while (QLayoutItem *item = al->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutReset::clear(al);
     if (!m_report->hasAttachment()) {
         auto *upload = new QPushButton(m_attachArea);
         upload->setObjectName(QStringLiteral("absenceUpload"));

@@ -23,6 +23,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace attendance_page_detail {
 const PageRegistry::Add page(QStringLiteral("AttendancePage"), [](const RouteCtx &c) {
@@ -242,17 +243,9 @@ AttendanceContent::AttendanceContent(QString learnerId, QString learnerName, QWi
 
 QString AttendanceContent::message() const { return m_message; }
 
-void AttendanceContent::clear() {
-    while (QLayoutItem *item = m_layout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
-}
-
 QCoro::Task<> AttendanceContent::load() {
     QPointer alive(this);
-    clear();
+    LayoutReset::clear(m_layout);
     m_state = State::Loading;
     auto *spinner = new QProgressBar(this);
     spinner->setObjectName(QStringLiteral("attendanceSpinner"));
@@ -271,7 +264,7 @@ QCoro::Task<> AttendanceContent::load() {
         if (!alive)
             co_return;
     }
-    clear();
+    LayoutReset::clear(m_layout);
     m_records = result.records;
     if (!result.ok) {
         m_state = State::Failed;

@@ -23,7 +23,6 @@ public:
 
 private:
     void showRecords();
-    void clear();
     QString m_learnerId;
     QString m_learnerName;
     State m_state = State::Loading;

@@ -23,6 +23,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace classes_page_detail {
 const PageRegistry::Add page(QStringLiteral("ClassesPage"),
@@ -83,11 +84,7 @@ QCoro::Task<> ClassesPage::loadClasses() {
 }
 
 void ClassesPage::render() {
-    while (QLayoutItem *item = m_body->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_body);
     if (m_loading) {
         auto *spinner = new QProgressBar;
         spinner->setObjectName(QStringLiteral("classesSpinner"));

@@ -83,17 +83,10 @@ CompleteProfileDialog::CompleteProfileDialog(bool many, QWidget *parent) : QWidg
     field(QStringLiteral("Cell Number *"))->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    KButtonOptions cancel;
-    cancel.color = Qt::transparent;
-    cancel.textColor = QColor::fromRgba(HomePanelUi::kAccent);
-    cancel.onTap = [this] {
+    row->addWidget(HomePanelUi::textButton(QStringLiteral("Cancel"), QStringLiteral("completeProfileCancel"), [this] {
         if (!m_saving && Navigator::instance().topWidget() == this)
             Navigator::instance().back(QVariant(false));
-    };
-    auto *cancelButton = new KButton(QStringLiteral("Cancel"), cancel, box);
-    cancelButton->setObjectName(QStringLiteral("completeProfileCancel"));
-    cancelButton->setAccessibleName(QStringLiteral("Cancel"));
-    row->addWidget(cancelButton);
+    }, box));
     KButtonOptions save;
     save.mainAction = true;
     save.onTap = [this] { fireAndForget(saveAndContinue(), QStringLiteral("Complete profile")); };

@@ -30,6 +30,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/k_small_spinner.h"
+#include "widgets/safe_image.h"
 #include "widgets/style/material_icons.h"
 
 QWidget *HomePanelUi::dialogHeader(const QString &title, QRgb color, QWidget *parent) {
@@ -87,6 +88,30 @@ QCoro::Task<QVariant> HomePanelUi::showItemDialog(const QString &title, QWidget 
     o.name = title;
     const QVariant result = co_await Navigator::instance().showDialog(box, o);
     co_return result;
+}
+
+KButton *HomePanelUi::textButton(const QString &text, const QString &objectName, std::function<void()> onTap, QWidget *parent) {
+    KButtonOptions o;
+    o.color = Qt::transparent;
+    o.textColor = QColor::fromRgba(kAccent);
+    o.onTap = std::move(onTap);
+    auto *b = new KButton(text, o, parent);
+    b->setObjectName(objectName);
+    b->setAccessibleName(text);
+    return b;
+}
+
+QWidget *HomePanelUi::learnerCardPlaceholder() {
+    SafeImageOptions logo;
+    logo.fit = Qt::KeepAspectRatio;
+    logo.width = 120;
+    logo.errorBuilder = [](const QString &) {
+        auto *box = MaterialIcons::label(MaterialIcons::byName(QStringLiteral("person_outline")), 48, Qt::gray);
+        box->setAlignment(Qt::AlignCenter);
+        box->setStyleSheet(QStringLiteral("background: #EEEEEE;"));
+        return static_cast<QWidget *>(box);
+    };
+    return SafeImage::asset(QStringLiteral("assets/images/only_logo_trans.png"), logo);
 }
 
 void HomePanelUi::closeDialogOf(const QWidget *content) {
@@ -207,14 +232,8 @@ QCoro::Task<> HomePanelUi::showBusTrackingPicker(QPointer<QWidget> panel, QStrin
     QObject::connect(list, &QListWidget::itemClicked, box, [list](QListWidgetItem *item) {
         Navigator::instance().back(QVariant(list->row(item)));
     });
-    KButtonOptions cancel;
-    cancel.color = Qt::transparent;
-    cancel.textColor = QColor::fromRgba(kAccent);
-    cancel.onTap = [] { Navigator::instance().back(); };
-    auto *cancelButton = new KButton(QStringLiteral("Cancel"), cancel, box);
-    cancelButton->setObjectName(QStringLiteral("busPickerCancel"));
-    cancelButton->setAccessibleName(QStringLiteral("Cancel"));
-    l->addWidget(cancelButton, 0, Qt::AlignRight);
+    l->addWidget(textButton(QStringLiteral("Cancel"), QStringLiteral("busPickerCancel"), [] { Navigator::instance().back(); }, box), 0,
+                 Qt::AlignRight);
     DialogOptions o;
     o.name = QStringLiteral("Select a Bus to Track");
     const QVariant chosen = co_await Navigator::instance().showDialog(box, o);

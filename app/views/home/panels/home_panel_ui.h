@@ -6,10 +6,12 @@
 #include <QString>
 #include <optional>
 #include <QWidget>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
 
+class KButton;
 class QLabel;
 
 namespace HomePanelUi {
@@ -22,6 +24,13 @@ QCoro::Task<QVariant> showItemDialog(const QString &title, QWidget *body, double
                                      bool dismissible = true, QRgb headerColor = kAccent);
 // The header bar of such a dialog (title, close button that closes the top dialog).
 QWidget *dialogHeader(const QString &title, QRgb color, QWidget *parent = nullptr);
+
+// A dialog's text-only button in the accent colour: `text` is its accessible name too; a tap runs onTap.
+KButton *textButton(const QString &text, const QString &objectName, std::function<void()> onTap, QWidget *parent);
+
+// What a learner card shows until the photo comes: the school logo, or a grey person icon when that
+// cannot be shown.
+QWidget *learnerCardPlaceholder();
 
 // Closes the dialog that holds `content` when it is the top entry.
 void closeDialogOf(const QWidget *content);

@@ -43,6 +43,7 @@
 #include "widgets/safe_image.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace learner_info_detail {
 const PageRegistry::Add page(QStringLiteral("/LearnerInfo"), [](const RouteCtx &) { return new LearnerInfo(); });
@@ -97,15 +98,6 @@ QWidget *dialogBox(const QString &title) {
     t->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
     l->addWidget(t);
     return box;
-}
-KButton *textButton(const QString &text, std::function<void()> tap, QWidget *parent) {
-    KButtonOptions o;
-    o.color = Qt::transparent;
-    o.textColor = QColor::fromRgba(0xFF3279B6);
-    o.onTap = std::move(tap);
-    auto *b = new KButton(text, o, parent);
-    b->setAccessibleName(text);
-    return b;
 }
 void closeIfTop(QWidget *box) {
     if (Navigator::instance().topWidget() == box)
@@ -219,16 +211,7 @@ void LearnerInfo::rebuildCard() {
     if (m_card)
         m_card->deleteLater();
     const LearnersModal me = learner();
-    SafeImageOptions logo;
-    logo.fit = Qt::KeepAspectRatio;
-    logo.width = 120;
-    logo.errorBuilder = [](const QString &) {
-        auto *box = MaterialIcons::label(MaterialIcons::byName(QStringLiteral("person_outline")), 48, Qt::gray);
-        box->setAlignment(Qt::AlignCenter);
-        box->setStyleSheet(QStringLiteral("background: #EEEEEE;"));
-        return static_cast<QWidget *>(box);
-    };
-    auto *placeholder = SafeImage::asset(QStringLiteral("assets/images/only_logo_trans.png"), logo);
+    QWidget *placeholder = HomePanelUi::learnerCardPlaceholder();
     KCardNameOptions o;
     o.widthCard = 156;
     o.heightCard = 206;
@@ -250,11 +233,7 @@ void LearnerInfo::rebuildCard() {
 }
 
 void LearnerInfo::rebuildGrid() {
-    while (QLayoutItem *item = m_grid->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_grid);
     m_tiles.clear();
     if (m_busy) {
         auto *spinner = new QProgressBar(m_gridBox);
@@ -422,12 +401,10 @@ void LearnerInfo::showLearnerOptionsDialog() {
     auto *l = static_cast<QVBoxLayout *>(box->layout());
     QPointer<LearnerInfo> self(this);
     auto option = [box, l](const QString &text, const char *name, std::function<void()> act) {
-        KButton *b = textButton(text, [box, act] {
+        l->addWidget(HomePanelUi::textButton(text, QString::fromLatin1(name), [box, act] {
             closeIfTop(box);
             act();
-        }, box);
-        b->setObjectName(QString::fromLatin1(name));
-        l->addWidget(b);
+        }, box));
     };
     if (m_parent) {
         option(loc("Going Home", "Gaan Huis Toe", "Ukuya Ekhaya"), "optionGoingHome", [self] {
@@ -480,7 +457,7 @@ void LearnerInfo::showQRCode(const QString &reason) {
     auto *r = new QLabel(QStringLiteral("Reason: ") + reason, box);
     r->setStyleSheet(QStringLiteral("font-weight: bold;"));
     l->addWidget(r);
-    l->addWidget(textButton(QStringLiteral("Close"), [box] { closeIfTop(box); }, box), 0, Qt::AlignRight);
+    l->addWidget(HomePanelUi::textButton(QStringLiteral("Close"), QString(), [box] { closeIfTop(box); }, box), 0, Qt::AlignRight);
     showBox(box, QStringLiteral("Scan QR Code"));
 }
 
@@ -524,7 +501,7 @@ QCoro::Task<> LearnerInfo::showMedicalAidInfo() {
     if (!summary) {
         title->setText(QStringLiteral("Error"));
         l->addWidget(new QLabel(QStringLiteral("Failed to load medical aid information. Please try again."), box));
-        l->addWidget(textButton(QStringLiteral("OK"), [box] { closeIfTop(box); }, box), 0, Qt::AlignRight);
+        l->addWidget(HomePanelUi::textButton(QStringLiteral("OK"), QString(), [box] { closeIfTop(box); }, box), 0, Qt::AlignRight);
         co_return;
     }
     title->setText(QStringLiteral("Medical Aid Information"));
@@ -554,7 +531,7 @@ QCoro::Task<> LearnerInfo::showMedicalAidInfo() {
         image->setFixedSize(200, 100);
         l->addWidget(image, 0, Qt::AlignHCenter);
     }
-    l->addWidget(textButton(QStringLiteral("Close"), [box] { closeIfTop(box); }, box), 0, Qt::AlignRight);
+    l->addWidget(HomePanelUi::textButton(QStringLiteral("Close"), QString(), [box] { closeIfTop(box); }, box), 0, Qt::AlignRight);
 }
 
 void LearnerInfo::openMedicalAidEditor() {
@@ -583,6 +560,6 @@ void LearnerInfo::viewLearnerProfile() {
     QWidget *box = dialogBox(QStringLiteral("Learner Profile: ") + fullName);
     auto *l = static_cast<QVBoxLayout *>(box->layout());
     l->addWidget(new QLabel(QStringLiteral("Detailed learner profile information would be displayed here."), box));
-    l->addWidget(textButton(QStringLiteral("Close"), [box] { closeIfTop(box); }, box), 0, Qt::AlignRight);
+    l->addWidget(HomePanelUi::textButton(QStringLiteral("Close"), QString(), [box] { closeIfTop(box); }, box), 0, Qt::AlignRight);
     showBox(box, QStringLiteral("Learner Profile"));
 }

@@ -92,16 +92,7 @@ void LearnersPanel::rebuildCard() {
     if (m_card)
         m_card->deleteLater();
     const LearnersModal me = learner();
-    SafeImageOptions logo;
-    logo.fit = Qt::KeepAspectRatio;
-    logo.width = 120;
-    logo.errorBuilder = [](const QString &) {
-        auto *box = MaterialIcons::label(MaterialIcons::byName(QStringLiteral("person_outline")), 48, Qt::gray);
-        box->setAlignment(Qt::AlignCenter);
-        box->setStyleSheet(QStringLiteral("background: #EEEEEE;"));
-        return static_cast<QWidget *>(box);
-    };
-    auto *placeholder = SafeImage::asset(QStringLiteral("assets/images/only_logo_trans.png"), logo);
+    QWidget *placeholder = HomePanelUi::learnerCardPlaceholder();
     KCardNameOptions o;
     o.widthCard = 156;
     o.heightCard = 206;
@@ -340,17 +331,10 @@ void LearnersPanel::showCodeDialog() {
     copyButton->setObjectName(QStringLiteral("copyCode"));
     copyButton->setAccessibleName(QStringLiteral("Copy Code"));
     row->addWidget(copyButton);
-    KButtonOptions close;
-    close.color = Qt::transparent;
-    close.textColor = QColor::fromRgba(HomePanelUi::kAccent);
-    close.onTap = [box] {
+    row->addWidget(HomePanelUi::textButton(QStringLiteral("Close"), QStringLiteral("closeCode"), [box] {
         if (Navigator::instance().topWidget() == box)
             Navigator::instance().back();
-    };
-    auto *closeButton = new KButton(QStringLiteral("Close"), close, box);
-    closeButton->setObjectName(QStringLiteral("closeCode"));
-    closeButton->setAccessibleName(QStringLiteral("Close"));
-    row->addWidget(closeButton);
+    }, box));
     l->addLayout(row);
     DialogOptions o;
     o.name = info.title;

@@ -17,6 +17,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/safe_image.h"
+#include "widgets/utils/layout_reset.h"
 
 MedicalAidDialog::MedicalAidDialog(int childIndex, const QString &learnerName, std::function<void()> refresh, QWidget *parent)
     : QWidget(parent), m_learnerName(learnerName), m_refresh(std::move(refresh)) {
@@ -71,14 +72,8 @@ MedicalAidDialog::MedicalAidDialog(int childIndex, const QString &learnerName, s
     l->addWidget(scroll, 1);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    KButtonOptions cancel;
-    cancel.color = Qt::transparent;
-    cancel.textColor = QColor::fromRgba(HomePanelUi::kAccent);
-    cancel.onTap = [this] { HomePanelUi::closeDialogOf(this); };
-    auto *cancelButton = new KButton(QStringLiteral("Cancel"), cancel, box);
-    cancelButton->setObjectName(QStringLiteral("medicalAidCancel"));
-    cancelButton->setAccessibleName(QStringLiteral("Cancel"));
-    row->addWidget(cancelButton);
+    row->addWidget(
+        HomePanelUi::textButton(QStringLiteral("Cancel"), QStringLiteral("medicalAidCancel"), [this] { HomePanelUi::closeDialogOf(this); }, box));
     KButtonOptions save;
     save.onTap = [this] { fireAndForget(this->save(), QStringLiteral("Medical aid save")); };
     m_save = new KButton(QStringLiteral("Save"), save, box);
@@ -100,10 +95,7 @@ QLineEdit *MedicalAidDialog::field(const QString &label) const {
 
 void MedicalAidDialog::showCards() {
     const auto fill = [this](QVBoxLayout *slot, const QString &address) {
-        while (QLayoutItem *item = slot->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        LayoutReset::clear(slot);
         if (address.isEmpty())
             return;
         SafeImageOptions o;

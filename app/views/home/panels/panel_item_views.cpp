@@ -14,6 +14,7 @@
 #include "widgets/cards/more_info_cards.h"
 #include "widgets/input/k_small_spinner.h"
 #include "widgets/static/content_not_found.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace panel_item_views_detail {
 const PageRegistry::Add calendarPage(QStringLiteral("CalendarPage"), [](const RouteCtx &) { return new CalendarPage(); });
@@ -34,10 +35,7 @@ QCoro::Task<> BooksOutView::load() {
     if (!alive)
         co_return;
     m_loading = false;
-    while (QLayoutItem *item = m_layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutReset::clear(m_layout);
     if (books.isEmpty()) {
         m_layout->addWidget(contentNotFound(this));
         co_return;

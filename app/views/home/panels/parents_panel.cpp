@@ -500,17 +500,10 @@ void ParentsPanel::showLearnerOptionsDialog(int index) {
     tl->addStretch(1);
     scroll->setWidget(tiles);
     l->addWidget(scroll, 1);
-    KButtonOptions cancel;
-    cancel.color = Qt::transparent;
-    cancel.textColor = QColor::fromRgba(HomePanelUi::kAccent);
-    cancel.onTap = [box] {
+    l->addWidget(HomePanelUi::textButton(QStringLiteral("Cancel"), QStringLiteral("optionsCancel"), [box] {
         if (Navigator::instance().topWidget() == box)
             Navigator::instance().back();
-    };
-    auto *cancelButton = new KButton(QStringLiteral("Cancel"), cancel, box);
-    cancelButton->setObjectName(QStringLiteral("optionsCancel"));
-    cancelButton->setAccessibleName(QStringLiteral("Cancel"));
-    l->addWidget(cancelButton, 0, Qt::AlignRight);
+    }, box), 0, Qt::AlignRight);
     DialogOptions o;
     o.name = box->accessibleName();
     fireAndForget(Navigator::instance().showDialog(box, o), QStringLiteral("Learner options"));

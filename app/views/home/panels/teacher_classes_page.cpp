@@ -25,6 +25,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace teacher_classes_page_detail {
 const PageRegistry::Add page(TeacherClassesPage::router(), [](const RouteCtx &) { return new TeacherClassesPage(); });
@@ -151,11 +152,7 @@ TeacherClassesPage::TeacherClassesPage(QWidget *parent) : QWidget(parent) {
 }
 
 void TeacherClassesPage::renderTypes() {
-    while (QLayoutItem *item = m_types->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_types);
     const QList<ClassType> &types = classTypes();
     for (int i = 0; i < types.size(); ++i) {
         const ClassType &t = types[i];
@@ -224,11 +221,7 @@ QCoro::Task<> TeacherClassesPage::loadTeacherClasses() {
 }
 
 void TeacherClassesPage::renderClasses() {
-    while (QLayoutItem *item = m_list->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_list);
     if (m_loading) {
         auto *spinner = new QProgressBar(this);
         spinner->setObjectName(QStringLiteral("classesSpinner"));

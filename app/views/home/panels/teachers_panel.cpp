@@ -41,6 +41,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace teachers_panel_detail {
 TeachersModel teacher() {
@@ -378,11 +379,7 @@ void TeachersPanel::toggleDetails() {
 
 void TeachersPanel::rebuildDetails() {
     using namespace teachers_panel_detail;
-    while (QLayoutItem *item = m_detailsLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_detailsLayout);
     const TeachersModel me = teacher();
     auto *head = new QWidget(m_details);
     head->setObjectName(QStringLiteral("teacherHeader"));
@@ -537,17 +534,10 @@ void TeachersPanel::onPhotoTapped() {
     l->addWidget(text);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    KButtonOptions cancel;
-    cancel.color = Qt::transparent;
-    cancel.textColor = QColor::fromRgba(HomePanelUi::kAccent);
-    cancel.onTap = [box] {
+    row->addWidget(HomePanelUi::textButton(QStringLiteral("Cancel"), QStringLiteral("photoCancel"), [box] {
         if (Navigator::instance().topWidget() == box)
             Navigator::instance().back();
-    };
-    auto *cancelButton = new KButton(QStringLiteral("Cancel"), cancel, box);
-    cancelButton->setObjectName(QStringLiteral("photoCancel"));
-    cancelButton->setAccessibleName(QStringLiteral("Cancel"));
-    row->addWidget(cancelButton);
+    }, box));
     KButtonOptions take;
     QPointer<TeachersPanel> self(this);
     take.onTap = [box, self] {

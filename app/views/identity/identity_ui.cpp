@@ -1,0 +1,27 @@
+#include "views/identity/identity_ui.h"
+
+#include <QColor>
+#include <QLabel>
+
+#include "widgets/buttons/k_button.h"
+#include "widgets/text/kit_text.h"
+
+namespace IdentityUi {
+KButton *button(const QString &text, quint32 argb, const QString &name, std::function<void()> onTap) {
+    KButtonOptions o;
+    o.color = QColor::fromRgba(argb);
+    o.onTap = std::move(onTap);
+    auto *b = new KButton(text, o);
+    b->setObjectName(name);
+    b->setAccessibleName(text);
+    return b;
+}
+
+QLabel *text(const QString &t, const QString &style) {
+    auto *l = KitText::plainLabel(t);
+    l->setWordWrap(true);
+    if (!style.isEmpty())
+        l->setStyleSheet(style);
+    return l;
+}
+} // namespace IdentityUi
