@@ -12,14 +12,11 @@
 #include <cstdio>
 
 #include "bench_support.h"
-#include "core/console.h"
-#include "core/settings.h"
 #include "stand_in_backend.h"
 #include "stores/kv_store.h"
 #include "utils/documents/xlsx_writer.h"
 #include "utils/fee_imports/bank_statement.h"
 #include "utils/fee_imports/payment_matcher.h"
-#include "utils/http_service.h"
 #include "utils/tables/table_reader.h"
 #include "views/fee_imports/fees_bank_import_page.h"
 
@@ -166,13 +163,7 @@ int main(int argc, char **argv) {
     backend.setRecording(false);
     if (!backend.start())
         return 1;
-    for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
-        Settings::setOverride(QString::fromLatin1(k), backend.origin());
-    Console::setSink([](const QString &) {});
-    auto &hooks = HttpService::instance().hooks();
-    hooks.schoolId = [] { return QStringLiteral("501"); };
-    hooks.token = [] { return QStringLiteral("bench"); };
-    hooks.connected = []() -> QCoro::Task<bool> { co_return true; };
+    bench_support::useStandIn(backend.origin());
     backend.reply(QStringLiteral("fees_getFeeReport"), Json{{"success", true}, {"data", invoiceRows}});
 
     FeesBankImportPage page;

@@ -14,10 +14,8 @@
 #include "controllers/learners/learner_controller.h"
 #include "core/console.h"
 #include "core/di.h"
-#include "core/settings.h"
 #include "stand_in_backend.h"
 #include "stores/kv_store.h"
-#include "utils/http_service.h"
 #include "views/fee_billing/fees_bulk_invoice_wizard.h"
 
 namespace bulk_invoice_targets_bench_detail {
@@ -45,13 +43,7 @@ int main(int argc, char **argv) {
     backend.setRecording(false);
     if (!backend.start())
         return 1;
-    for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
-        Settings::setOverride(QString::fromLatin1(k), backend.origin());
-    Console::setSink([](const QString &) {});
-    auto &hooks = HttpService::instance().hooks();
-    hooks.schoolId = [] { return QStringLiteral("501"); };
-    hooks.token = [] { return QStringLiteral("bench"); };
-    hooks.connected = []() -> QCoro::Task<bool> { co_return true; };
+    bench_support::useStandIn(backend.origin());
 
     Json list = Json::array();
     for (int i = 0; i < count; ++i)

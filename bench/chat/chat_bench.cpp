@@ -15,14 +15,11 @@
 #include "controllers/channels/channel_controller.h"
 #include "controllers/chat/chat_controller.h"
 #include "controllers/identity/user_controller.h"
-#include "core/console.h"
 #include "core/di.h"
-#include "core/settings.h"
 #include "bare_client.h"
 #include "utils/urls.h"
 #include "stand_in_thread.h"
 #include "stores/kv_store.h"
-#include "utils/http_service.h"
 #include "views/chat/chat_message_list.h"
 #include "views/chat/chat_view_page.h"
 
@@ -83,13 +80,7 @@ int main(int argc, char **argv) {
     });
     if (!backend.listening())
         return 1;
-    for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
-        Settings::setOverride(QString::fromLatin1(k), backend.origin());
-    Console::setSink([](const QString &) {});
-    auto &hooks = HttpService::instance().hooks();
-    hooks.schoolId = [] { return QStringLiteral("501"); };
-    hooks.token = [] { return QStringLiteral("bench"); };
-    hooks.connected = []() -> QCoro::Task<bool> { co_return true; };
+    bench_support::useStandIn(backend.origin());
 
     auto &users = Di::putPermanent<UserController>();
     users.sessionUser.set(UserModel::fromJson(Json{{"ID", "1001"}, {"Name", "Thandi"}, {"Permission", "3"}}));

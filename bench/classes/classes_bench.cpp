@@ -21,12 +21,10 @@
 #include "controllers/learners/class_controller.h"
 #include "core/console.h"
 #include "core/di.h"
-#include "core/settings.h"
 #include "bare_client.h"
 #include "utils/urls.h"
 #include "stand_in_thread.h"
 #include "stores/kv_store.h"
-#include "utils/http_service.h"
 #include "views/classroom/class_management_page.h"
 #include "views/classroom/learner_grid.h"
 #include "views/classroom/learner_management_page.h"
@@ -104,13 +102,7 @@ int main(int argc, char **argv) {
     });
     if (!backend.listening())
         return 1;
-    for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
-        Settings::setOverride(QString::fromLatin1(k), backend.origin());
-    Console::setSink([](const QString &) {});
-    auto &hooks = HttpService::instance().hooks();
-    hooks.schoolId = [] { return QStringLiteral("501"); };
-    hooks.token = [] { return QStringLiteral("bench"); };
-    hooks.connected = []() -> QCoro::Task<bool> { co_return true; };
+    bench_support::useStandIn(backend.origin());
     Di::put<MiscellaneousController>();
     Di::put<UserController>();
     auto &classes = Di::put<ClassController>();

@@ -11,7 +11,6 @@
 #include <cstdio>
 
 #include "core/console.h"
-#include "core/settings.h"
 #include "bare_client.h"
 #include "bench_support.h"
 #include "stand_in_backend.h"
@@ -64,8 +63,7 @@ int main(int argc, char **argv) {
     backend.setRecording(false);
     if (!backend.start())
         return 1;
-    for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
-        Settings::setOverride(QString::fromLatin1(k), backend.origin());
+    bench_support::pointHostsAt(backend.origin());
     Json data = Json::array();
     for (int i = 0; i < 20; ++i)
         data.push_back(Json{{"id", i}, {"title", "Book " + std::to_string(i)}, {"media", false}});

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include "core/console.h"
-#include "core/settings.h"
 #include "models/learners/learners_modal.h"
 #include "services/channels/channel_services.h"
 #include "bench_support.h"
@@ -128,8 +127,7 @@ int main(int argc, char **argv) {
     });
     if (!backend.listening())
         return 1;
-    for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
-        Settings::setOverride(QString::fromLatin1(k), backend.origin());
+    bench_support::pointHostsAt(backend.origin());
     auto schoolRows = [](const std::optional<QList<ChannelsModel>> &list) {
         QList<KPersonRow> rows;
         for (const ChannelsModel &c : list.value_or(QList<ChannelsModel>{}))

@@ -14,11 +14,9 @@
 #include "controllers/learners/learner_controller.h"
 #include "core/console.h"
 #include "core/di.h"
-#include "core/settings.h"
 #include "bench_support.h"
 #include "stand_in_backend.h"
 #include "stores/kv_store.h"
-#include "utils/http_service.h"
 #include "widgets/input/person_list_view.h"
 #include "widgets/input/person_rows.h"
 
@@ -133,13 +131,7 @@ int main(int argc, char **argv) {
     backend.setRecording(false);
     if (!backend.start())
         return 1;
-    for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
-        Settings::setOverride(QString::fromLatin1(k), backend.origin());
-    Console::setSink([](const QString &) {});
-    auto &hooks = HttpService::instance().hooks();
-    hooks.schoolId = [] { return QStringLiteral("501"); };
-    hooks.token = [] { return QStringLiteral("bench"); };
-    hooks.connected = []() -> QCoro::Task<bool> { co_return true; };
+    bench_support::useStandIn(backend.origin());
 
     // The bodies are printed once beforehand: the stand-in server shares the window's thread.
     const QByteArray school = body(schoolSize);

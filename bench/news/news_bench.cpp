@@ -29,7 +29,6 @@
 #include "controllers/news/news_controller.h"
 #include "core/console.h"
 #include "core/di.h"
-#include "core/settings.h"
 #include "stand_in_thread.h"
 #include "services/news/news_service.h"
 #include "stores/kv_store.h"
@@ -176,13 +175,7 @@ int main(int argc, char **argv) {
     });
     if (!backend.listening())
         return 1;
-    for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
-        Settings::setOverride(QString::fromLatin1(k), backend.origin());
-    Console::setSink([](const QString &) {});
-    auto &hooks = HttpService::instance().hooks();
-    hooks.schoolId = [] { return QStringLiteral("501"); };
-    hooks.token = [] { return QStringLiteral("bench"); };
-    hooks.connected = []() -> QCoro::Task<bool> { co_return true; };
+    bench_support::useStandIn(backend.origin());
     auto &news = Di::putPermanent<NewsController>();
     news.newsCategories.set({NewsCategory{3, QStringLiteral("Sport")}});
     // Warm-up. Its offline copy is written after the list is shown (a worker prints it, the

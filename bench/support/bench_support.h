@@ -1,24 +1,46 @@
 #pragma once
-// What the benchmarks share: running a task to its end on the window's thread, measuring that
-// thread's longest stall, and paying the program's one-time start costs before measuring.
+// What the benchmarks share: pointing the gateway at the stand-in server, running a task to its
+// end on the window's thread, measuring that thread's longest stall, and paying the program's
+// one-time start costs before measuring.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <algorithm>
 #include <ctime>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "core/console.h"
 #include "core/json.h"
+#include "core/settings.h"
 #include "startup/local_time_zone.h"
+#include "utils/http_service.h"
 #include "widgets/input/person_list_view.h"
 #include "widgets/style/widget_style.h"
 
 namespace bench_support {
 // Each benchmark's process is set up as the program's is, before its main runs.
 inline const bool kLocalTimeZonePinned = (pinLocalTimeZone(), true);
+// Every backend host the gateway reads, pointed at the stand-in server.
+inline void pointHostsAt(const QString &origin) {
+    for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
+        Settings::setOverride(QString::fromLatin1(k), origin);
+}
+
+// The gateway as a measured page meets it: every host at the stand-in server, a session at school
+// 501 that is always online, and no console lines (writing them would count against the page).
+inline void useStandIn(const QString &origin) {
+    pointHostsAt(origin);
+    Console::setSink([](const QString &) {});
+    auto &hooks = HttpService::instance().hooks();
+    hooks.schoolId = [] { return QStringLiteral("501"); };
+    hooks.token = [] { return QStringLiteral("bench"); };
+    hooks.connected = []() -> QCoro::Task<bool> { co_return true; };
+}
+
 // Runs the task to its end, serving events meanwhile.
 inline void runSync(QCoro::Task<> task) {
     QEventLoop loop;

@@ -4,33 +4,18 @@
 #include <functional>
 
 #include "backend_test.h"
+#include "sent_fields.h"
 #include "services/accounting/accounting_service.h"
 #include "utils/feature_flags.h"
 #include "utils/offline_write_queue.h"
 
 namespace accounting_service_test {
-using Fields = QList<QPair<QString, QString>>;
+using testutil::Fields;
+using testutil::ownFields;
+using testutil::show;
 using Start = std::function<QCoro::Task<Json>()>;
 
 AccountingService &acc() { return AccountingService::instance(); }
-
-// The fields the caller put in, before the gateway's own ("path" first of those).
-Fields ownFields(const StandInRequest &r) {
-    Fields out;
-    for (const auto &f : r.fields) {
-        if (f.first == QLatin1String("path"))
-            break;
-        out << f;
-    }
-    return out;
-}
-
-QString show(const Fields &fields) {
-    QStringList parts;
-    for (const auto &[k, v] : fields)
-        parts << k + QLatin1Char('=') + v;
-    return parts.join(QStringLiteral(", "));
-}
 
 class AccountingServiceTest : public BackendTest {
 protected:

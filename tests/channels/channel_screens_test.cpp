@@ -17,8 +17,6 @@
 #include "plugins/i_file_picker.h"
 #include "plugins/plugins.h"
 #include "utils/urls.h"
-#include "nav/auth_middleware.h"
-#include "routes/app_pages.h"
 #include "ui/navigator.h"
 #include "views/channels/channel_create_view.h"
 #include "views/channels/channel_search_join_view.h"
@@ -45,13 +43,7 @@ class ChannelScreensTest : public ChannelsFixture {
 protected:
     void SetUp() override {
         ChannelsFixture::SetUp();
-        useRealNavigator();
-        Navigator::setAnimationsEnabled(false);
-        host.resize(900, 800);
-        host.show();
-        Navigator::instance().setHost(&host);
-        installAppRoutes();
-        AuthMiddleware::redirect(QString()); // the run's first navigation (to the splash screen) is behind us
+        showAppOn(host, 900, 800);
         backend.reply("searchChannels", Json{{"success", true}, {"data", Json{{"channels", Json::array()}, {"total", 0}}}});
     }
     void TearDown() override {

@@ -41,14 +41,6 @@ protected:
     }
     static Json refusal(const char *desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}}; }
 
-    QString sent(const QString &action, const QString &field) const {
-        const auto r = backend.last(action);
-        return r ? r->field(field) : QStringLiteral("<no request>");
-    }
-    bool sentField(const QString &action, const QString &field) const {
-        const auto r = backend.last(action);
-        return r && r->hasField(field);
-    }
     // The fields a request carried besides the gateway's common ones, in order.
     QStringList ownFields(const QString &action) const {
         static const QStringList common{"path", "fromWeb", "platform", "token", "school_logo", "SID"};

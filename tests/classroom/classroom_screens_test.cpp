@@ -23,8 +23,6 @@
 #include "controllers/settings/localization_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
-#include "nav/auth_middleware.h"
-#include "routes/app_pages.h"
 #include "ui/navigator.h"
 #include "views/classroom/class_management_page.h"
 #include "views/classroom/class_menu_popup.h"
@@ -47,13 +45,7 @@ class ClassroomScreensTest : public ClassroomWorld {
 protected:
     void SetUp() override {
         ClassroomWorld::SetUp();
-        useRealNavigator();
-        Navigator::setAnimationsEnabled(false);
-        host.resize(1100, 900);
-        host.show();
-        Navigator::instance().setHost(&host);
-        installAppRoutes();
-        AuthMiddleware::redirect(QString());
+        showAppOn(host, 1100, 900);
         backend.reply("getAllDiscipline", ok(Json::array({Json{{"ID", "21"}, {"Beskrywing", "Late for class"}, {"Tipe", "-1"}}})));
         backend.reply("getClassesTypes", ok(Json::array({Json{{"ID", "1"}, {"Name", "Koshuis"}}, Json{{"ID", "2"}, {"Name", "Academic"}},
                                                          Json{{"ID", "3"}, {"Name", "AKADEMIES"}}})));

@@ -15,8 +15,6 @@
 #include "controllers/settings/localization_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
-#include "nav/auth_middleware.h"
-#include "routes/app_pages.h"
 #include "ui/navigator.h"
 #include "views/classroom/learner_dialog.h"
 #include "views/classroom/learner_grid.h"
@@ -30,13 +28,7 @@ class LearnerSheetScreensTest : public ClassroomWorld {
 protected:
     void SetUp() override {
         ClassroomWorld::SetUp();
-        useRealNavigator();
-        Navigator::setAnimationsEnabled(false);
-        host.resize(1100, 900);
-        host.show();
-        Navigator::instance().setHost(&host);
-        installAppRoutes();
-        AuthMiddleware::redirect(QString());
+        showAppOn(host, 1100, 900);
         backend.reply("getClassesTypes", ok(Json::array()));
         backend.reply("getAllDiscipline", ok(Json::array()));
         backend.reply("getDailyActivitiesRange", ok(Json::array()));

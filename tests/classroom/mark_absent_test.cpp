@@ -9,8 +9,6 @@
 #include "controllers/classroom/mark_absent.h"
 #include "core/async.h"
 #include "core/clock.h"
-#include "nav/auth_middleware.h"
-#include "routes/app_pages.h"
 #include "ui/navigator.h"
 #include "views/classroom/class_management_page.h"
 #include "views/classroom/mark_absent_page.h"
@@ -20,13 +18,7 @@ protected:
     void SetUp() override {
         ClassroomWorld::SetUp();
         Clock::setManual(QDateTime(QDate(2026, 3, 9), QTime(10, 15, 30)));
-        useRealNavigator();
-        Navigator::setAnimationsEnabled(false);
-        host.resize(900, 800);
-        host.show();
-        Navigator::instance().setHost(&host);
-        installAppRoutes();
-        AuthMiddleware::redirect(QString());
+        showAppOn(host, 900, 800);
         backend.reply("getChildrenDetails", ok(Json::array()));
         backend.reply("getClassesTypes", ok(Json::array()));
         sasams->absentReasons.set({reason("1", "R01", "Illness"), reason("2", "R-2", "Family"), reason("3", "R01", "Duplicate")});

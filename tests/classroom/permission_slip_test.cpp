@@ -11,8 +11,6 @@
 #include "controllers/classroom/permission_slip.h"
 #include "core/async.h"
 #include "core/clock.h"
-#include "nav/auth_middleware.h"
-#include "routes/app_pages.h"
 #include "ui/navigator.h"
 #include "views/classroom/class_permission_slip_form.h"
 #include "views/classroom/permission_slip_page.h"
@@ -28,13 +26,7 @@ class PermissionSlipTest : public ClassroomWorld {
 protected:
     void SetUp() override {
         ClassroomWorld::SetUp();
-        useRealNavigator();
-        Navigator::setAnimationsEnabled(false);
-        host.resize(1000, 800);
-        host.show();
-        Navigator::instance().setHost(&host);
-        installAppRoutes();
-        AuthMiddleware::redirect(QString());
+        showAppOn(host, 1000, 800);
         Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(10, 30, 40)));
         // The class page's reload comes after the slip's outcome.
         backend.reply("getChildrenDetails", ok(Json::array()));

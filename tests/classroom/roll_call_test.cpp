@@ -12,8 +12,6 @@
 #include "controllers/classroom/roll_call.h"
 #include "controllers/settings/localization_controller.h"
 #include "core/async.h"
-#include "nav/auth_middleware.h"
-#include "routes/app_pages.h"
 #include "ui/navigator.h"
 #include "views/classroom/class_menu_popup.h"
 #include "views/classroom/learner_grid.h"
@@ -24,13 +22,7 @@ class RollCallTest : public ClassroomWorld {
 protected:
     void SetUp() override {
         ClassroomWorld::SetUp();
-        useRealNavigator();
-        Navigator::setAnimationsEnabled(false);
-        host.resize(1000, 800);
-        host.show();
-        Navigator::instance().setHost(&host);
-        installAppRoutes();
-        AuthMiddleware::redirect(QString());
+        showAppOn(host, 1000, 800);
         backend.reply("SAMS_getAbsentReasonsDropdown", ok(Json::array()));
         backend.reply("addClassActivities", ok());
         backend.reply("getChildrenDetails", ok(Json::array({row("11", "Zoe Steyn"), row("12", "Kagiso Radebe"),

@@ -13,8 +13,6 @@
 #include "controllers/classroom/scan_roll_call.h"
 #include "core/async.h"
 #include "core/clock.h"
-#include "nav/auth_middleware.h"
-#include "routes/app_pages.h"
 #include "stores/kv_store.h"
 #include "ui/navigator.h"
 #include "views/classroom/mark_absent_opener.h"
@@ -28,13 +26,7 @@ class ScanRollCallTest : public ClassroomWorld {
 protected:
     void SetUp() override {
         ClassroomWorld::SetUp();
-        useRealNavigator();
-        Navigator::setAnimationsEnabled(false);
-        host.resize(1000, 800);
-        host.show();
-        Navigator::instance().setHost(&host);
-        installAppRoutes();
-        AuthMiddleware::redirect(QString());
+        showAppOn(host, 1000, 800);
         Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(23, 58, 0)));
         backend.reply("getChildrenDetails", ok(roster()));
         backend.reply("addLearnersRollCall", ok());
@@ -92,7 +84,6 @@ protected:
         testutil::waitUntil([&] { return int(toaster.shown.size()) > before; });
         Clock::advance(UniversalLearnerScanner::kRearmMs);
     }
-    QString lastToast() const { return toaster.shown.isEmpty() ? QString() : toaster.shown.last().title + ": " + toaster.shown.last().message; }
     QWidget host;
 };
 

@@ -66,11 +66,7 @@ protected:
         BackendTest::SetUp();
         signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
         Clock::setManual(QDateTime(QDate(2026, 3, 15), QTime(9, 0)));
-        Navigator::setAnimationsEnabled(false);
-        window.resize(1280, 900);
-        Navigator::instance().setHost(&window);
-        Navigator::instance().push([] { return new QLabel("start"); });
-        window.show();
+        showNavigatorOn(window, 1280, 900, "start");
     }
     void TearDown() override {
         Plugins::resetForTests();

@@ -7,30 +7,17 @@
 #include <functional>
 
 #include "backend_test.h"
+#include "sent_fields.h"
 #include "core/clock.h"
 #include "services/dashboard/dashboard_drill_down_service.h"
 #include "services/dashboard/dashboard_service.h"
 
 namespace dashboard_service_test_detail {
-using Fields = QList<QPair<QString, QString>>;
+using testutil::Fields;
+using testutil::ownFields;
+using testutil::show;
 Json j(const char *text) { return parseJson(QByteArray(text)); }
 Json ok(Json data) { return Json{{"success", true}, {"data", std::move(data)}}; }
-// The caller's own fields (the gateway's start at "path").
-Fields ownFields(const StandInRequest &r) {
-    Fields out;
-    for (const auto &f : r.fields) {
-        if (f.first == QLatin1String("path"))
-            break;
-        out << f;
-    }
-    return out;
-}
-QString show(const Fields &fields) {
-    QStringList parts;
-    for (const auto &[k, v] : fields)
-        parts << k + QLatin1Char('=') + v;
-    return parts.join(QStringLiteral(", "));
-}
 
 
 class DashboardServiceTest : public BackendTest {

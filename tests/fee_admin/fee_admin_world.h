@@ -10,22 +10,19 @@
 
 #include "backend_test.h"
 #include "core/async.h"
+#include "sent_fields.h"
 #include "ui/navigator.h"
 #include "widgets/kit_modal.h"
 
 class FeeAdminTest : public BackendTest {
 protected:
-    using Fields = QList<QPair<QString, QString>>;
+    using Fields = testutil::Fields;
     QWidget window;
 
     void SetUp() override {
         BackendTest::SetUp();
         signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
-        Navigator::setAnimationsEnabled(false);
-        window.resize(1100, 800);
-        Navigator::instance().setHost(&window);
-        Navigator::instance().push([] { return new QLabel("page"); });
-        window.show();
+        showNavigatorOn(window, 1100, 800);
     }
     void TearDown() override {
         for (QWidget *w : KitModal::openContents())
@@ -43,27 +40,12 @@ protected:
     static Json refusal(const char *desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
 
     // The fields the page and its service put in, before the gateway's own ("path" first of those).
-    Fields ownFields(const QString &action) const {
-        Fields out;
-        const auto r = backend.last(action);
-        if (!r)
-            return out;
-        for (const auto &f : r->fields) {
-            if (f.first == QLatin1String("path"))
-                break;
-            out << f;
-        }
-        return out;
-    }
+    Fields ownFields(const QString &action) const { return testutil::ownFields(backend.last(action)); }
     QStringList keysSent(const QString &action) const {
         QStringList keys;
         for (const auto &f : ownFields(action))
             keys << f.first;
         return keys;
-    }
-    QString sent(const QString &action, const QString &field) const {
-        const auto r = backend.last(action);
-        return r ? r->field(field) : QStringLiteral("<no request>");
     }
 
     template <class Page>
@@ -90,9 +72,5 @@ protected:
         }
         b->click();
         return true;
-    }
-    QString lastToast() const {
-        const QStringList all = toastTexts();
-        return all.isEmpty() ? QString() : all.last();
     }
 };

@@ -8,6 +8,8 @@
 #include "backend_test.h"
 #include "plugins/i_url_launcher.h"
 #include "plugins/plugins.h"
+#include "recording_url_launcher.h"
+#include "sent_fields.h"
 #include "widgets/input/k_text_field.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -17,32 +19,16 @@
 // Failure messages show texts as text.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
-namespace billing_world_detail {
-class RecordingLauncher : public IUrlLauncher {
-public:
-    QCoro::Task<bool> canLaunch(QUrl) override { co_return true; }
-    QCoro::Task<bool> launch(QUrl url, LaunchMode) override {
-        opened << url.toString(QUrl::FullyEncoded);
-        co_return true;
-    }
-    QStringList opened;
-};
-} // namespace billing_world_detail
-
 class BillingTest : public BackendTest {
 protected:
     QWidget window;
-    std::shared_ptr<billing_world_detail::RecordingLauncher> launcher = std::make_shared<billing_world_detail::RecordingLauncher>();
+    std::shared_ptr<RecordingUrlLauncher> launcher = std::make_shared<RecordingUrlLauncher>();
 
     void SetUp() override {
         BackendTest::SetUp();
         signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
-        Navigator::setAnimationsEnabled(false);
-        window.resize(1200, 900);
-        Navigator::instance().setHost(&window);
-        Navigator::instance().push([] { return new QLabel("page"); });
         Plugins::registerPlugin<IUrlLauncher>(launcher);
-        window.show();
+        showNavigatorOn(window, 1200, 900);
     }
     void TearDown() override {
         for (QWidget *w : KitModal::openContents())
@@ -67,18 +53,7 @@ protected:
     }
 
     // The fields the page and its service put in, before the gateway's own ("path" first of those).
-    QList<QPair<QString, QString>> ownFields(const QString &action) const {
-        QList<QPair<QString, QString>> out;
-        const auto r = backend.last(action);
-        if (!r)
-            return out;
-        for (const auto &f : r->fields) {
-            if (f.first == QLatin1String("path"))
-                break;
-            out << f;
-        }
-        return out;
-    }
+    QList<QPair<QString, QString>> ownFields(const QString &action) const { return testutil::ownFields(backend.last(action)); }
     // Field names in order, a repeated name (a list) once.
     QStringList keysSent(const QString &action) const {
         QStringList keys;
@@ -94,10 +69,6 @@ protected:
             if (f.first == field)
                 out << f.second;
         return out;
-    }
-    QString sent(const QString &action, const QString &field) const {
-        const auto r = backend.last(action);
-        return r ? r->field(field) : QStringLiteral("<no request>");
     }
     bool wasSent(const QString &action, const QString &field) const {
         const auto r = backend.last(action);
@@ -115,9 +86,5 @@ protected:
         }
         b->click();
         return true;
-    }
-    QString lastToast() const {
-        const QStringList all = toastTexts();
-        return all.isEmpty() ? QString() : all.last();
     }
 };

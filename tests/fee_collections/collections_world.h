@@ -8,10 +8,11 @@
 
 #include "backend_test.h"
 #include "core/clock.h"
+#include "sent_fields.h"
 
 class CollectionsTest : public BackendTest {
 protected:
-    using Fields = QList<QPair<QString, QString>>;
+    using Fields = testutil::Fields;
 
     void SetUp() override {
         BackendTest::SetUp();
@@ -25,20 +26,5 @@ protected:
     static void setToday(int y, int m, int d) { Clock::setManual(QDateTime(QDate(y, m, d), QTime(12, 0), Qt::LocalTime)); }
 
     // The fields the page and its service put in, before the gateway's own ("path" first of those).
-    Fields ownFields(const QString &action) const {
-        Fields out;
-        const auto r = backend.last(action);
-        if (!r)
-            return out;
-        for (const auto &f : r->fields) {
-            if (f.first == QLatin1String("path"))
-                break;
-            out << f;
-        }
-        return out;
-    }
-    QString lastToast() const {
-        const QStringList all = toastTexts();
-        return all.isEmpty() ? QString() : all.last();
-    }
+    Fields ownFields(const QString &action) const { return testutil::ownFields(backend.last(action)); }
 };

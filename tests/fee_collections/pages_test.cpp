@@ -37,11 +37,7 @@ protected:
     QWidget window;
     void SetUp() override {
         CollectionsTest::SetUp();
-        Navigator::setAnimationsEnabled(false);
-        window.resize(1100, 800);
-        Navigator::instance().setHost(&window);
-        Navigator::instance().push([] { return new QLabel("page"); });
-        window.show();
+        showNavigatorOn(window, 1100, 800);
     }
     void TearDown() override {
         for (QWidget *w : KitModal::openContents())

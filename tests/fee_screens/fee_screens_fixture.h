@@ -17,24 +17,11 @@
 #include "nav/auth_middleware.h"
 #include "plugins/i_url_launcher.h"
 #include "plugins/plugins.h"
+#include "recording_url_launcher.h"
 #include "routes/app_pages.h"
 #include "stores/kv_store.h"
 #include "ui/navigator.h"
 #include "widgets/input/k_text_field.h"
-
-namespace fee_screens_fixture_detail {
-class RecordingLauncher : public IUrlLauncher {
-public:
-    QCoro::Task<bool> canLaunch(QUrl) override { co_return true; }
-    QCoro::Task<bool> launch(QUrl url, LaunchMode mode) override {
-        opened << url.toString(QUrl::FullyEncoded);
-        modes << mode;
-        co_return true;
-    }
-    QStringList opened;
-    QList<LaunchMode> modes;
-};
-} // namespace fee_screens_fixture_detail
 
 class FeeScreensTest : public BackendTest {
 protected:
@@ -48,7 +35,7 @@ protected:
         KvStore::instance().setString("USER_MODEL", R"({"ID":"31","Name":"Pat","Email":"pat@ex.test"})");
         channels.selectedChannel.set(ChannelsModel::fromJson(
             Json{{"Role", "Parent"}, {"ChannelID", "77"}, {"SchoolName", "Sample Primary School"}, {"roleId", "3"}, {"Active", "1"}}));
-        launcher = std::make_shared<fee_screens_fixture_detail::RecordingLauncher>();
+        launcher = std::make_shared<RecordingUrlLauncher>();
         Plugins::registerPlugin<IUrlLauncher>(launcher);
         useRealNavigator();
         Navigator::setAnimationsEnabled(false);
@@ -80,5 +67,5 @@ protected:
     }
 
     QWidget window;
-    std::shared_ptr<fee_screens_fixture_detail::RecordingLauncher> launcher;
+    std::shared_ptr<RecordingUrlLauncher> launcher;
 };

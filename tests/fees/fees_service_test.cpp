@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "backend_test.h"
+#include "sent_fields.h"
 #include "models/fees/fee_settings.h"
 #include "services/fees/fee_arrangements_service.h"
 #include "services/fees/fees/fees_service.h"
@@ -16,28 +17,12 @@
 #include "utils/money/money.h"
 
 namespace fees_service_test {
-using Fields = QList<QPair<QString, QString>>;
+using testutil::Fields;
+using testutil::ownFields;
+using testutil::show;
 using Start = std::function<QCoro::Task<>()>;
 
 services::FeesService &fees() { return services::FeesService::instance(); }
-
-// The fields the caller put in, before the gateway's own ("path" first of those).
-Fields ownFields(const StandInRequest &r) {
-    Fields out;
-    for (const auto &f : r.fields) {
-        if (f.first == QLatin1String("path"))
-            break;
-        out << f;
-    }
-    return out;
-}
-
-QString show(const Fields &fields) {
-    QStringList parts;
-    for (const auto &[k, v] : fields)
-        parts << k + QLatin1Char('=') + v;
-    return parts.join(QStringLiteral(", "));
-}
 
 class FeesServiceTest : public BackendTest {
 protected:

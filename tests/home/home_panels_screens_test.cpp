@@ -19,10 +19,8 @@
 #include "controllers/home/absence_report.h"
 #include "core/async.h"
 #include "core/clock.h"
-#include "nav/auth_middleware.h"
 #include "plugins/i_clipboard.h"
 #include "plugins/plugins.h"
-#include "routes/app_pages.h"
 #include "ui/navigator.h"
 #include "views/home/panels/absence_report_form.h"
 #include "views/home/panels/complete_profile_dialog.h"
@@ -53,13 +51,7 @@ class HomePanelsScreensTest : public ParentPanelFixture {
 protected:
     void SetUp() override {
         ParentPanelFixture::SetUp();
-        useRealNavigator();
-        Navigator::setAnimationsEnabled(false);
-        host.resize(900, 800);
-        host.show();
-        Navigator::instance().setHost(&host);
-        installAppRoutes();
-        AuthMiddleware::redirect(QString());
+        showAppOn(host, 900, 800);
         Di::putPermanent<RecentActionsController>();
         fireAndForget(Navigator::instance().offAllNamed("/help"), "start");
         testutil::waitUntil([] { return Navigator::instance().currentPage() != nullptr; });

@@ -20,8 +20,6 @@
 #include "controllers/settings/localization_controller.h"
 #include "core/async.h"
 #include "core/settings.h"
-#include "nav/auth_middleware.h"
-#include "routes/app_pages.h"
 #include "ui/navigator.h"
 #include "views/home/drawer_menu_list.h"
 #include "views/home/home.h"
@@ -83,13 +81,7 @@ class HomeScreensTest : public ChannelsFixture {
 protected:
     void SetUp() override {
         ChannelsFixture::SetUp();
-        useRealNavigator();
-        Navigator::setAnimationsEnabled(false);
-        host.resize(900, 800);
-        host.show();
-        Navigator::instance().setHost(&host);
-        installAppRoutes();
-        AuthMiddleware::redirect(QString());
+        showAppOn(host, 900, 800);
         backend.reply("getUserMenu", Json{{"success", true}, {"data", home_screens_test_detail::sampleMenu()}});
     }
     ChannelController &enter(const char *roleId, const char *orgType = "school") {

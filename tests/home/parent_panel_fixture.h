@@ -36,10 +36,6 @@ protected:
     }
     static Json ok(Json data = Json::object()) { return Json{{"success", true}, {"code", 200}, {"data", std::move(data)}}; }
     static Json refused(const char *desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
-    QString sent(const QString &action, const QString &field) const {
-        const auto r = backend.last(action);
-        return r ? r->field(field) : QStringLiteral("<no request>");
-    }
 
     ParentsController *parents = nullptr;
     ClassController *classes = nullptr;

@@ -19,8 +19,6 @@
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "core/async.h"
-#include "nav/auth_middleware.h"
-#include "routes/app_pages.h"
 #include "services/settings/version_manager.h"
 #include "ui/navigator.h"
 #include "views/identity/complete_parent_profile.h"
@@ -81,13 +79,7 @@ protected:
         parents = &Di::put<ParentsController>();
         users->sessionUser.set(UserModel::fromJson(userRecord()));
         selectSchool("1");
-        useRealNavigator();
-        Navigator::setAnimationsEnabled(false);
-        host.resize(900, 800);
-        host.show();
-        Navigator::instance().setHost(&host);
-        installAppRoutes();
-        AuthMiddleware::redirect(QString());
+        showAppOn(host, 900, 800);
         backend.reply("getPermCategories",
                       Json{{"success", true},
                            {"data", Json::array({Json{{"ID", "1"}, {"RolDesc", "Teacher"}, {"RoleID", "2"}},

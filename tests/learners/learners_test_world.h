@@ -35,15 +35,6 @@ protected:
         return r;
     }
     static Json refusal(const char *desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
-    // The fields of the last request of an action, as sent.
-    QString sent(const QString &action, const QString &field) const {
-        const auto r = backend.last(action);
-        return r ? r->field(field) : QStringLiteral("<no request>");
-    }
-    bool sentField(const QString &action, const QString &field) const {
-        const auto r = backend.last(action);
-        return r && r->hasField(field);
-    }
 
     UserController *users = nullptr;
     ClassController *classes = nullptr;

@@ -51,11 +51,7 @@ protected:
     QWidget window;
     void SetUp() override {
         LearnersTest::SetUp();
-        Navigator::setAnimationsEnabled(false);
-        window.resize(1100, 800);
-        Navigator::instance().setHost(&window);
-        Navigator::instance().push([] { return new QLabel("page"); });
-        window.show();
+        showNavigatorOn(window, 1100, 800);
         backend.reply("getClassLokaal", ok(Json::array({Json{{"ID", "36"}, {"Lokaal", "Science Lab"}}, Json{{"ID", "31"}, {"Lokaal", "A01"}}})));
         backend.reply("getAdminPanelDetails", ok(Json{{"timeTableDays", "5"}, {"timeTablePeriods", "8"}}));
     }

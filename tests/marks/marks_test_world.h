@@ -39,14 +39,6 @@ protected:
     }
     static Json ok(Json data) { return Json{{"success", true}, {"code", 200}, {"data", std::move(data)}}; }
     static Json refusal(const char *desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}}; }
-    QString sent(const QString &action, const QString &field) const {
-        const auto r = backend.last(action);
-        return r ? r->field(field) : QStringLiteral("<no request>");
-    }
-    bool sentField(const QString &action, const QString &field) const {
-        const auto r = backend.last(action);
-        return r && r->hasField(field);
-    }
 
     UserController *users = nullptr;
     ClassController *classes = nullptr;

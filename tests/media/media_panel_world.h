@@ -64,11 +64,7 @@ protected:
         Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
         recorder = std::make_shared<FakeRecorder>();
         Plugins::registerPlugin<IRecorder>(recorder);
-        Navigator::setAnimationsEnabled(false);
-        window.resize(900, 800);
-        Navigator::instance().setHost(&window);
-        Navigator::instance().push([] { return new QLabel("page"); });
-        window.show();
+        showNavigatorOn(window, 900, 800);
     }
     void TearDown() override {
         Navigator::instance().resetForTests();

@@ -30,11 +30,7 @@ protected:
         ChannelInfoModel info;
         info.ID = QStringLiteral("501");
         channels.channelInfo.set(info);
-        Navigator::setAnimationsEnabled(false);
-        window.resize(900, 700);
-        Navigator::instance().setHost(&window);
-        Navigator::instance().push([] { return new QLabel(QStringLiteral("home")); });
-        window.show();
+        showNavigatorOn(window, 900, 700, "home");
         backend.replyRaw(kFormPath, 200, form(), "application/pdf");
     }
     void TearDown() override {

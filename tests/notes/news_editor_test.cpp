@@ -12,9 +12,7 @@
 
 #include "controllers/news/news_controller.h"
 #include "core/async.h"
-#include "nav/auth_middleware.h"
 #include "../news/news_fixture.h"
-#include "routes/app_pages.h"
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
 #include "utils/media/upload_runner.h"
@@ -30,13 +28,7 @@ protected:
     void SetUp() override {
         NewsFixture::SetUp();
         signIn();
-        useRealNavigator();
-        Navigator::setAnimationsEnabled(false);
-        host.resize(1100, 900);
-        host.show();
-        Navigator::instance().setHost(&host);
-        installAppRoutes();
-        AuthMiddleware::redirect(QString());
+        showAppOn(host, 1100, 900);
         backend.reply("getNewsCategory", ok(Json::array({Json{{"id", 3}, {"name", "Sport"}, {"SID", "77"}},
                                                          Json{{"id", 4}, {"name", "Academics"}, {"SID", "77"}}})));
         backend.replyWith(QStringLiteral("universalUpload"), [](const StandInRequest &r) {

@@ -1,20 +1,15 @@
 #pragma once
 // The note screens' test world: the notes world with the real navigator on a shown host, the
 // app's routes, a file picker that answers what the test says and a recorder that records.
-#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
-#include <QWidget>
 
-#include "core/async.h"
-#include "nav/auth_middleware.h"
 #include "notes_world.h"
 #include "plugins/i_file_picker.h"
 #include "plugins/i_recorder.h"
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
-#include "routes/app_pages.h"
-#include "ui/navigator.h"
+#include "screen_world.h"
 #include "widgets/input/k_text_field.h"
 
 class NotesFilePicker : public IFilePicker {
@@ -51,7 +46,7 @@ public:
     QCoro::Task<bool> play(QString) override { co_return true; }
 };
 
-class NotesScreenTest : public NotesWorld {
+class NotesScreenTest : public ScreenWorld<NotesWorld> {
 protected:
     void SetUp() override {
         NotesWorld::SetUp();
@@ -59,13 +54,7 @@ protected:
         recorder = std::make_shared<NotesRecorder>();
         Plugins::registerPlugin<IFilePicker>(picker);
         Plugins::registerPlugin<IRecorder>(recorder);
-        useRealNavigator();
-        Navigator::setAnimationsEnabled(false);
-        host.resize(1000, 900);
-        host.show();
-        Navigator::instance().setHost(&host);
-        installAppRoutes();
-        AuthMiddleware::redirect(QString());
+        showAppOn(host, 1000, 900);
         KTextField::setDatePicker([this](QDate, QDate initial, QDate) -> QCoro::Task<std::optional<QDate>> {
             pickerInitial = initial;
             std::optional<QDate> d = nextDate;
@@ -74,41 +63,8 @@ protected:
     }
     void TearDown() override {
         KTextField::setDatePicker(nullptr);
-        Navigator::instance().resetForTests();
-        NotesWorld::TearDown();
+        ScreenWorld::TearDown();
     }
-    template <class P>
-    P *openRoute(const QString &route) {
-        fireAndForget(Navigator::instance().offAllNamed(route), "open");
-        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<P *>(Navigator::instance().currentPage()); }))
-            << Navigator::instance().currentRoute().toStdString();
-        return qobject_cast<P *>(Navigator::instance().currentPage());
-    }
-    template <class P, class Make>
-    P *push(Make make) {
-        fireAndForget(Navigator::instance().push(make), "push");
-        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<P *>(Navigator::instance().currentPage()); }));
-        return qobject_cast<P *>(Navigator::instance().currentPage());
-    }
-    QWidget *overlay() {
-        if (!testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }))
-            return nullptr;
-        return Navigator::instance().topWidget();
-    }
-    bool press(const QString &name) {
-        QWidget *o = overlay();
-        if (!o)
-            return false;
-        auto *b = o->findChild<QAbstractButton *>(name);
-        if (!b)
-            return false;
-        b->click();
-        return true;
-    }
-    bool toasted(const QString &text) {
-        return testutil::waitUntil([&] { return toastTexts().contains(text); }, 5000);
-    }
-    void settle(int ms = 50) { testutil::waitUntil([] { return false; }, ms); }
     // A file written into the test's HOME, picked without its bytes (the page reads it).
     PickedFile file(const QString &name, const QByteArray &bytes) {
         const QString path = QDir(folder(QStringLiteral("picked"))).filePath(name);
@@ -123,5 +79,4 @@ protected:
     std::shared_ptr<NotesRecorder> recorder;
     std::optional<QDate> nextDate;
     QDate pickerInitial;
-    QWidget host;
 };

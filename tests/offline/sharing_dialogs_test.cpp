@@ -65,11 +65,7 @@ class Dialogs : public OfflineFixture {
 protected:
     void SetUp() override {
         OfflineFixture::SetUp();
-        Navigator::setAnimationsEnabled(false);
-        window.resize(900, 700);
-        Navigator::instance().setHost(&window);
-        Navigator::instance().push([] { return new QLabel("page"); });
-        window.show();
+        showNavigatorOn(window, 900, 700);
         Plugins::registerPlugin<IShare>(share);
         Plugins::registerPlugin<IUrlLauncher>(launcher);
         backend.reply("share_log", Json{{"success", true}});

@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/di.h"
 #include "payments_fixture.h"
+#include "sent_fields.h"
 #include "services/payments/ozow_payment_service.h"
 #include "stores/kv_store.h"
 #include "ui/navigator.h"
@@ -21,23 +22,14 @@
 #include "widgets/payments/payment_polling_dialog.h"
 
 namespace payment_buttons_test {
-using Fields = QList<QPair<QString, QString>>;
+using testutil::Fields;
+using testutil::ownFields;
 const char *kStatus = "/api_web/services/payments/checkInvoiceStatus.php";
 const char *kTx = "services/payments/createTransaction.php";
 const char *kCreds = "services/payments/getOzowCredentials.php";
 const char *kSiteCode = "SITECODE7777ABCDEF12";
 const char *kPrivateKey = "0123456789abcdef0123456789abcdef";
 const char *kApiKey = "fedcba9876543210fedcba9876543210";
-
-Fields ownFields(const StandInRequest &r) {
-    Fields out;
-    for (const auto &f : r.fields) {
-        if (f.first == QLatin1String("path"))
-            break;
-        out << f;
-    }
-    return out;
-}
 } // namespace payment_buttons_test
 
 namespace pb = payment_buttons_test;
@@ -49,11 +41,7 @@ protected:
         Di::putPermanent<UserController>();
         KvStore::instance().setString("USER_MODEL", R"({"ID":"31","Name":"Pat","Email":"pat@ex.test"})");
         Settings::setOverride(QStringLiteral("ozow_pay_url"), QStringLiteral("https://pay.ozow.example.test/"));
-        Navigator::setAnimationsEnabled(false);
-        window.resize(900, 700);
-        Navigator::instance().setHost(&window);
-        Navigator::instance().push([] { return new QLabel("page"); });
-        window.show();
+        showNavigatorOn(window, 900, 700);
         Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
         backend.reply(pb::kStatus, parseJson(QByteArray(R"({"success":true,"data":{"is_paid":1}})")));
     }

@@ -30,11 +30,7 @@ class PaymentWidgetsTest : public PaymentsTest {
 protected:
     void SetUp() override {
         PaymentsTest::SetUp();
-        Navigator::setAnimationsEnabled(false);
-        window.resize(900, 700);
-        Navigator::instance().setHost(&window);
-        Navigator::instance().push([] { return new QLabel("page"); });
-        window.show();
+        showNavigatorOn(window, 900, 700);
     }
     void TearDown() override {
         Navigator::instance().resetForTests();

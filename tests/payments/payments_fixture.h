@@ -9,21 +9,7 @@
 #include "core/settings.h"
 #include "plugins/i_url_launcher.h"
 #include "plugins/plugins.h"
-
-namespace payments_fixture_detail {
-class RecordingLauncher : public IUrlLauncher {
-public:
-    QCoro::Task<bool> canLaunch(QUrl) override { co_return true; }
-    QCoro::Task<bool> launch(QUrl url, LaunchMode mode) override {
-        opened << url.toString(QUrl::FullyEncoded);
-        modes << mode;
-        co_return accept;
-    }
-    QStringList opened;
-    QList<LaunchMode> modes;
-    bool accept = true;
-};
-} // namespace payments_fixture_detail
+#include "recording_url_launcher.h"
 
 class PaymentsTest : public BackendTest {
 public:
@@ -38,7 +24,7 @@ protected:
         signIn();
         Settings::setOverride(QStringLiteral("netcash_vendor_key"), QString::fromLatin1(kVendorKey));
         Settings::setOverride(QStringLiteral("netcash_paynow_url"), QString::fromLatin1(kPayNowPage));
-        launcher = std::make_shared<payments_fixture_detail::RecordingLauncher>();
+        launcher = std::make_shared<RecordingUrlLauncher>();
         Plugins::registerPlugin<IUrlLauncher>(launcher);
     }
     void TearDown() override {
@@ -52,5 +38,5 @@ protected:
             EXPECT_FALSE(consoleHasSecret(secret)) << secret.toStdString();
     }
 
-    std::shared_ptr<payments_fixture_detail::RecordingLauncher> launcher;
+    std::shared_ptr<RecordingUrlLauncher> launcher;
 };

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QLabel>
+#include <QWidget>
 
 #include "core/clock.h"
 #include "core/di.h"
@@ -10,6 +12,7 @@
 #include "nav/auth_middleware.h"
 #include "nav/route_bindings.h"
 #include "plugins/plugins.h"
+#include "routes/app_pages.h"
 #include "routes/page_registry.h"
 #include "services/assessments/scanner_service.h"
 #include "services/dashboard/dashboard_service.h"
@@ -195,6 +198,25 @@ void BackendTest::useRealNavigator() {
         AppNavigation::install(m_saved->navigation);
 }
 
+void BackendTest::showAppOn(QWidget &host, int width, int height) {
+    useRealNavigator();
+    Navigator::setAnimationsEnabled(false);
+    host.resize(width, height);
+    host.show();
+    Navigator::instance().setHost(&host);
+    installAppRoutes();
+    AuthMiddleware::redirect(QString());
+}
+
+void BackendTest::showNavigatorOn(QWidget &window, int width, int height, const char *firstPage) {
+    Navigator::setAnimationsEnabled(false);
+    window.resize(width, height);
+    Navigator::instance().setHost(&window);
+    const QString text = QString::fromUtf8(firstPage);
+    Navigator::instance().push([text] { return new QLabel(text); });
+    window.show();
+}
+
 QString BackendTest::folder(const QString &name) const {
     const QString path = home.path() + QLatin1Char('/') + name;
     QDir().mkpath(path);
@@ -206,4 +228,19 @@ QStringList BackendTest::toastTexts() const {
     for (const auto &t : toaster.shown)
         out << t.title + QStringLiteral(": ") + t.message;
     return out;
+}
+
+QString BackendTest::lastToast() const {
+    const QStringList all = toastTexts();
+    return all.isEmpty() ? QString() : all.last();
+}
+
+QString BackendTest::sent(const QString &action, const QString &field) const {
+    const auto r = backend.last(action);
+    return r ? r->field(field) : QStringLiteral("<no request>");
+}
+
+bool BackendTest::sentField(const QString &action, const QString &field) const {
+    const auto r = backend.last(action);
+    return r && r->hasField(field);
 }

@@ -20,6 +20,8 @@
 #include "test_util.h"
 #include "utils/http_service.h"
 
+class QWidget;
+
 class BackendTest : public ::testing::Test {
 protected:
     static constexpr const char *kToken = "tok-SECRET-4711";
@@ -42,6 +44,12 @@ protected:
     void setOnline(bool on);
     // Hands navigation from code without widgets back to the real navigator.
     void useRealNavigator();
+    // Screen tests: the real navigator with the app's routes on `host`, shown at this size without
+    // animations, past the run's first navigation (to the splash screen).
+    void showAppOn(QWidget &host, int width, int height);
+    // Dialog and sheet tests: the navigator on `window`, shown at this size without animations, with
+    // a placeholder page (a label of this text) under what opens.
+    static void showNavigatorOn(QWidget &window, int width, int height, const char *firstPage = "page");
 
     // A folder inside the test's temporary HOME (created).
     QString folder(const QString &name) const;
@@ -50,6 +58,12 @@ protected:
     bool consoleHasSecret(const QString &secret = QString::fromLatin1(kToken)) const;
     // The toasts shown so far as "title: message".
     QStringList toastTexts() const;
+    // The newest of those (empty when none was shown).
+    QString lastToast() const;
+    // A field of the last request of an action as sent ("<no request>" when none was sent).
+    QString sent(const QString &action, const QString &field) const;
+    // Whether the last request of an action carried the field.
+    bool sentField(const QString &action, const QString &field) const;
 
     QTemporaryDir home;
     StandInBackend backend;

@@ -32,11 +32,7 @@ struct DialogTest : BackendTest {
     void SetUp() override {
         BackendTest::SetUp();
         new ToastHost(&window); // the window's snack bars (owned by the window)
-        Navigator::setAnimationsEnabled(false);
-        window.resize(900, 700);
-        Navigator::instance().setHost(&window);
-        Navigator::instance().push([] { return new QLabel("page"); });
-        window.show();
+        showNavigatorOn(window, 900, 700);
     }
     void TearDown() override {
         CustomSnackBar::dismissAll();

@@ -1,0 +1,60 @@
+#pragma once
+// A screen test's world on top of an area's test world: a host for the real navigator (shown by
+// `showAppOn(host, ...)` in the fixture's set-up) and the helpers that open a page, find the open
+// dialog and press its buttons, and wait for a toast.
+#include <QAbstractButton>
+#include <QString>
+#include <QWidget>
+
+#include "core/async.h"
+#include "test_util.h"
+#include "ui/navigator.h"
+
+template <class World>
+class ScreenWorld : public World {
+protected:
+    void TearDown() override {
+        Navigator::instance().resetForTests();
+        World::TearDown();
+    }
+    // Opens the route as the only page and waits for a page of type P (a failure when none came).
+    template <class P>
+    P *openRoute(const QString &route) {
+        fireAndForget(Navigator::instance().offAllNamed(route), "open");
+        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<P *>(Navigator::instance().currentPage()); }))
+            << Navigator::instance().currentRoute().toStdString();
+        return qobject_cast<P *>(Navigator::instance().currentPage());
+    }
+    // Pushes the page `make` builds and waits for it.
+    template <class P, class Make>
+    P *push(Make make) {
+        fireAndForget(Navigator::instance().push(make), "push");
+        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<P *>(Navigator::instance().currentPage()); }));
+        return qobject_cast<P *>(Navigator::instance().currentPage());
+    }
+    // The open dialog once one is open; null when none opens.
+    QWidget *overlay() {
+        if (!testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }))
+            return nullptr;
+        return Navigator::instance().topWidget();
+    }
+    // Presses a button of the open dialog by its object name.
+    bool press(const QString &name) {
+        QWidget *o = overlay();
+        if (!o)
+            return false;
+        auto *b = o->findChild<QAbstractButton *>(name);
+        if (!b)
+            return false;
+        b->click();
+        return true;
+    }
+    // Whether a toast "title: message" of this text shows within the time.
+    bool toasted(const QString &text, int timeoutMs = 5000) {
+        return testutil::waitUntil([&] { return this->toastTexts().contains(text); }, timeoutMs);
+    }
+    // Serves events for a while.
+    void settle(int ms = 50) { testutil::waitUntil([] { return false; }, ms); }
+
+    QWidget host;
+};
