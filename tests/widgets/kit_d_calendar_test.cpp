@@ -1,4 +1,5 @@
 // The calendar view (day, week, month, schedule), its controller and the date and time pickers.
+#include <QCalendarWidget>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -392,6 +393,34 @@ TEST_F(CalendarTest, RangePickerOrdersItsDaysAndTimePickerAnswers) {
 
     auto cancelled = KDatePickers::pickTime(QTime(8, 0));
     QTest::mouseClick(KitModal::top<KTimeSelector>()->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(testutil::await(std::move(cancelled)), std::nullopt);
+}
+
+TEST_F(CalendarTest, DayPickerCarriesTheScreensNamesAndAnswersTheDay) {
+    QWidget window;
+    window.resize(600, 700);
+    window.show();
+    KDayDialogNames names;
+    names.dialog = QStringLiteral("dayDialog");
+    names.calendar = QStringLiteral("dayCalendar");
+    names.calendarAccessible = QStringLiteral("Day");
+    names.ok = QStringLiteral("dayOk");
+    auto day = KDatePickers::pickDay(QDate(2025, 3, 1), QDate(2025, 4, 20), QDate(2025, 3, 31), names);
+    QWidget *content = KitModal::top<QWidget>();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->objectName(), QStringLiteral("dayDialog"));
+    auto *cal = content->findChild<QCalendarWidget *>(QStringLiteral("dayCalendar"));
+    ASSERT_TRUE(cal);
+    EXPECT_EQ(cal->accessibleName(), QStringLiteral("Day"));
+    EXPECT_EQ(cal->selectedDate(), QDate(2025, 3, 31)); // a day after the last is held to it
+    cal->setSelectedDate(QDate(2025, 3, 14));
+    QTest::mouseClick(content->findChild<QPushButton *>(QStringLiteral("dayOk")), Qt::LeftButton);
+    EXPECT_EQ(testutil::await(std::move(day)), QDate(2025, 3, 14));
+
+    auto cancelled = KDatePickers::pickDay(QDate(2025, 3, 1), QDate(2025, 3, 5), QDate(2025, 3, 31));
+    for (QPushButton *b : KitModal::top<QWidget>()->findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("Cancel"))
+            QTest::mouseClick(b, Qt::LeftButton);
     EXPECT_EQ(testutil::await(std::move(cancelled)), std::nullopt);
 }
 } // namespace kit_d_calendar_test

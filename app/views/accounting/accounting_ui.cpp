@@ -1,15 +1,13 @@
 #include "views/accounting/accounting_ui.h"
 
 #include <QHBoxLayout>
-#include <QCalendarWidget>
 #include <QFrame>
-#include <QVariant>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/toaster.h"
-#include "widgets/kit_modal.h"
+#include "widgets/calendar/k_date_pickers.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -97,31 +95,11 @@ QWidget *dialog(QWidget *title, QWidget *body, QList<QWidget *> actions, int wid
 }
 
 QCoro::Task<std::optional<QDate>> pickDate(QDate first, QDate initial, QDate last) {
-    auto *content = new QWidget;
-    auto *lay = new QVBoxLayout(content);
-    auto *cal = new QCalendarWidget(content);
-    cal->setObjectName(QStringLiteral("accountingDatePicker"));
-    cal->setAccessibleName(QStringLiteral("Date"));
-    cal->setDateRange(first, last);
-    cal->setSelectedDate(qBound(first, initial, last));
-    lay->addWidget(cal);
-    auto *row = new QHBoxLayout;
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), content);
-    auto *ok = new QPushButton(QStringLiteral("OK"), content);
-    ok->setObjectName(QStringLiteral("accountingDatePickerOk"));
-    row->addStretch();
-    row->addWidget(cancel);
-    row->addWidget(ok);
-    lay->addLayout(row);
-    QObject::connect(cancel, &QPushButton::clicked, content, [content] { KitModal::close(content); });
-    QObject::connect(ok, &QPushButton::clicked, content, [content, cal] { KitModal::close(content, cal->selectedDate()); });
-    QObject::connect(cal, &QCalendarWidget::activated, content, [content](QDate d) { KitModal::close(content, d); });
-    KitModal::Options o;
-    o.maxWidth = 500;
-    const QVariant v = co_await KitModal::show(content, o);
-    if (!v.isValid() || !v.toDate().isValid())
-        co_return std::nullopt;
-    co_return v.toDate();
+    KDayDialogNames names;
+    names.calendar = QStringLiteral("accountingDatePicker");
+    names.calendarAccessible = QStringLiteral("Date");
+    names.ok = QStringLiteral("accountingDatePickerOk");
+    return KDatePickers::pickDay(first, qBound(first, initial, last), last, std::move(names));
 }
 
 QPushButton *dateButton(const QString &accessibleName, const QString &objectName) {

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "widgets/text/kit_text.h"
+
 namespace classroom_ui_detail {
 class Badge : public QWidget {
 public:
@@ -29,17 +31,7 @@ private:
 } // namespace classroom_ui_detail
 
 QLabel *ClassroomUi::label(const QString &text, int pt, const QColor &color, int weight) {
-    auto *l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    QFont f = l->font();
-    f.setPointSize(pt);
-    f.setWeight(QFont::Weight(weight));
-    l->setFont(f);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-    l->setWordWrap(true);
-    return l;
+    return KitText::styledLabel(text, pt, color, weight);
 }
 
 QPushButton *ClassroomUi::button(const QString &text, const QString &objectName, const QColor &fill, std::function<void()> onTap,

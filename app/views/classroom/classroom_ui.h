@@ -1,7 +1,6 @@
 #pragma once
 // Small drawing helpers of the classroom screens: labels, coloured buttons reachable by Tab and
-// pressed with Enter or Space, collapsible sections, the titled snack bars at the top and the
-// plain ones at the bottom.
+// pressed with Enter or Space, option lines, collapsible sections, attendance badges and dividers.
 #include <QColor>
 #include <QString>
 #include <functional>

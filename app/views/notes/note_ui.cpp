@@ -11,19 +11,10 @@
 #include "ui/navigator.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 QLabel *NoteUi::label(const QString &text, int pt, const QColor &color, int weight) {
-    auto *l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    QFont f = l->font();
-    f.setPointSize(pt);
-    f.setWeight(QFont::Weight(weight));
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    l->setWordWrap(true);
-    return l;
+    return KitText::styledLabel(text, pt, color, weight);
 }
 
 QLabel *NoteUi::sectionTitle(const QString &text) {

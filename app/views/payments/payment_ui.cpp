@@ -1,12 +1,10 @@
 #include "views/payments/payment_ui.h"
 
 #include <QFrame>
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLocale>
-#include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -15,6 +13,7 @@
 #include "core/toaster.h"
 #include "utils/type_util.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/calendar/k_date_pickers.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/loading_indicator.h"
@@ -148,32 +147,11 @@ QCoro::Task<std::optional<QDate>> PaymentUi::pickDate(QDate first, QDate initial
     // A copy: the stored picker may be replaced while it runs.
     if (const DatePicker pick = payment_ui_detail::datePicker())
         co_return co_await pick(first, initial, last);
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("paymentDatePicker"));
-    KitAccessibility::setDialogTitle(content, QStringLiteral("Select date"));
-    auto *lay = new QVBoxLayout(content);
-    auto *cal = new QCalendarWidget(content);
-    cal->setAccessibleName(QStringLiteral("Calendar"));
-    cal->setDateRange(first, last);
-    cal->setSelectedDate(initial);
-    lay->addWidget(cal);
-    auto *row = new QHBoxLayout;
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), content);
-    cancel->setAccessibleName(QStringLiteral("Cancel"));
-    auto *ok = new QPushButton(QStringLiteral("OK"), content);
-    ok->setAccessibleName(QStringLiteral("OK"));
-    row->addStretch();
-    row->addWidget(cancel);
-    row->addWidget(ok);
-    lay->addLayout(row);
-    QObject::connect(cancel, &QPushButton::clicked, content, [content] { KitModal::close(content); });
-    QObject::connect(ok, &QPushButton::clicked, content, [content, cal] { KitModal::close(content, cal->selectedDate()); });
-    QObject::connect(cal, &QCalendarWidget::activated, content, [content](QDate d) { KitModal::close(content, d); });
-    KitModal::Options o;
-    o.maxWidth = 500;
-    o.escapeCloses = true;
-    const QVariant v = co_await KitModal::show(content, o);
-    if (!v.isValid() || !v.toDate().isValid())
-        co_return std::nullopt;
-    co_return v.toDate();
+    KDayDialogNames names;
+    names.dialog = QStringLiteral("paymentDatePicker");
+    names.title = QStringLiteral("Select date");
+    names.calendarAccessible = QStringLiteral("Calendar");
+    names.cancelAccessible = QStringLiteral("Cancel");
+    names.okAccessible = QStringLiteral("OK");
+    co_return co_await KDatePickers::pickDay(first, initial, last, std::move(names));
 }

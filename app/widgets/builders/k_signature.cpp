@@ -12,8 +12,8 @@
 #include "widgets/builders/signature_pad.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/buttons/k_button_rows.h"
+#include "widgets/buttons/sheet_close_button.h"
 #include "widgets/input/k_switch.h"
-#include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
 #include "widgets/text/kit_text.h"
 
@@ -30,12 +30,7 @@ KSignature::KSignature(const QStringList &signers, const QString &message, OnDon
     m_titleLabel->setObjectName("title");
     m_titleLabel->setStyleSheet("font-size: 18px; font-weight: 600;");
     header->addWidget(m_titleLabel, 1);
-    auto *close = new QToolButton(this);
-    close->setObjectName("close");
-    close->setAccessibleName(QStringLiteral("Close"));
-    close->setFont(KitIcons::font(22));
-    close->setText(QString(QChar(char16_t(0xe5cd))));
-    close->setAutoRaise(true);
+    QToolButton *close = SheetCloseButton::make(this);
     connect(close, &QToolButton::clicked, this, &KSignature::closeSheet);
     header->addWidget(close);
     lay->addLayout(header);

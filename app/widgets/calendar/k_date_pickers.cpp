@@ -9,6 +9,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 
@@ -141,6 +142,43 @@ QCoro::Task<std::optional<QTime>> pickTime(QTime initial) {
     if (!v.isValid() || !v.toTime().isValid())
         co_return std::nullopt;
     co_return v.toTime();
+}
+
+QCoro::Task<std::optional<QDate>> pickDay(QDate first, QDate initial, QDate last, KDayDialogNames names) {
+    auto *content = new QWidget;
+    if (!names.dialog.isEmpty())
+        content->setObjectName(names.dialog);
+    if (!names.title.isEmpty())
+        KitAccessibility::setDialogTitle(content, names.title);
+    auto *lay = new QVBoxLayout(content);
+    auto *cal = new QCalendarWidget(content);
+    if (!names.calendar.isEmpty())
+        cal->setObjectName(names.calendar);
+    if (!names.calendarAccessible.isEmpty())
+        cal->setAccessibleName(names.calendarAccessible);
+    cal->setDateRange(first, last);
+    cal->setSelectedDate(initial);
+    lay->addWidget(cal);
+    auto *row = new QHBoxLayout;
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), content);
+    if (!names.cancelAccessible.isEmpty())
+        cancel->setAccessibleName(names.cancelAccessible);
+    auto *ok = new QPushButton(QStringLiteral("OK"), content);
+    if (!names.ok.isEmpty())
+        ok->setObjectName(names.ok);
+    if (!names.okAccessible.isEmpty())
+        ok->setAccessibleName(names.okAccessible);
+    row->addStretch();
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    lay->addLayout(row);
+    QObject::connect(cancel, &QPushButton::clicked, content, [content] { KitModal::close(content); });
+    QObject::connect(ok, &QPushButton::clicked, content, [content, cal] { KitModal::close(content, cal->selectedDate()); });
+    QObject::connect(cal, &QCalendarWidget::activated, content, [content](QDate d) { KitModal::close(content, d); });
+    const QVariant v = co_await KitModal::show(content, {.maxWidth = 500, .escapeCloses = true});
+    if (!v.isValid() || !v.toDate().isValid())
+        co_return std::nullopt;
+    co_return v.toDate();
 }
 
 void setRangePicker(RangePicker picker) { k_date_pickers_detail::rangePicker() = std::move(picker); }

@@ -1,5 +1,5 @@
 #pragma once
-// The date-range picker and the time-of-day picker: dialogs shown through the kit's modal layer,
+// The single-day, date-range and time-of-day pickers: dialogs shown through the kit's modal layer,
 // each with OK and Cancel, answering nothing when cancelled. Tests replace the dialogs with
 // answers of their own (setPicker) or drive the widgets (KitModal::top<...>()).
 #include <QDate>
@@ -52,12 +52,27 @@ private:
     QPushButton *m_ok = nullptr, *m_cancel = nullptr;
 };
 
+// The names a screen gives the parts of the single-day dialog (its tests and screen readers know
+// them); an empty one is left unset.
+struct KDayDialogNames {
+    QString dialog;             // object name of the dialog's content
+    QString title;              // the dialog's accessible title
+    QString calendar;           // object name of the calendar
+    QString calendarAccessible; // accessible name of the calendar
+    QString ok;                 // object name of the OK button
+    QString cancelAccessible;   // accessible names of the buttons
+    QString okAccessible;
+};
+
 namespace KDatePickers {
 using RangePicker = std::function<QCoro::Task<std::optional<KDateRange>>(QDate first, QDate last, std::optional<KDateRange> initial)>;
 using TimePicker = std::function<QCoro::Task<std::optional<QTime>>(QTime initial)>;
 // Days from first to last can be chosen; initial is preselected.
 QCoro::Task<std::optional<KDateRange>> pickRange(QDate first, QDate last, std::optional<KDateRange> initial = std::nullopt);
 QCoro::Task<std::optional<QTime>> pickTime(QTime initial);
+// One day from first to last, `initial` preselected: OK or activating a day gives it; Cancel,
+// Escape or a click outside nothing. Screens keep their own test seams in front of it.
+QCoro::Task<std::optional<QDate>> pickDay(QDate first, QDate initial, QDate last, KDayDialogNames names = {});
 void setRangePicker(RangePicker picker); // null restores the dialog
 void setTimePicker(TimePicker picker);
 } // namespace KDatePickers

@@ -1,6 +1,5 @@
 #include "widgets/input/k_text_field.h"
 
-#include <QCalendarWidget>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -8,16 +7,15 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "widgets/calendar/k_date_pickers.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_env.h"
 #include "widgets/kit_keyboard.h"
-#include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 
@@ -29,27 +27,9 @@ KTextField::DatePicker &picker() {
 
 // The calendar dialog: OK gives the chosen day, Cancel (or a click outside) nothing.
 QCoro::Task<std::optional<QDate>> calendarDialog(QDate first, QDate initial, QDate last) {
-    auto *content = new QWidget;
-    auto *lay = new QVBoxLayout(content);
-    auto *cal = new QCalendarWidget(content);
-    cal->setObjectName("datePicker");
-    cal->setDateRange(first, last);
-    cal->setSelectedDate(initial);
-    lay->addWidget(cal);
-    auto *row = new QHBoxLayout;
-    auto *cancel = new QPushButton("Cancel", content);
-    auto *ok = new QPushButton("OK", content);
-    row->addStretch();
-    row->addWidget(cancel);
-    row->addWidget(ok);
-    lay->addLayout(row);
-    QObject::connect(cancel, &QPushButton::clicked, content, [content] { KitModal::close(content); });
-    QObject::connect(ok, &QPushButton::clicked, content, [content, cal] { KitModal::close(content, cal->selectedDate()); });
-    QObject::connect(cal, &QCalendarWidget::activated, content, [content](QDate d) { KitModal::close(content, d); });
-    const QVariant v = co_await KitModal::show(content, {.maxWidth = 500});
-    if (!v.isValid() || !v.toDate().isValid())
-        co_return std::nullopt;
-    co_return v.toDate();
+    KDayDialogNames names;
+    names.calendar = QStringLiteral("datePicker");
+    return KDatePickers::pickDay(first, initial, last, std::move(names));
 }
 } // namespace k_text_field_detail
 

@@ -13,6 +13,7 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "ui/after_frame.h"
+#include "widgets/buttons/sheet_close_button.h"
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
@@ -58,12 +59,7 @@ void SearchSheet::build(const QString &label) {
     title->setObjectName("title");
     title->setStyleSheet("font-size: 18px; font-weight: bold;");
     header->addWidget(title, 1);
-    auto *close = new QToolButton(this);
-    close->setObjectName("close");
-    close->setAccessibleName(QStringLiteral("Close"));
-    close->setFont(KitIcons::font(22));
-    close->setText(QString(QChar(char16_t(0xe5cd))));
-    close->setAutoRaise(true);
+    QToolButton *close = SheetCloseButton::make(this);
     connect(close, &QToolButton::clicked, this, &SearchSheet::closeWithoutChoice);
     header->addWidget(close);
     lay->addLayout(header);

@@ -3,12 +3,16 @@
 // and every tool tip, reads text that looks like markup as rich text: tags vanish or load files.
 #include <QString>
 
+class QColor;
 class QLabel;
 class QWidget;
 
 namespace KitText {
 // A label that shows `text` as plain text.
 QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);
+// The same, word-wrapped, in a point size and weight (a QFont weight) and coloured through its
+// palette. (SettingsUi::label is the pixel-size form coloured by a style sheet.)
+QLabel *styledLabel(const QString &text, int pointSize, const QColor &color, int weight = 400, QWidget *parent = nullptr);
 // The tool tip that shows `text` literally: unchanged when it would read as plain text anyway, else
 // escaped (line breaks kept). Item models of the data layer call Formatters::plainToolTip, the same rule.
 QString plainToolTip(const QString &text);
