@@ -115,13 +115,7 @@ QCoro::Task<bool> ActivitiesController::addActivityTask(QString title, QString d
     const bool ok = co_await ActivitiesService::addActivitiesTask(std::move(params));
     if (!alive)
         co_return ok;
-    if (ok) {
-        co_await fetchActivitiesTask(aID);
-        if (!alive)
-            co_return ok;
-    }
-    update();
-    co_return ok;
+    co_return co_await afterTaskWrite(ok, aID);
 }
 
 QCoro::Task<bool> ActivitiesController::completeActivityTask(QString aID, QString taskID, QString status) {
@@ -129,6 +123,11 @@ QCoro::Task<bool> ActivitiesController::completeActivityTask(QString aID, QStrin
     const bool ok = co_await ActivitiesService::completeActivityTask(taskID, status);
     if (!alive)
         co_return ok;
+    co_return co_await afterTaskWrite(ok, aID);
+}
+
+QCoro::Task<bool> ActivitiesController::afterTaskWrite(bool ok, QString aID) {
+    QPointer<ActivitiesController> alive(this);
     if (ok) {
         co_await fetchActivitiesTask(aID);
         if (!alive)

@@ -49,6 +49,8 @@ public:
     QCoro::Task<bool> completeActivityTask(QString aID, QString taskID, QString status);
 
 private:
+    // After a task write: a taken one reloads the event's tasks; answers `ok`.
+    QCoro::Task<bool> afterTaskWrite(bool ok, QString aID);
     void markForRefresh();
     static QString schoolId();
 

@@ -156,6 +156,9 @@ const int kChanTeacherPage = 10;
 const int kChanLearnerPage = 100;
 const int kChanDirectoryTtlMinutes = 60;
 
+// The school sent to the directory and record look-ups: the text "null" when none is held.
+QString chanSidOrNull(const QString &sid) { return sid.isNull() ? QStringLiteral("null") : sid; }
+
 // The retry of a school menu whose controller has gone.
 QCoro::Task<bool> noRetry() { co_return false; }
 } // namespace channel_controller_detail
@@ -660,22 +663,20 @@ void ChannelController::loadMenuFromCache(const QString &sid, const QString &rol
     }
 }
 
+Json ChannelController::menuCallParams() const {
+    return Json{{"SID", channel_controller_detail::chanOrEmpty(selectedChannel.get().ChannelID)},
+                {"UserPerms", channel_controller_detail::chanOrEmpty(selectedChannel.get().roleId)},
+                {"UID", signedInUserId()}};
+}
+
 void ChannelController::trackMenuFailure(const QString &error) {
-    if (auto *tracker = Di::tryFind<FailedApiTracker>()) {
-        Json params{{"SID", channel_controller_detail::chanOrEmpty(selectedChannel.get().ChannelID)},
-                    {"UserPerms", channel_controller_detail::chanOrEmpty(selectedChannel.get().roleId)},
-                    {"UID", signedInUserId()}};
-        tracker->trackFailedCall(QStringLiteral("getUserMenu"), error, params, QStringLiteral("Menu"));
-    }
+    if (auto *tracker = Di::tryFind<FailedApiTracker>())
+        tracker->trackFailedCall(QStringLiteral("getUserMenu"), error, menuCallParams(), QStringLiteral("Menu"));
 }
 
 void ChannelController::clearMenuFailure() {
-    if (auto *tracker = Di::tryFind<FailedApiTracker>()) {
-        Json params{{"SID", channel_controller_detail::chanOrEmpty(selectedChannel.get().ChannelID)},
-                    {"UserPerms", channel_controller_detail::chanOrEmpty(selectedChannel.get().roleId)},
-                    {"UID", signedInUserId()}};
-        tracker->removeCall(FailedApiTracker::callId(QStringLiteral("getUserMenu"), params));
-    }
+    if (auto *tracker = Di::tryFind<FailedApiTracker>())
+        tracker->removeCall(FailedApiTracker::callId(QStringLiteral("getUserMenu"), menuCallParams()));
 }
 
 void ChannelController::registerMenuRetryHandler() {
@@ -1124,8 +1125,7 @@ QCoro::Task<std::optional<QList<LearnersModal>>> ChannelController::fetchLearner
 QCoro::Task<LearnersModal> ChannelController::fetchLeerdersSpecific(QString code) {
     QPointer<ChannelController> alive(this);
     try {
-        const QString rawSid = selectedChannel.get().ChannelID;
-        const QString sid = rawSid.isNull() ? QStringLiteral("null") : rawSid;
+        const QString sid = channel_controller_detail::chanSidOrNull(selectedChannel.get().ChannelID);
         const quint64 clears = m_directoryClears;
         const bool online = co_await HttpService::isInternetConneced();
         if (!alive || clears != m_directoryClears)
@@ -1166,8 +1166,7 @@ QCoro::Task<LearnersModal> ChannelController::fetchLeerdersSpecific(QString code
 QCoro::Task<QList<TeachersModel>> ChannelController::fetchTeachersChannels(int pageIndex, QString search) {
     QPointer<ChannelController> alive(this);
     try {
-        const QString rawSid = selectedChannel.get().ChannelID;
-        const QString sid = rawSid.isNull() ? QStringLiteral("null") : rawSid;
+        const QString sid = channel_controller_detail::chanSidOrNull(selectedChannel.get().ChannelID);
         const quint64 clears = m_directoryClears;
         auto r = co_await ChannelServices::fetchTeachersChannels(sid, channel_controller_detail::kChanTeacherPage, pageIndex, search);
         if (!alive || clears != m_directoryClears)
@@ -1190,8 +1189,7 @@ QCoro::Task<QList<TeachersModel>> ChannelController::fetchTeachersChannels(int p
 QCoro::Task<QList<UserModel>> ChannelController::fetchUsersChannels(int pageSize, int pageIndex, QString search) {
     QPointer<ChannelController> alive(this);
     try {
-        const QString rawSid = selectedChannel.get().ChannelID;
-        const QString sid = rawSid.isNull() ? QStringLiteral("null") : rawSid;
+        const QString sid = channel_controller_detail::chanSidOrNull(selectedChannel.get().ChannelID);
         const quint64 clears = m_directoryClears;
         auto r = co_await ChannelServices::fetchUsersChannels(sid, pageSize, pageIndex, search);
         if (!alive || clears != m_directoryClears)

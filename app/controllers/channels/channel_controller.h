@@ -193,6 +193,8 @@ private:
     // Sign-out: the school lists and the directory look-ups held are the last user's.
     void forgetUserLists();
     void loadMenuFromCache(const QString &sid, const QString &roleId);
+    // The menu call's fields as the failed-call tracker keys them.
+    Json menuCallParams() const;
     void trackMenuFailure(const QString &error);
     void clearMenuFailure();
     void registerMenuRetryHandler();

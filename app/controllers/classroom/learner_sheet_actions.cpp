@@ -52,18 +52,6 @@ std::optional<int> wholeNumber(const QString &text) {
     return ok ? std::optional<int>(n) : std::nullopt;
 }
 
-// Back in class at once: present, every out-of-class flag cleared.
-StatusChange backChange() {
-    StatusChange c;
-    c.isAbsent = false;
-    c.isPresent = true;
-    c.isAbsentWithoutReason = false;
-    c.isNotInClass = false;
-    c.isPermissionSlipOngoing = false;
-    c.isSignedOutAtOffice = false;
-    return c;
-}
-
 struct BackTexts {
     QString started, success, failure;
 };
@@ -98,6 +86,27 @@ void settle(bool ok, const QString &learnerId, const StatusSnapshot &snapshot, c
     Console::line(kFailed + QStringLiteral("API failed (") + what + QStringLiteral("): not confirmed"));
     LearnerStatusOps::rollbackLearnerStatus(learnerId, snapshot);
     KToasties::error(failure);
+}
+
+// An absence of one learner from the sheet's forms: the fields every form fills alike (teacher
+// "0" when none is held); the caller adds the reason, place and times.
+ClassController::DailyActivity absence(const QString &learnerId, const QString &period, const QString &day, int absent) {
+    ClassController::DailyActivity a;
+    a.learnerIds = learnerId;
+    a.teacherId = LearnerSheetActions::teacherId().isEmpty() ? QStringLiteral("0") : LearnerSheetActions::teacherId();
+    a.periode = period;
+    a.selectedPeriode = period;
+    a.day = day;
+    a.absent = absent;
+    return a;
+}
+
+// Sends the activity; false without a class controller or when the backend did not confirm.
+QCoro::Task<bool> sendActivity(ClassController::DailyActivity a) {
+    bool ok = false;
+    if (auto *c = classes())
+        ok = co_await c->addDailyActivity(std::move(a));
+    co_return ok;
 }
 
 QCoro::Task<> sendRollCall(QString learnerId, StatusSnapshot snapshot) {
@@ -198,21 +207,13 @@ QCoro::Task<bool> LearnerSheetActions::absentWithoutReason(LearnersModal l, QStr
     change.isPermissionSlipOngoing = false;
     const StatusSnapshot snapshot = LearnerStatusOps::optimisticallyUpdateLearnerStatus(l.id, change);
     KToasties::successful(QStringLiteral("Marked as absent without reason"));
-    ClassController::DailyActivity a;
-    a.learnerIds = l.id;
-    a.teacherId = teacherId().isEmpty() ? QStringLiteral("0") : teacherId();
+    ClassController::DailyActivity a = absence(l.id, period, day, 1);
     a.reason = QStringLiteral("Not in class");
     a.absentReason = QStringLiteral("");
     a.where = QStringLiteral("Roll Call");
     a.startTime = currentDateTimeText(Clock::now());
     a.endTime = currentDateTimeText(Clock::now());
-    a.periode = period;
-    a.selectedPeriode = period;
-    a.day = day;
-    a.absent = 1;
-    bool ok = false;
-    if (auto *c = classes())
-        ok = co_await c->addDailyActivity(std::move(a));
+    const bool ok = co_await sendActivity(std::move(a));
     settle(ok, l.id, snapshot, QStringLiteral("absent without reason"),
            QStringLiteral("Failed to mark as absent without reason - status reverted"));
     co_return ok;
@@ -226,22 +227,14 @@ QCoro::Task<bool> LearnerSheetActions::absentWithReason(LearnersModal l, QString
     change.isPermissionSlipOngoing = false;
     const StatusSnapshot snapshot = LearnerStatusOps::optimisticallyUpdateLearnerStatus(l.id, change);
     KToasties::successful(QStringLiteral("Marked as absent with reason: ") + text);
-    ClassController::DailyActivity a;
-    a.learnerIds = l.id;
-    a.teacherId = teacherId().isEmpty() ? QStringLiteral("0") : teacherId();
+    ClassController::DailyActivity a = absence(l.id, period, day, 1);
     a.reason = text;
     a.absentReason = text;
     a.where = QStringLiteral("Roll Call");
     a.startTime = getFormattedDateTime(startDate, Clock::now());
     a.endTime = getFormattedDateTime(endDate, Clock::now());
-    a.periode = period;
-    a.selectedPeriode = period;
-    a.day = day;
-    a.absent = 1;
     a.absentID = wholeNumber(reason.reasonId).value_or(0);
-    bool ok = false;
-    if (auto *c = classes())
-        ok = co_await c->addDailyActivity(std::move(a));
+    const bool ok = co_await sendActivity(std::move(a));
     settle(ok, l.id, snapshot, QStringLiteral("absent with reason"), QStringLiteral("Failed to mark as absent - status reverted"));
     co_return ok;
 }
@@ -258,13 +251,7 @@ LearnerSheetActions::RollCallRoad LearnerSheetActions::rollCallRoad(LearnersModa
 bool LearnerSheetActions::markPresent(const LearnersModal &l) {
     if (!prologue(l, QStringLiteral("Marking learner present: ") + l.fullName, true))
         return false;
-    StatusChange change;
-    change.isAbsent = false;
-    change.isPresent = true;
-    change.isAbsentWithoutReason = false;
-    change.isNotInClass = false;
-    change.isPermissionSlipOngoing = false;
-    const StatusSnapshot snapshot = LearnerStatusOps::optimisticallyUpdateLearnerStatus(l.id, change);
+    const StatusSnapshot snapshot = LearnerStatusOps::optimisticallyUpdateLearnerStatus(l.id, StatusChange::backInClass());
     KToasties::successful(QStringLiteral("Marked as present"));
     fireAndForget(learner_sheet_actions_detail::sendRollCall(l.id, snapshot), QStringLiteral("mark present"));
     return true;
@@ -289,7 +276,7 @@ QString LearnerSheetActions::backDescription(BackKind kind, const QString &teach
 QCoro::Task<bool> LearnerSheetActions::markBack(LearnersModal l, BackKind kind) {
     using namespace learner_sheet_actions_detail;
     const BackTexts texts = backTexts(kind);
-    const StatusSnapshot snapshot = LearnerStatusOps::optimisticallyUpdateLearnerStatus(l.id, backChange());
+    const StatusSnapshot snapshot = LearnerStatusOps::optimisticallyUpdateLearnerStatus(l.id, StatusChange::allCleared());
     KToasties::successful(texts.success);
     bool ok = false;
     if (auto *c = classes()) {
@@ -348,22 +335,14 @@ QCoro::Task<bool> LearnerSheetActions::signOutAtOffice(LearnersModal l, QString 
         c->update();
     }
     KToasties::successful(l.fullName + QStringLiteral(" signed out at office: ") + text);
-    ClassController::DailyActivity a;
-    a.learnerIds = l.id;
-    a.teacherId = teacherId().isEmpty() ? QStringLiteral("0") : teacherId();
+    ClassController::DailyActivity a = absence(l.id, period, day, 3);
     a.reason = text;
     a.absentReason = text;
     a.where = texts.where;
     a.startTime = getFormattedDateTime(startDate, Clock::now());
     a.endTime = getFormattedDateTime(endDate, Clock::now());
-    a.periode = period;
-    a.selectedPeriode = period;
-    a.day = day;
-    a.absent = 3;
     a.absentID = wholeNumber(reason.reasonId).value_or(0);
-    bool ok = false;
-    if (auto *c = classes())
-        ok = co_await c->addDailyActivity(std::move(a));
+    const bool ok = co_await sendActivity(std::move(a));
     if (ok)
         Console::line(kDone + QStringLiteral("Sign out at office API completed successfully"));
     else
@@ -436,9 +415,7 @@ QCoro::Task<bool> LearnerSheetActions::processPermissionSlip(LearnersModal l, QS
     a.notifyParents = true;
     a.absent = 0;
     a.absentID = 0;
-    bool ok = false;
-    if (auto *c = classes())
-        ok = co_await c->addDailyActivity(std::move(a));
+    const bool ok = co_await sendActivity(std::move(a));
     if (ok) {
         Console::line(kDone + QStringLiteral("Permission slip API completed successfully"));
         bar(QStringLiteral("Success"), QStringLiteral("Permission slip processed for ") + l.fullName, kPrimary, kWhite);

@@ -102,14 +102,22 @@ bool ParentsController::needsToCompleteDetails(const ParentsDetailsModel &r) {
 
 bool ParentsController::needsToCompleteDetails() const { return needsToCompleteDetails(parentRecord.get()); }
 
-QCoro::Task<> ParentsController::fetchParentDetails() {
+QCoro::Task<bool> ParentsController::loadParentRecord() {
     QPointer<ParentsController> alive(this);
     const quint64 asked = ++m_fetchAsked;
+    const QList<ParentsDetailsModel> list = co_await ParentsService::getParentDetails(parentId());
+    if (!alive || asked != m_fetchAsked || list.isEmpty())
+        co_return false; // a newer load or a sign-out meanwhile decides
+    parentRecord.set(list.first());
+    co_return true;
+}
+
+QCoro::Task<> ParentsController::fetchParentDetails() {
+    QPointer<ParentsController> alive(this);
     try {
-        const QList<ParentsDetailsModel> list = co_await ParentsService::getParentDetails(parentId());
-        if (!alive || asked != m_fetchAsked || list.isEmpty())
-            co_return; // a newer load or a sign-out meanwhile decides
-        parentRecord.set(list.first());
+        const bool loaded = co_await loadParentRecord();
+        if (!alive || !loaded)
+            co_return;
         if (needsToCompleteDetails()) {
             if (parentRecord.get().is_verified == QLatin1String("0")) {
                 auto open = parents_controller_detail::opener();
@@ -128,12 +136,10 @@ QCoro::Task<> ParentsController::fetchParentDetails() {
 
 QCoro::Task<> ParentsController::fetchParentDetailsWithoutRedirect() {
     QPointer<ParentsController> alive(this);
-    const quint64 asked = ++m_fetchAsked;
     try {
-        const QList<ParentsDetailsModel> list = co_await ParentsService::getParentDetails(parentId());
-        if (!alive || asked != m_fetchAsked || list.isEmpty())
-            co_return; // a newer load or a sign-out meanwhile decides
-        parentRecord.set(list.first());
+        const bool loaded = co_await loadParentRecord();
+        if (!alive || !loaded)
+            co_return;
         update();
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("ParentsController: fetchWithoutRedirect exception: ") + QString::fromUtf8(e.what()));

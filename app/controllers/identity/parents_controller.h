@@ -60,6 +60,8 @@ public:
     void forgetSchool(); // the record was the last school's
 
 private:
+    // Loads the record into parentRecord; true when this load is still the newest and found one.
+    QCoro::Task<bool> loadParentRecord();
     static void snack(bool success, const QString &title, const QString &message);
 
     quint64 m_fetchAsked = 0; // loads of the record so far, sign-outs and school changes

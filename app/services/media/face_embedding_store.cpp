@@ -77,6 +77,13 @@ std::optional<FaceEmbeddingModel> get(const BoxKey &key) {
     return r;
 }
 
+std::optional<FaceEmbeddingModel> find(qint64 personId, qint64 sid, const QString &personType) {
+    for (const FaceEmbeddingModel &r : all())
+        if (r.personId == personId && r.sid == sid && r.personType == personType)
+            return r;
+    return std::nullopt;
+}
+
 void add(FaceEmbeddingModel &record) {
     record.key = BoxKey(face_embedding_store_detail::openBox()->addAs(record));
 }

@@ -24,6 +24,8 @@ bool isOpen();
 QList<FaceEmbeddingModel> all();
 // The record stored under a key, with its key; none when absent or unreadable.
 std::optional<FaceEmbeddingModel> get(const BoxKey &key);
+// The first record (box order) of one person of one school, with its key; none when absent.
+std::optional<FaceEmbeddingModel> find(qint64 personId, qint64 sid, const QString &personType);
 // Adds a record under a new key and sets record.key.
 void add(FaceEmbeddingModel &record);
 // Writes the record back under its key (adds it when it has none).

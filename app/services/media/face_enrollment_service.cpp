@@ -84,12 +84,7 @@ QCoro::Task<> FaceEnrollmentService::storeEmbedding(qint64 learnerId, qint64 sid
     FaceEmbedding values;
     for (float f : embedding)
         values.append(double(f));
-    std::optional<FaceEmbeddingModel> record;
-    for (const FaceEmbeddingModel &r : FaceEmbeddingStore::all())
-        if (r.personId == learnerId && r.sid == sid && r.personType == QLatin1String("learner")) {
-            record = r;
-            break;
-        }
+    std::optional<FaceEmbeddingModel> record = FaceEmbeddingStore::find(learnerId, sid, QStringLiteral("learner"));
     if (!record) {
         FaceEmbeddingModel added;
         added.personId = learnerId;

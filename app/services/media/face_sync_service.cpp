@@ -188,12 +188,7 @@ QCoro::Task<int> FaceSyncService::downloadEmbeddings() {
                               QString::number(personId) + QStringLiteral(" — ") + QString::fromUtf8(e.what()));
                 continue;
             }
-            std::optional<FaceEmbeddingModel> local;
-            for (const FaceEmbeddingModel &m : FaceEmbeddingStore::all())
-                if (m.personId == personId && m.sid == sid && m.personType == personType) {
-                    local = m;
-                    break;
-                }
+            std::optional<FaceEmbeddingModel> local = FaceEmbeddingStore::find(personId, sid, personType);
             if (!local) {
                 FaceEmbeddingModel added;
                 added.personId = personId;
