@@ -660,6 +660,22 @@ TEST_F(SampleBackendTest, SchedulingCreatesAnswer201AndAClashIsReportedNotBooked
     late[5].second = "04:30"; // ends before it starts
     EXPECT_EQ(rest("POST", "/activity-schedules", late).status, 422);
 }
+// A learner added without an admission number (or class) is kept with them empty: the lookups by
+// admission number that read every learner answer instead of ending the program.
+TEST_F(SampleBackendTest, ALearnerAddedWithoutAnAdmissionNumberKeepsTheLookupsAnswering) {
+    const Answer added = call({{"path", "addLearner"}, {"SID", "501"}, {"Name", "Lwazi"}, {"Surname", "Oosthuizen-Mthembu"}});
+    ASSERT_EQ(added.body["success"], true);
+    const Answer scanned = call({{"path", "getLeerdersSpecific"}, {"SID", "501"}, {"Toelatingsnommer", "NO-SUCH"}});
+    EXPECT_EQ(scanned.body["success"], true);
+    EXPECT_EQ(scanned.body["data"], Json::object());
+    const Answer byNumber = call({{"path", "getLearnerDetails"}, {"SID", "501"}, {"toelatingsNommer", "NO-SUCH"}});
+    EXPECT_EQ(byNumber.body["success"], false);
+    const Answer found = call({{"path", "getAllLearners"}, {"SID", "501"}, {"search", "Oosthuizen-Mthembu"}, {"pageIndex", "0"}});
+    ASSERT_EQ(found.body["success"], true);
+    ASSERT_EQ(found.body["data"].size(), 1u);
+    EXPECT_EQ(found.body["data"][0]["Toelatingsnommer"], "");
+}
+
 TEST_F(SampleBackendTest, SomeOfTheSampleClassHavePhotos) {
     const Answer cls = call({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "404"}, {"pageSize", "1000"}, {"pageIndex", "0"}});
     ASSERT_GE(cls.body["data"].size(), 12u);

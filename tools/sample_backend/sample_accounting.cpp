@@ -1,35 +1,21 @@
 #include "sample_accounting.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QLocale>
 #include <algorithm>
 
 #include "sample_accounting_setup.h"
+#include "sample_support.h"
 #include "stand_in_backend.h"
 #include "utils/money/money.h"
 
 namespace sample_accounting_detail {
-QString text(const Json &v) { return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump())); }
-
-Json ok(Json data, const QString &desc = {}) {
-    Json out{{"success", true}, {"code", 200}};
-    if (!desc.isEmpty())
-        out["desc"] = desc;
-    out["data"] = std::move(data);
-    return out;
-}
-Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
-
-Money money(const Json &v) {
-    try {
-        return Money::read(v);
-    } catch (const MoneyRangeError &) {
-        return Money();
-    }
-}
+using SampleSupport::money;
+using SampleSupport::now;
+using SampleSupport::ok;
+using SampleSupport::refused;
+using SampleSupport::text;
 
 const Json *account(const Json &book, qint64 id) {
     for (const Json &a : book["accounts"])
@@ -51,23 +37,15 @@ Json listed(const Json &entry) {
     out["total_credit"] = credit.toJson();
     return out;
 }
-
-QString now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 } // namespace sample_accounting_detail
 
 bool SampleAccounting::load(const QString &fixturesDir, QString *error) {
-    QFile f(QDir(fixturesDir).filePath(QStringLiteral("accounting/accounting.json")));
-    if (!f.exists())
+    const QString path = QDir(fixturesDir).filePath(QStringLiteral("accounting/accounting.json"));
+    const std::optional<Json> seed = SampleSupport::readSeed(path, error, "schools");
+    if (!seed)
+        return false;
+    if (seed->is_null())
         return true; // a fixture folder without accounting
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Cannot read %1").arg(f.fileName());
-        return false;
-    }
-    const std::optional<Json> seed = tryParseJson(f.readAll());
-    if (!seed || !seed->is_object() || !(*seed)["schools"].is_array()) {
-        *error = QStringLiteral("Not valid JSON: %1").arg(f.fileName());
-        return false;
-    }
     // Entries are dated relative to today so the ledger's default period (the last 30 days) shows them.
     Json book = (*seed)["book"];
     const QDate today = QDate::currentDate();

@@ -6,34 +6,21 @@
 
 #include <QDate>
 #include <QDir>
-#include <QFile>
 #include <algorithm>
 #include <map>
 
+#include "sample_support.h"
 #include "stand_in_backend.h"
 #include "utils/money/money.h"
 
 namespace sample_accounting_books_detail {
-QString text(const Json &v) { return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump())); }
+using SampleSupport::money;
+using SampleSupport::ok;
+using SampleSupport::refused;
+using SampleSupport::text;
 std::string day(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")).toStdString(); }
 QDate today() { return QDate::currentDate(); }
 
-Json ok(Json data, const QString &desc = {}) {
-    Json out{{"success", true}, {"code", 200}};
-    if (!desc.isEmpty())
-        out["desc"] = desc;
-    out["data"] = std::move(data);
-    return out;
-}
-Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
-
-Money money(const Json &v) {
-    try {
-        return Money::read(v);
-    } catch (const MoneyRangeError &) {
-        return Money();
-    }
-}
 bool flag(const Json &v) {
     if (v.is_boolean())
         return v.get<bool>();
@@ -121,18 +108,12 @@ Json checklist(const Json &book) {
 
 bool SampleAccounting::extend(Json &book, const QString &fixturesDir, QString *error) {
     using namespace sample_accounting_books_detail;
-    QFile f(QDir(fixturesDir).filePath(QStringLiteral("accounting/books.json")));
-    if (!f.exists())
+    const QString path = QDir(fixturesDir).filePath(QStringLiteral("accounting/books.json"));
+    const std::optional<Json> seed = SampleSupport::readSeed(path, error);
+    if (!seed)
+        return false;
+    if (seed->is_null())
         return true;
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Cannot read %1").arg(f.fileName());
-        return false;
-    }
-    const std::optional<Json> seed = tryParseJson(f.readAll());
-    if (!seed || !seed->is_object()) {
-        *error = QStringLiteral("Not valid JSON: %1").arg(f.fileName());
-        return false;
-    }
     const Json &s = *seed;
     const Json &extras = s.value("account_extras", Json::object());
     for (Json &a : book["accounts"]) {

@@ -1,16 +1,11 @@
 #include "sample_accounting_setup.h"
 
+#include "sample_support.h"
 #include "stand_in_backend.h"
 #include "utils/money/money.h"
 
 namespace sample_accounting_setup_detail {
-Json ok(Json data, const char *desc = nullptr) {
-    Json out{{"success", true}, {"code", 200}};
-    if (desc)
-        out["desc"] = desc;
-    out["data"] = std::move(data);
-    return out;
-}
+using SampleSupport::ok;
 Json refused(const char *desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}}; }
 
 // Accounts sent without an id are new: they get one and join the school's accounts.

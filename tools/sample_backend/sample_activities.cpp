@@ -2,20 +2,14 @@
 
 #include <QDir>
 #include <algorithm>
-#include <QFile>
 
+#include "sample_support.h"
 #include "stand_in_backend.h"
 
 namespace sample_activities_detail {
 Json ok(Json data, const char *desc = "") { return Json{{"success", true}, {"code", 200}, {"desc", desc}, {"data", std::move(data)}}; }
-Json refused(const char *desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
-QString text(const Json &v) {
-    if (v.is_string())
-        return QString::fromStdString(v.get<std::string>());
-    if (v.is_null())
-        return QString();
-    return QString::fromStdString(v.dump());
-}
+using SampleSupport::refused;
+using SampleSupport::text;
 QString dayText(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 int intOf(const Json &v, int fallback = 0) {
     if (v.is_number_integer())
@@ -33,18 +27,11 @@ bool overlaps(const QTime &a1, const QTime &a2, const QTime &b1, const QTime &b2
 
 bool SampleActivities::load(const QString &fixturesDir, QString *error) {
     m_today = QDate::currentDate();
-    QFile f(QDir(fixturesDir).filePath("activities/activities.json"));
-    if (!f.exists())
+    const std::optional<Json> j = SampleSupport::readSeed(QDir(fixturesDir).filePath("activities/activities.json"), error);
+    if (!j)
+        return false;
+    if (j->is_null())
         return true;
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Cannot read %1").arg(f.fileName());
-        return false;
-    }
-    const std::optional<Json> j = tryParseJson(f.readAll());
-    if (!j || !j->is_object()) {
-        *error = QStringLiteral("Not valid JSON: %1").arg(f.fileName());
-        return false;
-    }
     m_data = *j;
     using namespace sample_activities_detail;
     for (Json e : m_data.value("events", Json::array())) {

@@ -1,22 +1,22 @@
 #include "sample_assessments.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "sample_support.h"
 #include "stand_in_backend.h"
 
 namespace sample_assessments_detail {
-Json ok(Json data) { return Json{{"success", true}, {"code", 200}, {"data", std::move(data)}}; }
-Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
+using SampleSupport::now;
+using SampleSupport::ok;
+using SampleSupport::refused;
 int whole(const QString &text) {
     bool okay = false;
     const int n = text.trimmed().toInt(&okay);
     return okay ? n : 0;
 }
-QString now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 // The learner's marks per section: the seeded scores, else a made-up mark for marked scripts.
 double sectionMark(const Json &a, const Json &learner, int index, int maximum) {
     const std::string key = std::to_string(learner.value("LearnerID", 0));
@@ -39,26 +39,7 @@ QByteArray scriptPdf(const QString &assessment, const QString &learner) {
                             ") Tj ET BT /F1 14 Tf 72 660 Td (1. x = 4 because 2x + 3 = 11) Tj ET "
                             "BT /F1 14 Tf 72 620 Td (2. The area is 24 square cm) Tj ET "
                             "BT /F1 14 Tf 72 580 Td (3. Photosynthesis makes glucose from light) Tj ET";
-    QList<QByteArray> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-        "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    };
-    QByteArray out = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets << out.size();
-        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype o : offsets)
-        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    return SampleSupport::onePagePdf(text, "0 0 612 792");
 }
 } // namespace sample_assessments_detail
 
@@ -93,10 +74,7 @@ std::optional<StandInReply> SampleAssessments::answer(const StandInRequest &r) {
     // Scripts and marked scripts are served below the media folder: "scripts/<paper>/<learner>.pdf".
     static const QRegularExpression scriptPath(QStringLiteral("/media/(?:marked_)?scripts/(\\d+)/(\\d+)\\.pdf$"));
     if (const auto m = scriptPath.match(r.path); m.hasMatch() && !m_assessments.empty()) {
-        StandInReply pdf;
-        pdf.contentType = "application/pdf";
-        pdf.body = sample_assessments_detail::scriptPdf(m.captured(1), m.captured(2));
-        return pdf;
+        return SampleSupport::pdfReply(sample_assessments_detail::scriptPdf(m.captured(1), m.captured(2)));
     }
     if (m_assessments.empty() || !actions.contains(r.action))
         return std::nullopt;

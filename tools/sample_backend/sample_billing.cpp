@@ -1,40 +1,20 @@
 #include "sample_billing.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 
+#include "sample_support.h"
 #include "stand_in_backend.h"
 #include "utils/money/money.h"
 
 namespace sample_billing_detail {
-QString text(const Json &v) { return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump())); }
-Json ok(Json data, const QString &desc = {}) {
-    Json out{{"success", true}, {"code", 200}};
-    if (!desc.isEmpty())
-        out["desc"] = desc;
-    out["data"] = std::move(data);
-    return out;
-}
-Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"message", desc}, {"data", Json::array()}}; }
-
-std::optional<Json> readSeed(const QString &path, QString *error) {
-    QFile f(path);
-    if (!f.exists())
-        return Json();
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Cannot read %1").arg(path);
-        return std::nullopt;
-    }
-    std::optional<Json> seed = tryParseJson(f.readAll());
-    if (!seed || !seed->is_object()) {
-        *error = QStringLiteral("Not valid JSON: %1").arg(path);
-        return std::nullopt;
-    }
-    return seed;
-}
+using SampleSupport::money;
+using SampleSupport::now;
+using SampleSupport::ok;
+using SampleSupport::readSeed;
+using SampleSupport::refusedWithMessage;
+using SampleSupport::text;
 
 // Every value of a repeated form field (lists arrive as one field per element).
 QStringList values(const StandInRequest &r, const QString &name) {
@@ -45,27 +25,19 @@ QStringList values(const StandInRequest &r, const QString &name) {
     return out;
 }
 
-Money amountOf(const Json &v) {
-    try {
-        return Money::read(v);
-    } catch (const MoneyRangeError &) {
-        return Money();
-    }
-}
-
 Money perLearner(const Json &book, const QStringList &structureIds) {
     Money sum;
     for (const QString &id : structureIds)
         for (const Json &s : book["structures"])
             if (text(s.value("fee_structure_id", Json())) == id)
-                sum += amountOf(s.value("amount", Json()));
+                sum += money(s.value("amount", Json()));
     return sum;
 }
 
 Json statementOf(const Json &parent, const StandInRequest &r) {
-    const Money opening = amountOf(parent.value("opening_balance", Json()));
-    const Money debits = amountOf(parent.value("total_debits", Json()));
-    const Money credits = amountOf(parent.value("total_credits", Json()));
+    const Money opening = money(parent.value("opening_balance", Json()));
+    const Money debits = money(parent.value("total_debits", Json()));
+    const Money credits = money(parent.value("total_credits", Json()));
     const QString id = text(parent.value("parent_id", Json()));
     return Json{{"parent_id", parent.value("parent_id", Json())},
                 {"pdf_url", QStringLiteral("http://%1/payment/sample/invoice.pdf?invoice_id=%2").arg(r.loopbackHost(), id)},
@@ -122,7 +94,7 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
         return json(ok(d["templates"]));
     if (a == "fees_createInvoiceTemplate") {
         if (r.field("name").trimmed().isEmpty())
-            return json(refused(QStringLiteral("A template needs a name")));
+            return json(refusedWithMessage(QStringLiteral("A template needs a name")));
         Json t = Json::object();
         for (const char *key : {"name", "description", "is_recurring", "recurrence_frequency", "recurrence_day",
                                 "payment_terms_days", "auto_email", "include_vat", "is_active"})
@@ -150,7 +122,7 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
                         existing.erase("target_grades");
                     return json(ok(existing, QStringLiteral("Template saved")));
                 }
-            return json(refused(QStringLiteral("Template not found")));
+            return json(refusedWithMessage(QStringLiteral("Template not found")));
         }
         t["template_id"] = b.nextId++;
         t["total_invoices_generated"] = 0;
@@ -165,26 +137,26 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
                 list.erase(i);
                 return json(ok(Json::object(), QStringLiteral("Template deleted")));
             }
-        return json(refused(QStringLiteral("Template not found")));
+        return json(refusedWithMessage(QStringLiteral("Template not found")));
     }
     if (a == "fees_generateFromTemplate") {
         for (Json &t : d["templates"])
             if (text(t.value("template_id", Json())) == r.field("template_id")) {
                 const int created = 24;
-                t["last_generated_at"] = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                t["last_generated_at"] = now();
                 t["total_invoices_generated"] = t.value("total_invoices_generated", 0) + created;
-                t["total_amount_generated"] = (amountOf(t.value("total_amount_generated", Json())) +
+                t["total_amount_generated"] = (money(t.value("total_amount_generated", Json())) +
                                                Money::fromCents(created * 450000)).toJson();
                 return json(ok(Json{{"invoices_created", created}}, QStringLiteral("Invoices generated")));
             }
-        return json(refused(QStringLiteral("Template not found")));
+        return json(refusedWithMessage(QStringLiteral("Template not found")));
     }
     const QStringList structureIds = values(r, QStringLiteral("fee_structure_ids"));
     const QStringList learnerIds = values(r, QStringLiteral("learner_ids"));
     const bool vat = r.field("include_vat") == "1";
     if (a == "fees_previewBulkInvoices") {
         if (structureIds.isEmpty())
-            return json(refused(QStringLiteral("Choose at least one fee structure")));
+            return json(refusedWithMessage(QStringLiteral("Choose at least one fee structure")));
         const Money each = perLearner(d, structureIds);
         Money total, totalVat;
         for (int i = 0; i < learnerIds.size(); ++i) {
@@ -196,7 +168,7 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
     }
     if (a == "fees_generateBulkInvoices") {
         if (structureIds.isEmpty() || learnerIds.isEmpty())
-            return json(refused(QStringLiteral("Nothing to invoice")));
+            return json(refusedWithMessage(QStringLiteral("Nothing to invoice")));
         const Money each = perLearner(d, structureIds);
         const Money amount = each + (vat ? each.percentRounded(Json(15)).value_or(Money()) : Money());
         Json invoices = Json::array(), failed = Json::array();
@@ -224,7 +196,7 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
                 list.erase(i);
                 return json(ok(Json{{"parent_id", b.nextId++}}, QStringLiteral("Parent added")));
             }
-        return json(refused(QStringLiteral("This learner already has a parent")));
+        return json(refusedWithMessage(QStringLiteral("This learner already has a parent")));
     }
     if (a == "fees_getUninvoicedLearners") {
         // The term and year lists hold the month's learners and a few more.
@@ -239,7 +211,7 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
     }
     if (a == "fees_createInvoice") {
         if (!r.hasField("items[0][fee_structure_id]"))
-            return json(refused(QStringLiteral("An invoice needs at least one item")));
+            return json(refusedWithMessage(QStringLiteral("An invoice needs at least one item")));
         Json &list = d["uninvoiced"];
         for (size_t i = 0; i < list.size(); ++i)
             if (text(list[i].value("learner_id", Json())) == r.field("learner_id")) {
@@ -252,7 +224,7 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
         for (const Json &p : d["statement_parents"])
             if (text(p.value("parent_id", Json())) == r.field("parent_id"))
                 return json(ok(statementOf(p, r)));
-        return json(refused(QStringLiteral("No invoices found for this parent")));
+        return json(refusedWithMessage(QStringLiteral("No invoices found for this parent")));
     }
     if (a == "fees_bulkGenerateStatementPdfs") {
         Json results = Json::array(), failed = Json::array();
@@ -268,5 +240,5 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
                             {"total_requested", results.size() + failed.size()}, {"results", results},
                             {"failed_parents", failed}, {"generated_on", today}}));
     }
-    return json(refused(QStringLiteral("The sample school does not save this change.")));
+    return json(refusedWithMessage(QStringLiteral("The sample school does not save this change.")));
 }

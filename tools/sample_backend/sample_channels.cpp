@@ -5,16 +5,13 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "sample_support.h"
 #include "stand_in_backend.h"
 
 namespace sample_channels_detail {
-QString text(const Json &v) {
-    return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump()));
-}
-Json ok(Json data) { return Json{{"success", true}, {"code", 200}, {"data", std::move(data)}}; }
-Json refused(const QString &desc) {
-    return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}};
-}
+using SampleSupport::ok;
+using SampleSupport::refused;
+using SampleSupport::text;
 std::optional<Json> readData(const QString &path, QString *error) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {

@@ -5,10 +5,12 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "sample_support.h"
 #include "stand_in_backend.h"
 
 namespace sample_chat_detail {
-QString text(const Json &v) { return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump())); }
+using SampleSupport::now;
+using SampleSupport::text;
 Json ok(Json extra = Json::object()) {
     Json out{{"success", true}, {"code", 200}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
@@ -16,7 +18,6 @@ Json ok(Json extra = Json::object()) {
     return out;
 }
 Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}}; }
-QString now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 std::string key(const QString &s) { return s.toStdString(); }
 
 QString timeAgo(const QString &at) {
@@ -77,9 +78,8 @@ QString safeName(const QString &name) {
 }
 } // namespace sample_chat_detail
 
-using namespace sample_chat_detail;
-
 bool SampleChat::load(const QString &fixturesDir, QString *error) {
+    using namespace sample_chat_detail;
     QFile f(QDir(fixturesDir).filePath(QStringLiteral("chat/chat.json")));
     if (!f.exists())
         return true;
@@ -116,6 +116,7 @@ bool SampleChat::load(const QString &fixturesDir, QString *error) {
 }
 
 Json SampleChat::roomsFor(const QString &) const {
+    using namespace sample_chat_detail;
     Json out = Json::array();
     for (Json room : m_rooms) {
         const std::string id = key(text(room["room_id"]));
@@ -140,6 +141,7 @@ Json SampleChat::roomsFor(const QString &) const {
 }
 
 StandInReply SampleChat::messages(const StandInRequest &r) {
+    using namespace sample_chat_detail;
     const std::string room = key(r.field(QStringLiteral("room_id")));
     const Json &all = m_messages.contains(room) ? m_messages[room] : Json::array();
     const qint64 since = r.field(QStringLiteral("since_message_id")).toLongLong();
@@ -160,6 +162,7 @@ StandInReply SampleChat::messages(const StandInRequest &r) {
 }
 
 StandInReply SampleChat::send(const StandInRequest &r) {
+    using namespace sample_chat_detail;
     const std::string room = key(r.field(QStringLiteral("room_id")));
     if (!m_messages.contains(room))
         return StandInReply::json(refused(QStringLiteral("Unknown room")));
@@ -186,6 +189,7 @@ StandInReply SampleChat::send(const StandInRequest &r) {
 }
 
 StandInReply SampleChat::upload(const StandInRequest &r) {
+    using namespace sample_chat_detail;
     const QByteArray bytes = QByteArray::fromBase64(r.field(QStringLiteral("file_data")).toLatin1());
     if (bytes.isEmpty())
         return StandInReply::json(refused(QStringLiteral("No file data")));
@@ -204,18 +208,15 @@ StandInReply SampleChat::upload(const StandInRequest &r) {
 }
 
 std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
+    using namespace sample_chat_detail;
     const QString a = r.action;
     if (r.path.startsWith(QLatin1String("/api/uploads/"))) {
         const auto it = m_files.constFind(r.path.mid(13));
+        if (it == m_files.constEnd())
+            return SampleSupport::notFound("Not found");
         StandInReply reply;
-        if (it == m_files.constEnd()) {
-            reply.status = 404;
-            reply.body = "Not found";
-            reply.contentType = "text/plain";
-        } else {
-            reply.body = it->bytes;
-            reply.contentType = it->type;
-        }
+        reply.body = it->bytes;
+        reply.contentType = it->type;
         return reply;
     }
     if (!a.startsWith(QLatin1String("chat_")))

@@ -3,21 +3,15 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QUrlQuery>
 
+#include "sample_support.h"
 #include "stand_in_backend.h"
 
 namespace sample_classroom_detail {
-QString text(const Json &v) { return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump())); }
-Json ok(Json data, const QString &desc = {}) {
-    Json out{{"success", true}, {"code", 200}};
-    if (!desc.isEmpty())
-        out["desc"] = desc;
-    out["data"] = std::move(data);
-    return out;
-}
-Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
+using SampleSupport::ok;
+using SampleSupport::refused;
+using SampleSupport::text;
 
 Json *findById(Json &list, const QString &id, const char *key = "ID") {
     for (Json &item : list)
@@ -49,7 +43,6 @@ QString fullName(const Json &teacher) {
         .trimmed();
 }
 
-QString nowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 // A note as the list action answers it: its media text also split into the five lists.
 Json withMediaLists(const Json &note) {
     Json out = note;
@@ -147,21 +140,14 @@ void mixStatus(Json &l, int i) {
 
 } // namespace sample_classroom_detail
 
-using namespace sample_classroom_detail;
-
 bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
-    QFile f(QDir(fixturesDir).filePath(QStringLiteral("classroom/classroom.json")));
-    if (!f.exists())
+    using namespace sample_classroom_detail;
+    const QString path = QDir(fixturesDir).filePath(QStringLiteral("classroom/classroom.json"));
+    const std::optional<Json> seed = SampleSupport::readSeed(path, error);
+    if (!seed)
+        return false;
+    if (seed->is_null())
         return true; // a fixture folder without classes
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Cannot read %1").arg(f.fileName());
-        return false;
-    }
-    const std::optional<Json> seed = tryParseJson(f.readAll());
-    if (!seed || !seed->is_object()) {
-        *error = QStringLiteral("Not valid JSON: %1").arg(f.fileName());
-        return false;
-    }
     m_shared = *seed;
     const Json &first = (*seed)["names"]["first"];
     const Json &surnames = (*seed)["names"]["surnames"];
@@ -354,6 +340,7 @@ SampleClassroom::School *SampleClassroom::schoolOf(const StandInRequest &r) {
 }
 
 std::optional<StandInReply> SampleClassroom::answer(const StandInRequest &r) {
+    using namespace sample_classroom_detail;
     static const QStringList actions = {
         "getChildrenDetails", "getAllLearners", "getClassesTypes", "getClassesTeacher", "getClassLokaal", "getParent_v2",
         "getClasses", "getChildStatus", "getAllDiscipline", "getDailyActivitiesRange", "addLearnersRollCall",
@@ -380,11 +367,7 @@ std::optional<StandInReply> SampleClassroom::answer(const StandInRequest &r) {
                 }
             }
         }
-        StandInReply none;
-        none.status = 404;
-        none.body = "no photo";
-        none.contentType = "text/plain";
-        return none;
+        return SampleSupport::notFound("no photo");
     }
     if (!actions.contains(r.action) || m_schools.isEmpty())
         return std::nullopt;
@@ -395,6 +378,7 @@ std::optional<StandInReply> SampleClassroom::answer(const StandInRequest &r) {
 }
 
 StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
+    using namespace sample_classroom_detail;
     const QString a = r.action;
     auto field = [&r](const char *name) { return r.field(QString::fromLatin1(name)); };
     auto json = [](const Json &body) { return StandInReply::json(body); };
@@ -680,7 +664,7 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
             if (text(c["VakPrefix"]).compare(name, Qt::CaseInsensitive) == 0 && text(c["TID"]) == field("TID"))
                 return json(Json{{"success", false}, {"duplicate", true}, {"desc", "This teacher already has a class named " + name}});
         const QString id = QString::number(s.nextId++);
-        s.classes.push_back(Json{{"ID", id}, {"SID", s.sid}, {"TID", field("TID")}, {"VakPrefix", name}, {"Datum", nowText().left(10)},
+        s.classes.push_back(Json{{"ID", id}, {"SID", s.sid}, {"TID", field("TID")}, {"VakPrefix", name}, {"Datum", SampleSupport::now().left(10)},
                                  {"RegKlas", field("TypeID") == "1" ? "1" : "0"}, {"TypeID", field("TypeID")}, {"Subject_ID", ""},
                                  {"Grade", ""}, {"Register", ""}});
         if (!field("duplicateClassId").isEmpty())
@@ -759,6 +743,10 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
                 l[k.toStdString()] = v;
         l["ID"] = id;
         l["FullName"] = field("Name") + QLatin1Char(' ') + field("Surname");
+        // The other actions read these of every learner: a request without them stores them empty.
+        for (const char *key : {"Name", "Surname", "Toelatingsnommer", "RegKlas"})
+            if (!l.contains(key))
+                l[key] = "";
         s.learners.push_back(l);
         return json(Json{{"success", true}, {"desc", "Learner added"}, {"data", Json{{"ID", id}}}});
     }
@@ -793,7 +781,7 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
                                 {"Notas", field("Notas")}, {"Signature", field("signatureEncoded")},
                                 {"Refuse", field("signatureRefuse")}, {"Witness", field("signatureWitness")},
                                 {"TFullName", teacher ? fullName(*teacher) : QString()}, {"LFullName", (*learner)["FullName"]},
-                                {"Datum", nowText()}});
+                                {"Datum", SampleSupport::now()}});
         return json(ok(Json{{"isDuplicate", false}}, QStringLiteral("Captured")));
     }
     if (a == "addLearnerNotesV3") {
@@ -855,7 +843,7 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
             s.activities.push_back(Json{{"ID", QString::number(s.nextId++)}, {"LID", lid.trimmed()}, {"TID", field("TID")},
                                         {"description", field("Reason").isEmpty() ? field("absentReason") : field("Reason")},
                                         {"Title", field("Where")},
-                                        {"startTime", field("startTime").isEmpty() ? nowText() : field("startTime")},
+                                        {"startTime", field("startTime").isEmpty() ? SampleSupport::now() : field("startTime")},
                                         {"endTime", field("endTime")}, {"absent", field("absent")},
                                         {"TeacherName", teacher ? (*teacher)["Name"] : Json("")},
                                         {"TeacherSurname", teacher ? (*teacher)["Surname"] : Json("")}, {"duration", ""}});
@@ -866,6 +854,7 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
 }
 
 QString SampleClassroom::learnerName(const QString &sid, const QString &lid) const {
+    using namespace sample_classroom_detail;
     const auto it = m_schools.constFind(sid);
     if (it == m_schools.cend())
         return {};

@@ -5,10 +5,11 @@
 #include <QDir>
 #include <QFile>
 
+#include "sample_support.h"
 #include "stand_in_backend.h"
 
 namespace sample_dashboard_detail {
-Json ok(Json data) { return Json{{"success", true}, {"code", 200}, {"data", std::move(data)}}; }
+using SampleSupport::ok;
 std::string str(const Json &v, const char *key) {
     const auto it = v.find(key);
     return it != v.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -124,7 +125,7 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
     if (m_stats.contains(a.toStdString())) {
         Json stats = m_stats[a.toStdString()];
         if (a == QLatin1String("getStudentStats") && stats.is_object()) // the figures are "as of now"
-            stats["generated_at"] = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
+            stats["generated_at"] = SampleSupport::now().toStdString();
         return StandInReply::json(ok(stats));
     }
     if (a == QLatin1String("getWhereaboutsStatus"))

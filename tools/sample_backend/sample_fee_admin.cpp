@@ -1,24 +1,18 @@
 #include "sample_fee_admin.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <cmath>
 #include <QDir>
-#include <QFile>
 
+#include "sample_support.h"
 #include "stand_in_backend.h"
 #include "utils/money/money.h"
 
 namespace sample_fee_admin_detail {
-QString text(const Json &v) { return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump())); }
-Json ok(Json data, const QString &desc = {}) {
-    Json out{{"success", true}, {"code", 200}};
-    if (!desc.isEmpty())
-        out["desc"] = desc;
-    out["data"] = std::move(data);
-    return out;
-}
-Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"message", desc}, {"data", Json::array()}}; }
+using SampleSupport::now;
+using SampleSupport::ok;
+using SampleSupport::refusedWithMessage;
+using SampleSupport::text;
 
 QString escape(const QString &s) { return s.toHtmlEscaped(); }
 
@@ -110,7 +104,7 @@ Json report(const Json &book, const StandInRequest &r) {
                                 {"pending", pending}, {"rejected", rejected}, {"total_exemption_value", value.toJson()}}},
                 {"percentages", {{"exemption_rate", std::round(approved * 1000.0 / learners) / 10.0}}},
                 {"by_category", {{"quintile_1_3", quintile}, {"indigent", indigent}, {"section_40_means_test", section40}}},
-                {"generated_at", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}};
+                {"generated_at", now()}};
 }
 
 Json consentStatus(const Json &book) {
@@ -124,18 +118,12 @@ Json consentStatus(const Json &book) {
 } // namespace sample_fee_admin_detail
 
 bool SampleFeeAdmin::load(const QString &fixturesDir, QString *error) {
-    QFile f(QDir(fixturesDir).filePath(QStringLiteral("fees/fee_admin.json")));
-    if (!f.exists())
+    const QString path = QDir(fixturesDir).filePath(QStringLiteral("fees/fee_admin.json"));
+    const std::optional<Json> seed = SampleSupport::readSeed(path, error, "schools");
+    if (!seed)
+        return false;
+    if (seed->is_null())
         return true;
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Cannot read %1").arg(f.fileName());
-        return false;
-    }
-    const std::optional<Json> seed = tryParseJson(f.readAll());
-    if (!seed || !seed->is_object() || !(*seed)["schools"].is_array()) {
-        *error = QStringLiteral("Not valid JSON: %1").arg(f.fileName());
-        return false;
-    }
     for (const Json &sid : (*seed)["schools"])
         m_books.insert(sample_fee_admin_detail::text(sid), *seed);
     return true;
@@ -150,7 +138,7 @@ std::optional<StandInReply> SampleFeeAdmin::answer(const StandInRequest &r) {
         return std::nullopt;
     auto it = m_books.find(r.field(QStringLiteral("SID")));
     if (it == m_books.end())
-        return StandInReply::json(refused(QStringLiteral("The sample school has no fee records for this school.")));
+        return StandInReply::json(refusedWithMessage(QStringLiteral("The sample school has no fee records for this school.")));
     Json &book = *it;
     const QString a = r.action;
     if (a == "fees_getFeeExemptions") {
@@ -169,7 +157,7 @@ std::optional<StandInReply> SampleFeeAdmin::answer(const StandInRequest &r) {
     if (a == "fees_updateExemptionStatus") {
         const QString status = r.field("status");
         if (!exemption || (status != "approved" && status != "rejected"))
-            return StandInReply::json(refused(QStringLiteral("Exemption not found")));
+            return StandInReply::json(refusedWithMessage(QStringLiteral("Exemption not found")));
         (*exemption)["status"] = status;
         if (status == "approved") {
             (*exemption)["approved_by"] = "Finance Office";
@@ -194,7 +182,7 @@ std::optional<StandInReply> SampleFeeAdmin::answer(const StandInRequest &r) {
             const bool given = r.field("consent_given") == "1";
             c["consent_given"] = given;
             if (given) {
-                c["consent_date"] = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                c["consent_date"] = now();
                 c["consent_method"] = r.field("consent_method");
             } else {
                 c.erase("consent_date");

@@ -2,22 +2,16 @@
 
 #include <algorithm>
 #include <QDate>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
+#include "sample_support.h"
 #include "stand_in_backend.h"
 #include "utils/money/money.h"
 
 namespace sample_fee_collections_detail {
-Json ok(Json data, const QString &desc = {}) {
-    Json out{{"success", true}, {"code", 200}};
-    if (!desc.isEmpty())
-        out["desc"] = desc;
-    out["data"] = std::move(data);
-    return out;
-}
-Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
+using SampleSupport::ok;
+using SampleSupport::refused;
 
 const char *const kSurnames[] = {"Dlamini", "Naidoo", "van der Merwe", "Mokoena", "Botha", "Khumalo", "Pillay", "Nkosi",
                                  "Smith", "Ndlovu", "Pretorius", "Mahlangu", "Govender", "Jacobs", "Sithole", "Fourie",
@@ -41,9 +35,8 @@ Json *findById(Json &list, const char *key, qint64 id) {
 }
 } // namespace sample_fee_collections_detail
 
-using namespace sample_fee_collections_detail;
-
 Json SampleFeeCollections::makeBook(int families, int seed) {
+    using namespace sample_fee_collections_detail;
     Json payments = Json::array();
     Json invoices = Json::array();
     Json credits = Json::array();
@@ -193,6 +186,7 @@ std::optional<StandInReply> SampleFeeCollections::answer(const StandInRequest &r
 }
 
 std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r, Book &b) {
+    using namespace sample_fee_collections_detail;
     Json &d = b.data;
     const QString a = r.action;
     auto json = [](const Json &body) { return StandInReply::json(body); };
@@ -297,7 +291,7 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
                       {"activity_type", r.field("activity_type")},
                       {"description", r.field("description")},
                       {"performed_by", "Thandi Mokoena"},
-                      {"activity_date", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}};
+                      {"activity_date", SampleSupport::now()}};
         if (!(*c)["activities"].is_array())
             (*c)["activities"] = Json::array();
         (*c)["activities"].push_back(activity);

@@ -6,19 +6,13 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "sample_support.h"
 #include "stand_in_backend.h"
 #include "utils/money/money.h"
 
 namespace sample_fee_history_detail {
-QString text(const Json &v) { return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump())); }
-
-Money amountOf(const Json &row, const char *key) {
-    try {
-        return Money::read(row.value(key, Json()));
-    } catch (const MoneyRangeError &) {
-        return Money();
-    }
-}
+using SampleSupport::amountOf;
+using SampleSupport::text;
 
 QString rand(Money m) {
     const qint64 c = m.cents();

@@ -1,34 +1,21 @@
 #include "sample_fees.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 
 #include "sample_fee_history.h"
 #include "sample_fee_reports.h"
+#include "sample_support.h"
 #include "stand_in_backend.h"
 #include "utils/money/money.h"
 
 namespace sample_fees_detail {
-QString text(const Json &v) { return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump())); }
-Json ok(Json data, const QString &desc = {}) {
-    Json out{{"success", true}, {"code", 200}};
-    if (!desc.isEmpty())
-        out["desc"] = desc;
-    out["data"] = std::move(data);
-    return out;
-}
-Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
-
-Money amountOf(const Json &row, const char *key) {
-    try {
-        return Money::read(row.value(key, Json()));
-    } catch (const MoneyRangeError &) {
-        return Money();
-    }
-}
+using SampleSupport::amountOf;
+using SampleSupport::now;
+using SampleSupport::ok;
+using SampleSupport::refused;
+using SampleSupport::text;
 
 // The fields of a form as a map (lists of repeated names are not needed by these writes).
 Json formMap(const StandInRequest &r) {
@@ -80,7 +67,6 @@ std::optional<QString> sent(const StandInRequest &r, const char *key) {
     return r.field(k).trimmed();
 }
 
-QString now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 // A plain amount in rand ("1500", "1500.00"), as the administration forms send it.
 std::optional<Money> plainAmount(const QString &text) {
@@ -248,21 +234,14 @@ Json plansFor(const Json &invoice) {
 }
 } // namespace sample_fees_detail
 
-using namespace sample_fees_detail;
-
 bool SampleFees::load(const QString &fixturesDir, QString *error) {
-    QFile f(QDir(fixturesDir).filePath(QStringLiteral("fees/fees.json")));
-    if (!f.exists())
+    using namespace sample_fees_detail;
+    const QString path = QDir(fixturesDir).filePath(QStringLiteral("fees/fees.json"));
+    const std::optional<Json> seed = SampleSupport::readSeed(path, error, "schools");
+    if (!seed)
+        return false;
+    if (seed->is_null())
         return true; // a fixture folder without fees
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Cannot read %1").arg(f.fileName());
-        return false;
-    }
-    const std::optional<Json> seed = tryParseJson(f.readAll());
-    if (!seed || !seed->is_object() || !(*seed)["schools"].is_array()) {
-        *error = QStringLiteral("Not valid JSON: %1").arg(f.fileName());
-        return false;
-    }
     for (const Json &sid : (*seed)["schools"]) {
         Book b;
         b.data = (*seed)["book"];
@@ -273,6 +252,7 @@ bool SampleFees::load(const QString &fixturesDir, QString *error) {
 }
 
 std::optional<StandInReply> SampleFees::answer(const StandInRequest &request) {
+    using namespace sample_fees_detail;
     if (!request.action.startsWith(QLatin1String("fees_")) && !request.action.startsWith(QLatin1String("fee_arrangements_")))
         return std::nullopt;
     auto it = m_books.find(request.field(QStringLiteral("SID")));
@@ -282,6 +262,7 @@ std::optional<StandInReply> SampleFees::answer(const StandInRequest &request) {
 }
 
 StandInReply SampleFees::reply(const StandInRequest &r, Book &b) {
+    using namespace sample_fees_detail;
     Json &d = b.data;
     const QString a = r.action;
     auto json = [](const Json &body) { return StandInReply::json(body); };

@@ -3,13 +3,12 @@
 #include <QDir>
 #include <QFile>
 
+#include "sample_support.h"
 #include "stand_in_backend.h"
 
 namespace sample_home_detail {
-QString text(const Json &v) {
-    return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump()));
-}
-Json ok(Json data) { return Json{{"success", true}, {"code", 200}, {"data", std::move(data)}}; }
+using SampleSupport::ok;
+using SampleSupport::text;
 // The IDs of every entry (categories and children) whose roles include `role` or are open.
 void defaults(const Json &list, const QString &role, QSet<QString> &out) {
     for (const Json &e : list) {

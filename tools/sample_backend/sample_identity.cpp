@@ -7,11 +7,12 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "sample_support.h"
 #include "stand_in_backend.h"
 
 namespace sample_identity_detail {
-Json ok(Json data) { return Json{{"success", true}, {"code", 200}, {"data", std::move(data)}}; }
-Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
+using SampleSupport::ok;
+using SampleSupport::refused;
 std::string s(const QString &q) { return q.toStdString(); }
 bool textIs(const Json &v, const QString &q) { return v.is_string() && v.get<std::string>() == s(q); }
 Json done(const char *desc, Json data = Json::object()) {
@@ -242,7 +243,7 @@ std::optional<StandInReply> SampleIdentity::answerAccount(const StandInRequest &
             }
         consents.push_back(Json{{"consent_type", s(type)},
                                 {"version", s(version)},
-                                {"recorded_at", s(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))}});
+                                {"recorded_at", s(SampleSupport::now())}});
         return StandInReply::json(done("Consent recorded", Json::array()));
     }
     if (a == "deleteAccount") {

@@ -4,13 +4,14 @@
 #include <QDir>
 #include <QFile>
 
+#include "sample_support.h"
 #include "stand_in_backend.h"
 
 namespace sample_marks_detail {
-QString text(const Json &v) { return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump())); }
-Json ok(Json data) { return Json{{"success", true}, {"code", 200}, {"data", std::move(data)}}; }
+using SampleSupport::ok;
+using SampleSupport::refused;
+using SampleSupport::text;
 Json done(const QString &desc) { return Json{{"success", true}, {"code", 200}, {"desc", desc}, {"data", Json::array()}}; }
-Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
 // A made-up mark the same every run: mostly 45 % to 95 % of the maximum, now and then absent or blank.
 QString seeded(int id, const QString &key, int maximum, bool absentAllowed) {
     const uint h = qHash(key) ^ uint(id * 2654435761u);
@@ -21,8 +22,6 @@ QString seeded(int id, const QString &key, int maximum, bool absentAllowed) {
     return QString::number(maximum * (45 + int(h % 51)) / 100);
 }
 } // namespace sample_marks_detail
-
-using namespace sample_marks_detail;
 
 bool SampleMarks::load(const QString &fixturesDir, QString *error) {
     QFile f(QDir(fixturesDir).filePath(QStringLiteral("marks/marks.json")));
@@ -63,6 +62,7 @@ std::optional<StandInReply> SampleMarks::answer(const StandInRequest &r) {
 }
 
 StandInReply SampleMarks::reply(const StandInRequest &r) {
+    using namespace sample_marks_detail;
     const QString a = r.action;
     auto field = [&r](const char *name) { return r.field(QString::fromLatin1(name)); };
     auto json = [](const Json &body) { return StandInReply::json(body); };

@@ -5,15 +5,16 @@
 #include <QDir>
 #include <QFile>
 
+#include "sample_support.h"
 #include "stand_in_backend.h"
 
 namespace sample_marks_reports_detail {
-QString text(const Json &v) { return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump())); }
+using SampleSupport::refusedWithMessage;
+using SampleSupport::text;
 Json ok(Json data) { return Json{{"success", true}, {"code", 200}, {"desc", ""}, {"data", std::move(data)}}; }
-Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"message", desc}, {"data", Json::array()}}; }
 uint seed(const QString &key) { return qHash(key) * 2654435761u; }
 
-// A one-page PDF with the given lines (ASCII), written by hand so the sample needs no drawing.
+// A one-page A4 PDF with the given lines (ASCII).
 QByteArray pdf(const QStringList &lines) {
     auto escape = [](QString s) {
         s.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('('), QStringLiteral("\\(")).replace(QLatin1Char(')'), QStringLiteral("\\)"));
@@ -23,31 +24,12 @@ QByteArray pdf(const QStringList &lines) {
     for (int i = 1; i < lines.size(); ++i)
         content += " 0 -22 Td (" + escape(lines[i]) + ") Tj";
     content += " ET";
-    QList<QByteArray> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    };
-    QByteArray out = "%PDF-1.4\n";
-    QList<int> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets << int(out.size());
-        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const int xref = int(out.size());
-    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (int o : offsets)
-        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    return SampleSupport::onePagePdf(content, "0 0 595 842");
 }
 } // namespace sample_marks_reports_detail
 
-using namespace sample_marks_reports_detail;
-
 bool SampleMarksReports::load(const QString &fixturesDir, QString *error) {
+    using namespace sample_marks_reports_detail;
     QFile f(QDir(fixturesDir).filePath(QStringLiteral("marks/reports.json")));
     if (!f.exists())
         return true;
@@ -108,16 +90,13 @@ std::optional<StandInReply> SampleMarksReports::answer(const StandInRequest &r, 
         return reportCard(r);
     if (a == "reportCard_generateReportPDF")
         return generatePdf(r, origin);
-    if (auto it = m_documents.constFind(r.path); it != m_documents.cend()) {
-        StandInReply reply;
-        reply.body = *it;
-        reply.contentType = "application/pdf";
-        return reply;
-    }
+    if (auto it = m_documents.constFind(r.path); it != m_documents.cend())
+        return SampleSupport::pdfReply(*it);
     return std::nullopt;
 }
 
 StandInReply SampleMarksReports::exportList(const StandInRequest &r) {
+    using namespace sample_marks_reports_detail;
     const QString subject = r.field(QStringLiteral("SubjectID"));
     const QString sid = r.field(QStringLiteral("SID"));
     const QStringList lids = r.field(QStringLiteral("LIDs")).split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -168,6 +147,7 @@ StandInReply SampleMarksReports::exportList(const StandInRequest &r) {
 }
 
 StandInReply SampleMarksReports::auditLog(const StandInRequest &r) {
+    using namespace sample_marks_reports_detail;
     const int page = r.field(QStringLiteral("pageIndex")).toInt();
     const int size = qBound(1, r.field(QStringLiteral("pageSize")).toInt(), 200);
     const QString subject = r.field(QStringLiteral("SubjectId"));
@@ -191,32 +171,34 @@ StandInReply SampleMarksReports::auditLog(const StandInRequest &r) {
 }
 
 StandInReply SampleMarksReports::undo(const StandInRequest &r) {
+    using namespace sample_marks_reports_detail;
     const QString id = r.field(QStringLiteral("log_id"));
     const QString caller = r.field(QStringLiteral("caller_tid"));
     for (const Json &e : m_audit) {
         if (text(e["id"]) != id)
             continue;
         if (text(e["changeType"]) == "UNDO")
-            return StandInReply::json(refused(QStringLiteral("An undo cannot be undone")));
+            return StandInReply::json(refusedWithMessage(QStringLiteral("An undo cannot be undone")));
         if (!caller.isEmpty() && text(e["teacherId"]) != caller)
-            return StandInReply::json(refused(QStringLiteral("You can only undo your own changes")));
+            return StandInReply::json(refusedWithMessage(QStringLiteral("You can only undo your own changes")));
         for (const Json &later : m_audit)
             if (text(later["changeType"]) == "UNDO" && text(later.value("undoes", Json())) == id)
-                return StandInReply::json(refused(QStringLiteral("This change has already been undone")));
+                return StandInReply::json(refusedWithMessage(QStringLiteral("This change has already been undone")));
         Json u = e;
         u["id"] = m_nextLogId++;
         u["changeType"] = "UNDO";
         u["undoes"] = id;
         u["oldMark"] = e["newMark"];
         u["newMark"] = e["oldMark"];
-        u["createdAt"] = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        u["createdAt"] = SampleSupport::now();
         m_audit.insert(m_audit.begin(), u);
         return StandInReply::json(Json{{"success", true}, {"code", 200}, {"desc", "Mark restored"}, {"data", Json::object()}});
     }
-    return StandInReply::json(refused(QStringLiteral("No such change")));
+    return StandInReply::json(refusedWithMessage(QStringLiteral("No such change")));
 }
 
 StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
+    using namespace sample_marks_reports_detail;
     const QString grade = r.field(QStringLiteral("Grade"));
     const QString term = r.field(QStringLiteral("Term"));
     if (grade != "10" && grade != "11" && grade != "12")
@@ -257,6 +239,7 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
 }
 
 StandInReply SampleMarksReports::classStatus(const StandInRequest &r) {
+    using namespace sample_marks_reports_detail;
     const QString teacher = r.field(QStringLiteral("TID"));
     const bool noRegister = r.field(QStringLiteral("ExcludeRegKlas")) == "1";
     Json classes = Json::array();
@@ -279,14 +262,16 @@ const Json &SampleMarksReports::cardOf(const StandInRequest &r) const {
 }
 
 StandInReply SampleMarksReports::reportCard(const StandInRequest &r) {
+    using namespace sample_marks_reports_detail;
     Json card = cardOf(r);
     card["year"] = r.field(QStringLiteral("Datayear"));
     if (r.field(QStringLiteral("Datayear")).toInt() < QDate::currentDate().year() - 1)
-        return StandInReply::json(refused(QStringLiteral("No report card for that year")));
+        return StandInReply::json(refusedWithMessage(QStringLiteral("No report card for that year")));
     return StandInReply::json(ok(card));
 }
 
 StandInReply SampleMarksReports::generatePdf(const StandInRequest &r, const QString &origin) {
+    using namespace sample_marks_reports_detail;
     const int term = r.field(QStringLiteral("Term")).toInt();
     const Json &card = cardOf(r);
     for (const Json &t : card["terms"]) {
@@ -303,5 +288,5 @@ StandInReply SampleMarksReports::generatePdf(const StandInRequest &r, const QStr
         m_documents.insert(path, pdf(lines));
         return StandInReply::json(ok(Json{{"url", origin + path}}));
     }
-    return StandInReply::json(refused(QStringLiteral("This term's report card is not released")));
+    return StandInReply::json(refusedWithMessage(QStringLiteral("This term's report card is not released")));
 }

@@ -1,15 +1,15 @@
 #include "sample_media.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "sample_support.h"
 #include "stand_in_backend.h"
 
 namespace sample_media_detail {
-QString now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+using SampleSupport::now;
 StandInReply ok(Json body) {
     body["success"] = true;
     return StandInReply::json(body);
@@ -46,11 +46,7 @@ std::optional<StandInReply> SampleMedia::oembed(const StandInRequest &r) const {
                                            {"type", "video"},
                                            {"thumbnail_url", QStringLiteral("http://%1/media/0/YouTube/%2")
                                                                  .arg(r.loopbackHost(), QString::fromLatin1(v.picture))}});
-    StandInReply missing;
-    missing.status = 404;
-    missing.body = "Not Found";
-    missing.contentType = "text/plain";
-    return missing;
+    return SampleSupport::notFound("Not Found");
 }
 
 // A learner's photo for face enrolment: one of two sample pictures; admission numbers ending in 9
@@ -60,13 +56,8 @@ std::optional<StandInReply> SampleMedia::learnerPhoto(const StandInRequest &r) c
     QFile file(QDir(QStringLiteral(SAMPLE_BACKEND_FIXTURES "/news/media"))
                    .filePath(number.endsWith(QLatin1Char('0')) || number.endsWith(QLatin1Char('2')) ? QStringLiteral("choir.png")
                                                                                                     : QStringLiteral("sports_day.png")));
-    if (number.isEmpty() || number.endsWith(QLatin1Char('9')) || !file.open(QIODevice::ReadOnly)) {
-        StandInReply missing;
-        missing.status = 404;
-        missing.body = "Not Found";
-        missing.contentType = "text/plain";
-        return missing;
-    }
+    if (number.isEmpty() || number.endsWith(QLatin1Char('9')) || !file.open(QIODevice::ReadOnly))
+        return SampleSupport::notFound("Not Found");
     StandInReply photo;
     photo.body = file.readAll();
     photo.contentType = "image/png";

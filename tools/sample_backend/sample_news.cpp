@@ -6,12 +6,13 @@
 #include <QRegularExpression>
 #include <QFileInfo>
 
+#include "sample_support.h"
 #include "stand_in_backend.h"
 
 namespace sample_news_detail {
 StandInReply ok(Json data) { return StandInReply::json(Json{{"success", true}, {"desc", ""}, {"data", std::move(data)}}); }
 StandInReply refused(const char *desc) { return StandInReply::json(Json{{"success", false}, {"desc", desc}}); }
-QString text(const Json &v) { return v.is_string() ? v.get<QString>() : (v.is_null() ? QString() : QString::fromStdString(v.dump())); }
+using SampleSupport::text;
 // Dates in the fixture are days from today ("+10", "-3"), so the sample stays current.
 Json day(const Json &v) {
     if (!v.is_string())
@@ -116,13 +117,8 @@ std::optional<StandInReply> SampleNews::answer(const StandInRequest &r) {
         // "/media/<sid>/News/<file>" or ".../VoiceNotes/<file>": the base name only, from the fixture folder.
         const QString name = QFileInfo(r.path).fileName();
         QFile file(QDir(m_mediaDir).filePath(name));
-        if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || !file.open(QIODevice::ReadOnly)) {
-            StandInReply missing;
-            missing.status = 404;
-            missing.body = "Not found";
-            missing.contentType = "text/plain";
-            return missing;
-        }
+        if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || !file.open(QIODevice::ReadOnly))
+            return SampleSupport::notFound("Not found");
         StandInReply media;
         media.body = file.readAll();
         const QString suffix = QFileInfo(name).suffix().toLower();
@@ -137,13 +133,8 @@ std::optional<StandInReply> SampleNews::answer(const StandInRequest &r) {
     static const QRegularExpression folderPath(QStringLiteral("^/documents/\\d+/?$"));
     if (r.method == QLatin1String("GET") && folderPath.match(r.path).hasMatch()) {
         const std::string school = r.path.section(QLatin1Char('/'), 2, 2).toStdString();
-        if (!m_documents.contains(school)) {
-            StandInReply missing;
-            missing.status = 404;
-            missing.body = "Not found";
-            missing.contentType = "text/plain";
-            return missing;
-        }
+        if (!m_documents.contains(school))
+            return SampleSupport::notFound("Not found");
         const Json &folder = m_documents[school];
         const QString title = text(folder.value("title", Json("School documents"))).toHtmlEscaped();
         QString page = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head><body><h1>%1</h1><ul>")

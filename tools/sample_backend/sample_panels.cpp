@@ -3,33 +3,22 @@
 #include <QDateTime>
 #include <algorithm>
 #include <QDir>
-#include <QFile>
 
+#include "sample_support.h"
 #include "stand_in_backend.h"
 
 namespace sample_panels_detail {
-Json ok(Json data, const char *message = nullptr) {
-    Json r{{"success", true}, {"code", 200}, {"data", std::move(data)}};
-    if (message)
-        r["message"] = message;
-    return r;
-}
-Json refused(const char *desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
+using SampleSupport::ok;
+using SampleSupport::okWithMessage;
+using SampleSupport::refused;
 } // namespace sample_panels_detail
 
 bool SamplePanels::load(const QString &fixturesDir, QString *error) {
-    QFile f(QDir(fixturesDir).filePath("home/panels.json"));
-    if (!f.exists())
+    const std::optional<Json> j = SampleSupport::readSeed(QDir(fixturesDir).filePath("home/panels.json"), error);
+    if (!j)
+        return false;
+    if (j->is_null())
         return true;
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Cannot read %1").arg(f.fileName());
-        return false;
-    }
-    const std::optional<Json> j = tryParseJson(f.readAll());
-    if (!j || !j->is_object()) {
-        *error = QStringLiteral("Not valid JSON: %1").arg(f.fileName());
-        return false;
-    }
     m_data = *j;
     return true;
 }
@@ -60,7 +49,7 @@ std::optional<StandInReply> SamplePanels::answer(const StandInRequest &r) {
             return StandInReply::json(refused("No learner given"));
         m_calls.push_back(Json{{"LID", r.field("LID").toStdString()}, {"PID", r.field("PID").toStdString()},
                                {"at", QDateTime::currentDateTime().toString(Qt::ISODate).toStdString()}});
-        return StandInReply::json(ok(Json{{"called", r.field("LID").toStdString()}}, "Learner called for pickup"));
+        return StandInReply::json(okWithMessage(Json{{"called", r.field("LID").toStdString()}}, "Learner called for pickup"));
     }
     if (a == QLatin1String("createAlternatePickupAuth")) {
         if (r.field("alternate_name").isEmpty() || r.field("alternate_id_number").size() != 13)
@@ -72,12 +61,12 @@ std::optional<StandInReply> SamplePanels::answer(const StandInRequest &r) {
             if (r.hasField(QString::fromLatin1(key)))
                 auth[key] = r.field(QString::fromLatin1(key)).toStdString();
         m_authorisations.push_back(auth);
-        return StandInReply::json(ok(Json{{"auth_id", id}}, "Authorization created"));
+        return StandInReply::json(okWithMessage(Json{{"auth_id", id}}, "Authorization created"));
     }
     if (a == QLatin1String("UPLOAD_IMAGE")) {
         if (r.field("imageBytes").isEmpty())
             return StandInReply::json(refused("No picture received"));
-        return StandInReply::json(ok(Json{{"filename", r.field("userSpesificID").toStdString() + ".jpg"}}, "Photo uploaded"));
+        return StandInReply::json(okWithMessage(Json{{"filename", r.field("userSpesificID").toStdString() + ".jpg"}}, "Photo uploaded"));
     }
     return std::nullopt;
 }

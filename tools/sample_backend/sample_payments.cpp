@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "core/json.h"
+#include "sample_support.h"
 #include "stand_in_backend.h"
 
 namespace sample_payments_detail {
@@ -20,25 +21,7 @@ QByteArray samplePdf(const QString &invoiceId) {
         if (c.isDigit())
             digits += c;
     const QByteArray text = "BT /F1 18 Tf 72 720 Td (Sample invoice " + digits.toLatin1() + ") Tj ET";
-    QList<QByteArray> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-        "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    };
-    QByteArray out = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets << out.size();
-        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype o : offsets)
-        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    return SampleSupport::onePagePdf(text, "0 0 612 792");
 }
 } // namespace sample_payments_detail
 
@@ -118,10 +101,7 @@ std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request
                                           {"invoice", Json{{"invoice_number", invoice}}}}));
     }
     if (request.path == QLatin1String("/payment/sample/invoice.pdf")) {
-        StandInReply pdf;
-        pdf.contentType = "application/pdf";
-        pdf.body = sample_payments_detail::samplePdf(request.field(QStringLiteral("invoice_id")));
-        return pdf;
+        return SampleSupport::pdfReply(sample_payments_detail::samplePdf(request.field(QStringLiteral("invoice_id"))));
     }
     if (request.path.startsWith(QLatin1String("/payment/sample/"))) {
         const QString number = request.field(QStringLiteral("invoice"));

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "sample_support.h"
 #include "stand_in_backend.h"
 
 namespace sample_pdf_forms_detail {
@@ -12,12 +13,7 @@ bool safeName(const QString &name) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9 _-]*\\.pdf$"));
     return re.match(name).hasMatch();
 }
-StandInReply pdf(const QByteArray &bytes) {
-    StandInReply r;
-    r.body = bytes;
-    r.contentType = "application/pdf";
-    return r;
-}
+using SampleSupport::pdfReply;
 StandInReply notFound() {
     StandInReply r;
     r.status = 404;
@@ -49,9 +45,9 @@ std::optional<StandInReply> SamplePdfForms::answer(const StandInRequest &request
         return notFound();
     const bool signedCopy = parts[2] == QLatin1String("pdfs_signed");
     if (signedCopy && m_signed.contains(name))
-        return pdf(m_signed.value(name));
+        return pdfReply(m_signed.value(name));
     QFile f(QDir(m_dir).filePath(QStringLiteral("media/") + parts[2] + QLatin1Char('/') + name));
     if (!f.open(QIODevice::ReadOnly))
         return notFound();
-    return pdf(f.readAll());
+    return pdfReply(f.readAll());
 }

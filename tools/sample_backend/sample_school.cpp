@@ -64,9 +64,8 @@ bool sameText(const QString &a, const QString &b) {
 
 } // namespace sample_school_detail
 
-using namespace sample_school_detail;
-
 bool SampleSchool::load(const QString &fixturesDir, QString *error) {
+    using namespace sample_school_detail;
     QString ignored;
     if (!error)
         error = &ignored;
@@ -281,6 +280,7 @@ StandInReply SampleSchool::parentDashboard(const StandInRequest &request) const 
 }
 
 StandInReply SampleSchool::signIn(const StandInRequest &request) const {
+    using namespace sample_school_detail;
     const QString email = request.field("GoogleEmail").trimmed().toLower();
     const QString password = request.field("GooglePassword");
     const QString token = request.field("GoogleToken");

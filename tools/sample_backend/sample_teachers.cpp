@@ -1,18 +1,14 @@
 #include "sample_teachers.h"
 
 #include <QDate>
-#include <QDateTime>
 
+#include "sample_support.h"
 #include "stand_in_backend.h"
 
 namespace sample_teachers_detail {
-Json ok(Json data, const char *message = nullptr) {
-    Json r{{"success", true}, {"code", 200}, {"data", std::move(data)}};
-    if (message)
-        r["message"] = message;
-    return r;
-}
-Json refused(const char *desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
+using SampleSupport::ok;
+using SampleSupport::okWithMessage;
+using SampleSupport::refused;
 
 // Three months of school days for one learner: roll calls, and now and then an activity (absent
 // or sent out of class).
@@ -68,7 +64,7 @@ std::optional<StandInReply> SampleTeachers::answer(const StandInRequest &r) {
         for (const char *key : {"teacherId", "date", "time", "status", "note", "schoolLat", "schoolLong", "teacherLat", "teacherLong"})
             rec[key] = r.field(QString::fromLatin1(key)).toStdString();
         m_presence.push_back(rec);
-        return StandInReply::json(ok(Json{{"recorded", true}}, "Presence recorded"));
+        return StandInReply::json(okWithMessage(Json{{"recorded", true}}, "Presence recorded"));
     }
     if (a == QLatin1String("getTeacherProfileImage")) {
         const QString id = r.field("teacherId");
@@ -82,7 +78,7 @@ std::optional<StandInReply> SampleTeachers::answer(const StandInRequest &r) {
         if (r.field("imageBytes").isEmpty())
             return StandInReply::json(refused("No picture received"));
         m_photos.insert(r.field("userSpesificID"), r.field("imageBytes").toLatin1());
-        return StandInReply::json(ok(Json{{"filename", r.field("userSpesificID").toStdString() + ".jpg"}}, "Photo uploaded"));
+        return StandInReply::json(okWithMessage(Json{{"filename", r.field("userSpesificID").toStdString() + ".jpg"}}, "Photo uploaded"));
     }
     if (a == QLatin1String("getLearnerRollCall")) {
         if (r.field("LID").isEmpty())

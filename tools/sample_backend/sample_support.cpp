@@ -1,0 +1,91 @@
+#include "sample_support.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QList>
+
+#include "stand_in_backend.h"
+#include "utils/money/money.h"
+
+namespace SampleSupport {
+Json ok(Json data, const QString &desc) {
+    Json out{{"success", true}, {"code", 200}};
+    if (!desc.isEmpty())
+        out["desc"] = desc;
+    out["data"] = std::move(data);
+    return out;
+}
+Json okWithMessage(Json data, const QString &message) {
+    return Json{{"success", true}, {"code", 200}, {"data", std::move(data)}, {"message", message}};
+}
+Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
+Json refusedWithMessage(const QString &desc) {
+    return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"message", desc}, {"data", Json::array()}};
+}
+
+QString text(const Json &v) { return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump())); }
+Money money(const Json &v) {
+    try {
+        return Money::read(v);
+    } catch (const MoneyRangeError &) {
+        return Money();
+    }
+}
+Money amountOf(const Json &row, const char *key) { return money(row.value(key, Json())); }
+QString now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+std::optional<Json> readSeed(const QString &path, QString *error, const char *listKey) {
+    QFile f(path);
+    if (!f.exists())
+        return Json();
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read %1").arg(path);
+        return std::nullopt;
+    }
+    std::optional<Json> seed = tryParseJson(f.readAll());
+    if (!seed || !seed->is_object() || (listKey && !seed->value(listKey, Json()).is_array())) {
+        *error = QStringLiteral("Not valid JSON: %1").arg(path);
+        return std::nullopt;
+    }
+    return seed;
+}
+
+QByteArray onePagePdf(const QByteArray &content, const char *mediaBox) {
+    const QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        QByteArray("<< /Type /Page /Parent 2 0 R /MediaBox [") + mediaBox +
+            "] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    QByteArray out = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << out.size();
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) +
+           "\n%%EOF\n";
+    return out;
+}
+
+StandInReply pdfReply(const QByteArray &bytes) {
+    StandInReply r;
+    r.body = bytes;
+    r.contentType = "application/pdf";
+    return r;
+}
+
+StandInReply notFound(const char *body) {
+    StandInReply r;
+    r.status = 404;
+    r.body = body;
+    r.contentType = "text/plain";
+    return r;
+}
+} // namespace SampleSupport

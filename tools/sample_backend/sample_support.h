@@ -1,0 +1,45 @@
+#pragma once
+// What every part of the sample school answers and reads alike: the reply envelopes, a field read
+// loosely as text or as an amount, the time stamp of a write, a seed file of the fixture folder,
+// and the small PDF and 404 replies.
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+#include "core/json.h"
+
+class Money;
+struct StandInReply;
+
+namespace SampleSupport {
+// success, code 200, the desc when there is one, then the data.
+Json ok(Json data, const QString &desc = {});
+// success, code 200, the data, then the text under "message".
+Json okWithMessage(Json data, const QString &message);
+// success false, code 400, the desc and an empty data list.
+Json refused(const QString &desc);
+// As refused, with the text also under "message" (after desc), for pages that read that key.
+Json refusedWithMessage(const QString &desc);
+
+// A string as it is, null as empty, any other value as its JSON text.
+QString text(const Json &v);
+// An amount read as the app reads it; zero when it cannot be read.
+Money money(const Json &v);
+// The amount under `key` of a row; zero when absent or unreadable.
+Money amountOf(const Json &row, const char *key);
+// Now, as the backend stamps its writes: "yyyy-MM-dd HH:mm:ss".
+QString now();
+
+// A seed file of one part of the fixture folder: null when the file is absent (a folder without
+// that part); nothing, with `error` set, when it cannot be read, is not a JSON object or, when
+// `listKey` is given, holds no list under that key.
+std::optional<Json> readSeed(const QString &path, QString *error, const char *listKey = nullptr);
+
+// A one-page PDF, written by hand: `content` is the page's content stream (Helvetica is /F1),
+// `mediaBox` the page size ("0 0 612 792" for Letter, "0 0 595 842" for A4).
+QByteArray onePagePdf(const QByteArray &content, const char *mediaBox);
+// `bytes` served as a PDF.
+StandInReply pdfReply(const QByteArray &bytes);
+// A 404 with `body` as plain text.
+StandInReply notFound(const char *body);
+} // namespace SampleSupport
