@@ -10,6 +10,7 @@
 #include "controllers/assessments/drive_integration_controller.h"
 #include "plugins/i_url_launcher.h"
 #include "plugins/plugins.h"
+#include "ui/navigator.h"
 #include "views/assessments/drive_settings_page.h"
 
 namespace drive_settings_test_detail {
@@ -123,6 +124,35 @@ TEST_F(DriveSettingsTest, PageRefreshesOnActivationOnlyWhileOpen) {
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     QTest::qWait(100);
     EXPECT_EQ(backend.requests("drive_getStatus").size(), before);
+}
+
+// The question itself (no test answer): Cancel sends nothing, "Disconnect" sends the request.
+TEST_F(DriveSettingsTest, TheDisconnectQuestionDecidesWhetherTheRequestIsSent) {
+    useRealNavigator();
+    QWidget window;
+    showNavigatorOn(window, 900, 700);
+    backend.reply("drive_getStatus", data(Json{{"connected", true}, {"drive_email", "principal@sample.school"}}));
+    backend.reply("drive_disconnect", data(Json::object()));
+    auto *page = new DriveSettingsPage();
+    Navigator::instance().push([page] { return page; });
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->disconnectButton() != nullptr; }));
+    const auto answer = [&](const char *button) {
+        page->disconnectButton()->click();
+        EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+        QWidget *dialog = Navigator::instance().topWidget();
+        EXPECT_TRUE(dialog && dialog->findChild<QPushButton *>(QString::fromLatin1(button))) << button;
+        if (dialog)
+            if (auto *b = dialog->findChild<QPushButton *>(QString::fromLatin1(button)))
+                b->click();
+        EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    };
+    answer("driveDisconnectCancel");
+    QTest::qWait(50);
+    EXPECT_EQ(backend.requests("drive_disconnect").size(), 0);
+    answer("driveDisconnectConfirm");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->headingText() == "Not connected"; }));
+    EXPECT_EQ(backend.requests("drive_disconnect").size(), 1);
+    Navigator::instance().resetForTests();
 }
 
 TEST_F(DriveSettingsTest, NonAdministratorsAreTurnedAwayWithoutARequest) {
