@@ -52,7 +52,7 @@ QWidget *IncomeStatementPage::section(const QString &title, char16_t icon, quint
             return;
         }
         QStandardItemModel *model = ReportParts::accountLines(rows, color, l->parentWidget());
-        QTableView *table = linesTable(name + QStringLiteral("Table"), {});
+        QTableView *table = linesTable(name + QStringLiteral("Table"));
         table->setAccessibleName(title);
         table->setModel(model);
         table->horizontalHeader()->hide();

@@ -156,7 +156,7 @@ void ReportPage::rebuild() {
     buildReport(m_reportLayout, *m_controller);
 }
 
-QTableView *ReportPage::linesTable(const QString &name, const QStringList &headers) {
+QTableView *ReportPage::linesTable(const QString &name) {
     auto *t = new QTableView();
     t->setObjectName(name);
     t->setAccessibleName(name);
@@ -165,7 +165,6 @@ QTableView *ReportPage::linesTable(const QString &name, const QStringList &heade
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->verticalHeader()->hide();
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Q_UNUSED(headers);
     return t;
 }
 

@@ -46,7 +46,7 @@ protected:
     AccountingReportsController *controller() const;
 
     // A table of report lines (no inner scrolling: as tall as its rows).
-    static QTableView *linesTable(const QString &name, const QStringList &headers);
+    static QTableView *linesTable(const QString &name);
     static void fitHeight(QTableView *table);
     // A small card: grey label over a bold value in its colour.
     static QWidget *figure(const QString &label, const QString &value, const QColor &color, const QString &name);

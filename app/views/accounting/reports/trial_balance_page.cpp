@@ -96,7 +96,7 @@ void TrialBalancePage::buildReport(QVBoxLayout *layout, const AccountingReportsC
         layout->addWidget(empty);
         return;
     }
-    QTableView *table = linesTable(QStringLiteral("tbTable"), {});
+    QTableView *table = linesTable(QStringLiteral("tbTable"));
     auto *model = new QStandardItemModel(table);
     model->setHorizontalHeaderLabels({QStringLiteral("Account Code"), QStringLiteral("Account Name"), QStringLiteral("Type"),
                                       QStringLiteral("Debit"), QStringLiteral("Credit")});
