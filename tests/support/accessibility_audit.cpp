@@ -1,6 +1,7 @@
 #include "accessibility_audit.h"
 
 #include <QAccessibleActionInterface>
+#include <QRegularExpression>
 #include <QWidget>
 
 namespace accessibility_audit_detail {
@@ -9,6 +10,13 @@ bool hasGlyph(const QString &s) {
         if ((c >= 0xE000 && c <= 0xF8FF) || (c >= 0xF0000 && c <= 0x10FFFD))
             return true;
     return false;
+}
+
+// A name a reader would spell out as one odd word: an object name ("tbTable", "save_button")
+// given as the accessible name instead of words.
+bool readsLikeCode(const QString &name) {
+    static const QRegularExpression code(QStringLiteral("^(?:[a-z]+[A-Z][A-Za-z0-9]*|[A-Za-z]+_[A-Za-z0-9_]+)$"));
+    return code.match(name).hasMatch();
 }
 
 bool isContainerRole(QAccessible::Role r) {
@@ -80,6 +88,8 @@ void walk(QAccessibleInterface *a, QWidget *root, QStringList &problems, QString
         controls << testutil::roleName(role) + QStringLiteral(": ") + name;
         if (name.isEmpty())
             problems << QStringLiteral("control without a name: ") + describe(a, w);
+        else if (readsLikeCode(name))
+            problems << QStringLiteral("name reads like code: ") + describe(a, w);
         if (tabbable && !pressable && isContainerRole(role) && name.isEmpty() && role != QAccessible::Dialog)
             problems << QStringLiteral("container in the Tab order: ") + describe(a, w);
         if (pressable && w && !tabbable && w->isVisible())

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QToolButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -80,6 +81,27 @@ struct Alert {
 };
 } // namespace kit_accessibility_test
 using kit_accessibility_test::AccessibilityTest;
+
+// An object name handed over as the accessible name is spelled out as one odd word; words pass.
+TEST_F(AccessibilityTest, TheAuditFlagsNamesThatReadLikeCode) {
+    const std::pair<const char *, bool> cases[] = {{"tbTable", true},       {"save_button", true}, {"Save", false},
+                                                   {"Save & Return", false}, {"Merits/Demerits", false},
+                                                   {"Grade 4A", false},      {"R 1,234.50", false}};
+    for (const auto &[name, flagged] : cases) {
+        auto *holder = place(new QWidget);
+        auto *l = new QVBoxLayout(holder);
+        auto *b = new QPushButton(QStringLiteral("x"));
+        b->setAccessibleName(QString::fromUtf8(name));
+        l->addWidget(b);
+        auto *table = new QTableView;
+        table->setAccessibleName(QString::fromUtf8(name));
+        l->addWidget(table);
+        settle();
+        const QStringList problems = testutil::accessibilityProblems(holder);
+        EXPECT_EQ(problems.filter(QStringLiteral("reads like code")).size(), flagged ? 2 : 0) << name << ": " << problems.join("; ").toStdString();
+        delete holder;
+    }
+}
 
 TEST_F(AccessibilityTest, EveryGallerySectionReadsWell) {
     KitGallery::registerAll();

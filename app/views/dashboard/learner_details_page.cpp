@@ -81,10 +81,11 @@ QWidget *emptyTab(const QString &message, QWidget *parent) {
     return l;
 }
 
-QTreeWidget *tree(QWidget *parent, const QString &name) {
+// `spoken` is what a screen reader says for the list (its tab's title).
+QTreeWidget *tree(QWidget *parent, const QString &name, const QString &spoken) {
     auto *t = new QTreeWidget(parent);
     t->setObjectName(name);
-    t->setAccessibleName(name);
+    t->setAccessibleName(spoken);
     t->setHeaderHidden(true);
     t->setColumnCount(2);
     t->header()->setStretchLastSection(false);
@@ -99,7 +100,7 @@ QWidget *subjectsTab(const Json &academic, QWidget *parent) {
     const QList<Json> subjects = listOf(academic, "subject_breakdown");
     if (subjects.isEmpty())
         return emptyTab(QStringLiteral("No subjects found"), parent);
-    auto *t = tree(parent, QStringLiteral("subjectsList"));
+    auto *t = tree(parent, QStringLiteral("subjectsList"), QStringLiteral("Subjects"));
     for (const Json &s : subjects) {
         const double avg = number(s, "average_mark");
         const QColor colour = markColor(member(s, "average_mark"));
@@ -131,7 +132,7 @@ QWidget *recentTab(const Json &academic, QWidget *parent) {
     const QList<Json> recent = listOf(academic, "recent_assessments");
     if (recent.isEmpty())
         return emptyTab(QStringLiteral("No recent assessments"), parent);
-    auto *t = tree(parent, QStringLiteral("recentList"));
+    auto *t = tree(parent, QStringLiteral("recentList"), QStringLiteral("Recent"));
     t->setRootIsDecorated(false);
     for (const Json &a : recent) {
         auto *item = new QTreeWidgetItem(t);
@@ -171,7 +172,7 @@ QWidget *attendanceTab(const Json &attendance, QWidget *parent) {
         column->addWidget(emptyTab(QStringLiteral("No attendance records"), w), 1);
         return w;
     }
-    auto *t = tree(w, QStringLiteral("attendanceList"));
+    auto *t = tree(w, QStringLiteral("attendanceList"), QStringLiteral("Attendance"));
     for (const Json &r : records) {
         const bool present = isPresent(r);
         auto *item = new QTreeWidgetItem(t);
@@ -436,7 +437,7 @@ void LearnerDetailsPage::showDetails(const Json &details) {
         totals->addWidget(makeLabel(QStringLiteral("⚠ Total Demerits\n") + count("total_demerits"), meritsPage,
                                QStringLiteral("color: #F44336; font-weight: 700;")));
         mv->addLayout(totals);
-        auto *t = tree(meritsPage, QStringLiteral("disciplineList"));
+        auto *t = tree(meritsPage, QStringLiteral("disciplineList"), QStringLiteral("Merits/Demerits"));
         t->setRootIsDecorated(false);
         for (const Json &r : records) {
             const double points = number(r, "points");

@@ -159,7 +159,6 @@ void ReportPage::rebuild() {
 QTableView *ReportPage::linesTable(const QString &name) {
     auto *t = new QTableView();
     t->setObjectName(name);
-    t->setAccessibleName(name);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -45,7 +45,8 @@ protected:
     void refreshDates();
     AccountingReportsController *controller() const;
 
-    // A table of report lines (no inner scrolling: as tall as its rows).
+    // A table of report lines (no inner scrolling: as tall as its rows); the caller gives it the
+    // name a screen reader says.
     static QTableView *linesTable(const QString &name);
     static void fitHeight(QTableView *table);
     // A small card: grey label over a bold value in its colour.

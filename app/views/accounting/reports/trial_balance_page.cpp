@@ -97,6 +97,7 @@ void TrialBalancePage::buildReport(QVBoxLayout *layout, const AccountingReportsC
         return;
     }
     QTableView *table = linesTable(QStringLiteral("tbTable"));
+    table->setAccessibleName(QStringLiteral("Trial Balance"));
     auto *model = new QStandardItemModel(table);
     model->setHorizontalHeaderLabels({QStringLiteral("Account Code"), QStringLiteral("Account Name"), QStringLiteral("Type"),
                                       QStringLiteral("Debit"), QStringLiteral("Credit")});
