@@ -452,7 +452,9 @@ Json write(const QDateTime &v, As) {
     return Json(s);
 }
 Json write(const std::optional<QDateTime> &v, As) {
-    return v && v->isValid() ? Json(v->toString(Qt::ISODateWithMs)) : Json();
+    // The ISO form has no text for a year past 9999: such a time is written as none, not as "".
+    const QString text = v && v->isValid() ? v->toString(Qt::ISODateWithMs) : QString();
+    return text.isEmpty() ? Json() : Json(text);
 }
 Json write(const std::optional<QDate> &v, As) {
     return v && v->isValid() ? Json(v->toString(QStringLiteral("yyyy-MM-dd"))) : Json();

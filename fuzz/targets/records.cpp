@@ -2,6 +2,7 @@
 // same stored form. Byte 0 picks the record; the rest is the JSON.
 #include "core/json.h"
 #include "fuzz_target.h"
+#include "record_round_trip.h"
 #include "models/channels/channel_info_model.h"
 #include "models/channels/channel_settings_model.h"
 #include "models/channels/channels_model.h"
@@ -16,29 +17,8 @@
 #include "utils/failed_api_tracker.h"
 
 namespace records_fuzz_detail {
-// Settles: the stored form may change once on reading back and must then stay. Only for a
-// record whose stored null reads as a default by design (a menu entry's icon that is not a
-// number is stored as null and reads back as the folder glyph, which draws the same).
-enum class Exact { Yes, Settles };
-
-template <class R, Exact exact = Exact::Yes>
-void roundTrip(const Json &input) {
-    std::optional<R> first;
-    try {
-        first = R::fromJson(input);
-    } catch (const std::exception &) {
-        return; // a refusal is a clear answer
-    }
-    const Json stored = first->toJson();
-    // The record's own stored form must read back without complaint, to the same form.
-    const Json again = R::fromJson(stored).toJson();
-    if (exact == Exact::Yes) {
-        fuzzCheck(again == stored, dumpJson(input) + "\n" + dumpJson(stored) + "\n" + dumpJson(again));
-        return;
-    }
-    const Json third = R::fromJson(again).toJson();
-    fuzzCheck(third == again, dumpJson(input) + "\n" + dumpJson(again) + "\n" + dumpJson(third));
-}
+using fuzz_records::Exact;
+using fuzz_records::roundTrip;
 
 using Reader = void (*)(const Json &);
 const Reader readers[] = {

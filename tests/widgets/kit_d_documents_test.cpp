@@ -98,6 +98,12 @@ TEST(KitCsv, HostileFieldsSurviveARoundTrip) {
     ASSERT_TRUE(back.ok()) << back.error.toStdString();
     EXPECT_EQ(back.rows, rows);
     EXPECT_FALSE(Csv::encode(rows, {.byteOrderMark = false}).startsWith("\xEF"));
+    // A last row of one empty cell is kept with or without a final line end.
+    for (const bool finalLineEnd : {false, true})
+        for (const QList<QStringList> &table : {QList<QStringList>{{"a"}, {""}}, QList<QStringList>{{""}}}) {
+            const QByteArray text = Csv::encode(table, {.byteOrderMark = false, .finalLineEnd = finalLineEnd});
+            EXPECT_EQ(Csv::decode(text).rows, table) << text.toStdString();
+        }
 }
 
 TEST(KitCsv, ReadingCases) {

@@ -45,6 +45,10 @@ QByteArray encode(const QList<QStringList> &rows, const CsvOptions &options) {
     }
     if (options.finalLineEnd && !rows.isEmpty())
         text += options.lineEnd;
+    // A last row of one empty cell would be an empty last line, which reads as no row at all:
+    // it is written as an empty quoted field instead.
+    else if (!rows.isEmpty() && rows.last().size() == 1 && rows.last().first().isEmpty())
+        text += QStringLiteral("\"\"");
     QByteArray out = options.byteOrderMark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
     return out + text.toUtf8();
 }
