@@ -1,6 +1,9 @@
 #pragma once
 // The record check the record targets share: a record reads any JSON or refuses it, and its
 // stored form reads back to the same stored form.
+#include <QByteArray>
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <optional>
 
@@ -67,5 +70,19 @@ void readsAndWrites(const Json &input) {
         return;
     }
     (void)written(*record);
+}
+
+using Reader = void (*)(const Json &);
+
+// A record target's input: byte 0 picks the reader, the rest is the JSON (anything else is skipped).
+template <size_t N>
+int readPicked(const Reader (&readers)[N], const uint8_t *data, size_t size) {
+    fuzz_support::prepare();
+    if (size < 1)
+        return 0;
+    const std::optional<Json> input = tryParseJson(QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1)));
+    if (input)
+        readers[data[0] % N](*input);
+    return 0;
 }
 } // namespace fuzz_records

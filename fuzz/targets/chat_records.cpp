@@ -20,8 +20,7 @@ using fuzz_records::roundTrip;
 // A message reads as the signed-in user's or another's by its sender id.
 ChatMessageModel readMessage(const Json &j) { return ChatMessageModel::fromJson(j, 1001); }
 
-using Reader = void (*)(const Json &);
-const Reader readers[] = {
+const fuzz_records::Reader readers[] = {
     &roundTrip<ChatRoomModel>,
     &roundTrip<ChatMessageModel, fuzz_records::Exact::Yes, &readMessage>,
     &roundTrip<ChatMessagePreview>,
@@ -34,14 +33,4 @@ const Reader readers[] = {
 };
 } // namespace chat_records_fuzz_detail
 
-QUORVALE_FUZZ_TARGET(chat_records) {
-    fuzz_support::prepare();
-    if (size < 1)
-        return 0;
-    const std::optional<Json> input = tryParseJson(QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1)));
-    if (!input)
-        return 0;
-    using namespace chat_records_fuzz_detail;
-    readers[data[0] % std::size(readers)](*input);
-    return 0;
-}
+QUORVALE_FUZZ_TARGET(chat_records) { return fuzz_records::readPicked(chat_records_fuzz_detail::readers, data, size); }

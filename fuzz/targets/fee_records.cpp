@@ -24,8 +24,7 @@ namespace fee_records_fuzz_detail {
 using fuzz_records::readsAndWrites;
 using fuzz_records::readsOrRefuses;
 
-using Reader = void (*)(const Json &);
-const Reader readers[] = {
+const fuzz_records::Reader readers[] = {
     &readsOrRefuses<AccountCredit>,
     &readsAndWrites<CollectionActivity>,
     &readsAndWrites<CollectionCase>,
@@ -44,14 +43,4 @@ const Reader readers[] = {
 };
 } // namespace fee_records_fuzz_detail
 
-QUORVALE_FUZZ_TARGET(fee_records) {
-    fuzz_support::prepare();
-    if (size < 1)
-        return 0;
-    const std::optional<Json> input = tryParseJson(QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1)));
-    if (!input)
-        return 0;
-    using namespace fee_records_fuzz_detail;
-    readers[data[0] % std::size(readers)](*input);
-    return 0;
-}
+QUORVALE_FUZZ_TARGET(fee_records) { return fuzz_records::readPicked(fee_records_fuzz_detail::readers, data, size); }

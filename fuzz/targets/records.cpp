@@ -20,8 +20,7 @@ namespace records_fuzz_detail {
 using fuzz_records::Exact;
 using fuzz_records::roundTrip;
 
-using Reader = void (*)(const Json &);
-const Reader readers[] = {
+const fuzz_records::Reader readers[] = {
     &roundTrip<UserModel>,    &roundTrip<CptdModel>,     &roundTrip<RolesModel>,          &roundTrip<RolesAllModel>,
     &roundTrip<ChannelInfoModel>, &roundTrip<ChannelSettingsModel>, &roundTrip<VezizizDetail>, &roundTrip<ChannelsModel>,
     &roundTrip<JoinChannelsModal>, &roundTrip<MenuModel, Exact::Settles>, &roundTrip<LearnersModal>,     &roundTrip<TeachersModel>,
@@ -29,14 +28,4 @@ const Reader readers[] = {
 };
 } // namespace records_fuzz_detail
 
-QUORVALE_FUZZ_TARGET(records) {
-    fuzz_support::prepare();
-    if (size < 1)
-        return 0;
-    const std::optional<Json> input = tryParseJson(QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1)));
-    if (!input)
-        return 0;
-    using namespace records_fuzz_detail;
-    readers[data[0] % std::size(readers)](*input);
-    return 0;
-}
+QUORVALE_FUZZ_TARGET(records) { return fuzz_records::readPicked(records_fuzz_detail::readers, data, size); }

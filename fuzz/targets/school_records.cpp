@@ -38,8 +38,7 @@ using fuzz_records::readsAndWrites;
 using fuzz_records::readsOrRefuses;
 using fuzz_records::roundTrip;
 
-using Reader = void (*)(const Json &);
-const Reader readers[] = {
+const fuzz_records::Reader readers[] = {
     &readsAndWrites<ActivitiesModel>,
     &readsAndWrites<ActivitiesTaskModel>,
     &readsAndWrites<ActivityType>,
@@ -79,14 +78,4 @@ const Reader readers[] = {
 };
 } // namespace school_records_fuzz_detail
 
-QUORVALE_FUZZ_TARGET(school_records) {
-    fuzz_support::prepare();
-    if (size < 1)
-        return 0;
-    const std::optional<Json> input = tryParseJson(QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1)));
-    if (!input)
-        return 0;
-    using namespace school_records_fuzz_detail;
-    readers[data[0] % std::size(readers)](*input);
-    return 0;
-}
+QUORVALE_FUZZ_TARGET(school_records) { return fuzz_records::readPicked(school_records_fuzz_detail::readers, data, size); }
