@@ -117,6 +117,19 @@ TEST(Money, RealsReadAsTheirShortestText) {
     }
 }
 
+// The JSON real an amount is written as reads back to the same cents below 2^46 rand.
+TEST(Money, JsonRealsKeepEveryCentBelowTwoToTheFortySixRand) {
+    const qint64 bound = (qint64(1) << 46) * 100;
+    QList<qint64> cents = {1, -1, 5, 99, 1234, bound - 1, -(bound - 1), bound - 99, bound / 3, 9007199254174099 / 2};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 20000; ++i)
+        cents << qint64(random() % quint64(bound)) * (i % 2 ? 1 : -1);
+    for (const qint64 c : cents) {
+        const Money m = Money::fromCents(c);
+        ASSERT_EQ(Money::parse(m.toJson()), m) << c;
+    }
+}
+
 TEST(Money, SumsStayExact) {
     Money sum;
     const Money a = *Money::parse(Json(0.1));

@@ -3,8 +3,9 @@
 // JSON integers, reals or texts ("R 1,500.00"); they are read to the cent (halves away from
 // zero), added and compared in cents only, and sent back as the shortest decimal text with at
 // least one decimal digit ("150.0", "99.5", "12.34"). Amounts beyond 2^53 cents are refused
-// with MoneyRangeError rather than wrapped or rounded, so every amount also survives a trip
-// through a JSON number.
+// with MoneyRangeError rather than wrapped or rounded. An amount written as a JSON real reads
+// back to the same cents below 2^46 rand (about 70 million million); beyond that a real has no
+// room for every cent.
 #include <QString>
 #include <QStringView>
 #include <compare>
@@ -60,7 +61,7 @@ public:
 
     // "150.0", "99.5", "12.34", "-20.0", "0.0": the text an amount is sent as.
     QString wireText() const;
-    // The amount as a JSON real (exact to the cent: cents never exceed 2^53).
+    // The amount as a JSON real (it reads back to the same cents below 2^46 rand).
     Json toJson() const;
     // The amount as a real in rand, for drawing (charts, progress), never for sums.
     double toDouble() const { return double(m_cents) / 100.0; }
