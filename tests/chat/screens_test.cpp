@@ -86,6 +86,8 @@ TEST(ChatAttachmentAddresses, OnlyPlainRelativePathsBecomeAddresses) {
         EXPECT_EQ(ChatAttachments::addressOf(bad), "") << bad;
     EXPECT_EQ(ChatAttachments::safeFileName("../../secret/report.pdf"), "report.pdf");
     EXPECT_EQ(ChatAttachments::safeFileName(".."), "attachment");
+    EXPECT_EQ(ChatAttachments::safeFileName("notes\nterm 1.pdf"), "notesterm 1.pdf");
+    EXPECT_EQ(ChatAttachments::safeFileName(QStringLiteral(".\u0001.")), "attachment");
     EXPECT_TRUE(ChatAttachments::isImageAddress("x.PNG"));
     Settings::clearOverrides();
 }

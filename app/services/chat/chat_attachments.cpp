@@ -40,6 +40,8 @@ QString ChatAttachments::safeFileName(const QString &name) {
     const qsizetype cut = std::max(base.lastIndexOf(QLatin1Char('/')), base.lastIndexOf(QLatin1Char('\\')));
     if (cut >= 0)
         base = base.mid(cut + 1);
+    // Control characters (a line break in a name on disk) are never sent or shown.
+    base.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
     base = base.trimmed();
     if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
         return QStringLiteral("attachment");

@@ -17,7 +17,8 @@ QString addressOf(const QString &attachmentUrl);
 bool isImageType(const QString &attachmentType);
 // An address ending in .jpg, .jpeg, .png or .gif, in any case.
 bool isImageAddress(const QString &address);
-// The file's own name without any folder part; "attachment" when nothing usable is left.
+// The file's own name without any folder part or control characters; "attachment" when nothing
+// usable is left.
 QString safeFileName(const QString &name);
 // Why a picked file cannot be sent, or an empty text: over 10 MiB, or its bytes unreadable.
 enum class Refusal { None, TooLarge, Unreadable };

@@ -1,0 +1,35 @@
+// Names that come from outside (an attachment's name, a backend's reference, a class or term name)
+// made into file names: whatever the text, the name is one plain entry of a folder — not empty,
+// no folder part, not "." or "..", no control character — so a file saved under it stays in the
+// folder chosen for it. Byte 0 picks the name maker; the rest is the text.
+#include "fuzz_target.h"
+#include "models/marks/marks_export.h"
+#include "models/marks/report_card_model.h"
+#include "services/chat/chat_attachments.h"
+#include "utils/fee_admin/fee_admin_rules.h"
+
+namespace file_names_fuzz_detail {
+void plainEntry(const QString &name, const QString &input) {
+    const QByteArray detail = input.toUtf8() + " -> " + name.toUtf8();
+    fuzzCheck(!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String(".."), detail);
+    fuzzCheck(!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')), detail);
+    for (const QChar c : name)
+        fuzzCheck(c.unicode() >= 0x20 && c.unicode() != 0x7F, detail);
+}
+} // namespace file_names_fuzz_detail
+
+QUORVALE_FUZZ_TARGET(file_names) {
+    fuzz_support::prepare();
+    if (size < 1)
+        return 0;
+    using namespace file_names_fuzz_detail;
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    switch (data[0] % 5) {
+    case 0: plainEntry(ChatAttachments::safeFileName(text), text); break;
+    case 1: plainEntry(MarksExport::safeBaseName(text), text); break;
+    case 2: plainEntry(MarksExport::fileBaseName(text, text.left(text.size() / 2)), text); break;
+    case 3: plainEntry(FeeAdminRules::safeBaseName(text), text); break;
+    default: plainEntry(ReportCardRules::fileName(text, text.right(4)), text); break;
+    }
+    return 0;
+}
