@@ -1,7 +1,10 @@
 // Names that come from outside (an attachment's name, a backend's reference, a class or term name)
 // made into file names: whatever the text, the name is one plain entry of a folder — not empty,
 // no folder part, not "." or "..", no control character — so a file saved under it stays in the
-// folder chosen for it. Byte 0 picks the name maker; the rest is the text.
+// folder chosen for it. An attachment's address from a reply stays under the uploads address.
+// Byte 0 picks the name maker; the rest is the text.
+#include <QUrl>
+
 #include "fuzz_target.h"
 #include "models/marks/marks_export.h"
 #include "models/marks/report_card_model.h"
@@ -16,6 +19,19 @@ void plainEntry(const QString &name, const QString &input) {
     for (const QChar c : name)
         fuzzCheck(c.unicode() >= 0x20 && c.unicode() != 0x7F, detail);
 }
+
+void uploadAddress(const QString &input) {
+    const QString address = ChatAttachments::addressOf(input);
+    if (address.isEmpty())
+        return;
+    const QUrl base(ChatAttachments::uploadsBase());
+    const QUrl url(address);
+    const QByteArray detail = input.toUtf8() + " -> " + address.toUtf8();
+    fuzzCheck(url.scheme() == base.scheme() && url.host() == base.host() && url.port() == base.port(), detail);
+    // With "." and ".." resolved (encoded ones too), the path still lies under the uploads path.
+    const QString resolved = url.adjusted(QUrl::NormalizePathSegments).path(QUrl::FullyDecoded);
+    fuzzCheck(resolved.startsWith(base.path()), detail + " resolves to " + resolved.toUtf8());
+}
 } // namespace file_names_fuzz_detail
 
 QUORVALE_FUZZ_TARGET(file_names) {
@@ -24,12 +40,13 @@ QUORVALE_FUZZ_TARGET(file_names) {
         return 0;
     using namespace file_names_fuzz_detail;
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
-    switch (data[0] % 5) {
+    switch (data[0] % 6) {
     case 0: plainEntry(ChatAttachments::safeFileName(text), text); break;
     case 1: plainEntry(MarksExport::safeBaseName(text), text); break;
     case 2: plainEntry(MarksExport::fileBaseName(text, text.left(text.size() / 2)), text); break;
     case 3: plainEntry(FeeAdminRules::safeBaseName(text), text); break;
-    default: plainEntry(ReportCardRules::fileName(text, text.right(4)), text); break;
+    case 4: plainEntry(ReportCardRules::fileName(text, text.right(4)), text); break;
+    default: uploadAddress(text); break;
     }
     return 0;
 }

@@ -82,7 +82,8 @@ TEST(ChatRoles, EachScreenKeepsItsOwnTest) {
 TEST(ChatAttachmentAddresses, OnlyPlainRelativePathsBecomeAddresses) {
     Settings::setOverride("chat_uploads_base", "http://127.0.0.1:9/api/uploads/");
     EXPECT_EQ(ChatAttachments::addressOf("chat/12/a.png"), "http://127.0.0.1:9/api/uploads/chat/12/a.png");
-    for (const char *bad : {"", "../../etc/passwd", "chat/../x", "/etc/passwd", "https://evil.example/x.png", "c:\\x", "a\\b"})
+    for (const char *bad : {"", "../../etc/passwd", "chat/../x", "/etc/passwd", "https://evil.example/x.png", "c:\\x", "a\\b",
+                            "chat/%2e%2e/%2E%2E/x", "chat/..%2fx", "%2fetc/passwd", "chat%5c..%5cx", "chat/..?x", "a/..#f"})
         EXPECT_EQ(ChatAttachments::addressOf(bad), "") << bad;
     EXPECT_EQ(ChatAttachments::safeFileName("../../secret/report.pdf"), "report.pdf");
     EXPECT_EQ(ChatAttachments::safeFileName(".."), "attachment");

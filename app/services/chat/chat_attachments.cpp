@@ -1,5 +1,6 @@
 #include "services/chat/chat_attachments.h"
 
+#include <QUrl>
 #include <algorithm>
 
 #include "core/settings.h"
@@ -12,14 +13,29 @@ QString ChatAttachments::uploadsBase() {
     return base;
 }
 
-QString ChatAttachments::addressOf(const QString &attachmentUrl) {
-    const QString path = attachmentUrl.trimmed();
+namespace chat_attachments_detail {
+bool plainRelative(const QString &path) {
     if (path.isEmpty() || path.contains(QLatin1String("://")) || path.startsWith(QLatin1Char('/')) ||
         path.contains(QLatin1Char('\\')) || path.contains(QLatin1Char(':')))
-        return QString();
-    for (const QString &part : path.split(QLatin1Char('/')))
+        return false;
+    // The path ends where a query or a fragment begins ("a/..?x" still climbs).
+    qsizetype end = path.size();
+    for (const QChar mark : {QLatin1Char('?'), QLatin1Char('#')})
+        if (const qsizetype at = path.indexOf(mark); at >= 0)
+            end = std::min(end, at);
+    for (const QStringView part : QStringView(path).left(end).split(QLatin1Char('/')))
         if (part == QLatin1String(".."))
-            return QString();
+            return false;
+    return true;
+}
+} // namespace chat_attachments_detail
+
+QString ChatAttachments::addressOf(const QString &attachmentUrl) {
+    const QString path = attachmentUrl.trimmed();
+    // Percent-encoded dots and slashes ("%2e%2e%2f") are what the server reads too.
+    if (!chat_attachments_detail::plainRelative(path) ||
+        !chat_attachments_detail::plainRelative(QUrl::fromPercentEncoding(path.toUtf8())))
+        return QString();
     return uploadsBase() + path;
 }
 

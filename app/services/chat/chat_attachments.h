@@ -11,7 +11,8 @@ inline constexpr qint64 kMaxBytes = 10485760; // 10 MiB; exactly this much is ac
 
 QString uploadsBase();
 // The base address followed by the reply's "attachment_url"; empty when there is none, or when it
-// is not a plain relative path (a scheme, a leading "/", a "\", or a ".." part).
+// is not a plain relative path (a scheme, a leading "/", a "\", or a ".." part, written plainly
+// or percent-encoded).
 QString addressOf(const QString &attachmentUrl);
 // "jpg", "jpeg", "png", "gif" or "image", in any case.
 bool isImageType(const QString &attachmentType);
