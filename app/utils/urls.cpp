@@ -118,6 +118,9 @@ QString URLS::keyControllerUrl() { return controllerUrlOf(activeDomain()); }
 QString URLS::keyAssets() { return apiBase() + QStringLiteral("/assets"); }
 QString URLS::keyMedia() { return activeDomain() + QStringLiteral("/media"); }
 QString URLS::encodePart(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+QString URLS::encodeSegment(const QString &name) {
+    return name == QLatin1String(".") || name == QLatin1String("..") ? QString() : encodePart(name);
+}
 QString URLS::laravelBase() { return laravelHost() + QStringLiteral("/public/api"); }
 
 QString URLS::rewriteUrl(const QString &text) { return currentRewrite().apply(text); }

@@ -30,6 +30,9 @@ public:
     // `text` as one part of an address (a path segment or a query value): every character but
     // A-Z a-z 0-9 - . _ ~ percent-encoded from UTF-8, so "/", "#", "?", "%" and "+" stay text.
     static QString encodePart(const QString &text);
+    // A file name from outside as one path segment: encodePart, except that "." and ".." (which
+    // a server resolves, encoded or not) give an empty segment, so the address stays in its folder.
+    static QString encodeSegment(const QString &name);
 
     // With the fallback host active, addresses of either host in `text` are moved to it.
     static QString rewriteUrl(const QString &text);

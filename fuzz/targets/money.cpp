@@ -1,8 +1,8 @@
 // Amounts as any text or JSON: every reader gives an amount, none, or a range error, and never
 // another failure. An amount read back from the text it is sent as (and from its JSON number,
-// within the range a real holds to the cent) is the same amount; a typed amount reads back from the grouped and the plain text it is shown as;
-// sums and percentages either fit or throw the range error. Byte 0 picks the reader; the rest is
-// the text (or the JSON).
+// within the range a real holds to the cent) is the same amount; a typed amount reads back from
+// the grouped and the plain text it is shown as; sums and percentages either fit or throw the
+// range error. Byte 0 picks the reader; the rest is the text (or the JSON).
 #include "core/json.h"
 #include "fuzz_target.h"
 #include "models/accounting/accounting_values.h"

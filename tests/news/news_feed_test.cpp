@@ -472,6 +472,10 @@ TEST_F(NewsFeedTest, MediaAddressesKeepTheWholeName) {
         {"https://old.example/api_web/uploads/news/Prize%20giving%20%232.jpg", false, "/media/77/News/Prize giving #2.jpg"},
         {"Rec #1.m4a", true, "/media/77/VoiceNotes/Rec #1.m4a"},
         {"https://old.example/api_web/uploads/voice/Rec%3F%231.m4a", true, "/media/77/VoiceNotes/Rec?#1.m4a"},
+        // A name of dots would climb out of the folder: it names nothing.
+        {"..", false, "/media/77/News/"},
+        {"https://old.example/api_web/uploads/news/..", false, "/media/77/News/"},
+        {".", true, "/media/77/VoiceNotes/"},
     };
     for (const Case &c : cases) {
         const QString entry = QString::fromUtf8(c.entry);

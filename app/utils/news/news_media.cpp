@@ -65,12 +65,12 @@ QString NewsMedia::serverMediaUrl(const QString &entry, const QString &schoolId)
             return entry;
         name = news_media_detail::lastSegment(entry);
     }
-    return URLS::keyMedia() + QLatin1Char('/') + schoolId + QStringLiteral("/News/") + URLS::encodePart(name);
+    return URLS::keyMedia() + QLatin1Char('/') + schoolId + QStringLiteral("/News/") + URLS::encodeSegment(name);
 }
 
 QString NewsMedia::voiceNoteUrl(const QString &entry, const QString &schoolId) {
     const QString name = entry.startsWith(QLatin1String("http")) ? news_media_detail::lastSegment(entry) : entry;
-    return URLS::keyMedia() + QLatin1Char('/') + schoolId + QStringLiteral("/VoiceNotes/") + URLS::encodePart(name);
+    return URLS::keyMedia() + QLatin1Char('/') + schoolId + QStringLiteral("/VoiceNotes/") + URLS::encodeSegment(name);
 }
 
 int NewsMedia::columns(bool narrow, bool medium) { return narrow ? 2 : (medium ? 3 : 4); }

@@ -19,7 +19,7 @@ QString NoteRules::schoolId() {
 }
 
 QString NoteRules::mediaUrl(const QString &folder, const QString &name) {
-    return URLS::keyMedia() + QLatin1Char('/') + schoolId() + QLatin1Char('/') + folder + QLatin1Char('/') + URLS::encodePart(name);
+    return URLS::keyMedia() + QLatin1Char('/') + schoolId() + QLatin1Char('/') + folder + QLatin1Char('/') + URLS::encodeSegment(name);
 }
 
 NoteRules::Addresses NoteRules::fileAddresses(const QString &name) {
