@@ -49,8 +49,9 @@ void expectSameAsLibrary(const std::string &text, const std::string &label, bool
     const std::optional<Json> theirs = libraryParse(text);
     Json quick;
     const bool tookIt = json_detail::readFast(bytes, quick);
-    if (fast)
+    if (fast) {
         EXPECT_TRUE(tookIt) << label << ": " << text.substr(0, 200);
+    }
     if (tookIt) {
         ASSERT_TRUE(theirs) << label << ": the fast reader took what the library refuses: " << text.substr(0, 200);
         EXPECT_EQ(quick.dump(), theirs->dump()) << label;

@@ -261,8 +261,9 @@ TEST_F(GatewayReplies, PerCallReceiveLimitReplacesTheClientWideOne) {
         const GatewayReply r = send(Json{{"n", 1}}, "addLongJob", o);
         EXPECT_EQ(r.kind, c.kind) << r.error.toStdString();
         EXPECT_EQ(r.outcomeUnknown, c.kind == K::Failed);
-        if (c.kind == K::Confirmed)
+        if (c.kind == K::Confirmed) {
             EXPECT_EQ(r.value, Json(7));
+        }
     }
     EXPECT_TRUE(capture->contains("Receive timeout: no progress within 0.3 s"));
 }
