@@ -1,8 +1,9 @@
 // Files a person picks to import, as any bytes: a table read as CSV text or as a workbook, the CSV
-// codec, the opening balances import, a bank statement and an accounting-package export. Each
-// reads or refuses with a message; text the codec writes reads back to the same rows; a workbook
-// read by the fast scanner gives the cells the general XML reader gives; a statement's lines stay
-// readable in a copy after the statement read is gone. Byte 0 picks the reader; the rest is the file.
+// codec, the opening balances import, and a bank statement or an accounting-package export read
+// from text or from a workbook. Each reads or refuses with a message; text the codec writes reads
+// back to the same rows; a workbook read by the fast scanner gives the cells the general XML
+// reader gives; a statement's lines stay readable in a copy after the statement read is gone.
+// Byte 0 picks the reader; the rest is the file.
 #include "fuzz_target.h"
 #include "models/accounting/opening_balance_csv.h"
 #include "utils/documents/csv_codec.h"
@@ -47,12 +48,17 @@ void openingBalances(const QByteArray &bytes) {
         fuzzCheck(row.is_object() && row.contains("learner_number") && row.contains("balance"), dumpJson(row));
 }
 
-void bankStatement(const QByteArray &bytes) {
+// The table of the bytes as text, or as a workbook when `workbook`.
+TableReadResult tableOf(const QByteArray &bytes, bool workbook, const QString &name) {
+    return workbook ? TableReader::readXlsx(bytes, name) : TableReader::readCsv(bytes, name);
+}
+
+void bankStatement(const QByteArray &bytes, bool workbook) {
     const bool strictWidth = !bytes.isEmpty() && (bytes.back() & 1);
     const QString name = QStringLiteral("statement.csv");
     BankStatement kept;
     {
-        const BankStatement read = BankStatements::read(TableReader::readCsv(bytes, name), name, strictWidth);
+        const BankStatement read = BankStatements::read(tableOf(bytes, workbook, name), name, strictWidth);
         kept = read;
     }
     fuzzCheck(kept.ok() || kept.lines.isEmpty(), kept.error.toUtf8());
@@ -65,9 +71,9 @@ void bankStatement(const QByteArray &bytes) {
     (void)BankStatements::visible(kept, true, QDate(2000, 1, 1), QDate(2100, 1, 1), QStringLiteral("Other"));
 }
 
-void accountExport(const QByteArray &bytes) {
+void accountExport(const QByteArray &bytes, bool workbook) {
     const QString name = QStringLiteral("export.csv");
-    const AccountImportFile file = AccountImport::read(TableReader::readCsv(bytes, name), name);
+    const AccountImportFile file = AccountImport::read(tableOf(bytes, workbook, name), name);
     if (!file.ok())
         return;
     fuzzCheck(file.rows.size() == file.rowNumbers.size(), {});
@@ -83,8 +89,14 @@ void accountExport(const QByteArray &bytes) {
     }
 }
 
+void statementText(const QByteArray &bytes) { bankStatement(bytes, false); }
+void statementWorkbook(const QByteArray &bytes) { bankStatement(bytes, true); }
+void exportText(const QByteArray &bytes) { accountExport(bytes, false); }
+void exportWorkbook(const QByteArray &bytes) { accountExport(bytes, true); }
+
 using Reader = void (*)(const QByteArray &);
-const Reader readers[] = {&readText, &readWorkbook, &codec, &openingBalances, &bankStatement, &accountExport};
+const Reader readers[] = {&readText,   &readWorkbook, &codec,          &openingBalances,
+                          &statementText, &exportText, &statementWorkbook, &exportWorkbook};
 } // namespace tables_fuzz_detail
 
 QUORVALE_FUZZ_TARGET(tables) {
