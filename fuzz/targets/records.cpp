@@ -9,15 +9,22 @@
 #include "models/channels/join_channels_modal.h"
 #include "models/home/menu_model.h"
 #include "models/identity/cptd_model.h"
+#include "models/identity/parents_details_model.h"
 #include "models/identity/roles_all_model.h"
 #include "models/identity/roles_model.h"
 #include "models/identity/user_model.h"
+#include "models/learners/classes_model.h"
+#include "models/learners/learner_class_model.h"
 #include "models/learners/learners_modal.h"
+#include "models/learners/sasams_absent_reasons_model.h"
 #include "models/learners/teachers_model.h"
+#include "models/learners/time_table_model.h"
 #include "utils/failed_api_tracker.h"
 
 namespace records_fuzz_detail {
 using fuzz_records::Exact;
+using fuzz_records::readsAndWrites;
+using fuzz_records::readsOrRefuses;
 using fuzz_records::roundTrip;
 
 const fuzz_records::Reader readers[] = {
@@ -25,6 +32,10 @@ const fuzz_records::Reader readers[] = {
     &roundTrip<ChannelInfoModel>, &roundTrip<ChannelSettingsModel>, &roundTrip<VezizizDetail>, &roundTrip<ChannelsModel>,
     &roundTrip<JoinChannelsModal>, &roundTrip<MenuModel, Exact::Settles>, &roundTrip<LearnersModal>,     &roundTrip<TeachersModel>,
     &roundTrip<FailedApiCall>,
+    // A class is written under the keys the class screens send, not those it is read from; a
+    // subject is only read.
+    &roundTrip<ParentsDetailsModel>, &readsAndWrites<ClassesModel>, &roundTrip<ClassTypesModel>, &roundTrip<ClassLokaal>,
+    &readsOrRefuses<SubjectModal>, &roundTrip<LearnerClassModel>, &roundTrip<TimeTableModel>, &roundTrip<SasamsAbsentReasonsModel>,
 };
 } // namespace records_fuzz_detail
 
