@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStyleFactory>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -61,4 +63,37 @@ TEST(WidgetStyle, InstalledOnceOverThePlatformStyle) {
     ASSERT_NE(qobject_cast<WidgetStyle *>(installed), nullptr);
     WidgetStyle::ensureInstalled();
     EXPECT_EQ(QApplication::style(), installed);
+}
+
+// A flat tool button on a coloured bar, as plain, under the pointer and pressed: the bar's colour
+// shows through, darker the more the button is engaged, and its white icon stays white.
+TEST(WidgetStyle, FlatToolButtonsShadeTheBarTheyStandOn) {
+    const auto style = std::make_unique<WidgetStyle>(QStringLiteral("fusion"));
+    QToolButton b;
+    b.setStyle(style.get());
+    b.setAutoRaise(true);
+    b.resize(40, 40);
+    b.setIconSize(QSize(16, 16));
+    QPixmap white(16, 16);
+    white.fill(Qt::white);
+    b.setIcon(QIcon(white));
+    const QColor bar(0x32, 0x79, 0xB6);
+    auto paint = [&](bool hovered, bool pressed) {
+        b.setAttribute(Qt::WA_UnderMouse, hovered);
+        b.setDown(pressed);
+        QImage image(b.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(bar);
+        b.render(&image, {}, {}, QWidget::DrawChildren);
+        return image;
+    };
+    const QImage plain = paint(false, false), hovered = paint(true, false), pressed = paint(true, true);
+    const QPoint edge(5, 20), centre(20, 20);
+    EXPECT_EQ(plain.pixelColor(edge), bar);
+    for (const QImage *shaded : {&hovered, &pressed}) {
+        const QColor c = shaded->pixelColor(edge);
+        EXPECT_GT(c.blue(), c.red() + 40) << c.name().toStdString(); // still the bar's blue
+        EXPECT_EQ(shaded->pixelColor(centre), QColor(Qt::white));
+    }
+    EXPECT_LT(hovered.pixelColor(edge).lightness(), bar.lightness());
+    EXPECT_LT(pressed.pixelColor(edge).lightness(), hovered.pixelColor(edge).lightness());
 }

@@ -30,7 +30,7 @@ int bandScale(const QStyleOptionComplex *option, const QPainter *painter) {
 } // namespace widget_style_detail
 
 WidgetStyle::WidgetStyle(const QString &baseKey)
-    : QProxyStyle(baseKey), m_bands(baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) {}
+    : QProxyStyle(baseKey), m_overFusion(baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) {}
 
 void WidgetStyle::ensureInstalled() {
     if (!qApp || qobject_cast<WidgetStyle *>(QApplication::style()))
@@ -40,7 +40,7 @@ void WidgetStyle::ensureInstalled() {
 
 void WidgetStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                                   const QWidget *widget) const {
-    const int scale = m_bands && control == CC_ScrollBar ? widget_style_detail::bandScale(option, painter) : 0;
+    const int scale = m_overFusion && control == CC_ScrollBar ? widget_style_detail::bandScale(option, painter) : 0;
     if (scale == 0) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
@@ -62,4 +62,23 @@ void WidgetStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
         const int lines = std::min(band, r.bottom() + 1 - y);
         painter->drawImage(QRect(r.left(), y, r.width(), lines), piece, QRect(0, 0, r.width() * scale, lines * scale));
     }
+}
+
+void WidgetStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                                const QWidget *widget) const {
+    if (!m_overFusion || element != PE_PanelButtonTool || !(option->state & State_AutoRaise)) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    const bool down = option->state & (State_Sunken | State_On);
+    if (!down && !(option->state & State_MouseOver))
+        return;
+    // Black at low opacity darkens a white background and a coloured bar alike, and keeps a white
+    // icon readable on either.
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(0, 0, 0, down ? 56 : 28));
+    painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    painter->restore();
 }

@@ -6,6 +6,9 @@
 // repaints its bar with every page. Each band is painted into a small picture of its own and drawn
 // in place: the same pixels. Only over the Fusion style, whose bars are gradients and lines; other
 // styles may fill with patterns tied to the window's pixel grid and are left to paint whole.
+// Over Fusion too, a flat (auto-raise) tool button under the pointer or pressed gets a see-through
+// dark shade instead of Fusion's near-white raised panel, which hid the white icons of the
+// buttons on coloured bars (a conversation's back button) as soon as the pointer reached them.
 #include <QProxyStyle>
 
 class WidgetStyle : public QProxyStyle {
@@ -19,10 +22,12 @@ public:
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                             const QWidget *widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
 
     // Lines of a band, in device pixels: under the thread pool's threshold.
     static constexpr int kBandLines = 90;
 
 private:
-    bool m_bands = false;
+    bool m_overFusion = false;
 };
