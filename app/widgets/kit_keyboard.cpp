@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -155,6 +156,35 @@ QAbstractButton *mainButtonIn(QWidget *form) {
             return b;
     return nullptr;
 }
+
+void collectInLayoutOrder(QWidget *w, QList<QWidget *> &out);
+void collectInLayoutOrder(QLayout *layout, QList<QWidget *> &out) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *w = item->widget())
+            collectInLayoutOrder(w, out);
+        else if (QLayout *inner = item->layout())
+            collectInLayoutOrder(inner, out);
+    }
+}
+// A control is taken whole (its inner widgets are its own), except that a scroll area is looked
+// into too: what it scrolls is laid out inside it. Anything else is looked into.
+void collectInLayoutOrder(QWidget *w, QList<QWidget *> &out) {
+    if (w->isWindow())
+        return;
+    if (w->focusPolicy() & Qt::TabFocus) {
+        out << w;
+        if (!qobject_cast<QAbstractScrollArea *>(w))
+            return;
+    }
+    if (QLayout *layout = w->layout()) {
+        collectInLayoutOrder(layout, out);
+        return;
+    }
+    for (QObject *child : w->children())
+        if (auto *cw = qobject_cast<QWidget *>(child))
+            collectInLayoutOrder(cw, out);
+}
 } // namespace kit_keyboard_detail
 
 namespace KitKeyboard {
@@ -217,5 +247,13 @@ QString shownAsWritten(const QString &text) {
     QString out = text;
     out.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return out;
+}
+
+void followLayoutOrder(QWidget *root) {
+    QList<QWidget *> controls;
+    if (QLayout *layout = root->layout())
+        kit_keyboard_detail::collectInLayoutOrder(layout, controls);
+    for (qsizetype i = 1; i < controls.size(); ++i)
+        QWidget::setTabOrder(controls[i - 1], controls[i]);
 }
 } // namespace KitKeyboard

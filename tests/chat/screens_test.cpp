@@ -260,6 +260,43 @@ TEST_F(ChatViewScreen, ClosingTheScreenGivesTheRoomUp) {
     EXPECT_FALSE(chat->currentRoom.has_value());
 }
 
+// The parts the screen rebuilds (held messages, recipients) are reached with Tab where they stand,
+// and the held messages' header keeps the keyboard after it folds them.
+TEST_F(ChatViewScreen, TabFollowsTheScreenAfterItsPartsAreRebuilt) {
+    backend.reply("chat_getPendingMessages",
+                  ok({{"pending_messages", Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Hi"}}})}}));
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QWidget *>("allowButton") != nullptr; }));
+    auto chain = [&] {
+        QStringList names;
+        QWidget *start = page->findChild<QWidget *>("backButton");
+        for (QWidget *w = start->nextInFocusChain(); w != start && names.size() < 50; w = w->nextInFocusChain())
+            if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page))
+                names << (w->objectName().isEmpty() ? w->accessibleName() : w->objectName());
+        return names.join(" > ").toStdString();
+    };
+    EXPECT_EQ(chain(), "roomInfoButton > pendingHeader > allowButton > privateButton > reportButton > selectLearners > attachButton > "
+                       "messageInput > sendButton");
+    chat->selectedRecipients.set({5, 6});
+    settle(50); // a control added to a shown part shows on the next turn
+    EXPECT_EQ(chain(), "roomInfoButton > pendingHeader > allowButton > privateButton > reportButton > Clear selected learners > "
+                       "attachButton > messageInput > sendButton");
+
+    QWidget *header = page->findChild<QWidget *>("pendingHeader");
+    header->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(header, Qt::Key_Return);
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        auto *allow = page->findChild<QWidget *>("allowButton");
+        return !allow || !allow->isVisibleTo(page);
+    }));
+    settle(50);
+    QWidget *focused = page->window()->focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->objectName(), "pendingHeader");
+    EXPECT_TRUE(focused->isVisibleTo(page));
+    EXPECT_TRUE(focused->accessibleName().endsWith("collapsed")) << focused->accessibleName().toStdString(); // the new header
+}
+
 TEST_F(ChatViewScreen, ModeratorsAllowAndReportHeldMessages) {
     const Json held = Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Hi"}},
                                    {{"pending_id", 18}, {"sender_id", 3002}, {"sender_name", "Anna"}, {"message_text", "Yo"}}});

@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -324,6 +327,44 @@ TEST_F(KeyboardTest, FieldsKeepTheirHeightAndTurnRedOnlyOnceTypedOrChecked) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     settle();
     EXPECT_FALSE(FormChecks::openDialog() && FormChecks::openDialog()->isVisible());
+}
+
+TEST_F(KeyboardTest, RebuiltPartsAreReachedWhereTheyStand) {
+    // top, a part rebuilt later, a scrolled list with a button, bottom; the part's button is made last.
+    auto *top = new QPushButton(QStringLiteral("top"));
+    auto *part = new QWidget;
+    auto *partLayout = new QHBoxLayout(part);
+    auto *scroll = new QScrollArea;
+    auto *inner = new QWidget;
+    auto *innerLayout = new QVBoxLayout(inner);
+    auto *scrolled = new QPushButton(QStringLiteral("scrolled"));
+    innerLayout->addWidget(scrolled);
+    scroll->setWidget(inner);
+    auto *bottom = new QLineEdit;
+    bottom->setObjectName(QStringLiteral("bottom"));
+    showPage({top, part, scroll, bottom});
+    auto *later = new QPushButton(QStringLiteral("later"));
+    auto *alsoLater = new QPushButton(QStringLiteral("also later"));
+    partLayout->addWidget(later);
+    partLayout->addWidget(alsoLater);
+    settle();
+    auto chain = [&] {
+        QList<QWidget *> out{top};
+        for (QWidget *w = top->nextInFocusChain(); w != top && out.size() < 50; w = w->nextInFocusChain())
+            if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible())
+                out << w;
+        return out;
+    };
+    ASSERT_NE(chain().indexOf(later), 1); // Qt's own order puts the new buttons last
+    KitKeyboard::followLayoutOrder(page);
+    QList<QWidget *> expected{top, later, alsoLater};
+    if (scroll->focusPolicy() & Qt::TabFocus)
+        expected << scroll;
+    expected << scrolled << bottom;
+    EXPECT_EQ(chain(), expected);
+    top->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(top, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), later);
 }
 
 TEST(ToastText, EveryToastReadsOnItsBackground) {

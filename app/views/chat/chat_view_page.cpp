@@ -34,6 +34,7 @@
 #include "widgets/chat/moderation/blocked_user_warning.h"
 #include "widgets/chat/moderation/pending_messages_section.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -349,6 +350,7 @@ void ChatViewPage::rebuildRecipients() {
         row->addWidget(clear);
         row->addStretch();
     }
+    KitKeyboard::followLayoutOrder(this);
 }
 
 void ChatViewPage::rebuildComposerArea() {
@@ -365,12 +367,18 @@ void ChatViewPage::rebuildComposerArea() {
         m_composerArea->addWidget(m_warning);
     }
     m_composerBox->setVisible(!showWarning);
+    KitKeyboard::followLayoutOrder(this);
 }
 
 void ChatViewPage::rebuildPendingSection() {
     if (!isTeacherOrAdmin())
         return;
+    // A control of the section pressed with the keyboard (its header folds it) keeps the focus in
+    // the section built in its place.
+    QString focused;
     if (m_pendingSection) {
+        if (QWidget *f = window()->focusWidget(); f && m_pendingSection->isAncestorOf(f))
+            focused = f->objectName();
         m_pendingSection->hide();
         m_pendingSection->deleteLater();
     }
@@ -389,6 +397,12 @@ void ChatViewPage::rebuildPendingSection() {
         isProcessingModeration.get());
     m_pendingSection->setCardsMaximumHeight(pendingCardsHeight());
     m_pendingHolder->addWidget(m_pendingSection);
+    KitKeyboard::followLayoutOrder(this);
+    // On the next turn, once the layout has shown the new section.
+    if (auto *again = focused.isEmpty() ? nullptr : m_pendingSection->findChild<QWidget *>(focused)) {
+        const Qt::FocusReason reason = KitKeyboard::focusRingShown() ? Qt::TabFocusReason : Qt::OtherFocusReason;
+        QMetaObject::invokeMethod(again, [again, reason] { again->setFocus(reason); }, Qt::QueuedConnection);
+    }
 }
 
 // A third of the screen for the held cards, so the conversation and the composer stay in view.
