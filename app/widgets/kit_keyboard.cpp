@@ -1,5 +1,6 @@
 #include "widgets/kit_keyboard.h"
 
+#include "ui/focus_order.h"
 #include "widgets/kit_accessibility.h"
 
 #include <QAbstractButton>
@@ -7,7 +8,6 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -137,15 +137,12 @@ Filter *&filter() {
     return f;
 }
 
-// Focusable text editors of the form, in focus order.
+// The form's text editors, in the order Tab reaches them.
 QList<QWidget *> formFields(QWidget *form) {
     QList<QWidget *> out;
-    for (QWidget *w = form->nextInFocusChain(); w && w != form; w = w->nextInFocusChain()) {
-        if (!form->isAncestorOf(w) || !isTextEditor(w))
-            continue;
-        if (w->isEnabled() && w->isVisibleTo(form) && (w->focusPolicy() & Qt::TabFocus) && !out.contains(w))
+    for (QWidget *w : FocusOrder::of(form))
+        if (isTextEditor(w))
             out.append(w);
-    }
     return out;
 }
 
@@ -155,35 +152,6 @@ QAbstractButton *mainButtonIn(QWidget *form) {
         if (KitKeyboard::isMainButton(b) && b->isVisibleTo(form))
             return b;
     return nullptr;
-}
-
-void collectInLayoutOrder(QWidget *w, QList<QWidget *> &out);
-void collectInLayoutOrder(QLayout *layout, QList<QWidget *> &out) {
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem *item = layout->itemAt(i);
-        if (QWidget *w = item->widget())
-            collectInLayoutOrder(w, out);
-        else if (QLayout *inner = item->layout())
-            collectInLayoutOrder(inner, out);
-    }
-}
-// A control is taken whole (its inner widgets are its own), except that a scroll area is looked
-// into too: what it scrolls is laid out inside it. Anything else is looked into.
-void collectInLayoutOrder(QWidget *w, QList<QWidget *> &out) {
-    if (w->isWindow())
-        return;
-    if (w->focusPolicy() & Qt::TabFocus) {
-        out << w;
-        if (!qobject_cast<QAbstractScrollArea *>(w))
-            return;
-    }
-    if (QLayout *layout = w->layout()) {
-        collectInLayoutOrder(layout, out);
-        return;
-    }
-    for (QObject *child : w->children())
-        if (auto *cw = qobject_cast<QWidget *>(child))
-            collectInLayoutOrder(cw, out);
 }
 } // namespace kit_keyboard_detail
 
@@ -247,13 +215,5 @@ QString shownAsWritten(const QString &text) {
     QString out = text;
     out.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return out;
-}
-
-void followLayoutOrder(QWidget *root) {
-    QList<QWidget *> controls;
-    if (QLayout *layout = root->layout())
-        kit_keyboard_detail::collectInLayoutOrder(layout, controls);
-    for (qsizetype i = 1; i < controls.size(); ++i)
-        QWidget::setTabOrder(controls[i - 1], controls[i]);
 }
 } // namespace KitKeyboard

@@ -35,11 +35,4 @@ bool submitFrom(QWidget *field);
 // a shortcut mark, hides it and underlines the next character ("Save & Return" would read
 // "Save _Return" and grab Alt+Space).
 QString shownAsWritten(const QString &text);
-
-// Puts the controls inside `root` in the Tab order its layouts show them in (in layout order,
-// nested layouts in place; a widget without a layout by its children's order). For a screen that
-// rebuilds a part of itself: Qt adds new controls at the end of the Tab order, so a rebuilt part
-// would be reached last wherever it stands. A control's own inner widgets keep their order, and
-// the first control keeps its place in the window's order.
-void followLayoutOrder(QWidget *root);
 } // namespace KitKeyboard

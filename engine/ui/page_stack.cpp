@@ -1,5 +1,7 @@
 #include "page_stack.h"
 
+#include "ui/focus_order.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QApplication>
 #include <QKeyEvent>
@@ -50,16 +52,7 @@ void OverlayFrame::keyPressEvent(QKeyEvent *e) {
     QWidget::keyPressEvent(e);
 }
 
-QList<QWidget *> OverlayFrame::focusables() const {
-    QList<QWidget *> out;
-    if (!m_content)
-        return out;
-    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
-        if (m_content->isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
-            !out.contains(w))
-            out.append(w);
-    return out;
-}
+QList<QWidget *> OverlayFrame::focusables() const { return m_content ? FocusOrder::of(m_content) : QList<QWidget *>(); }
 
 void OverlayFrame::takeFocus() {
     const QList<QWidget *> all = focusables();
@@ -83,7 +76,7 @@ bool OverlayFrame::focusNextPrevChild(bool next) {
         setFocus(Qt::OtherFocusReason);
         return true;
     }
-    qsizetype at = all.indexOf(QApplication::focusWidget());
+    qsizetype at = all.indexOf(window()->focusWidget());
     if (at < 0)
         at = next ? -1 : 0;
     const qsizetype n = all.size();
@@ -113,6 +106,16 @@ void OverlayFrame::place() {
         h = qBound(0, h, maxH);
         m_content->setGeometry(0, r.height() - h, r.width(), h);
     }
+}
+
+bool PageStack::focusNextPrevChild(bool next) {
+    QWidget *focused = window()->focusWidget();
+    QWidget *page = focused;
+    while (page && page->parentWidget() != this)
+        page = page->parentWidget();
+    if (page && FocusOrder::move(page, focused, next))
+        return true;
+    return QWidget::focusNextPrevChild(next);
 }
 
 PageStack::PageStack(QWidget *parent) : QWidget(parent) {

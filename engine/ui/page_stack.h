@@ -72,6 +72,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    // Tab and Shift+Tab go through the page's controls in the order the page shows them.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void animate(QWidget *w, Transition t, int durationMs, bool forward, std::function<void()> done);

@@ -267,12 +267,18 @@ TEST_F(ChatViewScreen, TabFollowsTheScreenAfterItsPartsAreRebuilt) {
                   ok({{"pending_messages", Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Hi"}}})}}));
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
     ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QWidget *>("allowButton") != nullptr; }));
+    // Where Tab takes the keyboard from the back button until it comes back, by name.
     auto chain = [&] {
-        QStringList names;
         QWidget *start = page->findChild<QWidget *>("backButton");
-        for (QWidget *w = start->nextInFocusChain(); w != start && names.size() < 50; w = w->nextInFocusChain())
-            if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page))
-                names << (w->objectName().isEmpty() ? w->accessibleName() : w->objectName());
+        start->setFocus(Qt::TabFocusReason);
+        QStringList names;
+        for (int i = 0; i < 20; ++i) {
+            QTest::keyClick(page->window()->focusWidget(), Qt::Key_Tab);
+            QWidget *w = page->window()->focusWidget();
+            if (w == start)
+                break;
+            names << (w->objectName().isEmpty() ? w->accessibleName() : w->objectName());
+        }
         return names.join(" > ").toStdString();
     };
     EXPECT_EQ(chain(), "roomInfoButton > pendingHeader > allowButton > privateButton > reportButton > selectLearners > attachButton > "

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/toaster.h"
+#include "ui/focus_order.h"
 #include "ui/navigator.h"
 #include "utils/k_toasties.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -348,23 +349,29 @@ TEST_F(KeyboardTest, RebuiltPartsAreReachedWhereTheyStand) {
     partLayout->addWidget(later);
     partLayout->addWidget(alsoLater);
     settle();
-    auto chain = [&] {
+    // Where Tab takes the focus from `top` on, one press at a time.
+    auto tabbing = [&](int presses) {
         QList<QWidget *> out{top};
-        for (QWidget *w = top->nextInFocusChain(); w != top && out.size() < 50; w = w->nextInFocusChain())
-            if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible())
-                out << w;
+        top->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < presses; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            out << QApplication::focusWidget();
+        }
         return out;
     };
-    ASSERT_NE(chain().indexOf(later), 1); // Qt's own order puts the new buttons last
-    KitKeyboard::followLayoutOrder(page);
     QList<QWidget *> expected{top, later, alsoLater};
     if (scroll->focusPolicy() & Qt::TabFocus)
         expected << scroll;
     expected << scrolled << bottom;
-    EXPECT_EQ(chain(), expected);
-    top->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(top, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), later);
+    EXPECT_EQ(FocusOrder::of(page), expected);
+    EXPECT_EQ(tabbing(int(expected.size()) - 1), expected);
+    // Shift+Tab goes back the same way.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), scrolled);
+    // Past the last control the focus goes round to the first.
+    bottom->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bottom, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), top);
 }
 
 TEST(ToastText, EveryToastReadsOnItsBackground) {

@@ -350,7 +350,6 @@ void ChatViewPage::rebuildRecipients() {
         row->addWidget(clear);
         row->addStretch();
     }
-    KitKeyboard::followLayoutOrder(this);
 }
 
 void ChatViewPage::rebuildComposerArea() {
@@ -367,7 +366,6 @@ void ChatViewPage::rebuildComposerArea() {
         m_composerArea->addWidget(m_warning);
     }
     m_composerBox->setVisible(!showWarning);
-    KitKeyboard::followLayoutOrder(this);
 }
 
 void ChatViewPage::rebuildPendingSection() {
@@ -397,7 +395,6 @@ void ChatViewPage::rebuildPendingSection() {
         isProcessingModeration.get());
     m_pendingSection->setCardsMaximumHeight(pendingCardsHeight());
     m_pendingHolder->addWidget(m_pendingSection);
-    KitKeyboard::followLayoutOrder(this);
     // On the next turn, once the layout has shown the new section.
     if (auto *again = focused.isEmpty() ? nullptr : m_pendingSection->findChild<QWidget *>(focused)) {
         const Qt::FocusReason reason = KitKeyboard::focusRingShown() ? Qt::TabFocusReason : Qt::OtherFocusReason;

@@ -1,0 +1,102 @@
+#include "ui/focus_order.h"
+
+#include <QAbstractScrollArea>
+#include <QLayout>
+#include <QSet>
+#include <QWidget>
+
+namespace focus_order_detail {
+bool reachable(const QWidget *w, const QWidget *root) {
+    return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(root);
+}
+
+QWidget *focusTarget(QWidget *w) {
+    while (QWidget *proxy = w->focusProxy())
+        w = proxy;
+    return w;
+}
+
+void collect(QWidget *w, QList<QWidget *> &out);
+void collect(QLayout *layout, QList<QWidget *> &out) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *w = item->widget())
+            collect(w, out);
+        else if (QLayout *inner = item->layout())
+            collect(inner, out);
+    }
+}
+void collect(QWidget *w, QList<QWidget *> &out) {
+    if (w->isWindow())
+        return;
+    const bool control = w->focusPolicy() & Qt::TabFocus;
+    if (control)
+        out << w;
+    // A scroll area's viewport holds what it scrolls; any other control keeps its inner widgets.
+    if (control && !qobject_cast<QAbstractScrollArea *>(w))
+        return;
+    if (QLayout *layout = w->layout()) {
+        collect(layout, out);
+        return;
+    }
+    for (QObject *child : w->children())
+        if (auto *cw = qobject_cast<QWidget *>(child))
+            collect(cw, out);
+}
+} // namespace focus_order_detail
+
+namespace FocusOrder {
+QList<QWidget *> of(QWidget *root) {
+    using namespace focus_order_detail;
+    QList<QWidget *> found;
+    if (QLayout *layout = root->layout())
+        collect(layout, found);
+    QSet<QWidget *> seen(found.cbegin(), found.cend());
+    // Controls outside the layouts (placed by hand over the page) come after, in Qt's order.
+    for (QWidget *w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain())
+        if (!seen.contains(w) && root->isAncestorOf(w)) {
+            seen.insert(w);
+            found << w;
+        }
+    QList<QWidget *> out;
+    QSet<QWidget *> taken;
+    for (QWidget *w : found) {
+        if (!reachable(w, root))
+            continue;
+        QWidget *target = focusTarget(w);
+        if ((target == w || root->isAncestorOf(target)) && !taken.contains(target)) {
+            taken.insert(target);
+            out << target;
+        }
+    }
+    return out;
+}
+
+bool move(QWidget *root, QWidget *from, bool next) {
+    const QList<QWidget *> order = of(root);
+    const qsizetype at = order.indexOf(from);
+    if (at < 0)
+        return false;
+    const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    const qsizetype to = at + (next ? 1 : -1);
+    if (to >= 0 && to < order.size()) {
+        order[to]->setFocus(reason);
+        return true;
+    }
+    // Past the end: the window's controls outside root, in Qt's order from here round.
+    QWidget *window = root->window();
+    QList<QWidget *> outside;
+    QSet<QWidget *> seen;
+    for (QWidget *w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain())
+        if (w != root && !root->isAncestorOf(w) && w->window() == window && focus_order_detail::reachable(w, window) &&
+            !w->focusProxy() && !seen.contains(w)) {
+            seen.insert(w);
+            outside << w;
+        }
+    if (!outside.isEmpty())
+        (next ? outside.first() : outside.last())->setFocus(reason);
+    else
+        (next ? order.first() : order.last())->setFocus(reason);
+    return true;
+}
+} // namespace FocusOrder
