@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "ui/navigator.h"
 #include "utils/k_toasties.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/k_tab_controller.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/buttons/k_outlined_button.h"
 #include "widgets/buttons/k_small_button.h"
@@ -242,6 +244,24 @@ TEST_F(KeyboardTest, TabStaysInTheDialogAndTheFocusComesBackAfterIt) {
     testutil::await(std::move(task));
     settle();
     EXPECT_EQ(QApplication::focusWidget(), behind);
+}
+
+TEST_F(KeyboardTest, TheTabStripIsReachedWithTabAndTheArrowsChangeTheTab) {
+    auto *tabs = new KTabController(2);
+    auto *frame = new CustomAppBar("Messages", {.topTabs = QList<KTabEntry>{{"Chats", new KButton("In the page", {.onTap = [] {}})},
+                                                                             {"Classes", new QLabel("two")}},
+                                                .topTabController = tabs});
+    tabs->setParent(frame);
+    showPage({frame});
+    frame->leftButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), frame->tabStrip());
+    EXPECT_TRUE(KitKeyboard::focusRingShown());
+    QTest::keyClick(frame->tabStrip(), Qt::Key_Right);
+    EXPECT_EQ(tabs->index(), 1);
+    QTest::keyClick(frame->tabStrip(), Qt::Key_Left);
+    EXPECT_EQ(tabs->index(), 0);
+    EXPECT_EQ(frame->tabStrip()->focusPolicy(), Qt::TabFocus); // a click does not take the focus
 }
 
 TEST_F(KeyboardTest, TheOpenDrawerKeepsTheKeyboardAndGivesItBackWhenClosed) {

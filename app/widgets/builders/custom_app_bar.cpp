@@ -236,7 +236,8 @@ void CustomAppBar::buildHeader() {
         m_tabs->setDrawBase(false);
         m_tabs->setExpanding(false);
         m_tabs->setUsesScrollButtons(true);
-        m_tabs->setFocusPolicy(Qt::NoFocus);
+        // Reached with Tab (the arrow keys then change the tab), never taken by a click.
+        m_tabs->setFocusPolicy(Qt::TabFocus);
         for (const KTabEntry &e : std::as_const(m_tabEntries))
             m_tabs->addTab(e.label);
         auto *strip = new QWidget(header);
