@@ -73,6 +73,8 @@ QList<QWidget *> of(QWidget *root) {
 }
 
 bool move(QWidget *root, QWidget *from, bool next) {
+    if (!root->isVisible())
+        return false;
     const QList<QWidget *> order = of(root);
     const qsizetype at = order.indexOf(from);
     if (at < 0)

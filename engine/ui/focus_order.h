@@ -15,6 +15,7 @@ QList<QWidget *> of(QWidget *root);
 
 // Moves the focus on from `from` (one of root's controls), to the next one or back to the previous
 // one; past either end to the next or previous control of the window outside `root`, else round
-// to the other end. False, and nothing moves, when `from` is not one of root's controls.
+// to the other end. False, and nothing moves, when `from` is not one of root's controls or root is
+// not on screen.
 bool move(QWidget *root, QWidget *from, bool next);
 } // namespace FocusOrder

@@ -71,12 +71,15 @@ void OverlayFrame::takeFocus() {
 }
 
 bool OverlayFrame::focusNextPrevChild(bool next) {
+    // A frame going away (Qt asks it for the next control as it hides) keeps no focus inside.
+    if (!isVisible())
+        return QWidget::focusNextPrevChild(next);
     const QList<QWidget *> all = focusables();
     if (all.isEmpty()) {
         setFocus(Qt::OtherFocusReason);
         return true;
     }
-    qsizetype at = all.indexOf(window()->focusWidget());
+    qsizetype at = all.indexOf(QApplication::focusWidget());
     if (at < 0)
         at = next ? -1 : 0;
     const qsizetype n = all.size();
@@ -113,7 +116,11 @@ bool PageStack::focusNextPrevChild(bool next) {
     QWidget *page = focused;
     while (page && page->parentWidget() != this)
         page = page->parentWidget();
-    if (page && FocusOrder::move(page, focused, next))
+    // Only Tab and Shift+Tab from a control on screen. Qt also asks for the next control when the
+    // focused one is hidden or disabled (a page leaving the stack): Qt's own choice then takes the
+    // focus out of the part going away, where this order would keep it inside.
+    const bool onScreen = page && page->isVisible() && focused->isVisible() && focused->isEnabled();
+    if (onScreen && FocusOrder::move(page, focused, next))
         return true;
     return QWidget::focusNextPrevChild(next);
 }

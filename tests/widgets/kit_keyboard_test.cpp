@@ -350,6 +350,23 @@ TEST_F(KeyboardTest, FieldsKeepTheirHeightAndTurnRedOnlyOnceTypedOrChecked) {
     EXPECT_FALSE(FormChecks::openDialog() && FormChecks::openDialog()->isVisible());
 }
 
+TEST_F(KeyboardTest, APageLeavingTheScreenTakesNoFocusWithIt) {
+    auto *first = new QPushButton(QStringLiteral("first"));
+    auto *second = new QLineEdit;
+    showPage({first, second});
+    QWidget *below = page;
+    first->setFocus(Qt::TabFocusReason);
+    auto *next = new QWidget;
+    auto *lay = new QVBoxLayout(next);
+    lay->addWidget(new QPushButton(QStringLiteral("on the next page")));
+    Navigator::instance().push([next] { return next; });
+    settle();
+    // Hidden with the focus inside: the focus leaves it instead of going to its next control.
+    below->hide();
+    EXPECT_FALSE(below->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_NE(QApplication::focusWidget(), second);
+}
+
 TEST_F(KeyboardTest, RebuiltPartsAreReachedWhereTheyStand) {
     // top, a part rebuilt later, a scrolled list with a button, bottom; the part's button is made last.
     auto *top = new QPushButton(QStringLiteral("top"));
