@@ -101,17 +101,30 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
                 log += more;
             }
         };
+        // A page may leave while its calls come back (one the account may not use goes back): it
+        // is gone then, and there is nothing more to look at.
+        const QPointer<QWidget> alive(page);
+        const auto gone = [&] {
+            page_tour::dropDeleted();
+            return !alive;
+        };
         gather();
+        if (gone())
+            return;
         const bool spun = !page_tour::waitingSpinners(page).isEmpty();
         for (const QString &spinner : page_tour::settledSpinners(page))
             waiting << label + QStringLiteral(": ") + spinner;
         if (spun)
             gather();
+        if (gone())
+            return;
         if (const QStringList unknown = unknownActions(log); !unknown.isEmpty())
             unknownByPage.insert(label, unknown);
         for (const QString &problem : page_tour::settledLayoutProblems(page) + page_tour::shortcutMarkProblems(page) +
                                         page_tour::missingGlyphProblems(page) + page_tour::offCentreIcons(page))
             layout << label + QStringLiteral(": ") + problem;
+        if (gone())
+            return;
         // The rows and cards built from the records need names as the empty pages' controls do.
         for (const QString &o : page_tour::unnamedControls(page))
             unnamed << label + QStringLiteral(": ") + o;
