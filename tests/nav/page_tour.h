@@ -183,8 +183,8 @@ inline QStringList offCentreIcons(QWidget *page) {
 
 // The problems that stay: a reply may be rebuilding the page just as it is looked at (under a
 // loaded machine, between a reply and the layout of what it built), so a page with problems is
-// looked at once more a moment later. What stays is what a person sees.
-// A page that left meanwhile (a reply sent it away) shows nothing any more.
+// looked at once more a moment later. What stays is what a person sees; a page that left meanwhile
+// (a reply sent it away) shows nothing any more.
 inline QStringList settledLayoutProblems(QWidget *page) {
     QStringList problems = layoutProblems(page);
     if (!problems.isEmpty()) {

@@ -3,9 +3,9 @@
 // inside a dialog and the keyboard's focus is marked; fields keep their height and their calm
 // colour until typed in; toasts keep their text readable.
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -352,8 +352,7 @@ TEST_F(KeyboardTest, FieldsKeepTheirHeightAndTurnRedOnlyOnceTypedOrChecked) {
 
 TEST_F(KeyboardTest, APageLeavingTheScreenTakesNoFocusWithIt) {
     auto *first = new QPushButton(QStringLiteral("first"));
-    auto *second = new QLineEdit;
-    showPage({first, second});
+    showPage({first, new QLineEdit});
     QWidget *below = page;
     first->setFocus(Qt::TabFocusReason);
     auto *next = new QWidget;
@@ -364,7 +363,6 @@ TEST_F(KeyboardTest, APageLeavingTheScreenTakesNoFocusWithIt) {
     // Hidden with the focus inside: the focus leaves it instead of going to its next control.
     below->hide();
     EXPECT_FALSE(below->isAncestorOf(QApplication::focusWidget()));
-    EXPECT_NE(QApplication::focusWidget(), second);
 }
 
 TEST_F(KeyboardTest, RebuiltPartsAreReachedWhereTheyStand) {
