@@ -40,4 +40,13 @@ QCoro::Task<R> read(Json value, R (*reader)(const Json &)) {
     QFuture<R> reading = QtConcurrent::run(pool(), [v = std::move(value), reader] { return reader(v); });
     return detail::finish(std::move(reading));
 }
+
+// The same for a reader that keeps the value it was given (moved to it, never copied).
+template <class R>
+QCoro::Task<R> read(Json value, R (*reader)(Json &&)) {
+    if (!isLarge(value))
+        return detail::ready(reader(std::move(value)));
+    QFuture<R> reading = QtConcurrent::run(pool(), [v = std::move(value), reader]() mutable { return reader(std::move(v)); });
+    return detail::finish(std::move(reading));
+}
 } // namespace OffThreadReader

@@ -33,7 +33,6 @@ double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
 
 int main(int argc, char **argv) {
     using namespace bulk_invoice_targets_bench_detail;
-    using bench_support::runSync;
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 3000;
     const int ticks = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 200;
@@ -67,7 +66,12 @@ int main(int argc, char **argv) {
     auto *page = new FeesBulkInvoiceWizard();
     page->resize(1100, 900);
     page->show();
-    runSync(page->wizard()->loadInitialData());
+    // The page starts its own load after its first frame (a second load here would fetch the
+    // learners twice).
+    QElapsedTimer wait;
+    wait.start();
+    while ((page->wizard()->loadedLearners().isEmpty() || page->wizard()->isLoading()) && wait.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QCoreApplication::processEvents();
     const double loadMs = ms(t);
     QElapsedTimer f;

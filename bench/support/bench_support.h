@@ -19,6 +19,7 @@
 #include "startup/local_time_zone.h"
 #include "utils/http_service.h"
 #include "widgets/input/person_list_view.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/widget_style.h"
 
 namespace bench_support {
@@ -115,6 +116,7 @@ private:
 // list opens; a first list shown here pays that once, outside any measured stretch.
 inline void warmUpFirstList() {
     WidgetStyle::ensureInstalled();
+    AppFonts::ensureLoaded();
     PersonListView warm;
     warm.setRows({KPersonRow{QStringLiteral("Warm-up")}});
     warm.show();

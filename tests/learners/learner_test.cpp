@@ -192,6 +192,22 @@ TEST_F(LearnerTest, TheSchoolsLearnersAreKeptForOfflineUse) {
     Clock::reset();
 }
 
+// A school's worth of learners is read off the window's thread; the list is there when the load
+// ends, and its offline copy, written after it, holds every item as received.
+TEST_F(LearnerTest, ALargeSchoolIsShownBeforeItsOfflineCopyIsWritten) {
+    setOnline(true);
+    Json list = Json::array();
+    for (int i = 0; i < 1200; ++i)
+        list.push_back(Json{{"ID", std::to_string(6000 + i)}, {"Name", "Learner"}, {"Graad", 8 + i % 5}});
+    backend.reply("getChannelLearners", ok(list));
+    await(learners->fetchLearners());
+    ASSERT_EQ(learners->channelLearners.get().size(), 1200);
+    EXPECT_EQ(learners->channelLearners.get().last().id, QStringLiteral("7199"));
+    EXPECT_FALSE(learners->isLoading.get());
+    ASSERT_TRUE(testutil::waitUntil([] { return DataCacheManager::getCachedData("learners_501").has_value(); }));
+    EXPECT_EQ(DataCacheManager::getCachedData("learners_501")->data, list);
+}
+
 TEST_F(LearnerTest, TheOfflineCopyIsShownOnlyToTheUserWhoseItIs) {
     setOnline(true);
     users->isLoggedIn.set(true);

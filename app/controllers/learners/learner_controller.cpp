@@ -7,6 +7,7 @@
 #include "controllers/home/miscellaneous_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
+#include "core/async.h"
 #include "core/console.h"
 #include "core/di.h"
 #include "models/record_fields.h"
@@ -27,13 +28,16 @@ std::optional<QList<LearnersModal>> readAll(const Json &list) {
     }
 }
 
-// A reply read on a worker: its learners and a copy of the items for the offline cache (so the
+// A reply read on a worker: its learners and the items themselves for the offline cache (so the
 // window's thread copies nothing large).
 struct Read {
     std::optional<QList<LearnersModal>> learners;
     std::shared_ptr<Json> items; // shared: the result is handed over without copying the items
 };
-Read readAndKeep(const Json &list) { return Read{readAll(list), std::make_shared<Json>(list)}; }
+Read readAndKeep(Json &&list) {
+    std::optional<QList<LearnersModal>> learners = readAll(list);
+    return Read{std::move(learners), std::make_shared<Json>(std::move(list))};
+}
 
 // The learner controller's part of a school switch.
 QCoro::Task<> forgetSchool(ChannelsModel) {
@@ -110,11 +114,11 @@ QCoro::Task<> LearnerController::fetchLearners() {
                 const bool readable = read.learners.has_value();
                 // Replaced without comparing ten thousand records first.
                 channelLearners.mutate([&read](QList<LearnersModal> &l) { l = std::move(read.learners).value_or(QList<LearnersModal>()); });
+                // The list is shown while its offline copy is still being written.
                 if (readable)
-                    co_await DataCacheManager::cacheData(std::move(*read.items), key, sid, kCacheTtlMinutes,
-                                                         UserController::signedInId());
-                if (!alive || stale())
-                    co_return;
+                    fireAndForget(DataCacheManager::cacheData(std::move(*read.items), key, sid, kCacheTtlMinutes,
+                                                              UserController::signedInId()),
+                                  QStringLiteral("learners offline copy"));
             } else {
                 channelLearners.set({});
             }

@@ -87,6 +87,12 @@ KTextField *field(const QString &label, const QString &hint, KInputKind kind, co
     f->setObjectName(objectName);
     return f;
 }
+// Setting a style sheet restyles the widget even when the text is the same; the stepper is
+// refreshed on every tick.
+void restyle(QWidget *w, const QString &sheet) {
+    if (w->styleSheet() != sheet)
+        w->setStyleSheet(sheet);
+}
 } // namespace fees_bulk_invoice_wizard_detail
 
 // ---- learner model -----------------------------------------------------------------------------
@@ -635,12 +641,13 @@ void FeesBulkInvoiceWizard::refreshStepper() {
             text = QString::number(i + 1);
         }
         m_circles[i]->setText(text);
-        m_circles[i]->setStyleSheet(
-            QStringLiteral("background: %1; color: %2; border-radius: 20px; font-weight: 700; font-size: 15px;").arg(background, foreground));
-        m_stepLabels[i]->setStyleSheet(i == current ? QStringLiteral("color: #3279B6; font-size: 12px; font-weight: 700;")
-                                                    : QStringLiteral("color: #616161; font-size: 12px;"));
+        fees_bulk_invoice_wizard_detail::restyle(
+            m_circles[i], QStringLiteral("background: %1; color: %2; border-radius: 20px; font-weight: 700; font-size: 15px;").arg(background, foreground));
+        fees_bulk_invoice_wizard_detail::restyle(m_stepLabels[i], i == current ? QStringLiteral("color: #3279B6; font-size: 12px; font-weight: 700;")
+                                                                               : QStringLiteral("color: #616161; font-size: 12px;"));
         if (i < 4)
-            m_connectors[i]->setStyleSheet(i < current ? QStringLiteral("background: #43A047;") : QStringLiteral("background: #E0E0E0;"));
+            fees_bulk_invoice_wizard_detail::restyle(m_connectors[i], i < current ? QStringLiteral("background: #43A047;")
+                                                                                  : QStringLiteral("background: #E0E0E0;"));
     }
 }
 
