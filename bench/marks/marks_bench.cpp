@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bench_support.h"
 #include "controllers/learners/class_controller.h"
 #include "core/console.h"
 #include "core/di.h"
@@ -75,15 +76,21 @@ int main(int argc, char **argv) {
     for (int c = 0; c < criteria; ++c)
         marksBytes << marksReply(100 + c, learners);
 
-    // Parsing alone.
+    // Parsing alone: the goal's yardstick is the JSON library's parse; the engine's (which the
+    // page's replies go through) is given beside it.
     QElapsedTimer t;
-    double parseMs = 1e9;
+    double parseMs = 1e9, engineParseMs = 1e9;
     for (int round = 0; round < 5; ++round) {
+        t.start();
+        bench_support::libraryParse(criteriaBytes);
+        for (const QByteArray &b : marksBytes)
+            bench_support::libraryParse(b);
+        parseMs = std::min(parseMs, ms(t));
         t.start();
         (void)parseJson(criteriaBytes);
         for (const QByteArray &b : marksBytes)
             (void)parseJson(b);
-        parseMs = std::min(parseMs, ms(t));
+        engineParseMs = std::min(engineParseMs, ms(t));
     }
 
     // Parsing and reading the records, nothing shown.
@@ -137,9 +144,9 @@ int main(int argc, char **argv) {
     }
     Console::setSink({});
     const double ratio = loadMs / parseMs;
-    std::printf("marks capture: %d learners x %d criteria, %d fields shown; parsing the replies alone %.2f ms; records + "
-                "grid shown %.2f ms (ratio %.2f, goal < 3: %s); records alone %.2f ms\n",
-                learners, criteria, shown, parseMs, loadMs, ratio, ratio < 3 ? "met" : "NOT met", recordsMs);
+    std::printf("marks capture: %d learners x %d criteria, %d fields shown; Json::parse of the replies alone %.2f ms (the "
+                "engine's parse %.2f ms); records + grid shown %.2f ms (ratio %.2f, goal < 3: %s); records alone %.2f ms\n",
+                learners, criteria, shown, parseMs, engineParseMs, loadMs, ratio, ratio < 3 ? "met" : "NOT met", recordsMs);
     std::printf("marks capture: one keystroke %.2f ms on average, %.2f ms at worst (goal < 16: %s)\n", totalKey / keys, worstKey,
                 worstKey < 16 ? "met" : "NOT met");
     delete page;
