@@ -132,7 +132,11 @@ int main(int argc, char **argv) {
     lm->setParent(&window);
     lm->setGeometry(0, 0, 1000, 800);
     lm->show();
-    runSync(lm->firstPage());
+    // The page asks for its first page itself.
+    QElapsedTimer wait;
+    wait.start();
+    while ((lm->grid()->gridModel()->rowCount() == 0 || lm->isLoadingPage()) && wait.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     while (lm->hasMore())
         runSync(lm->nextPage());
     QCoreApplication::processEvents();

@@ -40,6 +40,7 @@ public:
     QTabBar *tabs() const { return m_tabs; }
     QLineEdit *searchField() const { return m_searchField; }
     bool hasMore() const { return m_hasMore; }
+    bool isLoadingPage() const { return m_loadingPage; }
     int pageIndex() const { return m_page; }
     QString endText() const;
 
