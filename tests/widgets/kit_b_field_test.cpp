@@ -66,6 +66,40 @@ TEST(KTextField, OutlivesTheControllerItWasGiven) {
     EXPECT_EQ(f->titleColor(), kBlue);
 }
 
+// Typing restyles nothing (a style sheet set again restyles the whole field, on every key); a
+// change of colour still reaches the border.
+TEST(KTextField, KeysLeaveTheStyleAloneAndAColourChangeReachesTheBorder) {
+    QWidget window;
+    KTextController ctrl;
+    auto *f = new KTextField("Name", {.controller = &ctrl, .keyboardType = KInputKind::Text, .prefixIcon = 0xe7fd}, &window);
+    window.show();
+    auto *edit = f->findChild<QLineEdit *>("input");
+    auto *box = f->findChild<QFrame *>("box");
+    ASSERT_TRUE(edit && box);
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    struct StyleChanges : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *e) override {
+            count += e->type() == QEvent::StyleChange;
+            return false;
+        }
+    } changes;
+    for (QWidget *w : f->findChildren<QWidget *>())
+        w->installEventFilter(&changes);
+    QTest::keyClicks(edit, "Thandi");
+    EXPECT_EQ(f->text(), "Thandi");
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_TRUE(box->styleSheet().contains(KitColors::css(kBlue))) << box->styleSheet().toStdString();
+
+    KTextController empty;
+    KTextField required("Surname", {.controller = &empty, .required = true});
+    required.markChecked();
+    auto *requiredBox = required.findChild<QFrame *>("box");
+    ASSERT_TRUE(requiredBox);
+    EXPECT_TRUE(requiredBox->styleSheet().contains(KitColors::css(KitColors::red))) << requiredBox->styleSheet().toStdString();
+}
+
 TEST(KTextField, ReadOnlyIsGreyAndIgnoresTaps) {
     KTextController ctrl("2025-01-01");
     int clicks = 0, picks = 0;

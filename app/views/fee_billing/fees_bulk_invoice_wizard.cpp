@@ -29,6 +29,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/loading_indicator.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/checked_label_room.h"
 #include "widgets/utils/layout_reset.h"
@@ -86,12 +87,6 @@ KTextField *field(const QString &label, const QString &hint, KInputKind kind, co
     o.controller->setParent(f);
     f->setObjectName(objectName);
     return f;
-}
-// Setting a style sheet restyles the widget even when the text is the same; the stepper is
-// refreshed on every tick.
-void restyle(QWidget *w, const QString &sheet) {
-    if (w->styleSheet() != sheet)
-        w->setStyleSheet(sheet);
 }
 } // namespace fees_bulk_invoice_wizard_detail
 
@@ -641,12 +636,12 @@ void FeesBulkInvoiceWizard::refreshStepper() {
             text = QString::number(i + 1);
         }
         m_circles[i]->setText(text);
-        fees_bulk_invoice_wizard_detail::restyle(
+        restyle(
             m_circles[i], QStringLiteral("background: %1; color: %2; border-radius: 20px; font-weight: 700; font-size: 15px;").arg(background, foreground));
-        fees_bulk_invoice_wizard_detail::restyle(m_stepLabels[i], i == current ? QStringLiteral("color: #3279B6; font-size: 12px; font-weight: 700;")
+        restyle(m_stepLabels[i], i == current ? QStringLiteral("color: #3279B6; font-size: 12px; font-weight: 700;")
                                                                                : QStringLiteral("color: #616161; font-size: 12px;"));
         if (i < 4)
-            fees_bulk_invoice_wizard_detail::restyle(m_connectors[i], i < current ? QStringLiteral("background: #43A047;")
+            restyle(m_connectors[i], i < current ? QStringLiteral("background: #43A047;")
                                                                                   : QStringLiteral("background: #E0E0E0;"));
     }
 }

@@ -546,16 +546,16 @@ void CustomAppBar::applyWidth() {
         const int labelMargin = m_o.compactMode ? (narrow ? 6 : 12) : (narrow ? 8 : 16);
         const int stripH = m_o.compactMode ? 28 : 34;
         const int labelSize = m_o.compactMode ? 13 : 14;
-        m_tabs->setStyleSheet(
-            QStringLiteral("QTabBar { background: transparent; font-family: '%4'; }"
-                           "QTabBar::tab { color: rgba(255,255,255,102); background: transparent; border: none;"
-                           " border-bottom: 2px solid transparent; padding: 0 %1px; height: %2px; font-size: %3px; }"
-                           "QTabBar::tab:selected { color: white; border-bottom: 2px solid white; }"
-                           "QTabBar QToolButton { color: white; background: transparent; border: none; }")
-                .arg(labelMargin)
-                .arg(stripH - 2)
-                .arg(labelSize)
-                .arg(AppFonts::textFamily()));
+        // Every resize comes here; the sheet changes only between narrow and wide.
+        restyle(m_tabs, QStringLiteral("QTabBar { background: transparent; font-family: '%4'; }"
+                                       "QTabBar::tab { color: rgba(255,255,255,102); background: transparent; border: none;"
+                                       " border-bottom: 2px solid transparent; padding: 0 %1px; height: %2px; font-size: %3px; }"
+                                       "QTabBar::tab:selected { color: white; border-bottom: 2px solid white; }"
+                                       "QTabBar QToolButton { color: white; background: transparent; border: none; }")
+                            .arg(labelMargin)
+                            .arg(stripH - 2)
+                            .arg(labelSize)
+                            .arg(AppFonts::textFamily()));
     }
 }
 

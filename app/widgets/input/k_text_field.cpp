@@ -254,14 +254,14 @@ void KTextField::fitLines() {
 
 void KTextField::refresh() {
     const QColor c = titleColor();
-    m_box->setStyleSheet("#box { background: white; border: 2px solid " + KitColors::css(c) + "; border-radius: 12px; }");
+    restyle(m_box, "#box { background: white; border: 2px solid " + KitColors::css(c) + "; border-radius: 12px; }");
     const bool floating = m_focused || !text().isEmpty();
     m_floatLabel->setVisible(floating && !m_label.isEmpty());
     QFont lf = m_floatLabel->font();
     lf.setPixelSize(15);
     lf.setWeight(QFont::DemiBold);
     m_floatLabel->setFont(lf);
-    m_floatLabel->setStyleSheet("color: " + KitColors::css(c) + ";");
+    restyle(m_floatLabel, "color: " + KitColors::css(c) + ";");
     // Empty and unfocused, the label stands where the text goes; focused, the hint does.
     const QString placeholder = floating || m_label.isEmpty() ? hint() : m_label;
     if (m_line)
@@ -275,7 +275,7 @@ void KTextField::refresh() {
         const bool pencil = m_focused;
         m_icon->setText(QString(QChar(pencil ? char16_t(0xe3c9) : m_o.prefixIcon)));
         const QColor ic = m_o.readOnly ? KitColors::grey600 : pencil ? QColor(0, 0, 0, 138) : QColor(Qt::black);
-        m_icon->setStyleSheet("color: " + KitColors::css(ic) + "; background: transparent;");
+        restyle(m_icon, "color: " + KitColors::css(ic) + "; background: transparent;");
     }
     fitLines();
 }

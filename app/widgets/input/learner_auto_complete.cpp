@@ -195,8 +195,8 @@ void LearnerAutoComplete::updateForm() {
 
 void LearnerAutoComplete::refreshTrigger() {
     const QColor accent = m_o.required ? KitColors::red : KitColors::primary;
-    m_trigger->setStyleSheet(QStringLiteral("#learnerModalTrigger { background: white; border: 1px solid %1; border-radius: 12px; }")
-                                 .arg(accent.name()));
+    restyle(m_trigger, QStringLiteral("#learnerModalTrigger { background: white; border: 1px solid %1; border-radius: 12px; }")
+                           .arg(accent.name()));
     m_triggerSearch->setPixmap(MaterialIcons::pixmap(MaterialIcons::search, 24, accent, devicePixelRatioF()));
     m_triggerAvatar->setVisible(m_chosen.has_value());
     if (m_chosen)

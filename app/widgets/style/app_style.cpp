@@ -167,3 +167,8 @@ QFrame *kitDivider(QWidget *parent) {
     line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
     return line;
 }
+
+void restyle(QWidget *widget, const QString &sheet) {
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}

@@ -121,3 +121,8 @@ const KBoxDecoration &kContainerDecoration();
 // The kit's divider: a light grey rule across its layout. A bare frame line is drawn in the text
 // colour (black), which reads as a heavy border.
 QFrame *kitDivider(QWidget *parent = nullptr);
+
+// Sets a style sheet only when it differs from the one the widget has: Qt restyles the widget and
+// everything in it on every call, the same text included, and parts refreshed on each keystroke
+// or tick would pay that every time.
+void restyle(QWidget *widget, const QString &sheet);
