@@ -21,6 +21,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -286,13 +287,13 @@ void JournalEntryEditor::refresh() {
     const bool balanced = m_draft.isBalanced();
     if (balanced) {
         m_balance->setText(QStringLiteral("✔ Entry is balanced"));
-        m_balance->setStyleSheet(QStringLiteral("color: #2E7D32; background: #E8F5E9; border-radius: 6px;"));
+        restyle(m_balance, QStringLiteral("color: #2E7D32; background: #E8F5E9; border-radius: 6px;")); // refreshed on every key
     } else {
         Money diff = m_draft.difference();
         if (diff.isNegative())
             diff = -diff;
         m_balance->setText(QStringLiteral("⚠ Entry is out of balance by R ") + AccountingValues::plain(diff));
-        m_balance->setStyleSheet(QStringLiteral("color: #C62828; background: #FFEBEE; border-radius: 6px;"));
+        restyle(m_balance, QStringLiteral("color: #C62828; background: #FFEBEE; border-radius: 6px;"));
     }
     m_save->setText(m_draft.autoPost ? QStringLiteral("Create & Post") : QStringLiteral("Create Draft"));
     m_save->setAccessibleName(m_save->text());
