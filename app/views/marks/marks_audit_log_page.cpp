@@ -20,6 +20,7 @@
 #include "utils/top_snack_bar.h"
 #include "views/marks/marks_dialog.h"
 #include "widgets/builders/plain_app_bar.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -195,9 +196,9 @@ void MarksAuditLogPage::renderFilters() {
                    : QStringLiteral("QPushButton { color: #616161; border: 1px solid #BDBDBD; border-radius: 6px; padding: 4px; }");
     };
     m_from->setText(m_c.dateFrom.get() ? m_c.dateFrom.get()->toString(shown) : QStringLiteral("From"));
-    m_from->setStyleSheet(style(m_c.dateFrom.get().has_value()));
+    restyle(m_from, style(m_c.dateFrom.get().has_value())); // every key of the search comes here
     m_to->setText(m_c.dateTo.get() ? m_c.dateTo.get()->toString(shown) : QStringLiteral("To"));
-    m_to->setStyleSheet(style(m_c.dateTo.get().has_value()));
+    restyle(m_to, style(m_c.dateTo.get().has_value()));
     m_clear->setVisible(m_c.hasActiveFilters());
 }
 
