@@ -111,6 +111,18 @@ TEST_F(SettingsPagesTest, HelpTabsFollowTheRole) {
     EXPECT_EQ(page.tabs()->count(), 3);
     EXPECT_EQ(page.tabs()->tabText(2), "Teacher Features");
     EXPECT_TRUE(HelpPage::supportChatUrl().startsWith("whatsapp://send?phone="));
+
+    // A tab's sections are there once it is shown (the page opens with the first tab's alone).
+    const auto shows = [&page](int tab, const QString &text) {
+        for (const QLabel *l : page.tabs()->widget(tab)->findChildren<QLabel *>())
+            if (l->text() == text)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(shows(0, "Welcome to Quorvale"));
+    page.tabs()->setCurrentIndex(2);
+    EXPECT_TRUE(shows(2, "Class Management"));
+    EXPECT_FALSE(shows(1, "Viewing Your Children"));
 }
 
 TEST_F(SettingsPagesTest, DisplayPageSetsTheMode) {

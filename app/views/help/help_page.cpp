@@ -166,10 +166,18 @@ QWidget *sectionCard(const Section &s) {
     return card;
 }
 
-QWidget *tabPage(const Tab &t) {
+// A tab's scroll area; its sections are put in the first time the tab is shown (fillTab), so the
+// page opens with the first tab's alone.
+QScrollArea *tabPage() {
     auto *scroll = new QScrollArea();
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    return scroll;
+}
+
+void fillTab(QScrollArea *scroll, const Tab &t) {
+    if (!scroll || scroll->widget())
+        return;
     auto *body = new QWidget();
     auto *col = new QVBoxLayout(body);
     col->setContentsMargins(16, 16, 16, 80);
@@ -178,7 +186,6 @@ QWidget *tabPage(const Tab &t) {
         col->addWidget(sectionCard(s));
     col->addStretch(1);
     scroll->setWidget(body);
-    return scroll;
 }
 
 QCoro::Task<> launchWhatsApp() {
@@ -252,7 +259,13 @@ HelpPage::HelpPage(QWidget *parent) : QWidget(parent) {
     m_tabs->setUsesScrollButtons(true);
     m_tabs->setMinimumHeight(480);
     for (int i = 0; i < count; ++i)
-        m_tabs->addTab(tabPage(allTabs()[i]), QString::fromLatin1(allTabs()[i].name));
+        m_tabs->addTab(tabPage(), QString::fromLatin1(allTabs()[i].name));
+    const auto fill = [this](int i) {
+        if (i >= 0 && i < allTabs().size())
+            fillTab(qobject_cast<QScrollArea *>(m_tabs->widget(i)), allTabs()[i]);
+    };
+    fill(m_tabs->currentIndex());
+    connect(m_tabs, &QTabWidget::currentChanged, this, fill);
     col->addWidget(m_tabs, 1);
 
     auto *contact = SettingsUi::button(QStringLiteral("Contact Support"), QColor(0x32, 0x79, 0xB6), Qt::white);
