@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -244,9 +245,17 @@ void SafeImageView::paintEvent(QPaintEvent *) {
 
 QPixmap SafeImage::loadAsset(const QString &path, QSize decodeSize) {
     QStringList candidates;
+    // A packed picture does not change while the program runs, and a card shows its placeholder
+    // once for every card: it is decoded once per size. A file named by an absolute path may be
+    // replaced (a picked photo), so it is read every time.
+    QString key;
     if (QFileInfo(path).isAbsolute()) {
         candidates << path;
     } else {
+        key = QStringLiteral("asset:%1:%2x%3").arg(path).arg(decodeSize.width()).arg(decodeSize.height());
+        QPixmap cached;
+        if (QPixmapCache::find(key, &cached))
+            return cached;
         candidates << QStringLiteral(":/") + path;
         const QString dir = QCoreApplication::applicationDirPath();
         for (const QString &base : {dir + QStringLiteral("/data/"), dir + QStringLiteral("/"), dir + QStringLiteral("/../")})
@@ -260,8 +269,11 @@ QPixmap SafeImage::loadAsset(const QString &path, QSize decodeSize) {
         // A file whose name does not say what it holds is read by its content.
         if (pm.isNull() && f.seek(0))
             pm = safe_image_detail::decode(&f, decodeSize);
-        if (!pm.isNull())
+        if (!pm.isNull()) {
+            if (!key.isEmpty())
+                QPixmapCache::insert(key, pm);
             return pm;
+        }
     }
     return {};
 }

@@ -86,6 +86,25 @@ TEST_F(ImagesTest, AssetDecodesAtTheCacheSizeOrShowsTheErrorBuilder) {
     EXPECT_EQ(missing->findChild<QLabel *>()->text(), "fallback: Unable to load asset: assets/images/none.png");
 }
 
+// A packed picture is decoded once for each size (every card shows the same placeholder); a file
+// named by its absolute path is read again each time, as it may have been replaced.
+TEST_F(ImagesTest, PackedPicturesAreDecodedOncePerSizeAndFilesAreReadEachTime) {
+    const QString logo = QStringLiteral("assets/images/only_logo_trans.png");
+    const QPixmap small = SafeImage::loadAsset(logo, {24, 24});
+    ASSERT_FALSE(small.isNull());
+    EXPECT_EQ(SafeImage::loadAsset(logo, {24, 24}).cacheKey(), small.cacheKey());
+    EXPECT_NE(SafeImage::loadAsset(logo, {48, 48}).cacheKey(), small.cacheKey());
+
+    const QString file = dir.filePath("photo.png");
+    for (const QColor colour : {QColor(Qt::red), QColor(Qt::blue)}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(png(colour, {8, 8}));
+        f.close();
+        EXPECT_EQ(SafeImage::loadAsset(file).toImage().pixelColor(0, 0), colour);
+    }
+}
+
 TEST_F(ImagesTest, NetworkShowsLoadingThenThePictureOrTheError) {
     std::unique_ptr<SafeImageView> img(SafeImage::network(
         url("/slow.png"), {.color = Qt::red, .loadingBuilder = [] { return new QLabel("loading"); }}));
