@@ -68,10 +68,7 @@ int main(int argc, char **argv) {
     page->show();
     // The page starts its own load after its first frame (a second load here would fetch the
     // learners twice).
-    QElapsedTimer wait;
-    wait.start();
-    while ((page->wizard()->loadedLearners().isEmpty() || page->wizard()->isLoading()) && wait.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    bench_support::serveWhile([page] { return page->wizard()->loadedLearners().isEmpty() || page->wizard()->isLoading(); });
     QCoreApplication::processEvents();
     const double loadMs = ms(t);
     QElapsedTimer f;

@@ -116,10 +116,7 @@ int main(int argc, char **argv) {
     t.start();
     const double loadCpu0 = bench_support::threadCpuMs();
     // The screen opens the room after its first frame.
-    QElapsedTimer wait;
-    wait.start();
-    while ((chat.messages.get().isEmpty() || chat.isLoadingMessages.get()) && wait.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    bench_support::serveWhile([&chat] { return chat.messages.get().isEmpty() || chat.isLoadingMessages.get(); });
     int pagesLoaded = 1;
     while (chat.messages.get().size() < total) {
         const qsizetype before = chat.messages.get().size();

@@ -133,10 +133,7 @@ int main(int argc, char **argv) {
     lm->setGeometry(0, 0, 1000, 800);
     lm->show();
     // The page asks for its first page itself.
-    QElapsedTimer wait;
-    wait.start();
-    while ((lm->grid()->gridModel()->rowCount() == 0 || lm->isLoadingPage()) && wait.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    bench_support::serveWhile([lm] { return lm->grid()->gridModel()->rowCount() == 0 || lm->isLoadingPage(); });
     while (lm->hasMore())
         runSync(lm->nextPage());
     QCoreApplication::processEvents();
@@ -160,8 +157,7 @@ int main(int argc, char **argv) {
     auto *page = new ClassManagementPage(&window);
     page->setGeometry(window.rect());
     page->show();
-    while (page->roster()->loading())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    bench_support::serveWhile([page] { return page->roster()->loading(); });
     QCoreApplication::processEvents();
     const double classMs = double(t.nsecsElapsed()) / 1e6;
     const double classBusy = bench_support::threadCpuMs() - cpu0;

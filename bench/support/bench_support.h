@@ -56,6 +56,16 @@ inline void runSync(QCoro::Task<> task) {
         loop.exec();
 }
 
+// Serves events until `busy` turns false (a page's own load, started after its first frame), for
+// at most ten seconds.
+template <class Busy>
+void serveWhile(Busy busy) {
+    QElapsedTimer wait;
+    wait.start();
+    while (busy() && wait.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 template <class T>
 T runSync(QCoro::Task<T> task) {
     std::optional<T> out;

@@ -636,13 +636,12 @@ void FeesBulkInvoiceWizard::refreshStepper() {
             text = QString::number(i + 1);
         }
         m_circles[i]->setText(text);
-        restyle(
-            m_circles[i], QStringLiteral("background: %1; color: %2; border-radius: 20px; font-weight: 700; font-size: 15px;").arg(background, foreground));
+        restyle(m_circles[i], QStringLiteral("background: %1; color: %2; border-radius: 20px; font-weight: 700; font-size: 15px;")
+                                  .arg(background, foreground));
         restyle(m_stepLabels[i], i == current ? QStringLiteral("color: #3279B6; font-size: 12px; font-weight: 700;")
-                                                                               : QStringLiteral("color: #616161; font-size: 12px;"));
+                                              : QStringLiteral("color: #616161; font-size: 12px;"));
         if (i < 4)
-            restyle(m_connectors[i], i < current ? QStringLiteral("background: #43A047;")
-                                                                                  : QStringLiteral("background: #E0E0E0;"));
+            restyle(m_connectors[i], i < current ? QStringLiteral("background: #43A047;") : QStringLiteral("background: #E0E0E0;"));
     }
 }
 
