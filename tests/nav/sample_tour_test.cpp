@@ -1,4 +1,5 @@
-// Every page opened against the sample school that `make run` serves, as its principal: a page
+// Every page opened against the sample school that `make run` serves, as each of its accounts (the
+// principal at the high school and as the primary school's teacher, a parent, a learner): a page
 // that asks for something the sample school does not answer would show an empty screen, or
 // refuse a save, where a person trying the program expects records. With QUORVALE_SAMPLE_SHOTS
 // set, a picture of every page goes to /tmp/sample_shots (or the absolute folder it names).
@@ -23,6 +24,7 @@ struct Tourist {
 };
 const Tourist kTourists[] = {
     {"Principal", "1001", "Thandi", "Mokoena", "501", "Sample High School", "1", "Administrator", "2001", "401", "8A", "Admin"},
+    {"Teacher", "1001", "Thandi", "Mokoena", "502", "Sample Primary School", "2", "Teacher", "3001", "603", "6A", "Admin"},
     {"Parent", "1003", "Lerato", "Steyn", "502", "Sample Primary School", "3", "Parent", "4002", "601", "4A", "0"},
     {"Learner", "1004", "Zoe", "Steyn", "502", "Sample Primary School", "4", "Learner", "7003", "601", "4A", "0"},
 };

@@ -11,7 +11,14 @@
 namespace sample_marks_reports_detail {
 using SampleSupport::refusedWithMessage;
 using SampleSupport::text;
+constexpr const char *kPrimaryMark = "_primary"; // an audit entry of the primary school (never sent)
 Json ok(Json data) { return Json{{"success", true}, {"code", 200}, {"desc", ""}, {"data", std::move(data)}}; }
+// A list of the seed, or an empty one.
+const Json &memberOf(const Json &object, const char *key) {
+    static const Json none = Json::array();
+    const auto it = object.find(key);
+    return it != object.end() && it->is_array() ? *it : none;
+}
 uint seed(const QString &key) { return qHash(key) * 2654435761u; }
 
 // A one-page A4 PDF with the given lines (ASCII).
@@ -43,33 +50,60 @@ bool SampleMarksReports::load(const QString &fixturesDir, QString *error) {
         *error = QStringLiteral("Not JSON: ") + f.fileName();
         return false;
     }
-    // The audit log: 120 changes over the last weeks, newest first, by two teachers.
-    const Json &learners = m_seed["learners"];
+    // The audit log, newest first: 120 changes over the last weeks by two teachers of the high
+    // school, and 40 by the primary school's teacher of Maths 6A and Life Skills 7A.
     const QStringList tasks = {"Test 1", "Investigation", "June exam", "Test 2", "Assignment"};
     const QList<int> scores = {50, 100, 150, 50, 50};
     const QDateTime now = QDateTime(QDate::currentDate(), QTime(15, 30));
-    for (int i = 0; i < 120 && !learners.empty(); ++i) {
-        const uint h = seed(QString::number(i));
-        const int task = int(h % uint(tasks.size()));
-        const bool insert = h % 3 == 0;
-        const int score = scores[task];
-        const int newMark = score * (40 + int(h % 55)) / 100;
-        const bool mine = i % 4 != 3;
-        m_audit.push_back(Json{{"id", m_nextLogId++},
-                               {"changeType", insert ? "INSERT" : "UPDATE"},
-                               {"createdAt", now.addSecs(-qint64(i) * 5400).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
-                               {"learnerName", learners[size_t(i) % learners.size()]},
-                               {"teacherName", mine ? "Mrs Thandi Mokoena" : "Mr Pieter van der Merwe"},
-                               {"teacherId", mine ? "2001" : "2002"},
-                               {"subjectId", mine ? "7" : "1"},
-                               {"subjectName", mine ? "Mathematics" : "English Home Language"},
-                               {"criterionDesc", tasks[task]},
-                               {"oldMark", insert ? Json("") : Json(QString::number(newMark - 1 - int(h % 7)))},
-                               {"newMark", QString::number(newMark)},
-                               {"criterionScore", score},
-                               {"ipAddress", i % 5 == 0 ? "" : "10.0.0." + QString::number(10 + i % 40)}});
-    }
+    const auto addChanges = [&](const Json &learners, int count, bool primary) {
+        for (int i = 0; i < count && learners.is_array() && !learners.empty(); ++i) {
+            const uint h = seed(QString::number(i) + (primary ? QStringLiteral("p") : QString()));
+            const int task = int(h % uint(tasks.size()));
+            const bool insert = h % 3 == 0;
+            const int score = scores[task];
+            const int newMark = score * (40 + int(h % 55)) / 100;
+            const bool mine = primary || i % 4 != 3;
+            const bool maths = !primary || i % 3 != 2;
+            Json e{{"id", m_nextLogId++},
+                   {"changeType", insert ? "INSERT" : "UPDATE"},
+                   {"createdAt", now.addSecs(-qint64(i) * (primary ? 13000 : 5400) - (primary ? 1800 : 0))
+                                     .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                   {"learnerName", learners[size_t(i) % learners.size()]},
+                   {"teacherName", mine ? "Mrs Thandi Mokoena" : "Mr Pieter van der Merwe"},
+                   {"teacherId", primary ? "3001" : mine ? "2001" : "2002"},
+                   {"subjectId", !mine ? "1" : maths ? "7" : "12"},
+                   {"subjectName", !mine ? "English Home Language" : maths ? "Mathematics" : "Life Skills"},
+                   {"criterionDesc", tasks[task]},
+                   {"oldMark", insert ? Json("") : Json(QString::number(newMark - 1 - int(h % 7)))},
+                   {"newMark", QString::number(newMark)},
+                   {"criterionScore", score},
+                   {"ipAddress", i % 5 == 0 ? "" : "10.0.0." + QString::number(10 + i % 40)}};
+            if (primary)
+                e[kPrimaryMark] = true;
+            m_audit.push_back(std::move(e));
+        }
+    };
+    addChanges(memberOf(m_seed, "learners"), 120, false);
+    addChanges(memberOf(primary(), "learners"), 40, true);
+    std::stable_sort(m_audit.begin(), m_audit.end(), [](const Json &a, const Json &b) { return text(a["createdAt"]) > text(b["createdAt"]); });
     return true;
+}
+
+// The primary school's block of the seed ("primary"), empty without one.
+const Json &SampleMarksReports::primary() const {
+    static const Json none = Json::object();
+    const auto it = m_seed.find("primary");
+    return it != m_seed.end() && it->is_object() ? *it : none;
+}
+
+// A teacher of the primary school asks for its records; everyone else (the high school's teachers
+// and its administrators, who send no teacher) for the high school's.
+bool SampleMarksReports::asksForPrimary(const QString &teacherId) const {
+    using namespace sample_marks_reports_detail;
+    for (const Json &id : memberOf(primary(), "teacherIds"))
+        if (!teacherId.isEmpty() && text(id) == teacherId)
+            return true;
+    return false;
 }
 
 std::optional<StandInReply> SampleMarksReports::answer(const StandInRequest &r, const QString &origin) {
@@ -154,13 +188,16 @@ StandInReply SampleMarksReports::auditLog(const StandInRequest &r) {
     const QString teacher = r.field(QStringLiteral("TeacherId"));
     const QDate from = QDate::fromString(r.field(QStringLiteral("DateFrom")), Qt::ISODate);
     const QDate to = QDate::fromString(r.field(QStringLiteral("DateTo")), Qt::ISODate);
+    const bool primarySchool = asksForPrimary(teacher);
     QList<Json> matching;
     for (const Json &e : m_audit) {
         const QDate day = QDate::fromString(text(e["createdAt"]).left(10), Qt::ISODate);
-        if ((!subject.isEmpty() && text(e["subjectId"]) != subject) || (!teacher.isEmpty() && text(e["teacherId"]) != teacher) ||
-            (from.isValid() && day < from) || (to.isValid() && day > to))
+        if (e.contains(kPrimaryMark) != primarySchool || (!subject.isEmpty() && text(e["subjectId"]) != subject) ||
+            (!teacher.isEmpty() && text(e["teacherId"]) != teacher) || (from.isValid() && day < from) || (to.isValid() && day > to))
             continue;
-        matching << e;
+        Json sent = e;
+        sent.erase(kPrimaryMark);
+        matching << std::move(sent);
     }
     Json entries = Json::array();
     for (int i = page * size; i < matching.size() && i < (page + 1) * size; ++i)
@@ -201,9 +238,15 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
     using namespace sample_marks_reports_detail;
     const QString grade = r.field(QStringLiteral("Grade"));
     const QString term = r.field(QStringLiteral("Term"));
-    if (grade != "10" && grade != "11" && grade != "12")
+    // The high school's senior grades, or the primary school's grades 1 to 7 for its teachers.
+    const bool primarySchool = asksForPrimary(r.field(QStringLiteral("TeacherId")));
+    const int g = grade.toInt();
+    const bool known = primarySchool ? g >= 1 && g <= 7 : g >= 10 && g <= 12;
+    if (!known)
         return StandInReply::json(ok(Json{{"subjects", Json::array()}, {"learners", Json::array()}, {"analytics", Json::object()}}));
-    const Json &names = m_seed["learners"];
+    const Json &seedOf = primarySchool ? primary() : m_seed;
+    const Json &names = memberOf(seedOf, "learners");
+    const Json &subjectList = memberOf(seedOf, "subjects");
     Json learners = Json::array();
     int atRisk = 0, missing = 0;
     double total = 0;
@@ -212,7 +255,7 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
         Json subjects = Json::object();
         double sum = 0;
         int n = 0;
-        for (const Json &s : m_seed["subjects"]) {
+        for (const Json &s : subjectList) {
             const QString id = text(s["SubjectId"]);
             const uint h = seed(grade + term + full + id);
             const bool has = h % 11 != 0;
@@ -235,7 +278,7 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
                        {"atRiskCount", atRisk},
                        {"missingMarksCount", missing},
                        {"totalLearners", int(names.size())}};
-    return StandInReply::json(ok(Json{{"subjects", m_seed["subjects"]}, {"learners", learners}, {"analytics", Json{{"summary", summary}}}}));
+    return StandInReply::json(ok(Json{{"subjects", subjectList}, {"learners", learners}, {"analytics", Json{{"summary", summary}}}}));
 }
 
 StandInReply SampleMarksReports::classStatus(const StandInRequest &r) {
@@ -243,7 +286,7 @@ StandInReply SampleMarksReports::classStatus(const StandInRequest &r) {
     const QString teacher = r.field(QStringLiteral("TID"));
     const bool noRegister = r.field(QStringLiteral("ExcludeRegKlas")) == "1";
     Json classes = Json::array();
-    for (const Json &c : m_seed["classStatus"]) {
+    for (const Json &c : memberOf(asksForPrimary(teacher) ? primary() : m_seed, "classStatus")) {
         if ((!teacher.isEmpty() && text(c["teacherId"]) != teacher) || (noRegister && text(c["regKlas"]) == "1"))
             continue;
         classes.push_back(c);

@@ -1,8 +1,9 @@
 #pragma once
 // The sample school's marks reports: a subject's mark list for export, the marks audit log with
 // undo, the grade's marks with analytics, the classes' marks status and one learner's report card
-// with a generated PDF document. Seeded from "marks/reports.json"; marks are made up the same way
-// every run, the audit log lives in memory for the run.
+// with a generated PDF document. Seeded from "marks/reports.json" (the primary school's teachers get
+// its "primary" block); marks are made up the same way every run, the audit log lives in memory for
+// the run.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -29,6 +30,8 @@ private:
     StandInReply analytics(const StandInRequest &r);
     StandInReply classStatus(const StandInRequest &r);
     const Json &cardOf(const StandInRequest &r) const;
+    const Json &primary() const;
+    bool asksForPrimary(const QString &teacherId) const;
     StandInReply reportCard(const StandInRequest &r);
     StandInReply generatePdf(const StandInRequest &r, const QString &origin);
 
