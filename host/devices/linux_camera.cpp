@@ -4,10 +4,11 @@
 #include <QCameraDevice>
 #include <QMediaDevices>
 #include <QPointer>
-#include <qcoro/qcorosignal.h>
+#include <QScopeGuard>
 
 #include "devices/linux_camera_dialog.h"
 #include "plugins/plugin_error.h"
+#include "ui/dialog_closed.h"
 
 bool LinuxCamera::isAvailable() const { return !QMediaDevices::videoInputs().isEmpty(); }
 
@@ -18,11 +19,10 @@ QCoro::Task<CapturedImage> LinuxCamera::takePicture() {
     QCameraDevice device = QMediaDevices::defaultVideoInput();
     if (device.isNull())
         device = inputs.first();
-    QPointer dialog = new CameraPictureDialog(QApplication::activeWindow());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer dialog = new CameraPictureDialog(QApplication::activeWindow());
+    const auto dropDialog = qScopeGuard([dialog] { delete dialog.data(); });
     dialog->startCamera(device);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await dialogClosed(dialog);
     if (result != QDialog::Accepted || !dialog)
         co_return CapturedImage{};
     co_return CapturedImage{dialog->picture(), QStringLiteral("image/jpeg")};

@@ -5,10 +5,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
-#include <qcoro/qcorosignal.h>
 
 #include "plugins/plugin_error.h"
+#include "ui/dialog_closed.h"
 
 QList<PickedFile> LinuxFilePicker::readPicked(const QStringList &paths, bool withData, qint64 maxBytes) {
     QList<PickedFile> files;
@@ -29,9 +30,9 @@ QList<PickedFile> LinuxFilePicker::readPicked(const QStringList &paths, bool wit
 }
 
 QCoro::Task<QList<PickedFile>> LinuxFilePicker::pickFiles(FilePickRequest request) {
-    QPointer dialog = new QFileDialog(QApplication::activeWindow(), request.dialogTitle,
-                                      QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer dialog = new QFileDialog(QApplication::activeWindow(), request.dialogTitle,
+                                            QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
+    const auto dropDialog = qScopeGuard([dialog] { delete dialog.data(); });
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(request.allowMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (!request.allowedExtensions.isEmpty()) {
@@ -40,8 +41,7 @@ QCoro::Task<QList<PickedFile>> LinuxFilePicker::pickFiles(FilePickRequest reques
             patterns << QStringLiteral("*.") + ext;
         dialog->setNameFilter(patterns.join(QLatin1Char(' ')));
     }
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await dialogClosed(dialog);
     if (result != QDialog::Accepted || !dialog)
         co_return QList<PickedFile>();
     co_return readPicked(dialog->selectedFiles(), request.withData, request.maxBytes);

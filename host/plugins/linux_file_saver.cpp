@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
-#include <qcoro/qcorosignal.h>
 
 #include "plugins/plugin_error.h"
+#include "ui/dialog_closed.h"
 
 QString LinuxFileSaver::safeBaseName(const QString &suggested) {
     QString name = suggested;
@@ -21,6 +23,12 @@ QString LinuxFileSaver::safeBaseName(const QString &suggested) {
     return name.isEmpty() ? QStringLiteral("file") : name;
 }
 
+QString LinuxFileSaver::withDefaultSuffix(const QString &path, const QStringList &allowedExtensions) {
+    if (allowedExtensions.isEmpty() || path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QLatin1Char('.') + allowedExtensions.first();
+}
+
 void LinuxFileSaver::writeAtomically(const QString &path, const QByteArray &bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
@@ -28,26 +36,43 @@ void LinuxFileSaver::writeAtomically(const QString &path, const QByteArray &byte
 }
 
 QCoro::Task<QString> LinuxFileSaver::saveFile(FileSaveRequest request) {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    QPointer dialog = new QFileDialog(QApplication::activeWindow(), request.dialogTitle,
-                                      folder + QLatin1Char('/') + safeBaseName(request.suggestedName));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    if (!request.allowedExtensions.isEmpty()) {
-        QStringList patterns;
-        for (const auto &ext : request.allowedExtensions)
-            patterns << QStringLiteral("*.") + ext;
-        dialog->setNameFilter(patterns.join(QLatin1Char(' ')));
-        dialog->setDefaultSuffix(request.allowedExtensions.first());
+    // The questions belong to the same window: a child of a dialog would go with it.
+    const QPointer<QWidget> window = QApplication::activeWindow();
+    QString start = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + QLatin1Char('/') + safeBaseName(request.suggestedName);
+    for (;;) {
+        const QPointer dialog = new QFileDialog(window, request.dialogTitle, start);
+        const auto dropDialog = qScopeGuard([dialog] { delete dialog.data(); });
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        // Replacing is asked about below, once the extension is on the name: a desktop's own dialog
+        // asks about the name as typed, and would let "report" replace "report.csv" unasked.
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+        if (!request.allowedExtensions.isEmpty()) {
+            QStringList patterns;
+            for (const auto &ext : request.allowedExtensions)
+                patterns << QStringLiteral("*.") + ext;
+            dialog->setNameFilter(patterns.join(QLatin1Char(' ')));
+        }
+        const int result = co_await dialogClosed(dialog);
+        if (result != QDialog::Accepted || !dialog)
+            co_return QString();
+        const QStringList chosen = dialog->selectedFiles();
+        if (chosen.isEmpty() || chosen.first().isEmpty())
+            co_return QString();
+        const QString path = withDefaultSuffix(chosen.first(), request.allowedExtensions);
+        if (QFileInfo::exists(path)) {
+            const QPointer ask = new QMessageBox(QMessageBox::Warning, request.dialogTitle,
+                                                 QStringLiteral("\u201c%1\u201d already exists. Do you want to replace it?").arg(QFileInfo(path).fileName()),
+                                                 QMessageBox::Yes | QMessageBox::No, window);
+            const auto dropAsk = qScopeGuard([ask] { delete ask.data(); });
+            ask->setDefaultButton(QMessageBox::No);
+            co_await dialogClosed(ask);
+            if (!ask || ask->clickedButton() != ask->button(QMessageBox::Yes)) {
+                start = path; // back to the dialog, to choose another name
+                continue;
+            }
+        }
+        writeAtomically(path, request.bytes);
+        co_return path;
     }
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (result != QDialog::Accepted || !dialog)
-        co_return QString();
-    const QStringList chosen = dialog->selectedFiles();
-    if (chosen.isEmpty())
-        co_return QString();
-    writeAtomically(chosen.first(), request.bytes);
-    co_return chosen.first();
 }

@@ -2,12 +2,14 @@
 #include "plugins/i_file_saver.h"
 
 // Asks for a place with the desktop's save dialog (not blocking the event loop) and writes the
-// bytes atomically.
+// bytes atomically; an existing file is replaced only when the user says so.
 class LinuxFileSaver : public IFileSaver {
 public:
     QCoro::Task<QString> saveFile(FileSaveRequest request) override;
     // The suggested name reduced to a plain base name: no folders, no "..", never empty.
     static QString safeBaseName(const QString &suggested);
+    // The chosen path with the first allowed extension added when it has none.
+    static QString withDefaultSuffix(const QString &path, const QStringList &allowedExtensions);
     // Writes bytes to path atomically; throws PluginError on failure.
     static void writeAtomically(const QString &path, const QByteArray &bytes);
 };

@@ -1,7 +1,12 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "devices/linux_audio.h"
@@ -113,6 +118,120 @@ TEST(LinuxFileSaver, WritesAtomicallyAndReportsFailure) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "%PDF-1.4");
     EXPECT_THROW(LinuxFileSaver::writeAtomically(dir.filePath("missing/sub/out.pdf"), "x"), PluginError);
+}
+
+namespace linux_plugins_test {
+// Stands in for the person in front of the desktop's dialogs: types `file` into a file dialog (or
+// cancels it when `file` is empty) and answers a question with `answer`, counting the questions.
+struct DialogHand {
+    QString file;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    int questions = 0;
+    QTimer timer;
+    DialogHand(QString f, QMessageBox::StandardButton a) : file(std::move(f)), answer(a) {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible())
+                    continue;
+                if (auto *d = qobject_cast<QFileDialog *>(w)) {
+                    if (file.isEmpty()) {
+                        d->reject();
+                        continue;
+                    }
+                    // Typed into the name field, as a person would (the file list fills in later).
+                    if (auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                        name->setText(file);
+                    else
+                        d->selectFile(file);
+                    QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+                } else if (auto *box = qobject_cast<QMessageBox *>(w)) {
+                    ++questions;
+                    box->button(answer)->click();
+                    if (answer == QMessageBox::No)
+                        file.clear(); // and then cancels
+                }
+            }
+        });
+        timer.start(20);
+    }
+};
+
+QByteArray contentsOf(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace linux_plugins_test
+
+// A file is saved under the name typed with the extension added; an existing one is replaced only
+// after one question, and a "no" goes back to the dialog (cancelled here). Before, no answer of the
+// dialog came back at all: waiting on a dialog deleted on close never ended.
+TEST(LinuxFileSaver, SavesWhereTheUserSaysAndAsksBeforeReplacingUnderTheAddedExtension) {
+    using linux_plugins_test::DialogHand;
+    using linux_plugins_test::contentsOf;
+    const struct {
+        const char *in;
+        const char *out;
+    } names[] = {{"/d/report", "/d/report.csv"}, {"/d/report.csv", "/d/report.csv"}, {"/d/report.v2", "/d/report.v2"}, {"", ""}};
+    for (const auto &c : names)
+        EXPECT_EQ(LinuxFileSaver::withDefaultSuffix(QString::fromLatin1(c.in), {QStringLiteral("csv"), QStringLiteral("txt")}),
+                  QString::fromLatin1(c.out))
+            << c.in;
+    EXPECT_EQ(LinuxFileSaver::withDefaultSuffix(QStringLiteral("/d/report"), {}), QStringLiteral("/d/report"));
+
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("report.csv"));
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    const auto save = [](const QByteArray &bytes) {
+        LinuxFileSaver saver;
+        return testutil::await(saver.saveFile({QStringLiteral("report.csv"), bytes, {QStringLiteral("csv")}, QStringLiteral("Save report")}));
+    };
+    {
+        DialogHand hand(dir.filePath(QStringLiteral("fresh")), QMessageBox::No);
+        EXPECT_EQ(save("fresh"), dir.filePath(QStringLiteral("fresh.csv")));
+        EXPECT_EQ(hand.questions, 0);
+        EXPECT_EQ(contentsOf(dir.filePath(QStringLiteral("fresh.csv"))), "fresh");
+    }
+    {
+        DialogHand hand(QString(), QMessageBox::No); // cancelled
+        EXPECT_EQ(save("nothing"), QString());
+    }
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        DialogHand hand(dir.filePath(QStringLiteral("report")), answer);
+        const QString saved = save("new");
+        EXPECT_EQ(hand.questions, 1);
+        EXPECT_EQ(saved, answer == QMessageBox::Yes ? existing : QString());
+        EXPECT_EQ(contentsOf(existing), answer == QMessageBox::Yes ? "new" : "old");
+    }
+}
+
+TEST(LinuxFilePicker, GivesTheFileChosenAndNothingWhenCancelled) {
+    using linux_plugins_test::DialogHand;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("note.pdf"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4");
+    }
+    LinuxFilePicker picker;
+    FilePickRequest request;
+    request.dialogTitle = QStringLiteral("Attach");
+    request.allowedExtensions = {QStringLiteral("pdf")};
+    request.withData = true;
+    {
+        DialogHand hand(path, QMessageBox::No);
+        const QList<PickedFile> got = testutil::await(picker.pickFiles(request));
+        ASSERT_EQ(got.size(), 1);
+        EXPECT_EQ(got.first().bytes, "%PDF-1.4");
+    }
+    {
+        DialogHand hand(QString(), QMessageBox::No);
+        EXPECT_TRUE(testutil::await(picker.pickFiles(request)).isEmpty());
+    }
 }
 
 // A file over the caller's limit is described by its size on disk and not read: a sparse 400 MB file
