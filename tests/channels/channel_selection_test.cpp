@@ -320,6 +320,29 @@ TEST_F(ChannelSelectionTest, AMenuRetryForThePreviousSchoolDoesNotReplaceTheNewS
     EXPECT_FALSE(KvStore::instance().contains(ChannelController::menuCacheKey("601", "1")));
 }
 
+// The menu holds entries granted to the user: it goes at sign-out, and one still out then is
+// neither shown to the next user nor kept as the school's offline copy.
+TEST_F(ChannelSelectionTest, TheLastUsersMenuGoesAtSignOutAndALateOneIsDropped) {
+    auto &channels = start();
+    auto &users = Di::find<UserController>();
+    backend.reply("getUserMenu", Json{{"success", true}, {"data", Json::array({Json{{"ID", "1"}, {"Naam", "Granted to 1001"}}})}});
+    await(channels.addSelectedChannel(ChannelsModel::fromJson(school("601", "1"))));
+    ASSERT_EQ(channels.channelMenu.get().size(), 1);
+    users.clearLoginData();
+    EXPECT_TRUE(channels.channelMenu.get().isEmpty());
+
+    users.sessionUser.set(UserModel::fromJson(user()));
+    users.isLoggedIn.set(true);
+    backend.delay("getUserMenu", 300);
+    auto late = channels.fetchMenu();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getUserMenu") > 1; }, 5000));
+    users.clearLoginData();
+    await(std::move(late));
+    backend.delay("getUserMenu", 0);
+    EXPECT_TRUE(channels.channelMenu.get().isEmpty());
+    EXPECT_FALSE(KvStore::instance().contains(ChannelController::menuCacheKey("601", "1")));
+}
+
 // Signing out while a school is being entered or joined: the sign-in screen stays, nothing more is
 // loaded for the last user and no "joined" message is shown to the next one.
 TEST_F(ChannelSelectionTest, ASchoolSwitchOrJoinOvertakenBySignOutOpensNothing) {

@@ -189,9 +189,11 @@ void ChannelController::onInit() {
 
 void ChannelController::forgetUserLists() {
     ++m_signOuts; // a school list still out is the last user's: neither kept nor stored
+    ++m_menuAsked; // so is a menu (it holds entries granted to that user)
     m_listsUser.clear();
     userChannels.set({});
     joinChannels.set({});
+    channelMenu.set({});
     // What the last user looked up in the school's directory is not the next one's to see.
     clearDirectory();
     refreshGroups({QStringLiteral("user_channels"), QStringLiteral("join_channels"), QStringLiteral("switch_channels")});

@@ -224,7 +224,7 @@ private:
     bool m_searchAgain = false;  // a new search was asked for while one ran
     quint64 m_switchesAsked = 0; // calls of addSelectedChannel so far
     quint64 m_infoAsked = 0;     // calls of fetchChannelInfo so far
-    quint64 m_menuAsked = 0;     // calls of fetchMenu so far
+    quint64 m_menuAsked = 0;     // calls of fetchMenu and sign-outs so far
     quint64 m_signOuts = 0;      // calls of forgetUserLists so far
     QString m_listsUser;         // whose schools userChannels and joinChannels hold ("" for none)
 };
