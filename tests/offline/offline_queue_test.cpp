@@ -448,6 +448,9 @@ TEST_F(OfflineQueue, SentWithoutReplyWaitsForTheUser) {
              });
          }, true},
         {"unreadable reply", [this] { backend.replyRaw("addHomework", 200, "{\"success\": tr", "application/json"); }, true},
+        {"text instead of JSON", [this] {
+             backend.replyRaw("addHomework", 200, "<br />\n<b>Warning</b>: Undefined index: due in homework.php<br />\n{\"success\":true}", "text/html");
+         }, true},
         {"connection refused", [] { Settings::setOverride("primary_host", "http://127.0.0.1:1"); }, false},
     };
     for (const Case &c : cases) {

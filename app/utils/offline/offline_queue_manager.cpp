@@ -570,6 +570,11 @@ QCoro::Task<Json> OfflineQueueManager::executeOperation(QueuedOperation op) {
             // with no reply.
             co_return Json{{"success", false}, {"error", "The server did not confirm the change"}, {"outcomeUnknown", true}};
         case GatewayReply::Kind::Refused:
+            // Text that is not JSON (a server warning printed before the reply, a page of the web
+            // server) says nothing of what was done: it waits for the user like a send with no
+            // reply rather than being sent again.
+            if (r.refusedReply.is_null())
+                co_return Json{{"success", false}, {"error", refusalText(r.value)}, {"outcomeUnknown", true}};
             // A refusal is not a delivery: the record stays for the user to see.
             co_return Json{{"success", false}, {"error", refusalText(r.value)}};
         case GatewayReply::Kind::Queued:
