@@ -6,7 +6,8 @@
 
 enum class LaunchMode { PlatformDefault, ExternalApplication };
 
-// The one rule every launcher applies: http/https with a host, mailto, tel.
+// The one rule every launcher applies: http/https with a host, mailto (with no fields but to, cc,
+// bcc, subject and body), tel.
 bool isLaunchableUrl(const QUrl &url);
 
 class IUrlLauncher {
