@@ -12,13 +12,34 @@
 #include <QMediaRecorder>
 #include <algorithm>
 #include <chrono>
-#include <qcoro/qcorosignal.h>
+#include <memory>
 
+#include "core/async.h"
 #include "plugins/plugin_error.h"
 
 namespace linux_audio_detail {
 // How long a source may take to load before playing it counts as failed.
 constexpr auto kLoadTimeout = std::chrono::seconds(15);
+// How long a recording may take to be finished (its file written out) once it is stopped.
+constexpr int kStopSteps = 20;
+constexpr auto kStopStep = std::chrono::milliseconds(250);
+
+// Waits until `obj` emits `signal` or `wait` has passed. The wait is on a latch of our own that
+// fires once: a signal awaited with a time-out of its own can resume its waiter a second time
+// when the two come together.
+template <class Obj, class Signal>
+QCoro::Task<> changeOrTimeout(Obj *obj, Signal signal, std::chrono::milliseconds wait) {
+    auto latch = std::make_unique<async_detail::Latch>();
+    QObject::connect(obj, signal, latch.get(), [l = latch.get()] { l->fire(); });
+    co_await async_detail::waitLatch(latch.get(), int(wait.count()));
+}
+
+// Waits, boundedly, until the recorder has finished what it was recording; false when it has not.
+QCoro::Task<bool> recorderStopped(QPointer<QMediaRecorder> recorder) {
+    for (int i = 0; i < kStopSteps && recorder && recorder->recorderState() != QMediaRecorder::StoppedState; ++i)
+        co_await changeOrTimeout(recorder.data(), &QMediaRecorder::recorderStateChanged, kStopStep);
+    co_return recorder && recorder->recorderState() == QMediaRecorder::StoppedState;
+}
 } // namespace linux_audio_detail
 
 LinuxAudioPlayer::LinuxAudioPlayer() = default;
@@ -71,7 +92,8 @@ QCoro::Task<> LinuxAudioPlayer::play(QUrl source, double volume) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             throw PluginError(PluginError::kFailed, QStringLiteral("the sound did not load in time"));
-        co_await qCoro(player.data(), &QMediaPlayer::mediaStatusChanged, std::min(left, std::chrono::milliseconds(250)));
+        co_await linux_audio_detail::changeOrTimeout(player.data(), &QMediaPlayer::mediaStatusChanged,
+                                                     std::min(left, std::chrono::milliseconds(250)));
     }
     player->play();
 }
@@ -114,8 +136,12 @@ QCoro::Task<bool> LinuxRecorder::start(QString filePath) {
         m_session->setAudioInput(m_input.get());
         m_session->setRecorder(m_recorder.get());
     }
-    if (m_recorder->recorderState() != QMediaRecorder::StoppedState)
+    if (m_recorder->recorderState() != QMediaRecorder::StoppedState) {
+        // A recording still being finished would take no new one: it ends first.
         m_recorder->stop();
+        if (!co_await linux_audio_detail::recorderStopped(m_recorder.get()) || !m_recorder)
+            co_return false;
+    }
     QMediaFormat format(QMediaFormat::Mpeg4Audio);
     format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
     m_recorder->setMediaFormat(format);
@@ -130,16 +156,16 @@ QCoro::Task<QString> LinuxRecorder::stop() {
     if (!m_recorder || m_recorder->recorderState() == QMediaRecorder::StoppedState)
         co_return QString();
     QPointer<QMediaRecorder> recorder(m_recorder.get());
+    const QString asked = m_path; // a recording started meanwhile has a path of its own
     recorder->stop();
-    // The file is complete once the recorder reports it has stopped.
-    for (int i = 0; i < 20 && recorder && recorder->recorderState() != QMediaRecorder::StoppedState; ++i)
-        co_await qCoro(recorder.data(), &QMediaRecorder::recorderStateChanged, std::chrono::milliseconds(250));
-    if (!recorder)
+    // The file is complete once the recorder reports it has stopped; one not finished in time
+    // cannot be played and is not given as a recording.
+    if (!co_await linux_audio_detail::recorderStopped(recorder))
         co_return QString();
     // The recorder may add its own extension to the path it was given.
     QString written = recorder->actualLocation().toLocalFile();
     if (written.isEmpty())
-        written = m_path;
+        written = asked;
     if (recorder->error() != QMediaRecorder::NoError || !QFileInfo(written).isFile() || QFileInfo(written).size() == 0)
         co_return QString();
     co_return written;
