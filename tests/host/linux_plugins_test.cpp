@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/linux_audio.h"
+#include "plugins/desktop_opener.h"
 #include "plugins/linux_browser.h"
 #include "plugins/linux_connectivity.h"
 #include "plugins/linux_file_picker.h"
@@ -66,6 +67,42 @@ TEST(LinuxUrlLauncher, OpensOnlyWebMailAndPhoneAddresses) {
         const auto before = opened.urls.size();
         EXPECT_EQ(testutil::await(launcher.launch(url, LaunchMode::ExternalApplication)), c.accepted) << c.url;
         EXPECT_EQ(opened.urls.size() - before, c.accepted ? 1 : 0) << c.url;
+    }
+}
+
+// A mail or phone address goes to the desktop only when its settings name an application for it
+// (the desktop starts nothing for one without and still says it opened it); web pages always do,
+// and a desktop that cannot be asked is left to answer for itself.
+TEST(DesktopOpener, MailAndPhoneAddressesNeedAnApplication) {
+    const struct {
+        const char *url;
+        std::optional<QString> handler;
+        bool asked, opened;
+    } cases[] = {
+        {"mailto:office@school.example", QStringLiteral("thunderbird.desktop"), true, true},
+        {"mailto:office@school.example", QString(), true, false},
+        {"tel:+27123456789", QString(), true, false},
+        {"TEL:+27123456789", QStringLiteral("phone.desktop"), true, true},
+        {"tel:+27123456789", std::nullopt, true, true},
+        {"https://school.example", QString(), false, true},
+    };
+    for (const auto &c : cases) {
+        QStringList asked;
+        QList<QUrl> opened;
+        const DesktopOpener open = systemDesktopOpener(
+            [&](const QString &mime) {
+                asked << mime;
+                return c.handler;
+            },
+            [&](const QUrl &u) {
+                opened << u;
+                return true;
+            });
+        EXPECT_EQ(open(QUrl(QString::fromLatin1(c.url))), c.opened) << c.url;
+        EXPECT_EQ(opened.size(), c.opened ? 1 : 0) << c.url;
+        EXPECT_EQ(asked.isEmpty(), !c.asked) << c.url;
+        if (c.asked && !asked.isEmpty())
+            EXPECT_EQ(asked.first(), QStringLiteral("x-scheme-handler/") + QUrl(QString::fromLatin1(c.url)).scheme().toLower());
     }
 }
 
