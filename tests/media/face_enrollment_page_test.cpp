@@ -21,7 +21,7 @@ class FakeEnroller : public FaceEnroller {
 public:
     QCoro::Task<> init() override { co_return; }
     bool modelReady() const override { return model; }
-    bool isEnrolled(qint64 id) const override { return enrolled.contains(id); }
+    QSet<qint64> enrolledLearners() const override { return enrolled; }
     QCoro::Task<bool> enrollFromPhoto(qint64 id, qint64 sid, QString url) override {
         calls << QStringLiteral("%1@%2 %3").arg(id).arg(sid).arg(url);
         if (onEnroll)

@@ -111,11 +111,14 @@ QCoro::Task<> FaceEnrollmentService::storeEmbedding(qint64 learnerId, qint64 sid
     co_return;
 }
 
-bool FaceEnrollmentService::isEnrolled(qint64 learnerId) {
+bool FaceEnrollmentService::isEnrolled(qint64 learnerId) { return enrolledLearners().contains(learnerId); }
+
+QSet<qint64> FaceEnrollmentService::enrolledLearners() {
+    QSet<qint64> out;
     for (const FaceEmbeddingModel &r : FaceEmbeddingStore::all())
-        if (r.personId == learnerId && r.personType == QLatin1String("learner"))
-            return true;
-    return false;
+        if (r.personType == QLatin1String("learner"))
+            out.insert(r.personId);
+    return out;
 }
 
 QCoro::Task<> FaceEnrollmentService::fullSync() { co_await m_sync.sync(); }

@@ -4,6 +4,7 @@
 // face record (at most 5, newest last) and starts uploading the record. Every failure ends in
 // false with one console line.
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -18,6 +19,8 @@ public:
     QCoro::Task<bool> enrollFromPhoto(qint64 learnerId, qint64 sid, QString photoUrl);
     // Any record of this learner at any school.
     static bool isEnrolled(qint64 learnerId);
+    // The learners with a record at any school, from one reading of the box.
+    static QSet<qint64> enrolledLearners();
     QCoro::Task<> fullSync();
     // False until init has loaded the face model (and after a failed init).
     bool modelReady() const { return m_embeddings.isInitialized(); }

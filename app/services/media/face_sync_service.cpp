@@ -1,5 +1,7 @@
 #include "services/media/face_sync_service.h"
 
+#include <QHash>
+
 #include "core/clock.h"
 #include "core/console.h"
 #include "models/record_fields.h"
@@ -163,6 +165,17 @@ QCoro::Task<int> FaceSyncService::downloadEmbeddings() {
     int items = 0;
     if (data.is_array()) {
         items = int(data.size());
+        // The box is read once: looking each person up would read (and decrypt) every record for
+        // every item of the download.
+        const auto keyOf = [](qint64 person, qint64 school, const QString &type) {
+            return QString::number(person) + QLatin1Char('|') + QString::number(school) + QLatin1Char('|') + type;
+        };
+        QHash<QString, FaceEmbeddingModel> held;
+        for (FaceEmbeddingModel &r : FaceEmbeddingStore::all()) {
+            const QString key = keyOf(r.personId, r.sid, r.personType);
+            if (!held.contains(key)) // the first in box order, as a look-up would find
+                held.insert(key, std::move(r));
+        }
         for (const Json &item : data) {
             if (!item.is_object())
                 continue;
@@ -188,8 +201,9 @@ QCoro::Task<int> FaceSyncService::downloadEmbeddings() {
                               QString::number(personId) + QStringLiteral(" — ") + QString::fromUtf8(e.what()));
                 continue;
             }
-            std::optional<FaceEmbeddingModel> local = FaceEmbeddingStore::find(personId, sid, personType);
-            if (!local) {
+            const QString key = keyOf(personId, sid, personType);
+            const auto found = held.find(key);
+            if (found == held.end()) {
                 FaceEmbeddingModel added;
                 added.personId = personId;
                 added.sid = sid;
@@ -199,13 +213,14 @@ QCoro::Task<int> FaceSyncService::downloadEmbeddings() {
                 added.syncStatus = QStringLiteral("synced");
                 added.personType = personType;
                 FaceEmbeddingStore::add(added);
+                held.insert(key, added);
                 ++merged;
-            } else if (enrolledAt > local->enrolledAt) {
-                local->embeddings = embeddings;
-                local->source = source;
-                local->enrolledAt = enrolledAt;
-                local->syncStatus = QStringLiteral("synced");
-                FaceEmbeddingStore::save(*local);
+            } else if (FaceEmbeddingModel &local = *found; enrolledAt > local.enrolledAt) {
+                local.embeddings = embeddings;
+                local.source = source;
+                local.enrolledAt = enrolledAt;
+                local.syncStatus = QStringLiteral("synced");
+                FaceEmbeddingStore::save(local);
                 ++merged;
             }
         }

@@ -36,7 +36,7 @@ class ServiceEnroller : public FaceEnroller {
 public:
     QCoro::Task<> init() override { co_await m_service.init(); }
     bool modelReady() const override { return m_service.modelReady(); }
-    bool isEnrolled(qint64 learnerId) const override { return FaceEnrollmentService::isEnrolled(learnerId); }
+    QSet<qint64> enrolledLearners() const override { return FaceEnrollmentService::enrolledLearners(); }
     QCoro::Task<bool> enrollFromPhoto(qint64 learnerId, qint64 sid, QString photoUrl) override {
         const bool ok = co_await m_service.enrollFromPhoto(learnerId, sid, photoUrl);
         co_return ok;
@@ -333,8 +333,9 @@ QCoro::Task<> FaceEnrollmentPage::loadLearners() {
         if (!alive)
             co_return;
         m_modelMissing = !enroller->modelReady();
+        const QSet<qint64> enrolled = enroller->enrolledLearners();
         for (const LearnersModal &l : m_learners)
-            if (const auto id = face_enrollment_page_detail::wholeNumber(l.id); id && enroller->isEnrolled(*id))
+            if (const auto id = face_enrollment_page_detail::wholeNumber(l.id); id && enrolled.contains(*id))
                 m_statuses[l.id] = EnrollStatus::Enrolled;
         recountEnrolled();
     } catch (const std::exception &e) {

@@ -5,6 +5,7 @@
 // the page then says so instead of claiming success.
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -26,7 +27,8 @@ public:
     virtual QCoro::Task<> init() = 0;
     // False when the face model could not be loaded: every enrolment then fails.
     virtual bool modelReady() const = 0;
-    virtual bool isEnrolled(qint64 learnerId) const = 0;
+    // The learners with face data at any school (read once for a whole list).
+    virtual QSet<qint64> enrolledLearners() const = 0;
     virtual QCoro::Task<bool> enrollFromPhoto(qint64 learnerId, qint64 sid, QString photoUrl) = 0;
     virtual QCoro::Task<> fullSync() = 0;
     virtual QCoro::Task<> dispose() = 0;
