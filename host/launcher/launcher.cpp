@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <cstdio>
+#include <optional>
 
 #include "host_arguments.h"
 #include "host_launch.h"
@@ -25,7 +26,9 @@ void fail(const QString &message) {
 
 // One copy of the program per user data folder: two would share the stores and the offline write
 // queue and send each other's queued writes again. The lock is held for the whole run; one left
-// behind by a copy that ended without releasing it names a process that is gone and is taken over.
+// behind by a copy that ended without releasing it names a process that is gone and is taken over,
+// and so is one that names no one (empty or cut short by a power cut before it reached the disk):
+// a running copy also holds the file with a lock of the system's, which the take-over respects.
 // False only when another running copy holds it; a lock that cannot be made at all (a folder that
 // cannot be written) does not stop the program.
 bool takeInstanceLock(QLockFile &lock) {
@@ -33,8 +36,11 @@ bool takeInstanceLock(QLockFile &lock) {
     lock.setStaleLockTime(0);
     if (lock.tryLock(0))
         return true;
-    if (lock.error() == QLockFile::LockFailedError)
-        return false;
+    if (lock.error() == QLockFile::LockFailedError) {
+        qint64 pid = 0;
+        QString host, appName;
+        return !lock.getLockInfo(&pid, &host, &appName) && lock.removeStaleLockFile() && lock.tryLock(0);
+    }
     fail(QStringLiteral("the lock file %1 could not be made; starting without it").arg(lock.fileName()));
     return true;
 }
@@ -75,11 +81,14 @@ int runLauncher(int argc, char **argv) {
     QApplication::setApplicationName(QStringLiteral("Quorvale"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVALE_VERSION "+%1").arg(QUORVALE_BUILD_NUMBER));
     QApplication::setDesktopFileName(QStringLiteral("quorvale"));
+    // Made before the application object so that it is let go after it: the stores finish their
+    // last writes as the application ends, and a copy started meanwhile must not open them yet.
+    std::optional<QLockFile> instanceLock;
     QApplication app(argc, argv);
 
     // Before any module is loaded: the modules open the stores.
-    QLockFile instanceLock(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/instance.lock"));
-    if (!launcher_detail::takeInstanceLock(instanceLock)) {
+    instanceLock.emplace(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/instance.lock"));
+    if (!launcher_detail::takeInstanceLock(*instanceLock)) {
         launcher_detail::sayAlreadyRunning();
         return kAlreadyRunningExitCode;
     }

@@ -169,6 +169,17 @@ TEST(HostProcess, ASecondCopyOnTheSameDataFolderSaysSoAndEnds) {
     EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
     EXPECT_TRUE(next.out.contains("module-frame-ms ")) << next.out.toStdString();
     EXPECT_FALSE(next.err.contains("already running")) << next.err.toStdString();
+
+    // So is a lock that names no one (the power went before it reached the disk).
+    for (const QByteArray &left : {QByteArray(), QByteArray("12")}) {
+        QFile cut(lockFile);
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cut.write(left);
+        cut.close();
+        const HostRun after = runHostProgram(program, {}, true, home.path());
+        EXPECT_EQ(after.exitCode, 0) << left.toStdString() << after.err.toStdString();
+        EXPECT_FALSE(after.err.contains("already running")) << after.err.toStdString();
+    }
 }
 
 // The executable is what the first frame waits for: it needs Qt Widgets and nothing more (no
