@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -11,6 +12,7 @@
 
 #include "core/console.h"
 #include "stores/box_cipher.h"
+#include "stores/kv_file.h"
 
 namespace box_db_detail {
 struct State {
@@ -83,6 +85,16 @@ void execText(QSqlQuery &q, const QString &sql, const QString &what, const QStri
     if (!q.exec(sql))
         throw BoxError(QStringLiteral("Box \"%1\": %2 failed: %3").arg(box, what, q.lastError().text()));
 }
+
+// A file that is not a database, or a damaged one: SQLite's SQLITE_NOTADB and SQLITE_CORRUPT.
+class UnreadableFile : public BoxError {
+public:
+    using BoxError::BoxError;
+};
+bool isUnreadableFile(const QSqlError &e) {
+    const QString code = e.nativeErrorCode();
+    return code == QLatin1String("26") || code == QLatin1String("11");
+}
 } // namespace box_db_detail
 
 // ---- Box ----
@@ -114,8 +126,14 @@ void Box::openConnection() {
     try {
         QSqlDatabase db = QSqlDatabase::database(conn, false);
         QSqlQuery q(db);
-        // Write-ahead log: a crash never corrupts the file, and a write costs no full sync.
-        box_db_detail::execText(q, QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("setup"), m_name);
+        // Write-ahead log: a crash never corrupts the file, and a write costs no full sync. The
+        // first statement reads the file: one that is not a database (or is damaged) is told apart.
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
+            const QString text = QStringLiteral("Box \"%1\": setup failed: %2").arg(m_name, q.lastError().text());
+            if (box_db_detail::isUnreadableFile(q.lastError()))
+                throw box_db_detail::UnreadableFile(text);
+            throw BoxError(text);
+        }
         box_db_detail::execText(q, QStringLiteral("PRAGMA synchronous=NORMAL"), QStringLiteral("setup"), m_name);
         box_db_detail::execText(q, QStringLiteral("CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value TEXT NOT NULL)"),
                  QStringLiteral("setup"), m_name);
@@ -406,7 +424,18 @@ std::shared_ptr<Box> BoxDb::openBox(const QString &name, const BoxOptions &optio
     }
     QDir().mkpath(folder());
     std::shared_ptr<Box> box(new Box(name, box_db_detail::fileFor(name), options.encryptionKey));
-    box->openConnection();
+    try {
+        box->openConnection();
+    } catch (const box_db_detail::UnreadableFile &e) {
+        // Kept aside for whoever can recover it; the box starts again empty instead of failing at
+        // every start of the program.
+        const QString aside = KvFile::moveAside(box->filePath());
+        if (aside.isEmpty())
+            throw;
+        Console::line(QStringLiteral("⚠️ Box \"%1\" could not be read (%2); moved aside as %3 and started empty")
+                          .arg(name, e.message(), QFileInfo(aside).fileName()));
+        box->openConnection();
+    }
     s.open.insert(id, box);
     // Boxes hold SQL connections, which must close while Qt is still up, not in static destructors.
     static const bool closeAtExit = [] {

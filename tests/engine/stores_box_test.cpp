@@ -250,6 +250,29 @@ TEST_F(BoxDbTest, DeleteFromDiskRemovesTheFile) {
     EXPECT_FALSE(BoxDb::boxExists("offlineMetadata"));
 }
 
+// A box file that is not a database (overwritten, damaged) is kept aside and the box starts empty,
+// instead of failing at every start.
+TEST_F(BoxDbTest, AnUnreadableFileIsMovedAsideAndTheBoxStartsEmpty) {
+    auto box = BoxDb::openBox("pending");
+    box->put("k", 1);
+    const QString file = box->filePath();
+    box->close();
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(8192, 'x'));
+    }
+    QFile::remove(file + "-wal");
+    QFile::remove(file + "-shm");
+    auto fresh = BoxDb::openBox("pending");
+    EXPECT_TRUE(fresh->isEmpty());
+    fresh->put("k", 2);
+    EXPECT_EQ(fresh->get("k"), Json(2));
+    QFile aside(file + ".corrupt-1");
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), QByteArray(8192, 'x'));
+}
+
 TEST_F(BoxDbTest, BadNamesAreRefused) {
     for (const QString &name : {QString(), QString("../escape"), QString("a b"), QString("x/y"), QString("box;drop"),
                                 QString(65, 'a')}) {
