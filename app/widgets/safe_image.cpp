@@ -46,13 +46,8 @@ bool isWebAddress(const QUrl &url) {
     return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
 }
 
-// Decodes picture bytes, at `size` when given (one side 0 keeps the ratio). `format` (a file's
-// suffix) makes the reader take that format's decoder at once; otherwise every image-format plug-in
-// is loaded to ask whether it knows the bytes.
-QPixmap decode(QIODevice *device, QSize size, const QByteArray &format = {}) {
-    QImageReader reader(device, format);
-    if (!format.isEmpty())
-        reader.setAutoDetectImageFormat(false);
+// Sets the reader to decode at `size` when given (one side 0 keeps the ratio), turned upright.
+void prepare(QImageReader &reader, QSize size) {
     reader.setAutoTransform(true);
     const QSize natural = reader.size();
     if (size.width() > 0 || size.height() > 0) {
@@ -65,14 +60,27 @@ QPixmap decode(QIODevice *device, QSize size, const QByteArray &format = {}) {
         if (size.width() > 0 && size.height() > 0)
             reader.setScaledSize(size);
     }
+}
+
+// Decodes picture bytes, at `size` when given. `format` (a file's suffix) makes the reader take that
+// format's decoder at once; otherwise every image-format plug-in is loaded to ask whether it knows
+// the bytes.
+QPixmap decode(QIODevice *device, QSize size, const QByteArray &format = {}) {
+    QImageReader reader(device, format);
+    if (!format.isEmpty())
+        reader.setAutoDetectImageFormat(false);
+    prepare(reader, size);
     return QPixmap::fromImageReader(&reader);
 }
 
-QPixmap decodeBytes(const QByteArray &bytes, QSize size = {}) {
-    QByteArray copy = bytes;
-    QBuffer buf(&copy);
-    buf.open(QIODevice::ReadOnly);
-    return decode(&buf, size);
+// The same for bytes, as an image (any thread may decode one).
+QImage decodeImage(QByteArray bytes, QSize size) {
+    QBuffer buf(&bytes);
+    if (!buf.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buf);
+    prepare(reader, size);
+    return reader.read();
 }
 
 QWidget *defaultErrorDisplay() {
@@ -117,8 +125,13 @@ QCoro::Task<> fetchInto(QPointer<SafeImageView> view, QUrl url, bool viaCache) {
     if (!view)
         co_return;
     if (error.isEmpty()) {
+        // Decoded on a worker: a phone photo takes a tenth of a second or more, and a feed shows
+        // several at once (a picture in the disk cache arrives without a wait of its own).
         const QSize decodeSize(view->options().cacheWidth, view->options().cacheHeight);
-        const QPixmap pm = decodeBytes(bytes, decodeSize);
+        const QImage picture = co_await QtConcurrent::run(QThreadPool::globalInstance(), &decodeImage, std::move(bytes), decodeSize);
+        if (!view)
+            co_return;
+        const QPixmap pm = QPixmap::fromImage(picture);
         if (!pm.isNull()) {
             view->setPicture(pm, viaCache);
             co_return;
