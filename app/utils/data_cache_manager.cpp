@@ -67,15 +67,21 @@ QCoro::Task<> DataCacheManager::cacheData(Json data, QString key, QString school
                                             ttlMinutes, std::move(userId));
 }
 
-std::optional<CachedDataResult> DataCacheManager::getCachedData(const QString &key) {
+namespace data_cache_manager_detail {
+// An entry's stored text, empty when there is none.
+QByteArray storedText(const QString &key) {
+    const Json stored = KvStore::instance().value(key);
+    if (stored.is_null())
+        return {};
+    return stored.is_string() ? QByteArray::fromStdString(stored.get<std::string>()) : dumpJson(stored);
+}
+
+// The entry read from its text, its age as of `now`; none when it is not a cache entry.
+std::optional<CachedDataResult> entryOf(const QByteArray &text, const QDateTime &now) {
     try {
-        const Json stored = KvStore::instance().value(key);
-        if (stored.is_null())
-            return std::nullopt;
-        QByteArray text = stored.is_string() ? QByteArray::fromStdString(stored.get<std::string>()) : dumpJson(stored);
         if (text.isEmpty())
             return std::nullopt;
-        const auto entry = tryParseJson(text);
+        auto entry = tryParseJson(text);
         if (!entry || !entry->is_object())
             return std::nullopt;
         const Json &at = TypeUtil::field(*entry, "cached_at");
@@ -83,17 +89,51 @@ std::optional<CachedDataResult> DataCacheManager::getCachedData(const QString &k
         if (!cachedAt.isValid())
             return std::nullopt;
         CachedDataResult r;
-        r.data = TypeUtil::field(*entry, "data");
+        if (auto data = entry->find("data"); data != entry->end())
+            r.data = std::move(*data);
         r.ttlMinutes = int(TypeUtil::toInt(TypeUtil::field(*entry, "ttl_minutes")));
         if (const Json &user = TypeUtil::field(*entry, "user_id"); user.is_string())
             r.userId = jsonString(user);
-        const qint64 ageMs = cachedAt.msecsTo(Clock::now());
+        const qint64 ageMs = cachedAt.msecsTo(now);
         r.ageMinutes = ageMs / 60000; // cut toward zero
         r.isExpired = r.ageMinutes > r.ttlMinutes;
         return r;
     } catch (const std::exception &) {
         return std::nullopt;
     }
+}
+
+// From this size on an entry is parsed on the worker.
+constexpr qsizetype kLargeEntryBytes = 256 * 1024;
+
+QCoro::Task<std::optional<CachedDataResult>> parsed(QFuture<std::optional<CachedDataResult>> parsing) {
+    co_return co_await parsing;
+}
+QCoro::Task<std::optional<CachedDataResult>> ready(std::optional<CachedDataResult> entry) { co_return entry; }
+} // namespace data_cache_manager_detail
+
+std::optional<CachedDataResult> DataCacheManager::getCachedData(const QString &key) {
+    using namespace data_cache_manager_detail;
+    try {
+        return entryOf(storedText(key), Clock::now());
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+// Not itself a coroutine: the text is moved to the worker, never copied into a coroutine frame.
+QCoro::Task<std::optional<CachedDataResult>> DataCacheManager::getCachedDataOffThread(const QString &key) {
+    using namespace data_cache_manager_detail;
+    QByteArray text;
+    try {
+        text = storedText(key);
+    } catch (const std::exception &) {
+        return ready(std::nullopt);
+    }
+    const QDateTime now = Clock::now();
+    if (text.size() < kLargeEntryBytes)
+        return ready(entryOf(text, now));
+    return parsed(QtConcurrent::run(OffThreadReader::pool(), [t = std::move(text), now] { return entryOf(t, now); }));
 }
 
 QCoro::Task<> DataCacheManager::clearCachesByPrefix(QString prefix) {

@@ -41,6 +41,9 @@ public:
     // failed printing is a console line and leaves the last copy.
     static QCoro::Task<> storeWhenPrinted(QFuture<std::shared_ptr<PrintedCacheEntry>> printing, QString key);
     static std::optional<CachedDataResult> getCachedData(const QString &key);
+    // The same with a large entry (a school's list) parsed on the worker of large replies, so
+    // the window's thread only waits.
+    static QCoro::Task<std::optional<CachedDataResult>> getCachedDataOffThread(const QString &key);
     static QCoro::Task<> clearCachesByPrefix(QString prefix);
     // Removes every entry under the prefix, at once.
     static void removeByPrefix(const QString &prefix);

@@ -295,6 +295,8 @@ TEST_F(ConnectivityTest, CacheAgesAndWarnings) {
     EXPECT_TRUE(DataCacheManager::getCachedData("news_1"));
     KvStore::instance().setString("bad", "{not json");
     EXPECT_FALSE(DataCacheManager::getCachedData("bad"));
+    EXPECT_FALSE(testutil::await(DataCacheManager::getCachedDataOffThread("bad")));
+    EXPECT_FALSE(testutil::await(DataCacheManager::getCachedDataOffThread("none")));
 }
 
 TEST_F(ConnectivityTest, LargeListsAreCachedAsSmallOnesAre) {
@@ -303,7 +305,7 @@ TEST_F(ConnectivityTest, LargeListsAreCachedAsSmallOnesAre) {
     Clock::setManual(QDateTime(QDate(2026, 12, 17), QTime(9, 0)));
     Json large = Json::array();
     for (int i = 0; i < 600; ++i)
-        large.push_back(Json{{"id", i}, {"text", "line \"" + std::to_string(i) + "\"\n"}});
+        large.push_back(Json{{"id", i}, {"text", "line \"" + std::to_string(i) + "\"\n" + std::string(500, 'x')}});
     const std::tuple<const char *, Json, std::optional<QString>> cases[] = {
         {"small_1", Json::array({Json{{"id", 1}}}), std::nullopt},
         {"large_1", large, std::nullopt},
@@ -321,6 +323,13 @@ TEST_F(ConnectivityTest, LargeListsAreCachedAsSmallOnesAre) {
         EXPECT_EQ(r->data, data) << key;
         EXPECT_EQ(r->ttlMinutes, 45) << key;
         EXPECT_EQ(r->ageMinutes, 25) << key;
+        // Read on the worker (the large ones are), the entry is the same.
+        const auto off = testutil::await(DataCacheManager::getCachedDataOffThread(key));
+        ASSERT_TRUE(off) << key;
+        EXPECT_EQ(off->data, data) << key;
+        EXPECT_EQ(off->ttlMinutes, 45) << key;
+        EXPECT_EQ(off->ageMinutes, 25) << key;
+        EXPECT_EQ(off->userId, r->userId) << key;
         EXPECT_EQ(r->stalenessWarning().value_or(""), "This data may be outdated (cached 25 min ago)") << key;
         const Json entry = parseJson(QByteArray::fromStdString(KvStore::instance().value(key).get<std::string>()));
         EXPECT_EQ(entry["school_id"], "77") << key;

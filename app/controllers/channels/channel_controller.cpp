@@ -28,6 +28,9 @@
 #include "utils/urls.h"
 
 namespace channel_controller_detail {
+// A stored school list read into learners (on the worker when it is large).
+QList<LearnersModal> storedLearners(const Json &list) { return readList<LearnersModal>(list, "learners", OnBadItem::Skip); }
+
 const QString kChanSelected = QStringLiteral("SELECTED_CHANNEL");
 // Who chose the stored school: its role and links are that user's, never the next one's.
 const QString kChanSelectedUser = QStringLiteral("SELECTED_CHANNEL_USER");
@@ -1091,8 +1094,16 @@ QCoro::Task<QStringList> ChannelController::getLearnersList(QString search) {
             }
             // A failed or refused read is no list: the stored copy is offered as when offline, never replaced by an empty one.
         }
-        if (auto cached = kept ? DataCacheManager::getCachedData(key) : std::nullopt; cached && cached->data.is_array()) {
-            const QList<LearnersModal> list = readList<LearnersModal>(cached->data, key, OnBadItem::Skip);
+        std::optional<CachedDataResult> cached;
+        if (kept)
+            cached = co_await DataCacheManager::getCachedDataOffThread(key);
+        if (!alive || clears != m_directoryClears)
+            co_return QStringList{};
+        if (cached && cached->data.is_array()) {
+            const QList<LearnersModal> list =
+                co_await OffThreadReader::read(std::move(cached->data), &channel_controller_detail::storedLearners);
+            if (!alive || clears != m_directoryClears)
+                co_return QStringList{};
             if (asked == m_learnersAsked)
                 channelLearners.set(list);
             co_return learnerLabels(list);
@@ -1149,9 +1160,14 @@ QCoro::Task<LearnersModal> ChannelController::fetchLeerdersSpecific(QString code
         std::optional<LearnersModal> found = LearnersModal::byCode(code, {&held});
         if (!found || found->toelatingsnommer != code) {
             QList<LearnersModal> stored;
-            if (auto cached = DataCacheManager::getCachedData(learnersCacheKey(directorySchoolId(), QString()));
-                cached && cached->data.is_array())
-                stored = readList<LearnersModal>(cached->data, QStringLiteral("learners"), OnBadItem::Skip);
+            std::optional<CachedDataResult> cached =
+                co_await DataCacheManager::getCachedDataOffThread(learnersCacheKey(directorySchoolId(), QString()));
+            if (!alive || clears != m_directoryClears)
+                co_return LearnersModal{};
+            if (cached && cached->data.is_array())
+                stored = co_await OffThreadReader::read(std::move(cached->data), &channel_controller_detail::storedLearners);
+            if (!alive || clears != m_directoryClears)
+                co_return LearnersModal{};
             found = LearnersModal::byCode(code, {&held, &stored});
         }
         if (found) {

@@ -129,13 +129,15 @@ QCoro::Task<> LearnerController::fetchLearners() {
     if (!alive)
         co_return;
     if (fromCache) {
-        std::optional<CachedDataResult> cached = DataCacheManager::getCachedData(key);
+        std::optional<CachedDataResult> cached = co_await DataCacheManager::getCachedDataOffThread(key);
+        if (!alive || stale())
+            co_return;
         // The school's list as another user was given it is not this user's to see.
         if (cached && cached->userId && *cached->userId != UserController::signedInId())
             cached.reset();
         std::optional<QList<LearnersModal>> read;
         if (cached && cached->data.is_array())
-            read = co_await OffThreadReader::read(cached->data, &learner_controller_detail::readAll);
+            read = co_await OffThreadReader::read(std::move(cached->data), &learner_controller_detail::readAll);
         if (!alive || stale())
             co_return;
         if (read) {
