@@ -306,6 +306,16 @@ TEST_F(AccountingPagesTest, EditorSendsBalancedEntryAndKeepsInputOnFailure) {
     QTest::keyClicks(find<QLineEdit>(&editor, "journalCredit_2"), "99");
     EXPECT_EQ(find<QLabel>(&editor, "journalTotalCredit")->text(), "R 1500.00");
     EXPECT_FALSE(editor.saveButton()->options().disabled);
+    // A refused amount is not saved as nothing: the entry waits until it is mended or emptied.
+    find<QLineEdit>(&editor, "journalCredit_2")->clear();
+    QTest::keyClicks(find<QLineEdit>(&editor, "journalCredit_2"), "250,50");
+    EXPECT_EQ(find<QLabel>(&editor, "journalBalance")->text(), "✔ Entry is balanced");
+    EXPECT_TRUE(editor.saveButton()->options().disabled);
+    await(editor.save());
+    EXPECT_EQ(backend.count("acc_createJournalEntry"), 0);
+    find<QLineEdit>(&editor, "journalCredit_2")->clear();
+    QTest::keyClicks(find<QLineEdit>(&editor, "journalCredit_2"), "99");
+    EXPECT_FALSE(editor.saveButton()->options().disabled);
 
     backend.reply("acc_createJournalEntry", js(R"({"success":false,"desc":"Period closed"})"));
     await(editor.save());

@@ -197,7 +197,7 @@ TEST_F(ExemptionsPageTest, MeansTestShowsTheVerdictOnSuccessAndAnErrorOtherwise)
     calc.income()->setText("");
     await(calc.calculateMeansTest());
     EXPECT_EQ(backend.count("fees_calculateMeansTest"), 0);
-    for (const char *bad : {"1 500", "R1500", "abc"})
+    for (const char *bad : {"1 500", "R1500", "abc", "250000,50", "1,5", "-250000", "25,00,000"})
         EXPECT_EQ(MeansTestCalculator::incomeError(bad), "Please enter a valid number") << bad;
     EXPECT_EQ(MeansTestCalculator::dependentsError("2.5"), "Please enter a valid number");
 

@@ -22,12 +22,14 @@ namespace means_test_calculator_detail {
 const QColor kGrey(0x75, 0x75, 0x75);
 const QColor kDark(0x21, 0x21, 0x21);
 
+// An income: digits with a decimal point, commas only between groups of three ("250,000.50"). A
+// decimal comma ("250000,50") or a minus is refused rather than read as another amount.
 std::optional<Money> readIncome(const QString &text) {
-    static const QRegularExpression plain(QStringLiteral("^-?[0-9]{1,15}(\\.[0-9]+)?$"));
+    static const QRegularExpression plain(QStringLiteral("^([0-9]{1,15}|[0-9]{1,3}(,[0-9]{3}){1,4})(\\.[0-9]+)?$"));
+    if (!plain.match(text).hasMatch())
+        return std::nullopt;
     QString t = text;
     t.remove(QLatin1Char(','));
-    if (!plain.match(t).hasMatch())
-        return std::nullopt;
     try {
         return Money::parseText(t);
     } catch (const MoneyRangeError &) {

@@ -192,6 +192,7 @@ void JournalEntryEditor::removeLine(int index) {
 
 void JournalEntryEditor::rebuildLines() {
     LayoutReset::clear(m_lines);
+    m_refusedAmounts.clear(); // the fields are made again from the amounts held
     Json offered = Json::array();
     if (auto *c = Di::tryFind<AccountingController>())
         for (const Json &a : c->accounts.get())
@@ -253,6 +254,11 @@ void JournalEntryEditor::rebuildLines() {
                 const TypedAmount a = TypedAmount::read(text);
                 error->setText(a.error);
                 error->setVisible(!a.error.isEmpty());
+                const QString field = QStringLiteral("%1/%2").arg(i).arg(side);
+                if (a.error.isEmpty())
+                    self->m_refusedAmounts.remove(field);
+                else
+                    self->m_refusedAmounts.insert(field);
                 if (side == 0)
                     self->m_draft.setDebit(i, a.amount);
                 else
@@ -299,7 +305,7 @@ void JournalEntryEditor::refresh() {
     m_save->setAccessibleName(m_save->text());
     const auto *c = Di::tryFind<AccountingController>();
     const bool busy = m_saving || (c && c->isLoading.get());
-    m_save->setDisabledState(!balanced || busy);
+    m_save->setDisabledState(!balanced || busy || !m_refusedAmounts.isEmpty());
 }
 
 QCoro::Task<> JournalEntryEditor::save() {
@@ -311,7 +317,7 @@ QCoro::Task<> JournalEntryEditor::save() {
     m_descriptionField->markChecked();
     if (!m_descriptionField->validate().isEmpty())
         co_return;
-    if (!m_draft.isBalanced())
+    if (!m_draft.isBalanced() || !m_refusedAmounts.isEmpty())
         co_return;
     if (m_draft.validLines().size() < 2) {
         AccountingUi::snack(QStringLiteral("At least 2 valid lines required"), AccountingUi::kRed, 4000);

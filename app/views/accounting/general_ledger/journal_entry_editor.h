@@ -4,6 +4,7 @@
 // will be sent; the entry is saved (as a draft, or posted at once) only while it balances, and a
 // failed save keeps everything typed.
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -50,4 +51,7 @@ private:
     QCheckBox *m_autoPost = nullptr;
     KButton *m_save = nullptr;
     bool m_saving = false;
+    // The amount fields ("<line>/<side>") whose text was refused: the entry is not saved while any
+    // is, since the line would be sent without the amount the user sees typed.
+    QSet<QString> m_refusedAmounts;
 };
