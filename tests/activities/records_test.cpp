@@ -1,4 +1,5 @@
 // Readers and writers of the event, scheduling and gym records.
+#include <ctime>
 #include <gtest/gtest.h>
 
 #include "backend_test.h"
@@ -61,6 +62,25 @@ TEST_F(ActivityRecords, EventDatesAreReadLenientlyAndZeroDatesAreAbsent) {
         else
             EXPECT_TRUE(capture->lines().isEmpty()) << c.text;
     }
+}
+
+// An event's time is clock time on the day, also on a day the clock moves for summer time (read
+// as elapsed time from midnight it moved by an hour, and an edited event was saved so).
+TEST_F(ActivityRecords, EventTimesKeepTheClockOnSummerTimeDays) {
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Amsterdam");
+    tzset();
+    for (const auto &[text, day] : {std::pair{"2025-03-30 14:30:00", QDate(2025, 3, 30)}, std::pair{"2025-10-26 14:30:00", QDate(2025, 10, 26)}}) {
+        const ActivitiesModel m = ActivitiesModel::fromJson(Json{{"date_start", text}});
+        ASSERT_TRUE(m.dateStart) << text;
+        EXPECT_EQ(m.dateStart->toLocalTime().date(), day) << text;
+        EXPECT_EQ(m.dateStart->toLocalTime().time(), QTime(14, 30)) << text;
+    }
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
 }
 
 TEST_F(ActivityRecords, EventReaderIsStrictAboutDatesAndListsOnly) {

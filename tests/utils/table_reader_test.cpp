@@ -500,7 +500,7 @@ TEST(TableValues, ReadsStatementDates) {
         SCOPED_TRACE(cell);
         EXPECT_EQ(TableValues::date(QString::fromLatin1(cell)), jan5);
     }
-    for (const char *cell : {"", "yesterday", "2026-13-05", "2026-02-29", "31/02/2026", "0", "-3", "5 Foo 2026"}) {
+    for (const char *cell : {"", "yesterday", "2026-13-05", "2026-02-29", "31/02/2026", "0", "-3", "5 Foo 2026", "05 Jan 26", "5 Jan 026"}) {
         SCOPED_TRACE(cell);
         EXPECT_FALSE(TableValues::date(QString::fromLatin1(cell)).isValid());
     }

@@ -100,8 +100,8 @@ std::optional<QDateTime> ActivitiesModel::parseDateTime(const QString &text) {
     }
     const qint64 offsetMs = ((hour * 60 + minute) * 60 + second) * 1000 + ms;
     const bool zoned = !m.captured(8).isEmpty() || !m.captured(9).isEmpty();
-    if (!zoned)
-        return QDateTime(date, QTime(0, 0), Qt::LocalTime).addMSecs(offsetMs);
+    if (!zoned) // clock time: a day with a summer-time change has 23 or 25 hours of elapsed time
+        return QDateTime(date.addDays(offsetMs / 86400000), QTime::fromMSecsSinceStartOfDay(int(offsetMs % 86400000)), Qt::LocalTime);
     QDateTime utc = QDateTime(date, QTime(0, 0), Qt::UTC).addMSecs(offsetMs);
     if (!m.captured(9).isEmpty()) {
         const int sign = m.captured(9) == QLatin1String("-") ? -1 : 1;

@@ -1,5 +1,7 @@
 #include "utils/tables/table_values.h"
 
+#include <QRegularExpression>
+
 #include <QStringList>
 
 namespace table_values_detail {
@@ -161,7 +163,11 @@ QDate date(QStringView cell) {
         s.truncate(10);
     const QStringList words = s.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.size() >= 3 && words[1].size() >= 3 && words[1][0].isLetter()) {
-        // "5 Jan 2026", "05 January 2026"
+        // "5 Jan 2026", "05 January 2026"; a year of two digits is not read as the first century's
+        // (the line would be a valid date no period ever shows), the row reports it instead.
+        static const QRegularExpression fourDigits(QStringLiteral("^[0-9]{4}$"));
+        if (!fourDigits.match(words[2]).hasMatch())
+            return {};
         const QString mon = words[1].left(3).toLower();
         for (int i = 0; i < 12; ++i)
             if (mon == QLatin1String(kMonths[i]))
