@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 
+#include "plugins/file_dialog_filter.h"
 #include "plugins/plugin_error.h"
 #include "ui/dialog_closed.h"
 
@@ -35,12 +36,7 @@ QCoro::Task<QList<PickedFile>> LinuxFilePicker::pickFiles(FilePickRequest reques
     const auto dropDialog = qScopeGuard([dialog] { delete dialog.data(); });
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(request.allowMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    if (!request.allowedExtensions.isEmpty()) {
-        QStringList patterns;
-        for (const auto &ext : request.allowedExtensions)
-            patterns << QStringLiteral("*.") + ext;
-        dialog->setNameFilter(patterns.join(QLatin1Char(' ')));
-    }
+    filterByExtensions(dialog, request.allowedExtensions);
     const int result = co_await dialogClosed(dialog);
     if (result != QDialog::Accepted || !dialog)
         co_return QList<PickedFile>();

@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 
+#include "plugins/file_dialog_filter.h"
 #include "plugins/plugin_error.h"
 #include "ui/dialog_closed.h"
 
@@ -47,12 +48,7 @@ QCoro::Task<QString> LinuxFileSaver::saveFile(FileSaveRequest request) {
         // Replacing is asked about below, once the extension is on the name: a desktop's own dialog
         // asks about the name as typed, and would let "report" replace "report.csv" unasked.
         dialog->setOption(QFileDialog::DontConfirmOverwrite);
-        if (!request.allowedExtensions.isEmpty()) {
-            QStringList patterns;
-            for (const auto &ext : request.allowedExtensions)
-                patterns << QStringLiteral("*.") + ext;
-            dialog->setNameFilter(patterns.join(QLatin1Char(' ')));
-        }
+        filterByExtensions(dialog, request.allowedExtensions);
         const int result = co_await dialogClosed(dialog);
         if (result != QDialog::Accepted || !dialog)
             co_return QString();
