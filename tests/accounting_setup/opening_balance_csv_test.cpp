@@ -39,7 +39,8 @@ TEST(OpeningBalanceCsvTest, AmountsInTheirWrittenForms) {
     const std::pair<const char *, std::optional<qint64>> cases[] = {
         {"2500", 250000}, {"R 2,500.00", 250000}, {"2,500", 250000}, {"(150.00)", -15000}, {"R (150.00)", -15000},
         {"-150", -15000},  {" 99.5 ", 9950},       {"abc", std::nullopt}, {"--150", std::nullopt}, {"", std::nullopt},
-        {"12abc", std::nullopt}, {"1e5", std::nullopt},
+        {"12abc", std::nullopt}, {"1e5", std::nullopt}, {"-R150", -15000}, {"12R34", std::nullopt}, {"2500R", std::nullopt},
+        {"R R 5", std::nullopt},
         // "," and blanks only between thousands; a decimal comma is refused, never read as one.
         {"1 500", 150000}, {"1,234,567.50", 123456750}, {"(1 500)", -150000}, {"1234,50", std::nullopt},
         {"1 234,50", std::nullopt}, {"1.234,50", std::nullopt}, {"1,5", std::nullopt}, {"1500,50", std::nullopt},

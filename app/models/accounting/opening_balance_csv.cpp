@@ -1,6 +1,7 @@
 #include "models/accounting/opening_balance_csv.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include "models/accounting/accounting_values.h"
@@ -26,10 +27,12 @@ std::optional<Money> readAmount(const QString &text) {
         t.remove(QLatin1Char('('));
         t.remove(QLatin1Char(')'));
     }
-    // Only blanks, a currency mark and thousands separators may surround the digits.
+    // A currency mark only before the digits ("R 2,500", "-R150"), never among or after them.
+    static const QRegularExpression mark(QStringLiteral("^(-?)\\s*R\\s*"));
+    t.replace(mark, QStringLiteral("\\1"));
+    // Only blanks and thousands separators may surround the digits.
     for (QChar c : t)
-        if (!(c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char(',') || c.isSpace() ||
-              c == QLatin1Char('R')))
+        if (!(c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char(',') || c.isSpace()))
             return std::nullopt;
     // "," and blanks only between thousands: "1234,50" is refused, never read as 123450.
     const std::optional<QString> digits = AccountingValues::withoutThousandsSeparators(t);
