@@ -2,32 +2,39 @@
 
 #include <QDesktopServices>
 #include <QProcess>
+#include <memory>
 
-std::optional<QString> xdgDefaultHandler(const QString &mimeType) {
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mimeType});
-    if (!query.waitForStarted(500))
-        return std::nullopt;
-    if (!query.waitForFinished(1500)) {
-        query.kill();
-        query.waitForFinished(200);
-        return std::nullopt;
-    }
-    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromUtf8(query.readAllStandardOutput()).trimmed();
+#include "core/async.h"
+
+DesktopOpener systemDesktopOpener() {
+    return [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 }
 
-DesktopOpener systemDesktopOpener(HandlerLookup lookup, DesktopOpener open) {
-    if (!open)
-        open = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
-    return [lookup = std::move(lookup), open = std::move(open)](const QUrl &url) {
-        const QString scheme = url.scheme().toLower();
-        if (lookup && (scheme == QLatin1String("mailto") || scheme == QLatin1String("tel"))) {
-            const std::optional<QString> handler = lookup(QStringLiteral("x-scheme-handler/") + scheme);
-            if (handler && handler->isEmpty())
-                return false;
-        }
-        return open(url);
-    };
+QCoro::Task<std::optional<QString>> xdgDefaultHandler(QString mimeType) {
+    auto query = std::make_unique<QProcess>();
+    auto ended = std::make_unique<async_detail::Latch>();
+    QObject::connect(query.get(), &QProcess::finished, ended.get(), [l = ended.get()] { l->fire(); });
+    QObject::connect(query.get(), &QProcess::errorOccurred, ended.get(), [l = ended.get()](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            l->fire();
+    });
+    query->start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    if (!ended->done)
+        co_await async_detail::waitLatch(ended.get(), 1500);
+    if (query->state() != QProcess::NotRunning) {
+        query->kill();
+        query->waitForFinished(200);
+        co_return std::nullopt;
+    }
+    if (query->error() == QProcess::FailedToStart || query->exitStatus() != QProcess::NormalExit || query->exitCode() != 0)
+        co_return std::nullopt;
+    co_return QString::fromUtf8(query->readAllStandardOutput()).trimmed();
+}
+
+QCoro::Task<bool> desktopHasApplicationFor(QUrl url, HandlerLookup lookup) {
+    const QString scheme = url.scheme().toLower();
+    if (!lookup || (scheme != QLatin1String("mailto") && scheme != QLatin1String("tel")))
+        co_return true;
+    const std::optional<QString> handler = co_await lookup(QStringLiteral("x-scheme-handler/") + scheme);
+    co_return !handler || !handler->isEmpty();
 }

@@ -5,14 +5,17 @@
 #include <QUrl>
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 using DesktopOpener = std::function<bool(const QUrl &)>;
+DesktopOpener systemDesktopOpener(); // QDesktopServices::openUrl
 
 // The application the desktop's settings name for a kind of address ("x-scheme-handler/mailto"):
 // its desktop file, "" when there is none, nothing when the desktop cannot be asked.
-using HandlerLookup = std::function<std::optional<QString>(const QString &mimeType)>;
-std::optional<QString> xdgDefaultHandler(const QString &mimeType); // xdg-mime query default
+using HandlerLookup = std::function<QCoro::Task<std::optional<QString>>(QString mimeType)>;
+// `xdg-mime query default`, without holding up the window (at most 1.5 s).
+QCoro::Task<std::optional<QString>> xdgDefaultHandler(QString mimeType);
 
-// QDesktopServices::openUrl, except that a mail or phone address the desktop has no application
-// for is not handed over: the desktop would start nothing and still report it as opened.
-DesktopOpener systemDesktopOpener(HandlerLookup lookup = xdgDefaultHandler, DesktopOpener open = {});
+// False for a mail or phone address the desktop names no application for: the desktop would start
+// nothing and still report it as opened. True for other addresses, and when it cannot be asked.
+QCoro::Task<bool> desktopHasApplicationFor(QUrl url, HandlerLookup lookup);

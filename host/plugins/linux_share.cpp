@@ -10,7 +10,7 @@ QCoro::Task<ShareStatus> LinuxShare::shareText(QString text, QString subject) {
     query += "body=" + QUrl::toPercentEncoding(text);
     QUrl mail(QStringLiteral("mailto:"));
     mail.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
-    if (!m_open(mail))
+    if (!co_await desktopHasApplicationFor(mail, m_lookup) || !m_open(mail))
         throw PluginError(PluginError::kUnavailable, QStringLiteral("no mail client could take the share"));
     co_return ShareStatus::Success;
 }

@@ -2,7 +2,8 @@
 
 #include "core/console.h"
 
-LinuxUrlLauncher::LinuxUrlLauncher(DesktopOpener opener) : m_open(std::move(opener)) {}
+LinuxUrlLauncher::LinuxUrlLauncher(DesktopOpener opener, HandlerLookup lookup)
+    : m_open(std::move(opener)), m_lookup(std::move(lookup)) {}
 
 QCoro::Task<bool> LinuxUrlLauncher::canLaunch(QUrl url) { co_return isLaunchableUrl(url); }
 
@@ -12,5 +13,7 @@ QCoro::Task<bool> LinuxUrlLauncher::launch(QUrl url, LaunchMode) {
         Console::line(QStringLiteral("UrlLauncher: refused an address with scheme \"%1\"").arg(url.scheme()));
         co_return false;
     }
+    if (!co_await desktopHasApplicationFor(url, m_lookup))
+        co_return false;
     co_return m_open(url);
 }

@@ -1,10 +1,12 @@
 #include <QDBusVariant>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -36,11 +38,13 @@ struct Opened {
         };
     }
 };
+// A desktop that names an application for every kind of address.
+QCoro::Task<std::optional<QString>> anyApplication(QString) { co_return QStringLiteral("app.desktop"); }
 } // namespace linux_plugins_test
 
 TEST(LinuxUrlLauncher, OpensOnlyWebMailAndPhoneAddresses) {
     linux_plugins_test::Opened opened;
-    LinuxUrlLauncher launcher(opened.opener());
+    LinuxUrlLauncher launcher(opened.opener(), linux_plugins_test::anyApplication);
     const struct {
         const char *url;
         bool accepted;
@@ -73,7 +77,7 @@ TEST(LinuxUrlLauncher, OpensOnlyWebMailAndPhoneAddresses) {
 // A mail or phone address goes to the desktop only when its settings name an application for it
 // (the desktop starts nothing for one without and still says it opened it); web pages always do,
 // and a desktop that cannot be asked is left to answer for itself.
-TEST(DesktopOpener, MailAndPhoneAddressesNeedAnApplication) {
+TEST(LinuxUrlLauncher, MailAndPhoneAddressesNeedAnApplication) {
     const struct {
         const char *url;
         std::optional<QString> handler;
@@ -88,26 +92,34 @@ TEST(DesktopOpener, MailAndPhoneAddressesNeedAnApplication) {
     };
     for (const auto &c : cases) {
         QStringList asked;
-        QList<QUrl> opened;
-        const DesktopOpener open = systemDesktopOpener(
-            [&](const QString &mime) {
-                asked << mime;
-                return c.handler;
-            },
-            [&](const QUrl &u) {
-                opened << u;
-                return true;
-            });
-        EXPECT_EQ(open(QUrl(QString::fromLatin1(c.url))), c.opened) << c.url;
-        EXPECT_EQ(opened.size(), c.opened ? 1 : 0) << c.url;
+        linux_plugins_test::Opened opened;
+        LinuxUrlLauncher launcher(opened.opener(), [&](QString mime) -> QCoro::Task<std::optional<QString>> {
+            asked << mime;
+            co_return c.handler;
+        });
+        EXPECT_EQ(testutil::await(launcher.launch(QUrl(QString::fromLatin1(c.url)), LaunchMode::PlatformDefault)), c.opened) << c.url;
+        EXPECT_EQ(opened.urls.size(), c.opened ? 1 : 0) << c.url;
         EXPECT_EQ(asked.isEmpty(), !c.asked) << c.url;
-        if (c.asked && !asked.isEmpty())
+        if (c.asked && !asked.isEmpty()) {
             EXPECT_EQ(asked.first(), QStringLiteral("x-scheme-handler/") + QUrl(QString::fromLatin1(c.url)).scheme().toLower());
+        }
     }
+    // A desktop without the tool to ask answers nothing, at once.
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty()) {
+        QElapsedTimer t;
+        t.start();
+        EXPECT_FALSE(testutil::await(xdgDefaultHandler(QStringLiteral("x-scheme-handler/mailto"))));
+        EXPECT_LT(t.elapsed(), 1000);
+    }
+    // Without a mail program a share says so, and its other ways are offered.
+    linux_plugins_test::Opened opened;
+    LinuxShare noMailProgram(opened.opener(), [](QString) -> QCoro::Task<std::optional<QString>> { co_return QString(); });
+    EXPECT_THROW(testutil::await(noMailProgram.shareText("x", "")), PluginError);
+    EXPECT_TRUE(opened.urls.isEmpty());
 }
 
 TEST(LinuxUrlLauncher, ReportsWhenTheDesktopCannotOpen) {
-    LinuxUrlLauncher launcher([](const QUrl &) { return false; });
+    LinuxUrlLauncher launcher([](const QUrl &) { return false; }, linux_plugins_test::anyApplication);
     EXPECT_FALSE(testutil::await(launcher.launch(QUrl("https://school.example"), LaunchMode::PlatformDefault)));
 }
 
@@ -122,7 +134,7 @@ TEST(LinuxBrowser, OpensOnlyWebPages) {
 
 TEST(LinuxShare, HandsTheTextToTheMailClientIntact) {
     linux_plugins_test::Opened opened;
-    LinuxShare share(opened.opener());
+    LinuxShare share(opened.opener(), linux_plugins_test::anyApplication);
     const QString text = QStringLiteral("Team A & B = 11 players #1\nsee https://x.example/?a=1&b=2");
     EXPECT_EQ(testutil::await(share.shareText(text, QStringLiteral("Team list"))), ShareStatus::Success);
     ASSERT_EQ(opened.urls.size(), 1);
@@ -133,7 +145,7 @@ TEST(LinuxShare, HandsTheTextToTheMailClientIntact) {
     EXPECT_EQ(QUrl::fromPercentEncoding(fields[0].toLatin1()), "subject=Team list");
     EXPECT_EQ(QUrl::fromPercentEncoding(fields[1].toLatin1()), "body=" + text);
 
-    LinuxShare noMailClient([](const QUrl &) { return false; });
+    LinuxShare noMailClient([](const QUrl &) { return false; }, linux_plugins_test::anyApplication);
     EXPECT_THROW(testutil::await(noMailClient.shareText("x", "")), PluginError);
 }
 
