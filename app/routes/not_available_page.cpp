@@ -12,7 +12,11 @@
 
 const QString NotAvailablePage::text = QStringLiteral("This page is not available in this version.");
 
-NotAvailablePage::NotAvailablePage(const QString &builderKey, QWidget *parent) : QWidget(parent), m_key(builderKey) {
+NotAvailablePage::NotAvailablePage(const QString &builderKey, QWidget *parent)
+    : NotAvailablePage(builderKey, QString(), text, parent) {}
+
+NotAvailablePage::NotAvailablePage(const QString &builderKey, const QString &heading, const QString &message, QWidget *parent)
+    : QWidget(parent), m_key(builderKey) {
     setObjectName(QStringLiteral("notAvailablePage"));
     setProperty("builderKey", builderKey);
     setAutoFillBackground(true);
@@ -35,8 +39,20 @@ NotAvailablePage::NotAvailablePage(const QString &builderKey, QWidget *parent) :
     row->addStretch(1);
     layout->addLayout(row);
     layout->addStretch(1);
-    auto *label = new QLabel(text, this);
+    if (!heading.isEmpty()) {
+        auto *title = new QLabel(heading, this);
+        title->setObjectName(QStringLiteral("notAvailableHeading"));
+        title->setTextFormat(Qt::PlainText);
+        title->setAlignment(Qt::AlignCenter);
+        QFont f = title->font();
+        f.setBold(true);
+        f.setPointSizeF(f.pointSizeF() * 1.25);
+        title->setFont(f);
+        layout->addWidget(title);
+    }
+    auto *label = new QLabel(message, this);
     label->setObjectName(QStringLiteral("notAvailableText"));
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     layout->addWidget(label);

@@ -11,6 +11,8 @@ class NotAvailablePage : public QWidget {
 public:
     static const QString text; // "This page is not available in this version."
     explicit NotAvailablePage(const QString &builderKey, QWidget *parent = nullptr);
+    // The same way out under another heading and message.
+    NotAvailablePage(const QString &builderKey, const QString &heading, const QString &message, QWidget *parent = nullptr);
     QString builderKey() const { return m_key; }
     QPushButton *backButton() const { return m_back; }
     QPushButton *logOutButton() const { return m_logOut; }

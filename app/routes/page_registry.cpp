@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "nav/route_table.h"
 #include "not_available_page.h"
+#include "route_access.h"
 #include "ui/navigator.h"
 
 namespace page_registry_detail {
@@ -99,6 +100,14 @@ QStringList PageRegistry::missing(const RouteTable &table) {
 
 void installAppRoutes() {
     Navigator &nav = Navigator::instance();
-    nav.setRoutes(&appPages(), [](const RouteCtx &ctx) { return PageRegistry::build(ctx); });
+    nav.setRoutes(&appPages(), [](const RouteCtx &ctx) -> QWidget * {
+        // A page meant for another role is not built at all, so it loads and sends nothing.
+        if (const auto refused = RouteAccess::refusal(ctx)) {
+            auto *page = new NotAvailablePage(ctx.builderKey, QStringLiteral("Permission needed"), *refused);
+            page->setObjectName(QStringLiteral("permissionNeededPage"));
+            return page;
+        }
+        return PageRegistry::build(ctx);
+    });
     nav.setDefaultTransition(Transition::Fade, 300);
 }

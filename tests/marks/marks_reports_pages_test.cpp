@@ -94,15 +94,8 @@ using namespace marks_reports_pages_test_detail;
 class MarksReportsPagesTest : public MarksTest {
 protected:
     QWidget window;
-    ChannelController *channels = nullptr;
     void SetUp() override {
         MarksTest::SetUp();
-        channels = &Di::put<ChannelController>();
-        ChannelsModel school;
-        school.ChannelID = QStringLiteral("501");
-        school.SchoolName = QStringLiteral("Sample High");
-        school.roleId = QStringLiteral("2");
-        channels->selectedChannel.set(school);
         Navigator::setAnimationsEnabled(false);
         window.resize(1100, 800);
         Navigator::instance().setHost(&window);

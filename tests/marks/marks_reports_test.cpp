@@ -22,7 +22,6 @@ class MarksReportsTest : public MarksTest {
 protected:
     void SetUp() override {
         MarksTest::SetUp();
-        channels = &Di::put<ChannelController>();
         setRole("2");
     }
     void setRole(const char *role) {
@@ -32,7 +31,6 @@ protected:
         school.roleId = QString::fromLatin1(role);
         channels->selectedChannel.set(school);
     }
-    ChannelController *channels = nullptr;
 };
 
 TEST_F(MarksReportsTest, ExportTableHasMarksTermTotalsAndYearAverage) {

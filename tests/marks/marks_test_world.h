@@ -1,8 +1,9 @@
 #pragma once
 // The marks area's test world: the stand-in backend, a signed-in teacher (2001, user 3001) at
-// school 501, the class controller with a selected class of three learners, and the marks
+// school 501 (the selected school, role "2"), the class controller with a selected class of three learners, and the marks
 // controller.
 #include "backend_test.h"
+#include "controllers/channels/channel_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
 #include "controllers/marks/marks_controller.h"
@@ -13,6 +14,12 @@ protected:
     void SetUp() override {
         BackendTest::SetUp();
         signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        channels = &Di::put<ChannelController>();
+        ChannelsModel school;
+        school.ChannelID = QStringLiteral("501");
+        school.SchoolName = QStringLiteral("Sample High");
+        school.roleId = QStringLiteral("2");
+        channels->selectedChannel.set(school);
         users = &Di::put<UserController>();
         TeachersModel teacher;
         teacher.id = QStringLiteral("2001");
@@ -40,6 +47,7 @@ protected:
     static Json ok(Json data) { return Json{{"success", true}, {"code", 200}, {"data", std::move(data)}}; }
     static Json refusal(const char *desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}}; }
 
+    ChannelController *channels = nullptr;
     UserController *users = nullptr;
     ClassController *classes = nullptr;
     MarksController *marks = nullptr;

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "controllers/channels/channel_controller.h"
 #include "core/console.h"
 #include "core/di.h"
 #include "nav/auth_middleware.h"
@@ -185,6 +186,9 @@ TEST_F(NavigatorTest, PagesWithoutBuilderSayTheyAreNotAvailable) {
 
 TEST_F(NavigatorTest, FallbackPagesOpenForMissingInput) {
     started();
+    ChannelsModel school;
+    school.roleId = QStringLiteral("2");
+    Di::put<ChannelController>().selectedChannel.set(school);
     page("/assessments/list");
     RouteCtx marking;
     page("/assessments/:assessmentId/mark/:learnerId", [&](const RouteCtx &c) { marking = c; });
@@ -411,4 +415,71 @@ TEST(AppNavigationGate, RedirectsWithoutTheArgumentsAndStopsWithNull) {
     EXPECT_EQ(calls, QStringList({R"(push /news {"id":3})", "clear /loginScreen null", "push /news null"}));
     AppNavigation::setGate({});
     AppNavigation::install(previous);
+}
+
+// Pages meant for a role of the school are not built for another role: the user is told which
+// role it needs, unless the school's own menu grants the page to the user's role.
+TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
+    started();
+    auto &channels = Di::put<ChannelController>();
+    RolesModel admin, teacher;
+    admin.RoleID = QStringLiteral("1");
+    admin.RolDesc = QStringLiteral("Administrator");
+    teacher.RoleID = QStringLiteral("2");
+    teacher.RolDesc = QStringLiteral("Teacher");
+    channels.gAllRoles.set({admin, teacher});
+    const auto entryTo = [](const char *route, const char *needRole) {
+        MenuModel m;
+        m.pageName = QString::fromLatin1(route);
+        m.needRole = QString::fromLatin1(needRole);
+        return m;
+    };
+    int built = 0;
+    for (const char *key : {"/roleManagement", "/marksAuditLog", "/EditUser", "/assessments/list", "/assessments/parent/:learnerId"})
+        page(QString::fromLatin1(key), [&](const RouteCtx &) { ++built; });
+    struct Case {
+        const char *route, *roleId, *link;
+        QList<MenuModel> menu;
+        const char *refusal; // empty: the page opens
+    };
+    MenuModel category; // a granted entry inside a category
+    category.displayMenu = {entryTo("/roleManagement", "1,5")};
+    const Case cases[] = {
+        {"/roleManagement", "1", "9", {}, ""},
+        {"/roleManagement", "2", "9", {}, "You need a permission of Administrator,"},
+        {"/roleManagement", "5", "9", {category}, ""},
+        {"/roleManagement", "5", "", {category}, "You need a permission of Administrator,"}, // not linked
+        {"/roleManagement", "2", "9", {entryTo("/allVerifiedUsers", "2")}, "You need a permission of Administrator,"},
+        {"/marksAuditLog", "2", "9", {}, ""},
+        {"/marksAuditLog", "3", "9", {}, "You need a permission of Administrator,Teacher,"},
+        {"/marksAuditLog", "", "", {}, "You need a permission of Administrator,Teacher,"},
+        {"/EditUser", "7", "9", {entryTo("accessControlAdminPage", "7")}, ""},
+        {"/assessments/list", "6", "9", {entryTo("/assessments", "6")}, ""},
+        {"/assessments/parent/5", "3", "9", {}, ""},
+        // A parent's page without its learner falls back to the staff list: refused too.
+        {"/assessments/parent/x", "3", "9", {}, "You need a permission of Administrator,Teacher,"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.route) + " as " + c.roleId);
+        ChannelsModel school;
+        school.roleId = QString::fromLatin1(c.roleId);
+        school.linkToUser = QString::fromLatin1(c.link);
+        channels.selectedChannel.set(school);
+        channels.menuList.set(c.menu);
+        built = 0;
+        (void)nav().toNamed(QString::fromLatin1(c.route));
+        QWidget *p = nav().currentPage();
+        if (!*c.refusal) {
+            EXPECT_EQ(built, 1);
+            EXPECT_NE(p->objectName(), "permissionNeededPage");
+        } else {
+            EXPECT_EQ(built, 0);
+            EXPECT_EQ(p->objectName(), "permissionNeededPage");
+            auto *text = p->findChild<QLabel *>("notAvailableText");
+            ASSERT_TRUE(text);
+            EXPECT_EQ(text->text(), c.refusal);
+            EXPECT_EQ(p->findChild<QLabel *>("notAvailableHeading")->text(), "Permission needed");
+        }
+        nav().back();
+    }
 }
