@@ -6,6 +6,7 @@
 #include "chat_test_world.h"
 #include "golden.h"
 #include "controllers/chat/chat_controller.h"
+#include "services/chat/chat_service.h"
 #include "stores/kv_store.h"
 #include "utils/feature_flags.h"
 #include "utils/offline_write_queue.h"
@@ -208,7 +209,7 @@ TEST_F(ChatControllerTest, SendsShowAtOnceAndAreReplacedByTheConfirmedMessage) {
     EXPECT_FALSE(confirmed.isSending);
     EXPECT_EQ(confirmed.moderationStatus, "approved");
     EXPECT_EQ(confirmed.senderName, "Thandi Mokoena");
-    EXPECT_EQ(chat->lastMessageId, 11);
+    EXPECT_EQ(chat->lastMessageId, 10); // the polls go on from where they were
     EXPECT_EQ(sent("chat_sendMessage", "sender_type"), "parent");
     EXPECT_EQ(sent("chat_sendMessage", "school_id"), "501");
     EXPECT_FALSE(chat->isSendingMessage.get());
@@ -285,7 +286,6 @@ TEST_F(ChatControllerTest, OfflineSendsFailForRetryAndAreNeverQueued) {
     backend.reply("chat_sendMessage", ok({{"message_id", 11}, {"moderation_status", "approved"}}));
     EXPECT_TRUE(await(chat->retryMessage(failed)));
     EXPECT_EQ(ids(), (QList<qint64>{11, 10}));
-    EXPECT_EQ(chat->lastMessageId, 11);
     IOfflineWriteQueue::setInstance(nullptr);
 }
 
@@ -327,6 +327,84 @@ TEST_F(ChatControllerTest, AMessageBroughtByAPollBeforeTheSendReplyIsShownOnce) 
     await(chat->loadMessages());
     EXPECT_TRUE(await(std::move(again)));
     EXPECT_EQ(ids(), (QList<qint64>{13, 12, 11, 10}));
+}
+
+// What others sent between the last poll and a send of one's own still comes, in its place.
+TEST_F(ChatControllerTest, MessagesSentBeforeOneOfOursStillComeWithThePolls) {
+    backend.reply("chat_getMessages", page({10}));
+    await(chat->openRoom(room()));
+    backend.reply("chat_sendMessage", ok({{"message_id", 12}, {"moderation_status", "approved"}}));
+    EXPECT_TRUE(await(chat->sendMessage("Mine")));
+    backend.reply("chat_getMessages", page({12, 11}));
+    tick([&] { return ids().size() == 3; });
+    EXPECT_EQ(sent("chat_getMessages", "since_message_id"), "10");
+    EXPECT_EQ(ids(), (QList<qint64>{12, 11, 10}));
+    EXPECT_EQ(chat->lastMessageId, 12);
+}
+
+// A poll that brings a full page may stop short of the last message held: the newest page
+// replaces the list rather than leaving a gap under it.
+TEST_F(ChatControllerTest, AFullPollAnswerReloadsTheNewestPage) {
+    backend.reply("chat_getMessages", page({10}));
+    await(chat->openRoom(room()));
+    Json full = Json::array();
+    for (qint64 id = 100; id > 100 - ChatService::kPageSize; --id)
+        full.push_back(msg(id));
+    backend.reply("chat_getMessages", Json{{"success", true}, {"messages", full}});
+    const qsizetype before = backend.requests("chat_getMessages").size();
+    tick([&] { return backend.requests("chat_getMessages").size() == before + 2 && ids().size() == 50; });
+    const auto last = backend.requests("chat_getMessages").last();
+    EXPECT_FALSE(last.hasField("since_message_id"));
+    EXPECT_FALSE(last.hasField("before_message_id"));
+    ASSERT_EQ(ids().size(), 50);
+    EXPECT_EQ(ids().first(), 100);
+    EXPECT_EQ(ids().last(), 51); // 10 pages in below it again
+    EXPECT_EQ(chat->lastMessageId, 100);
+}
+
+// An older page asked for before the list was replaced would be appended after a gap.
+TEST_F(ChatControllerTest, AnOlderPageForAListSinceReplacedIsDropped) {
+    backend.reply("chat_getMessages", page({10, 9}));
+    await(chat->openRoom(room()));
+    backend.replySequence("chat_getMessages", {StandInReply::json(page({8, 7})), StandInReply::json(page({30, 29}))});
+    backend.delay("chat_getMessages", 300);
+    auto older = chat->loadMessages(9);
+    ASSERT_TRUE(testutil::waitUntil([&] { return sent("chat_getMessages", "before_message_id") == "9"; }));
+    backend.delay("chat_getMessages", 0);
+    await(chat->loadMessages());
+    EXPECT_EQ(ids(), (QList<qint64>{30, 29}));
+    await(std::move(older));
+    EXPECT_EQ(ids(), (QList<qint64>{30, 29}));
+}
+
+// A send whose reply was lost may have reached the backend: its copy from a poll replaces the
+// failed one, so Retry cannot post it twice; a copy that came first makes the send a success.
+TEST_F(ChatControllerTest, AFailedSendThatReachedTheBackendShowsOnceWithoutRetry) {
+    backend.reply("chat_getMessages", page({10}));
+    await(chat->openRoom(room()));
+    backend.reply("chat_sendMessage", refusal("timeout"));
+    EXPECT_FALSE(await(chat->sendMessage("Lost reply")));
+    ASSERT_TRUE(chat->messages.get().at(0).isFailed);
+    backend.reply("chat_getMessages", Json{{"success", true}, {"messages", Json::array({msg(11, 1001, "Lost reply")})}});
+    tick([&] { return ids().contains(11); });
+    EXPECT_EQ(ids(), (QList<qint64>{11, 10}));
+    EXPECT_FALSE(chat->messages.get().at(0).isFailed);
+
+    // The poll's copy comes while the send waits for its reply, which then fails.
+    backend.reply("chat_sendMessage", refusal("timeout"));
+    backend.delay("chat_sendMessage", 400);
+    auto sending = chat->sendMessage("Second");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_sendMessage") == 2; }));
+    backend.reply("chat_getMessages", Json{{"success", true}, {"messages", Json::array({msg(12, 1001, "Second")})}});
+    tick([&] { return ids().contains(12); });
+    EXPECT_TRUE(await(std::move(sending)));
+    EXPECT_EQ(ids(), (QList<qint64>{12, 11, 10}));
+    // Another user's message of the same text is not taken for it.
+    backend.reply("chat_sendMessage", refusal("timeout"));
+    EXPECT_FALSE(await(chat->sendMessage("Hello")));
+    backend.reply("chat_getMessages", Json{{"success", true}, {"messages", Json::array({msg(13, 88, "Hello")})}});
+    tick([&] { return ids().contains(13); });
+    EXPECT_TRUE(chat->messages.get().at(0).isFailed);
 }
 
 TEST_F(ChatControllerTest, UnsentCopiesNeverReachTheMessagesCache) {

@@ -254,6 +254,10 @@ TEST_F(ChatRecords, QuietHoursRecord) {
     EXPECT_EQ(dumpJsonText(DNDSettings::defaults(1, 2).toJson()),
               R"({"user_id":1,"school_id":2,"dnd_start_time":"22:00","dnd_end_time":"07:00","enabled":false})");
     EXPECT_THROW(DNDSettings::fromJson(parse(R"({"id":"4"})")), RecordError);
+    // The days as the text they were sent in read back as the list; other texts are refused.
+    EXPECT_EQ(DNDSettings::fromJson(parse(R"({"dnd_days":"[1, 2, 3]"})")).dndDays, (QList<int>{1, 2, 3}));
+    for (const char *bad : {R"({"dnd_days":"1,2"})", R"({"dnd_days":"[1, 2.5]"})", R"({"dnd_days":"{}"})"})
+        EXPECT_THROW(DNDSettings::fromJson(parse(bad)), RecordError) << bad;
     EXPECT_EQ(DNDSettings::timeOfDay("07:05"), QTime(7, 5));
     EXPECT_FALSE(DNDSettings::timeOfDay("7h05").has_value());
     EXPECT_EQ(s.toString(), "DNDSettings(enabled: true, time: 22:00-07:00, days: [1, 2])");

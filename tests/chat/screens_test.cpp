@@ -234,7 +234,7 @@ TEST_F(ChatViewScreen, ARefusedSendShowsFailedAndTheBlockedCannotSend) {
     EXPECT_EQ(page->findChild<QLabel *>("blockedReason")->text(), "Reported by teacher");
 }
 
-TEST_F(ChatViewScreen, ASendThatFailsAfterTheListWasReloadedGivesTheTextBack) {
+TEST_F(ChatViewScreen, ASendThatFailsAfterTheListWasReloadedStaysAsFailed) {
     backend.reply("chat_getMessages", ok({{"messages", Json::array({{{"message_id", 10}, {"sender_id", 88}}})}}));
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
     backend.reply("chat_sendMessage", refusal("Room closed"));
@@ -242,11 +242,14 @@ TEST_F(ChatViewScreen, ASendThatFailsAfterTheListWasReloadedGivesTheTextBack) {
     page->composer()->setPlainText("Hi all");
     auto sending = page->sendMessage();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_sendMessage") == 1; }));
-    // A first-page reload (an approval, say) lands while the send is out and drops its copy.
+    // A first-page reload (an approval, say) lands while the send is out: the copy stays.
     await(chat->loadMessages());
     await(std::move(sending));
     EXPECT_TRUE(toasted("Error: Failed to send message. Please try again."));
-    EXPECT_EQ(page->composer()->toPlainText(), "Hi all");
+    ASSERT_FALSE(chat->messages.get().isEmpty());
+    EXPECT_TRUE(chat->messages.get().first().isFailed);
+    EXPECT_EQ(chat->messages.get().first().messageText, "Hi all");
+    EXPECT_EQ(page->composer()->toPlainText(), "");
 }
 
 TEST_F(ChatViewScreen, ClosingTheScreenGivesTheRoomUp) {

@@ -52,6 +52,41 @@ QList<ChatMessageModel> unseen(const QList<ChatMessageModel> &held, const QList<
     return out;
 }
 
+// The copies still sending or failed, which a list from the backend or the cache does not hold:
+// they stay on top when it replaces the list.
+QList<ChatMessageModel> localCopies(const QList<ChatMessageModel> &list) {
+    QList<ChatMessageModel> out;
+    for (const ChatMessageModel &m : list)
+        if (m.isSending || m.isFailed)
+            out.append(m);
+    return out;
+}
+
+// Puts a backend message where the newest-first order wants it: above the first held backend
+// message that is older. Copies still sending or failed stay on top, as the newest.
+void insertByNewest(QList<ChatMessageModel> &list, const ChatMessageModel &m) {
+    qsizetype at = 0;
+    while (at < list.size() && (list[at].isSending || list[at].isFailed || list[at].messageId > m.messageId))
+        ++at;
+    list.insert(at, m);
+}
+
+// Removes the newest failed copy of this text, if any.
+void dropFailedCopy(QList<ChatMessageModel> &list, const QString &text) {
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list[i].isFailed && list[i].messageText == text) {
+            list.removeAt(i);
+            return;
+        }
+}
+
+// Whether the backend's copy of this user's text is held already, newer than `after`.
+bool arrivedMeanwhile(const QList<ChatMessageModel> &list, int user, const QString &text, qint64 after) {
+    return after > 0 && std::any_of(list.begin(), list.end(), [&](const ChatMessageModel &m) {
+        return !m.isSending && !m.isFailed && m.senderId == user && m.messageText == text && m.messageId > after;
+    });
+}
+
 Json readStoredList(const Json &stored) {
     if (stored.is_string())
         return parseJson(QByteArray::fromStdString(stored.get<std::string>()));
@@ -266,7 +301,7 @@ QCoro::Task<> ChatController::loadMessages(std::optional<qint64> beforeMessageId
     if (initialLoad) {
         if (auto cached = loadMessagesFromCache(roomId, *userId); cached && !cached->isEmpty()) {
             lastMessageId = cached->first().messageId;
-            messages.set(*cached);
+            messages.set(chat_controller_detail::localCopies(messages.get()) + *cached);
         }
         isLoadingMessages.set(true);
     }
@@ -276,12 +311,15 @@ QCoro::Task<> ChatController::loadMessages(std::optional<qint64> beforeMessageId
     if (sameOpening(opening)) {
         if (!beforeMessageId) {
             const QList<ChatMessageModel> page = answer.value_or(QList<ChatMessageModel>());
-            messages.set(page);
+            messages.set(chat_controller_detail::localCopies(messages.get()) + page);
             if (!page.isEmpty()) {
                 lastMessageId = page.first().messageId;
                 saveMessagesToCache();
             }
-        } else if (answer && !answer->isEmpty()) {
+        } else if (answer && !answer->isEmpty() && !messages.get().isEmpty() &&
+                   messages.get().last().messageId == *beforeMessageId) {
+            // Older than the list's oldest only while that is still its oldest: a first page that
+            // replaced the list meanwhile would take this one after a gap.
             const QList<ChatMessageModel> &held = messages.get();
             QList<ChatMessageModel> older = chat_controller_detail::unseen(held, *answer);
             const qsizetype room = kMaxHeldMessages - held.size();
@@ -344,6 +382,12 @@ QCoro::Task<> ChatController::pollNewMessages() {
     const auto answer = co_await ChatService::getMessages(currentRoom->roomId, *userId, lastMessageId, std::nullopt);
     if (!alive || !sameOpening(opening) || !answer || answer->isEmpty())
         co_return;
+    if (answer->size() >= ChatService::kPageSize) {
+        // A full answer may not reach back to the last message held (the room moved on while the
+        // window slept): the newest page replaces the list, and older ones page in below it.
+        co_await loadMessages(std::nullopt, false);
+        co_return;
+    }
     QList<ChatMessageModel> fresh;
     for (auto it = answer->crbegin(); it != answer->crend(); ++it)
         if (!chat_controller_detail::hasId(messages.get(), it->messageId) && !chat_controller_detail::hasId(fresh, it->messageId))
@@ -354,7 +398,15 @@ QCoro::Task<> ChatController::pollNewMessages() {
     if (highest > lastMessageId)
         lastMessageId = highest;
     if (!fresh.isEmpty())
-        messages.mutate([&fresh](QList<ChatMessageModel> &list) { list = fresh + list; });
+        messages.mutate([&fresh, user = *userId](QList<ChatMessageModel> &list) {
+            // A send whose reply was lost may have reached the backend: its copy replaces the
+            // failed one, which would otherwise offer a retry that posts it twice.
+            for (const ChatMessageModel &m : fresh) {
+                if (m.senderId == user)
+                    chat_controller_detail::dropFailedCopy(list, m.messageText);
+                chat_controller_detail::insertByNewest(list, m);
+            }
+        });
     saveMessagesToCache();
 }
 
@@ -387,6 +439,7 @@ QCoro::Task<bool> ChatController::sendMessage(QString messageText, std::optional
             ChatMessageModel::createOptimistic(mentionedUsers, messageText, replyToMessageId, *userId, senderName, senderType);
         messages.mutate([&optimistic](QList<ChatMessageModel> &list) { list.prepend(optimistic); });
         isSendingMessage.set(true);
+        const qint64 sentAfter = lastMessageId;
 
         ChatSendRequest request;
         request.roomId = room.roomId;
@@ -424,6 +477,11 @@ QCoro::Task<bool> ChatController::sendMessage(QString messageText, std::optional
             co_return false;
         isSendingMessage.set(false);
         if (!answer) {
+            if (sameOpening(opening) && chat_controller_detail::arrivedMeanwhile(messages.get(), *userId, messageText, sentAfter)) {
+                // A poll brought the backend's copy while the reply was lost: it was sent.
+                removeMessage(optimistic.messageId);
+                co_return true;
+            }
             if (sameOpening(opening) && chat_controller_detail::hasId(messages.get(), optimistic.messageId)) {
                 messages.mutate([&optimistic](QList<ChatMessageModel> &list) {
                     for (ChatMessageModel &m : list)
@@ -455,10 +513,12 @@ QCoro::Task<bool> ChatController::sendMessage(QString messageText, std::optional
                 // A poll or page load that crossed the send may have brought the message already:
                 // the backend's copy stays where it is.
                 if (!chat_controller_detail::hasId(list, message.messageId))
-                    list.prepend(message);
+                    chat_controller_detail::insertByNewest(list, message);
             });
-            // Only a backend id moves the poll's starting point; the temporary one would stop polls.
-            if (!id.is_null() && message.messageId > lastMessageId)
+            // Only a backend id starts the polls of a room that was empty (the temporary one would
+            // stop them). Otherwise the polls go on from where they were: others' messages sent
+            // before this one are still to come.
+            if (!id.is_null() && lastMessageId == 0)
                 lastMessageId = message.messageId;
             saveMessagesToCache();
         }

@@ -9,10 +9,13 @@ void readEnabled(const Json &v, DNDSettings &s) {
 Json writeEnabled(const DNDSettings &s) { return s.enabled; }
 
 void readDays(const Json &v, DNDSettings &s) {
-    if (!v.is_array())
+    // The days go out as one text in list notation ("[1, 2]"); a backend that keeps that text
+    // hands it back as it was sent.
+    const Json list = v.is_string() ? tryParseJson(QByteArray::fromStdString(v.get<std::string>())).value_or(Json()) : v;
+    if (!list.is_array())
         throw RecordError("DNDSettings: \"dnd_days\" is not a list");
     QList<int> days;
-    for (const Json &item : v) {
+    for (const Json &item : list) {
         if (!item.is_number_integer())
             throw RecordError("DNDSettings: \"dnd_days\" holds a value that is not a whole number");
         days.append(int(item.get<qint64>()));

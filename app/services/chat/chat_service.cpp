@@ -94,7 +94,7 @@ QCoro::Task<std::optional<QList<ChatMessageModel>>> ChatService::getMessages(int
         params["since_message_id"] = QString::number(*sinceMessageId);
     if (beforeMessageId)
         params["before_message_id"] = QString::number(*beforeMessageId);
-    params["limit"] = "50";
+    params["limit"] = QString::number(kPageSize);
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_getMessages"),
                                                                  chat_service_detail::wholeReply());
     if (r.delivered() && r.value.is_object() && r.value.contains("unread_count"))
@@ -256,7 +256,7 @@ QCoro::Task<std::optional<QList<ChatPendingMessageModel>>> ChatService::getPendi
     Json params{{"moderator_id", QString::number(moderatorId)}};
     if (roomId)
         params["room_id"] = QString::number(*roomId);
-    params["limit"] = "50";
+    params["limit"] = QString::number(kPageSize);
     const GatewayReply r = co_await HttpService::instance().send(
         std::move(params), QStringLiteral("chat_getPendingMessages"), chat_service_detail::wholeReply());
     if (r.delivered() && r.value.is_object() && r.value.contains("total_pending"))

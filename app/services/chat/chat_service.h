@@ -31,6 +31,7 @@ struct ChatSendRequest {
 
 class ChatService {
 public:
+    static constexpr int kPageSize = 50; // messages per "chat_getMessages" reply at most
     // "chat_getRooms": the rooms in reply order; none when the call failed or a room is unreadable.
     static QCoro::Task<std::optional<QList<ChatRoomModel>>> getRooms(int userId, std::optional<int> schoolId);
     // "chat_getMessages": at most 50 messages, newest first; none when the call failed.

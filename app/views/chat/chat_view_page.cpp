@@ -536,8 +536,8 @@ QCoro::Task<> ChatViewPage::sendMessage() {
             co_return;
         if (!ok) {
             // A failed copy in the list is sent again without its file: the composer gets the file
-            // back, and the text too when no failed copy kept it (a failed upload, or a reload of
-            // the list while the send was out), unless a new message was begun meanwhile.
+            // back, and the text too when no failed copy kept it (a failed upload), unless a new
+            // message was begun meanwhile.
             const QList<ChatMessageModel> held = ChatController::to().messages.get();
             const bool kept = std::any_of(held.cbegin(), held.cend(),
                                           [&body](const ChatMessageModel &m) { return m.isFailed && m.messageText == body; });
