@@ -77,6 +77,12 @@ TEST(OpeningBalanceCsvTest, ReadsFilesAsWritten) {
         {"empty.csv", "", Outcome::Failed, "", 0, "Exception: Could not read file data"},
         {"sheet.xlsx", "PK\x03\x04", Outcome::NotCsv, "", 0, ""},
         {"sheet.xls", "x", Outcome::NotCsv, "", 0, ""},
+        // A quote inside a field is the name's own; one that opens a field and never closes
+        // would swallow the rest of the file.
+        {"quote.csv", "number,name,balance\n001,O\"Neill,200\n002,\"Jones, A\",300\n", Outcome::Loaded,
+         "001;O\"Neill;200.0|002;Jones, A;300.0", 0, ""},
+        {"open.csv", "number,name,balance\n001,Smith,100\n002,\"Neill,200\n003,Jones,300\n", Outcome::Failed, "", 0,
+         "Exception: The file has a quote opened on line 3 that is never closed"},
         {"latin1.csv", "number,balance\n\xE9\xE9,5\n", Outcome::Failed, "", 0,
          "The file is not UTF-8 or UTF-16 text. Save it as CSV (UTF-8) and try again."},
     };

@@ -57,11 +57,13 @@ int findColumnIndex(const QStringList &headers, const QStringList &aliases) {
     return -1;
 }
 
-QList<QStringList> split(const QString &text) {
+QList<QStringList> split(const QString &text, int *unclosedLine) {
     QList<QStringList> rows;
     QStringList row;
     QString cell;
     bool quoted = false;
+    bool fieldStarted = false; // the field has a character already
+    int line = 1, quoteLine = 0;
     bool any = false; // the row has a field (a comma or a character seen)
     const auto endRow = [&] {
         if (any) {
@@ -71,6 +73,7 @@ QList<QStringList> split(const QString &text) {
         row.clear();
         cell.clear();
         any = false;
+        fieldStarted = false;
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -83,26 +86,35 @@ QList<QStringList> split(const QString &text) {
                     quoted = false;
                 }
             } else {
+                if (c == QLatin1Char('\n'))
+                    ++line;
                 cell += c;
             }
             continue;
         }
-        if (c == QLatin1Char('"')) {
+        if (c == QLatin1Char('"') && !fieldStarted) {
             quoted = true;
+            quoteLine = line;
             any = true;
+            fieldStarted = true;
         } else if (c == QLatin1Char(',')) {
             row << cell;
             cell.clear();
             any = true;
+            fieldStarted = false;
         } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
             if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
                 ++i;
+            ++line;
             endRow();
         } else {
             cell += c;
             any = true;
+            fieldStarted = true;
         }
     }
+    if (unclosedLine)
+        *unclosedLine = quoted ? quoteLine : 0;
     endRow();
     return rows;
 }
@@ -151,7 +163,11 @@ OpeningBalanceImport OpeningBalanceCsv::read(const QString &fileName, const QByt
     const std::optional<QString> text = decode(bytes);
     if (!text)
         return failed(QStringLiteral("The file is not UTF-8 or UTF-16 text. Save it as CSV (UTF-8) and try again."));
-    const QList<QStringList> rows = split(*text);
+    int unclosed = 0;
+    const QList<QStringList> rows = split(*text, &unclosed);
+    // Everything after such a quote would be one cell: its rows would vanish unreported.
+    if (unclosed > 0)
+        return failed(QStringLiteral("Exception: The file has a quote opened on line %1 that is never closed").arg(unclosed));
     if (rows.size() < 2)
         return failed(QStringLiteral("Exception: File is empty or has no data rows"));
     QStringList headers;

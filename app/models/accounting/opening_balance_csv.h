@@ -34,7 +34,9 @@ std::optional<Money> readAmount(const QString &text);
 // The position of the first header equal to the first alias found (aliases in their order); -1.
 int findColumnIndex(const QStringList &headers, const QStringList &aliases);
 // The rows of a CSV text; empty lines are dropped.
-QList<QStringList> split(const QString &text);
+// A quote opens a quoted field only at the start of a field ("O\"Neill" keeps its quote).
+// `unclosedLine` gets the line (from 1) of a quote that is never closed, else 0.
+QList<QStringList> split(const QString &text, int *unclosedLine = nullptr);
 // The whole reading of a chosen file.
 OpeningBalanceImport read(const QString &fileName, const QByteArray &bytes);
 

@@ -14,6 +14,7 @@
 #include "plugins/i_file_picker.h"
 #include "plugins/plugins.h"
 #include "utils/type_util.h"
+#include "utils/tables/table_reader.h"
 #include "views/accounting/accounting_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
@@ -263,6 +264,7 @@ QCoro::Task<> Step11OpeningBalances::_pickFile() {
         FilePickRequest r;
         r.allowedExtensions = {QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("xls")};
         r.withData = true;
+        r.maxBytes = TableReader::kMaxFileBytes;
         try {
             files = co_await picker->pickFiles(r);
         } catch (const std::exception &e) {
@@ -274,6 +276,13 @@ QCoro::Task<> Step11OpeningBalances::_pickFile() {
     }
     if (!alive || files.isEmpty())
         co_return;
+    if (files.first().size > TableReader::kMaxFileBytes) {
+        AccountingUi::snack(QStringLiteral("Error loading file: %1 is larger than %2 MB")
+                                .arg(files.first().name)
+                                .arg(TableReader::kMaxFileBytes / (1024 * 1024)),
+                            AccountingUi::kRed);
+        co_return;
+    }
     loadFile(files.first().name, files.first().bytes);
 }
 
