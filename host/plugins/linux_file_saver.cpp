@@ -61,6 +61,7 @@ QCoro::Task<QString> LinuxFileSaver::saveFile(FileSaveRequest request) {
                                                  QStringLiteral("\u201c%1\u201d already exists. Do you want to replace it?").arg(QFileInfo(path).fileName()),
                                                  QMessageBox::Yes | QMessageBox::No, window);
             const auto dropAsk = qScopeGuard([ask] { delete ask.data(); });
+            ask->setTextFormat(Qt::PlainText); // the file's name is the user's, shown as typed
             ask->setDefaultButton(QMessageBox::No);
             co_await dialogClosed(ask);
             if (!ask || ask->clickedButton() != ask->button(QMessageBox::Yes)) {

@@ -456,6 +456,24 @@ TEST_F(ChannelScreensTest, DrawerHeaderShowsTheSchoolUserAndRoleInForce) {
     EXPECT_FALSE(hidden.isVisibleTo(&host));
 }
 
+TEST_F(ChannelScreensTest, DrawerHeaderShowsMarkupInNamesAsWritten) {
+    auto &channels = start();
+    Json s = school("501", "1");
+    s["SchoolName"] = "<b>Bold</b> <img src=x>";
+    channels.selectedChannel.set(ChannelsModel::fromJson(s));
+    Json u = user();
+    u["Name"] = "<font size=7>Bob";
+    Di::find<UserController>().sessionUser.set(UserModel::fromJson(u));
+    MenuDrawer header;
+    // Left to decide, a label would draw both as markup: "BOLD" with an image, a large "Bob".
+    for (QLabel *l : {header.schoolLabel(), header.userLabel()}) {
+        SCOPED_TRACE(l->accessibleName().toStdString());
+        EXPECT_EQ(l->textFormat(), Qt::PlainText);
+    }
+    EXPECT_EQ(header.schoolLabel()->accessibleName(), "<B>BOLD</B> <IMG SRC=X>");
+    EXPECT_EQ(header.userLabel()->accessibleName(), "<font size=7>Bob Mokoena");
+}
+
 TEST_F(ChannelScreensTest, PickedLogoIsUploadedFirstAndAFailedUploadCreatesNothing) {
     Plugins::registerPlugin<IFilePicker>(std::make_shared<channel_screens_test_detail::OnePicture>());
     start();

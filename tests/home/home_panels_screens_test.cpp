@@ -335,6 +335,40 @@ TEST_F(HomePanelsScreensTest, CountdownDialogShowsTheNamesAsWritten) {
     }
 }
 
+TEST_F(HomePanelsScreensTest, ChildDialogsShowTheChildsNameAsWritten) {
+    using namespace home_panels_screens_test_detail;
+    const QString name = QStringLiteral("<b>Anna</b> <img src=x>");
+    Json record = parentJson();
+    record["learnerNames"] = (name + ",Ben Botha").toStdString();
+    parents->parentRecord.set(ParentsDetailsModel::fromJson(record));
+    ParentsPanel *panel = openParents();
+    const QString removeText = "Are you sure you want to remove " + name +
+                               " from your account?\n\nThis will unlink the learner from your parent account. You can re-add them later if needed.";
+    const struct {
+        std::function<void()> open;
+        QString dialog, text;
+    } cases[] = {
+        {[panel] { panel->showLearnerOptionsDialog(0); }, "Options for " + name, "Options for " + name},
+        {[panel] { panel->runOption("View Profile", 0); }, "Learner Profile: " + name, "Learner Profile: " + name},
+        {[panel] { fireAndForget(panel->deleteLearner(0), "delete"); }, "Remove Learner", removeText},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dialog.toStdString());
+        c.open();
+        ASSERT_TRUE(testutil::waitUntil([&c] { return Navigator::instance().topWidget() &&
+                                                      Navigator::instance().topWidget()->accessibleName() == c.dialog; }));
+        const QLabel *shown = nullptr;
+        for (QLabel *l : Navigator::instance().topWidget()->findChildren<QLabel *>())
+            if (l->text() == c.text)
+                shown = l;
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->textFormat(), Qt::PlainText);
+        Navigator::instance().back();
+        testutil::waitUntil([&c] { return !Navigator::instance().topWidget() ||
+                                          Navigator::instance().topWidget()->accessibleName() != c.dialog; });
+    }
+}
+
 TEST_F(HomePanelsScreensTest, LearnersPanelItemsAndTheCodeWithTheClipboard) {
     using namespace home_panels_screens_test_detail;
     auto clipboard = std::make_shared<FakeClipboard>();

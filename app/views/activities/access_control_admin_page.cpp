@@ -142,6 +142,7 @@ void AccessControlAdminPage::gymUserPopup() {
     info->setAlignment(Qt::AlignCenter);
     parts << info;
     auto *box = new QLabel(QStringLiteral("<b>") + name.toHtmlEscaped() + QStringLiteral("</b>"));
+    box->setTextFormat(Qt::RichText);
     box->setObjectName(QStringLiteral("gymMemberName"));
     box->setStyleSheet(QStringLiteral("border: 1px solid #BDBDBD; border-radius: 8px; padding: 10px;"));
     parts << box;

@@ -42,6 +42,7 @@ QMap<QString, QString> row(const QString &t, const QString &d) { return {{QStrin
 QString longDate(const std::optional<QDateTime> &d) { return d ? Formatters::formatDateV2(*d) : QString(); }
 QLabel *heading(const QString &t, const char *name = nullptr) {
     auto *l = new QLabel(QStringLiteral("<b style='font-size:16px'>") + t.toHtmlEscaped() + QStringLiteral("</b>"));
+    l->setTextFormat(Qt::RichText);
     if (name)
         l->setObjectName(QString::fromLatin1(name));
     return l;
@@ -159,7 +160,8 @@ QWidget *AccessControlPage::activeView() {
         auto *ll = new QVBoxLayout(list);
         for (const GymVisitsModel &v : ctrl()->visits.get()) {
             auto *visit = new QLabel(QStringLiteral("<table width='100%'><tr><td><small>Date</small><br>%1</td><td align='right'><small>Time</small><br>%2</td></tr></table>")
-                                         .arg(longDate(v.dateIn), v.timeIn.toHtmlEscaped()));
+                                         .arg(longDate(v.dateIn).toHtmlEscaped(), v.timeIn.toHtmlEscaped()));
+            visit->setTextFormat(Qt::RichText);
             visit->setObjectName(QStringLiteral("gymVisit"));
             visit->setStyleSheet(QStringLiteral("background: white; border-radius: 8px; padding: 6px;"));
             ll->addWidget(visit);

@@ -118,7 +118,8 @@ void ActAttendance::renderActivities() {
     picker->setObjectName(QStringLiteral("attendanceActivities"));
     m_activityLayout->addWidget(picker);
     if (m_selected) {
-        auto *chosen = new QLabel(QStringLiteral("Selected: ") + m_selected->name.toHtmlEscaped());
+        auto *chosen = new QLabel(QStringLiteral("Selected: ") + m_selected->name);
+        chosen->setTextFormat(Qt::PlainText);
         chosen->setObjectName(QStringLiteral("selectedActivity"));
         m_activityLayout->addWidget(chosen);
     }

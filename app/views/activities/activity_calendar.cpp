@@ -382,7 +382,9 @@ AddActivityDialog::AddActivityDialog(QDateTime tapped, QWidget *parent)
     l->addLayout(endRow);
     l->addWidget(text(QStringLiteral("Specify the amount in % of the field this activity would use")));
     auto *usageRow = new QHBoxLayout;
-    usageRow->addWidget(text(QStringLiteral("<b>") + c->selectedLocation.get().locName.toHtmlEscaped() + QStringLiteral("</b>")));
+    QLabel *place = text(QStringLiteral("<b>") + c->selectedLocation.get().locName.toHtmlEscaped() + QStringLiteral("</b>"));
+    place->setTextFormat(Qt::RichText);
+    usageRow->addWidget(place);
     usageRow->addWidget(text(QStringLiteral("Field Usage %")));
     m_usage = new QLineEdit(QString::number(c->locationUsage.get()), this);
     m_usage->setObjectName(QStringLiteral("fieldUsage"));

@@ -36,8 +36,11 @@ const PageRegistry::Add v1(QStringLiteral("/ActivityQRScannerPage"), [](const Ro
 
 const QString kUnknown = QStringLiteral("Unknown Activity");
 
+// Callers pass markup with any record text in it escaped; a line of plain record text is switched
+// to plain text by its caller.
 QLabel *label(const QString &text, const char *name = nullptr, const QString &style = {}) {
     auto *l = new QLabel(text);
+    l->setTextFormat(Qt::RichText);
     l->setWordWrap(true);
     if (name)
         l->setObjectName(QString::fromLatin1(name));

@@ -46,6 +46,7 @@ CreateTicketDialog::CreateTicketDialog(ActivitiesModel event, QWidget *parent) :
     auto *l = new QVBoxLayout(this);
     const QString place = m_event.place.isNull() ? QString() : m_event.place;
     auto *box = new QLabel(this);
+    box->setTextFormat(Qt::RichText);
     box->setObjectName(QStringLiteral("ticketEventBox"));
     QString info = QStringLiteral("<b>Event: %1</b>").arg(m_event.name.toHtmlEscaped());
     if (!place.isEmpty())

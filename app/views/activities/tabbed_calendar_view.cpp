@@ -164,6 +164,7 @@ TabbedCalendarView::TabbedCalendarView(std::function<void()> onNewsSelected, QWi
     m_busy->setObjectName(QStringLiteral("calendarLoading"));
     m_busy->setAlignment(Qt::AlignCenter);
     m_error = new QLabel(m_area);
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("calendarError"));
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);

@@ -21,7 +21,8 @@ namespace menu_drawer_detail {
 // A label that cuts its text with an ellipsis at its width.
 class ElidedLabel : public QLabel {
 public:
-    using QLabel::QLabel;
+    // Shows record text (school and user names), so never read as markup.
+    explicit ElidedLabel(QWidget *parent = nullptr) : QLabel(parent) { setTextFormat(Qt::PlainText); }
     void setFullText(const QString &t) {
         m_full = t;
         setAccessibleName(t);

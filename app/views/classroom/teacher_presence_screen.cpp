@@ -156,6 +156,7 @@ TeacherPresenceScreen::TeacherPresenceScreen(Kind kind, QWidget *parent) : QWidg
         auto *greeting = new QLabel(QStringLiteral("Hello, ") + (name.isEmpty() ? QStringLiteral("Default Name") : name) +
                                         QStringLiteral(" let's mark you as present"),
                                     body);
+        greeting->setTextFormat(Qt::PlainText);
         greeting->setObjectName(QStringLiteral("presenceGreeting"));
         greeting->setWordWrap(true);
         greeting->setStyleSheet(QStringLiteral("font-size: 16px;"));

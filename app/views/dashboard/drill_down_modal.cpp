@@ -172,6 +172,7 @@ DrillDownModal::DrillDownModal(QString title, QString subtitle, QList<Json> data
     empty->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("inbox")), 56, QColor(0xBDBDBD), m_emptyPage),
                      0, Qt::AlignHCenter);
     m_empty = new QLabel(m_emptyMessage, m_emptyPage);
+    m_empty->setTextFormat(Qt::PlainText);
     m_empty->setObjectName(QStringLiteral("drillDownEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);

@@ -44,8 +44,11 @@ QWidget *card(const QList<QPair<QString, QString>> &rows, KButton *action, const
     w->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 10px; }").arg(name));
     auto *l = new QHBoxLayout(w);
     auto *texts = new QVBoxLayout;
-    for (const auto &[k, v] : rows)
-        texts->addWidget(new QLabel(QStringLiteral("<b>%1</b>: %2").arg(k.toHtmlEscaped(), v.toHtmlEscaped())));
+    for (const auto &[k, v] : rows) {
+        auto *row = new QLabel(QStringLiteral("<b>%1</b>: %2").arg(k.toHtmlEscaped(), v.toHtmlEscaped()));
+        row->setTextFormat(Qt::RichText);
+        texts->addWidget(row);
+    }
     l->addLayout(texts, 1);
     if (action)
         l->addWidget(action);

@@ -461,6 +461,7 @@ void NewsDetailsImproved::rebuildHeaderContent() {
 
 QWidget *NewsDetailsImproved::modeChip() {
     auto *chip = new QLabel(modeLabel());
+    chip->setTextFormat(Qt::PlainText); // category names; the mini bar's chip is this label too
     chip->setObjectName(QStringLiteral("newsModeChip"));
     chip->setStyleSheet(QStringLiteral("background: #E8F0F8; border-radius: 10px; padding: 2px 10px;"));
     chip->setAccessibleName(modeLabel());

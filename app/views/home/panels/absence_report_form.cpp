@@ -59,6 +59,7 @@ AbsenceReportForm::AbsenceReportForm(qint64 learnerId, std::function<void()> onS
     header->addWidget(new ContextHelpButton(help, false, this));
     l->addLayout(header);
     auto *learner = new QLabel(QStringLiteral("Learner: ") + m_report->learnerName(), this);
+    learner->setTextFormat(Qt::PlainText);
     learner->setObjectName(QStringLiteral("absenceLearner"));
     l->addWidget(learner);
 
@@ -80,6 +81,7 @@ AbsenceReportForm::AbsenceReportForm(qint64 learnerId, std::function<void()> onS
     al->setContentsMargins(0, 0, 0, 0);
     l->addWidget(m_attachArea);
     m_selected = new QLabel(this);
+    m_selected->setTextFormat(Qt::PlainText);
     m_selected->setObjectName(QStringLiteral("absenceSelected"));
     l->addWidget(m_selected);
     l->addStretch(1);

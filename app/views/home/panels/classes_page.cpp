@@ -100,6 +100,7 @@ void ClassesPage::render() {
         bl->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("error_outline")), 64, QColor(0xE5, 0x39, 0x35)), 0,
                       Qt::AlignHCenter);
         auto *m = new QLabel(m_message);
+        m->setTextFormat(Qt::PlainText);
         m->setObjectName(QStringLiteral("classesMessage"));
         m->setAlignment(Qt::AlignCenter);
         m->setWordWrap(true);

@@ -50,6 +50,7 @@ CreateAlternateAuthDialog::CreateAlternateAuthDialog(const LearnersModal &learne
     auto *header = HomePanelUi::dialogHeader(QStringLiteral("Authorize Alternate Pickup"), HomePanelUi::kAccent, box);
     l->addWidget(header);
     auto *forLine = new QLabel(QStringLiteral("For ") + learner.fullName, box);
+    forLine->setTextFormat(Qt::PlainText);
     forLine->setObjectName(QStringLiteral("alternateFor"));
     forLine->setContentsMargins(16, 4, 16, 0);
     l->addWidget(forLine);

@@ -67,6 +67,7 @@ QWidget *GoingHomeDialogs::singleDialog(const QString &code, const GoingHomeLear
     auto *details = new QLabel(QStringLiteral("Learner: ") + learner.name + QStringLiteral(" \n Reason: ") + reason +
                                    QStringLiteral(" \n QR Data: ") + code,
                                box);
+    details->setTextFormat(Qt::PlainText);
     details->setObjectName(QStringLiteral("goingHomeDetails"));
     details->setAlignment(Qt::AlignCenter);
     details->setWordWrap(true);
@@ -94,6 +95,7 @@ QWidget *GoingHomeDialogs::allDialog(const QString &code, const QList<GoingHomeL
     caption->setAlignment(Qt::AlignCenter);
     l->addWidget(caption);
     auto *count = new QLabel(QStringLiteral("All Learners (%1)\nReason: ").arg(learners.size()) + reason, box);
+    count->setTextFormat(Qt::PlainText);
     count->setObjectName(QStringLiteral("goingHomeCount"));
     count->setAlignment(Qt::AlignCenter);
     count->setStyleSheet(QStringLiteral("font-size: 14px;"));
@@ -105,6 +107,7 @@ QWidget *GoingHomeDialogs::allDialog(const QString &code, const QList<GoingHomeL
     auto *nl = new QVBoxLayout(names);
     for (const GoingHomeLearner &c : learners) {
         auto *n = new QLabel(QStringLiteral("• ") + c.name, names);
+        n->setTextFormat(Qt::PlainText);
         n->setStyleSheet(QStringLiteral("font-size: 12px;"));
         nl->addWidget(n);
     }
@@ -146,6 +149,7 @@ GoingHomeView::GoingHomeView(qint64 learnerId, QWidget *parent) : QWidget(parent
     heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
     l->addWidget(heading);
     auto *current = new QLabel(QStringLiteral("Current Learner: ") + m_current, this);
+    current->setTextFormat(Qt::PlainText);
     current->setObjectName(QStringLiteral("goingHomeCurrent"));
     current->setStyleSheet(QStringLiteral("font-size: 14px; color: grey;"));
     l->addWidget(current);

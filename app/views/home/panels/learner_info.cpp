@@ -93,6 +93,7 @@ QWidget *dialogBox(const QString &title) {
     auto *l = new QVBoxLayout(box);
     l->setContentsMargins(20, 20, 20, 12);
     auto *t = new QLabel(title, box);
+    t->setTextFormat(Qt::PlainText);
     t->setObjectName(QStringLiteral("dialogTitle"));
     t->setWordWrap(true);
     t->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));

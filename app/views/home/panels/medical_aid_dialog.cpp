@@ -32,6 +32,7 @@ MedicalAidDialog::MedicalAidDialog(int childIndex, const QString &learnerName, s
     auto *l = new QVBoxLayout(box);
     l->setContentsMargins(20, 20, 20, 12);
     m_title = new QLabel(title(), box);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("medicalAidTitle"));
     m_title->setWordWrap(true);
     m_title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));

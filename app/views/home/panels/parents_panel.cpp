@@ -77,10 +77,12 @@ QCoro::Task<int> textDialog(QString title, QString text, QStringList actions, QL
     auto *l = new QVBoxLayout(box);
     l->setContentsMargins(20, 20, 20, 12);
     auto *t = new QLabel(title, box);
+    t->setTextFormat(Qt::PlainText);
     t->setWordWrap(true);
     t->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
     l->addWidget(t);
     auto *m = new QLabel(text, box);
+    m->setTextFormat(Qt::PlainText);
     m->setObjectName(QStringLiteral("parentsTextDialogText"));
     m->setWordWrap(true);
     l->addWidget(m);
@@ -441,6 +443,7 @@ void ParentsPanel::showLearnerOptionsDialog(int index) {
     gear->setStyleSheet(QStringLiteral("background: #3279B6; border-radius: 8px;"));
     head->addWidget(gear);
     auto *title = new QLabel(QStringLiteral("Options for ") + child.name, box);
+    title->setTextFormat(Qt::PlainText);
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
     title->setWordWrap(true);
     head->addWidget(title, 1);

@@ -83,6 +83,7 @@ QWidget *mergeStep(const QString &iconName, const QString &text, QWidget *parent
     l->setContentsMargins(0, 2, 0, 2);
     l->addWidget(icon(iconName, 18, 0xFF1E88E5, w));
     auto *t = new QLabel(text, w);
+    t->setTextFormat(Qt::PlainText);
     t->setWordWrap(true);
     t->setStyleSheet(QStringLiteral("font-size: 12px;"));
     l->addWidget(t, 1);
@@ -274,7 +275,7 @@ QWidget *TeacherClassesPage::classCard(const ClassesModel &c) {
     name->setObjectName(QStringLiteral("className"));
     name->setStyleSheet(QStringLiteral("font-weight: 600;"));
     texts->addWidget(name);
-    texts->addWidget(new QLabel(QStringLiteral("ID: ") + (c.id.isEmpty() ? QStringLiteral("N/A") : c.id), card));
+    texts->addWidget(KitText::plainLabel(QStringLiteral("ID: ") + (c.id.isEmpty() ? QStringLiteral("N/A") : c.id), card));
     l->addLayout(texts, 1);
     QPointer<TeacherClassesPage> self(this);
     auto tool = [card](const char *iconName, QRgb colour, const QString &tip, const char *objectName) {

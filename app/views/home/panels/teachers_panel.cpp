@@ -282,6 +282,7 @@ QWidget *TeachersPanel::create() {
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("🔴 TeachersPanel build failed: ") + QString::fromUtf8(e.what()));
         auto *error = new QLabel(QStringLiteral("Error loading teacher panel: ") + QString::fromUtf8(e.what()));
+        error->setTextFormat(Qt::PlainText);
         error->setObjectName(QStringLiteral("teachersPanelError"));
         error->setAlignment(Qt::AlignCenter);
         error->setWordWrap(true);
