@@ -17,7 +17,13 @@ QString LinuxFileSaver::safeBaseName(const QString &suggested) {
     QString name = suggested;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     name = name.section(QLatin1Char('/'), -1);
-    name.remove(QChar(0));
+    // No control characters (a line break in a name) and no direction marks, which can make
+    // "lesson\u202Evm4.sh" read as "lessonhs.4mv".
+    name.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return c.category() == QChar::Other_Control || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) ||
+               u == 0x200E || u == 0x200F || u == 0x061C;
+    });
     while (name.startsWith(QLatin1Char('.')))
         name.remove(0, 1);
     name = name.trimmed();
@@ -25,9 +31,17 @@ QString LinuxFileSaver::safeBaseName(const QString &suggested) {
 }
 
 QString LinuxFileSaver::withDefaultSuffix(const QString &path, const QStringList &allowedExtensions) {
-    if (allowedExtensions.isEmpty() || path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+    if (allowedExtensions.isEmpty() || path.isEmpty())
         return path;
-    return path + QLatin1Char('.') + allowedExtensions.first();
+    // A dot in a typed name ("Gr 7.1 marks") is not an extension of the kinds offered.
+    const QString suffix = QFileInfo(path).suffix();
+    for (const QString &e : allowedExtensions)
+        if (suffix.compare(e, Qt::CaseInsensitive) == 0)
+            return path;
+    QString base = path;
+    while (base.endsWith(QLatin1Char('.')))
+        base.chop(1);
+    return base + QLatin1Char('.') + allowedExtensions.first();
 }
 
 void LinuxFileSaver::writeAtomically(const QString &path, const QByteArray &bytes) {

@@ -6,9 +6,10 @@
 class LinuxFileSaver : public IFileSaver {
 public:
     QCoro::Task<QString> saveFile(FileSaveRequest request) override;
-    // The suggested name reduced to a plain base name: no folders, no "..", never empty.
+    // The suggested name reduced to a plain base name: no folders, no "..", no control characters
+    // or direction marks, never empty.
     static QString safeBaseName(const QString &suggested);
-    // The chosen path with the first allowed extension added when it has none.
+    // The chosen path with the first allowed extension added unless it ends in one of them.
     static QString withDefaultSuffix(const QString &path, const QStringList &allowedExtensions);
     // Writes bytes to path atomically; throws PluginError on failure.
     static void writeAtomically(const QString &path, const QByteArray &bytes);

@@ -160,6 +160,10 @@ TEST(LinuxFileSaver, SuggestedNamesCannotLeaveTheChosenFolder) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(LinuxFileSaver::safeBaseName(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+    // Names from records lose control characters and direction marks.
+    EXPECT_EQ(LinuxFileSaver::safeBaseName(QStringLiteral("lesson\u202Evm4.sh")), QStringLiteral("lessonvm4.sh"));
+    EXPECT_EQ(LinuxFileSaver::safeBaseName(QStringLiteral("Week 3\nnotes\t.pdf")), QStringLiteral("Week 3notes.pdf"));
+    EXPECT_EQ(LinuxFileSaver::safeBaseName(QStringLiteral("Zoë \u2066x\u2069.pdf")), QStringLiteral("Zoë x.pdf"));
 }
 
 TEST(LinuxFileSaver, WritesAtomicallyAndReportsFailure) {
@@ -223,7 +227,9 @@ TEST(LinuxFileSaver, SavesWhereTheUserSaysAndAsksBeforeReplacingUnderTheAddedExt
     const struct {
         const char *in;
         const char *out;
-    } names[] = {{"/d/report", "/d/report.csv"}, {"/d/report.csv", "/d/report.csv"}, {"/d/report.v2", "/d/report.v2"}, {"", ""}};
+    } names[] = {{"/d/report", "/d/report.csv"},       {"/d/report.csv", "/d/report.csv"}, {"/d/report.TXT", "/d/report.TXT"},
+                 {"/d/report.v2", "/d/report.v2.csv"}, {"/d/Gr 7.1 marks", "/d/Gr 7.1 marks.csv"}, {"/d/report.", "/d/report.csv"},
+                 {"", ""}};
     for (const auto &c : names)
         EXPECT_EQ(LinuxFileSaver::withDefaultSuffix(QString::fromLatin1(c.in), {QStringLiteral("csv"), QStringLiteral("txt")}),
                   QString::fromLatin1(c.out))
