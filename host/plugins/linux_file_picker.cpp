@@ -4,9 +4,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFuture>
 #include <QPointer>
+#include <QPromise>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QThreadPool>
+#include <qcoro/qcorofuture.h>
 
 #include "plugins/file_dialog_filter.h"
 #include "plugins/plugin_error.h"
@@ -40,5 +44,22 @@ QCoro::Task<QList<PickedFile>> LinuxFilePicker::pickFiles(FilePickRequest reques
     const int result = co_await dialogClosed(dialog);
     if (result != QDialog::Accepted || !dialog)
         co_return QList<PickedFile>();
-    co_return readPicked(dialog->selectedFiles(), request.withData, request.maxBytes);
+    const QStringList paths = dialog->selectedFiles();
+    if (!request.withData)
+        co_return readPicked(paths, false, 0);
+    // A picked file can be megabytes on a slow stick or a network share: read on a worker so the
+    // window stays live. A read error comes back here as the PluginError it was.
+    auto promise = std::make_shared<QPromise<QList<PickedFile>>>();
+    QFuture<QList<PickedFile>> reading = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, paths, maxBytes = request.maxBytes] {
+        try {
+            promise->addResult(readPicked(paths, true, maxBytes));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    const QList<PickedFile> files = co_await reading;
+    co_return files;
 }
