@@ -234,7 +234,10 @@ TEST_F(ClassroomScreensTest, ARollCallReloadAnsweredAfterAnotherClassWasOpenedIs
         if (!c->isSelectedCard())
             card = c;
     ASSERT_TRUE(card);
+    emit page->grid()->tapped(1); // picked in 401: not carried into 402's actions
+    ASSERT_EQ(classes->selectedLearners.get().size(), 1);
     card->click();
+    EXPECT_TRUE(classes->selectedLearners.get().isEmpty());
     ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 2 && !page->roster()->loading(); }));
     EXPECT_EQ(classes->selectedClass.get().id, "402");
 

@@ -256,6 +256,28 @@ TEST_F(ScanRollCallTest, DoneHandsTheUnscannedLearnersOverOrCloses) {
 
 // A class whose learners did not load is not a class whose learners were all scanned: "Done"
 // tries once more, and while the class stays unknown it reports nothing and the page stays.
+// Without the class's learners a card cannot be checked against the class: nothing is recorded
+// until they load (before, every learner of the school was marked present in the class).
+TEST_F(ScanRollCallTest, ScansWaitForTheClassesLearners) {
+    backend.reply("getChildrenDetails", refused("No access"));
+    RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->rosterFailed());
+    UniversalLearnerScanner *s = scanner(page);
+    ASSERT_TRUE(s);
+    backend.reply("getLeerdersSpecific", card("88", "Sam Other", "8801"));
+    type(s, "8801");
+    EXPECT_EQ(lastToast(), "Error: Failed to load learners: Sam Other cannot be checked against the class. Please try again.");
+    EXPECT_EQ(backend.count("addLearnersRollCall"), 0);
+    // The next scan tries the class again; once it loads, its learners are recorded.
+    backend.reply("getChildrenDetails", ok(roster()));
+    backend.reply("getLeerdersSpecific", card("13", "Anele Mthembu", "1103"));
+    type(s, "1103");
+    EXPECT_EQ(lastToast(), "Success: Anele Mthembu marked present");
+    EXPECT_EQ(backend.count("addLearnersRollCall"), 1);
+    EXPECT_FALSE(page->rosterFailed());
+}
+
 TEST_F(ScanRollCallTest, DoneWithAClassThatDidNotLoadNeitherReportsNorCloses) {
     QList<LearnersModal> handed;
     MarkAbsentOpener::set([&](const QList<LearnersModal> &l, bool, const std::optional<QString> &, const std::optional<QString> &) {

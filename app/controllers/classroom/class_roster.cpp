@@ -119,6 +119,8 @@ void ClassRoster::selectClass(const ClassesModel &c) {
     if (!classes || c.id == classes->selectedClass.get().id)
         return;
     classes->selectedClass.set(c);
+    // The learners picked belong to the class left: an action on them would go out under this one.
+    classes->selectedLearners.set({});
     changed();
     fireAndForget(triggerRefresh(false), QStringLiteral("class change"));
 }

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
@@ -254,7 +255,7 @@ void RollcallScanPage::redraw() {
     m_slotText->setText(slotText());
     m_slot->setAccessibleName(QStringLiteral("Period and day: ") + slotText());
     m_banner->setVisible(m_atSchool);
-    m_start->setEnabled(m_atSchool || !rollcall_scan_page_detail::selectedClassId().isEmpty());
+    m_start->setEnabled(m_atSchool || (m_ready && !rollcall_scan_page_detail::selectedClassId().isEmpty()));
     m_total->setText(QString::number(m_count));
     m_elapsed->setText(ScanRollCall::elapsedText(Clock::nowMs() - m_start0.toMSecsSinceEpoch()));
     rebuildList();
@@ -449,6 +450,14 @@ QCoro::Task<bool> RollcallScanPage::processLearner(LearnersModal learner) {
     using namespace rollcall_scan_page_detail;
     QPointer<RollcallScanPage> alive(this);
     const QString name = ScanRollCall::nameOf(learner);
+    // The same learner picked again while the first is still being recorded is not sent twice.
+    if (m_recording.contains(learner.id))
+        co_return false;
+    m_recording.insert(learner.id);
+    const auto recorded = qScopeGuard([&alive, this, id = learner.id] {
+        if (alive)
+            m_recording.remove(id);
+    });
     bool wasAbsent = false;
     switch (ScanRollCall::checkLearner(learner, m_scanned)) {
     case ScanRollCall::Refusal::SignedOutAtOffice:
@@ -463,8 +472,21 @@ QCoro::Task<bool> RollcallScanPage::processLearner(LearnersModal learner) {
     case ScanRollCall::Refusal::Absent: wasAbsent = true; break;
     case ScanRollCall::Refusal::None: break;
     }
-    // A card of another class is not counted in this class's roll call.
-    if (!m_atSchool && !m_roster.isEmpty()) {
+    // A card of another class is not counted in this class's roll call. Without the class's
+    // learners that cannot be told, so nothing is recorded until they load.
+    if (!m_atSchool && (!m_ready || m_rosterFailed)) {
+        const bool loaded = m_ready && co_await loadRoster();
+        if (!alive)
+            co_return false;
+        redraw();
+        if (!loaded) {
+            bar(QStringLiteral("Error"),
+                QStringLiteral("Failed to load learners: ") + name + QStringLiteral(" cannot be checked against the class. Please try again."),
+                kRed, 3000);
+            co_return false;
+        }
+    }
+    if (!m_atSchool) {
         bool inClass = false;
         for (const LearnersModal &l : m_roster)
             inClass = inClass || (!l.id.isEmpty() && l.id == learner.id);
