@@ -2,6 +2,7 @@
 // offline start from the stored lists and the school lists kept through a failed fetch.
 #include "channels_fixture.h"
 
+#include "controllers/learners/class_controller.h"
 #include "core/clock.h"
 #include "models/channels/channel_roles.h"
 #include "utils/failed_api_tracker.h"
@@ -378,4 +379,32 @@ TEST_F(ChannelSelectionTest, ASchoolSwitchOrJoinOvertakenBySignOutOpensNothing) 
         EXPECT_EQ(int(toastTexts().size()), toasts) << toastTexts().join("|").toStdString();
         backend.clearRequests();
     }
+}
+
+// What was chosen or loaded at one school is not used at the next: its class, rooms and class
+// types would go out with the next school's writes, and a reply asked for there changes nothing.
+TEST_F(ChannelSelectionTest, AnotherSchoolForgetsTheClassRoomsTypesAndRecordsOfTheLast) {
+    auto &channels = start();
+    auto &classes = Di::putPermanent<ClassController>();
+    auto &users = Di::find<UserController>();
+    await(channels.addSelectedChannel(ChannelsModel::fromJson(school("502", "2"))));
+    ClassesModel klas;
+    klas.id = QStringLiteral("411");
+    classes.selectedClass.set(klas);
+    classes.classLokaalList.set({ClassLokaal::fromJson(Json{{"ID", "9"}, {"Lokaal", "Lab 1"}})});
+    LearnersModal learner;
+    learner.id = QStringLiteral("7");
+    users.learnerRecord.set(learner);
+    // The last school's class types, answered after the switch.
+    backend.reply("getClassesTypes", Json{{"success", true}, {"data", Json::array({Json{{"ID", "3"}, {"Name", "Grade"}}})}});
+    backend.delay("getClassesTypes", 300);
+    auto types = classes.fetchClassesTypes();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getClassesTypes") == 1; }));
+
+    await(channels.addSelectedChannel(ChannelsModel::fromJson(school("503", "2"))));
+    EXPECT_TRUE(classes.selectedClass.get().id.isEmpty());
+    EXPECT_TRUE(classes.classLokaalList.get().isEmpty());
+    EXPECT_TRUE(users.learnerRecord.get().id.isEmpty());
+    EXPECT_EQ(await(std::move(types)).size(), 1);
+    EXPECT_TRUE(classes.classTypesList.get().isEmpty());
 }

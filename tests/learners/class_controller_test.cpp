@@ -122,8 +122,9 @@ TEST_F(ClassControllerTest, ASchoolSwitchForgetsTheClassLists) {
     EXPECT_TRUE(classes->classesList.get().isEmpty());
     EXPECT_TRUE(classes->gLearnesList.get().isEmpty());
     EXPECT_TRUE(classes->selectedLearners.get().isEmpty());
-    EXPECT_EQ(classes->classTypesList.get().size(), 1);
-    EXPECT_EQ(classes->selectedClass.get().id, "406");
+    // The class chosen and the class types are the school's own too.
+    EXPECT_TRUE(classes->classTypesList.get().isEmpty());
+    EXPECT_TRUE(classes->selectedClass.get().id.isEmpty());
 }
 
 TEST_F(ClassControllerTest, RollCallReloadsTheClassOnlyWhenTheBackendTookIt) {

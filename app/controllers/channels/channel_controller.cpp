@@ -597,7 +597,7 @@ QCoro::Task<> ChannelController::addSelectedChannel(ChannelsModel channel) {
         }
 
         if (auto *users = Di::tryFind<UserController>()) {
-            users->teacherRecord.set(TeachersModel{});
+            users->forgetSchoolRecords();
             try {
                 co_await users->getTeacherDetails();
             } catch (const std::exception &e) {

@@ -191,6 +191,13 @@ void UserController::clearLoginData() {
     emit loginDataCleared();
 }
 
+void UserController::forgetSchoolRecords() {
+    ++m_teacherAsked;
+    ++m_learnerAsked;
+    teacherRecord.set(TeachersModel());
+    learnerRecord.set(LearnersModal());
+}
+
 QString UserController::storedEmail() const {
     const auto email = store.string(user_controller_detail::kUcUserEmail);
     if (email)

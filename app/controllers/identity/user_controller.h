@@ -81,6 +81,9 @@ public:
     QCoro::Task<> updateOnboarding();
     // The teacher record of the selected school's link; only the newest call's reply is kept.
     QCoro::Task<TeachersModel> getTeacherDetails();
+    // Another school (or role) was chosen: the teacher and learner records were the last one's,
+    // and a reply for them still out does not bring them back.
+    void forgetSchoolRecords();
     // The learner record of the selected school's link; only the newest call's reply is kept.
     QCoro::Task<LearnersModal> getLearnerDetails();
 

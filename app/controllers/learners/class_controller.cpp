@@ -41,12 +41,27 @@ void ClassController::onClose() {
 }
 
 void ClassController::forgetSchool() {
-    ++m_classesAsked; // a teacher's classes asked for at the previous school are not kept
+    ++m_schoolsLeft;   // a reply asked for at the previous school is not kept
+    ++m_classesAsked;  // nor a teacher's classes
     ++m_learnersAsked; // nor its learners
+    ++m_disciplineAsked;
+    ++m_activitiesAsked;
     classesList.set({});
     gLearnesList.set({});
     m_learnersOfClass.clear();
     selectedLearners.set({});
+    // The class, teacher and learner chosen, and the lists below, are the previous school's: a
+    // roll call or timetable entry would go out with its ids under the new school.
+    selectedClass.set(ClassesModel());
+    selectedTeacher.set(TeachersModel());
+    selectedLearner.set(LearnersModal());
+    classSubjects.set({});
+    classTypesList.set({});
+    classLokaalList.set({});
+    disciplineList.set({});
+    dailyActivitiesList.set({});
+    calendarEntries.set({});
+    parentsList.set({});
     // The marks terms are the school's own: until the next school's load, the defaults hold.
     customMarksEnabled.reset();
     marksTerms.reset();
@@ -55,18 +70,6 @@ void ClassController::forgetSchool() {
 
 void ClassController::clearForSignOut() {
     forgetSchool();
-    ++m_signOuts;
-    ++m_disciplineAsked;
-    ++m_activitiesAsked;
-    selectedClass.set(ClassesModel());
-    selectedTeacher.set(TeachersModel());
-    selectedLearner.set(LearnersModal());
-    classSubjects.set({});
-    classLokaalList.set({});
-    disciplineList.set({});
-    dailyActivitiesList.set({});
-    calendarEntries.set({});
-    parentsList.set({});
     for (KTextController *field : {&startDateController, &endDateController, &reasonController, &rangeStartController,
                                    &rangeEndController})
         field->clear();
@@ -132,6 +135,7 @@ QCoro::Task<QList<ClassTypesModel>> ClassController::fetchClassesTypes() {
         co_return cached;
     }
     Json params = Json::object();
+    const quint64 left = m_schoolsLeft;
     const auto reply = co_await ClassService::fetchClassesTypes(std::move(params));
     QList<ClassTypesModel> types;
     for (const ClassTypesModel &t : reply.value_or(QList<ClassTypesModel>()))
@@ -139,8 +143,8 @@ QCoro::Task<QList<ClassTypesModel>> ClassController::fetchClassesTypes() {
             types.append(t);
     std::stable_sort(types.begin(), types.end(),
                      [](const ClassTypesModel &a, const ClassTypesModel &b) { return a.name.toLower() < b.name.toLower(); });
-    if (!alive)
-        co_return types;
+    if (!alive || left != m_schoolsLeft)
+        co_return types; // the previous school's types
     classTypesList.set(types);
     update();
     co_return types;
@@ -168,10 +172,10 @@ QCoro::Task<QStringList> ClassController::getClassPerTeacherList(QString teacher
 
 QCoro::Task<QStringList> ClassController::getClassLokaalList(QString search) {
     QPointer<ClassController> alive(this);
-    const quint64 signOuts = m_signOuts;
+    const quint64 left = m_schoolsLeft;
     const auto reply = co_await ClassService::fetchLokaalClass(search);
     const QList<ClassLokaal> rooms = reply.value_or(QList<ClassLokaal>()).mid(0, 10);
-    if (alive && signOuts == m_signOuts)
+    if (alive && left == m_schoolsLeft)
         classLokaalList.set(rooms);
     QStringList names;
     for (const ClassLokaal &r : rooms)
@@ -187,9 +191,9 @@ QCoro::Task<QList<ParentsDetailsModel>> ClassController::fetchParentsList(QStrin
 
 QCoro::Task<std::optional<QList<ParentsDetailsModel>>> ClassController::loadParentsList(QString learnerId) {
     QPointer<ClassController> alive(this);
-    const quint64 signOuts = m_signOuts;
+    const quint64 left = m_schoolsLeft;
     const auto reply = co_await ClassService::fetchParentsOfLearner(learnerId);
-    if (alive && signOuts == m_signOuts)
+    if (alive && left == m_schoolsLeft)
         parentsList.set(reply.value_or(QList<ParentsDetailsModel>()));
     co_return reply;
 }
@@ -203,9 +207,9 @@ QCoro::Task<bool> ClassController::addLearnersRollCall(QString learnerIds, QStri
     Console::line(QStringLiteral("addLearnersRollCall\n  learners: ") + learnerIds + QStringLiteral("\n  teacher: ") + teacherId +
                   QStringLiteral("\n  period: ") + periode + QStringLiteral("\n  day: ") + day + QStringLiteral("\n  class: ") + classId);
     Json params{{"LIDs", learnerIds}, {"TID", teacherId}, {"KID", classId}, {"Day", day}, {"Periode", periode}};
-    const quint64 signOuts = m_signOuts;
+    const quint64 left = m_schoolsLeft;
     const bool ok = co_await ClassService::addLearnersRollCall(std::move(params));
-    if (ok && alive && signOuts == m_signOuts) { // after a sign-out the class is no one's to reload
+    if (ok && alive && left == m_schoolsLeft) { // after a sign-out the class is no one's to reload
         const QString reloadId = class_controller_detail::orEmpty(selectedClass.get().id);
         co_await getChildrenPerClass(reloadId, 0);
     }

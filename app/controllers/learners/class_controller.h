@@ -127,10 +127,10 @@ public:
 
     // The "Add" button of the absence form: all three fields filled.
     void updateAddButtonState();
-    // The school changed: the class and learner lists and the marks terms of the previous school go.
+    // The school changed: what was chosen and loaded at the previous school goes (classes, class,
+    // teacher, learners, rooms, class types, marks terms), and a reply asked for there changes nothing.
     void forgetSchool();
-    // Sign-out: besides the school's lists, the classes, teacher, learners and forms the last user
-    // chose or loaded go, and a reply of theirs still out changes nothing.
+    // Sign-out: the same, and the forms the last user filled in.
     void clearForSignOut();
 
     // The parameter maps sent (for the screens' own checks and tests).
@@ -147,5 +147,5 @@ private:
     quint64 m_activitiesAsked = 0; // calls of fetchDailyActivitiesRange so far
     quint64 m_learnersAsked = 0;   // calls of getChildrenPerClass and getAllLearners so far (a school switch counts too)
     QString m_learnersOfClass;     // the class whose loaded learners gLearnesList holds ("" for none)
-    quint64 m_signOuts = 0;        // sign-outs so far: a reply asked for before one is not kept
+    quint64 m_schoolsLeft = 0;     // sign-outs and school switches so far: a reply asked for before one is not kept
 };
