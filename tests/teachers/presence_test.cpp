@@ -260,6 +260,25 @@ TEST_F(PresenceControllerTest, ThePresenceKeptIsOnlyShownToTheTeacherWhoseItIs) 
     EXPECT_EQ(presence->getSavedPresenceReason(), PresenceReason::signOut);
 }
 
+// A presence kept at one school is not another's, and yesterday's is not today's: at the next
+// school, or the next morning, the teacher can sign in again.
+TEST_F(PresenceControllerTest, ThePresenceKeptIsOfItsSchoolAndItsDay) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 9), QTime(7, 30)));
+    await(presence->markTeacherPresence("2001"));
+    completeSignature();
+    testutil::waitUntil([this] { return saved("presence_reason") == "PresenceReason.isPresent"; });
+    ASSERT_EQ(presence->getSavedPresenceReason(), PresenceReason::isPresent);
+    EXPECT_TRUE(PresenceController::savedToday());
+    const ChannelsModel first = channels->selectedChannel.get();
+    channels->selectedChannel.set(ChannelsModel::fromJson(school("502", "2")));
+    EXPECT_EQ(presence->getSavedPresenceReason(), std::nullopt);
+    channels->selectedChannel.set(first);
+    EXPECT_EQ(presence->getSavedPresenceReason(), PresenceReason::isPresent);
+    Clock::advance(24 * 60 * 60 * 1000);
+    EXPECT_FALSE(PresenceController::savedToday());
+    Clock::reset();
+}
+
 TEST_F(PresenceControllerTest, SentenceOfTheSavedPresenceAcrossMidnight) {
     EXPECT_EQ(presence->getSavedPresenceReason(), std::nullopt);
     EXPECT_EQ(presence->getPresenceMessage(), "");

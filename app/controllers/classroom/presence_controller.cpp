@@ -24,6 +24,11 @@
 #include "utils/top_snack_bar.h"
 
 namespace presence_controller_detail {
+QString selectedSchoolId() {
+    auto *c = Di::tryFind<ChannelController>();
+    return c ? c->selectedChannel.get().ChannelID : QString();
+}
+
 PresenceController::SignatureSheet &sheet() {
     static PresenceController::SignatureSheet s;
     return s;
@@ -164,6 +169,7 @@ QCoro::Task<bool> PresenceController::completePresence(Pending pending, Signatur
     QPointer alive(this);
     const TeacherPresenceService::Record record = presence_controller_detail::record(pending, signature);
     const QString owner = UserController::signedInId();
+    const QString school = presence_controller_detail::selectedSchoolId();
     bool taken = false;
     QString error;
     try {
@@ -186,6 +192,7 @@ QCoro::Task<bool> PresenceController::completePresence(Pending pending, Signatur
     setPresenceTime(pending.time);
     setPresenceReason(pending.reason);
     KvStore::instance().setString(QString::fromLatin1(kUserKey), owner);
+    KvStore::instance().setString(QString::fromLatin1(kSchoolKey), school);
     setPresenceDate(getCurrentDate());
     update();
     if (signedOut)
@@ -197,6 +204,8 @@ QCoro::Task<bool> PresenceController::completePresence(Pending pending, Signatur
 
 QString PresenceController::getCurrentDate() { return Clock::now().toString(QStringLiteral("yyyy-MM-dd")); }
 
+bool PresenceController::savedToday() { return KvStore::instance().getString(QString::fromLatin1(kDateKey)) == getCurrentDate(); }
+
 void PresenceController::setPresenceDate(const QString &date) { KvStore::instance().setString(QString::fromLatin1(kDateKey), date); }
 
 void PresenceController::setPresenceTime(const QString &time) { KvStore::instance().setString(QString::fromLatin1(kTimeKey), time); }
@@ -204,12 +213,17 @@ void PresenceController::setPresenceTime(const QString &time) { KvStore::instanc
 void PresenceController::setPresenceReason(PresenceReason reason) {
     KvStore::instance().setString(QString::fromLatin1(kReasonKey), PresenceReasons::storedText(reason));
     KvStore::instance().setString(QString::fromLatin1(kUserKey), UserController::signedInId());
+    KvStore::instance().setString(QString::fromLatin1(kSchoolKey), presence_controller_detail::selectedSchoolId());
 }
 
 std::optional<PresenceReason> PresenceController::getSavedPresenceReason() const {
     const QString user = UserController::signedInId();
     const std::optional<QString> owner = KvStore::instance().string(QString::fromLatin1(kUserKey));
     if (user.isEmpty() || !owner || *owner != user)
+        return std::nullopt;
+    // Another school's presence is not this one's (one saved before schools were kept counts).
+    const std::optional<QString> school = KvStore::instance().string(QString::fromLatin1(kSchoolKey));
+    if (school && *school != presence_controller_detail::selectedSchoolId())
         return std::nullopt;
     const std::optional<QString> saved = KvStore::instance().string(QString::fromLatin1(kReasonKey));
     if (!saved)

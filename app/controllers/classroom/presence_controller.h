@@ -26,6 +26,7 @@ public:
     static constexpr const char *kDateKey = "presence_date";
     static constexpr const char *kTimeKey = "presence_time";
     static constexpr const char *kUserKey = "presence_user";
+    static constexpr const char *kSchoolKey = "presence_school";
 
     // What the signature capture hands back: the images and the refusal and witness flags of the
     // pages it used.
@@ -67,12 +68,15 @@ public:
     static QString note(const std::optional<QString> &message, const Signature &signature);
 
     static QString getCurrentDate();
+    // Whether the saved presence is of today.
+    static bool savedToday();
     void setPresenceDate(const QString &date);
     void setPresenceTime(const QString &time);
     // Kept as the signed-in user's.
     void setPresenceReason(PresenceReason reason);
-    // The saved presence of the signed-in user: none when the device keeps another user's, or one
-    // saved without its user (it cannot be told apart from another user's).
+    // The saved presence of the signed-in user at the selected school: none when the device keeps
+    // another user's or another school's, or one saved without its user (it cannot be told apart
+    // from another user's).
     std::optional<PresenceReason> getSavedPresenceReason() const;
     // The saved presence as the panel's sentence; empty when none of the signed-in user is saved.
     QString getPresenceMessage() const;

@@ -211,6 +211,9 @@ QString TeacherPresenceScreen::teacherId() {
 }
 
 PresenceReason TeacherPresenceScreen::savedReason() const {
+    // Yesterday's sign-in does not make today's "Already Signed In".
+    if (!PresenceController::savedToday())
+        return PresenceReason::unknown;
     return PresenceController::ensure().getSavedPresenceReason().value_or(PresenceReason::unknown);
 }
 
