@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QPdfDocument>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -478,6 +479,24 @@ TEST_F(MarksPagesTest, PendingCriterionMarksStayShownAfterLeavingTheSubjectOrTer
         EXPECT_EQ(page->state().criterionDataString(), R"({"0":{"7":{"S100":"40","T2":"30"}}})");
         EXPECT_EQ(page->markText(1), "30");
     }
+}
+
+// An undo in the mark history changes what the page shows: back on the page, the server's marks
+// replace the ones shown, so the next save cannot send the undone mark again.
+TEST_F(MarksPagesTest, BackFromTheMarkHistoryTheServersMarksAreShown) {
+    auto page = openCapture();
+    await(page->selectEntry(1)); // "Test"
+    ASSERT_EQ(page->markText(0), "45");
+    const int loads = backend.count("getMarks");
+    page->findChild<QToolButton *>("marksHistory")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/marksAuditLog"; }));
+    backend.reply("getMarks", ok(Json::array({Json{{"LearnerId", "S100"}, {"CriterionId", "7"}, {"Mark", "40"}}})));
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarks") > loads && !page->isLoading(); }));
+    await(page->selectEntry(1));
+    EXPECT_EQ(page->markText(0), "40");
+    type(page->markEditor(1), "30");
+    EXPECT_EQ(page->state().criterionDataString(), R"({"0":{"7":{"S100":"40","T2":"30"}}})");
 }
 
 // A mark typed and cleared again is no longer queued: Save does not send it and a reload does

@@ -784,13 +784,21 @@ QCoro::Task<> MarksV2Page::submitAllMarks() {
     m_save->setDisabledState(false);
 }
 
-void MarksV2Page::openHistory() {
+void MarksV2Page::openHistory() { fireAndForget(historyThenReload(), QStringLiteral("mark history")); }
+
+QCoro::Task<> MarksV2Page::historyThenReload() {
+    QPointer<MarksV2Page> alive(this);
     if (m_subjects.isEmpty() || m_subject >= m_subjects.size())
-        return;
+        co_return;
     const SubjectModal &s = m_subjects[m_subject];
     Json args{{"subjectId", s.subjectId ? QString::number(*s.subjectId) : QString(QLatin1String(""))},
               {"subjectName", s.name.isEmpty() ? QStringLiteral("Subject") : s.name}};
-    fireAndForget(Navigator::instance().toNamed(QStringLiteral("/marksAuditLog"), RouteArgs(args)), QStringLiteral("mark history"));
+    co_await Navigator::instance().toNamed(QStringLiteral("/marksAuditLog"), RouteArgs(args));
+    if (!alive)
+        co_return;
+    // An undo there changed marks this page still shows: the next save would send them back.
+    // The server's marks replace them (marks typed and not yet saved stay).
+    co_await getSubjectCriteria();
 }
 
 QCoro::Task<> MarksV2Page::afterEdit(WriteOutcome outcome, const char *failedText) {

@@ -118,6 +118,7 @@ private:
     SubjectCriterionModel currentSubTaskRow() const;
     void changeTerm(int index);
     void openHistory();
+    QCoro::Task<> historyThenReload();
     void exportPdf();
     QCoro::Task<> showExportPreview();
 
