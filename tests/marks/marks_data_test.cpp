@@ -130,7 +130,7 @@ TEST_F(MarksTest, TypedMarksAreLimitedByTheirMaximum) {
         {"A", "20", "A", "A"},            {"12x", "20", "12x", "12"},    {"25", "20", "20", "20"},
         {"13", "12.5", "13", "12.5"},     {"-3", "100", "0", "0"},       {"101", "100", "100", "100"},
         {"7,5", "100", "7.5", "7.5"},     {"", "100", "", ""},           {"123456789012", "100", "100", "100"},
-        {"-1", "20", "0", "-1"},          {"5", "0", "0", "0"},          {"   ", "100", "", ""},
+        {"-1", "20", "-1", "-1"},          {"5", "0", "0", "0"},          {"   ", "100", "", ""},
         {" 45 ", "50", "45", "45"},
     };
     for (const Case &c : cases) {
@@ -141,6 +141,8 @@ TEST_F(MarksTest, TypedMarksAreLimitedByTheirMaximum) {
         }
         EXPECT_EQ(MarkRules::limitSubTaskMark(c.typed, QString::fromLatin1(c.max)), c.subTask) << c.typed << " / " << c.max;
     }
+    for (const auto &[done, text] : {std::pair{29.0 / 50, "58%"}, std::pair{0.995, "99%"}, std::pair{1.0, "100%"}, std::pair{0.0, "0%"}})
+        EXPECT_EQ(MarkRules::completionText(done), text) << done;
     EXPECT_EQ(MarkRules::limitWholeMark("60", 50), "50");
     EXPECT_EQ(MarkRules::limitWholeMark("50", 50), "50");
     EXPECT_EQ(MarkRules::limitWholeMark("60", std::nullopt), "60");
@@ -337,6 +339,16 @@ TEST_F(MarksTest, PendingMarksStayPerTermAndSaveSendsThemWithTheTeacher) {
     EXPECT_EQ(state.editSubTaskMark(subTask, 2, "a"), "A");
     EXPECT_EQ(state.criterionDataString(), R"({"0":{"7":{"S100":"50"}},"1":{"7":{"S100":"50","T2":"30"}}})");
     EXPECT_EQ(state.subTaskDataString(), R"({"1":{"31":{"3":"A"}}})");
+    {
+        // Discarding the sub-task marks empties their fields too: the server's marks fill them
+        // again, and the discarded one is not sent with the next edit.
+        MarksCaptureState discarded = state;
+        discarded.clearPendingSubTaskMarks();
+        EXPECT_EQ(discarded.field(MarksCaptureState::subTaskFieldKey(subTask, "3")), "");
+        EXPECT_EQ(discarded.editSubTaskMark(subTask, 0, "10"), "10");
+        EXPECT_EQ(discarded.subTaskDataString(), R"({"1":{"31":{"S100":"10"}}})");
+        EXPECT_EQ(discarded.criterionDataString(), state.criterionDataString());
+    }
 
     // Confirmed: one call each, with the teacher.
     backend.reply("addMarks", Json{{"success", true}, {"desc", "Marks saved"}});

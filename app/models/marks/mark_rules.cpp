@@ -1,8 +1,7 @@
 #include "models/marks/mark_rules.h"
 
-#include <cmath>
-
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace mark_rules_detail {
@@ -52,6 +51,8 @@ QString MarkRules::limitCriterionMark(const QString &typed, std::optional<int> s
     QString text = typed.trimmed();
     if (text.isEmpty())
         return text; // blanks are no mark
+    if (text == QLatin1String("-1"))
+        return text; // absent, as the backend writes it: not a mark of 0
     text.replace(QLatin1Char(','), QLatin1Char('.'));
     const auto v = number(text);
     if (!v)
@@ -187,6 +188,12 @@ std::optional<QString> MarkRules::realText(const QString &typed) {
     if (!v)
         return std::nullopt;
     return weightingText(*v);
+}
+
+QString MarkRules::completionText(double fraction) {
+    // Whole percents, never rounded up (99.6% done is not "100%"); 0.58 * 100 is 57.99... in
+    // binary and still 58%.
+    return QString::number(int(std::floor(fraction * 100 + 1e-9))) + QLatin1Char('%');
 }
 
 QString MarkRules::weightingText(double weighting) {

@@ -25,8 +25,10 @@ QString wholeOrOneDecimal(double value);
 
 // What a criterion mark field holds after the user typed `text` (limit: the criterion's score).
 // A number above the score becomes the score; a negative number becomes 0; a decimal comma is
-// read as a point. Other text stays as typed.
+// read as a point; "-1" (absent) stays. Other text stays as typed.
 QString limitCriterionMark(const QString &text, std::optional<int> score);
+// A share of learners done as the criteria bar shows it: "58%".
+QString completionText(double fraction);
 // What a sub-task mark field holds after the user typed `text` (limit: the sub-task's raw mark):
 // "a" becomes "A"; other text keeps only digits and "." (a comma read as a point); a number
 // above the maximum becomes the maximum, a negative one 0.

@@ -261,6 +261,22 @@ bool MarksCaptureState::hasPendingSubTaskMarks() const { return marks_capture_st
 bool MarksCaptureState::hasPending() const {
     return marks_capture_state_detail::nonEmptyMap(m_pendingCriterion) || hasPendingSubTaskMarks();
 }
+void MarksCaptureState::clearPendingSubTaskMarks() {
+    QStringList discarded; // "_<activity id>_<mark key>": how a sub-task field's key ends
+    for (const auto &[term, tasks] : m_pendingSubTask.items())
+        if (tasks.is_object())
+            for (const auto &[activity, marks] : tasks.items())
+                if (marks.is_object())
+                    for (const auto &[key, mark] : marks.items())
+                        discarded << QLatin1Char('_') + QString::fromStdString(activity) + QLatin1Char('_') + QString::fromStdString(key);
+    m_pendingSubTask = Json::object();
+    for (auto it = m_fields.begin(); it != m_fields.end();) {
+        const QString &key = it.key();
+        const bool drop = std::any_of(discarded.cbegin(), discarded.cend(), [&key](const QString &end) { return key.endsWith(end); });
+        it = drop ? m_fields.erase(it) : std::next(it);
+    }
+}
+
 void MarksCaptureState::clearPending() {
     m_pendingCriterion = Json::object();
     m_pendingSubTask = Json::object();

@@ -82,7 +82,9 @@ public:
     const Json &pendingSubTaskMarks() const { return m_pendingSubTask; }
     bool hasPendingSubTaskMarks() const;
     bool hasPending() const;
-    void clearPendingSubTaskMarks() { m_pendingSubTask = Json::object(); }
+    // Discards the sub-task marks typed and not saved, their fields too: the server's marks fill
+    // them again rather than the discarded ones coming back (and being sent with the next edit).
+    void clearPendingSubTaskMarks();
     void clearPending();
     // A save of `criterion` and `subTask` (the pending marks as they were sent) was confirmed:
     // takes out every mark still pending as sent; a mark typed while the save ran stays pending.

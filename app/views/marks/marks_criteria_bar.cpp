@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <algorithm>
 
+#include "models/marks/mark_rules.h"
+
 namespace marks_criteria_bar_detail {
 QFont titleFont(const QFont &base) {
     QFont f = base;
@@ -41,7 +43,7 @@ void MarksCriteriaModel::refreshCompletion(int entry) {
 }
 
 QString MarksCriteriaModel::completionText(int entry) const {
-    return entry < 0 || entry >= m_completion.size() ? QString() : QString::number(int(m_completion[entry] * 100)) + QLatin1Char('%');
+    return entry < 0 || entry >= m_completion.size() ? QString() : MarkRules::completionText(m_completion[entry]);
 }
 
 int MarksCriteriaModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_completion.size()); }
@@ -128,7 +130,7 @@ void MarksCriteriaDelegate::paint(QPainter *p, const QStyleOptionViewItem &optio
     p->fillRect(QRectF(bar.left(), bar.top(), 40 * std::clamp(f, 0.0, 1.0), 4), chunk);
     p->setFont(small);
     p->drawText(QRect(bar.right() + 7, barRow, std::max(0, inner.right() - bar.right() - 6), barHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                QString::number(int(f * 100)) + QLatin1Char('%'));
+                MarkRules::completionText(f));
     p->restore();
 }
 
