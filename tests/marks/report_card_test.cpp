@@ -2,6 +2,7 @@
 // the download that saves the document.
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include "controllers/channels/channel_controller.h"
@@ -9,6 +10,7 @@
 #include "golden.h"
 #include "marks_test_world.h"
 #include "models/marks/report_card_model.h"
+#include "views/marks/report_card_subject_page.h"
 
 class ReportCardTest : public MarksTest {
 protected:
@@ -40,7 +42,17 @@ TEST_F(ReportCardTest, ReplyIsReadLooselyWithStrictFlagsAndLists) {
     const SubjectMarkModel &maths = r.terms[1].subjects[0];
     EXPECT_EQ(*maths.weightedPercent, 70);
     EXPECT_EQ(*maths.symbol, "6");
-    EXPECT_FALSE(maths.criteria[0].mark); // 7.5 is not a whole number
+    ASSERT_TRUE(maths.criteria[0].mark); // a half mark is a mark, not "not marked"
+    EXPECT_DOUBLE_EQ(*maths.criteria[0].mark, 7.5);
+    EXPECT_DOUBLE_EQ(*maths.criteria[0].activities[0].rawMark, 40); // from its text
+    {
+        ReportCardSubjectPage page(maths);
+        QStringList shown;
+        for (const QLabel *l : page.findChildren<QLabel *>())
+            shown << l->text();
+        EXPECT_TRUE(shown.contains("7.5 / 50")) << shown.join(" | ").toStdString();
+        EXPECT_TRUE(shown.contains("40 / 50")) << shown.join(" | ").toStdString();
+    }
     EXPECT_EQ(maths.criteria[0].maxScore, 50);
     EXPECT_EQ(maths.criteria[1].maxScore, 0);
     EXPECT_TRUE(maths.criteria[0].activities[1].absent);

@@ -53,8 +53,8 @@ ActivityMarkModel ActivityMarkModel::fromJson(const Json &j) {
     using namespace report_card_model_detail;
     ActivityMarkModel a;
     a.name = text(member(j, "name"));
-    a.rawMark = integer(member(j, "rawMark"));
-    a.maxMark = integer(member(j, "maxMark")).value_or(0);
+    a.rawMark = real(member(j, "rawMark"));
+    a.maxMark = real(member(j, "maxMark")).value_or(0);
     a.absent = flag(member(j, "absent"));
     return a;
 }
@@ -63,8 +63,8 @@ CriterionMarkModel CriterionMarkModel::fromJson(const Json &j) {
     using namespace report_card_model_detail;
     CriterionMarkModel c;
     c.description = text(member(j, "description"));
-    c.mark = integer(member(j, "mark"));
-    c.maxScore = integer(member(j, "maxScore")).value_or(0);
+    c.mark = real(member(j, "mark"));
+    c.maxScore = real(member(j, "maxScore")).value_or(0);
     c.percent = real(member(j, "percent"));
     c.weighting = real(member(j, "weighting")).value_or(0);
     c.activities = list<ActivityMarkModel>(j, "activities");

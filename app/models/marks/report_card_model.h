@@ -16,18 +16,19 @@
 
 #include "core/json.h"
 
+// Marks are read as numbers, halves included: a sub-task's 7.5 is a mark, not "no mark".
 struct ActivityMarkModel {
     QString name;
-    std::optional<int> rawMark;
-    int maxMark = 0;
+    std::optional<double> rawMark;
+    double maxMark = 0;
     bool absent = false;
     static ActivityMarkModel fromJson(const Json &j);
 };
 
 struct CriterionMarkModel {
     QString description;
-    std::optional<int> mark;
-    int maxScore = 0;
+    std::optional<double> mark;
+    double maxScore = 0;
     std::optional<double> percent;
     double weighting = 0;
     QList<ActivityMarkModel> activities;

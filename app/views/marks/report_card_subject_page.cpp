@@ -67,7 +67,7 @@ ReportCardSubjectPage::ReportCardSubjectPage(SubjectMarkModel subject, QWidget *
             auto *top = new QHBoxLayout();
             top->addWidget(label(c.description, QStringLiteral("font-weight: 600; color: #0F172A;")), 1);
             const QColor markColour = c.percent ? ReportCardRules::symbolColor(ReportCardRules::level(*c.percent)) : QColor(0x94A3B8);
-            top->addWidget(label(c.mark ? QStringLiteral("%1 / %2").arg(*c.mark).arg(c.maxScore) : QStringLiteral("—"),
+            top->addWidget(label(c.mark ? QStringLiteral("%1 / %2").arg(QString::number(*c.mark), QString::number(c.maxScore)) : QStringLiteral("—"),
                                  QStringLiteral("font-weight: 700; color: %1;").arg(hex(markColour))));
             rc->addLayout(top);
             if (c.weighting > 0) {
@@ -80,7 +80,7 @@ ReportCardSubjectPage::ReportCardSubjectPage(SubjectMarkModel subject, QWidget *
                 auto *arow = new QHBoxLayout();
                 arow->addWidget(label(a.name, QStringLiteral("color: #334155; font-size: 12px;")), 1);
                 arow->addWidget(label(a.absent ? QStringLiteral("Absent")
-                                               : a.rawMark ? QStringLiteral("%1 / %2").arg(*a.rawMark).arg(a.maxMark) : QStringLiteral("—"),
+                                               : a.rawMark ? QStringLiteral("%1 / %2").arg(QString::number(*a.rawMark), QString::number(a.maxMark)) : QStringLiteral("—"),
                                       QStringLiteral("color: #334155; font-size: 12px;"), "subjectActivity"));
                 rc->addLayout(arow);
             }
