@@ -38,8 +38,9 @@ TEST_F(AssessmentsTest, AcceptIsOptimisticAndRollsBackWhenRefused) {
     AssessmentController &c = controller();
     AssessmentLearner script = AssessmentLearner::fromJson(
         Json{{"ID", 5}, {"LearnerID", 77},
-             {"Sections", Json::array({Json{{"ID", 1}, {"MarksAwarded", 2}, {"AISuggestedMark", 4}},
-                                       Json{{"ID", 2}, {"MarksAwarded", 1}}})}});
+             {"Sections", Json::array({Json{{"ID", 1}, {"MarksAwarded", 2}, {"AISuggestedMark", 4}, {"TotalMarks", 5}},
+                                       Json{{"ID", 2}, {"MarksAwarded", 1}},
+                                       Json{{"ID", 3}, {"MarksAwarded", 1}, {"AISuggestedMark", 12}, {"TotalMarks", 10}}})}});
     c.currentLearnerScript.set(script);
 
     backend.reply("acceptAISuggestion", Json{{"success", true}});
@@ -62,6 +63,13 @@ TEST_F(AssessmentsTest, AcceptIsOptimisticAndRollsBackWhenRefused) {
 
     EXPECT_FALSE(await(c.acceptAISuggestion(42)));
     EXPECT_TRUE(toastTexts().contains("Error: No AI suggestion selected"));
+
+    // A suggestion above the section's marks is not taken: it would be saved as typed by no one.
+    const int accepts = backend.count("acceptAISuggestion");
+    EXPECT_FALSE(await(c.acceptAISuggestion(3)));
+    EXPECT_EQ((*c.currentLearnerScript.get()->sections)[2].marksAwarded, 1.0);
+    EXPECT_EQ(backend.count("acceptAISuggestion"), accepts);
+    EXPECT_TRUE(toastTexts().contains("Error: The AI suggestion is outside this section's marks"));
 }
 
 TEST_F(AssessmentsTest, ALearnerLeftMeanwhileGetsNeitherTheSuggestionsNorTheSaveOfTheOneBefore) {

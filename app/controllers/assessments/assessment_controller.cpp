@@ -502,6 +502,12 @@ QCoro::Task<bool> AssessmentController::acceptAISuggestion(int sectionId) {
     }
     const int scriptId = *script->id;
     const AssessmentSection before = (*script->sections)[index];
+    // A suggestion outside the section's marks would be saved as a mark no one could type.
+    if (before.aiSuggestedMark &&
+        (*before.aiSuggestedMark < 0 || (before.totalMarks && *before.aiSuggestedMark > *before.totalMarks))) {
+        KToasties::error(QStringLiteral("The AI suggestion is outside this section's marks"));
+        co_return false;
+    }
     const bool hadEntry = acceptedSections.get().contains(sectionId);
     // Shown at once; undone below when the backend does not confirm.
     currentLearnerScript.mutate([&](std::optional<AssessmentLearner> &s) {
