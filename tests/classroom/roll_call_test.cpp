@@ -79,8 +79,11 @@ protected:
 TEST_F(RollCallTest, LoadsMarkWhoTheBackendDoesNotReportAbsentAndKeepTheTeachersMarks) {
     RollCallSession s;
     s.applyLoaded({rec("11", "Zoe"), rec("12", "Kagiso"), rec("13", "Anele", {{"_isAbsent", true}}),
-                   rec("14", "Lwazi", {{"_isAbsentWithoutReason", true}}), rec("", "No Id")});
-    EXPECT_EQ(ids(s.rollcallList()), QStringList({"11", "12"})); // without an id: shown, never marked
+                   rec("14", "Lwazi", {{"_isAbsentWithoutReason", true}}), rec("", "No Id"),
+                   rec("18", "Signed Out", {{"_isSignedOutAtOffice", true}}), rec("19", "Bus", {{"_isOnBus", true}}),
+                   rec("20", "Out", {{"_isNotInClass", true}})});
+    // Without an id: shown, never marked; with a status already: not sent as present over it.
+    EXPECT_EQ(ids(s.rollcallList()), QStringList({"11", "12"}));
     EXPECT_EQ(s.presentIds(), "11,12,");
 
     s.toggle(s.classLearners()[1]); // the teacher takes Kagiso's mark away
@@ -116,19 +119,20 @@ TEST_F(RollCallTest, DoneSendsThePresentLearnersAndHandsTheOthersToMarkAbsent) {
     backend.reply("addLearnersRollCall", ok());
     RollCallPage *page = openPage();
     ASSERT_TRUE(page);
-    EXPECT_EQ(ids(page->session()->rollcallList()), QStringList({"11", "12", "14", "15"}));
+    // Lwazi is on the bus: not marked present over it.
+    EXPECT_EQ(ids(page->session()->rollcallList()), QStringList({"11", "12", "15"}));
     page->grid()->tapped(1); // Kagiso: mark removed
     EXPECT_EQ(inList("12").isPresent, false);
     page->findChild<QAbstractButton *>("rollCallDone")->click();
 
-    // Kagiso is handed on; Anele (absent) and Lwazi (on the bus, yet marked) are not.
+    // Kagiso is handed on; Anele (absent) and Lwazi (on the bus) are left as they are.
     MarkAbsentPage *absent = nullptr;
     ASSERT_TRUE(testutil::waitUntil([&] { return (absent = qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage())); }));
     EXPECT_EQ(ids(absent->form()->learnerList()), QStringList({"12"}));
     EXPECT_FALSE(absent->form()->signOut());
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearnersRollCall") == 1; }));
     const StandInRequest sent = *backend.last("addLearnersRollCall");
-    EXPECT_EQ(sent.field("LIDs"), "11,14,15,");
+    EXPECT_EQ(sent.field("LIDs"), "11,15,");
     EXPECT_EQ(sent.field("TID"), "2001");
     EXPECT_EQ(sent.field("KID"), "401");
     EXPECT_TRUE(sent.hasField("Day") && sent.field("Day").isEmpty());

@@ -104,8 +104,12 @@ bool RollCallSession::isMarked(const QString &learnerId) const {
     return !learnerId.isEmpty() && roll_call_detail::holds(m_rollcall, learnerId);
 }
 
-bool RollCallSession::reportedAbsent(const LearnersModal &l) {
-    return l.isAbsent.value_or(false) || l.isAbsentWithoutReason.value_or(false);
+// A learner with a status already (absent, signed out at the office, on the bus, out of class):
+// not marked present at the start, so Done does not send them as present over that status, and
+// not handed on for reporting either.
+bool RollCallSession::hasStatus(const LearnersModal &l) {
+    return l.isAbsent.value_or(false) || l.isAbsentWithoutReason.value_or(false) || l.isSignedOutAtOffice.value_or(false) ||
+           l.isOnBus.value_or(false) || l.isNotInClass.value_or(false);
 }
 
 QCoro::Task<> RollCallSession::load() {
@@ -154,7 +158,7 @@ void RollCallSession::applyLoaded(const QList<LearnersModal> &loaded) {
         if (!l.id.isEmpty() && roll_call_detail::holds(m_rollcall, l.id) && !roll_call_detail::holds(kept, l.id))
             kept << l;
     for (const LearnersModal &l : loaded) {
-        if (l.id.isEmpty() || roll_call_detail::holds(kept, l.id) || reportedAbsent(l))
+        if (l.id.isEmpty() || roll_call_detail::holds(kept, l.id) || hasStatus(l))
             continue;
         if (first || !known.contains(l.id))
             kept << l;
@@ -197,10 +201,7 @@ void RollCallSession::selectAll() {
 QList<LearnersModal> RollCallSession::learnersToReport() const {
     QList<LearnersModal> out;
     for (const LearnersModal &l : m_classLearners) {
-        if (isMarked(l.id))
-            continue;
-        if (l.isAbsent.value_or(false) || l.isAbsentWithoutReason.value_or(false) || l.isSignedOutAtOffice.value_or(false) ||
-            l.isOnBus.value_or(false) || l.isNotInClass.value_or(false))
+        if (isMarked(l.id) || hasStatus(l))
             continue;
         out << l;
     }

@@ -58,7 +58,7 @@ public:
     static QCoro::Task<bool> sendPresent(QString presentIds, int count);
 
 private:
-    static bool reportedAbsent(const LearnersModal &l);
+    static bool hasStatus(const LearnersModal &l);
     QList<LearnersModal> m_classLearners;
     QList<LearnersModal> m_rollcall;
     QString m_search;
