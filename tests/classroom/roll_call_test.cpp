@@ -145,8 +145,9 @@ TEST_F(RollCallTest, AllPresentClosesThePageAndSaysSoOnlyWhenTheBackendHasIt) {
         const char *name;
         Json reply;
         QString toast;
-    } cases[] = {{"confirmed", ok(), "Success: Roll call completed - all present"},
-                 {"refused", refused("No"), "Error: Failed to update roll call for present learners"}};
+        int rollCallDone; // the class's "Roll Call Done" records: only for a roll call the school has
+    } cases[] = {{"confirmed", ok(), "Success: Roll call completed - all present", 1},
+                 {"refused", refused("No"), "Error: Failed to update roll call for present learners", 0}};
     for (const Case &c : cases) {
         backend.reply("addLearnersRollCall", c.reply);
         toaster.shown.clear();
@@ -161,7 +162,9 @@ TEST_F(RollCallTest, AllPresentClosesThePageAndSaysSoOnlyWhenTheBackendHasIt) {
         EXPECT_TRUE(testutil::waitUntil([&] { return raised; })) << c.name;
         EXPECT_FALSE(toastTexts().contains("Success: Roll call completed - all present") && c.toast.startsWith("Error")) << c.name;
         EXPECT_FALSE(qobject_cast<RollCallPage *>(Navigator::instance().currentPage())) << c.name;
-        EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("addClassActivities") >= 1; })) << c.name;
+        testutil::waitUntil([&] { return backend.count("addClassActivities") >= c.rollCallDone; }, 1000);
+        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_EQ(backend.count("addClassActivities"), c.rollCallDone) << c.name;
         backend.clearRequests();
     }
 }
@@ -242,6 +245,14 @@ TEST_F(RollCallTest, ASasamsSignOutTheBackendRefusesIsReportedWithTheLearnersNam
     EXPECT_EQ(sent.field("startTime"), "2026-03-09 07:45:00");
     EXPECT_TRUE(toasted("Error: The sign-out at the office was not recorded for: Zoe Steyn, Kagiso Radebe"));
     EXPECT_TRUE(reloadAsked());
+    // Neither "Success" nor the class's "Roll Call Done" for a sign-out the school refused.
+    EXPECT_FALSE(toastTexts().contains("Success: Signed out at office"));
+    EXPECT_EQ(backend.count("addClassActivities"), 0);
+
+    backend.reply("addDailyActivity", ok());
+    RollCallReporting::rollcallAbsentWithReason(7, "2026-03-09 07:50:00", lids, learners, "Illness", "2026-03-09 07:50:00");
+    EXPECT_TRUE(toasted("Success: Signed out at office"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addClassActivities") == 1; }));
 }
 
 TEST_F(RollCallTest, ThePageAndItsOptionsSpeakTheUsersLanguage) {

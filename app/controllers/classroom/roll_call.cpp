@@ -63,7 +63,8 @@ QCoro::Task<bool> sendPresent(QString presentIds, int count) {
     co_return false;
 }
 
-QCoro::Task<> sendSignOut(ClassController::DailyActivity activity, QList<LearnersModal> learners) {
+// "Success" and the class's "Roll Call Done" only once the school has the sign-out.
+QCoro::Task<> sendSignOut(ClassController::DailyActivity activity, QList<LearnersModal> learners, QString classId) {
     bool ok = false;
     try {
         auto *c = classes();
@@ -73,8 +74,13 @@ QCoro::Task<> sendSignOut(ClassController::DailyActivity activity, QList<Learner
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Sign-out at office failed: ") + QString::fromUtf8(e.what()));
     }
-    if (!ok)
+    if (ok) {
+        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Signed out at office"));
+        if (auto *c = classes())
+            fireAndForget(c->addClassActivities(classId), QStringLiteral("class activities"));
+    } else {
         TopSnackBar::error(QStringLiteral("Error"), RollCallReporting::notRecordedText(learners), 6000);
+    }
     requestReload();
 }
 } // namespace roll_call_detail
@@ -269,12 +275,10 @@ void RollCallReporting::rollcallAbsentWithReason(int reasonId, const QString &st
                         m.isSignedOutAtOffice = true;
             });
     }
-    TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Signed out at office"));
     auto *c = classes();
-    if (c) {
-        fireAndForget(c->addClassActivities(c->selectedClass.get().id), QStringLiteral("class activities"));
+    const QString classId = c ? c->selectedClass.get().id : QString();
+    if (c)
         c->update();
-    }
     fireAndForget(AppNavigation::offNamed(QStringLiteral("/ClassManagementPage")), QStringLiteral("class page"));
 
     ClassController::DailyActivity a;
@@ -293,5 +297,7 @@ void RollCallReporting::rollcallAbsentWithReason(int reasonId, const QString &st
     a.absentID = reasonId;
     const QList<LearnersModal> learners = learnersToReport;
     // Queued behind the navigation: the class page is shown when the request starts.
-    QTimer::singleShot(0, qApp, [a, learners] { fireAndForget(sendSignOut(a, learners), QStringLiteral("sign-out at office")); });
+    QTimer::singleShot(0, qApp, [a, learners, classId] {
+        fireAndForget(sendSignOut(a, learners, classId), QStringLiteral("sign-out at office"));
+    });
 }

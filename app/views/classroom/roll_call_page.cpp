@@ -73,10 +73,14 @@ QFrame *divider(Qt::Orientation o = Qt::Horizontal) {
 
 // All present: the roll call is sent after the page has closed; "all present" only once the
 // backend has it (the failure toast otherwise), and the class page reloads either way.
-QCoro::Task<> finishAllPresent(QString presentIds, int count) {
+// The class's "Roll Call Done" and the toast only once the school has the present learners.
+QCoro::Task<> finishAllPresent(QString presentIds, int count, QString classId) {
     const bool ok = co_await RollCallSession::sendPresent(presentIds, count);
-    if (ok)
+    if (ok) {
+        if (auto *c = classes())
+            fireAndForget(c->addClassActivities(classId), QStringLiteral("class activities"));
         KToasties::successful(ClassroomTexts::tr("Roll call completed - all present"));
+    }
     RollCallReporting::requestClassReload();
 }
 
@@ -229,10 +233,11 @@ void RollCallPage::done() {
         openMarkAbsent(m_toReport, m_signOut);
         return;
     }
-    if (auto *c = classes())
-        fireAndForget(c->addClassActivities(c->selectedClass.get().id), QStringLiteral("class activities"));
+    const QString classId = roll_call_page_detail::classes()->selectedClass.get().id; // checked above
     Navigator::instance().back();
-    QTimer::singleShot(0, qApp, [ids, count] { fireAndForget(finishAllPresent(ids, count), QStringLiteral("roll call")); });
+    QTimer::singleShot(0, qApp, [ids, count, classId] {
+        fireAndForget(finishAllPresent(ids, count, classId), QStringLiteral("roll call"));
+    });
 }
 
 // ---- reporting panel ---------------------------------------------------------------------------
