@@ -579,8 +579,13 @@ TEST_F(ActivityPages, BookingSlotsAndDialog) {
     EXPECT_FALSE(first.pickEnd(QTime(10, 45)));
     EXPECT_TRUE(first.pickEnd(QTime(11, 5)));
     EXPECT_EQ(first.endTime(), QTime(11, 5));
-    first.setUsage("150");
-    EXPECT_EQ(scheduling->locationUsage.get(), 100);
+    // Typed key by key, "150" is 1, 15, then refused: the field goes back to the 15 that "Reserve" books.
+    auto *usage = first.findChild<QLineEdit *>("fieldUsage");
+    ASSERT_TRUE(usage);
+    usage->clear();
+    QTest::keyClicks(usage, "150");
+    EXPECT_EQ(scheduling->locationUsage.get(), 15);
+    EXPECT_EQ(usage->text(), "15");
     first.setUsage("0");
     EXPECT_EQ(scheduling->locationUsage.get(), 0);
 }

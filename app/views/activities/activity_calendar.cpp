@@ -442,6 +442,10 @@ void AddActivityDialog::setUsage(const QString &text) {
         return;
     if (v > 100) {
         KToasties::error(QStringLiteral("Can't exceed 100%"));
+        // The field shows what "Reserve" would book, not the refused number.
+        const QString kept = QString::number(activity_calendar_detail::ctrl()->locationUsage.get());
+        if (m_usage && m_usage->text() != kept)
+            m_usage->setText(kept);
         return;
     }
     activity_calendar_detail::ctrl()->locationUsage.set(v);
