@@ -147,6 +147,8 @@ TEST(HostProcess, ASecondCopyOnTheSameDataFolderSaysSoAndEnds) {
     QProcess first;
     first.setProcessEnvironment(programEnvironment(home.path(), false));
     first.start(program, {});
+    // Its state is Running only once the start has been taken in (a loaded machine may lag).
+    ASSERT_TRUE(first.waitForStarted(20000)) << first.errorString().toStdString();
     ASSERT_TRUE(testutil::waitUntil([&] { return QFileInfo(lockFile).size() > 0; }, 20000))
         << first.readAllStandardError().toStdString();
 
