@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 
 #include "classroom_world.h"
 #include "controllers/classroom/mark_absent.h"
@@ -138,6 +139,29 @@ TEST_F(RollCallTest, DoneSendsThePresentLearnersAndHandsTheOthersToMarkAbsent) {
     EXPECT_TRUE(sent.hasField("Day") && sent.field("Day").isEmpty());
     EXPECT_TRUE(sent.hasField("Periode") && sent.field("Periode").isEmpty());
     EXPECT_EQ(backend.count("addClassActivities"), 0);
+}
+
+// Leaving the page without "Done" sends nothing, so the class page does not keep showing the
+// taps as if the roll call had been taken.
+TEST_F(RollCallTest, LeavingWithoutDoneGivesTheLearnersBackTheirStatus) {
+    RollCallPage *page = openPage();
+    ASSERT_TRUE(page);
+    const LearnersModal kagiso = inList("12");
+    ASSERT_EQ(inList("13").isAbsent, true);
+    page->grid()->tapped(1);        // Kagiso: mark removed
+    page->session()->selectAll();   // and Anele, reported absent, marked present
+    ASSERT_EQ(inList("13").isAbsent, false);
+    page->grid()->tapped(1);        // Kagiso's mark removed again
+    ASSERT_EQ(inList("12").isPresent, false);
+    const QPointer<RollCallPage> open(page);
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // as the event loop would
+        return !open;
+    }));
+    EXPECT_EQ(inList("12").isPresent, kagiso.isPresent);
+    EXPECT_EQ(inList("13").isAbsent, true);
+    EXPECT_EQ(backend.count("addLearnersRollCall"), 0);
 }
 
 TEST_F(RollCallTest, AllPresentClosesThePageAndSaysSoOnlyWhenTheBackendHasIt) {

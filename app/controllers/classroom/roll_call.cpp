@@ -175,15 +175,46 @@ void RollCallSession::applyLoaded(const QList<LearnersModal> &loaded) {
     notify();
 }
 
+void RollCallSession::markShown(const QString &learnerId, bool isPresent) {
+    if (!m_before.contains(learnerId))
+        if (auto *c = roll_call_detail::classes())
+            for (const LearnersModal &l : c->gLearnesList.get())
+                if (l.id == learnerId) {
+                    m_before.insert(learnerId, l);
+                    break;
+                }
+    LearnerStatusOps::rollcallOptimisticallyUpdateLearnerStatus(learnerId, false, false, false, isPresent);
+}
+
+void RollCallSession::undoUnsent() {
+    auto *c = roll_call_detail::classes();
+    if (!c || m_before.isEmpty())
+        return;
+    c->gLearnesList.mutate([this](QList<LearnersModal> &list) {
+        for (LearnersModal &l : list) {
+            const auto it = m_before.constFind(l.id);
+            if (it == m_before.constEnd())
+                continue;
+            l.isAbsent = it->isAbsent;
+            l.isPresent = it->isPresent;
+            l.isAbsentWithoutReason = it->isAbsentWithoutReason;
+            l.isNotInClass = it->isNotInClass;
+            l.absentReason = it->absentReason;
+        }
+    });
+    m_before.clear();
+    c->update();
+}
+
 void RollCallSession::toggle(const LearnersModal &learner) {
     if (learner.id.isEmpty())
         return;
     if (isMarked(learner.id)) {
         m_rollcall.removeIf([&](const LearnersModal &l) { return l.id == learner.id; });
-        LearnerStatusOps::rollcallOptimisticallyUpdateLearnerStatus(learner.id, false, false, false, false);
+        markShown(learner.id, false);
     } else {
         m_rollcall << learner;
-        LearnerStatusOps::rollcallOptimisticallyUpdateLearnerStatus(learner.id, false, false, false, true);
+        markShown(learner.id, true);
     }
     notify();
 }
@@ -192,7 +223,7 @@ void RollCallSession::selectAll() {
     for (const LearnersModal &l : m_classLearners) {
         if (l.id.isEmpty() || isMarked(l.id))
             continue;
-        LearnerStatusOps::rollcallOptimisticallyUpdateLearnerStatus(l.id, false, false, false, true);
+        markShown(l.id, true);
         m_rollcall << l;
     }
     // Keep the class's order.

@@ -7,6 +7,7 @@
 // Marks follow the teacher: a reload of the class keeps every learner's mark as the teacher left
 // it and marks only learners it did not hold before (unless the backend reports them absent);
 // the search only narrows the cards shown.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -45,6 +46,11 @@ public:
     void toggle(const LearnersModal &learner);
     // Marks every class learner with an id present.
     void selectAll();
+    // The page was left without "Done": the class's learners get back the statuses the taps
+    // changed, so the class page does not show a roll call that was never sent.
+    void undoUnsent();
+    // "Done" took the marks: they are the class's now.
+    void keepMarks() { m_before.clear(); }
 
     // "Done": the class learners without a mark and without a status already.
     QList<LearnersModal> learnersToReport() const;
@@ -59,6 +65,9 @@ public:
 
 private:
     static bool hasStatus(const LearnersModal &l);
+    // Shows `isPresent` for the learner, remembering the status it had before the first change.
+    void markShown(const QString &learnerId, bool isPresent);
+    QHash<QString, LearnersModal> m_before; // learner id -> the class list's record before the taps
     QList<LearnersModal> m_classLearners;
     QList<LearnersModal> m_rollcall;
     QString m_search;

@@ -210,6 +210,11 @@ void RollCallPage::openMenu() {
                           {});
 }
 
+RollCallPage::~RollCallPage() {
+    if (!m_reporting)
+        m_session->undoUnsent();
+}
+
 void RollCallPage::done() {
     using namespace roll_call_page_detail;
     if (!m_session->loaded()) {
@@ -227,6 +232,7 @@ void RollCallPage::done() {
     m_toReport = m_unselected;
     const QString ids = m_session->presentIds();
     const int count = m_session->markedCount();
+    m_session->keepMarks(); // sent now; a refusal reloads the class
     if (!m_unselected.isEmpty()) {
         // The present learners go right after this step; the mark absent page opens first.
         QTimer::singleShot(0, qApp, [ids, count] { fireAndForget(sendBeforeReporting(ids, count), QStringLiteral("roll call")); });

@@ -22,6 +22,8 @@ class RollCallPage : public QWidget {
     Q_OBJECT
 public:
     explicit RollCallPage(QList<LearnersModal> learners = {}, bool isSignOutAtOffice = false, QWidget *parent = nullptr);
+    // Left without "Done", the class's learners get back the statuses the taps changed.
+    ~RollCallPage() override;
 
     bool reportingMode() const { return m_reporting; }
     RollCallSession *session() const { return m_session; }
