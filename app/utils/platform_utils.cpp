@@ -13,7 +13,9 @@ QCoro::Task<> PlatformUtils::openUrl(QString text) {
         const auto launcher = Plugins::get<IUrlLauncher>();
         if (!launcher || !isLaunchableUrl(url))
             co_return;
-        if (co_await launcher->canLaunch(url))
+        bool can = false;
+        can = co_await launcher->canLaunch(url);
+        if (can)
             co_await launcher->launch(url, LaunchMode::ExternalApplication);
     } catch (...) {
         // Opening an address is best effort.

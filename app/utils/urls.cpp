@@ -162,7 +162,9 @@ QCoro::Task<bool> HostChoice::probeUrl(QString url, int timeoutMs) {
         if (reply && reply->isRunning())
             reply->abort();
     });
-    if (!co_await replyFinished(reply.data())) {
+    bool finished = false;
+    finished = co_await replyFinished(reply.data());
+    if (!finished) {
         // The client went with the application: this probe is dropped and no other starts.
         urls_detail::g_probesStopped = true;
         co_return false;

@@ -307,7 +307,9 @@ QCoro::Task<SecretStore::StoredKey> SecretStore::readOrCreateKey(QString name, Q
     if (key.size() != BoxCipher::kKeySize)
         co_return StoredKey{};
     // A key that is not stored would leave everything sealed with it unreadable next run.
-    if (!co_await write(name, QString::fromLatin1(key.toBase64())))
+    bool stored = false;
+    stored = co_await write(name, QString::fromLatin1(key.toBase64()));
+    if (!stored)
         co_return StoredKey{};
     co_return StoredKey{key, false};
 }

@@ -139,7 +139,9 @@ QCoro::Task<bool> LinuxRecorder::start(QString filePath) {
     if (m_recorder->recorderState() != QMediaRecorder::StoppedState) {
         // A recording still being finished would take no new one: it ends first.
         m_recorder->stop();
-        if (!co_await linux_audio_detail::recorderStopped(m_recorder.get()) || !m_recorder)
+        bool stopped = false;
+        stopped = co_await linux_audio_detail::recorderStopped(m_recorder.get());
+        if (!stopped || !m_recorder)
             co_return false;
     }
     QMediaFormat format(QMediaFormat::Mpeg4Audio);
@@ -160,7 +162,9 @@ QCoro::Task<QString> LinuxRecorder::stop() {
     recorder->stop();
     // The file is complete once the recorder reports it has stopped; one not finished in time
     // cannot be played and is not given as a recording.
-    if (!co_await linux_audio_detail::recorderStopped(recorder))
+    bool stopped = false;
+    stopped = co_await linux_audio_detail::recorderStopped(recorder);
+    if (!stopped)
         co_return QString();
     // The recorder may add its own extension to the path it was given.
     QString written = recorder->actualLocation().toLocalFile();

@@ -10,7 +10,9 @@ QCoro::Task<ShareStatus> LinuxShare::shareText(QString text, QString subject) {
     query += "body=" + QUrl::toPercentEncoding(text);
     QUrl mail(QStringLiteral("mailto:"));
     mail.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
-    if (!co_await desktopHasApplicationFor(mail, m_lookup) || !m_open(mail))
+    bool known = false; // assigned after the await: see the URL launcher
+    known = co_await desktopHasApplicationFor(mail, m_lookup);
+    if (!known || !m_open(mail))
         throw PluginError(PluginError::kUnavailable, QStringLiteral("no mail client could take the share"));
     co_return ShareStatus::Success;
 }

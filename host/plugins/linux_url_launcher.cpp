@@ -13,7 +13,11 @@ QCoro::Task<bool> LinuxUrlLauncher::launch(QUrl url, LaunchMode) {
         Console::line(QStringLiteral("UrlLauncher: refused an address with scheme \"%1\"").arg(url.scheme()));
         co_return false;
     }
-    if (!co_await desktopHasApplicationFor(url, m_lookup))
+    // Assigned after the await, not tested inside it: GCC 12 leaked this frame when the awaited
+    // task stood in the condition (the address sanitizer's leak check).
+    bool known = false;
+    known = co_await desktopHasApplicationFor(url, m_lookup);
+    if (!known)
         co_return false;
     co_return m_open(url);
 }

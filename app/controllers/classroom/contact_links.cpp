@@ -120,7 +120,10 @@ QCoro::Task<bool> ContactLinks::contact(ContactKind kind, ParentsDetailsModel pa
     auto launcher = Plugins::get<IUrlLauncher>();
     bool opened = false;
     try {
-        if (launcher && co_await launcher->canLaunch(*url)) {
+        bool can = false;
+        if (launcher)
+            can = co_await launcher->canLaunch(*url);
+        if (can) {
             const LaunchMode mode = kind == ContactKind::WhatsApp || kind == ContactKind::Email ? LaunchMode::ExternalApplication
                                                                                               : LaunchMode::PlatformDefault;
             opened = co_await launcher->launch(*url, mode);

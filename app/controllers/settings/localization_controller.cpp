@@ -173,7 +173,10 @@ QCoro::Task<> LocalizationController::safeLoadLanguage(QString code, quint64 ask
 
 QCoro::Task<> LocalizationController::performLocaleUpdate(QLocale locale, QString code, quint64 asked) {
     QPointer alive(this);
-    if (code != QLatin1String("en") && !(co_await m_downloads->isLanguageDownloaded(code)))
+    bool available = code == QLatin1String("en");
+    if (!available)
+        available = co_await m_downloads->isLanguageDownloaded(code);
+    if (!available)
         throw std::runtime_error("Language data not available");
     co_await Clock::delay(100);
     if (!alive || superseded(asked)) // a newer choice applies its own language (also after a time-out)
@@ -254,7 +257,10 @@ QCoro::Task<> LocalizationController::changeLanguage(QString code) {
         }
         if (isChangingLanguage.get())
             co_return;
-        if (code != QLatin1String("en") && !(co_await m_downloads->isLanguageDownloaded(code))) {
+        bool available = code == QLatin1String("en");
+        if (!available)
+            available = co_await m_downloads->isLanguageDownloaded(code);
+        if (!available) {
             if (!alive)
                 co_return;
             downloadingLanguage.set(code);
@@ -345,7 +351,10 @@ QCoro::Task<> LocalizationController::checkForLanguageUpdates() {
                 co_return;
             Console::line(QStringLiteral("Backend offers %1 languages").arg(languages.size()));
             const QString code = currentLanguageCode();
-            if (code != QLatin1String("en") && co_await m_downloads->needsUpdate(code))
+            bool update = false;
+            if (code != QLatin1String("en"))
+                update = co_await m_downloads->needsUpdate(code);
+            if (update)
                 Console::line(QStringLiteral("Language %1 has an update").arg(code));
             // The backend's file for the language in force refines the built-in texts: fetch it
             // once (later downloads send the stored version, so the backend answers "upToDate").

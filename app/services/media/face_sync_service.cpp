@@ -136,9 +136,11 @@ QCoro::Task<int> FaceSyncService::uploadPending() {
     if (pending.isEmpty())
         co_return 0;
     int accepted = 0;
-    for (const FaceEmbeddingModel &r : pending)
-        if (co_await uploadEmbedding(r))
-            ++accepted;
+    for (const FaceEmbeddingModel &r : pending) {
+        bool taken = false;
+        taken = co_await uploadEmbedding(r);
+        accepted += taken ? 1 : 0;
+    }
     Console::line(QStringLiteral("FaceSync: uploaded %1/%2 pending").arg(accepted).arg(pending.size()));
     co_return accepted;
 }

@@ -135,10 +135,16 @@ QCoro::Task<> RatingPrompt::showIfNeeded(QPointer<QObject> screen) {
     auto *service = Di::tryFind<RatingService>(); // coroutine-check: allow (found again after each await)
     if (!service)
         co_return;
-    if (co_await service->hasRated())
+    bool rated = false;
+    rated = co_await service->hasRated();
+    if (rated)
         co_return;
     service = Di::tryFind<RatingService>();
-    if (!service || !(co_await service->shouldShowRatingPrompt()))
+    if (!service)
+        co_return;
+    bool prompt = false;
+    prompt = co_await service->shouldShowRatingPrompt();
+    if (!prompt)
         co_return;
     service = Di::tryFind<RatingService>();
     if (!screen || !service)

@@ -170,7 +170,9 @@ QCoro::Task<QByteArray> DiskImageCache::getFile(QUrl url) {
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_nam->get(req), [](QNetworkReply *r) { r->deleteLater(); });
     // The cache deleted meanwhile (the process-wide ones go with the application) deletes the reply
     // with its client: the wait ends there instead of never.
-    if (!co_await replyFinished(reply.get())) {
+    bool finished = false;
+    finished = co_await replyFinished(reply.get());
+    if (!finished) {
         (void)reply.release();
         throw std::runtime_error("image download stopped: the cache was closed");
     }

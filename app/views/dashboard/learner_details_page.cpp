@@ -482,7 +482,9 @@ QCoro::Task<> LearnerDetailsPage::openBookingUrl(QString address) {
         if (const auto launcher = Plugins::get<IUrlLauncher>()) {
             const QUrl url(address.trimmed());
             try {
-                if (co_await launcher->canLaunch(url))
+                bool can = false;
+                can = co_await launcher->canLaunch(url);
+                if (can)
                     opened = co_await launcher->launch(url, LaunchMode::ExternalApplication);
             } catch (const std::exception &e) {
                 dashboardDebug(QStringLiteral("Dashboard: booking page not opened: ") + QString::fromUtf8(e.what()));

@@ -186,7 +186,9 @@ QCoro::Task<> KAddressSearch::search(QString query) {
     req.setTransferTimeout(10000);
     QNetworkReply *reply = m_net->get(req);
     // Closed meanwhile: the reply went with the field's client; touch nothing.
-    if (!co_await replyFinished(reply) || !alive)
+    bool finished = false;
+    finished = co_await replyFinished(reply);
+    if (!finished || !alive)
         co_return;
     const QByteArray body = reply->readAll();
     const bool ok = reply->error() == QNetworkReply::NoError;

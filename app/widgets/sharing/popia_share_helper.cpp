@@ -83,11 +83,14 @@ QCoro::Task<bool> openWhatsApp(QString text) {
     q.addQueryItem(QStringLiteral("text"), URLS::encodePart(text));
     QUrl chat(QStringLiteral("https://") + QString::fromLatin1(PopiaShareHelper::kWhatsAppChatHost) + QStringLiteral("/"));
     chat.setQuery(q);
-    if (co_await open(chat, LaunchMode::ExternalApplication))
+    bool opened = false;
+    opened = co_await open(chat, LaunchMode::ExternalApplication);
+    if (opened)
         co_return true;
     QUrl web(QStringLiteral("https://") + QString::fromLatin1(PopiaShareHelper::kWhatsAppWebHost) + QStringLiteral("/send"));
     web.setQuery(q);
-    if (co_await open(web, LaunchMode::PlatformDefault))
+    opened = co_await open(web, LaunchMode::PlatformDefault);
+    if (opened)
         co_return true;
     snack(QStringLiteral("Error"), QStringLiteral("Could not open WhatsApp"), 0xFFF44336);
     co_return false;
@@ -96,7 +99,9 @@ QCoro::Task<bool> openWhatsApp(QString text) {
 QCoro::Task<bool> openEmail(QString subject, QString text) {
     const QUrl mail(QStringLiteral("mailto:?subject=") + QString::fromLatin1(QUrl::toPercentEncoding(subject)) +
                     QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(text)));
-    if (co_await open(mail, LaunchMode::PlatformDefault))
+    bool opened = false;
+    opened = co_await open(mail, LaunchMode::PlatformDefault);
+    if (opened)
         co_return true;
     snack(QStringLiteral("Error"), QStringLiteral("Could not open email client"), 0xFFF44336);
     co_return false;
@@ -266,7 +271,9 @@ QCoro::Task<> PopiaShareHelper::share(ShareRequest request) {
         // An acknowledgement stored before its user was recorded counts as nobody's: asked once more.
         const std::optional<QString> acknowledgedBy = kv.string(QString::fromLatin1(kConsentUserKey));
         if (!kv.getBool(QString::fromLatin1(kConsentKey)) || !acknowledgedBy || *acknowledgedBy != user) {
-            if (!co_await showConsentDialog())
+            bool consented = false;
+            consented = co_await showConsentDialog();
+            if (!consented)
                 co_return;
             kv.setBool(QString::fromLatin1(kConsentKey), true);
             kv.setString(QString::fromLatin1(kConsentDateKey), Clock::now().toString(Qt::ISODateWithMs));
