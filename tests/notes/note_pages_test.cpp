@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include "views/notes/add_notes_page.h"
 #include "views/notes/attachment_slots_panel.h"
 #include "views/notes/class_notes_page.h"
+#include "views/media/teacher_video_upload_widget.h"
 #include "views/notes/edit_learner_notes_page.h"
 #include "views/notes/fallback_media.h"
 #include "views/notes/learner_notes_page.h"
@@ -137,6 +139,34 @@ TEST_F(NotePagesTest, AFailedUploadStopsTheSaveWithEverythingKept) {
     await(page->handleSave());
     EXPECT_EQ(uploads(), QStringList{"News/c.pdf"});
     EXPECT_EQ(backend.last("addLearnerNotesV3")->field("media"), "srv-a.png,srv-c.pdf");
+}
+
+// Save while the teacher video is still on its way up would hand the note over without it.
+TEST_F(NotePagesTest, SaveWaitsForTheTeacherVideosUpload) {
+    signIn();
+    AddNotesPageImproved *page = openAddPage();
+    ASSERT_TRUE(page);
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+    page->setCategory(QStringLiteral("Homework"));
+    TeacherVideoUploadWidget *video = page->attachments()->teacherVideo();
+    ASSERT_TRUE(video);
+    backend.delay("universalUpload", 400);
+    picker->next = {file(QStringLiteral("lesson.mp4"), QByteArray("VIDEO"))};
+    auto uploading = video->pickAndUpload();
+    QAbstractButton *understood = nullptr; // the guidelines come first
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return top && (understood = top->findChild<QAbstractButton *>("termsYes"));
+    }));
+    understood->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return video->isUploading(); })) << video->errorText().toStdString();
+    await(page->handleSave());
+    EXPECT_EQ(backend.count("addLearnerNotesV3"), 0);
+    EXPECT_TRUE(toasted("Please wait: Wait until the video has finished uploading"));
+    await(std::move(uploading));
+    ASSERT_FALSE(video->isUploading());
+    await(page->handleSave());
+    EXPECT_EQ(backend.count("addLearnerNotesV3"), 1);
 }
 
 TEST_F(NotePagesTest, ARefusedHandOverKeepsThePageOpen) {

@@ -511,6 +511,10 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Remove or replace the attachments marked in red"), 4000);
         co_return;
     }
+    if (m_panel && m_panel->videoUploading()) {
+        TopSnackBar::warning(QStringLiteral("Please wait"), AttachmentSlotsPanel::videoUploadingText);
+        co_return;
+    }
     m_saving = true;
     setBusy(true);
     const QString sid = add_news_page_detail::schoolId();

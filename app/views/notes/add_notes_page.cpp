@@ -177,6 +177,10 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Remove or replace the attachments marked in red"));
         co_return;
     }
+    if (m_panel && m_panel->videoUploading()) {
+        TopSnackBar::warning(QStringLiteral("Please wait"), AttachmentSlotsPanel::videoUploadingText);
+        co_return;
+    }
     m_saving = true;
     m_save->setEnabled(false);
     setBusy(true);

@@ -65,6 +65,10 @@ QCoro::Task<std::optional<CheckedPick>> pickChecked(std::shared_ptr<IFilePicker>
 }
 } // namespace attachment_slots_panel_detail
 
+const QString AttachmentSlotsPanel::videoUploadingText = QStringLiteral("Wait until the video has finished uploading");
+
+bool AttachmentSlotsPanel::videoUploading() const { return m_video && m_video->isUploading(); }
+
 AttachmentSlotsPanel::AttachmentSlotsPanel(UploadRunner *runner, AttachmentPanelOptions options, QWidget *parent)
     : QWidget(parent), m_runner(runner), m_o(std::move(options)) {
     setObjectName(QStringLiteral("attachmentSlots"));

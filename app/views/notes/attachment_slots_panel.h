@@ -46,6 +46,10 @@ public:
     VoiceRecordingWidget *recorder() const { return m_voice; }
     YouTubeInputWidget *videoLink() const { return m_link; }
     TeacherVideoUploadWidget *teacherVideo() const { return m_video; }
+    // A teacher video is on its way up: a save now would go out without it.
+    bool videoUploading() const;
+    // The warning a save gives then.
+    static const QString videoUploadingText; // "Wait until the video has finished uploading"
 
 Q_SIGNALS:
     void changed();
