@@ -16,6 +16,10 @@
 #include "payments_fixture.h"
 #include "services/payments/payment_service.h"
 #include "stores/kv_store.h"
+#include "ui/navigator.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/kit_modal.h"
+#include "widgets/payments/payment_polling_dialog.h"
 
 namespace invoice_payments_test {
 const char *kInvoices = "services/payments/getInvoices.php";
@@ -360,6 +364,24 @@ TEST_F(InvoicePaymentsTest, OzowSignedPageGoesToTheDialog) {
     EXPECT_EQ(backend.count(ip::kProcess), 0);
     EXPECT_EQ(backend.count(ip::kCreds), 0);
     EXPECT_FALSE(consoleHas("pay.ozow.example.test"));
+}
+
+// The payment page is the browser's: closing the app's watch of it cancels nothing there, so the
+// payment is unconfirmed (and the invoices stay listed), never "cancelled by user".
+TEST_F(InvoicePaymentsTest, ClosingTheVerifyingDialogLeavesThePaymentUnconfirmed) {
+    QWidget window;
+    showNavigatorOn(window, 900, 700);
+    PaymentService::setOzowDialog(screenDialog);
+    backend.reply(ip::kTx, ip::parse(R"({"success":true,"data":{"transaction_id":42,"invoice_number":"INV-501","payment_url":"https://pay.ozow.com/s?x=1"}})"));
+    auto paying = controller->processPayment(nullptr, 501, Money::fromCents(150050));
+    PaymentPollingDialog *d = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (d = KitModal::top<PaymentPollingDialog>()) != nullptr; }));
+    d->cancelButton()->handleTap();
+    const Json r = await(std::move(paying));
+    EXPECT_EQ(r.value("status", Json()), "pending");
+    EXPECT_EQ(r.value("success", Json()), false);
+    EXPECT_EQ(controller->error.get(), "");
+    Navigator::instance().resetForTests();
 }
 
 TEST_F(InvoicePaymentsTest, OzowWithoutASignedPageOrRefusedFallsBackToTheCardGateway) {

@@ -102,7 +102,8 @@ QCoro::Task<Json> PaymentController::processPayment(QPointer<QObject> context, q
                     out[key] = v;
         } else {
             const QString message = TypeUtil::toStr(TypeUtil::field(result, "message"));
-            if (alive)
+            // An unconfirmed payment is no error: the invoices stay listed while it is checked.
+            if (alive && TypeUtil::toStr(TypeUtil::field(result, "status")) != QLatin1String("pending"))
                 error.set(message);
             out["success"] = false;
             out["message"] = message;

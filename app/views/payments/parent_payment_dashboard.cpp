@@ -486,9 +486,10 @@ QCoro::Task<> ParentPaymentDashboard::handlePayment(PaymentInvoiceModel invoice)
         co_return;
     const QString status = TypeUtil::toStr(TypeUtil::field(result, "status"));
     if (TypeUtil::field(result, "success") != Json(true)) {
-        if (status == QLatin1String("pending"))
+        if (status == QLatin1String("pending")) {
             PaymentNotices::processing();
-        else
+            reloadFirstPage(); // the invoice may be paid by now, or still open
+        } else
             PaymentController::showError(TypeUtil::toStr(TypeUtil::field(result, "message")));
         co_return;
     }

@@ -38,9 +38,9 @@ QCoro::Task<Json> OzowPaymentService::showOzowPaymentDialog(QWidget *context, Js
     const QString result = co_await PaymentPollingDialog::run(invoice);
     if (result == QLatin1String(PaymentPollingDialog::kSuccess))
         co_return outcome(true, "paid");
-    if (result == QLatin1String(PaymentPollingDialog::kTimeout))
-        co_return outcome(false, "pending", QStringLiteral("Payment not yet confirmed"));
-    co_return outcome(false, "cancelled", QStringLiteral("Payment was cancelled by user"));
+    // Closing the watch is not cancelling: the payment page is the browser's, and may still be
+    // completed there. Either way the payment is unconfirmed, not cancelled.
+    co_return outcome(false, "pending", QStringLiteral("Payment not yet confirmed"));
 }
 
 QCoro::Task<> OzowPaymentService::redirectToOzowPayment(QWidget *context, Money amount) {
