@@ -1,4 +1,5 @@
 // The role, profile, invitation and editor pages through the real widgets and navigator.
+#include "recording_offline_queue.h"
 #include "sample_session.h"
 
 #include <QBuffer>
@@ -206,6 +207,19 @@ TEST_F(IdentityPagesTest, RequestSendsTheChosenRoleAndTheLearnerSheetLinksByIdNu
     await(sheet->link());
     EXPECT_EQ(backend.last("quickLinkLearner")->field("id_number"), "0801015009087");
     EXPECT_EQ(sheet->errorLine()->text(), "No learner with that ID");
+
+    {
+        // Seen as offline, the link is still asked for at once and answered there: never kept
+        // for later behind a stand-in answer that read as "Linked to".
+        RecordingOfflineQueue queue;
+        setOnline(false);
+        const int asked = backend.count("quickLinkLearner");
+        await(sheet->link());
+        EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();
+        EXPECT_EQ(backend.count("quickLinkLearner"), asked + 1);
+        EXPECT_FALSE(toastTexts().join(" | ").contains("Linked to"));
+        setOnline(true);
+    }
 
     backend.reply("quickLinkLearner", Json{{"success", true}, {"data", Json{{"learner_name", "Anna Botha"}}}});
     await(sheet->link());

@@ -1,4 +1,5 @@
 // The session controller against the stand-in backend: sign-in, restore, expiry, sign-out.
+#include "recording_offline_queue.h"
 #include "sample_session.h"
 
 #include "core/di.h"
@@ -396,6 +397,13 @@ TEST_F(SessionTest, TermsAcceptanceRecordsConsentsOnlyAfterConfirmation) {
     backend.reply("acceptTermsAndConditions", Json{{"success", true}, {"data", Json::array({1})}});
     EXPECT_FALSE(await(UserService::acceptTermsAndConditions("1001")));
     EXPECT_EQ(backend.count("recordConsent"), 0);
+
+    // Offline it fails and is not kept to be replayed later without its consents.
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    EXPECT_FALSE(await(UserService::acceptTermsAndConditions("1001")));
+    EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();
+    setOnline(true);
 }
 
 TEST_F(SessionTest, FailedChannelFetchKeepsTheStoredSchools) {

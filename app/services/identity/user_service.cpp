@@ -5,6 +5,7 @@
 #include "core/secret_mask.h"
 #include "stores/kv_store.h"
 #include "utils/http_service.h"
+#include "utils/service_helpers.h"
 #include "models/record_fields.h"
 #include "utils/type_util.h"
 
@@ -180,7 +181,10 @@ QCoro::Task<bool> UserService::sendUserPassword(Json params) {
 QCoro::Task<bool> UserService::acceptTermsAndConditions(QString userId) {
     const QString now = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     Json params{{"user_id", userId}, {"accepted_terms", "1"}, {"terms_accepted_date", now}};
-    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("acceptTermsAndConditions"));
+    // Not queued offline: the page says the acceptance was not saved, and a copy replayed later
+    // would record it without the consents that go with it.
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("acceptTermsAndConditions"), ServiceHelpers::unqueuedWrite());
     const bool accepted = r.delivered() && r.value.is_object() &&
                           !TypeUtil::field(r.value, {"ID", "hasAcceptedTerms"}).is_null();
     if (accepted) {

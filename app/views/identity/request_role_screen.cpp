@@ -15,6 +15,7 @@
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
 #include "utils/http_service.h"
+#include "utils/service_helpers.h"
 #include "utils/type_util.h"
 #include "views/identity/identity_snacks.h"
 #include "views/identity/identity_ui.h"
@@ -253,7 +254,9 @@ QCoro::Task<> LearnerLinkSheet::link() {
     setError(QString());
     try {
         auto *u = Di::tryFind<UserController>();
-        CallOptions o;
+        // Never queued offline: the queue's stand-in answer would read as a link, and a later
+        // refusal ("Learner not found") would reach no one.
+        CallOptions o = ServiceHelpers::unqueuedWrite();
         o.succeededMappingKey = QString();
         Json params{{"UID", u ? u->sessionUser.get().id : QString()}, {"SID", m_schoolId}, {"id_number", idNumber}};
         const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("quickLinkLearner"), o);
@@ -261,7 +264,11 @@ QCoro::Task<> LearnerLinkSheet::link() {
             co_return;
         m_busy = false;
         m_link->setBusy(false);
-        const Json reply = r.refused() ? r.refusedReply : (r.delivered() ? r.value : Json());
+        if (!r.refused() && !r.delivered()) {
+            setError(QStringLiteral("An error occurred. Please try again."));
+            co_return;
+        }
+        const Json reply = r.refused() ? r.refusedReply : r.value;
         const Json &success = TypeUtil::field(reply, "success");
         if (reply.is_object() && success.is_boolean() && success.get<bool>()) {
             const QString name = TypeUtil::toStr(TypeUtil::field(TypeUtil::field(reply, "data"), "learner_name"));
