@@ -498,6 +498,20 @@ TEST_F(ClassroomScreensTest, MeritDialogChecksThenSendsOnceInTheBackground) {
     await(classes->getDiscipline(false, ""));
     content->pickType("Late for class");
     content->takeSignatures({"S1", "S2"}, {0, 1}, {0, 1});
+    {
+        // Text typed over the picked type without picking again: not the type shown, so nothing goes.
+        auto *typed = content->findChild<QWidget *>("meritTypeSearch")->findChild<QLineEdit *>();
+        ASSERT_TRUE(typed);
+        typed->selectAll();
+        QTest::keyClicks(typed, "Bullying");
+        toaster.shown.clear();
+        content->done();
+        EXPECT_FALSE(content->award().submitting);
+        EXPECT_TRUE(content->award().chosen.id.isEmpty());
+        EXPECT_EQ(lastToast(), "Error: · Please select demerit\n· Please add all signatures");
+        content->pickType("Late for class");
+        content->takeSignatures({"S1", "S2"}, {0, 1}, {0, 1});
+    }
     content->done();
     content->done(); // a second press while submitting
     ASSERT_TRUE(testutil::waitUntil([&] { return recorded; }));

@@ -177,6 +177,16 @@ void MeritDialogContent::done() {
         Console::line(QStringLiteral("⚠️ Demerit submission already in progress, ignoring duplicate click"));
         return;
     }
+    // The type awarded is the one shown: text typed over a picked type without picking again
+    // stands for a type only when it names one exactly, and signatures given for another type go.
+    if (const QString shown = m_search->text().trimmed(); shown != m_award->chosen.beskrywing) {
+        const QString before = m_award->chosen.id;
+        m_award->chosen = DisciplineModel();
+        if (auto *c = Di::tryFind<ClassController>())
+            m_award->choose(shown, c->disciplineList.get());
+        if (m_award->chosen.id != before)
+            m_award->setSignatures({}, {}, {});
+    }
     const QStringList problems = m_award->validationMessages();
     if (!problems.isEmpty()) {
         ToastRequest s;
