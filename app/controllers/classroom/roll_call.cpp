@@ -204,6 +204,8 @@ void RollCallSession::undoUnsent() {
     });
     m_before.clear();
     c->update();
+    // What is shown now is the statuses before the taps; the school's own may have moved on since.
+    roll_call_detail::requestReload();
 }
 
 void RollCallSession::toggle(const LearnersModal &learner) {
