@@ -109,6 +109,47 @@ TEST_F(SessionTest, LateReplyAfterTheTimeLimitStoresNothing) {
     EXPECT_TRUE(routes.isEmpty());
 }
 
+TEST_F(SessionTest, TheSignInAskedForLastIsTheOneThatStays) {
+    // The first sign-in's reply comes late, after the second has signed in; whether it brings an
+    // account or a refusal, the second account stays and nothing is said of the first.
+    struct Case {
+        const char *name;
+        StandInReply late;
+    };
+    StandInReply lateAccount = StandInReply::json(Json{{"success", true}, {"data", userRecord({{"ID", "1001"}, {"token", "tok-first"}})}});
+    lateAccount.delayMs = 400;
+    StandInReply lateRefusal = StandInReply::json(Json{{"success", false}, {"desc", "Incorrect email or password."}});
+    lateRefusal.delayMs = 400;
+    const Case cases[] = {{"late account", lateAccount}, {"late refusal", lateRefusal}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Di::resetForTests();
+        KvStore::instance().clear();
+        toaster.shown.clear();
+        backend.reset();
+        scriptSampleSchool();
+        backend.replySequence("loginUserV2",
+                              {c.late, StandInReply::json(Json{{"success", true}, {"data", userRecord({{"ID", "1002"}, {"token", "tok-second"}})}})});
+        auto &users = startControllers();
+        bool firstDone = false, firstResult = true;
+        auto first = [&]() -> QCoro::Task<> {
+            Json params{{"GooglePassword", "pw"}};
+            firstResult = co_await users.loginUser("first@b.c", std::move(params));
+            firstDone = true;
+        };
+        auto task = first();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("loginUserV2") == 1; }));
+        ASSERT_TRUE(await(users.loginUser("second@b.c", Json{{"GooglePassword", "pw"}})));
+        ASSERT_TRUE(testutil::waitUntil([&] { return firstDone; }));
+        EXPECT_FALSE(firstResult);
+        EXPECT_EQ(users.sessionUser.get().id, "1002");
+        EXPECT_TRUE(users.isLoggedIn.get());
+        EXPECT_EQ(KvStore::instance().getString("TOKEN"), "tok-second");
+        EXPECT_EQ(KvStore::instance().getString("USER_EMAIL"), "second@b.c");
+        EXPECT_TRUE(toaster.shown.isEmpty()) << toastTexts().join("; ").toStdString();
+    }
+}
+
 TEST_F(SessionTest, RestoreWithValidExpiredAndInactiveSessions) {
     const QDateTime now = Clock::now();
     struct Case {

@@ -452,10 +452,14 @@ QCoro::Task<bool> UserController::loginUserImpl(QString email, Json params, std:
 
     // Given up on: by the time limit, or by the caller (a restore the splash screen abandoned).
     // Once this sign-in has stored its session, the end of that session (sign-out) stops the rest.
+    // A sign-in started after this one (another button, a second restore) replaces it: whichever
+    // reply comes first, the account stored is the one asked for last.
     auto abandoned = std::make_shared<bool>(false);
     auto opened = std::make_shared<std::optional<quint64>>();
-    auto wanted = [this, alive, abandoned, opened, mayAct] {
-        if (*abandoned || (*opened && (!alive || **opened != m_sessionsEnded)))
+    const quint64 ticket = ++m_signInsStarted;
+    auto newest = [this, alive, ticket] { return alive && ticket == m_signInsStarted; };
+    auto wanted = [this, alive, abandoned, opened, mayAct, newest] {
+        if (*abandoned || !newest() || (*opened && (!alive || **opened != m_sessionsEnded)))
             return false;
         return !mayAct || mayAct();
     };
@@ -488,8 +492,8 @@ QCoro::Task<bool> UserController::loginUserImpl(QString email, Json params, std:
         restoreAttempts = 0;
         update();
     } catch (const LoginFailure &e) {
-        if (!alive)
-            co_return false;
+        if (!newest())
+            co_return false; // a later sign-in speaks for itself; this one must not end its session
         if (mayAct && !mayAct())
             co_return false; // its starter has moved on; nothing to tell the user
         Console::line(QStringLiteral("Error in loginUser: ") + e.message());
@@ -497,7 +501,7 @@ QCoro::Task<bool> UserController::loginUserImpl(QString email, Json params, std:
         user_controller_detail::sessionSnack(QStringLiteral("Login Failed"), e.message(), user_controller_detail::kUcLightRed, user_controller_detail::kUcDarkRed);
         co_return false;
     } catch (const std::exception &e) {
-        if (!alive)
+        if (!newest())
             co_return false;
         const QString m = HttpService::maskSecrets(user_controller_detail::sessionErrorText(e));
         Console::line(QStringLiteral("Error in loginUser: ") + m);

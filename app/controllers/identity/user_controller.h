@@ -182,4 +182,5 @@ private:
     quint64 m_teacherAsked = 0;      // calls of getTeacherDetails so far, and sign-outs
     quint64 m_learnerAsked = 0;      // calls of getLearnerDetails so far, and sign-outs
     quint64 m_sessionsEnded = 0;     // calls of clearLoginData so far: work of a session stops when it ends
+    quint64 m_signInsStarted = 0;    // sign-ins started so far: only the newest may store or end a session
 };
