@@ -263,6 +263,10 @@ TEST_F(OfflineQueue, ThreeFailedRunsMoveToFailedWithOneNotice) {
     backend.reply("addEvent", Json{{"success", false}, {"desc", "Event date is in the past"}});
     process();
     ASSERT_EQ(queue->getPendingOperations().size(), 1);
+    EXPECT_EQ(queue->getPendingOperations()[0].errorMessage, "Event date is in the past");
+    backend.reply("addEvent", Json{{"success", false}});
+    process();
+    ASSERT_EQ(queue->getPendingOperations().size(), 1);
     EXPECT_EQ(queue->getPendingOperations()[0].errorMessage, "The server refused the change");
 
     // Retry while offline: back to pending with count 0, nothing sent, no snack bar.

@@ -575,8 +575,9 @@ QCoro::Task<Json> OfflineQueueManager::executeOperation(QueuedOperation op) {
             // reply rather than being sent again.
             if (r.refusedReply.is_null())
                 co_return Json{{"success", false}, {"error", refusalText(r.value)}, {"outcomeUnknown", true}};
-            // A refusal is not a delivery: the record stays for the user to see.
-            co_return Json{{"success", false}, {"error", refusalText(r.value)}};
+            // A refusal is not a delivery: the record stays for the user to see, with the
+            // backend's reason when it gave one.
+            co_return Json{{"success", false}, {"error", refusalText(r.refusedReply)}};
         case GatewayReply::Kind::Queued:
         case GatewayReply::Kind::Failed:
             break;
