@@ -617,6 +617,50 @@ TEST_F(AccountingBooksPagesTest, TheReconciliationSpinnerWaitsForTheNewestLoad) 
     EXPECT_EQ(page.table()->model()->rowCount(), 3);
 }
 
+TEST_F(AccountingBooksPagesTest, AnotherAccountsFailedLoadNeverShowsTheLastAccountsLines) {
+    backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"total":1,"transactions":[
+        {"id":11,"transaction_date":"2025-06-01","amount":-150.5,"is_reconciled":0}]}})"));
+    backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{"summary":{"unreconciled_count":4}}})"));
+    {
+        BankReconciliationPage a(js(R"({"id":5,"account_name":"Main"})"));
+        a.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !a.isLoading() && a.table()->model()->rowCount() == 1; }));
+        ASSERT_EQ(find<QLabel>(&a, "sumUnreconciled")->text(), "4 items");
+    }
+    backend.reply("acc_getBankTransactions", js(R"({"success":false,"desc":"No transactions"})"));
+    backend.reply("acc_getReconciliationSummary", Json{{"success", false}}, 500);
+    BankReconciliationPage b(js(R"({"id":6,"account_name":"Savings"})"));
+    b.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !b.isLoading() && backend.count("acc_getReconciliationSummary") == 2; }));
+    QTest::qWait(30);
+    EXPECT_EQ(b.table()->model()->rowCount(), 0);
+    EXPECT_EQ(find<QLabel>(&b, "sumUnreconciled")->text(), "0 items");
+    b.selectAll(true);
+    EXPECT_TRUE(b.selection().isEmpty());
+}
+
+TEST_F(AccountingBooksPagesTest, ALineReconciledOnItsOwnIsSentOnceAndLeavesTheSelection) {
+    backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"total":2,"transactions":[
+        {"id":11,"amount":5,"is_reconciled":0},{"id":12,"amount":6,"is_reconciled":0}]}})"));
+    backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{"summary":{}}})"));
+    BankReconciliationPage page(js(R"({"id":5,"account_name":"Main"})"));
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 2; }));
+    page.selectAll(true);
+    backend.reply("acc_reconcileTransaction", Json{{"success", true}});
+    backend.delay("acc_reconcileTransaction", 150);
+    QCoro::Task<> first = page.reconcileLine(11);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_reconcileTransaction") == 1; }));
+    await(page.reconcileLine(11)); // pressed again while the first is out
+    await(std::move(first));
+    EXPECT_EQ(backend.count("acc_reconcileTransaction"), 1);
+    EXPECT_EQ(page.selection(), QList<qint64>({12}));
+    backend.reply("acc_reconcileTransaction", Json{{"success", false}});
+    backend.delay("acc_reconcileTransaction", 0);
+    await(page.unmatchLine(11));
+    EXPECT_EQ(lastSnack(), "Failed to unmatch");
+}
+
 TEST_F(AccountingBooksPagesTest, ReconciliationWithoutAnAccountSendsNothing) {
     BankReconciliationPage none;
     EXPECT_TRUE(find<QWidget>(&none, "noBankAccount"));

@@ -15,6 +15,8 @@ void AccountingBankingController::resetState() {
     const B fresh;
     restoreFields(*this, fresh, &B::isLoading, &B::bankAccounts, &B::chartOfAccounts, &B::bankTransactions,
                   &B::transactionsTotal, &B::reconciliationSummary);
+    m_linesAccount.reset();
+    m_summaryAccount.reset();
 }
 
 QCoro::Task<> AccountingBankingController::loadBankAccounts() {
@@ -62,6 +64,11 @@ QCoro::Task<> AccountingBankingController::loadBankTransactions(qint64 bankAccou
     QPointer alive(this);
     const quint64 asked = ++m_transactionsAsked;
     const quint64 forgets = schoolForgets();
+    if (m_linesAccount != bankAccountId) {
+        m_linesAccount = bankAccountId;
+        bankTransactions.set(Json::array());
+        transactionsTotal.set(0);
+    }
     isLoading.set(true);
     try {
         const Json reply = co_await accounting_banking_controller_detail::service().getBankTransactions(
@@ -92,6 +99,10 @@ QCoro::Task<> AccountingBankingController::loadReconciliationSummary(qint64 bank
     QPointer alive(this);
     const quint64 asked = ++m_summariesAsked;
     const quint64 forgets = schoolForgets();
+    if (m_summaryAccount != bankAccountId) {
+        m_summaryAccount = bankAccountId;
+        reconciliationSummary.set(Json::object());
+    }
     try {
         const Json reply = co_await accounting_banking_controller_detail::service().getReconciliationSummary(bankAccountId);
         if (!alive || asked != m_summariesAsked || forgets != schoolForgets())

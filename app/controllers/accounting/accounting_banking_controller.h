@@ -26,9 +26,11 @@ public:
     QCoro::Task<bool> updateBankAccountRecord(Json fields);
     // "data"."transactions" into bankTransactions, "data"."total" (0 when absent) into transactionsTotal.
     // Only the newest call's reply changes them: another account's lines answered late are not shown.
+    // Asking for another account empties them first, so a failed load never shows the last one's.
     QCoro::Task<> loadBankTransactions(qint64 bankAccountId, std::optional<QString> fromDate, qint64 offset,
                                        QString status, std::optional<QString> toDate);
-    // Only the newest call's reply changes the summary, as for the lines.
+    // Only the newest call's reply changes the summary; another account's is emptied first, as for
+    // the lines.
     QCoro::Task<> loadReconciliationSummary(qint64 bankAccountId);
     // Whether the backend confirmed it; reloads nothing.
     QCoro::Task<bool> reconcileTransaction(QString action, qint64 bankTransactionId);
@@ -39,4 +41,6 @@ protected:
 private:
     quint64 m_transactionsAsked = 0; // calls of loadBankTransactions so far
     quint64 m_summariesAsked = 0;    // calls of loadReconciliationSummary so far
+    std::optional<qint64> m_linesAccount;   // the bank account bankTransactions belong to
+    std::optional<qint64> m_summaryAccount; // the bank account reconciliationSummary belongs to
 };

@@ -391,12 +391,15 @@ QCoro::Task<> BankReconciliationPage::reconcileSelected() {
 QCoro::Task<> BankReconciliationPage::reconcileLine(qint64 id) {
     QPointer alive(this);
     auto *c = Di::tryFind<AccountingBankingController>();
-    if (!c || schoolLeft())
-        co_return;
+    if (!c || schoolLeft() || m_lineWrites.contains(id))
+        co_return; // a second press while the line's write is out would send it again
+    m_lineWrites.insert(id);
     const bool ok = co_await c->reconcileTransaction(QStringLiteral("manual_reconcile"), id);
     if (!alive)
         co_return;
+    m_lineWrites.remove(id);
     if (ok) {
+        m_selected.removeAll(id); // reconciled now: a bulk run must not send it again
         start();
         AccountingUi::snack(QStringLiteral("Transaction reconciled"), AccountingUi::kGreen, 4000);
     } else {
@@ -407,14 +410,18 @@ QCoro::Task<> BankReconciliationPage::reconcileLine(qint64 id) {
 QCoro::Task<> BankReconciliationPage::unmatchLine(qint64 id) {
     QPointer alive(this);
     auto *c = Di::tryFind<AccountingBankingController>();
-    if (!c || schoolLeft())
+    if (!c || schoolLeft() || m_lineWrites.contains(id))
         co_return;
+    m_lineWrites.insert(id);
     const bool ok = co_await c->reconcileTransaction(QStringLiteral("unmatch"), id);
     if (!alive)
         co_return;
+    m_lineWrites.remove(id);
     if (ok) {
         start();
         AccountingUi::snack(QStringLiteral("Transaction unmatched"), AccountingUi::kBlue, 4000);
+    } else {
+        AccountingUi::snack(QStringLiteral("Failed to unmatch"), AccountingUi::kRed, 4000);
     }
 }
 

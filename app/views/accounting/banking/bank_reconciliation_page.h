@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -75,6 +76,7 @@ private:
     int m_page = 0;
     QList<qint64> m_selected;
     WriteInFlight m_reconciling; // the selected lines' batch, one at a time
+    QSet<qint64> m_lineWrites;   // lines whose own reconcile or unmatch is out
     bool m_filling = false;
 
     QStackedWidget *m_stack = nullptr;
