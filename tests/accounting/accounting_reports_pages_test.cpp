@@ -91,14 +91,15 @@ TEST_F(AccountingReportsPagesTest, TrialBalanceFromAGoldenReplyAndItsDrillDown) 
     EXPECT_EQ(table->model()->index(2, 4).data().toString(), "-");        // and one sent as null
     EXPECT_TRUE(find<QWidget>(&page, "reportExport")->isVisibleTo(&page));
     EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
-    // The drill-down carries the row's id as received and the page's current dates.
+    // The drill-down carries the row's id as received and the dates its figures were made for,
+    // not dates picked since.
     page.setRange(QDate(2025, 2, 1), QDate(2025, 2, 28));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(1, 1)).center());
     ASSERT_EQ(routes.size(), 1);
     EXPECT_EQ(routes.last(), "push /accounting_gl_transactions");
-    EXPECT_EQ(routeArgs.last(), js(R"({"account_id":"9","account_name":"School Fees Income","from_date":"2025-02-01","to_date":"2025-02-28"})"));
+    EXPECT_EQ(routeArgs.last(), js(R"({"account_id":"9","account_name":"School Fees Income","from_date":"2025-01-01","to_date":"2025-06-30"})"));
 
-    // "is_balanced" as 1 or "true" is not balanced; a reply without totals keeps the old ones.
+    // "is_balanced" as 1 or "true" is not balanced; a reply without totals has none.
     for (const char *flag : {"1", R"("true")"}) {
         backend.reply("acc_getTrialBalance",
                       js((QByteArray(R"({"success":true,"data":[],"totals":{"total_debit":1,"is_balanced":)") + flag + "}}").constData()));
@@ -108,7 +109,18 @@ TEST_F(AccountingReportsPagesTest, TrialBalanceFromAGoldenReplyAndItsDrillDown) 
     }
     backend.reply("acc_getTrialBalance", js(R"({"success":true,"data":[]})"));
     await(page.generate());
-    EXPECT_EQ(text(&page, "tbTotalDebit"), "R 1.00");
+    EXPECT_EQ(text(&page, "tbTotalDebit"), "R 0.00");
+
+    // A Generate that fails shows no figures, and says so.
+    backend.reply("acc_getTrialBalance", golden("trial_balance.json"));
+    await(page.generate());
+    ASSERT_EQ(text(&page, "tbTotalDebit"), "R 2,219.00");
+    EXPECT_FALSE(find<QWidget>(&page, "reportFailure")->isVisibleTo(&page));
+    backend.replyRaw("acc_getTrialBalance", 500, "down", "text/plain");
+    await(page.generate());
+    EXPECT_FALSE(find<QWidget>(&page, "reportContent")->isVisibleTo(&page));
+    EXPECT_TRUE(find<QWidget>(&page, "reportFailure")->isVisibleTo(&page));
+    EXPECT_FALSE(page.isGenerated());
 }
 
 TEST_F(AccountingReportsPagesTest, IncomeStatementProfitOrLossByTheFlag) {
@@ -121,6 +133,9 @@ TEST_F(AccountingReportsPagesTest, IncomeStatementProfitOrLossByTheFlag) {
     EXPECT_EQ(text(&page, "isNetLabel"), "Net Loss");
     EXPECT_EQ(text(&page, "isNetAmount"), "R 1,500.50");
     EXPECT_EQ(text(&page, "isPeriod"), "For the period 01 Jan 2025 to 31 Mar 2025");
+    page.setRange(QDate(2025, 4, 1), QDate(2025, 6, 30)); // picked, not generated: the header stays
+    EXPECT_EQ(text(&page, "isPeriod"), "For the period 01 Jan 2025 to 31 Mar 2025");
+    page.setRange(QDate(2025, 1, 1), QDate(2025, 3, 31));
     EXPECT_EQ(text(&page, "isExpensesTotal"), "R 188,000.50");
     EXPECT_EQ(find<QTableView>(&page, "isExpensesTable")->model()->index(1, 2).data().toString(), "R -20.00");
     auto *income = find<QTableView>(&page, "isIncomeTable");
@@ -148,11 +163,15 @@ TEST_F(AccountingReportsPagesTest, BalanceSheetVerdictIsTheBackends) {
               "R 100.00 = R 60.00 + R 40.00");
     EXPECT_EQ(find<QTableView>(&page, "bsEquityTable")->model()->index(1, 2).data().toString(), "R -5.00");
     EXPECT_EQ(text(&page, "bsAsAt"), "As at 30 Jun 2025");
-    // Absent verdict: out of balance whatever the figures; a reply without "equity" keeps it.
+    // Absent verdict: out of balance whatever the figures; a reply without "equity" has none (the
+    // last date's lines are not shown beside the new totals).
+    page.setAsAtDate(QDate(2025, 7, 31));
+    EXPECT_EQ(text(&page, "bsAsAt"), "As at 30 Jun 2025");
     backend.reply("acc_getBalanceSheet", js(R"({"success":true,"summary":{"total_assets":100,"total_liabilities":60,"total_equity":40}})"));
     await(page.generate());
     EXPECT_EQ(text(&page, "bsVerdict"), "Balance Sheet is out of balance");
-    EXPECT_TRUE(find<QTableView>(&page, "bsEquityTable"));
+    EXPECT_FALSE(find<QTableView>(&page, "bsEquityTable"));
+    EXPECT_EQ(text(&page, "bsAsAt"), "As at 31 Jul 2025");
 }
 
 TEST_F(AccountingReportsPagesTest, VatReportPayableRefundableAndItsPeriod) {
@@ -169,6 +188,8 @@ TEST_F(AccountingReportsPagesTest, VatReportPayableRefundableAndItsPeriod) {
         await(page.periodBar()->generate());
         EXPECT_EQ(text(&page, "vatPeriod"), period);
         EXPECT_EQ(backend.last("acc_getVatReport")->field("from_date"), page.periodBar()->fromDate().toString("yyyy-MM-dd"));
+        page.periodBar()->setFromDate(QDate(2023, 3, 1)); // picked, not generated: the report keeps its period
+        EXPECT_EQ(text(&page, "vatPeriod"), period);
     }
     VatReportPage page;
     page.show();

@@ -28,6 +28,16 @@ void takeMap(Rx<Json> &field, const Json &source, const char *key) {
     if (!v.is_null())
         field.set(AccountingReplies::map(v));
 }
+// A report's part: a successful reply without it has none, so no figure of an earlier period
+// stays beside the new ones.
+void reportRows(Rx<Json> &field, const Json &source, const char *key) {
+    const Json &v = AccountingReplies::at(source, key);
+    field.set(v.is_null() ? Json::array() : AccountingReplies::rows(v));
+}
+void reportMap(Rx<Json> &field, const Json &source, const char *key) {
+    const Json &v = AccountingReplies::at(source, key);
+    field.set(v.is_null() ? Json::object() : AccountingReplies::map(v));
+}
 } // namespace accounting_reports_controller_detail
 
 void AccountingReportsController::resetState() {
@@ -90,67 +100,76 @@ QCoro::Task<bool> AccountingReportsController::loadVatReport(QString fromDate, Q
     co_return ok;
 }
 
-QCoro::Task<> AccountingReportsController::loadTrialBalance(QString fromDate, QString toDate, bool includeZero) {
+QCoro::Task<bool> AccountingReportsController::loadTrialBalance(QString fromDate, QString toDate, bool includeZero) {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
     const quint64 call = m_trialBalanceCalls.next();
     isLoading.set(true);
+    bool ok = false;
     try {
         const Json reply = co_await accounting_reports_controller_detail::service().getTrialBalance(fromDate, toDate, includeZero);
         if (!alive || forgets != schoolForgets() || !m_trialBalanceCalls.isNewest(call))
-            co_return; // gone, the school was left, or a newer period was asked for
+            co_return alive && forgets == schoolForgets(); // a newer period's reply decides; a school left has none
         if (AccountingReplies::succeeded(reply)) {
-            accounting_reports_controller_detail::takeRows(trialBalance, reply, "data");
-            accounting_reports_controller_detail::takeMap(trialBalanceTotals, reply, "totals");
+            accounting_reports_controller_detail::reportRows(trialBalance, reply, "data");
+            accounting_reports_controller_detail::reportMap(trialBalanceTotals, reply, "totals");
+            ok = true;
         }
     } catch (const std::exception &e) {
         accounting_reports_controller_detail::logError("trial balance", e);
     }
     if (alive && forgets == schoolForgets() && m_trialBalanceCalls.isNewest(call))
         isLoading.set(false);
+    co_return ok;
 }
 
-QCoro::Task<> AccountingReportsController::loadIncomeStatement(QString fromDate, QString toDate) {
+QCoro::Task<bool> AccountingReportsController::loadIncomeStatement(QString fromDate, QString toDate) {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
     const quint64 call = m_incomeStatementCalls.next();
     isLoading.set(true);
+    bool ok = false;
     try {
         const Json reply = co_await accounting_reports_controller_detail::service().getIncomeStatement(fromDate, toDate);
         if (!alive || forgets != schoolForgets() || !m_incomeStatementCalls.isNewest(call))
-            co_return; // gone, the school was left, or a newer period was asked for
+            co_return alive && forgets == schoolForgets(); // a newer period's reply decides; a school left has none
         if (AccountingReplies::succeeded(reply)) {
-            accounting_reports_controller_detail::takeRows(incomeAccounts, reply, "income");
-            accounting_reports_controller_detail::takeRows(expenseAccounts, reply, "expenses");
-            accounting_reports_controller_detail::takeMap(incomeStatementSummary, reply, "summary");
+            accounting_reports_controller_detail::reportRows(incomeAccounts, reply, "income");
+            accounting_reports_controller_detail::reportRows(expenseAccounts, reply, "expenses");
+            accounting_reports_controller_detail::reportMap(incomeStatementSummary, reply, "summary");
+            ok = true;
         }
     } catch (const std::exception &e) {
         accounting_reports_controller_detail::logError("income statement", e);
     }
     if (alive && forgets == schoolForgets() && m_incomeStatementCalls.isNewest(call))
         isLoading.set(false);
+    co_return ok;
 }
 
-QCoro::Task<> AccountingReportsController::loadBalanceSheet(QString asAtDate) {
+QCoro::Task<bool> AccountingReportsController::loadBalanceSheet(QString asAtDate) {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
     const quint64 call = m_balanceSheetCalls.next();
     isLoading.set(true);
+    bool ok = false;
     try {
         const Json reply = co_await accounting_reports_controller_detail::service().getBalanceSheet(asAtDate);
         if (!alive || forgets != schoolForgets() || !m_balanceSheetCalls.isNewest(call))
-            co_return; // gone, the school was left, or a newer period was asked for
+            co_return alive && forgets == schoolForgets(); // a newer period's reply decides; a school left has none
         if (AccountingReplies::succeeded(reply)) {
-            accounting_reports_controller_detail::takeRows(assetAccounts, reply, "assets");
-            accounting_reports_controller_detail::takeRows(liabilityAccounts, reply, "liabilities");
-            accounting_reports_controller_detail::takeRows(equityAccounts, reply, "equity");
-            accounting_reports_controller_detail::takeMap(balanceSheetSummary, reply, "summary");
+            accounting_reports_controller_detail::reportRows(assetAccounts, reply, "assets");
+            accounting_reports_controller_detail::reportRows(liabilityAccounts, reply, "liabilities");
+            accounting_reports_controller_detail::reportRows(equityAccounts, reply, "equity");
+            accounting_reports_controller_detail::reportMap(balanceSheetSummary, reply, "summary");
+            ok = true;
         }
     } catch (const std::exception &e) {
         accounting_reports_controller_detail::logError("balance sheet", e);
     }
     if (alive && forgets == schoolForgets() && m_balanceSheetCalls.isNewest(call))
         isLoading.set(false);
+    co_return ok;
 }
 
 QCoro::Task<> AccountingReportsController::loadYearEndStatus() {

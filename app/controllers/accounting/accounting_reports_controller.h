@@ -43,10 +43,11 @@ public:
     // The VAT parts present in a successful reply; true only when the reply succeeded and was
     // read whole, so a page never takes the fields it still holds for the new report.
     QCoro::Task<bool> loadVatReport(QString fromDate, QString toDate);
-    // The report loads take only the reply of their newest call.
-    QCoro::Task<> loadTrialBalance(QString fromDate, QString toDate, bool includeZero);
-    QCoro::Task<> loadIncomeStatement(QString fromDate, QString toDate);
-    QCoro::Task<> loadBalanceSheet(QString asAtDate);
+    // The report loads take only the reply of their newest call, and the whole report: a part the
+    // reply lacks is emptied. False when the reply failed (the fields are left as they were).
+    QCoro::Task<bool> loadTrialBalance(QString fromDate, QString toDate, bool includeZero);
+    QCoro::Task<bool> loadIncomeStatement(QString fromDate, QString toDate);
+    QCoro::Task<bool> loadBalanceSheet(QString asAtDate);
     QCoro::Task<> loadYearEndStatus();
     // The reply's "data" map after a confirmed run (and a reload of the status), an empty map
     // when the confirmed reply has none; none when the run failed or was refused.

@@ -63,13 +63,13 @@ void BalanceSheetPage::setAsAtDate(QDate d) {
     rebuild();
 }
 
-QCoro::Task<> BalanceSheetPage::load(AccountingReportsController &c) { co_await c.loadBalanceSheet(day(m_asAt)); }
+QCoro::Task<bool> BalanceSheetPage::load(AccountingReportsController &c) { co_return co_await c.loadBalanceSheet(day(m_asAt)); }
 
 void BalanceSheetPage::buildReport(QVBoxLayout *layout, const AccountingReportsController &c) {
     using namespace balance_sheet_page_detail;
     const Json summary = c.balanceSheetSummary.get();
     QWidget *head = ReportParts::heading(QStringLiteral("bsHeader"), QStringLiteral("#E8EAF6"), 0xe6c4, 0xFF3F51B5,
-                                         QStringLiteral("Balance Sheet"), 18, QStringLiteral("As at ") + shown(m_asAt),
+                                         QStringLiteral("Balance Sheet"), 18, QStringLiteral("As at ") + shown(generatedDate(m_asAt)),
                                          QStringLiteral("bsAsAt"));
     layout->addWidget(head);
 

@@ -12,7 +12,7 @@ public:
     void setAsAtDate(QDate d);
 
 protected:
-    QCoro::Task<> load(AccountingReportsController &c) override;
+    QCoro::Task<bool> load(AccountingReportsController &c) override;
     void buildReport(QVBoxLayout *layout, const AccountingReportsController &c) override;
 
 private:

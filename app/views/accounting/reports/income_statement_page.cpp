@@ -41,7 +41,9 @@ void IncomeStatementPage::setRange(QDate from, QDate to) {
     rebuild();
 }
 
-QCoro::Task<> IncomeStatementPage::load(AccountingReportsController &c) { co_await c.loadIncomeStatement(day(m_from), day(m_to)); }
+QCoro::Task<bool> IncomeStatementPage::load(AccountingReportsController &c) {
+    co_return co_await c.loadIncomeStatement(day(m_from), day(m_to));
+}
 
 QWidget *IncomeStatementPage::section(const QString &title, char16_t icon, quint32 color, const Json &rows, const QString &emptyText,
                                       const QString &totalLabel, const Json &total, const QString &name) {
@@ -59,7 +61,7 @@ QWidget *IncomeStatementPage::section(const QString &title, char16_t icon, quint
         fitHeight(table);
         CellPress::connect(table, [self, rows](const QModelIndex &i) {
             if (self && i.row() >= 0 && size_t(i.row()) < rows.size())
-                openLedger(rows[size_t(i.row())], self->m_from, self->m_to);
+                openLedger(rows[size_t(i.row())], self->generatedDate(self->m_from), self->generatedDate(self->m_to));
         });
         l->addWidget(table);
     };
@@ -70,7 +72,8 @@ void IncomeStatementPage::buildReport(QVBoxLayout *layout, const AccountingRepor
     const Json summary = c.incomeStatementSummary.get();
     QWidget *head = ReportParts::heading(QStringLiteral("isHeader"), QStringLiteral("#E3F2FD"), 0xe6e1, AccountingUi::kBlue,
                                          QStringLiteral("Income Statement"), 18,
-                                         QStringLiteral("For the period ") + shown(m_from) + QStringLiteral(" to ") + shown(m_to),
+                                         QStringLiteral("For the period ") + shown(generatedDate(m_from)) + QStringLiteral(" to ") +
+                                             shown(generatedDate(m_to)),
                                          QStringLiteral("isPeriod"));
     layout->addWidget(head);
 

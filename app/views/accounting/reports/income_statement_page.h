@@ -13,7 +13,7 @@ public:
     void setRange(QDate from, QDate to);
 
 protected:
-    QCoro::Task<> load(AccountingReportsController &c) override;
+    QCoro::Task<bool> load(AccountingReportsController &c) override;
     void buildReport(QVBoxLayout *layout, const AccountingReportsController &c) override;
 
 private:

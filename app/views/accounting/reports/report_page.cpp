@@ -52,6 +52,11 @@ ReportPage::ReportPage(const QString &objectName, const QString &title, const Em
     el->addWidget(AccountingUi::icon(empty.icon, 64, QColor(AccountingUi::kGrey)), 0, Qt::AlignCenter);
     el->addWidget(AccountingUi::text(empty.title, 18, 600), 0, Qt::AlignCenter);
     el->addWidget(AccountingUi::text(empty.hint, 14, 400, QColor(0xFF757575)), 0, Qt::AlignCenter);
+    m_failure = AccountingUi::text(QStringLiteral("The report could not be generated. Check your connection and try again."), 13,
+                                   500, QColor(AccountingUi::kRed));
+    m_failure->setObjectName(QStringLiteral("reportFailure"));
+    m_failure->hide();
+    el->addWidget(m_failure, 0, Qt::AlignCenter);
     m_stack->addWidget(emptyBox);
     m_stack->addWidget(AccountingUi::busy());
     m_report = new QWidget();
@@ -130,12 +135,25 @@ QCoro::Task<> ReportPage::generate() {
         co_return;
     m_generating = true;
     rebuild();
-    co_await load(*c);
+    QList<QDate> asked;
+    for (const auto &field : m_dates)
+        asked << *field.second;
+    const bool ok = co_await load(*c);
     if (!alive)
         co_return;
     m_generating = false;
-    m_generated = true;
+    m_generated = ok;
+    if (ok)
+        m_generatedDates = asked;
+    m_failure->setVisible(!ok);
     rebuild();
+}
+
+QDate ReportPage::generatedDate(const QDate &field) const {
+    for (qsizetype i = 0; i < m_dates.size() && i < m_generatedDates.size(); ++i)
+        if (m_dates[i].second == &field)
+            return m_generatedDates[i];
+    return field;
 }
 
 void ReportPage::rebuild() {

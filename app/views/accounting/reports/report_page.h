@@ -1,6 +1,7 @@
 #pragma once
 // The frame the three financial reports share: a filter card with date fields and "Generate",
-// then the empty state until the first Generate, a spinner while one runs, and the report after;
+// then the empty state until the first Generate, a spinner while one runs, and the report after
+// (a Generate that fails shows the empty state with the failure, never the last figures);
 // once generated the frame carries "Export", which only says it is coming. The figures are the
 // backend's, through AccountingReportsController.
 #include <QDate>
@@ -13,6 +14,7 @@
 class AccountingReportsController;
 class KFloatingActionButton;
 class QHBoxLayout;
+class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
@@ -38,7 +40,11 @@ protected:
     void finishFilters();
     // A date field whose picker offers first..last and that sets the date it shows.
     QPushButton *dateField(const QString &label, const QString &name, QDate *date, QDate first, QDate last);
-    virtual QCoro::Task<> load(AccountingReportsController &c) = 0;
+    // Whether the report came; the figures are then those of the dates as they were asked for.
+    virtual QCoro::Task<bool> load(AccountingReportsController &c) = 0;
+    // What the date field that shows `field` held when the figures on screen were asked for: the
+    // header and the drill-downs name the period of the figures, not a date picked since.
+    QDate generatedDate(const QDate &field) const;
     // Rebuilds the report's content into layout (cleared before).
     virtual void buildReport(QVBoxLayout *layout, const AccountingReportsController &c) = 0;
     void rebuild();
@@ -60,6 +66,8 @@ protected:
 private:
     QPointer<AccountingReportsController> m_controller;
     bool m_generating = false, m_generated = false;
+    QList<QDate> m_generatedDates; // one per date field, at the last Generate that came
+    QLabel *m_failure = nullptr;
     QHBoxLayout *m_filterRow = nullptr;
     QPushButton *m_generate = nullptr;
     QStackedWidget *m_stack = nullptr;

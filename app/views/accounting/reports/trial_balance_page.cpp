@@ -58,8 +58,8 @@ bool TrialBalancePage::isBalanced(const Json &totals) {
     return b.is_boolean() && b.get<bool>();
 }
 
-QCoro::Task<> TrialBalancePage::load(AccountingReportsController &c) {
-    co_await c.loadTrialBalance(day(m_from), day(m_to), m_zero->isChecked());
+QCoro::Task<bool> TrialBalancePage::load(AccountingReportsController &c) {
+    co_return co_await c.loadTrialBalance(day(m_from), day(m_to), m_zero->isChecked());
 }
 
 void TrialBalancePage::buildReport(QVBoxLayout *layout, const AccountingReportsController &c) {
@@ -118,7 +118,7 @@ void TrialBalancePage::buildReport(QVBoxLayout *layout, const AccountingReportsC
     QPointer<TrialBalancePage> self(this);
     CellPress::connect(table, [self, rows](const QModelIndex &i) {
         if (self && i.row() >= 0 && size_t(i.row()) < rows.size())
-            openLedger(rows[size_t(i.row())], self->m_from, self->m_to);
+            openLedger(rows[size_t(i.row())], self->generatedDate(self->m_from), self->generatedDate(self->m_to));
     });
     layout->addWidget(table);
 }

@@ -18,7 +18,7 @@ public:
     static bool isBalanced(const Json &totals);
 
 protected:
-    QCoro::Task<> load(AccountingReportsController &c) override;
+    QCoro::Task<bool> load(AccountingReportsController &c) override;
     void buildReport(QVBoxLayout *layout, const AccountingReportsController &c) override;
 
 private:

@@ -89,10 +89,15 @@ QCoro::Task<> VatPeriodBar::generate() {
         co_return;
     setState(State::Generating);
     auto &reports = sharedAccountingController<AccountingReportsController>();
-    const bool ok = co_await reports.loadVatReport(m_from.toString(QStringLiteral("yyyy-MM-dd")),
-                                                   m_to.toString(QStringLiteral("yyyy-MM-dd")));
+    const QDate from = m_from, to = m_to;
+    const bool ok = co_await reports.loadVatReport(from.toString(QStringLiteral("yyyy-MM-dd")),
+                                                   to.toString(QStringLiteral("yyyy-MM-dd")));
     if (!alive)
         co_return;
+    if (ok) {
+        m_generatedFrom = from;
+        m_generatedTo = to;
+    }
     setState(ok ? State::Generated : State::Failed);
 }
 

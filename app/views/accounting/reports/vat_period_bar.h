@@ -25,6 +25,9 @@ public:
 
     QDate fromDate() const { return m_from; }
     QDate toDate() const { return m_to; }
+    // The period of the report on screen: the dates as they were at the last Generate that came.
+    QDate generatedFrom() const { return m_generatedFrom; }
+    QDate generatedTo() const { return m_generatedTo; }
     void setFromDate(const QDate &d);
     void setToDate(const QDate &d);
     State state() const { return m_state; }
@@ -32,7 +35,7 @@ public:
 
 Q_SIGNALS:
     void stateChanged(VatPeriodBar::State state);
-    // A date of the period was changed (the report's header follows it at once).
+    // A date of the period was changed (the report on screen keeps the period it was made for).
     void periodChanged();
 
 private:
@@ -40,6 +43,7 @@ private:
     void refresh();
 
     QDate m_from, m_to;
+    QDate m_generatedFrom, m_generatedTo;
     State m_state = State::NotGenerated;
     QPushButton *m_fromButton = nullptr, *m_toButton = nullptr, *m_generate = nullptr;
     QLabel *m_failure = nullptr;

@@ -178,8 +178,8 @@ void VatReportPage::rebuild() {
 
     QWidget *head = ReportParts::heading(QStringLiteral("vatHeader"), QStringLiteral("#E0F2F1"), 0xe8b0, kTeal,
                                          QStringLiteral("VAT Report (VAT201)"), 17,
-                                         QStringLiteral("For the period ") + shown(m_bar->fromDate()) + QStringLiteral(" to ") +
-                                             shown(m_bar->toDate()),
+                                         QStringLiteral("For the period ") + shown(m_bar->generatedFrom()) + QStringLiteral(" to ") +
+                                             shown(m_bar->generatedTo()),
                                          QStringLiteral("vatPeriod"));
     auto *sars = AccountingUi::text(QStringLiteral("SARS"), 13, 700, Qt::white);
     sars->setStyleSheet(QStringLiteral("background: #009688; border-radius: 4px; padding: 4px 10px;"));
