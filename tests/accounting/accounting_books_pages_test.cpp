@@ -157,11 +157,11 @@ TEST_F(AccountingBooksPagesTest, ACreatePressedAgainWhileItIsOutIsSentOnce) {
     Di::put<AccountingController>().accountTypes.set(js(R"([{"id":4,"name":"Income","category":"income"}])"));
     Di::put<AccountingBankingController>();
     struct Case {
-        const char *action, *submit, *refused;
+        const char *action, *submit, *cancel, *refused;
         std::function<QWidget *()> open; // with a form that may be sent
     };
     const Case cases[] = {
-        {"acc_createBankAccount", "bankSubmit", "Failed to create bank account",
+        {"acc_createBankAccount", "bankSubmit", "bankCancel", "Failed to create bank account",
          [this]() -> QWidget * {
              fireAndForget(BankAccountFormDialog::open(std::nullopt), QStringLiteral("add bank"));
              auto *d = waitDialog<BankAccountFormDialog>();
@@ -173,7 +173,7 @@ TEST_F(AccountingBooksPagesTest, ACreatePressedAgainWhileItIsOutIsSentOnce) {
              }
              return d;
          }},
-        {"acc_createAccount", "accountSubmit", "Failed to create account",
+        {"acc_createAccount", "accountSubmit", "accountCancel", "Failed to create account",
          [this]() -> QWidget * {
              fireAndForget(AccountFormDialog::open(std::nullopt), QStringLiteral("add account"));
              auto *d = waitDialog<AccountFormDialog>();
@@ -196,6 +196,9 @@ TEST_F(AccountingBooksPagesTest, ACreatePressedAgainWhileItIsOutIsSentOnce) {
         submit->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(k.action) == 1; }));
         submit->click(); // the reply is still out
+        // Nor do Escape or Cancel close it: it stays to tell how the write ended.
+        EXPECT_FALSE(find<QAbstractButton>(dialog, k.cancel)->isEnabled());
+        QTest::keyClick(dialog, Qt::Key_Escape);
         ASSERT_TRUE(testutil::waitUntil([&] { return lastSnack() == k.refused; }));
         EXPECT_EQ(backend.count(k.action), 1);
         EXPECT_EQ(KitModal::top<QWidget>(), dialog);

@@ -74,13 +74,15 @@ TEST_F(AccountingControllersTest, AccountWritesReloadOnlyAfterAConfirmedReply) {
     EXPECT_EQ(banking.bankAccounts.get().size(), 1u);
 }
 
-TEST_F(AccountingControllersTest, CreateAnswersTheNewEntryOnlyWithData) {
+TEST_F(AccountingControllersTest, CreateAnswersTheNewEntryOnceConfirmed) {
+    // Confirmed without the record is still created (an empty map): reported as failed, it would
+    // be typed again and sent twice.
     AccountingController c;
     backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[]})"));
     const std::pair<const char *, std::string> cases[] = {
         {R"({"success":true,"data":{"id":9,"entry_number":"JE-000009"}})", R"({"id":9,"entry_number":"JE-000009"})"},
-        {R"({"success":true})", "none"},
-        {R"({"success":true,"data":[1]})", "none"},
+        {R"({"success":true})", "{}"},
+        {R"({"success":true,"data":[1]})", "{}"},
         {R"({"success":false,"desc":"Unbalanced"})", "none"},
     };
     for (const auto &[reply, expected] : cases) {

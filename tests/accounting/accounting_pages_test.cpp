@@ -318,7 +318,12 @@ TEST_F(AccountingPagesTest, EditorSendsBalancedEntryAndKeepsInputOnFailure) {
     EXPECT_FALSE(editor.saveButton()->options().disabled);
 
     backend.reply("acc_createJournalEntry", js(R"({"success":false,"desc":"Period closed"})"));
-    await(editor.save());
+    backend.delay("acc_createJournalEntry", 100);
+    QCoro::Task<> refused = editor.save();
+    EXPECT_FALSE(find<QAbstractButton>(&editor, "journalCancel")->isEnabled()); // stays to tell the outcome
+    await(std::move(refused));
+    backend.delay("acc_createJournalEntry", 0);
+    EXPECT_TRUE(find<QAbstractButton>(&editor, "journalCancel")->isEnabled());
     EXPECT_EQ(snacks().last(), "Failed to create journal entry");
     EXPECT_EQ(find<QLineEdit>(&editor, "journalDebit_0")->text(), "1500.00");
     const auto sent = backend.last("acc_createJournalEntry");
@@ -336,6 +341,9 @@ TEST_F(AccountingPagesTest, EditorSendsBalancedEntryAndKeepsInputOnFailure) {
     await(editor.save());
     EXPECT_EQ(backend.last("acc_createJournalEntry")->field("auto_post"), "1");
     EXPECT_EQ(snacks().last(), "Journal entry JE-000007 created successfully");
+    backend.reply("acc_createJournalEntry", js(R"({"success":true})"));
+    await(editor.save());
+    EXPECT_EQ(snacks().last(), "Journal entry created successfully");
 }
 
 TEST_F(AccountingPagesTest, LedgerPagingSumsAndArguments) {

@@ -114,9 +114,10 @@ QCoro::Task<std::optional<Json>> AccountingController::createJournalEntry(Json f
                 if (!alive)
                     co_return std::nullopt;
             }
+            // Confirmed is created, with or without the record: a failure here would invite a
+            // second, identical entry.
             const Json &data = AccountingReplies::at(reply, "data");
-            if (!data.is_null())
-                created = AccountingReplies::map(data);
+            created = data.is_object() ? data : Json::object();
         }
     } catch (const std::exception &) {
         created.reset();

@@ -30,7 +30,8 @@ public:
     QCoro::Task<Json> getJournalLines(qint64 journalEntryId);
     // True once the backend confirmed the post and the entries of all statuses were reloaded.
     QCoro::Task<bool> postJournalEntry(qint64 journalEntryId);
-    // The reply's "data" map (the new entry) once confirmed and reloaded; none otherwise.
+    // The reply's "data" map (the new entry; empty when a confirmed reply has none) once confirmed
+    // and reloaded; none otherwise.
     QCoro::Task<std::optional<Json>> createJournalEntry(Json fields);
     // Top-level "transactions" into glTransactions, "total" (0 when absent) into glTotal. Only the
     // newest call's reply changes them: another account's lines answered late are not shown.

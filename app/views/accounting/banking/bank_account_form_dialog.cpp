@@ -196,6 +196,7 @@ BankAccountFormDialog::BankAccountFormDialog(std::optional<Json> account, QWidge
             fireAndForget(self->submit(), QStringLiteral("bank account form"));
     });
     m_saving.showOn(submit);
+    m_saving.showOn(cancel); // the dialog stays to tell how its write ended
     auto *actions = new QHBoxLayout();
     actions->addStretch();
     actions->addWidget(cancel);
@@ -259,9 +260,11 @@ QCoro::Task<> BankAccountFormDialog::submit() {
         co_return;
     const bool edit = isEdit();
     auto write = edit ? c->updateBankAccountRecord(std::move(f)) : c->createBankAccountRecord(std::move(f));
+    KitModal::setBusy(this, true); // Escape and clicks outside wait for the write's end
     const bool ok = co_await std::move(write);
     if (!alive)
         co_return;
+    KitModal::setBusy(this, false);
     if (ok) {
         KitModal::close(this, true);
         AccountingUi::snack(edit ? QStringLiteral("Bank account updated successfully") : QStringLiteral("Bank account created successfully"),

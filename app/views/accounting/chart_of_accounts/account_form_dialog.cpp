@@ -158,6 +158,7 @@ AccountFormDialog::AccountFormDialog(std::optional<Json> account, QWidget *paren
     m_submit->setObjectName(QStringLiteral("accountSubmit"));
     m_submit->setAccessibleName(m_submit->text());
     m_saving.showOn(m_submit);
+    m_saving.showOn(cancel); // the dialog stays to tell how its write ended
     if (edit) {
         // Save Changes waits while the controller is busy.
         if (auto *c = Di::tryFind<AccountingController>()) {
@@ -223,9 +224,11 @@ QCoro::Task<> AccountFormDialog::submit() {
         co_return;
     const bool edit = isEdit();
     auto write = edit ? c->updateAccount(std::move(f)) : c->createAccount(std::move(f));
+    KitModal::setBusy(this, true); // Escape and clicks outside wait for the write's end
     const bool ok = co_await std::move(write);
     if (!alive)
         co_return;
+    KitModal::setBusy(this, false);
     if (ok) {
         KitModal::close(this, true);
         AccountingUi::snack(edit ? QStringLiteral("Account updated successfully") : QStringLiteral("Account created successfully"),

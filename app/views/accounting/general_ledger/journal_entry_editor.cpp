@@ -151,6 +151,7 @@ JournalEntryEditor::JournalEntryEditor(QWidget *parent) : QWidget(parent) {
         if (self)
             KitModal::close(self);
     }, QStringLiteral("journalCancel"));
+    m_cancel = cancel;
     actions->addWidget(cancel);
     KButtonOptions so;
     so.color = QColor::fromRgba(0xFF3279B6);
@@ -306,6 +307,8 @@ void JournalEntryEditor::refresh() {
     const auto *c = Di::tryFind<AccountingController>();
     const bool busy = m_saving || (c && c->isLoading.get());
     m_save->setDisabledState(!balanced || busy || !m_refusedAmounts.isEmpty());
+    if (m_cancel)
+        m_cancel->setEnabled(!m_saving);
 }
 
 QCoro::Task<> JournalEntryEditor::save() {
@@ -326,18 +329,22 @@ QCoro::Task<> JournalEntryEditor::save() {
     Json fields = m_draft.request();
     m_saving = true;
     refresh();
+    KitModal::setBusy(this, true); // the editor stays to tell how the write ended
     auto &c = sharedAccountingController<AccountingController>();
     const std::optional<Json> created = co_await c.createJournalEntry(std::move(fields));
     if (!alive)
         co_return;
+    KitModal::setBusy(this, false);
     m_saving = false;
     refresh();
     if (!created) {
         AccountingUi::snack(QStringLiteral("Failed to create journal entry"), AccountingUi::kRed, 4000);
         co_return;
     }
-    const QString number = TypeUtil::textForm(TypeUtil::field(*created, "entry_number"));
+    const Json &entryNumber = TypeUtil::field(*created, "entry_number");
+    const QString number = entryNumber.is_null() ? QString() : TypeUtil::textForm(entryNumber);
     KitModal::close(this);
-    AccountingUi::snack(QStringLiteral("Journal entry ") + number + QStringLiteral(" created successfully"),
+    AccountingUi::snack(number.isEmpty() ? QStringLiteral("Journal entry created successfully")
+                                         : QStringLiteral("Journal entry ") + number + QStringLiteral(" created successfully"),
                         AccountingUi::kGreen);
 }

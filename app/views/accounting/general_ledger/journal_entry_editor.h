@@ -50,6 +50,7 @@ private:
     QLabel *m_balance = nullptr;
     QCheckBox *m_autoPost = nullptr;
     KButton *m_save = nullptr;
+    QPushButton *m_cancel = nullptr; // off while the entry is being sent
     bool m_saving = false;
     // The amount fields ("<line>/<side>") whose text was refused: the entry is not saved while any
     // is, since the line would be sent without the amount the user sees typed.
