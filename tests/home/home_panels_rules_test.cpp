@@ -2,6 +2,7 @@
 // codes, the pickup countdown on the test clock, the parent's child options and their refusals,
 // the medical-aid editor, the absence report, bus trips and issued books.
 #include "parent_panel_fixture.h"
+#include "recording_offline_queue.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -214,6 +215,22 @@ TEST_F(ParentPanelFixture, PickupCallsSendTheAdmissionNumberAndCountOnlyConfirme
     EXPECT_EQ(r.calledNames, QStringList({"Anna", "Cara"}));
     EXPECT_EQ(ParentChildOptions::partialSuccessText(r), "1 learner(s) called successfully, 1 failed");
     EXPECT_EQ(backend.count("parentCallLearner"), before + 2);
+}
+
+TEST_F(ParentPanelFixture, PickupCallsAuthorisationsAndPhotosAreNeverKeptForLater) {
+    // Seen as offline, each is asked for at once and answered there: a call replayed the next day
+    // sends a child to the gate, and a stand-in answer would read as done.
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    backend.reply("parentCallLearner", refused("Not reachable"));
+    backend.reply("createAlternatePickupAuth", refused("Not reachable"));
+    backend.reply("UPLOAD_IMAGE", refused("Not reachable"));
+    EXPECT_FALSE(await(ParentChildOptions::callLearner("2024015", "4001", "502")));
+    AlternatePickupRequest q{"2024015", "4001", "Sarah Nkosi", "8001015009087", "", "0825550000", "", QDate(2025, 3, 4)};
+    EXPECT_FALSE(await(AlternatePickupService::createAuthorization(q)).success);
+    EXPECT_FALSE(await(ParentChildService::uploadLearnerPhoto(QByteArray("png"), "502", "2024015")));
+    EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();
+    setOnline(true);
 }
 
 TEST_F(ParentPanelFixture, ChildValuesAndTheAlternatePickupRecord) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "backend_test.h"
+#include "recording_offline_queue.h"
 #include "core/clock.h"
 #include "models/record_fields.h"
 #include "services/media/face_embedding_store.h"
@@ -71,6 +72,20 @@ TEST_F(FaceSyncTest, PendingRecordsUploadOneByOneAndARefusalStaysPending) {
     EXPECT_EQ(find(3, 77)->syncStatus, "pending");
     EXPECT_EQ(find(4, 77)->syncStatus, "synced");
     EXPECT_EQ(find(50, 88)->syncStatus, "pending");
+}
+
+TEST_F(FaceSyncTest, OfflineAFaceStaysInItsOwnStoreAndNeverEntersTheWriteQueue) {
+    // The write queue's store is not sealed: a learner's face vectors wait in the face store.
+    signIn();
+    FaceEmbeddingModel r = record(1, 77, "pending");
+    FaceEmbeddingStore::add(r);
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    backend.reply("face_syncEmbedding", Json{{"success", false}, {"desc", "Offline"}});
+    EXPECT_EQ(await(sync.uploadPending()), 0);
+    EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();
+    EXPECT_EQ(find(1, 77)->syncStatus, "pending");
+    setOnline(true);
 }
 
 TEST_F(FaceSyncTest, DownloadsMergeByEnrolmentTimeAndRememberTheServerTime) {

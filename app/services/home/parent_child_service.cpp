@@ -4,6 +4,7 @@
 
 #include "core/console.h"
 #include "utils/http_service.h"
+#include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
 bool ParentChildService::looksLikePicture(const QByteArray &b) {
@@ -30,7 +31,8 @@ Json ParentChildService::photoParams(const QByteArray &bytes, const QString &sch
 QCoro::Task<bool> ParentChildService::uploadLearnerPhoto(QByteArray bytes, QString schoolId, QString admissionNumber) {
     try {
         Json params = photoParams(bytes, schoolId, admissionNumber);
-        CallOptions o;
+        // Told "not updated" when offline, so never replayed later behind the parent's back.
+        CallOptions o = ServiceHelpers::unqueuedWrite();
         o.succeededMappingKey = QString();
         const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("UPLOAD_IMAGE"), o);
         if (!r.delivered()) {

@@ -96,8 +96,11 @@ QCoro::Task<bool> FaceSyncService::uploadEmbedding(FaceEmbeddingModel record) {
                 {"person_id", QString::number(record.personId)},
                 {"embeddings", dumpJsonText(face_sync_service_detail::embeddingsJson(record.embeddings))},
                 {"source", record.source}};
-    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("face_syncEmbedding"),
-                                                                 face_sync_service_detail::quiet());
+    // Not kept in the offline queue: its store is not sealed, and the vectors are a learner's face.
+    // The record stays pending in the sealed face store for the next sync.
+    CallOptions options = face_sync_service_detail::quiet();
+    options.bypassOfflineQueue = true;
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("face_syncEmbedding"), options);
     if (!r.delivered()) {
         Console::line(QStringLiteral("FaceSync: upload failed — ") + r.error);
         co_return false;

@@ -5,6 +5,7 @@
 
 #include "core/console.h"
 #include "utils/http_service.h"
+#include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
 Json AlternatePickupService::createParams(const AlternatePickupRequest &q) {
@@ -26,10 +27,11 @@ QCoro::Task<AlternatePickupOutcome> AlternatePickupService::createAuthorization(
     AlternatePickupOutcome out;
     try {
         Json params = createParams(request);
-        CallOptions o;
+        // Done only when the school has it: the dialog tells the parent the teachers can see it.
+        CallOptions o = ServiceHelpers::unqueuedWrite();
         o.succeededMappingKey = QString();
         const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("createAlternatePickupAuth"), o);
-        out.success = r.confirmedOrQueued();
+        out.success = r.confirmed();
         if (r.confirmed() && r.value.is_object()) {
             out.message = TypeUtil::toStr(TypeUtil::field(r.value, "message"), QString());
             out.authId = TypeUtil::toStr(TypeUtil::field(TypeUtil::field(r.value, "data"), "auth_id"), QString());

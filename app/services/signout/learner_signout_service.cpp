@@ -5,6 +5,7 @@
 
 #include "core/console.h"
 #include "utils/http_service.h"
+#include "utils/service_helpers.h"
 
 QCoro::Task<bool> LearnerSignoutService::parentCallLearnerDirect(QString learnerKey, qint64 parentId, qint64 schoolId) {
     const QString tag = QStringLiteral("[PARENT CALL DIRECT] ");
@@ -13,7 +14,9 @@ QCoro::Task<bool> LearnerSignoutService::parentCallLearnerDirect(QString learner
                                                                                 .arg(parentId)
                                                                                 .arg(schoolId));
         Json params{{"LID", learnerKey}, {"PID", QString::number(parentId)}, {"SID", QString::number(schoolId)}};
-        CallOptions o;
+        // Never kept for later: a call replayed when the computer is online again (the next day,
+        // perhaps) would send the child to the gate with nobody waiting.
+        CallOptions o = ServiceHelpers::unqueuedWrite();
         o.succeededMappingKey = QString();
         const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("parentCallLearner"), o);
         const bool ok = r.confirmed() && r.value.is_object();
