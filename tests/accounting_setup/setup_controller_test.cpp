@@ -138,11 +138,16 @@ TEST_F(SetupControllerTest, StatusReadsBackTheSettingsTheStepsSave) {
     }
     c.markStepEdited(11);
     EXPECT_TRUE(c.stepHasValues(11));
-    // A step number that is not an integer ends the load: nothing after it is read.
-    backend.reply("acc_getSetupStatus", js(R"({"success":true,"setup_step_completed":"3","invoice_prefix":"X-"})"));
-    EXPECT_TRUE(await(c.loadSetupStatus()));
+    // A step number that is not a number ends the load, which is then not loaded (the wizard
+    // would save defaults over the stored steps); one sent as text reads.
+    backend.reply("acc_getSetupStatus", js(R"({"success":true,"setup_step_completed":"three","invoice_prefix":"X-"})"));
+    EXPECT_FALSE(await(c.loadSetupStatus()));
     EXPECT_EQ(c.invoiceNoPrefix.get(), "SCH/");
     EXPECT_TRUE(consoleHas("AccountingSetupController: Error loading setup status: "));
+    backend.reply("acc_getSetupStatus", js(R"({"success":true,"setup_step_completed":"3","invoice_prefix":"X-"})"));
+    EXPECT_TRUE(await(c.loadSetupStatus()));
+    EXPECT_EQ(c.setupStepCompleted.get(), 3);
+    EXPECT_EQ(c.invoiceNoPrefix.get(), "X-");
 }
 
 TEST_F(SetupControllerTest, BankAccountsTemplateAndCompletion) {

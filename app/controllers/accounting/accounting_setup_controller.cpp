@@ -137,7 +137,9 @@ QCoro::Task<bool> AccountingSetupController::loadSetupStatus() {
         try {
             known = applyStatus(*reply);
         } catch (const std::exception &e) {
-            known = true; // the completion flag was read before the bad step number
+            // Half read is not loaded: the wizard's saves would send defaults over the school's
+            // stored steps.
+            known = false;
             Console::line(QStringLiteral("AccountingSetupController: Error loading setup status: ") +
                           AccountingReplies::errorText(e));
         }
@@ -160,6 +162,8 @@ bool AccountingSetupController::applyStatus(const Json &reply) {
         setupStepCompleted.set(0);
     else if (step.is_number_integer())
         setupStepCompleted.set(step.get<qint64>());
+    else if (const auto n = step.is_string() ? intOfText(step) : std::nullopt)
+        setupStepCompleted.set(*n); // a number sent as text ("3")
     else
         throw std::runtime_error("setup_step_completed is not an integer");
     const Json &vat = AccountingReplies::at(data, "vat_registered");
