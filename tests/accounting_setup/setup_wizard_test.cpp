@@ -152,6 +152,18 @@ TEST_F(SetupWizardTest, ReconfigureSendsOnlyStepsHoldingTheSchoolsValues) {
     EXPECT_EQ(backend.last("acc_saveSetupStep")->field("data"), R"({"default_vat_rate":15.0})");
 }
 
+// The payment step's keys never come back with the status: read back and passed unedited, it
+// is not sent, so the school's stored keys are not overwritten with empty ones.
+TEST_F(SetupWizardTest, ReconfigurePassesThePaymentStepUnsentUnlessEdited) {
+    auto w = open(R"({"success":true,"data":{"setup_completed":true,"setup_step_completed":12,
+                      "payment_gateway_type":"both","netcash_merchant_id":"NC-5501"}})",
+                  Json{{"startStep", 7}});
+    ASSERT_TRUE(stepShown(*w, 7, "Step08PaymentGateway"));
+    mainButton(w.get())->click();
+    ASSERT_TRUE(stepShown(*w, 8, "Step09VatSettings"));
+    EXPECT_EQ(backend.count("acc_saveSetupStep"), 0);
+}
+
 // A VAT registration stored as the text "1" reads as registered, so step 1 read back and sent
 // unchanged keeps it.
 TEST_F(SetupWizardTest, ReconfigureKeepsATextVatRegistration) {

@@ -100,6 +100,8 @@ public:
     void markStepEdited(int step);
     // Step n holds the school's values: read back from the backend or changed by the user.
     bool stepHasValues(int step) const;
+    // The user changed a value of step n in this run.
+    bool stepEdited(int step) const { return m_edited.contains(step); }
 
 protected:
     void resetState() override;

@@ -327,6 +327,10 @@ void AccountingSetupWizard::showSnackBar(const QString &message, bool isError) {
 bool AccountingSetupWizard::stepNeedsSave(int index) const {
     if (!m_isReconfiguring)
         return true;
+    // The payment step's keys are never read back: passed through unedited, it would send them
+    // empty over the school's stored keys.
+    if (index + 1 == 8)
+        return m_controller && m_controller->stepEdited(8);
     return m_controller && m_controller->stepHasValues(index + 1);
 }
 
