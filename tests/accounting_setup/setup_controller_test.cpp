@@ -172,6 +172,28 @@ TEST_F(SetupControllerTest, BankAccountsTemplateAndCompletion) {
     EXPECT_FALSE(c.isLoading.get());
 }
 
+TEST_F(SetupControllerTest, BankAccountsSavedOnceAreNeverSentAsNewAgain) {
+    // Saved, then saved again (Back and Next): the second save carries the accounts with the ids
+    // the backend gave them, or, when their list cannot be had, not the id-less copies.
+    backend.reply("acc_saveSetupStep", js(R"({"success":true})"));
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed);
+        c.setupBankAccounts.set(js(R"([{"id":3,"account_name":"Old"}])"));
+        c.addBankAccount(Json{{"account_name", "Main Operating Account"}});
+        if (listed)
+            backend.reply("acc_getBankAccounts",
+                          js(R"({"success":true,"data":[{"id":3,"account_name":"Old"},{"id":9,"account_name":"Main Operating Account"}]})"));
+        else
+            backend.replyRaw("acc_getBankAccounts", 500, "down", "text/plain");
+        ASSERT_TRUE(await(c.saveStep(4)));
+        ASSERT_TRUE(await(c.saveStep(4)));
+        const Json again = parseJson(backend.last("acc_saveSetupStep")->field("data").toUtf8());
+        EXPECT_EQ(again["bank_accounts"].dump(),
+                  listed ? R"([{"id":3,"account_name":"Old"},{"id":9,"account_name":"Main Operating Account"}])"
+                         : R"([{"id":3,"account_name":"Old"}])");
+    }
+}
+
 TEST_F(SetupControllerTest, AListThatDidNotLoadNeitherReplacesNorSpeaksForStepFour) {
     // Accounts the user added but has not saved yet: step 4 holds no stored values so far.
     const char *kept = R"([{"account_name":"Unsaved"}])";

@@ -329,6 +329,10 @@ QCoro::Task<bool> AccountingSetupController::saveStep(int step) {
                 setupStepCompleted.set(step);
             m_readBack.insert(step); // stored now: later saves of it are no longer defaults
             ok = true;
+            if (step == 4)
+                co_await takeSavedBankAccounts();
+            if (!alive)
+                co_return true;
         }
     } catch (const std::exception &e) {
         if (!alive)
@@ -425,6 +429,32 @@ QCoro::Task<> AccountingSetupController::loadBankAccounts() {
         Console::line(QStringLiteral("AccountingSetupController: Error loading bank accounts: ") + AccountingReplies::errorText(e));
     }
     isLoading.set(false);
+}
+
+// The accounts just added have no id until the backend's list gives them one; sent again as they
+// are, each would be created a second time. Without that list they leave this one (the step's
+// own load brings them back with their ids).
+QCoro::Task<> AccountingSetupController::takeSavedBankAccounts() {
+    QPointer alive(this);
+    const quint64 forgets = schoolForgets();
+    try {
+        const Json list = co_await AccountingService::instance().getBankAccounts();
+        if (!alive || forgets != schoolForgets())
+            co_return;
+        setupBankAccounts.set(AccountingReplies::rows(list));
+        co_return;
+    } catch (const std::exception &e) {
+        if (!alive || forgets != schoolForgets())
+            co_return;
+        Console::line(QStringLiteral("AccountingSetupController: Error loading bank accounts: ") + AccountingReplies::errorText(e));
+    }
+    setupBankAccounts.mutate([](Json &list) {
+        Json kept = Json::array();
+        for (const Json &a : list)
+            if (a.is_object() && !AccountingReplies::at(a, "id").is_null())
+                kept.push_back(a);
+        list = std::move(kept);
+    });
 }
 
 void AccountingSetupController::addBankAccount(const Json &record) {

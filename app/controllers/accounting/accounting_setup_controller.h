@@ -107,6 +107,7 @@ protected:
     void resetState() override;
 
 private:
+    QCoro::Task<> takeSavedBankAccounts();
     void readSettings(const Json &data);
 
     QSet<int> m_readBack;
