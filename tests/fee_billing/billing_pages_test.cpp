@@ -125,6 +125,15 @@ TEST_F(BillingPagesTest, WizardTakesTheUninvoicedLearnersHandedOver) {
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && !page.wizard()->loadedLearners().isEmpty(); }));
     EXPECT_EQ(page.wizard()->targetType(), "individual");
     EXPECT_EQ(page.wizard()->selectedLearnerIds(), (QList<qint64>{13, 11}));
+    EXPECT_EQ(lastToast(), "Error: 1 of the learners chosen are not in the learner list");
+
+    // None of them in the list: still Individual Selection, with nobody ticked, never everyone.
+    FeesBulkInvoiceWizard none(Json::array({99}));
+    none.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !none.isLoading() && !none.wizard()->loadedLearners().isEmpty(); }));
+    EXPECT_EQ(none.wizard()->targetType(), "individual");
+    EXPECT_TRUE(none.wizard()->selectedLearnerIds().isEmpty());
+    EXPECT_EQ(lastToast(), "Error: 1 of the learners chosen are not in the learner list");
 }
 
 TEST_F(BillingPagesTest, UninvoicedInvoiceDialogPreviewsVatInCentsAndSendsTheItems) {

@@ -597,9 +597,11 @@ void FeesBulkInvoiceWizard::refresh() {
     }
 }
 
-// The uninvoiced learners page hands over its choice: those learners, ticked one by one.
+// The uninvoiced learners page hands over its choice: those learners, ticked one by one, under
+// Individual Selection even when the learner list holds none of them (falling back to All Learners
+// would bill the whole school). Those the list does not hold are named in a notice.
 void FeesBulkInvoiceWizard::applyPreSelection() {
-    if (!m_preSelected.is_array() || m_wizard->loadedLearners().isEmpty())
+    if (!m_preSelected.is_array() || m_preSelected.empty() || m_wizard->loadedLearners().isEmpty())
         return;
     const Json ids = std::exchange(m_preSelected, Json());
     QSet<qint64> known;
@@ -608,14 +610,15 @@ void FeesBulkInvoiceWizard::applyPreSelection() {
     QList<qint64> chosen;
     for (const Json &id : ids) {
         const qint64 n = TypeUtil::toInt(id);
-        if (n != 0 && known.contains(n))
+        if (n != 0 && known.contains(n) && !chosen.contains(n))
             chosen << n;
     }
-    if (chosen.isEmpty())
-        return;
     m_wizard->setTargetType(QStringLiteral("individual"));
     for (qint64 n : chosen)
         m_wizard->setLearnerSelected(n, true);
+    const qsizetype missing = qsizetype(ids.size()) - chosen.size();
+    if (missing > 0)
+        BillingNotice::show(QString::number(missing) + QStringLiteral(" of the learners chosen are not in the learner list"), true);
 }
 
 void FeesBulkInvoiceWizard::refreshStepper() {
