@@ -213,7 +213,8 @@ TEST(AccountImportRules, MapsRowsToFamiliesMatchedByCodeWithTotals) {
                                                                           "F001,Oak Family,Alpha Oak,1150.00,2026-01-31,oak@example.org,100\n"
                                                                           "F002,Birch Family,Bravo Birch,\"1,150.00\",2026-01-31,,\n"
                                                                           "f001,,Second Oak,1150.00,2026-01-31,other@example.org,abc\n"
-                                                                          ",Nobody,,10,,,\n",
+                                                                          ",Nobody,,10,,,\n"
+                                                                          "DLA001,Dlamini,,5,,,\n",
                                                                           "sage.csv"),
                                                    "sage.csv");
     ASSERT_TRUE(f.ok());
@@ -221,18 +222,23 @@ TEST(AccountImportRules, MapsRowsToFamiliesMatchedByCodeWithTotals) {
     EXPECT_EQ(mapping, (QMap<int, QString>{{0, "family_code"}, {1, "family_name"}, {2, "learner_name"}, {3, "invoice_amount"},
                                            {4, "due_date"}, {5, "billing_email"}, {6, "payment_amount"}}));
     const Json existing = Json::array({Json{{"family_id", 41}, {"account_code", "F001"}, {"account_name", "Oak"}, {"phone", "021 555 0101"},
-                                            {"address", Json{{"line1", "1 Oak Rd"}, {"city", "Cape Town"}}}, {"notes", "keep"}}});
+                                            {"address", Json{{"line1", "1 Oak Rd"}, {"city", "Cape Town"}}}, {"notes", "keep"}},
+                                       Json{{"family_id", 17}, {"account_code", "F-017"}, {"sage_account_code", "dla001"}}});
     const AccountImportPreview p = AccountImport::preview(f, mapping, "full", existing);
-    ASSERT_EQ(p.families.size(), 2);
+    ASSERT_EQ(p.families.size(), 3);
     EXPECT_EQ(p.families[0].code, "F001");
     EXPECT_EQ(p.families[0].name, "Oak Family");
     EXPECT_EQ(p.families[0].email, "oak@example.org"); // the first non-empty value
     EXPECT_TRUE(p.families[0].matched);
     EXPECT_EQ(p.families[0].familyId, "41");
     EXPECT_FALSE(p.families[1].matched);
-    EXPECT_EQ(p.matched, 1);
+    // Found by its package code, the family keeps its own code: it is neither created again nor renamed.
+    EXPECT_TRUE(p.families[2].matched);
+    EXPECT_EQ(p.families[2].familyId, "17");
+    EXPECT_EQ(AccountImport::saveMap(p.families[2])["account_code"], "F-017");
+    EXPECT_EQ(p.matched, 2);
     EXPECT_EQ(p.unmatched, 1);
-    EXPECT_EQ(p.invoiceTotal, Money::fromCents(346000));
+    EXPECT_EQ(p.invoiceTotal, Money::fromCents(346500));
     EXPECT_EQ(p.paymentTotal, Money::fromCents(10000));
     EXPECT_EQ(p.problems, (QStringList{"Row 4: the payment amount \"abc\" could not be read.", "Row 5: it has no account code."}));
 

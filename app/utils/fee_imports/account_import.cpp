@@ -162,13 +162,16 @@ AccountImportPreview preview(const AccountImportFile &file, const QMap<int, QStr
     const int codeCol = columnOf("family_code"), nameCol = columnOf("family_name"), emailCol = columnOf("billing_email"),
               phoneCol = columnOf("billing_phone"), addressCol = columnOf("billing_address"), invoiceCol = columnOf("invoice_amount"),
               paymentCol = columnOf("payment_amount");
-    QHash<QString, Json> byCode;
+    // The file's codes are the accounting package's: a family linked to it is found by its
+    // "sage_account_code" first, else by its own family code.
+    QHash<QString, Json> bySageCode, byCode;
     if (existing.is_array())
-        for (const Json &row : existing) {
-            const QString code = textOf(row, "account_code").toUpper();
-            if (!code.isEmpty() && !byCode.contains(code))
-                byCode.insert(code, row);
-        }
+        for (const Json &row : existing)
+            for (auto [key, index] : {std::pair{"sage_account_code", &bySageCode}, std::pair{"account_code", &byCode}}) {
+                const QString code = textOf(row, key).trimmed().toUpper();
+                if (!code.isEmpty() && !index->contains(code))
+                    index->insert(code, row);
+            }
     const bool invoices = importType == QLatin1String("invoices") || importType == QLatin1String("full");
     const bool payments = importType == QLatin1String("payments") || importType == QLatin1String("full");
     AccountImportPreview p;
@@ -187,10 +190,12 @@ AccountImportPreview preview(const AccountImportFile &file, const QMap<int, QStr
                     ImportFamily f;
                     f.code = code;
                     f.firstRow = file.rowNumbers[r];
-                    const auto known = byCode.constFind(k);
-                    if (known != byCode.constEnd()) {
+                    const auto sage = bySageCode.constFind(k);
+                    const auto own = byCode.constFind(k);
+                    const Json *known = sage != bySageCode.constEnd() ? &sage.value() : own != byCode.constEnd() ? &own.value() : nullptr;
+                    if (known) {
                         f.matched = true;
-                        f.existing = known.value();
+                        f.existing = *known;
                         f.familyId = textOf(f.existing, "family_id");
                     }
                     it = familyIndex.insert(k, int(p.families.size()));
@@ -232,7 +237,9 @@ Json saveMap(const ImportFamily &family) {
     Json m = Json::object();
     const Json &e = family.existing;
     auto pick = [](const QString &fromFile, const QString &stored) { return fromFile.isEmpty() ? stored : fromFile; };
-    m["account_code"] = family.code;
+    // An update keeps the family's own code (found by its package code, it is not renamed to it).
+    const QString storedCode = textOf(e, "account_code");
+    m["account_code"] = family.matched && !storedCode.isEmpty() ? storedCode : family.code;
     m["account_name"] = pick(family.name, textOf(e, "account_name"));
     m["email"] = pick(family.email, textOf(e, "email"));
     m["phone"] = pick(family.phone, textOf(e, "phone"));
