@@ -137,12 +137,11 @@ TEST_F(MarkingScreenTest, SaveSendsMarksAndCommentsThenUploadsTheShownDocument) 
     EXPECT_EQ(sent("saveMarks", "OverallComments"), "Neat work");
     EXPECT_EQ(sent("saveMarks", "AssessmentLearnerID"), "31007");
     EXPECT_EQ(sent("uploadAnnotatedScript", "MarkerRole"), "moderator");
-    QByteArray uploaded; // the bytes travel as one "File" value each
-    const auto upload = backend.last("uploadAnnotatedScript"); // held: a loop over a temporary's member dangles
-    for (const auto &[name, value] : upload->fields)
-        if (name == "File")
-            uploaded.append(char(value.toInt()));
-    EXPECT_EQ(uploaded, shown);
+    const auto upload = backend.last("uploadAnnotatedScript"); // held: a pointer into a temporary dangles
+    ASSERT_TRUE(upload->file("File")); // one file part, never a field per byte
+    EXPECT_EQ(upload->file("File")->data, shown);
+    EXPECT_EQ(upload->file("File")->contentType, "application/pdf");
+    EXPECT_FALSE(upload->hasField("File"));
     ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join("|").contains("Annotated PDF saved successfully"); }));
     EXPECT_LT(backend.requests("saveMarks").size(), 2);
 }

@@ -333,6 +333,9 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
         return json(d::ok(script(*paper, *learner)["Sections"]));
     }
     if (a == "uploadAnnotatedScript") {
+        const StandInRequest::File *file = r.file(QStringLiteral("File"));
+        if (!file || !file->data.startsWith("%PDF-"))
+            return json(d::refused(QStringLiteral("The marked script is not a PDF")));
         const std::string path = "marked_scripts/" + std::to_string(id) + "/" + std::to_string(learner->value("LearnerID", 0)) + ".pdf";
         (*learner)["MarkedScriptPath"] = path;
         (*learner)["Status"] = "marked";

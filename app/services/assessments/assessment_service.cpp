@@ -234,16 +234,23 @@ QCoro::Task<std::optional<AssessmentLearner>> AssessmentService::fetchLearnerScr
 QCoro::Task<std::optional<Json>> AssessmentService::uploadAnnotatedScript(int assessmentLearnerId, QString markerRole,
                                                                           QByteArray pdf) {
     namespace d = assessment_service_detail;
-    Json bytes = Json::array();
-    for (const char c : pdf)
-        bytes.push_back(int(static_cast<unsigned char>(c)));
     Json params = Json::object();
     params["AssessmentLearnerID"] = d::num(assessmentLearnerId);
     params["MarkerRole"] = markerRole;
-    params["File"] = std::move(bytes);
     params["FileName"] = "marked_script.pdf";
+    // The PDF travels as one file part: as a field per byte a scanned script grew ninety-fold and
+    // froze the window while the request was built. Never kept offline: the page says at once
+    // whether the marked script was saved.
+    CallOptions options = d::dataKey();
+    options.bypassOfflineQueue = true;
+    FormFile file;
+    file.field = QStringLiteral("File");
+    file.fileName = QStringLiteral("marked_script.pdf");
+    file.contentType = "application/pdf";
+    file.bytes = std::move(pdf);
+    options.file = std::move(file);
     const GatewayReply r =
-        co_await HttpService::instance().send(std::move(params), QStringLiteral("uploadAnnotatedScript"), d::dataKey());
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("uploadAnnotatedScript"), std::move(options));
     d::logFailure("uploadAnnotatedScript", r);
     if (!r.confirmed())
         co_return std::nullopt;
