@@ -287,7 +287,8 @@ TEST_F(AssessmentsTest, OfflineCreationAndMarksFailAndAreNeverKeptForLater) {
     AssessmentController &c = controller();
     RecordingOfflineQueue queue;
     setOnline(false);
-    for (const char *action : {"createAssessment", "saveMarks", "requestAIMarking", "requestAIMarkingBulk"})
+    for (const char *action : {"createAssessment", "saveMarks", "saveMarksWithCorrection", "uploadAnnotatedScript",
+                               "requestAIMarking", "requestAIMarkingBulk"})
         backend.dropConnection(action);
     NewAssessment a;
     a.title = QStringLiteral("T");
@@ -297,6 +298,8 @@ TEST_F(AssessmentsTest, OfflineCreationAndMarksFailAndAreNeverKeptForLater) {
     EXPECT_FALSE(await(c.saveMarks(6, QString(), {})));
     EXPECT_FALSE(await(AssessmentService::requestAISuggestions(6))); // the suggestions and the run's
     EXPECT_FALSE(await(AssessmentService::requestBulkAIMarking(8))); // count come in the reply too
+    EXPECT_FALSE(await(AssessmentService::saveMarksWithCorrection(6, {{1, QStringLiteral("x = 4")}}, {})));
+    EXPECT_FALSE(await(AssessmentService::uploadAnnotatedScript(6, QStringLiteral("teacher"), QByteArray("%PDF-1.4"))));
     EXPECT_TRUE(toastTexts().contains("Error: Failed to create assessment")) << toastTexts().join(" | ").toStdString();
     EXPECT_TRUE(toastTexts().contains("Error: Failed to save marks")) << toastTexts().join(" | ").toStdString();
     EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();

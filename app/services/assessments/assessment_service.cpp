@@ -292,10 +292,14 @@ QCoro::Task<bool> AssessmentService::saveMarksWithCorrection(int assessmentLearn
     params["CorrectedExtractedTexts"] = d::jsonText(corrected);
     if (!overallComments.isEmpty())
         params["OverallComments"] = overallComments;
+    // Sent now or failed, as saveMarks: "Marks saved" for a copy kept offline, beside a script that
+    // failed, led to both being sent again.
+    CallOptions options = d::wholeReply();
+    options.bypassOfflineQueue = true;
     const GatewayReply r =
-        co_await HttpService::instance().send(std::move(params), QStringLiteral("saveMarksWithCorrection"), d::wholeReply());
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("saveMarksWithCorrection"), std::move(options));
     d::logFailure("saveMarksWithCorrection", r);
-    co_return r.confirmedOrQueued() && successBool(r.value);
+    co_return r.confirmed() && successBool(r.value);
 }
 
 QCoro::Task<std::optional<QList<AssessmentSection>>> AssessmentService::requestAISuggestions(int assessmentLearnerId) {

@@ -48,8 +48,8 @@ public:
     static QCoro::Task<std::optional<MarkingProgress>> fetchMarkingProgress(int assessmentId);
     // "getLearnerScript": "AssessmentID", "LearnerID". None when the script cannot be read.
     static QCoro::Task<std::optional<AssessmentLearner>> fetchLearnerScript(int assessmentId, int learnerId);
-    // "uploadAnnotatedScript": "AssessmentLearnerID", "MarkerRole", "File" (byte values),
-    // "FileName" "marked_script.pdf". The data map when confirmed.
+    // "uploadAnnotatedScript": "AssessmentLearnerID", "MarkerRole", the PDF as the file part "File",
+    // "FileName" "marked_script.pdf". The data map when confirmed; never queued offline.
     static QCoro::Task<std::optional<Json>> uploadAnnotatedScript(int assessmentLearnerId, QString markerRole, QByteArray pdf);
     // "saveMarks": "AssessmentLearnerID", "Marks" (JSON text of each section's mark form),
     // "OverallComments" only when not empty. The data map ("total_score", "max_marks",
@@ -58,7 +58,7 @@ public:
                                                       QList<AssessmentSection> sections);
     // "saveMarksWithCorrection": "AssessmentLearnerID", "Marks" (the AI mark forms with every
     // value as text), "CorrectedExtractedTexts" (JSON text of section id -> text, in the given order),
-    // "OverallComments" only when not empty.
+    // "OverallComments" only when not empty. True when confirmed; never queued offline, as saveMarks.
     static QCoro::Task<bool> saveMarksWithCorrection(int assessmentLearnerId, QList<QPair<int, QString>> correctedTexts,
                                                      QList<AssessmentSection> sections, QString overallComments = {});
     // "requestAIMarking": "AssessmentLearnerID". The suggested sections (empty when refused).
