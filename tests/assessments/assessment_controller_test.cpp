@@ -206,6 +206,34 @@ TEST_F(AssessmentsTest, RunIsReadEveryFourSecondsUntilTheBackendReportsItOver) {
     Clock::reset();
 }
 
+TEST_F(AssessmentsTest, ANewRunTakesNoFiguresFromTheLastAssessmentsRun) {
+    // 31's run is followed (its overlay closed); 32's starts while a read of 31 is out, and that
+    // read answers "over" after 32's began: 32's run, timer and figures are its own.
+    AssessmentController &c = controller();
+    Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    backend.reply("requestAIMarkingBulk", ok(Json{{"queued_count", 3}}));
+    backend.replyWith("getAIMarkingProgress", [](const StandInRequest &r) {
+        if (r.field("AssessmentID") == "31") {
+            StandInReply late = StandInReply::json(ok(Json{{"queued", 0}, {"in_progress", 0}, {"done", 6}, {"failed", 4}}));
+            late.delayMs = 300;
+            return late;
+        }
+        return StandInReply::json(ok(Json{{"queued", 5}, {"in_progress", 0}, {"done", 0}}));
+    });
+    auto first = c.requestBulkAIMarking(31);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAIMarkingProgress") == 1; }));
+    await(c.requestBulkAIMarking(32));
+    await(std::move(first));
+    QTest::qWait(50);
+    EXPECT_EQ(c.bulkRunAssessmentId(), 32);
+    EXPECT_TRUE(c.isBulkRunning.get());
+    EXPECT_TRUE(c.runTimerActive());
+    ASSERT_TRUE(c.aiRunProgress.get());
+    EXPECT_EQ(c.aiRunProgress.get()->notUploaded, 5);
+    EXPECT_EQ(c.aiRunProgress.get()->failed, 0);
+    Clock::reset();
+}
+
 TEST_F(AssessmentsTest, RefusedRunIsNotStartedAndRefusedProgressStopsIt) {
     AssessmentController &c = controller();
     backend.reply("requestAIMarkingBulk", refusal("No memo"));

@@ -594,7 +594,10 @@ void AssessmentController::stopRunTimer() {
 QCoro::Task<> AssessmentController::requestBulkAIMarking(int assessmentId) {
     QPointer<AssessmentController> alive(this);
     const quint64 session = m_session;
+    // A new run ends the last one's reads and figures at once: they are another assessment's.
+    stopRunTimer();
     m_bulkAssessmentId = assessmentId;
+    aiRunProgress.set(std::nullopt);
     isBulkRunning.set(true);
     try {
         const auto queued = co_await AssessmentService::requestBulkAIMarking(assessmentId);
@@ -633,6 +636,8 @@ QCoro::Task<> AssessmentController::pollAIMarkingProgress(int assessmentId) {
         const auto progress = co_await AssessmentService::getAIMarkingProgress(assessmentId);
         if (!alive || session != m_session)
             co_return; // signed out meanwhile
+        if (assessmentId != m_bulkAssessmentId)
+            co_return; // a run since started for another assessment: this one's figures are not its
         if (!progress)
             co_return; // no answer: the timer keeps reading
         aiRunProgress.set(aiProgressFromMap(*progress));
