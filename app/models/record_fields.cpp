@@ -379,7 +379,11 @@ std::optional<QStringList> commaPositions(const Json &v, qsizetype count) {
     const QString text = TypeUtil::textOrNull(v);
     if (text.isEmpty())
         return std::nullopt;
-    const QStringList pieces = text.split(QLatin1Char(','));
+    QStringList pieces = text.split(QLatin1Char(','));
+    // Each entry closed by a comma ("A1,,C3,") is the same list: one piece per child and an empty
+    // one after the last comma. Dropping its empty pieces would move each later child's value up.
+    if (pieces.size() == count + 1 && pieces.last().isEmpty())
+        pieces.removeLast();
     return pieces.size() == count ? std::optional<QStringList>(pieces) : std::nullopt;
 }
 

@@ -138,7 +138,8 @@ Json write(const std::optional<QList<qint64>> &v, As rule);
 const Json &valueOf(const Json &object, const FieldSpec &f);
 
 // A comma text read as one piece per item of a parallel list of `count` items: every piece, the
-// empty ones too, when there are exactly `count` of them; else none (the CommaList reading stands).
+// empty ones too, when there are exactly `count` of them (a last comma closing the last entry
+// aside); else none (the CommaList reading stands).
 // A value that is not a text, or an empty text, gives none.
 std::optional<QStringList> commaPositions(const Json &v, qsizetype count);
 

@@ -142,6 +142,7 @@ TEST(ParentsDetailsRecord, PerChildListsKeepTheirPositions) {
     } cases[] = {
         {"101,102,103", "A101,,A103", {"A101", "", "A103"}},
         {"101,102,103", ",A102,", {"", "A102", ""}},
+        {"101,102,103", "A101,,A103,", {"A101", "", "A103"}}, // each entry closed by a comma
         {"5001,5002", "SHS5001,,SHS5002", {"SHS5001", "SHS5002"}}, // three pieces for two children
         {"101,102", "", {}},
         {"", "A101,,A103", {"A101", "A103"}},
