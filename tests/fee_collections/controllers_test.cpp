@@ -244,6 +244,28 @@ TEST_F(RegisterTest, OnePressSendsOneRequest) {
     EXPECT_FALSE(reg.isReversing());
 }
 
+// With no reply in time the backend may have done it: not a failure to press again, but a notice
+// over the reloaded list.
+TEST_F(RegisterTest, NoReplyInTimeIsNoInvitationToSendAgain) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("fees_reversePayment", ok(Json{{"new_balance_due", 0}}));
+    backend.delay("fees_reversePayment", 900);
+    backend.reply("fees_applyCredit", ok(Json::object()));
+    backend.delay("fees_applyCredit", 900);
+    backend.reply("fees_getPaymentHistory", ok(Json::array()));
+    backend.reply("fees_getAccountCredits", ok(Json::array()));
+    PaymentsRegisterController reg;
+    const auto reversed = await(reg.reversePayment(payment(9), QStringLiteral("x")));
+    EXPECT_FALSE(reversed.ok);
+    EXPECT_TRUE(reversed.unknown);
+    EXPECT_EQ(reversed.error, "No reply came in time: the reversal may still be running. Please check whether it finished before "
+                              "running it again.");
+    EXPECT_EQ(lastToast(), ": " + reversed.error);
+    const auto credited = await(reg.applyCredit(credit(2, 25000), "12", "100", ""));
+    EXPECT_TRUE(credited.unknown);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getPaymentHistory") == 1 && backend.count("fees_getAccountCredits") == 1; }));
+}
+
 class RemindersTest : public CollectionsTest {};
 
 TEST_F(RemindersTest, OverdueOnlyMostOverdueFirstAndTheButtonTexts) {
@@ -379,6 +401,13 @@ TEST_F(PlansTest, CreateSendsTheFieldsInOrderWithTheOpeningDay) {
               (Fields{{"SID", "77"}, {"school_id", "77"}, {"invoice_id", "42"}, {"total_amount", "1000.0"},
                       {"number_of_installments", "3"}, {"frequency", "biweekly"}, {"start_date", "2025-03-05"}, {"notes", " keep "}}));
     EXPECT_EQ(lastToast(), ": Payment plan created successfully!");
+
+    // No reply in time: the plan may exist, so the dialog closes for the list to reload.
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.delay("fees_createPaymentPlan", 900);
+    EXPECT_TRUE(await(form.createPlan(QString())));
+    EXPECT_EQ(lastToast(), ": No reply came in time: the payment plan may still be running. Please check whether it finished "
+                           "before running it again.");
 }
 
 class CasesTest : public CollectionsTest {};

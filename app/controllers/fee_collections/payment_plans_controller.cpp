@@ -7,6 +7,7 @@
 #include "services/fees/fees_exception.h"
 #include "services/fees/fees_service.h"
 #include "utils/fee_collections/collection_notice.h"
+#include "utils/http_service.h"
 #include "utils/money/money_format.h"
 
 PaymentPlansController::PaymentPlansController(QObject *parent) : Controller(parent) {}
@@ -136,12 +137,13 @@ QCoro::Task<bool> CreatePlanForm::createPlan(QString notes) {
     fields["frequency"] = m_frequency;
     fields["start_date"] = m_startDate.toString(QStringLiteral("yyyy-MM-dd"));
     fields["notes"] = notes;
-    bool ok = false;
+    bool ok = false, unknown = false;
     QString error;
     try {
         co_await services::FeesService::instance().createPaymentPlan(std::move(fields));
         ok = true;
     } catch (const std::exception &e) {
+        unknown = FeesException::outcomeUnknownOf(e);
         error = QString::fromUtf8(e.what());
     }
     if (!alive)
@@ -150,7 +152,9 @@ QCoro::Task<bool> CreatePlanForm::createPlan(QString notes) {
     update();
     if (ok)
         CollectionNotice::show(CollectionNotice::Tone::Success, QStringLiteral("Payment plan created successfully!"));
+    else if (unknown)
+        CollectionNotice::show(CollectionNotice::Tone::Warning, GatewayReply::stillRunningText(QStringLiteral("the payment plan")), 6000);
     else
         CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Failed to create payment plan: ") + error);
-    co_return ok;
+    co_return ok || unknown;
 }

@@ -65,7 +65,9 @@ public:
 
     // Sends the plan with these notes (exactly as typed). Without an invoice an orange bar says
     // "Please select an invoice" and nothing is sent. True when the backend confirmed it (a green
-    // bar follows); a failure shows "Failed to create payment plan: " and the error.
+    // bar follows), and when no reply came (the plan may exist: an orange bar says so, and the
+    // dialog closes for the list to reload rather than offer the same plan again); a failure shows
+    // "Failed to create payment plan: " and the error.
     QCoro::Task<bool> createPlan(QString notes);
 
 private:

@@ -8,6 +8,7 @@
 #include "services/fees/fees_exception.h"
 #include "services/fees/fees_service.h"
 #include "utils/fee_collections/collection_notice.h"
+#include "utils/http_service.h"
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
 
@@ -93,7 +94,9 @@ QCoro::Task<PaymentsRegisterController::Outcome> PaymentsRegisterController::rev
         newBalance = Money::parse(balance).value_or(Money());
         out.ok = true;
     } catch (const std::exception &e) {
-        out.error = payments_register_controller_detail::errorText(e);
+        out.unknown = FeesException::outcomeUnknownOf(e);
+        out.error = out.unknown ? GatewayReply::stillRunningText(QStringLiteral("the reversal"))
+                                : payments_register_controller_detail::errorText(e);
     }
     if (!alive)
         co_return out;
@@ -102,6 +105,9 @@ QCoro::Task<PaymentsRegisterController::Outcome> PaymentsRegisterController::rev
     if (out.ok) {
         CollectionNotice::show(CollectionNotice::Tone::Success,
                                QStringLiteral("Payment reversed. New invoice balance: ") + MoneyFormat{}.format(newBalance));
+        fireAndForget(loadPayments(), QStringLiteral("payments reload"));
+    } else if (out.unknown) {
+        CollectionNotice::show(CollectionNotice::Tone::Warning, out.error, 6000);
         fireAndForget(loadPayments(), QStringLiteral("payments reload"));
     }
     co_return out;
@@ -148,7 +154,9 @@ PaymentsRegisterController::applyCredit(AccountCredit credit, QString invoiceTex
         co_await services::FeesService::instance().applyCredit(credit.creditId, in.invoiceId, in.notes, in.amount);
         out.ok = true;
     } catch (const std::exception &e) {
-        out.error = payments_register_controller_detail::errorText(e);
+        out.unknown = FeesException::outcomeUnknownOf(e);
+        out.error = out.unknown ? GatewayReply::stillRunningText(QStringLiteral("the credit"))
+                                : payments_register_controller_detail::errorText(e);
     }
     if (!alive)
         co_return out;
@@ -156,6 +164,9 @@ PaymentsRegisterController::applyCredit(AccountCredit credit, QString invoiceTex
     update();
     if (out.ok) {
         CollectionNotice::show(CollectionNotice::Tone::Success, MoneyFormat{}.format(in.amount) + QStringLiteral(" credit applied"));
+        fireAndForget(loadCredits(), QStringLiteral("credits reload"));
+    } else if (out.unknown) {
+        CollectionNotice::show(CollectionNotice::Tone::Warning, out.error, 6000);
         fireAndForget(loadCredits(), QStringLiteral("credits reload"));
     }
     co_return out;

@@ -37,6 +37,9 @@ public:
     struct Outcome {
         bool ok = false;
         QString error;
+        // No reply came: the backend may have done it. The list is reloaded and the dialog closes,
+        // so the same press cannot send it a second time.
+        bool unknown = false;
     };
     // Reverses the payment with the trimmed reason ("Reason is required" when blank). On success a
     // green bar gives the invoice's new balance and the payments are reloaded.

@@ -91,8 +91,8 @@ QCoro::Task<> ApplyCreditDialog::apply() {
         co_await m_register->applyCredit(m_credit, m_invoice->text(), m_amount->text(), m_notes->text());
     if (!alive)
         co_return;
-    if (out.ok) {
-        KitModal::close(this, true);
+    if (out.ok || out.unknown) {
+        KitModal::close(this, out.ok); // unknown: the register's notice says so, over the reloaded list
         co_return;
     }
     setSubmitting(false);

@@ -66,8 +66,8 @@ QCoro::Task<> ReversePaymentDialog::confirm() {
     const PaymentsRegisterController::Outcome out = co_await m_register->reversePayment(m_payment, reason);
     if (!alive)
         co_return;
-    if (out.ok) {
-        KitModal::close(this, true);
+    if (out.ok || out.unknown) {
+        KitModal::close(this, out.ok); // unknown: the register's notice says so, over the reloaded list
         co_return;
     }
     setSubmitting(false);
