@@ -98,6 +98,55 @@ TEST_F(PrincipalDashboardControllerTest, AlertCountsComeFromTheSameRoundsData) {
     EXPECT_FALSE(ctrl->isLoading());
 }
 
+TEST_F(PrincipalDashboardControllerTest, AlertsNeverShowAnAllClearTheirDataDidNotGive) {
+    // Neither source came: the alerts have no data, not zeros.
+    backend.reply("getAttendanceStats", j(R"({"success":false})"));
+    backend.reply("getWhereaboutsStatus", j(R"({"success":false})"));
+    ctrl->loadAllStatistics();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(status("priorityAlerts"), LoadStatus::error);
+
+    // The attendance period changed while the full load's reply was out: that reply gives way, and
+    // the alerts follow the newer one once it comes.
+    backend.reply("getWhereaboutsStatus",
+                  ok(j(R"({"summary":{"signed_out":3,"not_marked":6,"late_arrivals":1},"learners":[]})")));
+    StandInReply older = StandInReply::json(ok(j(R"({"late_arrivals":4})")));
+    older.delayMs = 200;
+    StandInReply newer = StandInReply::json(ok(j(R"({"late_arrivals":11})")));
+    newer.delayMs = 500;
+    backend.replySequence("getAttendanceStats", {older, newer});
+    ctrl->loadAllStatistics();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAttendanceStats") == 2; }));
+    ctrl->onSectionTimePeriodChanged(QStringLiteral("attendance"), QStringLiteral("month"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(ctrl->attendanceStats["late_arrivals"], 11);
+    EXPECT_EQ(status("priorityAlerts"), LoadStatus::loaded);
+    EXPECT_EQ(ctrl->priorityAlerts["late_arrivals"], 11);
+}
+
+TEST_F(PrincipalDashboardControllerTest, AnotherYearsFailedLoadShowsNoneOfTheLastYearsFigures) {
+    backend.reply("getAcademicStats", ok(j(R"({"average_mark":67,"subject_performance":[{"subject":"Maths"}]})")));
+    ctrl->loadAllStatistics();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(ctrl->academicStats["average_mark"], 67);
+    backend.reply("getAcademicStats", j(R"({"success":false})"));
+    for (const bool year : {true, false}) {
+        SCOPED_TRACE(year);
+        if (year)
+            ctrl->setSelectedYear(QStringLiteral("2021"));
+        else
+            ctrl->setSelectedTerm(QStringLiteral("Term 3"));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(status("academic"), LoadStatus::error);
+        EXPECT_EQ(ctrl->academicStats, Json::object());
+        EXPECT_FALSE(ctrl->stats().contains("subject_performance"));
+        backend.reply("getAcademicStats", ok(j(R"({"average_mark":67})")));
+        ctrl->loadAllStatistics();
+        ASSERT_TRUE(settle());
+        backend.reply("getAcademicStats", j(R"({"success":false})"));
+    }
+}
+
 TEST_F(PrincipalDashboardControllerTest, StoredPeriodsReplaceTheDefaultsAndChangesAreSaved) {
     KvStore::instance().setValue(QString::fromLatin1(DashboardPeriods::kStoreKey), j(R"({"attendance":"week","foo":"bar"})"));
     ctrl->start();

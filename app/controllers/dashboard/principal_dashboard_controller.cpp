@@ -152,8 +152,12 @@ QCoro::Task<Json> PrincipalDashboardController::fetchFor(const QString &key) con
         };
         return DashboardService::getWhereaboutsStatus(orNone(selectedWhereaboutsGrade), orNone(selectedWhereaboutsStatus));
     }
-    if (key == QLatin1String("priorityAlerts"))
+    if (key == QLatin1String("priorityAlerts")) {
+        // Nothing to count from: no data (the section's error), never an "all clear" of zeros.
+        if ((!attendanceStats.is_object() || attendanceStats.empty()) && !whereaboutsSummary)
+            return ready(Json::object());
         return ready(PriorityAlerts::compute(attendanceStats, whereaboutsSummary ? &*whereaboutsSummary : nullptr));
+    }
     if (key == QLatin1String("discipline")) {
         const auto r = range("discipline");
         return DashboardService::getDisciplineStats(r.from, r.to);
@@ -224,6 +228,10 @@ QCoro::Task<> PrincipalDashboardController::loadSectionData(QString key) {
         if (map.is_object() && !map.empty()) {
             apply(key, map);
             m_states[key] = SectionLoadState::loaded();
+            // The alerts are counted from these two: a reload of either on its own (a period,
+            // grade or Retry) counts them again, so they never keep figures from before it.
+            if (key == QLatin1String("attendance") || key == QLatin1String("whereabouts"))
+                fireAndForget(loadSectionData(QStringLiteral("priorityAlerts")), QStringLiteral("dashboard alerts"));
         } else {
             m_states[key] = SectionLoadState::error(QStringLiteral("No data available"));
         }
@@ -264,12 +272,16 @@ void PrincipalDashboardController::setSelectedPeriod(const QString &period) {
 
 void PrincipalDashboardController::setSelectedYear(const QString &year) {
     selectedYear = year;
+    // The last year's figures are not this year's: a failed load shows none rather than them.
+    academicStats = Json::object();
+    termCompletionStats = Json::object();
     update();
     loadAllStatistics();
 }
 
 void PrincipalDashboardController::setSelectedTerm(const QString &term) {
     selectedTerm = term;
+    academicStats = Json::object(); // as for a year: the last term's figures are not this term's
     update();
     loadAllStatistics();
 }
