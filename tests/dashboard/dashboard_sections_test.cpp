@@ -607,6 +607,17 @@ TEST_F(SectionsTest, LearnerDialogsFitASmallWindow) {
         KitModal::close(dialog);
         ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
     }
+    // Narrower than the dialogs: they narrow too, so their buttons stay inside the window.
+    window->resize(480, 700);
+    EXPECT_EQ(LearnerListDialog(QStringLiteral("Absent"), learners, Qt::blue, {}, {}).width(), 432);
+    fireAndForget(TermCompletionDialog::open(QStringLiteral("Term 2"), Json{{"learners_with_incomplete", learners}}, QStringLiteral("2026"),
+                                             [](const QString &) {}),
+                  "term dialog");
+    auto *narrow = waitModal<TermCompletionDialog>();
+    ASSERT_TRUE(narrow);
+    EXPECT_LE(narrow->width(), 432);
+    KitModal::close(narrow);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
     window->resize(was);
 }
 

@@ -176,6 +176,7 @@ QPushButton *gradeBar(QWidget *parent, const QString &grade, const QString &valu
 }
 
 int dialogHeight(int wanted) { return std::clamp(int(KPopup::screenSize().height() * 0.9), 240, wanted); }
+int dialogWidth(int wanted) { return std::clamp(int(KPopup::screenSize().width() * 0.9), 280, wanted); }
 } // namespace DashboardParts
 
 DashboardRow::DashboardRow(int threshold, QWidget *parent, QList<int> stretches)

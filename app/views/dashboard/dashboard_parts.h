@@ -55,6 +55,9 @@ QPushButton *gradeBar(QWidget *parent, const QString &grade, const QString &valu
 // A dialog's height: the one asked for, or less in a window too low for it (a dialog gets at most
 // nine tenths of the window's height), so it is never cut off at the bottom.
 int dialogHeight(int wanted);
+// Its width likewise: in a narrow window a fixed-width dialog stood out past the window's right
+// edge, with its Save and close buttons.
+int dialogWidth(int wanted);
 } // namespace DashboardParts
 
 // Children side by side with equal widths when the row is wider than the threshold, stacked at or

@@ -268,6 +268,7 @@ QWidget *PrincipalDashboard::buildKeyMetrics() {
         v->addWidget(MaterialIcons::label(icon(m.icon), 30, m.colour, c), 0, Qt::AlignHCenter);
         auto *value = new QLabel(QStringLiteral("0"), c);
         value->setObjectName(QStringLiteral("metricValue"));
+        value->setTextFormat(Qt::PlainText); // the reply's value as sent, never as markup
         value->setAlignment(Qt::AlignCenter);
         value->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 700; color: %1;").arg(m.colour.name()));
         v->addWidget(value);
