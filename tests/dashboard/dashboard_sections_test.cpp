@@ -2,6 +2,8 @@
 // money formats as tables of cases; each section's figures, charts' data and taps through its
 // widgets; the whereabouts filters and timeline on the test clock; term completion's dialog; and
 // the missing-marks input against the stand-in backend.
+#include <QImage>
+#include <QElapsedTimer>
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
@@ -657,6 +659,27 @@ TEST_F(SectionsTest, TimelinePlacesMomentsOnTheSchoolDay) {
     EXPECT_FALSE(afterSchool.axis()->nowLineLeft());
     EXPECT_EQ(afterSchool.legendTexts().size(), 4);
     EXPECT_TRUE(WhereaboutsTimelineWidget({}, start, end).isEmptyCard());
+}
+
+TEST_F(SectionsTest, TimelineOfAWholeSchoolPaintsWithoutAStall) {
+    // 2,000 learners arriving over an hour: a paint reads nothing again and draws a marker once
+    // per place, well inside a frame's time.
+    QList<Json> events;
+    for (int i = 0; i < 2000; ++i)
+        events << Json{{"type", i % 7 ? "arrival" : "late_arrival"},
+                       {"time", QDateTime(QDate(2026, 3, 15), QTime(7, 0).addSecs(i * 2)).toString(Qt::ISODate).toStdString()}};
+    WhereaboutsTimelineWidget timeline(events, WhereaboutsTimelineWidget::defaultSchoolStart(), WhereaboutsTimelineWidget::defaultSchoolEnd());
+    timeline.resize(900, 260);
+    timeline.show();
+    QCoreApplication::processEvents();
+    QImage image(timeline.axis()->size(), QImage::Format_ARGB32_Premultiplied);
+    timeline.axis()->render(&image); // warm the glyph cache
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 5; ++i)
+        timeline.axis()->render(&image);
+    EXPECT_LT(clock.elapsed() / 5, 80) << "ms per paint"; // about 8 in a debug build; 270 before
+    EXPECT_EQ(timeline.axis()->markerLefts().size(), 2000);
 }
 
 TEST_F(SectionsTest, TimelinePlacesZonedTimesAtTheirLocalMoment) {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -151,7 +152,12 @@ WhereaboutsTimelineWidget::WhereaboutsTimelineWidget(QList<Json> events, QDateTi
 }
 
 WhereaboutsTimelineAxis::WhereaboutsTimelineAxis(QList<Json> events, QDateTime start, QDateTime end, QDateTime now, QWidget *parent)
-    : QWidget(parent), m_events(std::move(events)), m_start(std::move(start)), m_end(std::move(end)), m_now(std::move(now)) {
+    : QWidget(parent), m_start(std::move(start)), m_end(std::move(end)), m_now(std::move(now)) {
+    using namespace whereabouts_timeline_widget_detail;
+    for (const Json &e : events)
+        if (const auto t = timeOf(e))
+            if (const auto f = WhereaboutsTimelineWidget::fractionOf(*t, m_start, m_end))
+                m_markers.append({*f, typeOf(e)});
     setObjectName(QStringLiteral("timelineAxis"));
     setFixedHeight(80);
     setAccessibleName(QStringLiteral("Today's Timeline"));
@@ -159,13 +165,8 @@ WhereaboutsTimelineAxis::WhereaboutsTimelineAxis(QList<Json> events, QDateTime s
 
 QList<double> WhereaboutsTimelineAxis::markerLefts() const {
     QList<double> out;
-    for (const Json &e : m_events) {
-        const auto t = whereabouts_timeline_widget_detail::timeOf(e);
-        if (!t)
-            continue;
-        if (const auto f = WhereaboutsTimelineWidget::fractionOf(*t, m_start, m_end))
-            out << *f * width() - 10;
-    }
+    for (const Marker &m : m_markers)
+        out << m.fraction * width() - 10;
     return out;
 }
 
@@ -190,16 +191,17 @@ void WhereaboutsTimelineAxis::paintEvent(QPaintEvent *) {
     p.setBrush(QColor(0xFF9800));
     p.drawEllipse(QPointF(w - 4, 32), 4, 4);
     const QFont iconFont = MaterialIcons::font(12);
-    for (const Json &e : m_events) {
-        const auto t = timeOf(e);
-        if (!t)
+    // One marker of a type per pixel column: those of the same minute lie on one another, and a
+    // school's arrivals come in the same few minutes.
+    QSet<QPair<int, QString>> drawn;
+    for (const Marker &m : m_markers) {
+        const double left = m.fraction * w - 10;
+        const QPair<int, QString> place{int(std::lround(left)), m.type};
+        if (drawn.contains(place))
             continue;
-        const auto f = WhereaboutsTimelineWidget::fractionOf(*t, m_start, m_end);
-        if (!f)
-            continue;
-        const QString type = typeOf(e);
+        drawn.insert(place);
+        const QString &type = m.type;
         const QColor color = WhereaboutsTimelineWidget::colorOf(type);
-        const double left = *f * w - 10;
         QColor stem = color;
         stem.setAlphaF(0.5);
         p.setPen(QPen(stem, 2));

@@ -56,7 +56,13 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    QList<Json> m_events;
+    // Each drawable event's place and type, read once: a paint of a whole school's events read
+    // every time from the reply stalled the window for a quarter of a second.
+    struct Marker {
+        double fraction;
+        QString type;
+    };
+    QList<Marker> m_markers;
     QDateTime m_start;
     QDateTime m_end;
     QDateTime m_now;
