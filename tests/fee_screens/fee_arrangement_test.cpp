@@ -178,8 +178,9 @@ TEST_F(FeeArrangementTest, CustomRequestLimitsNoteRuleRefusalAndThanks) {
     EXPECT_EQ(count->text(), "5");
     EXPECT_EQ(form->dateLabel()->text(), "01 Jul 2025");
 
+    // Confirmed without a record is sent all the same: the thank-you, not a failure to resend.
     form->noteField()->setPlainText("  Please start after payday  ");
-    backend.reply("fee_arrangements_submitCustomRequest", Json{{"success", true}, {"data", Json{{"status", "pending"}}}});
+    backend.reply("fee_arrangements_submitCustomRequest", Json{{"success", true}, {"desc", "Request submitted"}});
     await(form->submit());
     EXPECT_EQ(backend.last("fee_arrangements_submitCustomRequest")->field("parent_note"), "Please start after payday");
     ASSERT_TRUE(form->isThankYouShown());

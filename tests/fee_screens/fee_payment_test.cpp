@@ -215,8 +215,6 @@ TEST_F(FeePaymentTest, PayAtSchoolNeedsTheBackendsReference) {
     };
     const Case refused[] = {
         {R"J({"success":false,"desc":"Office closed"})J", "Error: Error processing payment: Exception: Office closed"},
-        {R"J({"success":true,"message":"Recorded"})J", "Error: Error processing payment: Exception: Recorded"},
-        {R"J({"success":true,"data":{"invoice_number":""}})J", "Error: Error processing payment: Exception: No payment reference was returned"},
         {R"J({"data":{"invoice_number":"FEE-1"}})J", "Error: Error processing payment: Exception: Failed to initiate payment"},
     };
     for (const Case &c : refused) {
@@ -231,6 +229,17 @@ TEST_F(FeePaymentTest, PayAtSchoolNeedsTheBackendsReference) {
               (fpt::Fields{{"path", "payments_initiatePayment"}, {"SID", "77"}, {"UID", "31"}, {"purchase_type", "school_fees"},
                            {"total_amount", "1500.0"}, {"invoice_id", ""}, {"payment_method", "manual"}, {"notes", "School fee payment"},
                            {"token", kToken}}));
+    // Taken without a reference: recorded, so no error and no kept form to send again.
+    for (const char *body : {R"J({"success":true,"message":"Recorded"})J", R"J({"success":true,"data":{"invoice_number":""}})J"}) {
+        toaster.shown.clear();
+        page->amountController()->setText("1500");
+        backend.replyRaw("payments_initiatePayment", 200, body);
+        await(page->proceedToPayment());
+        EXPECT_EQ(toastTexts(), QStringList{"Success: Your payment was recorded. The school office will give you its payment reference."}) << body;
+        EXPECT_EQ(Navigator::instance().currentRoute(), "/fees_payment");
+        EXPECT_EQ(page->amountController()->text(), "");
+    }
+    page->amountController()->setText("1500");
 
     backend.reply("payments_initiatePayment", parseJson(QByteArray(R"J({"success":true,"data":{"invoice_number":"SCH-4411"}})J")));
     await(page->proceedToPayment());

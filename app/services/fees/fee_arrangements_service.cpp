@@ -23,6 +23,6 @@ QCoro::Task<Json> FeeArrangementsService::submitCustomRequest(qint64 invoiceId, 
     p["start_date"] = startDate.toString(QStringLiteral("yyyy-MM-dd"));
     p["parent_note"] = parentNote && !parentNote->isNull() ? *parentNote : QStringLiteral("");
     return FeesWire::run({"fee_arrangements_submitCustomRequest", "Failed to submit custom arrangement request",
-                          "Error submitting custom arrangement request: ", FeesWire::Shape::Map, true},
+                          "Error submitting custom arrangement request: ", FeesWire::Shape::Done, true},
                          std::move(p));
 }

@@ -50,6 +50,10 @@ std::variant<Json, QString> outcome(const Operation &op, const GatewayReply &rep
         if (value.is_object() && !textBody)
             return value;
         return invalid;
+    case Shape::Done:
+        if (reply.kind == K::Confirmed)
+            return value.is_object() ? value : Json(Json::object());
+        return invalid;
     case Shape::PdfUrl: {
         if (!value.is_object())
             return invalid;

@@ -17,7 +17,9 @@ Json schoolFields(bool withSchoolId);
 void overlay(Json &request, const Json &map);
 
 // What an awaitable operation expects under "data".
-enum class Shape { List, Map, PdfUrl };
+// Done: a write whose reply the caller does not read; confirmed is done, with or without a map
+// (a confirmed request reported as failed would be sent a second time).
+enum class Shape { List, Map, PdfUrl, Done };
 struct Operation {
     const char *action;
     const char *failure;     // the fixed failure message

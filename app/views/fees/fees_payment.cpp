@@ -281,8 +281,6 @@ QCoro::Task<> FeesPayment::payAtSchool(FormFields fields, Money amount, QString 
             throw fees_payment_detail::refusal(map, "Failed to initiate payment");
         const Json &number = TypeUtil::field(TypeUtil::field(map, "data"), "invoice_number");
         reference = number.is_string() || number.is_number() ? FeeScreenReaders::text(number) : QString();
-        if (reference.trimmed().isEmpty())
-            throw fees_payment_detail::refusal(map, "No payment reference was returned");
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
@@ -290,6 +288,15 @@ QCoro::Task<> FeesPayment::payAtSchool(FormFields fields, Money amount, QString 
         co_return;
     if (!error.isEmpty()) {
         showError(error);
+        co_return;
+    }
+    if (reference.trimmed().isEmpty()) {
+        // Taken, but not numbered: no instructions without a reference, and no error either, whose
+        // kept form invited a second payment.
+        FeeSnack::show(FeeSnack::Kind::Success,
+                       QStringLiteral("Your payment was recorded. The school office will give you its payment reference."));
+        clearForm();
+        fireAndForget(loadFeeStructures(), QStringLiteral("FeesPayment reload"));
         co_return;
     }
     auto done = [alive] {
