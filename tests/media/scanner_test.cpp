@@ -47,10 +47,12 @@ private:
 class FakeQrScanner : public IQrScanner {
 public:
     bool isAvailable() const override { return true; }
-    std::shared_ptr<IQrScannerController> createController(std::function<void(const QString &)>) override {
+    std::shared_ptr<IQrScannerController> createController(std::function<void(const QString &)> onCode) override {
         controllers.append(std::make_shared<FakeQrController>(failures));
+        handlers.append(std::move(onCode));
         return controllers.last();
     }
+    QList<std::function<void(const QString &)>> handlers;
     std::shared_ptr<int> failures = std::make_shared<int>(0);
     QList<std::shared_ptr<FakeQrController>> controllers;
     int totalStarts() const {
@@ -206,12 +208,23 @@ TEST_F(ScannerTest, ManualCodeIsTrimmedAndAnEmptyOneIsRefused) {
     page.confirmManualCode();
     ASSERT_EQ(closedWith.size(), 1);
     EXPECT_EQ(closedWith[0].toString(), "LRN-0042");
+
+    // A code the camera reads lands in the field, for Done to confirm.
+    ASSERT_FALSE(qr->handlers.isEmpty());
+    ASSERT_TRUE(qr->handlers.last());
+    qr->handlers.last()(QStringLiteral(" LRN-0077 "));
+    EXPECT_EQ(page.manualField()->controller()->text(), "LRN-0077");
 }
 
 TEST_F(ScannerTest, EmbeddedScannerIsOnlyThePlaceholderAndBackRunsTheCallersAction) {
     QRScanner embedded(QString(), true);
     EXPECT_EQ(embedded.manualField(), nullptr);
     EXPECT_EQ(embedded.findChild<QLabel *>("placeholderText")->text(), "QR scanning is not available on desktop");
+    // With no field for its codes, it never turns a camera on.
+    const int starts = qr->totalStarts();
+    embedded.handleLifecycle(QRScanner::Lifecycle::Resumed);
+    advance(500);
+    EXPECT_EQ(qr->totalStarts(), starts);
 
     int backs = 0;
     QRScanner withBack(QStringLiteral("QR Scanner"), false, [&] { ++backs; });

@@ -49,7 +49,7 @@ QFrame *card(QWidget *parent) {
 } // namespace qr_scanner_detail
 
 QRScanner::QRScanner(const QString &title, bool embedded, std::function<void()> onBack, QWidget *parent)
-    : QWidget(parent), m_onBack(std::move(onBack)) {
+    : QWidget(parent), m_onBack(std::move(onBack)), m_embedded(embedded) {
     setObjectName(QStringLiteral("qrScanner"));
     m_manual = new KTextController(QString(), this);
     createController();
@@ -137,8 +137,14 @@ QWidget *QRScanner::buildPlaceholder(QWidget *parent) {
 void QRScanner::createController() {
     ++m_controllersCreated;
     m_controller.reset();
+    // A code the camera reads goes into the manual field, for Done to confirm; a camera whose
+    // codes went nowhere was on for nothing.
+    QPointer<KTextController> manual = m_manual;
     if (auto scanner = Plugins::get<IQrScanner>())
-        m_controller = scanner->createController({});
+        m_controller = scanner->createController([manual](const QString &code) {
+            if (manual)
+                manual->setText(code.trimmed());
+        });
 }
 
 void QRScanner::confirmManualCode() {
@@ -158,6 +164,8 @@ void QRScanner::confirmManualCode() {
 }
 
 void QRScanner::handleLifecycle(Lifecycle state) {
+    if (m_embedded)
+        return; // no field for a code: the camera stays off
     switch (state) {
     case Lifecycle::Detached:
     case Lifecycle::Inactive:

@@ -49,4 +49,5 @@ private:
     bool m_cameraError = false;
     int m_retries = 0;
     int m_controllersCreated = 0;
+    bool m_embedded = false; // no field for a code: its camera is never started
 };
