@@ -23,8 +23,11 @@ public:
         calls << QStringLiteral("signIn ") + providerId + QLatin1Char(' ') + scopes.join(QLatin1Char(','));
         if (fail)
             throw std::runtime_error("browser closed");
+        if (whileSigningIn)
+            whileSigningIn();
         co_return next;
     }
+    std::function<void()> whileSigningIn; // what the user does while the browser waits
     QCoro::Task<> signOut(QString providerId) override {
         calls << QStringLiteral("signOut ") + providerId;
         co_return;
@@ -133,6 +136,15 @@ TEST_F(CloudStorageTest, SignInHandsTheTokenToTheBackendAndKeepsItNowhere) {
     }
     EXPECT_EQ(backend.requests("saveCloudAccount").size(), 3);
     EXPECT_FALSE(backend.last("disconnectCloudAccount"));
+
+    // Another school chosen while the browser waited: its Drive is not connected with this account.
+    toaster.shown.clear();
+    provider->fail = false;
+    provider->next = account();
+    provider->whileSigningIn = [] { HttpService::instance().hooks().schoolId = [] { return QStringLiteral("88"); }; };
+    await(CloudStorageSetupScreen::connectProvider());
+    EXPECT_EQ(toastTexts(), QStringList{"Connection Failed: The school was changed during the sign-in. Please connect again."});
+    EXPECT_EQ(backend.requests("saveCloudAccount").size(), 3);
 }
 
 TEST_F(CloudStorageTest, RefreshSignsInAgainBeforeReplacingTheBackendAccount) {

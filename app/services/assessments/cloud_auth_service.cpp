@@ -12,6 +12,14 @@
 #include "utils/type_util.h"
 
 namespace cloud_auth_service_detail {
+// The school the requests go out for now (the gateway adds it to each).
+QString selectedSchool() {
+    const auto &hook = HttpService::instance().hooks().schoolId;
+    return hook ? hook() : QString();
+}
+// The browser's sign-in can outlast a school switch: its token is saved only for the school whose
+// administrator asked for it.
+constexpr const char *kSchoolChanged = "The school was changed during the sign-in. Please connect again.";
 void log(const QString &line) { Console::line(QStringLiteral("CloudAuthService: ") + line); }
 QString google() { return QString::fromLatin1(IIdentityProvider::kGoogle); }
 bool confirmed(const std::optional<Json> &reply) { return reply && TypeUtil::field(*reply, "success") == Json(true); }
@@ -48,6 +56,7 @@ QCoro::Task<CloudAuthResult> CloudAuthService::signInWithGoogle() {
         if (!CloudConfig::isGoogleConfigured())
             co_return d::failure(QStringLiteral("Google Drive is not configured. Please check cloud_config"));
         d::log(QStringLiteral("Starting Google Sign-In..."));
+        const QString school = d::selectedSchool();
         const auto provider = SocialSignInService::provider();
         const QStringList scopes = CloudConfig::googleDriveScopes();
         const std::optional<IdentityAccount> account = co_await provider->signIn(d::google(), scopes);
@@ -55,6 +64,8 @@ QCoro::Task<CloudAuthResult> CloudAuthService::signInWithGoogle() {
             d::log(QStringLiteral("User canceled Google Sign-In"));
             co_return d::failure(QStringLiteral("Sign-in canceled"));
         }
+        if (d::selectedSchool() != school)
+            co_return d::failure(QString::fromLatin1(d::kSchoolChanged));
         if (account->accessToken.isEmpty())
             co_return d::failure(QStringLiteral("Failed to retrieve access token"));
         const QString expiry = expiryText(Clock::now().addSecs(kTokenLifetimeSeconds));
@@ -107,6 +118,7 @@ QCoro::Task<bool> CloudAuthService::ensureValidGoogleToken() {
 QCoro::Task<CloudAuthResult> CloudAuthService::refreshGoogleToken() {
     namespace d = cloud_auth_service_detail;
     try {
+        const QString school = d::selectedSchool();
         const auto provider = SocialSignInService::provider();
         co_await provider->signOut(d::google());
         const QStringList scopes = CloudConfig::googleDriveScopes();
@@ -115,6 +127,8 @@ QCoro::Task<CloudAuthResult> CloudAuthService::refreshGoogleToken() {
             d::log(QStringLiteral("User canceled Google Sign-In"));
             co_return d::failure(QStringLiteral("Token refresh canceled by user"));
         }
+        if (d::selectedSchool() != school)
+            co_return d::failure(QString::fromLatin1(d::kSchoolChanged));
         if (account->accessToken.isEmpty())
             co_return d::failure(QStringLiteral("Failed to get new access token"));
         const QString expiry = expiryText(Clock::now().addSecs(kTokenLifetimeSeconds));
