@@ -177,7 +177,25 @@ TEST_F(AssessmentsTest, CreateNeedsClassAndSubjectAndAWholeTotal) {
     ASSERT_EQ(names.size(), 3);
     EXPECT_EQ(names[2]->accessibleName(), "Section 3 Name");
     QTest::keyClicks(names[0], "Algebra");
-    QTest::keyClicks(page.findChildren<QLineEdit *>("createAssessmentSectionMarks")[0], "7x");
+    // Section marks that do not read as a whole number of 1 or more are refused, not stored as 0;
+    // so is a total below 1.
+    const auto marks = page.findChildren<QLineEdit *>("createAssessmentSectionMarks");
+    for (const char *bad : {"7x", "12.5", "", "-5", "0"}) {
+        marks[0]->setText(QString::fromLatin1(bad));
+        marks[1]->setText("10");
+        marks[2]->setText("10");
+        create->click();
+        EXPECT_EQ(page.findChild<QLabel *>("createAssessmentSectionsError")->text(),
+                  "Section 1: enter its marks as a whole number of 1 or more") << bad;
+    }
+    marks[0]->setText("30");
+    total->setText("-50");
+    create->click();
+    EXPECT_EQ(page.findChild<QLabel *>("createAssessmentTotalError")->text(), "The total marks must be 1 or more");
+    QTest::qWait(50);
+    EXPECT_FALSE(backend.last("createAssessment"));
+    EXPECT_FALSE(page.findChild<QLabel *>("createAssessmentSectionsError")->isVisibleTo(&page));
+    total->setText("50");
     backend.reply("createAssessment", refusal("Duplicate title"));
     create->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("createAssessment")); }));
@@ -187,8 +205,8 @@ TEST_F(AssessmentsTest, CreateNeedsClassAndSubjectAndAWholeTotal) {
     EXPECT_EQ(sent("createAssessment", "TotalMarks"), "50");
     EXPECT_EQ(sent("createAssessment", "StorageType"), "server");
     EXPECT_EQ(sent("createAssessment", "Sections"),
-              R"([{"SectionName":"Algebra","SectionOrder":1,"TotalMarks":0,"Rubric":""},)"
-              R"({"SectionName":"","SectionOrder":2,"TotalMarks":0,"Rubric":""},{"SectionName":"","SectionOrder":3,"TotalMarks":0,"Rubric":""}])");
+              R"([{"SectionName":"Algebra","SectionOrder":1,"TotalMarks":30,"Rubric":""},)"
+              R"({"SectionName":"","SectionOrder":2,"TotalMarks":10,"Rubric":""},{"SectionName":"","SectionOrder":3,"TotalMarks":10,"Rubric":""}])");
     EXPECT_FALSE(routes.contains("back"));
     EXPECT_EQ(title->text(), "Term test"); // kept
     ASSERT_TRUE(testutil::waitUntil([&] { return bool(page.createEnabled()); }));

@@ -166,6 +166,8 @@ CreateAssessmentScreen::CreateAssessmentScreen(QWidget *parent) : QWidget(parent
     m_sectionsLayout = new QVBoxLayout();
     m_sectionsLayout->setSpacing(8);
     form->addLayout(m_sectionsLayout);
+    m_sectionsError = d::errorLabel("createAssessmentSectionsError");
+    form->addWidget(m_sectionsError);
     auto *add = new QPushButton(MaterialIcons::icon(ui::Icon::add, ui::kBlue, 18), QStringLiteral("Add Section"));
     add->setObjectName(QStringLiteral("createAssessmentAddSection"));
     add->setAccessibleName(QStringLiteral("Add Section"));
@@ -308,7 +310,10 @@ void CreateAssessmentScreen::addSection() {
     marks->setStyleSheet(create_assessment_screen_detail::fieldStyle());
     marks->setMaximumWidth(120);
     connect(name, &QLineEdit::textChanged, this, [this, index](const QString &t) { m_sections[index].name = t; });
-    connect(marks, &QLineEdit::textChanged, this, [this, index](const QString &t) { m_sections[index].marks = wholeMarks(t).value_or(0); });
+    connect(marks, &QLineEdit::textChanged, this, [this, index](const QString &t) {
+        m_sections[index].marksText = t;
+        m_sections[index].marks = wholeMarks(t).value_or(0);
+    });
     row->addWidget(name, 1);
     row->addWidget(marks);
     m_sectionsLayout->addWidget(card);
@@ -360,9 +365,24 @@ bool CreateAssessmentScreen::validate() {
     } else if (!wholeMarks(m_total->text())) {
         d::showError(m_totalError, QStringLiteral("Enter the total marks as a whole number"));
         ok = false;
+    } else if (*wholeMarks(m_total->text()) < 1) {
+        d::showError(m_totalError, QStringLiteral("The total marks must be 1 or more"));
+        ok = false;
     } else {
         d::showError(m_totalError, QString());
     }
+    // A section's marks that do not read would be stored as 0, and the section could never be
+    // marked (there is no editing an assessment afterwards).
+    QString sectionError;
+    for (const Section &s : m_sections) {
+        const auto marks = wholeMarks(s.marksText);
+        if (!marks || *marks < 1) {
+            sectionError = QStringLiteral("Section %1: enter its marks as a whole number of 1 or more").arg(s.order);
+            break;
+        }
+    }
+    d::showError(m_sectionsError, sectionError);
+    ok = ok && sectionError.isEmpty();
     return ok;
 }
 

@@ -29,6 +29,7 @@ public:
         QString name;
         int order = 0;
         int marks = 0;
+        QString marksText; // as typed: checked on Create, never read as 0
     };
     const QList<Section> &sections() const { return m_sections; }
     QString storageType() const { return m_storageType; }
@@ -58,6 +59,7 @@ private:
     QPlainTextEdit *m_description = nullptr;
     QLineEdit *m_total = nullptr;
     QLabel *m_totalError = nullptr;
+    QLabel *m_sectionsError = nullptr;
     QComboBox *m_storage = nullptr;
     QLabel *m_storageHint = nullptr;
     QLabel *m_cloudBadge = nullptr;
