@@ -3,6 +3,7 @@
 // viewer; the means test and the report with their results and errors; the consent page.
 #include "fee_admin_world.h"
 
+#include <QTest>
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
@@ -122,6 +123,9 @@ TEST_F(ExemptionsPageTest, ApproveSendsOneStatusChangeThenClosesAndReloads) {
     approve->click();
     EXPECT_FALSE(approve->isEnabled());
     EXPECT_FALSE(dialog->findChild<QPushButton *>("exemptionReject")->isEnabled());
+    QTest::keyClick(dialog, Qt::Key_Escape); // it stays to hear the answer
+    QCoreApplication::processEvents();
+    EXPECT_EQ(KitModal::top<ExemptionDetailsDialog>(), dialog);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeExemptions") == 2; }));
     EXPECT_EQ(backend.count("fees_updateExemptionStatus"), 1);
     EXPECT_EQ(ownFields("fees_updateExemptionStatus"),

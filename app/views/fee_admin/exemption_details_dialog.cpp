@@ -152,12 +152,16 @@ QCoro::Task<> ExemptionDetailsDialog::changeStatus(QString status) {
         m_reject->setEnabled(false);
     const bool approve = status == QLatin1String("approved");
     const qint64 id = m_e.exemptionId;
+    // The dialog stays until the change is answered: closed meanwhile, its card kept the old
+    // status and could be sent a second change.
+    KitModal::setBusy(this, true);
     try {
         co_await services::FeesService::instance().updateExemptionStatus(id, status);
     } catch (const std::exception &) {
         FeeAdminUi::notice(approve ? QStringLiteral("Failed to approve exemption") : QStringLiteral("Failed to reject exemption"), true);
         if (!alive)
             co_return;
+        KitModal::setBusy(this, false);
         m_busy = false;
         m_approve->setEnabled(true);
         m_reject->setEnabled(true);
