@@ -58,6 +58,7 @@ TEST_F(WizardControllerTest, TargetsFollowTheChoiceInThePartsOrder) {
     wizard->setLearnerSelected(40, true);
     wizard->setLearnerSelected(20, true);
     wizard->setLearnerSelected(40, true);
+    wizard->setLearnerSelected(0, true); // "none" ticked by hand: no learner to bill
     EXPECT_EQ(wizard->targetLearnerIds(), ids({40, 20}));
     wizard->selectAllLearners();
     EXPECT_EQ(wizard->targetLearnerIds(), ids({-10, 20, 30, 10, 40, 50}));

@@ -174,6 +174,9 @@ TEST_F(CollectionPagesTest, ReversalDialogKeepsTheReasonOnRefusalAndClosesOnSucc
     dialog->confirmButton()->click();
     EXPECT_FALSE(dialog->confirmButton()->isEnabled());
     dialog->confirmButton()->click(); // ignored while the first runs
+    QTest::keyClick(dialog, Qt::Key_Escape); // and it stays to hear the answer
+    QTest::qWait(20);
+    EXPECT_EQ(KitModal::top<ReversePaymentDialog>(), dialog);
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ReversePaymentDialog>() == nullptr; }));
     EXPECT_EQ(backend.count("fees_reversePayment"), 2);
     EXPECT_TRUE(toastTexts().contains(": Payment reversed. New invoice balance: R 1,234.50"));
@@ -204,6 +207,9 @@ TEST_F(CollectionPagesTest, ApplyCreditDialogChecksThenSendsOnce) {
     dialog->applyButton()->click();
     dialog->applyButton()->click();
     QTest::keyClick(dialog->notesField(), Qt::Key_Return);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTest::qWait(20);
+    EXPECT_EQ(KitModal::top<ApplyCreditDialog>(), dialog);
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ApplyCreditDialog>() == nullptr; }));
     EXPECT_EQ(backend.count("fees_applyCredit"), 1);
     EXPECT_TRUE(toastTexts().contains(": R 100.00 credit applied"));

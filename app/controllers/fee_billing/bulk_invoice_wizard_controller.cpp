@@ -178,8 +178,8 @@ void BulkInvoiceWizardController::setGradeSelected(const QString &grade, bool se
 }
 
 void BulkInvoiceWizardController::setLearnerSelected(qint64 id, bool selected) {
-    if (selected == m_learnerSet.contains(id))
-        return;
+    if (id == 0 || selected == m_learnerSet.contains(id))
+        return; // an id without digits is no learner: never billed, as Select All leaves it out
     if (selected) {
         m_learnerIds << id;
         m_learnerSet.insert(id);

@@ -70,6 +70,7 @@ ApplyCreditDialog::ApplyCreditDialog(PaymentsRegisterController *register_, Acco
 }
 
 void ApplyCreditDialog::setSubmitting(bool on) {
+    KitModal::setBusy(this, on); // Escape and clicks outside wait for the answer
     m_cancel->setEnabled(!on);
     m_apply->setEnabled(!on);
     m_apply->setText(on ? QStringLiteral("Applying…") : QStringLiteral("Apply Credit"));

@@ -130,9 +130,11 @@ QCoro::Task<> CollectionCaseDetailsDialog::addActivity() {
     m_submitting = true;
     m_add->setEnabled(false);
     m_add->setText(QStringLiteral("Adding…"));
+    KitModal::setBusy(this, true); // stays to tell the note's outcome and reload the case list
     const CollectionsController::NoteResult result = co_await CollectionsController::addNote(m_case.caseId, text, this);
     if (!alive)
         co_return;
+    KitModal::setBusy(this, false);
     m_submitting = false;
     m_add->setEnabled(true);
     m_add->setText(QStringLiteral("Add Note"));

@@ -46,6 +46,7 @@ ReversePaymentDialog::ReversePaymentDialog(PaymentsRegisterController *register_
 }
 
 void ReversePaymentDialog::setSubmitting(bool on) {
+    KitModal::setBusy(this, on); // Escape and clicks outside wait for the answer
     m_cancel->setEnabled(!on);
     m_confirm->setEnabled(!on);
     m_confirm->setText(on ? QStringLiteral("Reversing…") : QStringLiteral("Confirm Reversal"));
