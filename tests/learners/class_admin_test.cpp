@@ -95,6 +95,10 @@ TEST_F(ClassAdminTest, DeletingAndMergingTouchTheListOnlyAfterSuccess) {
     EXPECT_EQ(classes->classesList.get().size(), 2);
     EXPECT_EQ(toastTexts().last(), "Error: Failed to delete class");
 
+    // An empty reply confirms nothing: the merge is not shown as done.
+    backend.replyRaw("mergeClasses", 200, "", "application/json");
+    EXPECT_FALSE(await(classes->mergeClasses("401", "402")));
+    EXPECT_EQ(classes->classesList.get().size(), 2);
     backend.reply("mergeClasses", Json{{"success", true}});
     EXPECT_TRUE(await(classes->mergeClasses("401", "402")));
     EXPECT_EQ(classes->classesList.get(), QList<ClassesModel>{b});

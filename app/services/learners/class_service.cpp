@@ -49,8 +49,9 @@ QString text(const Json &v) { return v.is_null() ? QStringLiteral("") : TypeUtil
 
 bool isTrue(const Json &v) { return v.is_boolean() && v.get<bool>(); }
 
-// A result map of the maintenance actions: the whole reply when it is a map, else `done`; a
-// refusal or a failed request gives "success" false with the backend's text (or `failed`).
+// A result map of the maintenance actions: the whole reply when it is a map, else `done` when the
+// backend confirmed it; a refusal, a failed request or an unconfirmed reply gives "success" false
+// with the backend's text (or `failed`).
 Json resultMap(const GatewayReply &r, const char *messageKey, const QString &done, const QString &failed) {
     const QString key = QString::fromLatin1(messageKey);
     if (r.refused()) {
@@ -64,6 +65,9 @@ Json resultMap(const GatewayReply &r, const char *messageKey, const QString &don
         return Json{{"success", false}, {messageKey, r.error}};
     if (r.value.is_object())
         return r.value;
+    // An empty or bare reply confirms nothing: the school may have stored nothing.
+    if (!r.confirmedOrQueued())
+        return Json{{"success", false}, {messageKey, failed}};
     return Json{{"success", true}, {messageKey, done}};
 }
 
