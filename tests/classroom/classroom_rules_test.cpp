@@ -381,6 +381,19 @@ TEST_F(ClassroomRulesTest, MeritAwardSendsOnePerLearnerAndNamesTheFailures) {
     const MeritAwardOutcome none = await(award.submit("401", "2001", false));
     EXPECT_FALSE(none.ok);
     EXPECT_TRUE(toasted("Error: The demerit was not added. Not added for: Zoe Steyn, Kagiso Radebe, Anele Mthembu."));
+
+    // A learner without an admission number cannot be sent: not awarded, and named, never "added".
+    LearnersModal nameless = classes->gLearnesList.get().first();
+    nameless.toelatingsnommer.clear();
+    MeritAward unsent("Demerit", {nameless});
+    unsent.choose("Late", {DisciplineModel::fromJson(Json{{"ID", "7"}, {"Beskrywing", "Late"}})});
+    unsent.setSignatures({"S1"}, {0}, {0});
+    const int before = backend.count("addDiscipline");
+    toaster.shown.clear();
+    const MeritAwardOutcome never = await(unsent.submit("401", "2001", false));
+    EXPECT_FALSE(never.ok);
+    EXPECT_EQ(never.failed, QStringList{nameless.fullName.trimmed()});
+    EXPECT_EQ(backend.count("addDiscipline"), before);
 }
 
 TEST_F(ClassroomRulesTest, MeritTotalsAndCategories) {

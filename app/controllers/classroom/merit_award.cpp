@@ -175,13 +175,16 @@ QCoro::Task<MeritAwardOutcome> MeritAward::submit(QString classId, QString teach
     // Every learner's request starts at once; outcomes are read in the learners' order.
     QStringList names;
     std::vector<QCoro::Task<QString>> running;
+    MeritAwardOutcome out;
     for (const LearnersModal &l : m_learners) {
-        if (l.toelatingsnommer.isEmpty())
+        if (l.toelatingsnommer.isEmpty()) {
+            // Nothing can be sent without an admission number: not awarded, and said so.
+            out.failed << (l.fullName.trimmed().isEmpty() ? l.id : l.fullName.trimmed());
             continue;
+        }
         names << (l.fullName.trimmed().isEmpty() ? l.toelatingsnommer : l.fullName.trimmed());
         running.push_back(ClassService::processSingleDemerit(l.toelatingsnommer, award));
     }
-    MeritAwardOutcome out;
     for (size_t i = 0; i < running.size(); ++i) {
         const QString outcome = co_await std::move(running[i]);
         if (outcome == QLatin1String("success"))
