@@ -19,6 +19,17 @@ bool isWebUrl(const QUrl &url) {
     return url.isValid() && !url.host().isEmpty() && (s == QLatin1String("https") || s == QLatin1String("http"));
 }
 
+// A download the user will run: over https, so nobody on the way (a school's Wi-Fi) can swap it;
+// plain http only from this machine (a test feed).
+bool isSafeDownload(const QUrl &url) {
+    if (!isWebUrl(url))
+        return false;
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QString host = url.host().toLower();
+    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1");
+}
+
 struct Parsed {
     QVersionNumber number;
     int build = 0;
@@ -56,7 +67,7 @@ std::optional<UpdateInfo> LinuxUpdater::newestInFeed(const QByteArray &xml, cons
     UpdateInfo item;
     bool inItem = false;
     auto consider = [&](const UpdateInfo &candidate) {
-        if (candidate.version.isEmpty() || !linux_updater_detail::isWebUrl(candidate.downloadUrl))
+        if (candidate.version.isEmpty() || !linux_updater_detail::isSafeDownload(candidate.downloadUrl))
             return;
         if (compareVersions(candidate.version, currentVersion) <= 0)
             return;

@@ -330,6 +330,7 @@ TEST(LinuxUpdater, FindsTheNewestPublishedVersion) {
   <item><title>Newest</title><enclosure url="https://dl.example/q-1.10.0.tar.gz" u:version="1.10.0+450"/></item>
   <item><title>Same</title><u:version>1.9.62+434</u:version><enclosure url="https://dl.example/same"/></item>
   <item><title>Unsafe</title><enclosure url="file:///tmp/evil" u:version="9.0.0"/></item>
+  <item><title>Plain</title><enclosure url="http://dl.example/q-9.1.0.tar.gz" u:version="9.1.0"/></item>
 </channel></rss>)";
     auto found = LinuxUpdater::newestInFeed(feed, "1.9.62+434");
     ASSERT_TRUE(found.has_value());
