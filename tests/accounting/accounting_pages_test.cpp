@@ -260,11 +260,17 @@ TEST_F(AccountingPagesTest, PostingAsksToConfirmAndReportsTheOutcome) {
     ASSERT_TRUE(testutil::waitUntil([&] { return snacks().contains("Failed to post entry"); }));
     EXPECT_EQ(toaster.shown.last().durationMs, 4000);
     EXPECT_EQ(backend.last("acc_postJournalEntry")->field("journal_entry_id"), "4");
-    // Confirmed: the list of every status is reloaded.
+    // Confirmed: the list of every status is reloaded. Pressed again while the post is out, it
+    // asks nothing and sends nothing.
     backend.reply("acc_postJournalEntry", js(R"({"success":true})"));
+    backend.delay("acc_postJournalEntry", 200);
+    const int posts = backend.count("acc_postJournalEntry");
     fireAndForget(page.postEntry(entry), QStringLiteral("post"));
     answer("confirmPostEntry");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_postJournalEntry") == posts + 1; }));
+    await(page.postEntry(entry));
     ASSERT_TRUE(testutil::waitUntil([&] { return snacks().contains("Entry JE-4 posted successfully"); }));
+    EXPECT_EQ(backend.count("acc_postJournalEntry"), posts + 1);
     EXPECT_FALSE(backend.last("acc_getJournalEntries")->hasField("status"));
 }
 

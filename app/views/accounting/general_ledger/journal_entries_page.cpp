@@ -448,14 +448,23 @@ QCoro::Task<> JournalEntriesPage::showEntryDetails(Json entry) {
 QCoro::Task<> JournalEntriesPage::postEntry(Json entry) {
     QPointer alive(this);
     const QString number = journal_entries_page_detail::numberOf(entry);
+    const auto id = journal_entries_page_detail::idOf(entry);
+    if (id && m_posting.contains(*id))
+        co_return; // pressed again while its post is out: it is sent once
     const bool yes = co_await journal_entries_page_detail::confirmPost(number);
     if (!alive || !yes)
         co_return;
-    const auto id = journal_entries_page_detail::idOf(entry);
+    if (id && m_posting.contains(*id))
+        co_return;
     auto *c = Di::tryFind<AccountingController>();
     bool ok = false;
-    if (id && c)
+    if (id && c) {
+        m_posting.insert(*id);
         ok = co_await c->postJournalEntry(*id);
+        if (!alive)
+            co_return;
+        m_posting.remove(*id);
+    }
     if (!alive)
         co_return;
     if (ok)
