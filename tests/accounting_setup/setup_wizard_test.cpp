@@ -18,6 +18,7 @@
 #include "views/accounting/setup_wizard/accounting_setup_wizard.h"
 #include "views/accounting/setup_wizard/step02_financial_year.h"
 #include "views/accounting/setup_wizard/step04_bank_accounts.h"
+#include "views/accounting/setup_wizard/step05_fee_categories.h"
 #include "views/accounting/setup_wizard/step06_fee_structures.h"
 #include "views/accounting/setup_wizard/step08_payment_gateway.h"
 #include "views/accounting/setup_wizard/step09_vat_settings.h"
@@ -322,6 +323,25 @@ TEST_F(SetupWizardTest, VatNumberRuleAndRefusedSaves) {
     EXPECT_EQ(sent["vat_registered"], true);
     EXPECT_EQ(sent["vat_number"], "4123456789");
     EXPECT_EQ(Di::find<AccountingSetupController>().setupStepCompleted.get(), 1);
+}
+
+// The categories step shown again (Back, Edit, a reconfigure) shows what is held: a category left
+// out of it stays off, and one that is no tile is kept.
+TEST_F(SetupWizardTest, FeeCategoriesShownAgainKeepWhatIsHeld) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    c.setupFeeCategories.set(js(R"([{"name":"School Fees","enabled":true},{"name":"Boarding","enabled":true}])"));
+    {
+        Step05FeeCategories step(&c, [](bool) {});
+        step.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return step.findChild<QLabel *>("categoriesEnabled") != nullptr; }));
+        QTest::qWait(50); // the first frame writes the list back
+        EXPECT_EQ(c.setupFeeCategories.get().dump(), R"([{"name":"School Fees","enabled":true},{"name":"Boarding","enabled":true}])");
+    }
+    c.setupFeeCategories.set(Json::array()); // nothing held: the step's defaults
+    Step05FeeCategories fresh(&c, [](bool) {});
+    fresh.show();
+    QTest::qWait(50);
+    EXPECT_EQ(c.setupFeeCategories.get().dump(), R"([{"name":"School Fees","enabled":true},{"name":"Transport","enabled":true}])");
 }
 
 TEST_F(SetupWizardTest, FinancialYearLabels) {

@@ -34,17 +34,28 @@ Step05FeeCategories::Step05FeeCategories(AccountingSetupController *controller, 
                                          QWidget *parent)
     : SetupStep(controller, std::move(onValidationChanged), parent), m_defaults(defaultCategories()), m_categories(m_defaults) {
     setObjectName(QStringLiteral("Step05FeeCategories"));
-    // The controller's list switches the working entries of the same name.
-    for (const Json &record : controller->setupFeeCategories.get()) {
+    // The controller's list switches the working entries of the same name. A list that holds any
+    // (the school's, or this step's own, which keeps only the enabled ones) speaks for every tile:
+    // one it leaves out is off, never switched back on by the defaults. Names that are no tile are
+    // kept and written back as they came.
+    const Json &held = controller->setupFeeCategories.get();
+    if (held.is_array() && !held.empty())
+        for (Json &entry : m_categories)
+            entry["enabled"] = false;
+    for (const Json &record : held) {
         if (!record.is_object())
             continue;
+        bool matched = false;
         for (Json &entry : m_categories) {
             if (entry["name"] == record.value("name", Json())) {
                 const auto it = record.find("enabled");
                 entry["enabled"] = it == record.end() || it->is_null() ? true : SetupUi::isSet(*it);
+                matched = true;
                 break;
             }
         }
+        if (!matched)
+            m_others.push_back(record);
     }
     QPointer<Step05FeeCategories> self(this);
     column()->addWidget(SetupUi::notice(QStringLiteral("Select the fee categories you want to use. You can enable or disable these "
@@ -88,6 +99,8 @@ void Step05FeeCategories::_updateController() {
     for (const Json &entry : m_categories)
         if (entry.value("enabled", false) == true)
             list.push_back(Json{{"name", entry["name"]}, {"enabled", true}});
+    for (const Json &other : m_others)
+        list.push_back(other);
     m_c->setupFeeCategories.set(std::move(list));
 }
 

@@ -23,6 +23,7 @@ private:
 
     Json m_defaults;
     Json m_categories;
+    Json m_others = Json::array(); // the held list's categories that are no tile, kept as they came
     QGridLayout *m_grid = nullptr;
     QLabel *m_count = nullptr;
 };
