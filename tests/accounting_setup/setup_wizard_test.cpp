@@ -153,6 +153,23 @@ TEST_F(SetupWizardTest, ReconfigureSendsOnlyStepsHoldingTheSchoolsValues) {
     EXPECT_EQ(backend.last("acc_saveSetupStep")->field("data"), R"({"default_vat_rate":15.0})");
 }
 
+// An edit left behind with Back is saved by Save & Return from another step, never dropped under
+// "No changes to save".
+TEST_F(SetupWizardTest, SaveAndReturnSavesEveryStepEditedSinceItsLastSave) {
+    auto w = open(R"({"success":true,"data":{"setup_completed":true,"setup_step_completed":12}})", Json{{"startStep", 6}});
+    ASSERT_TRUE(stepShown(*w, 6, "Step07InvoiceSettings"));
+    type(w.get(), "invoicePrefixField", "SCH/");
+    find<KButton>(w.get(), "setupBackButton")->click();
+    ASSERT_TRUE(stepShown(*w, 5, "Step06FeeStructures"));
+    find<QPushButton>(w.get(), "setupSaveReturn")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return routes.contains("back"); }));
+    ASSERT_EQ(backend.count("acc_saveSetupStep"), 1);
+    EXPECT_EQ(backend.last("acc_saveSetupStep")->field("step"), "7");
+    EXPECT_EQ(parseJson(backend.last("acc_saveSetupStep")->field("data").toUtf8())["invoice_prefix"], "SCH/");
+    EXPECT_TRUE(snacks().contains("Settings saved successfully!"));
+    EXPECT_FALSE(snacks().contains("No changes to save"));
+}
+
 // The payment step's keys never come back with the status: read back and passed unedited, it
 // is not sent, so the school's stored keys are not overwritten with empty ones.
 TEST_F(SetupWizardTest, ReconfigurePassesThePaymentStepUnsentUnlessEdited) {

@@ -1,6 +1,7 @@
 #include "controllers/accounting/accounting_setup_controller.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <vector>
 
 #include "controllers/accounting/accounting_replies.h"
@@ -103,6 +104,7 @@ void AccountingSetupController::resetState() {
     _initDefaultFeeCategories(); // what onInit gave it
     m_readBack.clear();
     m_edited.clear();
+    m_unsaved.clear();
 }
 
 void AccountingSetupController::_initDefaultFeeCategories() {
@@ -136,6 +138,8 @@ QCoro::Task<bool> AccountingSetupController::loadSetupStatus() {
     if (reply) {
         try {
             known = applyStatus(*reply);
+            if (known)
+                m_unsaved.clear(); // a fresh read: edits a closed wizard left behind are not this run's to save
         } catch (const std::exception &e) {
             // Half read is not loaded: the wizard's saves would send defaults over the school's
             // stored steps.
@@ -328,6 +332,7 @@ QCoro::Task<bool> AccountingSetupController::saveStep(int step) {
             if (setupStepCompleted.get() < step)
                 setupStepCompleted.set(step);
             m_readBack.insert(step); // stored now: later saves of it are no longer defaults
+            m_unsaved.remove(step);
             ok = true;
             if (step == 4)
                 co_await takeSavedBankAccounts();
@@ -462,7 +467,16 @@ void AccountingSetupController::addBankAccount(const Json &record) {
     markStepEdited(4);
 }
 
-void AccountingSetupController::markStepEdited(int step) { m_edited.insert(step); }
+void AccountingSetupController::markStepEdited(int step) {
+    m_edited.insert(step);
+    m_unsaved.insert(step);
+}
+
+QList<int> AccountingSetupController::unsavedSteps() const {
+    QList<int> out(m_unsaved.begin(), m_unsaved.end());
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 bool AccountingSetupController::stepHasValues(int step) const {
     return m_readBack.contains(step) || m_edited.contains(step);

@@ -102,6 +102,8 @@ public:
     bool stepHasValues(int step) const;
     // The user changed a value of step n in this run.
     bool stepEdited(int step) const { return m_edited.contains(step); }
+    // The steps changed since their last confirmed save, in order.
+    QList<int> unsavedSteps() const;
 
 protected:
     void resetState() override;
@@ -112,4 +114,5 @@ private:
 
     QSet<int> m_readBack;
     QSet<int> m_edited;
+    QSet<int> m_unsaved; // edited since the step's last confirmed save
 };

@@ -403,7 +403,19 @@ QCoro::Task<> AccountingSetupWizard::_saveAndReturn() {
         showSnackBar(QStringLiteral("Please complete all required fields"), true);
         co_return;
     }
-    if (!stepNeedsSave(m_currentStep)) {
+    // Every step changed since its last save goes, the one shown among them: an edit left behind
+    // with Back or Edit is not dropped under "No changes to save".
+    QList<int> steps = m_controller ? m_controller->unsavedSteps() : QList<int>();
+    if (stepNeedsSave(m_currentStep) && !steps.contains(m_currentStep + 1))
+        steps << m_currentStep + 1;
+    std::sort(steps.begin(), steps.end());
+    for (int step : steps)
+        if (m_stepValidation.value(step - 1, true) == false) {
+            goToStep(step - 1); // a step left with a value its own check refuses: shown, not sent
+            showSnackBar(QStringLiteral("Please complete all required fields"), true);
+            co_return;
+        }
+    if (steps.isEmpty()) {
         AccountingUi::snack(QStringLiteral("No changes to save"), AccountingUi::kBlue);
         AppNavigation::back();
         co_return;
@@ -411,9 +423,14 @@ QCoro::Task<> AccountingSetupWizard::_saveAndReturn() {
     m_isSaving = true;
     rebuild();
     QPointer<AccountingSetupController> c = m_controller;
-    bool ok = false;
-    if (c)
-        ok = co_await c->saveStep(m_currentStep + 1);
+    bool ok = c != nullptr;
+    for (int step : steps) {
+        if (!ok || !c)
+            break;
+        ok = co_await c->saveStep(step);
+        if (!alive)
+            co_return;
+    }
     if (!alive)
         co_return;
     if (!ok) {
