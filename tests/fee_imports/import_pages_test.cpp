@@ -141,6 +141,38 @@ TEST_F(ImportPagesTest, BankStatementFromFileToMatchesWithoutRecordingAnything) 
         EXPECT_EQ(r.action, "fees_getFeeReport");
 }
 
+TEST_F(ImportPagesTest, MoneyGoingOutIsNeverMatchedToAnInvoice) {
+    using namespace import_pages_test_detail;
+    FeesBankImportPage page;
+    page.show();
+    picker->path = file("fnb.csv", kStatement);
+    await(page.pickFile());
+    waitIdle(page);
+    page.setPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
+    page.next();
+    page.setCreditsOnly(false); // the bank charge is listed and ticked too
+    page.setAllTicked(true);
+    backend.reply("fees_getFeeReport", ok(outstanding()));
+    page.next();
+    waitIdle(page);
+    ASSERT_EQ(page.step(), 3);
+    int debit = -1;
+    for (int i = 0; i < page.unmatched().size(); ++i)
+        if (page.unmatched()[i].transaction.amount.cents() < 0)
+            debit = i;
+    ASSERT_GE(debit, 0);
+    const int matched = page.matched().size();
+    page.showManualMatchDialog(false, debit);
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    QWidget *dialog = KitModal::openContents().last();
+    EXPECT_TRUE(dialog->findChild<QWidget *>("bankManualOnlyIncoming"));
+    dialog->findChild<QListWidget *>("bankManualResults")->setCurrentRow(0);
+    EXPECT_FALSE(dialog->findChild<QPushButton *>("bankManualMatchButton")->isEnabled());
+    KitModal::close(dialog);
+    page.matchManually(false, debit, 0);
+    EXPECT_EQ(page.matched().size(), matched);
+}
+
 TEST_F(ImportPagesTest, BankStatementLeftWhileTheInvoicesLoadTakesTheirLateFailureQuietly) {
     using namespace import_pages_test_detail;
     auto *page = new FeesBankImportPage();

@@ -552,6 +552,8 @@ void FeesBankImportPage::matchManually(bool fromMatched, int row, int invoice) {
     if (row < 0 || row >= from.size())
         return;
     BankMatchRow r = from[row];
+    if (r.transaction.amount.cents() <= 0)
+        return; // money going out pays no invoice
     r.invoice = invoice;
     r.transaction = m_matcher->matched(r.transaction, invoice, QStringLiteral("high"), QStringLiteral("manual"));
     if (fromMatched) {
@@ -614,7 +616,14 @@ void FeesBankImportPage::showManualMatchDialog(bool fromMatched, int row) {
     match->setObjectName(QStringLiteral("bankManualMatchButton"));
     match->setAccessibleName(QStringLiteral("Match"));
     match->setEnabled(false);
-    connect(results, &QListWidget::currentRowChanged, match, [match](int r) { match->setEnabled(r >= 0); });
+    // Only money coming in can pay an invoice: a debit (a refund, bank charges) is never matched.
+    const bool incoming = t.amount.cents() > 0;
+    if (!incoming) {
+        auto *note = ImportWizard::text(QStringLiteral("Only incoming payments can be matched"), 13, kGrey);
+        note->setObjectName(QStringLiteral("bankManualOnlyIncoming"));
+        col->insertWidget(col->count() - 2, note);
+    }
+    connect(results, &QListWidget::currentRowChanged, match, [match, incoming](int r) { match->setEnabled(incoming && r >= 0); });
     buttons->addWidget(cancel);
     buttons->addWidget(match);
     col->addLayout(buttons);
