@@ -386,6 +386,11 @@ TEST_F(AccountingPagesTest, LedgerPagingSumsAndArguments) {
     // A drill-down account that is not a whole number leaves all accounts.
     GLTransactionsPage all(js(R"({"account_id":"12a"})"));
     EXPECT_EQ(all.accountId(), std::nullopt);
+    // One the chart does not list is still named in the drop-down, never "All Accounts".
+    GLTransactionsPage unlisted(js(R"({"account_id":999,"account_name":"Retained Income"})"));
+    unlisted.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getGLTransactions") > 3 && !unlisted.isLoading(); }));
+    EXPECT_EQ(find<QComboBox>(&unlisted, "glAccount")->currentText(), "Retained Income");
 }
 
 TEST_F(AccountingPagesTest, TheLedgerSpinnerWaitsForTheNewestLoad) {

@@ -48,6 +48,10 @@ GLTransactionsPage::GLTransactionsPage(const Json &arguments, QWidget *parent) :
     m_controller = &sharedAccountingController<AccountingController>();
     const auto args = AccountingValues::ledgerArgs(arguments, Clock::now());
     m_accountId = args.accountId;
+    // Named for the drop-down when the chart does not list the account (a header account, or a
+    // chart that did not load): it never reads "All Accounts" over one account's lines.
+    if (const Json &name = TypeUtil::field(arguments, "account_name"); name.is_string())
+        m_accountName = QString::fromStdString(name.get<std::string>()).trimmed();
     m_from = args.fromDate;
     m_to = args.toDate;
 
@@ -298,8 +302,14 @@ void GLTransactionsPage::rebuild() {
         m_account->addItem(m_account->fontMetrics().elidedText(label, Qt::ElideRight, 280), QVariant(*id));
         m_account->setItemData(m_account->count() - 1, KitText::plainToolTip(label), Qt::ToolTipRole);
     }
-    const int at = m_accountId ? m_account->findData(QVariant(*m_accountId)) : 0;
-    m_account->setCurrentIndex(at < 0 ? 0 : at);
+    int at = m_accountId ? m_account->findData(QVariant(*m_accountId)) : 0;
+    if (at < 0) {
+        const QString label = m_accountName.isEmpty() ? QStringLiteral("Account ") + QString::number(*m_accountId) : m_accountName;
+        m_account->addItem(m_account->fontMetrics().elidedText(label, Qt::ElideRight, 280), QVariant(*m_accountId));
+        m_account->setItemData(m_account->count() - 1, KitText::plainToolTip(label), Qt::ToolTipRole);
+        at = m_account->count() - 1;
+    }
+    m_account->setCurrentIndex(at);
     AccountingUi::showDate(m_fromButton, m_from.isValid() ? std::optional<QDate>(m_from.date()) : std::nullopt);
     AccountingUi::showDate(m_toButton, m_to.isValid() ? std::optional<QDate>(m_to.date()) : std::nullopt);
 

@@ -53,6 +53,7 @@ private:
 
     QPointer<AccountingController> m_controller;
     std::optional<qint64> m_accountId;
+    QString m_accountName; // as the drill-down named it
     QDateTime m_from, m_to;
     int m_page = 0;
     int m_pageSize = 50;
