@@ -151,6 +151,13 @@ TEST_F(AccountingPagesTest, JournalEntriesCountsAndFilter) {
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
     EXPECT_EQ(page.table()->model()->rowCount(), 1);
     EXPECT_EQ(page.statusFilter(), std::optional<QString>(QStringLiteral("posted")));
+    // A status without entries keeps the chips (the way back) and says so, not "no entries at all".
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[]})"));
+    page.setStatusFilter(QStringLiteral("reversed"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getJournalEntries") == 5 && !page.isLoading(); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return find<QLabel>(&page, "journalNoneForFilter") != nullptr; }));
+    EXPECT_EQ(find<QLabel>(&page, "journalNoneForFilter")->text(), "No reversed entries");
+    EXPECT_TRUE(find<QWidget>(&page, "chipAll"));
 }
 
 // The row actions are plain cells of the list ("View"; "Post" for drafts), pressed by a click or

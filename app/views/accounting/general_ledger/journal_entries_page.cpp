@@ -204,7 +204,7 @@ void JournalEntriesPage::rebuild() {
     m_contentLayout->addWidget(header);
 
     const Json entries = m_controller->journalEntries.get();
-    if (entries.empty()) {
+    if (entries.empty() && !m_filter) {
         m_table->hide();
         m_contentLayout->addWidget(buildEmptyState());
         m_contentLayout->addStretch();
@@ -212,6 +212,16 @@ void JournalEntriesPage::rebuild() {
     }
     m_contentLayout->addWidget(buildCounts(entries));
     m_contentLayout->addWidget(buildChips());
+    if (entries.empty()) {
+        // A status with no entries: the chips stay to go back, and the school is not told it has
+        // no entries at all.
+        m_table->hide();
+        auto *none = AccountingUi::text(QStringLiteral("No ") + *m_filter + QStringLiteral(" entries"), 14, 400, QColor(0xFF757575));
+        none->setObjectName(QStringLiteral("journalNoneForFilter"));
+        m_contentLayout->addWidget(none, 0, Qt::AlignHCenter);
+        m_contentLayout->addStretch();
+        return;
+    }
 
     m_model->removeRows(0, m_model->rowCount());
     QFont mono(QStringLiteral("monospace"));
