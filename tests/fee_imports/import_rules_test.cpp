@@ -90,6 +90,21 @@ TEST(BankStatementRead, ReadsRowsAndNamesEveryRowItLeavesOut) {
                                        "Row 8: it has 2 of the 5 columns of the header row."}));
 }
 
+TEST(BankStatementRead, ADirectionColumnBesideOneAmountGivesItsSign) {
+    const BankStatement s = statement("Date,Description,Amount,Dr/Cr\n"
+                                      "2026-01-05,FEE PAYMENT OAK,1500.00,CR\n"
+                                      "2026-01-06,REFUND OAK INV-2026-001,1500.00,DR\n"
+                                      "2026-01-07,BANK CHARGES,-35.50,\n"
+                                      "2026-01-08,EFT IN,20.00,EFT\n");
+    ASSERT_TRUE(s.ok()) << s.error.toStdString();
+    ASSERT_EQ(s.lines.size(), 4);
+    EXPECT_EQ(s.lines[0].transaction().amount, Money::fromCents(150000));
+    EXPECT_EQ(s.lines[1].transaction().amount, Money::fromCents(-150000));
+    EXPECT_EQ(s.lines[1].transaction().transactionType, "debit");
+    EXPECT_EQ(s.lines[2].transaction().amount, Money::fromCents(-3550));
+    EXPECT_EQ(s.lines[3].transaction().amount, Money::fromCents(2000));
+}
+
 TEST(BankStatementRead, LinesKeepTheirTextsInCopiesOfTheStatement) {
     // A line's texts are views of the statement's text: a copy must keep them after the original goes.
     for (const bool workbook : {false, true}) {

@@ -53,6 +53,9 @@ StatementColumns columnsOf(const QStringList &row) {
             take(c.credit);
         else if (oneOf(h, {"bank", "bank name"}))
             take(c.bank);
+        else if (oneOf(h, {"dr cr", "cr dr", "debit credit", "credit debit", "c d", "d c", "dc", "cd", "type", "transaction type",
+                           "direction"}))
+            take(c.direction);
     }
     return c;
 }
@@ -92,6 +95,15 @@ bool readLine(const TableRow &row, int r, const StatementColumns &c, StatementLi
             return false;
         }
         line.amount = a.amount;
+        // Exports that write every amount as positive give the direction apart: a refund paid out
+        // must not read as a payment in. Other words in a "Type" column ("EFT") leave the sign.
+        if (c.direction >= 0) {
+            const QString dir = row.cell(c.direction).toString().toLower();
+            if (dir == QLatin1String("d") || dir == QLatin1String("dr") || dir == QLatin1String("db") || dir == QLatin1String("debit"))
+                line.amount = line.amount.isNegative() ? line.amount : -line.amount;
+            else if (dir == QLatin1String("c") || dir == QLatin1String("cr") || dir == QLatin1String("credit"))
+                line.amount = line.amount.isNegative() ? -line.amount : line.amount;
+        }
     } else {
         const QStringView creditText = row.cell(c.credit);
         const QStringView debitText = row.cell(c.debit);

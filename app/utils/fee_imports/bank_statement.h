@@ -24,6 +24,7 @@ struct StatementColumns {
     int debit = -1;
     int credit = -1;
     int bank = -1;
+    int direction = -1; // "Dr/Cr", "Type": beside one amount column, "D"/"DR"/"Debit" is money out
     bool found() const { return headerRow >= 0; }
 };
 
