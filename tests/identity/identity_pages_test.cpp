@@ -696,6 +696,21 @@ TEST_F(IdentityPagesTest, TeachersListEndsOnAnEmptyOrFailedFurtherPage) {
     }
 }
 
+TEST_F(IdentityPagesTest, AVerifiedUsersMenusAreHisNotARoleLeftChosen) {
+    selectSchool("1");
+    RolesModel teacher;
+    teacher.RolDesc = QStringLiteral("Teacher");
+    channels->selectedRole.set(teacher); // left by a role picker on another page
+    backend.reply("getAllUsers", Json{{"success", true}, {"data", Json::array({Json{{"ID", "1007"}, {"Name", "Jane"}, {"Surname", "Mokoena"}}})}});
+    auto *page = open<AllVerifiedUsers>("/allVerifiedUsers");
+    ASSERT_TRUE(page);
+    QAbstractButton *assign = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (assign = page->findChild<QAbstractButton *>("verifiedUserOpen")) != nullptr; }));
+    assign->click();
+    EXPECT_TRUE(channels->selectedRole.get().RolDesc.isEmpty());
+    EXPECT_EQ(channels->selectedUser.get().id, "1007");
+}
+
 TEST_F(IdentityPagesTest, AdminPortalAsksForTheListsToReload) {
     Di::put<MiscellaneousController>();
     auto *page = open<AdminPortalAuth>("/adminPortal");

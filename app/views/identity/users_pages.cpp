@@ -86,8 +86,12 @@ Json record(const QVariantList &records, int i) { return parseJson(records.value
 QWidget *userCard(int index, const QVariantList &records) {
     const UserModel u = UserModel::fromJson(record(records, index));
     auto *open = IdentityUi::button(QStringLiteral("Assign Menus"), 0xFF4CAF50, QStringLiteral("verifiedUserOpen"), [u] {
-        if (auto *c = Di::tryFind<ChannelController>())
+        if (auto *c = Di::tryFind<ChannelController>()) {
+            // A role left chosen by a role picker would turn the grant into one for every user of
+            // that role: this user's menus are this user's.
+            c->selectedRole.set(RolesModel{});
             c->selectedUser.set(u);
+        }
         AppNavigation::toNamed(QStringLiteral("/menuAssign"));
     });
     return card({{QStringLiteral("Name"), joined(u.name, u.surname)}, {QStringLiteral("Email"), u.email}}, open,
