@@ -169,7 +169,12 @@ TEST_F(ChannelMembershipTest, JoiningEntersTheSchoolOrOpensThePickerAndRefusalIs
 TEST_F(ChannelMembershipTest, GuestJoinTakesTheGivenNameAndJoiningNeedsAUser) {
     auto &channels = start();
     backend.reply("addChannel", Json{{"success", true}});
-    await(channels.addJoinChannel("911", "Valley College"));
+    backend.delay("addChannel", 150);
+    QCoro::Task<> first = channels.addJoinChannel("911", "Valley College");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addChannel") == 1; }));
+    await(channels.addJoinChannel("911", "Valley College")); // Join pressed again meanwhile
+    await(std::move(first));
+    EXPECT_EQ(backend.count("addChannel"), 1);
     EXPECT_EQ(channels.selectedChannel.get().SchoolName, "Valley College");
     EXPECT_EQ(channels.selectedChannel.get().roleDesc, "Guest");
     EXPECT_EQ(channels.sSelectedChannels().ChannelID, "911");

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -227,4 +228,5 @@ private:
     quint64 m_menuAsked = 0;     // calls of fetchMenu and sign-outs so far
     quint64 m_signOuts = 0;      // calls of forgetUserLists so far
     QString m_listsUser;         // whose schools userChannels and joinChannels hold ("" for none)
+    QSet<QString> m_joining;     // schools whose join is out
 };
