@@ -497,6 +497,23 @@ TEST_F(ChannelDirectoryTest, MenuCatalogueAsksForTheChosenRoleOrTheChosenUser) {
     EXPECT_EQ(channels.allMenus.get().size(), 1);
 }
 
+TEST_F(ChannelDirectoryTest, AMenuCatalogueAnsweredAfterASchoolSwitchIsNotTheNewSchools) {
+    auto &channels = startAt("501");
+    backend.reply("getAllMenus", Json{{"success", true}, {"data", Json::array({Json{{"ID", "1"}, {"Naam", "Home"}}})}});
+    backend.delay("getAllMenus", 200);
+    RolesModel role;
+    role.RoleID = "3";
+    channels.selectedRole.set(role);
+    QCoro::Task<> asked = channels.fetchAllMenu(true);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllMenus") == 1; }));
+    ChannelsModel other = channels.selectedChannel.get();
+    other.ChannelID = QStringLiteral("502");
+    channels.selectedChannel.set(other);
+    await(std::move(asked));
+    EXPECT_TRUE(channels.allAdminPortalMenus.get().isEmpty());
+    EXPECT_NE(channels.adminPortalMenusLoad.get(), ChannelController::MenuLoad::Loaded);
+}
+
 TEST_F(ChannelDirectoryTest, ARefusedMenuCatalogueIsAFailedLoadNotAnEmptyOne) {
     auto &c = startAt("501");
     struct Case {

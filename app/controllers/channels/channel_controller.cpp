@@ -967,7 +967,13 @@ QCoro::Task<> ChannelController::fetchAllMenu(bool forAdminPortal) {
             params["UserPerms"] = role.RoleID;
             params["UID"] = "0";
         }
-        assignee = params["UserPerms"].get<QString>() + QLatin1Char('/') + params["UID"].get<QString>();
+        // Whose grants, at which school, in which session: a reply for the school left (or the user
+        // signed out) is not the catalogue of the next.
+        const auto askedNow = [this](const QString &who) {
+            return selectedChannel.get().ChannelID + QLatin1Char('/') + QString::number(m_signOuts) + QLatin1Char('/') + who;
+        };
+        const QString who = params["UserPerms"].get<QString>() + QLatin1Char('/') + params["UID"].get<QString>();
+        assignee = askedNow(who);
         if (assignee != m_menusAskedFor)
             (forAdminPortal ? allMenusLoad : adminPortalMenusLoad).set(MenuLoad::Idle);
         m_menusAskedFor = assignee;
@@ -977,6 +983,10 @@ QCoro::Task<> ChannelController::fetchAllMenu(bool forAdminPortal) {
             co_return;
         if (assignee != m_menusAskedFor)
             co_return; // another role or user was chosen meanwhile: this one's grants must not be marked for them
+        if (askedNow(who) != assignee) {
+            load.set(MenuLoad::Idle); // the school was left or the user signed out: not the next one's catalogue
+            co_return;
+        }
         const QList<MenuModel> list = r.value_or(QList<MenuModel>{});
         if (forAdminPortal)
             allAdminPortalMenus.set(list);

@@ -218,7 +218,7 @@ private:
     QMap<int, SwitchStep> m_switchSteps;
     QPointer<QObject> m_parentCheckOwner;
     ParentDetailsCheck m_parentCheck;
-    QString m_menusAskedFor;    // "UserPerms/UID" of the newest fetchAllMenu call
+    QString m_menusAskedFor;    // "school/session/UserPerms/UID" of the newest fetchAllMenu call
     quint64 m_learnersAsked = 0; // calls of getLearnersList so far
     quint64 m_directoryClears = 0; // calls of clearDirectory so far: a look-up asked before one is dropped
     QHash<QString, qint64> m_searchesSwept; // key prefix -> when dropStaleSearches last looked
