@@ -1,5 +1,6 @@
 // The menu's rules (who opens what, glyphs, columns), the home tabs per role, the panel
 // visibility rules with their hour-long cache and the recent-actions list.
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "channels/channels_fixture.h"
@@ -163,6 +164,26 @@ TEST_F(PanelConfigTest, RulesHideOnlyWhereTheySay) {
     const QList<PanelConfigController::Item> items{{"PayFees", "Pay Fees"}, {"Marks", "Marks"}};
     EXPECT_EQ(c.filterItems(1, {{"ChatMessages", "Chat"}}).size(), 1);
     EXPECT_EQ(c.filterItems(3, items), QList<PanelConfigController::Item>({{"Marks", "Marks"}}));
+}
+
+// A school set directly (a sign-in, a restart) has its rules too, and the next school never
+// takes the last one's: Pay Fees hidden at 501 is shown at 502, which hides nothing.
+TEST_F(PanelConfigTest, EverySchoolChosenBringsItsOwnRules) {
+    backend.replyWith("getPanelConfig", [](const StandInRequest &r) {
+        const Json list = r.field("SID") == "501" ? Json::array({Json{{"role_id", 3}, {"item_type", "PayFees"}, {"is_visible", "0"}}})
+                                                  : Json::array();
+        return StandInReply::json(Json{{"success", true}, {"config", list}});
+    });
+    auto &channels = start();
+    auto &c = Di::putPermanent<PanelConfigController>();
+    channels.selectedChannel.set(ChannelsModel::fromJson(school("501", "3")));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isItemVisible(3, "PayFees"); }));
+    channels.selectedChannel.set(ChannelsModel::fromJson(school("502", "3")));
+    EXPECT_TRUE(c.isItemVisible(3, "PayFees")); // the last school's rule went at once
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getPanelConfig") == 2; }));
+    QTest::qWait(30);
+    EXPECT_TRUE(c.isItemVisible(3, "PayFees"));
+    EXPECT_EQ(c.currentSid, "502");
 }
 
 TEST_F(PanelConfigTest, CacheServesFiftyNineMinutesAndRefetchesAtSixty) {

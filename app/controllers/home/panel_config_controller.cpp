@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "controllers/channels/channel_controller.h"
+#include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/di.h"
@@ -13,6 +14,22 @@
 #include "utils/type_util.h"
 
 void PanelConfigController::onInit() {
+    // However the school is chosen (a sign-in or a restart sets it directly, without the switch
+    // steps), the rules are that school's: the last one's go, and a held school's are loaded.
+    const auto loadSelected = [] {
+        auto *self = Di::tryFind<PanelConfigController>();
+        auto *channels = Di::tryFind<ChannelController>();
+        if (!self || !channels)
+            return;
+        const QString sid = channels->selectedChannel.get().ChannelID;
+        if (!sid.isEmpty())
+            fireAndForget(self->loadConfig(sid), QStringLiteral("panel rules"));
+    };
+    ChannelController::onSchoolChanged(this, [this, loadSelected] {
+        clearConfig();
+        loadSelected();
+    });
+    loadSelected();
     // A school switch drops the previous school's rules and loads the new school's.
     if (auto *channels = Di::tryFind<ChannelController>())
         channels->setSchoolSwitchStep(ChannelController::SchoolSwitchStep::PanelConfig, this,

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "controllers/home/panel_config_controller.h"
 #include "controllers/channels/channel_controller.h"
 #include "controllers/home/home_panel_items.h"
 #include "controllers/home/miscellaneous_controller.h"
@@ -76,6 +77,8 @@ LearnersPanel::LearnersPanel(QWidget *parent) : QWidget(parent) {
     rebuildDisplayItems();
     if (auto *channels = Di::tryFind<ChannelController>())
         connect(&channels->selectedChannel, &Notifier::changed, this, &LearnersPanel::rebuildDisplayItems);
+    if (auto *rules = Di::tryFind<PanelConfigController>()) // the school's rules may come after the panel
+        connect(&rules->configList, &Notifier::changed, this, &LearnersPanel::rebuildDisplayItems);
     if (auto *users = Di::tryFind<UserController>())
         connect(&users->learnerRecord, &Notifier::changed, this, &LearnersPanel::rebuildCard);
     if (auto *m = misc())

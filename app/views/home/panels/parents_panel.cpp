@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "controllers/home/panel_config_controller.h"
 #include "controllers/channels/channel_controller.h"
 #include "controllers/home/home_panel_items.h"
 #include "controllers/home/miscellaneous_controller.h"
@@ -163,6 +164,8 @@ ParentsPanel::ParentsPanel(QWidget *parent) : QWidget(parent) {
         connect(&parents->parentRecord, &Notifier::changed, this, &ParentsPanel::rebuildChildren);
     if (auto *channels = Di::tryFind<ChannelController>())
         connect(&channels->selectedChannel, &Notifier::changed, this, &ParentsPanel::onTypeChange);
+    if (auto *rules = Di::tryFind<PanelConfigController>()) // the school's rules may come after the panel
+        connect(&rules->configList, &Notifier::changed, this, &ParentsPanel::onTypeChange);
     if (auto *m = misc())
         connect(&m->selectedMenuItem, &Notifier::changed, this, &ParentsPanel::redrawSelection);
     rebuildChildren();

@@ -346,6 +346,8 @@ TeachersPanel::TeachersPanel(QWidget *parent) : QWidget(parent) {
         });
     if (auto *channels = Di::tryFind<ChannelController>())
         connect(&channels->selectedChannel, &Notifier::changed, this, &TeachersPanel::rebuildGrid);
+    if (auto *rules = Di::tryFind<PanelConfigController>()) // the school's rules may come after the panel
+        connect(&rules->configList, &Notifier::changed, this, &TeachersPanel::rebuildGrid);
     connect(&PresenceController::ensure(), &Notifier::changed, this, &TeachersPanel::rebuildDetails);
     QPointer<TeachersPanel> self(this);
     Clock::singleShot(0, this, [self] {
