@@ -118,6 +118,14 @@ TEST_F(HomeScreensTest, AdministratorHomeShowsPanelPollsAndMenuTilesAndSettlesOn
     EXPECT_EQ(menu->tileLabels(), QStringList({"Elections", "Help", "Assessments", "My Classes"}));
 }
 
+// A name from the server with "&" shows as written and makes no Alt shortcut that would press it.
+TEST_F(HomeScreensTest, MenuNamesWithAnAmpersandShowAsWritten) {
+    MenuCard card(QStringLiteral("Fees & Payments"), QColor(Qt::white), [] {});
+    EXPECT_EQ(card.text(), "Fees && Payments");
+    EXPECT_TRUE(QKeySequence::mnemonic(card.text()).isEmpty());
+    EXPECT_EQ(card.accessibleName(), "Fees & Payments");
+}
+
 TEST_F(HomeScreensTest, RolePanelRecordLoadsWithTheScreen) {
     Di::put<ParentsController>();
     for (const auto &[role, action] : {std::pair{"3", "getParentDetailsWithMedical"}, std::pair{"2", "getTeacherDetails"},

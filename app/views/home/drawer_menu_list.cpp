@@ -12,6 +12,7 @@
 #include "views/home/menu_options.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/kit_keyboard.h"
 
 DrawerMenuList::DrawerMenuList(QWidget *parent) : QWidget(parent), m_list(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("drawerMenuList"));
@@ -47,7 +48,7 @@ void DrawerMenuList::rebuild() {
         row->setAutoRaise(true);
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         row->setMinimumHeight(44);
-        row->setText(entry.Naam);
+        row->setText(KitKeyboard::shownAsWritten(entry.Naam)); // "Sport & Culture" as written, no Alt shortcut
         row->setAccessibleName(entry.Naam);
         row->setFocusPolicy(Qt::StrongFocus);
         // An entry without sub-entries shows the linear-scale icon, one with sub-entries the menu icon.

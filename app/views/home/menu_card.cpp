@@ -1,10 +1,11 @@
 #include "menu_card.h"
 
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
 
 MenuCard::MenuCard(const QString &title, QColor color, std::function<void()> onTap, bool trailingCheck,
                    std::optional<QMargins> margin, QWidget *parent)
-    : QPushButton(title, parent), m_color(color), m_margin(margin.value_or(QMargins(100, 0, 0, 0))) {
+    : QPushButton(KitKeyboard::shownAsWritten(title), parent), m_color(color), m_margin(margin.value_or(QMargins(100, 0, 0, 0))) {
     setObjectName(QStringLiteral("menuCard"));
     setAccessibleName(title);
     setFixedHeight(65);

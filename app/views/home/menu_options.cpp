@@ -33,6 +33,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/kit_keyboard.h"
 
 namespace menu_options_detail {
 const PageRegistry::Add allPage(QStringLiteral("/MenuOptionsIcons"), [](const RouteCtx &) {
@@ -336,7 +337,7 @@ void MenuOptions::rebuild() {
         header->setCheckable(true);
         header->setChecked(true);
         header->setAutoRaise(true);
-        header->setText(title);
+        header->setText(KitKeyboard::shownAsWritten(title));
         header->setIcon(MaterialIcons::icon(MaterialIcons::folder, colors.icon, 20));
         header->setStyleSheet(QStringLiteral("QToolButton { font-weight: bold; padding: 6px; border: none; }"));
         header->setAccessibleName(title);
