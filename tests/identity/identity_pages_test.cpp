@@ -153,8 +153,15 @@ TEST_F(IdentityPagesTest, ReviewPageEmptiesOldRequestsLoadsTheChosenRoleAndAppro
 
     backend.clearRequests();
     backend.reply("requestRoleApprove", Json{{"success", true}, {"data", Json::object()}});
+    backend.delay("requestRoleApprove", 150);
     page->pendingList()->findChild<KButton *>("approveRole")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestRoleApprove") == 1; }));
+    // Approve again, or Decline, on the same card while the approval is out: nothing more is sent.
+    await(users->requestRoleApprove(QStringLiteral("71"), QStringLiteral("2")));
+    await(users->requestRoleDelete(QStringLiteral("71"), QStringLiteral("2")));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestRoleExisting") == 1; }));
+    EXPECT_EQ(backend.count("requestRoleApprove"), 1);
+    EXPECT_EQ(backend.count("requestRoleDelete"), 0);
     EXPECT_EQ(backend.last("requestRoleApprove")->field("uPermissionID"), "71");
     const auto reload = backend.last("requestRoleExisting");
     EXPECT_EQ(reload->field("pageIndex"), "0");

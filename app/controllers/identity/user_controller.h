@@ -5,6 +5,7 @@
 // Registered permanently at start-up; found with Di::find<UserController>().
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -183,4 +184,6 @@ private:
     quint64 m_learnerAsked = 0;      // calls of getLearnerDetails so far, and sign-outs
     quint64 m_sessionsEnded = 0;     // calls of clearLoginData so far: work of a session stops when it ends
     quint64 m_signInsStarted = 0;    // sign-ins started so far: only the newest may store or end a session
+    QSet<QString> m_roleDecisions;   // role requests whose approval or removal is out
+    struct RoleDecision;
 };
