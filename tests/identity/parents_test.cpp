@@ -193,11 +193,15 @@ TEST_F(ParentsTest, AnotherSchoolStartsWithoutTheLastSchoolsRecordAndItsLateRepl
     // School 501's reload and a confirmed save there, both answered after the switch.
     backend.delay("getParentDetailsWithMedical", 200);
     backend.delay("updateParentDetails", 200);
+    backend.delay("parentSelfUpdate", 200);
     backend.reply("updateParentDetails", Json{{"success", true}, {"desc", "Saved"}});
+    backend.reply("parentSelfUpdate", Json{{"success", true}, {"desc", "ok"}});
     auto late = parents->fetchParentDetails();
     auto save = parents->updateParentDetails("Prof", "p@x.co.za", "Pieter", "Botha", "0821234567");
+    auto selfSave = parents->parentSelfUpdate("0831234567", "p@x.co.za", "", "Pieter", "Botha", "Prof");
     ASSERT_TRUE(testutil::waitUntil([this] {
-        return backend.count("getParentDetailsWithMedical") == 2 && backend.count("updateParentDetails") == 1;
+        return backend.count("getParentDetailsWithMedical") == 2 && backend.count("updateParentDetails") == 1 &&
+               backend.count("parentSelfUpdate") == 1;
     }));
     Json next = channel("502", "3");
     next["linkToUser"] = "3002";
@@ -210,7 +214,9 @@ TEST_F(ParentsTest, AnotherSchoolStartsWithoutTheLastSchoolsRecordAndItsLateRepl
     nothingOfSchool501();
     await(std::move(late));
     EXPECT_TRUE(await(std::move(save)));
+    EXPECT_TRUE(await(std::move(selfSave)));
     nothingOfSchool501();
+    EXPECT_EQ(parents->parentRecord.get().name, ""); // the self-update went into neither school's record
     EXPECT_EQ(backend.count("getParentDetailsWithMedical"), 2); // no reload of 501's record after the save
 
     // School 502's own load is refused: the record stays empty.

@@ -192,12 +192,17 @@ QCoro::Task<bool> ParentsController::parentSelfUpdate(QString cell, QString emai
         if (!idNum.isEmpty())
             params["idNum"] = idNum;
         const quint64 session = m_session;
+        const QString whose = schoolId();
         const Json result = co_await ParentsService::parentSelfUpdate(std::move(params));
         if (!alive || session != m_session)
             co_return false; // signed out meanwhile: the record is no longer this parent's
         Console::line(QStringLiteral("ParentsController: parentSelfUpdate result: ") + dumpJsonText(result));
         const Json &success = TypeUtil::field(result, "success");
         if (success.is_boolean() && success.get<bool>()) {
+            // Saved. The held record takes the change only while it is still this school's: after
+            // a switch it is the next school's (empty until it loads).
+            if (whose != schoolId())
+                co_return true;
             parentRecord.mutate([&](ParentsDetailsModel &r) {
                 r.title = title;
                 r.email = email;
