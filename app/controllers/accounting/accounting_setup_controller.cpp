@@ -428,6 +428,7 @@ QCoro::Task<> AccountingSetupController::loadBankAccounts() {
         // Only a list the backend gave gets here (a failed or refused load raises): the school's own.
         setupBankAccounts.set(AccountingReplies::rows(list));
         m_readBack.insert(4);
+        ++m_bankListsTaken;
     } catch (const std::exception &e) {
         if (!alive || forgets != schoolForgets())
             co_return;
@@ -442,17 +443,10 @@ QCoro::Task<> AccountingSetupController::loadBankAccounts() {
 QCoro::Task<> AccountingSetupController::takeSavedBankAccounts() {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
-    try {
-        const Json list = co_await AccountingService::instance().getBankAccounts();
-        if (!alive || forgets != schoolForgets())
-            co_return;
-        setupBankAccounts.set(AccountingReplies::rows(list));
-        co_return;
-    } catch (const std::exception &e) {
-        if (!alive || forgets != schoolForgets())
-            co_return;
-        Console::line(QStringLiteral("AccountingSetupController: Error loading bank accounts: ") + AccountingReplies::errorText(e));
-    }
+    const quint64 taken = m_bankListsTaken;
+    co_await loadBankAccounts();
+    if (!alive || forgets != schoolForgets() || taken != m_bankListsTaken)
+        co_return; // the backend's list now stands, or the school was left
     setupBankAccounts.mutate([](Json &list) {
         Json kept = Json::array();
         for (const Json &a : list)

@@ -115,4 +115,5 @@ private:
     QSet<int> m_readBack;
     QSet<int> m_edited;
     QSet<int> m_unsaved; // edited since the step's last confirmed save
+    quint64 m_bankListsTaken = 0; // bank account lists the backend gave so far
 };

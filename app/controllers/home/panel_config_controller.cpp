@@ -30,14 +30,14 @@ void PanelConfigController::onInit() {
         loadSelected();
     });
     loadSelected();
-    // A school switch drops the previous school's rules and loads the new school's.
+    // A school switch waits for the new school's rules (the change of school above has already
+    // dropped the last one's and asked for them; a read out for it is not asked for again).
     if (auto *channels = Di::tryFind<ChannelController>())
         channels->setSchoolSwitchStep(ChannelController::SchoolSwitchStep::PanelConfig, this,
                                       [](ChannelsModel school) -> QCoro::Task<> {
                                           auto *self = Di::tryFind<PanelConfigController>();
                                           if (!self)
                                               co_return;
-                                          self->clearConfig();
                                           const QString sid = school.ChannelID.isNull() ? QStringLiteral("") : school.ChannelID;
                                           co_await self->loadConfig(sid);
                                       });
@@ -53,8 +53,8 @@ bool PanelConfigController::isFresh(const QString &timeText) {
 
 QCoro::Task<> PanelConfigController::loadConfig(QString sid) {
     QPointer alive(this);
-    if (sid == currentSid && !configList.get().isEmpty())
-        co_return;
+    if (sid == currentSid && (!configList.get().isEmpty() || m_fetchingSid == sid))
+        co_return; // held, or being read now
     try {
         currentSid = sid;
         KvStore &store = KvStore::instance();
@@ -71,9 +71,12 @@ QCoro::Task<> PanelConfigController::loadConfig(QString sid) {
         }
         bool isNumber = false;
         const int n = sid.toInt(&isNumber);
+        m_fetchingSid = sid;
         const QList<Json> rules = co_await PanelConfigService::fetchPanelConfig(isNumber ? std::optional<int>(n) : std::nullopt);
         if (!alive)
             co_return;
+        if (m_fetchingSid == sid)
+            m_fetchingSid.clear();
         // Another school chosen meanwhile shows its own rules; these are still kept for this one.
         if (sid == currentSid)
             configList.set(rules);
@@ -83,6 +86,8 @@ QCoro::Task<> PanelConfigController::loadConfig(QString sid) {
         store.setValue(cacheKey(sid), list);
         store.setString(cacheKey(sid) + QStringLiteral("_time"), Clock::now().toString(Qt::ISODateWithMs));
     } catch (const std::exception &e) {
+        if (alive && m_fetchingSid == sid)
+            m_fetchingSid.clear();
         Console::line(QStringLiteral("❌ loadConfig error: ") + QString::fromUtf8(e.what()));
     }
 }
@@ -93,6 +98,7 @@ void PanelConfigController::clearConfig() {
     }
     configList.set({});
     currentSid = QString();
+    m_fetchingSid.clear();
 }
 
 bool PanelConfigController::isItemVisible(int roleId, const QString &item) const {

@@ -29,4 +29,7 @@ public:
     static QString cacheKey(const QString &sid) { return QStringLiteral("panel_config_") + sid; }
     // Fresh while fewer than 60 whole minutes have passed (a time ahead of now is fresh).
     static bool isFresh(const QString &timeText);
+
+private:
+    QString m_fetchingSid; // the school whose rules are being read now
 };
