@@ -1,8 +1,10 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/keys_in_flight.h"
 #include "core/rx.h"
 #include "test_util.h"
 
@@ -74,4 +76,36 @@ TEST(Clock, SingleShotGoesWithItsContext) {
     Clock::advance(100);
     EXPECT_EQ(calls, 1);
     Clock::reset();
+}
+
+TEST(KeysInFlight, OneWritePerKeyEndedOnEveryWayOut) {
+    KeysInFlight<qint64> lines;
+    {
+        const auto first = lines.start(7);
+        ASSERT_TRUE(first);
+        EXPECT_FALSE(lines.start(7)); // pressed again while its write is out
+        const auto other = lines.start(8); // another line goes ahead
+        EXPECT_TRUE(other);
+    }
+    EXPECT_TRUE(lines.empty());
+
+    // A coroutine that throws after its first wait gives its key back too.
+    const auto failing = [](KeysInFlight<qint64> *keys) -> QCoro::Task<> {
+        const auto run = keys->start(7);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        throw std::runtime_error("refused");
+    };
+    EXPECT_THROW(testutil::await(failing(&lines)), std::runtime_error);
+    EXPECT_FALSE(lines.contains(7));
+
+    // A run may outlive the object that started it; a moved run holds the key once.
+    std::optional<KeysInFlight<QString>::Run> kept;
+    {
+        KeysInFlight<QString> gone;
+        auto run = gone.start(QStringLiteral("s1"));
+        kept.emplace(std::move(*run));
+        run.reset();
+        EXPECT_TRUE(gone.contains(QStringLiteral("s1")));
+    }
+    kept.reset();
 }

@@ -795,17 +795,9 @@ QCoro::Task<> ChannelController::addJoinChannel(QString schoolId, QString school
         co_return;
     }
     // Join pressed again while this school's join runs: it is sent once.
-    if (m_joining.contains(schoolId))
+    const auto joining = m_joining.start(schoolId);
+    if (!joining)
         co_return;
-    m_joining.insert(schoolId);
-    struct Joined {
-        QPointer<ChannelController> controller;
-        QString school;
-        ~Joined() {
-            if (controller)
-                controller->m_joining.remove(school);
-        }
-    } joining{alive, schoolId};
     channel_controller_detail::chanSetLoading(true);
     // Signed out while joining: the school is neither entered nor announced for the next user.
     const quint64 signOuts = m_signOuts;

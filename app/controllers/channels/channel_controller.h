@@ -6,7 +6,6 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -14,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/controller.h"
+#include "core/keys_in_flight.h"
 #include "core/json.h"
 #include "core/rx.h"
 #include "models/channels/channel_info_model.h"
@@ -228,5 +228,5 @@ private:
     quint64 m_menuAsked = 0;     // calls of fetchMenu and sign-outs so far
     quint64 m_signOuts = 0;      // calls of forgetUserLists so far
     QString m_listsUser;         // whose schools userChannels and joinChannels hold ("" for none)
-    QSet<QString> m_joining;     // schools whose join is out
+    KeysInFlight<QString> m_joining; // schools whose join is out
 };

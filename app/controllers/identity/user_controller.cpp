@@ -842,23 +842,11 @@ QCoro::Task<QList<RolesModel>> UserController::requestRoleExisting(int pageSize,
     }
 }
 
-// One decision per request at a time: Approve then Decline (or a double press) on one card before
-// the list reloads sent both, and the backend's order decided the user's role.
-struct UserController::RoleDecision {
-    QPointer<UserController> controller;
-    QString id;
-    ~RoleDecision() {
-        if (controller)
-            controller->m_roleDecisions.remove(id);
-    }
-};
-
 QCoro::Task<> UserController::requestRoleApprove(QString uPermissionID, QString role) {
     QPointer<UserController> alive(this);
-    if (m_roleDecisions.contains(uPermissionID))
+    const auto deciding = m_roleDecisions.start(uPermissionID);
+    if (!deciding)
         co_return;
-    m_roleDecisions.insert(uPermissionID);
-    const RoleDecision deciding{alive, uPermissionID};
     try {
         Json params{{"uPermissionID", uPermissionID.isNull() ? QStringLiteral("") : uPermissionID}};
         const bool ok = co_await UserService::requestRoleApprove(std::move(params));
@@ -878,10 +866,9 @@ QCoro::Task<> UserController::requestRoleApprove(QString uPermissionID, QString 
 
 QCoro::Task<> UserController::requestRoleDelete(QString uPermissionID, QString role, QString uID) {
     QPointer<UserController> alive(this);
-    if (m_roleDecisions.contains(uPermissionID))
+    const auto deciding = m_roleDecisions.start(uPermissionID);
+    if (!deciding)
         co_return;
-    m_roleDecisions.insert(uPermissionID);
-    const RoleDecision deciding{alive, uPermissionID};
     try {
         Json params{{"uPermissionID", uPermissionID.isNull() ? QStringLiteral("") : uPermissionID}};
         const bool ok = co_await UserService::requestRoleDelete(std::move(params));

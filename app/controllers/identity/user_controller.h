@@ -5,7 +5,6 @@
 // Registered permanently at start-up; found with Di::find<UserController>().
 #include <QDateTime>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -16,6 +15,7 @@
 #include "core/controller.h"
 #include "core/di.h"
 #include "core/json.h"
+#include "core/keys_in_flight.h"
 #include "core/rx.h"
 #include "models/identity/cptd_model.h"
 #include "models/learners/learners_modal.h"
@@ -184,6 +184,7 @@ private:
     quint64 m_learnerAsked = 0;      // calls of getLearnerDetails so far, and sign-outs
     quint64 m_sessionsEnded = 0;     // calls of clearLoginData so far: work of a session stops when it ends
     quint64 m_signInsStarted = 0;    // sign-ins started so far: only the newest may store or end a session
-    QSet<QString> m_roleDecisions;   // role requests whose approval or removal is out
-    struct RoleDecision;
+    // One decision per request at a time: Approve then Decline on one card before the list reloads
+    // sent both, and the backend's order decided the role.
+    KeysInFlight<QString> m_roleDecisions;
 };

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
@@ -451,13 +450,9 @@ QCoro::Task<bool> RollcallScanPage::processLearner(LearnersModal learner) {
     QPointer<RollcallScanPage> alive(this);
     const QString name = ScanRollCall::nameOf(learner);
     // The same learner picked again while the first is still being recorded is not sent twice.
-    if (m_recording.contains(learner.id))
+    const auto recording = m_recording.start(learner.id);
+    if (!recording)
         co_return false;
-    m_recording.insert(learner.id);
-    const auto recorded = qScopeGuard([&alive, this, id = learner.id] {
-        if (alive)
-            m_recording.remove(id);
-    });
     bool wasAbsent = false;
     switch (ScanRollCall::checkLearner(learner, m_scanned)) {
     case ScanRollCall::Refusal::SignedOutAtOffice:

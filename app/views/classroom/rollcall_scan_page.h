@@ -7,13 +7,13 @@
 // day. Route "/rollcallScan" with the optional arguments classId, className, period and day.
 #include <QDateTime>
 #include <QList>
-#include <QSet>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "core/keys_in_flight.h"
 #include "models/learners/learners_modal.h"
 
 class CustomAppBar;
@@ -70,7 +70,7 @@ private:
     QList<LearnersModal> m_scanned;
     QList<LearnersModal> m_roster;
     bool m_rosterFailed = false;
-    QSet<QString> m_recording; // learners whose roll call is on its way
+    KeysInFlight<QString> m_recording; // learners whose roll call is on its way
     int m_count = 0;
 
     CustomAppBar *m_bar = nullptr;

@@ -391,13 +391,14 @@ QCoro::Task<> BankReconciliationPage::reconcileSelected() {
 QCoro::Task<> BankReconciliationPage::reconcileLine(qint64 id) {
     QPointer alive(this);
     auto *c = Di::tryFind<AccountingBankingController>();
-    if (!c || schoolLeft() || m_lineWrites.contains(id))
-        co_return; // a second press while the line's write is out would send it again
-    m_lineWrites.insert(id);
+    if (!c || schoolLeft())
+        co_return;
+    const auto writing = m_lineWrites.start(id); // a second press while the line's write is out would send it again
+    if (!writing)
+        co_return;
     const bool ok = co_await c->reconcileTransaction(QStringLiteral("manual_reconcile"), id);
     if (!alive)
         co_return;
-    m_lineWrites.remove(id);
     if (ok) {
         m_selected.removeAll(id); // reconciled now: a bulk run must not send it again
         start();
@@ -410,13 +411,14 @@ QCoro::Task<> BankReconciliationPage::reconcileLine(qint64 id) {
 QCoro::Task<> BankReconciliationPage::unmatchLine(qint64 id) {
     QPointer alive(this);
     auto *c = Di::tryFind<AccountingBankingController>();
-    if (!c || schoolLeft() || m_lineWrites.contains(id))
+    if (!c || schoolLeft())
         co_return;
-    m_lineWrites.insert(id);
+    const auto writing = m_lineWrites.start(id);
+    if (!writing)
+        co_return;
     const bool ok = co_await c->reconcileTransaction(QStringLiteral("unmatch"), id);
     if (!alive)
         co_return;
-    m_lineWrites.remove(id);
     if (ok) {
         start();
         AccountingUi::snack(QStringLiteral("Transaction unmatched"), AccountingUi::kBlue, 4000);

@@ -7,12 +7,12 @@
 #include <QDate>
 #include <QList>
 #include <QPointer>
-#include <QSet>
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "core/keys_in_flight.h"
 #include "widgets/utils/write_in_flight.h"
 
 class AccountingBankingController;
@@ -76,7 +76,7 @@ private:
     int m_page = 0;
     QList<qint64> m_selected;
     WriteInFlight m_reconciling; // the selected lines' batch, one at a time
-    QSet<qint64> m_lineWrites;   // lines whose own reconcile or unmatch is out
+    KeysInFlight<qint64> m_lineWrites; // lines whose own reconcile or unmatch is out
     bool m_filling = false;
 
     QStackedWidget *m_stack = nullptr;

@@ -464,16 +464,13 @@ QCoro::Task<> JournalEntriesPage::postEntry(Json entry) {
     const bool yes = co_await journal_entries_page_detail::confirmPost(number);
     if (!alive || !yes)
         co_return;
-    if (id && m_posting.contains(*id))
-        co_return;
     auto *c = Di::tryFind<AccountingController>();
     bool ok = false;
     if (id && c) {
-        m_posting.insert(*id);
-        ok = co_await c->postJournalEntry(*id);
-        if (!alive)
+        const auto posting = m_posting.start(*id);
+        if (!posting)
             co_return;
-        m_posting.remove(*id);
+        ok = co_await c->postJournalEntry(*id);
     }
     if (!alive)
         co_return;

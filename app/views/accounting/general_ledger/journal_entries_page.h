@@ -3,12 +3,12 @@
 // a status filter, the list, an entry's details with its lines, posting a draft and the
 // create-journal dialog. Everything comes from the shared AccountingController.
 #include <QPointer>
-#include <QSet>
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "core/keys_in_flight.h"
 
 class AccountingController;
 class QStackedWidget;
@@ -40,7 +40,7 @@ private:
     std::optional<QString> m_filter;
     bool m_loading = true;
     quint64 m_loadsAsked = 0; // the newest load ends the busy state
-    QSet<qint64> m_posting;   // entries whose post is out
+    KeysInFlight<qint64> m_posting; // entries whose post is out
     QStackedWidget *m_stack = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
