@@ -1,6 +1,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -122,6 +123,48 @@ TEST_F(DarkModeTest, FullWindowRepaintCost) {
     for (int i = 0; i < 10; ++i)
         shot();
     std::cout << "10 full 1920x1080 renders: dark " << dark << " ms, light " << t.elapsed() << " ms\n";
+}
+
+// A small change (a caret, a spinner) redraws only its own part of the inverted window: what the
+// screen shows is still right, and the cost does not grow with the window.
+TEST_F(DarkModeTest, SmallChangeRedrawsOnlyItsPart) {
+    window.resize(1920, 1080);
+    testutil::await(theme->setMode(ThemeController::Mode::Dark));
+    QTest::qWait(20);
+    QPalette p = plain->palette();
+    p.setColor(QPalette::Window, QColor(10, 100, 150));
+    plain->setPalette(p);
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 20; ++i)
+        plain->repaint();
+    const qint64 small = t.elapsed();
+    const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
+    using dark_mode_test_detail::centre;
+    EXPECT_EQ(centre(screen, plain, &window), QColor(245, 155, 105));
+    EXPECT_EQ(centre(screen, picture, &window), QColor(20, 90, 200));
+    EXPECT_EQ(centre(screen, nested, &window), QColor(250, 200, 0));
+    // Every pixel on screen, drawn in parts, matches the light window inverted (pictures aside).
+    testutil::await(theme->setMode(ThemeController::Mode::Light));
+    QImage light = shot();
+    testutil::await(theme->setMode(ThemeController::Mode::Dark));
+    InvertEffect::invert(light);
+    QRegion pictures;
+    for (const QWidget *b : {static_cast<QWidget *>(outerBypass), nested->parentWidget()->parentWidget()->parentWidget()})
+        pictures += QRect(b->mapTo(&window, QPoint()), b->size());
+    const QRect pages(overlay->mapTo(&window, QPoint()), overlay->size()); // the window's margin is not inverted
+    int wrong = 0;
+    for (int y = pages.top(); y <= pages.bottom(); y += 3)
+        for (int x = pages.left(); x <= pages.right(); x += 3)
+            if (!pictures.contains(QPoint(x, y)) && light.pixel(x, y) != screen.pixel(x, y))
+                ++wrong;
+    EXPECT_EQ(wrong, 0);
+    t.restart();
+    for (int i = 0; i < 5; ++i)
+        window.repaint();
+    const qint64 full = t.elapsed();
+    std::cout << "20 small redraws " << small << " ms, 5 full " << full << " ms at 1920x1080, dark\n";
+    EXPECT_LT(small * 5, full * 20 / 4); // a small redraw costs well under a full one
 }
 
 // A navigator dialog over a real page is drawn inside the overlay and inverted with it.

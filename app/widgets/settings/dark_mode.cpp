@@ -11,23 +11,47 @@
 
 void InvertEffect::invert(QImage &image) { image.invertPixels(QImage::InvertRgb); }
 
+namespace dark_mode_detail {
+// The part of the widget this paint may change, in the widget's own coordinates: the painter's
+// system clip (the region being repainted) when it has one, else all of it.
+QRect exposedPart(QPainter *painter, const QWidget *w) {
+    const QRect all = w->rect();
+    QPaintEngine *engine = painter->paintEngine();
+    const QRegion clip = engine ? engine->systemClip() : QRegion();
+    if (clip.isEmpty() || !painter->worldTransform().isInvertible())
+        return all;
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+    const QRectF device(QPointF(clip.boundingRect().topLeft()) / dpr, QSizeF(clip.boundingRect().size()) / dpr);
+    return painter->worldTransform().inverted().mapRect(device).toAlignedRect().adjusted(-1, -1, 1, 1) & all;
+}
+} // namespace dark_mode_detail
+
 void InvertEffect::draw(QPainter *painter) {
-    QPoint offset;
-    const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
-    if (source.isNull())
+    // Qt's own source pixmap is the whole widget on every paint: with the effect on the window's
+    // pages, a caret's blink rendered the full window. Only the exposed part is rendered here; the
+    // widget paints itself without the effect while its effect draws.
+    auto *w = qobject_cast<QWidget *>(parent());
+    if (!w || w->graphicsEffect() != this) {
+        drawSource(painter);
         return;
+    }
+    const QRect part = dark_mode_detail::exposedPart(painter, w);
+    if (part.isEmpty())
+        return;
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+    QImage image(part.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    w->render(&image, QPoint(), QRegion(part), QWidget::DrawChildren);
     painter->save();
-    painter->setWorldTransform(QTransform());
-    if (!source.hasAlphaChannel() || m_opaque) {
+    if (m_opaque) {
         // Opaque content: white minus each channel in one composition pass, without converting pixels.
-        painter->drawPixmap(offset, source);
+        painter->drawImage(part.topLeft(), image);
         painter->setCompositionMode(QPainter::CompositionMode_Difference);
-        painter->fillRect(QRectF(offset, QSizeF(source.size()) / source.devicePixelRatio()), Qt::white);
+        painter->fillRect(part, Qt::white);
     } else {
-        QImage image = source.toImage();
         invert(image);
-        image.setDevicePixelRatio(source.devicePixelRatio());
-        painter->drawImage(offset, image);
+        painter->drawImage(part.topLeft(), image);
     }
     painter->restore();
 }
