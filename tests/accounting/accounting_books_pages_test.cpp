@@ -749,6 +749,38 @@ TEST_F(AccountingBooksPagesTest, DebtorsDashboardAndAgeAnalysis) {
     EXPECT_EQ(backend.last("acc_getAgeAnalysis")->field("grade_filter"), "R");
     EXPECT_EQ(backend.last("acc_getAgeAnalysis")->field("min_balance"), "100.0");
     EXPECT_EQ(find<QLineEdit>(&age, "ageMinBalance")->text(), "100.0");
+
+    // A refused load keeps the rows only under the filters they were loaded for.
+    const auto shownRows = [&] { return age.table()->isVisible() ? age.table()->model()->rowCount() : 0; };
+    const auto loadWith = [&](StandInReply reply, const std::function<void()> &change) {
+        backend.replyWith("acc_getAgeAnalysis", [reply](const StandInRequest &) { return reply; });
+        const int before = backend.count("acc_getAgeAnalysis");
+        change();
+        return testutil::waitUntil([&] { return backend.count("acc_getAgeAnalysis") == before + 1 && !age.isLoading(); });
+    };
+    ASSERT_EQ(shownRows(), 1);
+    ASSERT_TRUE(loadWith(StandInReply::json(js(R"({"success":false})"), 500), [&] { find<QPushButton>(&age, "ageRefresh")->click(); }));
+    EXPECT_EQ(shownRows(), 1); // the same filters: the rows still stand for them
+    EXPECT_FALSE(find<QLabel>(&age, "ageLoadFailed")->isVisible());
+    ASSERT_TRUE(loadWith(StandInReply::json(js(R"({"success":false})"), 500), [&] { age.setGrade(QStringLiteral("7")); }));
+    EXPECT_EQ(shownRows(), 0);
+    EXPECT_TRUE(find<QLabel>(&age, "ageLoadFailed")->isVisible());
+    EXPECT_FALSE(find<QWidget>(&age, "ageEmpty")->isVisible()); // not "No debtors found"
+    EXPECT_EQ(find<QLabel>(&age, "ageTotal_days_120_plus")->text(), "-");
+    ASSERT_TRUE(loadWith(StandInReply::json(js(R"({"success":true,"data":{"debtors":[{"learner_name":"B"},{"learner_name":"C"}],"totals":{}}})")),
+                         [&] { find<QPushButton>(&age, "ageRefresh")->click(); }));
+    EXPECT_EQ(shownRows(), 2);
+    EXPECT_FALSE(find<QLabel>(&age, "ageLoadFailed")->isVisible());
+
+    // Two quick choices: the first to end does not end the loading of the newer.
+    StandInReply slow = StandInReply::json(js(R"({"success":true,"data":{"debtors":[],"totals":{}}})"));
+    slow.delayMs = 300;
+    backend.replySequence("acc_getAgeAnalysis", {slow, slow});
+    age.setGrade(QStringLiteral("6"));
+    age.setGrade(QStringLiteral("5"));
+    QTest::qWait(30);
+    EXPECT_TRUE(age.isLoading());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !age.isLoading(); }));
     Clock::reset();
 }
 } // namespace accounting_books_pages_test

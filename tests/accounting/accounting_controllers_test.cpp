@@ -208,7 +208,7 @@ TEST_F(AccountingControllersTest, AnOlderChoiceAnsweredLateDoesNotReplaceTheNewe
          [&] { return reports.vatSummary.get().dump(); }, R"({"net_vat":2})"},
         {"acc_getAgeAnalysis", R"({"success":true,"data":{"debtors":[{"id":1}],"totals":{"total_balance":1}}})",
          R"({"success":true,"data":{"debtors":[{"id":2}],"totals":{"total_balance":2}}})",
-         [&](int n) { return debtors.loadAgeAnalysis(from(n), n == 1 ? Json("R") : Json()); },
+         [&](int n) { return ended(debtors.loadAgeAnalysis(from(n), n == 1 ? Json("R") : Json())); },
          [&] { return debtors.ageAnalysis.get().dump() + debtors.ageAnalysisTotals.get().dump(); },
          R"([{"id":2}]{"total_balance":2})"},
     };

@@ -31,19 +31,21 @@ QCoro::Task<> AccountingDebtorsController::loadDebtorsDashboard() {
         isLoading.set(false);
 }
 
-QCoro::Task<> AccountingDebtorsController::loadAgeAnalysis(QString asAtDate, Json gradeFilter,
-                                                           std::optional<Money> minBalance) {
+QCoro::Task<bool> AccountingDebtorsController::loadAgeAnalysis(QString asAtDate, Json gradeFilter,
+                                                               std::optional<Money> minBalance) {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
     const quint64 call = m_ageAnalysisCalls.next();
     isLoading.set(true);
+    bool loaded = false;
     try {
         const Json reply =
             co_await AccountingService::instance().getAgeAnalysis(asAtDate, std::move(gradeFilter), minBalance);
         if (!alive || forgets != schoolForgets() || !m_ageAnalysisCalls.isNewest(call))
-            co_return; // gone, the school was left, or newer filters were asked for
+            co_return false; // gone, the school was left, or newer filters were asked for
         const Json &data = AccountingReplies::at(reply, "data");
         if (AccountingReplies::succeeded(reply) && !data.is_null()) {
+            loaded = true;
             const Json &debtors = AccountingReplies::at(data, "debtors");
             if (!debtors.is_null())
                 ageAnalysis.set(AccountingReplies::rows(debtors));
@@ -55,4 +57,5 @@ QCoro::Task<> AccountingDebtorsController::loadAgeAnalysis(QString asAtDate, Jso
     }
     if (alive && forgets == schoolForgets() && m_ageAnalysisCalls.isNewest(call))
         isLoading.set(false);
+    co_return loaded;
 }

@@ -21,8 +21,9 @@ public:
     // "data" into dashboardData when the reply succeeds.
     QCoro::Task<> loadDebtorsDashboard();
     // "data"."debtors" into ageAnalysis and "data"."totals" into ageAnalysisTotals, from the
-    // newest call's reply only.
-    QCoro::Task<> loadAgeAnalysis(QString asAtDate, Json gradeFilter = Json(), std::optional<Money> minBalance = std::nullopt);
+    // newest call's reply only. True when this call's reply was taken; a failed or superseded call
+    // keeps the rows shown before.
+    QCoro::Task<bool> loadAgeAnalysis(QString asAtDate, Json gradeFilter = Json(), std::optional<Money> minBalance = std::nullopt);
 
 protected:
     void resetState() override;

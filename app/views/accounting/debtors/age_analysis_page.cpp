@@ -147,6 +147,12 @@ AgeAnalysisPage::AgeAnalysisPage(QWidget *parent) : QWidget(parent) {
     el->addWidget(AccountingUi::text(QStringLiteral("No outstanding balances for the selected filters"), 13, 400, QColor(0xFF757575)), 0,
                   Qt::AlignCenter);
     cl->addWidget(m_empty);
+    m_failedNote = AccountingUi::text(QStringLiteral("Could not load the age analysis for these filters. Press Refresh to try again."),
+                                      14, 500, QColor(AccountingUi::kRed));
+    m_failedNote->setObjectName(QStringLiteral("ageLoadFailed"));
+    m_failedNote->setWordWrap(true);
+    m_failedNote->hide();
+    cl->addWidget(m_failedNote);
 
     CustomAppBarOptions o;
     o.children = QList<QWidget *>{m_stack};
@@ -176,17 +182,29 @@ QCoro::Task<> AgeAnalysisPage::loadData() {
     auto *c = Di::tryFind<AccountingDebtorsController>();
     if (!c)
         co_return;
+    const quint64 asked = ++m_loadsAsked;
+    const QString filters = this->filters();
     m_loading = true;
     rebuild();
     const Json grade = m_grade ? Json(*m_grade) : Json();
     std::optional<Money> min;
     if (m_minBalance > Money())
         min = m_minBalance;
-    co_await c->loadAgeAnalysis(m_asAt.toString(QStringLiteral("yyyy-MM-dd")), grade, min);
-    if (!alive)
-        co_return;
+    const bool loaded = co_await c->loadAgeAnalysis(m_asAt.toString(QStringLiteral("yyyy-MM-dd")), grade, min);
+    if (!alive || asked != m_loadsAsked)
+        co_return; // gone, or newer filters are loading: their end clears the flag
     m_loading = false;
+    // A failed load keeps the rows of the filters they were loaded for; under other filters they
+    // would be read as these filters' debtors.
+    if (loaded)
+        m_rowsFilters = filters;
+    m_failed = !loaded && m_rowsFilters != filters;
     rebuild();
+}
+
+QString AgeAnalysisPage::filters() const {
+    return m_asAt.toString(Qt::ISODate) + QLatin1Char('|') + m_grade.value_or(QStringLiteral("*")) + QLatin1Char('|') +
+           m_minBalance.wireText();
 }
 
 void AgeAnalysisPage::setAsAtDate(QDate d) {
@@ -218,11 +236,11 @@ void AgeAnalysisPage::rebuild() {
     const int g = m_grade ? m_gradeBox->findData(*m_grade) : 0;
     m_gradeBox->setCurrentIndex(g < 0 ? 0 : g);
     m_min->setText(m_minBalance > Money() ? m_minBalance.wireText() : QString());
-    const Json totals = m_controller->ageAnalysisTotals.get();
+    const Json totals = m_failed ? Json::object() : m_controller->ageAnalysisTotals.get();
     for (int i = 0; i < m_totals.size(); ++i)
-        m_totals[i]->setText(AccountingValues::rand(TypeUtil::field(totals, kAmounts[i].key)));
+        m_totals[i]->setText(m_failed ? QStringLiteral("-") : AccountingValues::rand(TypeUtil::field(totals, kAmounts[i].key)));
 
-    const Json rows = m_controller->ageAnalysis.get();
+    const Json rows = m_failed ? Json::array() : m_controller->ageAnalysis.get();
     m_model->removeRows(0, m_model->rowCount());
     for (const Json &r : rows) {
         QList<QStandardItem *> items;
@@ -249,7 +267,8 @@ void AgeAnalysisPage::rebuild() {
     }
     const bool empty = rows.empty();
     m_table->setVisible(!empty);
-    m_empty->setVisible(empty);
+    m_empty->setVisible(empty && !m_failed);
+    m_failedNote->setVisible(m_failed);
     if (!empty)
         m_table->resizeColumnsToContents();
 }

@@ -41,9 +41,13 @@ public:
 private:
     void rebuild();
     void start();
+    QString filters() const;
 
     QPointer<AccountingDebtorsController> m_controller;
     bool m_loading = true;
+    quint64 m_loadsAsked = 0;
+    QString m_rowsFilters; // the filters the rows shown were loaded for
+    bool m_failed = false; // the newest filters' load failed: their rows are not known
     QDate m_asAt;
     std::optional<QString> m_grade;
     Money m_minBalance;
@@ -55,4 +59,5 @@ private:
     QStandardItemModel *m_model = nullptr;
     QTableView *m_table = nullptr;
     QWidget *m_empty = nullptr;
+    QLabel *m_failedNote = nullptr;
 };
