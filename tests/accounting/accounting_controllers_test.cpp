@@ -181,7 +181,7 @@ TEST_F(AccountingControllersTest, AnOlderChoiceAnsweredLateDoesNotReplaceTheNewe
          [&] { return books.journalEntries.get().dump(); }, R"([{"id":2,"status":"posted"}])"},
         {"acc_getGLTransactions", R"({"success":true,"transactions":[{"id":1}],"total":1})",
          R"({"success":true,"transactions":[{"id":2}],"total":1})",
-         [&](int n) { return books.loadGLTransactions(Json(n), std::nullopt, 50, 0, std::nullopt); },
+         [&](int n) { return ended(books.loadGLTransactions(Json(n), std::nullopt, 50, 0, std::nullopt)); },
          [&] { return books.glTransactions.get().dump(); }, R"([{"id":2}])"},
         {"acc_getBankTransactions", R"({"success":true,"data":{"transactions":[{"id":1}]}})",
          R"({"success":true,"data":{"transactions":[{"id":2}]}})",
@@ -240,7 +240,7 @@ TEST_F(AccountingControllersTest, TheBusyFlagStaysUpWhileAnotherCallThatRaisedIt
     using Call = std::function<QCoro::Task<>()>;
     const Call chart = [&] { return c.loadChartOfAccounts(); };
     const Call journal = [&] { return c.loadJournalEntries(); };
-    const Call ledger = [&] { return c.loadGLTransactions(Json(), std::nullopt, 50, 0, std::nullopt); };
+    const Call ledger = [&] { return ended(c.loadGLTransactions(Json(), std::nullopt, 50, 0, std::nullopt)); };
     const Call create = [&] { return ended(c.createJournalEntry(Json{{"description", "x"}})); };
     const Call update = [&] { return ended(c.updateAccount(Json{{"id", 4}})); };
     struct Case {

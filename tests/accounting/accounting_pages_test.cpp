@@ -419,6 +419,27 @@ TEST_F(AccountingPagesTest, TheLedgerSpinnerWaitsForTheNewestLoad) {
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
     EXPECT_EQ(backend.count("acc_getGLTransactions"), 3);
     EXPECT_EQ(page.table()->model()->rowCount(), 3);
+
+    // A refused load keeps account 2's lines only while account 2 is the one asked for.
+    const auto shownRows = [&] { return page.table()->isVisible() ? page.table()->model()->rowCount() : 0; };
+    const auto *failed = page.findChild<QWidget *>("glLoadFailed");
+    backend.replyRaw("acc_getGLTransactions", 500, "down", "text/plain");
+    page.setAccount(2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getGLTransactions") == 4 && !page.isLoading(); }));
+    EXPECT_EQ(shownRows(), 3);
+    EXPECT_FALSE(failed->isVisible());
+    page.setAccount(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getGLTransactions") == 5 && !page.isLoading(); }));
+    EXPECT_EQ(shownRows(), 0);
+    EXPECT_TRUE(failed->isVisible());
+    EXPECT_FALSE(page.findChild<QWidget *>("glEmptyState")->isVisible()); // not "No transactions found"
+    EXPECT_EQ(page.findChild<QLabel *>("glTotal")->text(), "0");
+    EXPECT_EQ(page.findChild<QLabel *>("glTotalDebit")->text(), "R 0.00");
+    backend.reply("acc_getGLTransactions", js(R"({"success":true,"total":1,"transactions":[{"description":"Fees"}]})"));
+    page.findChild<QPushButton *>("glRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getGLTransactions") == 6 && !page.isLoading(); }));
+    EXPECT_EQ(shownRows(), 1);
+    EXPECT_FALSE(failed->isVisible());
 }
 TEST_F(AccountingPagesTest, VatPeriodAndAFailedGeneration) {
     const std::pair<QDate, std::pair<QDate, QDate>> periods[] = {

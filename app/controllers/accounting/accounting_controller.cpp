@@ -127,19 +127,20 @@ QCoro::Task<std::optional<Json>> AccountingController::createJournalEntry(Json f
     co_return created;
 }
 
-QCoro::Task<> AccountingController::loadGLTransactions(Json accountId, std::optional<QString> fromDate, qint64 limit,
-                                                       qint64 offset, std::optional<QString> toDate) {
+QCoro::Task<bool> AccountingController::loadGLTransactions(Json accountId, std::optional<QString> fromDate, qint64 limit,
+                                                           qint64 offset, std::optional<QString> toDate) {
     QPointer alive(this);
     const quint64 asked = ++m_glTransactionsAsked;
     const quint64 forgets = schoolForgets();
     m_glTransactionsOut = true;
     showBusy();
+    bool loaded = false;
     try {
         const Json reply = co_await accounting_controller_detail::service().getGLTransactions(std::move(accountId), fromDate, limit, offset, toDate);
         if (!alive || forgets != schoolForgets())
-            co_return;
+            co_return false;
         if (asked != m_glTransactionsAsked)
-            co_return; // a newer account or page was asked for meanwhile: its reply decides
+            co_return false; // a newer account or page was asked for meanwhile: its reply decides
         const Json &rows = AccountingReplies::at(reply, "transactions");
         if (!rows.is_null()) {
             glTransactions.set(AccountingReplies::rows(rows));
@@ -150,6 +151,7 @@ QCoro::Task<> AccountingController::loadGLTransactions(Json accountId, std::opti
                 glTotal.set(total.get<qint64>());
             else
                 throw std::runtime_error("total is not an integer");
+            loaded = true;
         }
     } catch (const std::exception &) {
     }
@@ -157,6 +159,7 @@ QCoro::Task<> AccountingController::loadGLTransactions(Json accountId, std::opti
         m_glTransactionsOut = false;
         showBusy();
     }
+    co_return loaded;
 }
 
 QCoro::Task<bool> AccountingController::createAccount(Json fields) {

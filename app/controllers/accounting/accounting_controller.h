@@ -34,9 +34,10 @@ public:
     // and reloaded; none otherwise.
     QCoro::Task<std::optional<Json>> createJournalEntry(Json fields);
     // Top-level "transactions" into glTransactions, "total" (0 when absent) into glTotal. Only the
-    // newest call's reply changes them: another account's lines answered late are not shown.
-    QCoro::Task<> loadGLTransactions(Json accountId, std::optional<QString> fromDate, qint64 limit, qint64 offset,
-                                     std::optional<QString> toDate);
+    // newest call's reply changes them: another account's lines answered late are not shown. True
+    // when this call's lines were taken.
+    QCoro::Task<bool> loadGLTransactions(Json accountId, std::optional<QString> fromDate, qint64 limit, qint64 offset,
+                                         std::optional<QString> toDate);
     QCoro::Task<bool> createAccount(Json fields);
     QCoro::Task<bool> updateAccount(Json fields);
 

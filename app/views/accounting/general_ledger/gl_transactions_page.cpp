@@ -162,6 +162,18 @@ GLTransactionsPage::GLTransactionsPage(const Json &arguments, QWidget *parent) :
     el->addWidget(AccountingUi::text(QStringLiteral("Try adjusting your filters"), 13, 400, QColor(0xFF757575)), 0,
                   Qt::AlignCenter);
     cl->addWidget(m_empty);
+    m_failedBox = new QWidget();
+    m_failedBox->setObjectName(QStringLiteral("glLoadFailed"));
+    auto *failedRow = new QHBoxLayout(m_failedBox);
+    failedRow->addWidget(AccountingUi::text(QStringLiteral("Could not load the transactions for these filters."), 14, 500,
+                                            QColor(AccountingUi::kRed)));
+    failedRow->addWidget(AccountingUi::textButton(QStringLiteral("Retry"), 0xe5d5, [self] {
+        if (self)
+            self->start();
+    }, QStringLiteral("glRetry")));
+    failedRow->addStretch();
+    m_failedBox->hide();
+    cl->addWidget(m_failedBox);
 
     // Paging.
     m_pager = new QWidget();
@@ -230,6 +242,7 @@ Money GLTransactionsPage::pageCredit(const Json &rows) { return gl_transactions_
 QCoro::Task<> GLTransactionsPage::loadData() {
     QPointer alive(this);
     const quint64 asked = ++m_loadsAsked;
+    const QString filters = this->filters();
     m_loading = true;
     rebuild();
     auto *c = Di::tryFind<AccountingController>();
@@ -239,12 +252,22 @@ QCoro::Task<> GLTransactionsPage::loadData() {
     auto lines = c->loadGLTransactions(account, gl_transactions_page_detail::day(m_from), m_pageSize,
                                        qint64(m_pageSize) * m_page, gl_transactions_page_detail::day(m_to));
     auto accounts = c->loadChartOfAccounts();
-    co_await std::move(lines);
+    const bool loaded = co_await std::move(lines);
     co_await std::move(accounts);
     if (!alive || asked != m_loadsAsked)
         co_return; // gone, or a newer filter or page is loading: its end clears the flag
     m_loading = false;
+    // A failed load keeps the lines of the filters they were loaded for; under another account or
+    // period they would be read as its lines.
+    if (loaded)
+        m_rowsFilters = filters;
+    m_failed = !loaded && m_rowsFilters != filters;
     rebuild();
+}
+
+QString GLTransactionsPage::filters() const {
+    return QString::number(m_accountId.value_or(-1)) + QLatin1Char('|') + m_from.toString(Qt::ISODate) + QLatin1Char('|') +
+           m_to.toString(Qt::ISODate) + QLatin1Char('|') + QString::number(m_page) + QLatin1Char('|') + QString::number(m_pageSize);
 }
 
 void GLTransactionsPage::start() { fireAndForget(loadData(), QStringLiteral("ledger load")); }
@@ -313,8 +336,8 @@ void GLTransactionsPage::rebuild() {
     AccountingUi::showDate(m_fromButton, m_from.isValid() ? std::optional<QDate>(m_from.date()) : std::nullopt);
     AccountingUi::showDate(m_toButton, m_to.isValid() ? std::optional<QDate>(m_to.date()) : std::nullopt);
 
-    const Json rows = m_controller->glTransactions.get();
-    const qint64 total = m_controller->glTotal.get();
+    const Json rows = m_failed ? Json::array() : m_controller->glTransactions.get();
+    const qint64 total = m_failed ? 0 : m_controller->glTotal.get();
     m_total->setText(QString::number(total));
     m_debit->setText(QStringLiteral("R ") + AccountingValues::grouped(pageDebit(rows)));
     m_credit->setText(QStringLiteral("R ") + AccountingValues::grouped(pageCredit(rows)));
@@ -345,7 +368,8 @@ void GLTransactionsPage::rebuild() {
     }
     const bool empty = rows.empty();
     m_table->setVisible(!empty);
-    m_empty->setVisible(empty);
+    m_empty->setVisible(empty && !m_failed);
+    m_failedBox->setVisible(m_failed);
     m_table->resizeColumnsToContents();
 
     const int pages = totalPages();

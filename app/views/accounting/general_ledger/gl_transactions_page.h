@@ -50,6 +50,7 @@ public:
 private:
     void rebuild();
     void start();
+    QString filters() const;
 
     QPointer<AccountingController> m_controller;
     std::optional<qint64> m_accountId;
@@ -59,6 +60,8 @@ private:
     int m_pageSize = 50;
     bool m_loading = true;
     quint64 m_loadsAsked = 0; // calls of loadData so far
+    QString m_rowsFilters;    // the filters the lines shown were loaded for
+    bool m_failed = false;    // the newest filters' load failed: their lines are not known
     QStackedWidget *m_stack = nullptr;
     QComboBox *m_account = nullptr;
     QPushButton *m_fromButton = nullptr, *m_toButton = nullptr;
@@ -66,6 +69,7 @@ private:
     QStandardItemModel *m_model = nullptr;
     QTableView *m_table = nullptr;
     QWidget *m_empty = nullptr;
+    QWidget *m_failedBox = nullptr;
     QWidget *m_pager = nullptr;
     QLabel *m_pageText = nullptr;
     QPushButton *m_first = nullptr, *m_prev = nullptr, *m_next = nullptr, *m_last = nullptr;
