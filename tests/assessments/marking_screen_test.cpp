@@ -12,11 +12,13 @@
 #include <QTest>
 
 #include "core/async.h"
+#include "ui/navigator.h"
 #include "routes/page_registry.h"
 #include "views/assessments/ai_suggestion_card.h"
 #include "views/assessments/assessment_list_screen.h"
 #include "views/assessments/assessment_ui.h"
 #include "views/assessments/marking_screen.h"
+#include "widgets/buttons/k_button_rows.h"
 #include "widgets/documents/k_pdf_document.h"
 #include "widgets/documents/k_pdf_page.h"
 
@@ -201,11 +203,43 @@ TEST_F(MarkingScreenTest, NextAndPreviousStepThroughTheLearners) {
     EXPECT_EQ(backend.requests("getLearnerScript").size(), 2);
 }
 
+namespace marking_screen_test_detail {
+// Answers the "not saved" question shown over the screen.
+bool answerDiscard(bool yes) {
+    if (!testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }))
+        return false;
+    auto *rows = Navigator::instance().topWidget()->findChild<KButtonRows *>();
+    if (!rows)
+        return false;
+    (yes ? rows->rightButton() : rows->leftButton())->handleTap();
+    return testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); });
+}
+} // namespace marking_screen_test_detail
+
+TEST_F(MarkingScreenTest, NextAsksBeforeDroppingMarksNotSaved) {
+    using marking_screen_test_detail::answerDiscard;
+    auto page = open();
+    page->markField(1)->selectAll();
+    QTest::keyClicks(page->markField(1), "9");
+    QTest::mouseClick(page->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(answerDiscard(false)); // No: this learner and the typed mark stay
+    QTest::qWait(50);
+    EXPECT_EQ(backend.requests("getLearnerScript").size(), 1);
+    EXPECT_EQ(page->markField(1)->text(), "9");
+    // Saved: Next goes on without asking.
+    fireAndForget(page->saveMarksAndAnnotations(), "save");
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("uploadAnnotatedScript")); }, 8000));
+    QTest::mouseClick(page->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getLearnerScript").size() == 2; }, 8000));
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+}
+
 TEST_F(MarkingScreenTest, NextLearnerIsNotSavedWithTheCommentsAndCorrectionsOfTheOneBefore) {
     auto page = open();
     page->commentsField()->setPlainText("See me about question 2");
     page->setCorrectedText(1, "x = 6");
     QTest::mouseClick(page->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(marking_screen_test_detail::answerDiscard(true));
     ASSERT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking" && page->markField(1) && page->markField(1)->text() == "12.0"; }, 8000));
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->shownDocument().isEmpty() && page->shownDocument() != shown; }, 8000));
     EXPECT_TRUE(page->commentsField()->toPlainText().isEmpty());

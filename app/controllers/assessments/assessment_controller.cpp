@@ -357,39 +357,41 @@ QCoro::Task<bool> AssessmentController::saveMarks(int assessmentLearnerId, QStri
     co_return saved;
 }
 
-QCoro::Task<> AssessmentController::saveMarksWithCorrection(QList<QPair<int, QString>> correctedTexts, QString overallComments) {
+QCoro::Task<bool> AssessmentController::saveMarksWithCorrection(QList<QPair<int, QString>> correctedTexts, QString overallComments) {
     QPointer<AssessmentController> alive(this);
     const auto script = currentLearnerScript.get();
     if (!script || !script->id || !script->sections) {
         KToasties::error(QStringLiteral("No learner selected"));
-        co_return;
+        co_return false;
     }
     if (correctedTexts.isEmpty()) {
         const QString comments = overallComments.isEmpty() ? script->comments : overallComments;
-        co_await saveMarks(*script->id, comments, *script->sections);
-        co_return;
+        co_return co_await saveMarks(*script->id, comments, *script->sections);
     }
     isSaving.set(true);
+    bool saved = false;
     try {
         const bool ok = co_await AssessmentService::saveMarksWithCorrection(*script->id, correctedTexts, *script->sections,
                                                                                   overallComments);
         if (!alive)
-            co_return;
+            co_return false;
+        saved = ok;
         if (ok) {
             KToasties::successful(QStringLiteral("Marks saved"));
             co_await refreshMarkingLearners();
             if (!alive)
-                co_return;
+                co_return true;
         } else {
             KToasties::error(QStringLiteral("Failed to save marks"));
         }
     } catch (const std::exception &e) {
         if (!alive)
-            co_return;
+            co_return false;
         assessment_controller_detail::logError("saveMarksWithCorrection", e);
         KToasties::error(QStringLiteral("Error saving marks"));
     }
     isSaving.set(false);
+    co_return saved;
 }
 
 QCoro::Task<bool> AssessmentController::saveAnnotatedPDF(int assessmentLearnerId, QString markerRole, QByteArray pdf) {

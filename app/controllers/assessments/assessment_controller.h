@@ -87,8 +87,8 @@ public:
 
     // Marking and saving.
     QCoro::Task<bool> saveMarks(int assessmentLearnerId, QString overallComments, QList<AssessmentSection> sections);
-    // The overall comments travel on this road too (empty: none sent).
-    QCoro::Task<> saveMarksWithCorrection(QList<QPair<int, QString>> correctedTexts, QString overallComments = {});
+    // The overall comments travel on this road too (empty: none sent). True when saved.
+    QCoro::Task<bool> saveMarksWithCorrection(QList<QPair<int, QString>> correctedTexts, QString overallComments = {});
     QCoro::Task<bool> saveAnnotatedPDF(int assessmentLearnerId, QString markerRole, QByteArray pdf);
 
     // AI suggestions of the current script, merged only while that script is still shown and

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QKeyEvent>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -34,6 +35,7 @@
 #include "views/assessments/ai_suggestion_card.h"
 #include "views/assessments/assessment_ui.h"
 #include "widgets/builders/plain_app_bar.h"
+#include "widgets/dialogs/k_popup.h"
 #include "widgets/documents/k_pdf_page.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -243,11 +245,14 @@ void MarkingScreen::render() {
         // Another learner: their own marks, nothing refused from the one before, and neither the
         // overall comments nor the read-text corrections typed for that learner's script.
         m_shownScriptId = script.id;
+        m_editsSaved = m_edits;
         m_markTexts.clear();
         m_refused.clear();
         m_correctedTexts.clear();
-        if (m_comments)
+        if (m_comments) {
+            const QSignalBlocker quiet(m_comments);
             m_comments->clear();
+        }
     }
     showDocumentOf(script.displayScriptPath());
     m_stack->setCurrentWidget(m_marking);
@@ -313,9 +318,28 @@ void MarkingScreen::setCorrectedText(int sectionId, const QString &text) {
     for (auto &entry : m_correctedTexts)
         if (entry.first == sectionId) {
             entry.second = text;
+            ++m_edits;
             return;
         }
     m_correctedTexts.append({sectionId, text});
+    ++m_edits;
+}
+
+// Next and Previous load another learner's script in place of this one: typed marks, comments
+// and corrections not saved yet are lost unless the teacher says so.
+QCoro::Task<> MarkingScreen::stepLearner(bool forward) {
+    QPointer<MarkingScreen> alive(this);
+    if (m_edits != m_editsSaved) {
+        std::function<void()> onYes = [] { KPopup::closeTop(true); };
+        const QVariant answer =
+            co_await KPopup::popUpDecision(QStringLiteral("This learner's marks are not saved. Discard them and go on?"), std::move(onYes));
+        if (!alive || !answer.toBool())
+            co_return;
+    }
+    if (forward)
+        co_await m_controller->goToNextLearner();
+    else
+        co_await m_controller->goToPreviousLearner();
 }
 
 void MarkingScreen::renderPanel() {
@@ -371,6 +395,7 @@ void MarkingScreen::renderPanel() {
     m_comments->setTabChangesFocus(true);
     m_comments->setFixedHeight(m_comments->fontMetrics().lineSpacing() * 3 + 12);
     m_comments->setPlainText(comments);
+    connect(m_comments, &QPlainTextEdit::textChanged, this, [this] { ++m_edits; });
     col->addWidget(m_comments);
     if (commentsFocused)
         m_comments->setFocus();
@@ -397,8 +422,8 @@ void MarkingScreen::renderPanel() {
                              QStringLiteral("Next"), m_panel);
     m_prev->setAccessibleName(QStringLiteral("Previous learner"));
     m_next->setAccessibleName(QStringLiteral("Next learner"));
-    connect(m_prev, &QPushButton::clicked, this, [this] { fireAndForget(m_controller->goToPreviousLearner(), QStringLiteral("previous learner")); });
-    connect(m_next, &QPushButton::clicked, this, [this] { fireAndForget(m_controller->goToNextLearner(), QStringLiteral("next learner")); });
+    connect(m_prev, &QPushButton::clicked, this, [this] { fireAndForget(stepLearner(false), QStringLiteral("previous learner")); });
+    connect(m_next, &QPushButton::clicked, this, [this] { fireAndForget(stepLearner(true), QStringLiteral("next learner")); });
     steps->addWidget(m_prev);
     steps->addWidget(m_next);
     col->addLayout(steps);
@@ -479,6 +504,7 @@ void MarkingScreen::onMarkEdited(int key, const QString &text) {
     if (index < 0)
         return;
     m_markTexts.insert(key, text);
+    ++m_edits;
     const QString error = markError(text, (*script->sections)[index].totalMarks);
     if (!error.isEmpty()) {
         m_refused.insert(key, error);
@@ -557,15 +583,20 @@ QCoro::Task<> MarkingScreen::saveMarksAndAnnotations() {
     const QString role = m_teacherMode ? QStringLiteral("teacher") : QStringLiteral("moderator");
     const QString comments = m_comments ? m_comments->toPlainText() : QString();
     const QList<AssessmentSection> sections = *script->sections;
+    const quint64 edits = m_edits; // what this save holds; later keystrokes stay unsaved
     if (m_correctedTexts.isEmpty()) {
         const bool saved = co_await m_controller->saveMarks(scriptId, comments, sections);
         if (!alive || !saved)
             co_return;
+        if (m_shownScriptId == scriptId)
+            m_editsSaved = edits;
     } else {
         const QList<QPair<int, QString>> corrected = m_correctedTexts;
-        co_await m_controller->saveMarksWithCorrection(corrected, comments);
+        const bool saved = co_await m_controller->saveMarksWithCorrection(corrected, comments);
         if (!alive)
             co_return;
+        if (saved && m_shownScriptId == scriptId)
+            m_editsSaved = edits;
     }
     if (document.isEmpty()) {
         Console::line(QStringLiteral("Error saving annotated PDF: the script is not loaded"));

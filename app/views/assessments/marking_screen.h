@@ -55,6 +55,7 @@ public:
     QByteArray shownDocument() const { return m_document; }
 
     QCoro::Task<> saveMarksAndAnnotations();
+    QCoro::Task<> stepLearner(bool forward);
 
     // The AI marker panel: shown when the assessment allows AI marking and has a memo or a
     // model answer; open until closed (its button, the toolbar or Escape).
@@ -121,6 +122,8 @@ private:
     QMap<int, QString> m_refused;     // section key -> message while its text is refused
     QList<QPair<int, QString>> m_correctedTexts;
     std::optional<int> m_shownScriptId;
+    quint64 m_edits = 0;      // edits of marks, comments and corrections so far
+    quint64 m_editsSaved = 0; // m_edits when the shown script was loaded or last saved
     QString m_documentAddress;        // the address whose document is shown or loading
     QByteArray m_document;
     QWidget *m_aiBox = nullptr;
