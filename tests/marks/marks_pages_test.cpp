@@ -499,6 +499,26 @@ TEST_F(MarksPagesTest, BackFromTheMarkHistoryTheServersMarksAreShown) {
     EXPECT_EQ(page->state().criterionDataString(), R"({"0":{"7":{"S100":"40","T2":"30"}}})");
 }
 
+// The same with a mark of the task typed before the history was opened: the task is queued
+// whole, but only the typed mark keeps its text over the server's, so the undo is not sent back.
+TEST_F(MarksPagesTest, BackFromTheMarkHistoryOnlyTypedMarksStayOverTheServers) {
+    auto page = openCapture();
+    await(page->selectEntry(1)); // "Test"
+    ASSERT_EQ(page->markText(0), "45");
+    type(page->markEditor(1), "30");
+    ASSERT_EQ(page->state().criterionDataString(), R"({"0":{"7":{"S100":"45","T2":"30"}}})");
+    const int loads = backend.count("getMarks");
+    page->findChild<QToolButton *>("marksHistory")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/marksAuditLog"; }));
+    backend.reply("getMarks", ok(Json::array({Json{{"LearnerId", "S100"}, {"CriterionId", "7"}, {"Mark", "40"}}})));
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarks") > loads && !page->isLoading(); }));
+    await(page->selectEntry(1));
+    EXPECT_EQ(page->markText(0), "40");
+    EXPECT_EQ(page->markText(1), "30");
+    EXPECT_EQ(page->state().criterionDataString(), R"({"0":{"7":{"S100":"40","T2":"30"}}})");
+}
+
 // A mark typed and cleared again is no longer queued: Save does not send it and a reload does
 // not bring it back; the criteria that still hold marks, and other terms, keep theirs.
 TEST_F(MarksPagesTest, ClearingTheOnlyTypedMarkOfACriterionTakesItOutOfTheQueue) {

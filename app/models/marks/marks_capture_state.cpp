@@ -11,7 +11,8 @@ const Json *member(const Json &object, const QString &key) {
 }
 // Takes out of `pending` (term -> id -> mark key -> text) every mark that `sent` holds with the
 // same text, and the ids and terms left empty.
-void forgetSent(Json &pending, const Json &sent) {
+template <typename Erased>
+void forgetSent(Json &pending, const Json &sent, Erased erased) {
     if (!pending.is_object() || !sent.is_object())
         return;
     for (const auto &[term, ids] : sent.items()) {
@@ -24,8 +25,10 @@ void forgetSent(Json &pending, const Json &sent) {
                 continue;
             for (const auto &[key, text] : marks.items()) {
                 const auto m = i->find(key);
-                if (m != i->end() && *m == text)
+                if (m != i->end() && *m == text) {
                     i->erase(m);
+                    erased(id, key);
+                }
             }
             if (i->empty())
                 t->erase(i);
@@ -129,6 +132,7 @@ void MarksCaptureState::fillCriterionMarks(const QList<LearnerCriterionData> &ma
     // Marks still pending for this term are what a save sends, so they stay on screen over the
     // server's (a reload after switching subject or term and back).
     const Json *pendingTerm = marks_capture_state_detail::member(m_pendingCriterion, termKey());
+    QList<SubjectCriterionModel> queued;
     for (const SubjectCriterionModel &row : m_single) {
         const QString id = marks_capture_state_detail::idText(row.criterionId);
         const Json *pending = pendingTerm ? marks_capture_state_detail::member(*pendingTerm, id) : nullptr;
@@ -136,12 +140,18 @@ void MarksCaptureState::fillCriterionMarks(const QList<LearnerCriterionData> &ma
             QString key = joined(id, k);
             const auto it = first.constFind(key);
             const Json *typed = pending && !k.isEmpty() ? marks_capture_state_detail::member(*pending, k) : nullptr;
-            if (typed && typed->is_string())
+            if (typed && typed->is_string() && m_typed.contains(key))
                 m_fields.insert(std::move(key), typed->get<QString>());
             else
                 m_fields.insert(std::move(key), it == first.cend() ? QString() : *it);
         }
+        if (pending)
+            queued << row;
     }
+    // The untouched fields a queued task holds are the server's now (after the loop: queueing
+    // may drop the term the loop reads).
+    for (const SubjectCriterionModel &row : std::as_const(queued))
+        collectChangedValues(row);
 }
 
 void MarksCaptureState::fillSubTaskMarks(const SubjectCriterionModel &subTask, const QList<LearnerMarksAssignment> &marks,
@@ -152,10 +162,13 @@ void MarksCaptureState::fillSubTaskMarks(const SubjectCriterionModel &subTask, c
             first.insert(m.learnerId, m.rawMark == QLatin1String("-1") ? QStringLiteral("A") : m.rawMark);
     for (const QString &k : m_keys) {
         const QString key = subTaskFieldKey(subTask, k);
-        if (onlyEmpty && !m_fields.value(key).isEmpty())
+        if (onlyEmpty && !m_fields.value(key).isEmpty() && m_typed.contains(key))
             continue;
         m_fields.insert(key, first.value(k));
     }
+    const Json *pendingTerm = marks_capture_state_detail::member(m_pendingSubTask, termKey());
+    if (subTask.activityId && pendingTerm && marks_capture_state_detail::member(*pendingTerm, QString::number(*subTask.activityId)))
+        collectChangedSubAssignments(subTask);
 }
 
 QString MarksCaptureState::editCriterionMark(const SubjectCriterionModel &row, int learner, const QString &typed) {
@@ -163,6 +176,7 @@ QString MarksCaptureState::editCriterionMark(const SubjectCriterionModel &row, i
         return typed;
     const QString text = MarkRules::limitCriterionMark(typed, row.criterionScore);
     m_fields.insert(criterionKey(row, m_keys[learner]), text);
+    m_typed.insert(criterionKey(row, m_keys[learner]));
     collectChangedValues();
     return text;
 }
@@ -172,6 +186,7 @@ QString MarksCaptureState::editSubTaskMark(const SubjectCriterionModel &subTask,
         return field(subTaskFieldKey(subTask, learner < 0 || learner >= m_keys.size() ? QString() : m_keys[learner]));
     const QString text = MarkRules::limitSubTaskMark(typed, subTask.rawMark);
     m_fields.insert(subTaskFieldKey(subTask, m_keys[learner]), text);
+    m_typed.insert(subTaskFieldKey(subTask, m_keys[learner]));
     collectChangedSubAssignments(subTask);
     return text;
 }
@@ -194,8 +209,13 @@ void MarksCaptureState::queueMarks(Json &pending, const std::string &term, const
 }
 
 void MarksCaptureState::collectChangedValues() {
+    for (const SubjectCriterionModel &row : m_single)
+        collectChangedValues(row);
+}
+
+void MarksCaptureState::collectChangedValues(const SubjectCriterionModel &row) {
     const std::string term = termKey().toStdString();
-    for (const SubjectCriterionModel &row : m_single) {
+    {
         Json marks = Json::object();
         bool shown = false; // the criterion has fields: it was loaded (or typed into)
         for (const QString &k : m_keys) {
@@ -209,7 +229,7 @@ void MarksCaptureState::collectChangedValues() {
                 marks[k.toStdString()] = *it;
         }
         if (marks.empty() && !shown)
-            continue;
+            return;
         queueMarks(m_pendingCriterion, term, marks_capture_state_detail::idText(row.criterionId).toStdString(), std::move(marks));
     }
 }
@@ -275,15 +295,26 @@ void MarksCaptureState::clearPendingSubTaskMarks() {
         const bool drop = std::any_of(discarded.cbegin(), discarded.cend(), [&key](const QString &end) { return key.endsWith(end); });
         it = drop ? m_fields.erase(it) : std::next(it);
     }
+    for (const QString &end : discarded)
+        forgetTyped(end);
 }
 
 void MarksCaptureState::clearPending() {
     m_pendingCriterion = Json::object();
     m_pendingSubTask = Json::object();
+    m_typed.clear();
+}
+void MarksCaptureState::forgetTyped(const QString &ending) {
+    m_typed.removeIf([&ending](const QString &key) { return key.endsWith(ending); });
 }
 void MarksCaptureState::forgetSaved(const Json &criterion, const Json &subTask) {
-    marks_capture_state_detail::forgetSent(m_pendingCriterion, criterion);
-    marks_capture_state_detail::forgetSent(m_pendingSubTask, subTask);
+    // A field saved as typed is the server's again; one typed anew during the save stays typed.
+    marks_capture_state_detail::forgetSent(m_pendingCriterion, criterion, [this](const std::string &id, const std::string &key) {
+        m_typed.remove(QString::fromStdString(id) + QLatin1Char('_') + QString::fromStdString(key));
+    });
+    marks_capture_state_detail::forgetSent(m_pendingSubTask, subTask, [this](const std::string &activity, const std::string &key) {
+        forgetTyped(QLatin1Char('_') + QString::fromStdString(activity) + QLatin1Char('_') + QString::fromStdString(key));
+    });
 }
 QString MarksCaptureState::criterionDataString() const {
     return marks_capture_state_detail::nonEmptyMap(m_pendingCriterion) ? dumpJsonText(m_pendingCriterion) : QString();

@@ -5,6 +5,7 @@
 // The page draws from it; a keystroke touches one field, one learner's total and one entry's
 // completion.
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -67,6 +68,7 @@ public:
     // Gathering into the pending marks of the selected term. A criterion or sub-task whose fields
     // are all empty again leaves the pending marks (an empty field is never sent).
     void collectChangedValues();
+    void collectChangedValues(const SubjectCriterionModel &row);
     void collectChangedSubAssignments(const SubjectCriterionModel &subTask);
     // Puts `marks` (mark key -> text) under `term` and `id` of `pending`; empty marks take `id`
     // out instead, and its term too when nothing else is left in it.
@@ -113,4 +115,9 @@ private:
     QHash<QString, QString> m_fields;
     Json m_pendingCriterion = Json::object();
     Json m_pendingSubTask = Json::object();
+    // Field keys typed since their last confirmed save. A task is queued whole, so the pending
+    // marks also hold fields nobody touched: on a reload only typed fields keep their text over
+    // the server's (an undo in the mark history is not sent back).
+    QSet<QString> m_typed;
+    void forgetTyped(const QString &ending); // typed sub-task keys ending so
 };
