@@ -28,6 +28,7 @@
 #include "utils/gateway/reply_text.h"
 #include "utils/k_toasties.h"
 #include "utils/network/exit_safe_client.h"
+#include "utils/network/once_body.h"
 #include "utils/off_thread_reader.h"
 #include "utils/offline_write_queue.h"
 #include "utils/urls.h"
@@ -508,6 +509,11 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
     req.setMaximumRedirectsAllowed(m_options.maxRedirects);
 
     QNetworkReply *raw = nullptr;
+    // A write goes out once: Qt's own resend after a dropped connection could carry it out twice.
+    const bool write = isWriteOperation(call->action);
+    const auto post = [&](QByteArray body) {
+        return write ? OnceBody::post(client(), req, std::move(body)) : client().post(req, body);
+    };
     if (isGet) {
         QByteArray encoded = QUrl(url).toEncoded();
         const QByteArray query = http_service_detail::encodeQuery(fields);
@@ -525,11 +531,11 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
         } else {
             const auto form = http_service_detail::encodeMultipart(fields, o.file ? &*o.file : nullptr);
             req.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
-            raw = client().post(req, form.body);
+            raw = post(form.body);
         }
     } else {
         req.setUrl(QUrl(url));
-        raw = client().post(req, dumpJson(params));
+        raw = post(dumpJson(params));
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
 

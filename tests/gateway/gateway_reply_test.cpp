@@ -5,6 +5,7 @@
 #include "utils/urls.h"
 
 #include "utils/failed_api_tracker.h"
+#include "utils/gateway/form_post.h"
 #include "utils/gateway/reply_text.h"
 
 namespace gateway_reply_test {
@@ -207,6 +208,39 @@ TEST_F(GatewayReplies, FailureSaysWhetherTheOutcomeIsUnknown) {
     Settings::setOverride("primary_host", backend.origin());
     backend.reply("addFine", Json{{"success", true}});
     EXPECT_FALSE(send(Json{{"n", 1}}, "addFine", o).outcomeUnknown);
+}
+
+// A connection closed before any byte of the reply: Qt resends a request then, on its own. A
+// write may have been carried out already, so it goes out once and its outcome is unknown; a
+// read may still be sent again.
+TEST_F(GatewayReplies, AWriteWhoseConnectionDroppedIsNotSentAgain) {
+    CallOptions o;
+    o.bypassOfflineQueue = true;
+    for (const char *action : {"addHomework", "getNews"}) {
+        backend.reply(action, Json{{"success", true}});
+        backend.dropConnection(action);
+    }
+    const GatewayReply write = send(Json{{"n", 1}}, "addHomework", o);
+    EXPECT_EQ(write.kind, K::Failed);
+    EXPECT_TRUE(write.outcomeUnknown) << write.error.toStdString();
+    EXPECT_EQ(backend.count("addHomework"), 1);
+    EXPECT_EQ(send(Json{{"n", 1}}, "getNews", o).kind, K::Failed);
+    EXPECT_GE(backend.count("getNews"), 1);
+    // An answered write is unchanged by the body it was sent with.
+    backend.reply("addFine", Json{{"success", true}, {"id", 4}});
+    const GatewayReply fine = send(Json{{"n", std::string(100000, 'x')}}, "addFine", o);
+    EXPECT_EQ(fine.kind, K::Confirmed);
+    EXPECT_EQ(backend.last("addFine")->field("n").size(), 100000);
+    // The payment forms posted beside the gateway too.
+    backend.reply("savePayment", Json{{"success", true}});
+    backend.dropConnection("savePayment");
+    const FormPostReply payment = testutil::await(FormPost::post({{"path", "savePayment"}, {"amount", "150.00"}}));
+    EXPECT_FALSE(payment.answered());
+    EXPECT_EQ(backend.count("savePayment"), 1);
+    backend.reply("recordPayment", Json{{"success", true}});
+    const FormPostReply recorded = testutil::await(FormPost::post({{"path", "recordPayment"}, {"amount", "150.00"}}));
+    EXPECT_TRUE(recorded.statusOk());
+    EXPECT_EQ(backend.last("recordPayment")->field("amount"), "150.00");
 }
 
 // What a screen may quote of a failed write is the backend's own JSON: never the gateway's failure

@@ -11,6 +11,7 @@
 #include "core/console.h"
 #include "core/secret_mask.h"
 #include "utils/http_service.h"
+#include "utils/network/once_body.h"
 #include "utils/urls.h"
 
 namespace form_post_detail {
@@ -74,7 +75,8 @@ QCoro::Task<FormPostReply> FormPost::post(FormFields fields) {
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
     req.setTransferTimeout(kTimeoutMs);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *raw = HttpService::instance().client().post(req, encode(fields));
+    // Every form posted here is a write (a payment started or recorded): it goes out once.
+    QNetworkReply *raw = OnceBody::post(HttpService::instance().client(), req, encode(fields));
     co_return co_await form_post_detail::finish(raw);
 }
 
