@@ -134,7 +134,8 @@ void Box::openConnection() {
                 throw box_db_detail::UnreadableFile(text);
             throw BoxError(text);
         }
-        box_db_detail::execText(q, QStringLiteral("PRAGMA synchronous=NORMAL"), QStringLiteral("setup"), m_name);
+        box_db_detail::execText(q, m_durable ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"),
+                                QStringLiteral("setup"), m_name);
         box_db_detail::execText(q, QStringLiteral("CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value TEXT NOT NULL)"),
                  QStringLiteral("setup"), m_name);
         box_db_detail::execText(q,
@@ -424,6 +425,7 @@ std::shared_ptr<Box> BoxDb::openBox(const QString &name, const BoxOptions &optio
     }
     QDir().mkpath(folder());
     std::shared_ptr<Box> box(new Box(name, box_db_detail::fileFor(name), options.encryptionKey));
+    box->m_durable = options.durable;
     try {
         box->openConnection();
     } catch (const box_db_detail::UnreadableFile &e) {

@@ -50,6 +50,9 @@ struct BoxRecord {
 
 struct BoxOptions {
     QByteArray encryptionKey; // empty: a plain box; otherwise exactly 32 bytes
+    // Each write is on the disk before it returns, a power cut included (records the user was told
+    // are kept). Otherwise a crash of the program loses nothing written, a power cut the last writes.
+    bool durable = false;
 };
 
 class Box {
@@ -105,6 +108,7 @@ private:
     QString m_name;
     QString m_path;
     QByteArray m_key;
+    bool m_durable = false;
     QString m_connection;
 };
 

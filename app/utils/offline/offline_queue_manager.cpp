@@ -173,8 +173,9 @@ QCoro::Task<> OfflineQueueManager::initialize() {
     QPointer<OfflineQueueManager> alive(this);
     try {
         QueuedOperation::registerAdapter();
-        m_pending = BoxDb::openBox(QString::fromLatin1(kPendingBox));
-        m_failed = BoxDb::openBox(QString::fromLatin1(kFailedBox));
+        // "Saved locally" is a promise: the queued writes survive a power cut too.
+        m_pending = BoxDb::openBox(QString::fromLatin1(kPendingBox), {.durable = true});
+        m_failed = BoxDb::openBox(QString::fromLatin1(kFailedBox), {.durable = true});
         m_cached = BoxDb::openBox(QString::fromLatin1(kCachedBox));
         co_await checkCacheVersion();
         if (!alive)
