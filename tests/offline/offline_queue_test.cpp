@@ -317,18 +317,20 @@ TEST_F(OfflineQueue, NewerChangeWaitsForAnOlderOneLeftPending) {
 // A reply that does not confirm the write is no delivery: the record waits for the user in the
 // failed list, as after a send with no reply, and is not sent again by itself.
 TEST_F(OfflineQueue, UnconfirmedReplyWaitsForTheUser) {
-    const std::tuple<const char *, QByteArray, QByteArray> cases[] = {
-        {"empty body", "", "text/plain"},
-        {"success not a truth value", R"({"success":0,"desc":"Class is closed"})", "application/json"},
-        {"returned zero", R"({"returned":"0"})", "application/json"},
-        {"null", "null", "application/json"},
+    const std::tuple<const char *, QByteArray, QByteArray, int> cases[] = {
+        {"empty body", "", "text/plain", 200},
+        {"success not a truth value", R"({"success":0,"desc":"Class is closed"})", "application/json", 200},
+        {"returned zero", R"({"returned":"0"})", "application/json", 200},
+        {"null", "null", "application/json", 200},
+        {"created", R"({"id":4})", "application/json", 201}, // done, in a status the gateway does not take
+        {"no content", "", "text/plain", 204},
     };
-    for (const auto &[name, body, type] : cases) {
+    for (const auto &[name, body, type, status] : cases) {
         SCOPED_TRACE(name);
         queue->clearFailedOperations();
         backend.clearRequests();
         const QString id = enqueue("addHomework", Json{{"title", "Ch 3"}});
-        backend.replyRaw("addHomework", 200, body, type);
+        backend.replyRaw("addHomework", status, body, type);
         const Json r = process();
         EXPECT_EQ(r["succeeded"], 0);
         EXPECT_EQ(r["failed"], 1);

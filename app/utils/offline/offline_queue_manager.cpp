@@ -320,10 +320,11 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
                                             QUuid::createUuid().toString(QUuid::WithoutBraces).left(8)}
                                     .join(QLatin1Char('_'));
 
+    std::optional<qint64> replaced; // an equal marks write, left only once its successor is stored
     if (auto dup = findDuplicateKey(endpoint, stored, {ownerUser, ownerSchool})) {
         if (endpoint.toLower().contains(QLatin1String("marks"))) {
             Console::line(QStringLiteral("Replacing pending marks operation for ") + endpoint);
-            m_pending->remove(BoxKey(*dup));
+            replaced = *dup;
         } else {
             Console::line(QStringLiteral("Duplicate operation detected for ") + endpoint + QStringLiteral(" - skipping"));
             if (auto op = m_pending->getAs<QueuedOperation>(BoxKey(*dup)))
@@ -342,6 +343,8 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
     op.schoolId = ownerSchool;
     op.userId = ownerUser;
     m_pending->addAs(op);
+    if (replaced)
+        m_pending->remove(BoxKey(*replaced));
     Console::line(QStringLiteral("Queued operation: ") + endpoint + QStringLiteral(" (ID: ") + op.id + QLatin1Char(')'));
     Q_EMIT queueChanged();
     co_return op.id;
@@ -581,6 +584,10 @@ QCoro::Task<Json> OfflineQueueManager::executeOperation(QueuedOperation op) {
             co_return Json{{"success", false}, {"error", refusalText(r.refusedReply)}};
         case GatewayReply::Kind::Queued:
         case GatewayReply::Kind::Failed:
+            // A success status the gateway does not take as a reply ("201 Created", "204 No
+            // Content") says the backend did it: it waits for the user rather than being resent.
+            if (r.status >= 200 && r.status < 300)
+                co_return Json{{"success", false}, {"error", QStringLiteral("The server did not confirm the change")}, {"outcomeUnknown", true}};
             break;
         }
         co_return Json{{"success", false},
