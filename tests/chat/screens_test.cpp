@@ -79,6 +79,28 @@ TEST(ChatRoles, EachScreenKeepsItsOwnTest) {
     }
 }
 
+// The rooms list's preview: two lines at most, the first broken at a space, the second elided;
+// a preview of thousands of characters is split in a few measurements (it took seconds a paint).
+TEST(ChatRoomPreview, TwoLinesAtMostAndALongOneSplitQuickly) {
+    const QFontMetrics fm(QFont(QStringLiteral("Sans"), 10));
+    const int width = fm.horizontalAdvance(QStringLiteral("Mr Smith: the trip is o")) + 1;
+    const auto shortOne = ChatRoomDelegate::previewLines(fm, QStringLiteral("Mr Smith: ok"), width);
+    EXPECT_EQ(shortOne.first, "Mr Smith: ok");
+    EXPECT_TRUE(shortOne.second.isEmpty());
+    const QString text = QStringLiteral("Mr Smith: the trip is on Friday, bring a packed lunch and a hat");
+    const auto split = ChatRoomDelegate::previewLines(fm, text, width);
+    EXPECT_EQ(split.first, "Mr Smith: the trip is");
+    EXPECT_TRUE(split.second.startsWith(QStringLiteral("on Friday"))) << split.second.toStdString();
+    EXPECT_TRUE(split.second.endsWith(QStringLiteral("…"))) << split.second.toStdString();
+    EXPECT_LE(fm.horizontalAdvance(split.second), width);
+    QElapsedTimer t;
+    t.start();
+    const auto longOne = ChatRoomDelegate::previewLines(fm, QStringLiteral("Announcement: ") + QStringLiteral("word ").repeated(2000), width);
+    EXPECT_LT(t.elapsed(), 200);
+    EXPECT_LE(fm.horizontalAdvance(longOne.first), width);
+    EXPECT_TRUE(longOne.second.endsWith(QStringLiteral("…")));
+}
+
 TEST(ChatAttachmentAddresses, OnlyPlainRelativePathsBecomeAddresses) {
     Settings::setOverride("chat_uploads_base", "http://127.0.0.1:9/api/uploads/");
     EXPECT_EQ(ChatAttachments::addressOf("chat/12/a.png"), "http://127.0.0.1:9/api/uploads/chat/12/a.png");

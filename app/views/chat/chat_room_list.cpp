@@ -128,6 +128,26 @@ QSize ChatRoomDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     return QSize(option.rect.width(), third ? 92 : 74);
 }
 
+QPair<QString, QString> ChatRoomDelegate::previewLines(const QFontMetrics &fm, const QString &text, int width) {
+    if (fm.horizontalAdvance(text) <= width)
+        return {text, QString()};
+    // The longest prefix that fits, found by halving: measuring ever shorter prefixes one
+    // character at a time cost seconds a paint for a long announcement.
+    qsizetype fits = 0, over = text.size();
+    while (over - fits > 1) {
+        const qsizetype mid = (fits + over) / 2;
+        if (fm.horizontalAdvance(QStringView(text).left(mid).toString()) <= width)
+            fits = mid;
+        else
+            over = mid;
+    }
+    qsizetype cut = fits;
+    const qsizetype space = text.left(cut).lastIndexOf(QLatin1Char(' '));
+    if (space > 0)
+        cut = space;
+    return {text.left(cut), fm.elidedText(text.mid(cut).trimmed(), Qt::ElideRight, width)};
+}
+
 void ChatRoomDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
     using namespace chat_room_list_detail;
     const auto *model = qobject_cast<const ChatRoomListModel *>(index.model());
@@ -185,18 +205,9 @@ void ChatRoomDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
         const QFontMetrics fm(p->font());
         QString text = index.data(ChatRoomListModel::PreviewRole).toString();
         text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        // Two lines at most, the second cut with an ellipsis.
         const int w = line2.width();
-        QString first = text;
-        int cut = int(text.size());
-        while (cut > 0 && fm.horizontalAdvance(text.left(cut)) > w)
-            --cut;
-        if (cut < text.size()) {
-            const int space = int(text.left(cut).lastIndexOf(QLatin1Char(' ')));
-            if (space > 0)
-                cut = space;
-            first = text.left(cut);
-            const QString second = fm.elidedText(text.mid(cut).trimmed(), Qt::ElideRight, w);
+        const auto [first, second] = previewLines(fm, text, w);
+        if (!second.isEmpty()) {
             p->drawText(QRect(line2.left(), line2.top(), w, 18), Qt::AlignLeft, first);
             p->drawText(QRect(line2.left(), line2.top() + 18, w, 18), Qt::AlignLeft, second);
         } else {

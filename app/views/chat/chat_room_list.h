@@ -38,4 +38,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // A preview on at most two lines of `width`: the first broken at a space where one fits, the
+    // second cut with an ellipsis (empty when all of it fits on the first).
+    static QPair<QString, QString> previewLines(const QFontMetrics &fm, const QString &text, int width);
 };
