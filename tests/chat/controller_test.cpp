@@ -407,6 +407,34 @@ TEST_F(ChatControllerTest, AFailedSendThatReachedTheBackendShowsOnceWithoutRetry
     EXPECT_TRUE(chat->messages.get().at(0).isFailed);
 }
 
+// The copy of an earlier send of the same text ("ok", a picture without words) is no sign that a
+// later, failed send arrived: the failed one stays with its Retry.
+TEST_F(ChatControllerTest, AnEarlierSendOfTheSameTextDoesNotHideAFailedOne) {
+    backend.reply("chat_getMessages", page({10}));
+    await(chat->openRoom(room()));
+    backend.reply("chat_sendMessage", ok({{"message_id", 11}, {"moderation_status", "approved"}}));
+    EXPECT_TRUE(await(chat->sendMessage("ok")));
+    backend.reply("chat_sendMessage", refusal("Message rejected"));
+    EXPECT_FALSE(await(chat->sendMessage("ok")));
+    ASSERT_FALSE(chat->messages.get().isEmpty());
+    EXPECT_TRUE(chat->messages.get().at(0).isFailed);
+    EXPECT_EQ(chat->messages.get().at(0).messageText, "ok");
+
+    // A poll bringing the copy of a send still out leaves the failed one alone too.
+    backend.reply("chat_sendMessage", ok({{"message_id", 13}, {"moderation_status", "approved"}}));
+    backend.delay("chat_sendMessage", 400);
+    Clock::advance(1000); // a later send: its temporary id is another
+    auto third = chat->sendMessage("ok");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_sendMessage") == 3; }));
+    backend.reply("chat_getMessages", Json{{"success", true}, {"messages", Json::array({msg(13, 1001, "ok")})}});
+    tick([&] { return ids().contains(13); });
+    EXPECT_TRUE(await(std::move(third)));
+    int failed = 0;
+    for (const ChatMessageModel &m : chat->messages.get())
+        failed += m.isFailed ? 1 : 0;
+    EXPECT_EQ(failed, 1);
+}
+
 TEST_F(ChatControllerTest, UnsentCopiesNeverReachTheMessagesCache) {
     backend.reply("chat_getMessages", page({10}));
     await(chat->openRoom(room()));

@@ -80,11 +80,28 @@ void dropFailedCopy(QList<ChatMessageModel> &list, const QString &text) {
         }
 }
 
-// Whether the backend's copy of this user's text is held already, newer than `after`.
-bool arrivedMeanwhile(const QList<ChatMessageModel> &list, int user, const QString &text, qint64 after) {
+// The ids of this user's backend messages of this text.
+QSet<qint64> copiesOf(const QList<ChatMessageModel> &list, int user, const QString &text) {
+    QSet<qint64> ids;
+    for (const ChatMessageModel &m : list)
+        if (!m.isSending && !m.isFailed && m.senderId == user && m.messageText == text)
+            ids.insert(m.messageId);
+    return ids;
+}
+
+// Whether the backend's copy of this user's text is held now, newer than `after`, and neither held
+// when the send began nor the copy of another send confirmed meanwhile.
+bool arrivedMeanwhile(const QList<ChatMessageModel> &list, int user, const QString &text, qint64 after,
+                      const QSet<qint64> &heldBefore, const QSet<qint64> &sentIds) {
     return after > 0 && std::any_of(list.begin(), list.end(), [&](const ChatMessageModel &m) {
-        return !m.isSending && !m.isFailed && m.senderId == user && m.messageText == text && m.messageId > after;
+        return !m.isSending && !m.isFailed && m.senderId == user && m.messageText == text && m.messageId > after &&
+               !heldBefore.contains(m.messageId) && !sentIds.contains(m.messageId);
     });
+}
+
+// Whether a send of this text is still out: a copy arriving now is first of all its own.
+bool sendingText(const QList<ChatMessageModel> &list, const QString &text) {
+    return std::any_of(list.begin(), list.end(), [&](const ChatMessageModel &m) { return m.isSending && m.messageText == text; });
 }
 
 Json readStoredList(const Json &stored) {
@@ -93,6 +110,14 @@ Json readStoredList(const Json &stored) {
     return stored;
 }
 } // namespace chat_controller_detail
+
+QSet<qint64> &ChatController::sentIds() {
+    if (m_sentIdsOpening != m_opening) {
+        m_sentIds.clear();
+        m_sentIdsOpening = m_opening;
+    }
+    return m_sentIds;
+}
 
 ChatController::ChatController() = default;
 ChatController::~ChatController() = default;
@@ -398,11 +423,12 @@ QCoro::Task<> ChatController::pollNewMessages() {
     if (highest > lastMessageId)
         lastMessageId = highest;
     if (!fresh.isEmpty())
-        messages.mutate([&fresh, user = *userId](QList<ChatMessageModel> &list) {
+        messages.mutate([&fresh, user = *userId, &sent = sentIds()](QList<ChatMessageModel> &list) {
             // A send whose reply was lost may have reached the backend: its copy replaces the
-            // failed one, which would otherwise offer a retry that posts it twice.
+            // failed one, which would otherwise offer a retry that posts it twice. The copy of a
+            // send that was confirmed, or of one still out, is not that.
             for (const ChatMessageModel &m : fresh) {
-                if (m.senderId == user)
+                if (m.senderId == user && !sent.contains(m.messageId) && !chat_controller_detail::sendingText(list, m.messageText))
                     chat_controller_detail::dropFailedCopy(list, m.messageText);
                 chat_controller_detail::insertByNewest(list, m);
             }
@@ -440,6 +466,7 @@ QCoro::Task<bool> ChatController::sendMessage(QString messageText, std::optional
         messages.mutate([&optimistic](QList<ChatMessageModel> &list) { list.prepend(optimistic); });
         isSendingMessage.set(true);
         const qint64 sentAfter = lastMessageId;
+        const QSet<qint64> heldBefore = chat_controller_detail::copiesOf(messages.get(), *userId, messageText);
 
         ChatSendRequest request;
         request.roomId = room.roomId;
@@ -477,7 +504,8 @@ QCoro::Task<bool> ChatController::sendMessage(QString messageText, std::optional
             co_return false;
         isSendingMessage.set(false);
         if (!answer) {
-            if (sameOpening(opening) && chat_controller_detail::arrivedMeanwhile(messages.get(), *userId, messageText, sentAfter)) {
+            if (sameOpening(opening) &&
+                chat_controller_detail::arrivedMeanwhile(messages.get(), *userId, messageText, sentAfter, heldBefore, sentIds())) {
                 // A poll brought the backend's copy while the reply was lost: it was sent.
                 removeMessage(optimistic.messageId);
                 co_return true;
@@ -520,6 +548,8 @@ QCoro::Task<bool> ChatController::sendMessage(QString messageText, std::optional
             // before this one are still to come.
             if (!id.is_null() && lastMessageId == 0)
                 lastMessageId = message.messageId;
+            if (!id.is_null())
+                sentIds().insert(message.messageId);
             saveMessagesToCache();
         }
         co_return true;

@@ -6,6 +6,7 @@
 //
 // Every answer for a room is applied only while that opening of the room lasts; answers for the
 // rooms list only while the same user is signed in. Signing out empties the lists and the caches.
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -102,6 +103,11 @@ private:
     ClockTimer *m_pollingTimer = nullptr;
     int m_pollTick = 0;
     quint64 m_opening = 0; // one per opening of a room
+    // Ids of messages this controller's own sends were confirmed as, in the room opened now: the
+    // backend's copy of an earlier send is no sign that a later one of the same text arrived.
+    QSet<qint64> m_sentIds;
+    quint64 m_sentIdsOpening = 0;
+    QSet<qint64> &sentIds();
     quint64 m_session = 0; // one per signed-in user
     quint64 m_pendingAsked = 0; // calls of loadPendingMessages so far
 };
