@@ -1436,7 +1436,20 @@ TEST_F(ClassChatsScreen, DuplicatesAreMergedWhenTheUserAgrees) {
     EXPECT_EQ(backend.requests("chat_mergeDuplicateRooms").size(), 2);
     EXPECT_FALSE(backend.requests("chat_mergeDuplicateRooms").last().hasField("dry_run"));
     EXPECT_TRUE(toasted("Error: Failed to create chat with teacher"));
+    EXPECT_FALSE(toasted("Error: Failed to merge rooms"));
     EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+
+    // A refused merge is said, and the chat is still asked for.
+    backend.replySequence("chat_mergeDuplicateRooms", {StandInReply::json(ok({{"data", {{"duplicate_groups_found", 2}}}})),
+                                                       StandInReply::json(refusal("Merge failed"))});
+    fireAndForget(tab.chatWithTeacher(tab.learnerClassGroups.get().at(0).classes.at(0)), "teacher again");
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *o = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return o && o->findChild<QAbstractButton *>("mergeRooms");
+    }));
+    press("mergeRooms");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("chat_createDirectChat").size() == 2; }));
+    EXPECT_TRUE(toasted("Error: Failed to merge rooms"));
 }
 
 TEST_F(ClassChatsScreen, ParentsListEveryChildAndNameTheUnnamed) {

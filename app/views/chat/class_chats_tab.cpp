@@ -333,9 +333,12 @@ QCoro::Task<> ClassChatsTab::chatWithTeacher(LearnerClassModel c) {
                 co_return;
             m_busy.open();
             if (answer == 1) {
-                co_await ChatService::mergeDuplicateRooms(false, schoolId);
+                const auto merged = co_await ChatService::mergeDuplicateRooms(false, schoolId);
                 if (!alive)
                     co_return;
+                // The chat still opens; the parent is told the older rooms stay apart.
+                if (!merged || merged->value("success", Json()) != Json(true))
+                    ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to merge rooms"));
             }
         }
         // The teacher is named by the class's teacher_id, as the backend's contract for this caller says.
