@@ -1585,14 +1585,27 @@ TEST_F(ModerationQueueScreen, F5AndTheRefreshButtonReloadTheListAndTheTotals) {
     EXPECT_FALSE(sent[1].hasField("room_id"));  // the totals of every room
     EXPECT_TRUE(testutil::waitUntil([&] { return total() == "4"; }));
 
+    // The chosen room's last message decided elsewhere: the totals no longer list it, so the
+    // filter shows "All rooms" and so does the list (it kept asking for that room alone).
+    Json emptied = testutil::readFixture("chat/chat_pending_queue.json");
+    emptied["room_stats"][0]["room_id"] = 13;
+    backend.reply("chat_getPendingMessages", emptied);
+    QTest::keyClick(page, Qt::Key_F5);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getPendingMessages") == 8; }));
+    EXPECT_EQ(page->roomFilter()->currentIndex(), 0);
+    EXPECT_FALSE(backend.requests("chat_getPendingMessages").last().hasField("room_id"));
+    QTest::keyClick(page, Qt::Key_F5);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getPendingMessages") == 10; }));
+    EXPECT_FALSE(backend.requests("chat_getPendingMessages").at(8).hasField("room_id"));
+
     // The bar's refresh reloads the queue only while its tab is shown.
     rooms->refreshAll();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getRooms") == 2; }));
     settle(100);
-    EXPECT_EQ(backend.count("chat_getPendingMessages"), 5);
+    EXPECT_EQ(backend.count("chat_getPendingMessages"), 10);
     rooms->tabs()->setIndex(ChatRoomsPage::kPendingTab);
     rooms->refreshAll();
-    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getPendingMessages") == 7; }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getPendingMessages") == 12; }));
 }
 
 TEST_F(ModerationQueueScreen, AHeldMessageShowsItsTextAsWritten) {

@@ -199,6 +199,10 @@ void ModerationQueuePage::rebuildStats() {
             current = m_filter->count() - 1;
     }
     m_filter->setCurrentIndex(current);
+    // The room chosen has nothing waiting any more: the filter shows "All rooms", so the list
+    // follows it rather than staying on that room's empty queue.
+    if (m_selectedRoomId && current == 0)
+        chooseRoom(std::nullopt);
 }
 
 void ModerationQueuePage::rebuildList() {
