@@ -6,6 +6,7 @@
 #include <QDateTime>
 
 #include "core/clock.h"
+#include "recording_offline_queue.h"
 #include "models/channels/channel_info_model.h"
 #include "services/classroom/presence_range.h"
 
@@ -174,6 +175,23 @@ TEST_F(PresenceControllerTest, PresenceIsKeptOnlyOnceTheSchoolHasIt) {
         EXPECT_FALSE(routes.contains("replace /homeSR"));
         EXPECT_TRUE(toastTexts().join("|").contains("Your presence was not recorded")) << toastTexts().join("|").toStdString();
         capture->clear();
+    }
+    // Seen as offline: the record is not kept to send later (it read as recorded while the
+    // school had nothing), and nothing is stored on the device.
+    {
+        RecordingOfflineQueue queue;
+        setOnline(false);
+        routes.clear();
+        toaster.shown.clear();
+        backend.reply("teacherPresent", Json{{"success", false}, {"code", 400}, {"desc", "Not reachable"}});
+        await(presence->markTeacherPresence("2001"));
+        completeSignature();
+        testutil::waitUntil([this] { return toastTexts().join("|").contains("Your presence was not recorded"); });
+        EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();
+        EXPECT_EQ(saved("presence_reason"), "<none>");
+        EXPECT_FALSE(routes.contains("replace /homeSR"));
+        EXPECT_TRUE(toastTexts().join("|").contains("Your presence was not recorded"));
+        setOnline(true);
     }
     // The teacher tries again and the school takes it.
     backend.reply("teacherPresent", Json{{"success", true}, {"code", 200}, {"data", Json::object()}});

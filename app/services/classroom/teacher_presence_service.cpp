@@ -1,6 +1,7 @@
 #include "teacher_presence_service.h"
 
 #include "utils/http_service.h"
+#include "utils/service_helpers.h"
 
 Json TeacherPresenceService::Record::toParams() const {
     return Json{{"teacherId", teacherId}, {"date", date},           {"time", time},           {"status", status},
@@ -8,9 +9,11 @@ Json TeacherPresenceService::Record::toParams() const {
                 {"teacherLat", teacherLat}, {"teacherLong", teacherLong}};
 }
 
-// "teacherPresent"
+// "teacherPresent". Sent at once or not at all: kept offline, it read as recorded ("Already Signed
+// In") while the school had nothing, and its signature sat in a store that is not sealed.
 QCoro::Task<bool> TeacherPresenceService::markTeacherPresence(Record record) {
     Json params = record.toParams();
-    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("teacherPresent"));
-    co_return r.confirmedOrQueued();
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("teacherPresent"), ServiceHelpers::unqueuedWrite());
+    co_return r.confirmed();
 }

@@ -12,7 +12,7 @@ public:
         // The parameter map in the order the backend reads it.
         Json toParams() const;
     };
-    // True only when the backend confirmed the record (or the gateway stored it offline to send
-    // later); a refusal or a failed call is false. The gateway shows the backend's message.
+    // True only when the backend confirmed the record (it is never kept offline to send later);
+    // a refusal or a failed call is false. The gateway shows the backend's message.
     static QCoro::Task<bool> markTeacherPresence(Record record);
 };
