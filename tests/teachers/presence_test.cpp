@@ -219,10 +219,13 @@ TEST_F(PresenceControllerTest, NoFixMeansNoSheetAndNothingSent) {
         permissions->current = PermissionStatus::Granted;
         sheetTitles.clear();
         capture->clear();
+        toaster.shown.clear();
         c.setup(*geo, *permissions);
         await(presence->markTeacherPresence("2001"));
         EXPECT_TRUE(sheetTitles.isEmpty());
         EXPECT_TRUE(consoleHas("Error in _markAsPresent: "));
+        // Said on screen too: a sign-out or absence with no fix did nothing visible.
+        EXPECT_TRUE(toastTexts().join("|").contains("Could not get your location. Please try again.")) << toastTexts().join("|").toStdString();
     }
     EXPECT_EQ(backend.count("teacherPresent"), 0);
 }

@@ -101,9 +101,19 @@ QCoro::Task<> PresenceController::markTeacherEarlyDeparture(QString teacherId, b
 QCoro::Task<bool> PresenceController::markAsPresent(QString teacherId, PresenceReason reason, std::optional<QString> message) {
     QPointer alive(this);
     try {
-        const GeoPosition fix = co_await presence_controller_detail::takeFix(kFixTimeLimitMs);
+        std::optional<GeoPosition> taken;
+        try {
+            taken = co_await presence_controller_detail::takeFix(kFixTimeLimitMs);
+        } catch (const std::exception &e) {
+            // Most desktops have no fix: the teacher is told, not left with a button that did nothing.
+            Console::line(QStringLiteral("Error in _markAsPresent: ") + QString::fromUtf8(e.what()));
+            if (alive)
+                TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Could not get your location. Please try again."), 4000);
+            co_return false;
+        }
         if (!alive)
             co_return false;
+        const GeoPosition fix = *taken;
         const QDateTime started = Clock::now();
         auto pending = std::make_shared<Pending>();
         pending->teacherId = teacherId;
