@@ -240,6 +240,37 @@ TEST_F(MarksReportsPagesTest, OverviewGroupsClassesAndOpensSetupOrCapture) {
     EXPECT_EQ(page.bodyText(), "No classes assigned to you for Term 1 " + MarksController::currentYear() + ".");
 }
 
+// A double-click on a class card opens its capture page once; when its learners cannot be
+// loaded nothing opens (the page would show another class's learners, or none).
+TEST_F(MarksReportsPagesTest, OverviewOpensAClassOnceAndNotWithoutItsLearners) {
+    backend.reply("getClassMarksStatus",
+                  ok(Json{{"classes", Json::array({Json{{"klasId", "411"}, {"className", "Maths 10A"}, {"teacherId", "2001"},
+                                                        {"hasSubjectLinked", true}, {"hasMarksSetup", true}}})}}));
+    backend.reply("getChildrenDetails", ok(Json::array({Json{{"ID", "7001"}, {"Name", "Anna"}}})));
+    backend.delay("getChildrenDetails", 300);
+    MarksOverviewPage page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.shownClasses().size() == 1; }));
+    const int depth = Navigator::instance().depth();
+    auto first = page.openClass(page.shownClasses()[0]);
+    auto second = page.openClass(page.shownClasses()[0]);
+    await(std::move(second));
+    await(std::move(first));
+    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().depth() > depth; }));
+    QTest::qWait(50);
+    EXPECT_EQ(Navigator::instance().depth(), depth + 1);
+    EXPECT_EQ(backend.count("getChildrenDetails"), 1);
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().depth() == depth; }));
+
+    backend.delay("getChildrenDetails", 0);
+    backend.replyRaw("getChildrenDetails", 500, "down", "text/plain");
+    await(page.openClass(page.shownClasses()[0]));
+    QTest::qWait(50);
+    EXPECT_EQ(Navigator::instance().depth(), depth);
+    EXPECT_TRUE(toastTexts().join(QLatin1Char('|')).contains("Could not load the learners of Maths 10A. Please try again.")) << toastTexts().join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(MarksReportsPagesTest, OverviewOfAnOlderTermAnsweredLateDoesNotReplaceTheNewerTermsClasses) {
     auto classesOf = [](const char *name) {
         return ok(Json{{"classes", Json::array({Json{{"klasId", "411"}, {"className", name}, {"hasSubjectLinked", true}}})}});

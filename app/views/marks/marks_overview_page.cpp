@@ -1,11 +1,14 @@
 #include "views/marks/marks_overview_page.h"
 
+#include <QScopeGuard>
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -20,6 +23,7 @@
 #include "routes/page_registry.h"
 #include "services/marks/marks_reports_service.h"
 #include "ui/navigator.h"
+#include "utils/k_toasties.h"
 #include "views/marks/marks_v2_page.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/builders/plain_app_bar.h"
@@ -366,6 +370,15 @@ void MarksOverviewPage::render() {
 
 QCoro::Task<> MarksOverviewPage::openClass(ClassMarksStatus klas) {
     QPointer<MarksOverviewPage> alive(this);
+    // One class opens at a time: a double-click, or a second card pressed while the first loads,
+    // pushed a capture page whose learners were another class's.
+    if (m_openingClass)
+        co_return;
+    m_openingClass = true;
+    const auto opened = qScopeGuard([alive] {
+        if (alive)
+            alive->m_openingClass = false;
+    });
     ClassesModel model;
     model.id = klas.klasId;
     model.tid = klas.teacherId;
@@ -378,10 +391,14 @@ QCoro::Task<> MarksOverviewPage::openClass(ClassMarksStatus klas) {
     if (!classes)
         co_return;
     classes->selectedClass.set(model);
-    co_await classes->getChildrenPerClass(klas.klasId, 0);
+    const auto learners = co_await classes->loadChildrenPerClass(klas.klasId, 0);
     if (!alive)
         co_return;
     if (klas.hasMarksSetup) {
+        if (!learners) {
+            KToasties::error(QStringLiteral("Could not load the learners of ") + klas.className + QStringLiteral(". Please try again."));
+            co_return;
+        }
         fireAndForget(Navigator::instance().push([] { return new MarksV2Page(); }), QStringLiteral("marks capture"));
         co_return;
     }

@@ -57,6 +57,7 @@ private:
     QWidget *m_body = nullptr;
     QVBoxLayout *m_bodyLayout = nullptr;
     QList<QPushButton *> m_cards;
+    bool m_openingClass = false; // a class's learners are loading before its marks open
     QStringList m_summary;
     QString m_bodyText;
 };
