@@ -1,6 +1,7 @@
 // The marks screens through their widgets against the stand-in backend: the capture page's
 // loading, limits, totals, term chips and saves; its dialogs; the first marks page's collection
 // and closing; mark setup's ticks and "Done"; task management; and the class marks PDF.
+#include "core/async.h"
 #include "marks_test_world.h"
 
 #include <QAccessible>
@@ -23,6 +24,7 @@
 #include "nav/auth_middleware.h"
 #include "routes/app_pages.h"
 #include "ui/navigator.h"
+#include "widgets/buttons/k_button_rows.h"
 #include "views/marks/class_marks_pdf.h"
 #include "views/marks/mark_setup_page.h"
 #include "views/marks/marks_criteria_bar.h"
@@ -517,6 +519,43 @@ TEST_F(MarksPagesTest, BackFromTheMarkHistoryOnlyTypedMarksStayOverTheServers) {
     EXPECT_EQ(page->markText(0), "40");
     EXPECT_EQ(page->markText(1), "30");
     EXPECT_EQ(page->state().criterionDataString(), R"({"0":{"7":{"S100":"40","T2":"30"}}})");
+}
+
+// Back from the capture page asks before typed marks that are not saved go; with nothing
+// pending it goes at once.
+TEST_F(MarksPagesTest, BackAsksBeforeMarksNotSavedAreDropped) {
+    Navigator &nav = Navigator::instance();
+    const int depth = nav.depth();
+    fireAndForget(nav.push([] { return new MarksV2Page(); }), "capture");
+    MarksV2Page *page = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        page = qobject_cast<MarksV2Page *>(nav.currentPage());
+        return page && !page->isLoading() && !page->subjects().isEmpty() && backend.count("getMarksAssignments") >= 3;
+    }));
+    await(page->selectEntry(1));
+    type(page->markEditor(1), "30");
+    const auto answer = [&](bool yes) {
+        if (!testutil::waitUntil([&] { return nav.isOverlayOpen(); }))
+            return false;
+        auto *rows = nav.topWidget()->findChild<KButtonRows *>();
+        if (!rows)
+            return false;
+        (yes ? rows->rightButton() : rows->leftButton())->handleTap();
+        return testutil::waitUntil([&] { return !nav.isOverlayOpen(); });
+    };
+    page->findChild<QToolButton *>("plainAppBarBack")->click();
+    ASSERT_TRUE(answer(false));
+    EXPECT_EQ(nav.currentPage(), page);
+    EXPECT_TRUE(page->state().hasPending());
+    page->findChild<QToolButton *>("plainAppBarBack")->click();
+    ASSERT_TRUE(answer(true));
+    EXPECT_TRUE(testutil::waitUntil([&] { return nav.depth() == depth; }));
+
+    fireAndForget(nav.push([] { return new MarksV2Page(); }), "capture again");
+    ASSERT_TRUE(testutil::waitUntil([&] { return qobject_cast<MarksV2Page *>(nav.currentPage()); }));
+    nav.currentPage()->findChild<QToolButton *>("plainAppBarBack")->click();
+    EXPECT_TRUE(testutil::waitUntil([&] { return nav.depth() == depth; }));
+    EXPECT_FALSE(nav.isOverlayOpen());
 }
 
 // A mark typed and cleared again is no longer queued: Save does not send it and a reload does

@@ -127,6 +127,9 @@ void MarksV2Page::build() {
     history->setAutoRaise(true);
     connect(history, &QToolButton::clicked, this, [this] { openHistory(); });
     m_bar = new PlainAppBar(MarksTexts::loading(), true, {history}, this);
+    // Back (the arrow, or the keyboard's back, which presses it) asks before marks not saved go.
+    QObject::disconnect(m_bar->backButton(), &QAbstractButton::clicked, m_bar, nullptr);
+    connect(m_bar->backButton(), &QAbstractButton::clicked, this, [this] { fireAndForget(leave(), QStringLiteral("leave marks capture")); });
     outer->addWidget(m_bar);
     // Below the bar, a page column in a wide window, not the grid and the button across it.
     auto *column = new QWidget(this);
@@ -726,6 +729,20 @@ void MarksV2Page::tapTerm(int index) {
         return;
     }
     fireAndForget(askTermChange(index), QStringLiteral("marks term change"));
+}
+
+QCoro::Task<> MarksV2Page::leave() {
+    QPointer<MarksV2Page> alive(this);
+    if (m_state.hasPending()) {
+        std::function<void()> onYes = [] { KPopup::closeTop(true); };
+        const QString question = MarksTexts::discardQuestion();
+        const QVariant answer = co_await KPopup::popUpDecision(question, std::move(onYes));
+        if (!alive || !answer.toBool())
+            co_return;
+    }
+    Navigator &nav = Navigator::instance();
+    if (nav.currentPage() == this && nav.depth() > 1)
+        nav.back();
 }
 
 QCoro::Task<> MarksV2Page::askTermChange(int index) {

@@ -103,6 +103,7 @@ private:
     static QCoro::Task<bool> updateActivity(QPointer<MarksV2Page> page, SubjectCriterionModel row, QStringList values);
     static QCoro::Task<bool> updateCriterion(QPointer<MarksV2Page> page, SubjectCriterionModel row, QStringList values);
     QCoro::Task<> askTermChange(int index);
+    QCoro::Task<> leave(); // Back: asks first while marks are not saved
 
     void build();
     void render();
