@@ -1,7 +1,6 @@
 // The marks screens through their widgets against the stand-in backend: the capture page's
 // loading, limits, totals, term chips and saves; its dialogs; the first marks page's collection
 // and closing; mark setup's ticks and "Done"; task management; and the class marks PDF.
-#include "core/async.h"
 #include "marks_test_world.h"
 
 #include <QAccessible>
@@ -23,6 +22,7 @@
 #include "accessibility_audit.h"
 #include "nav/auth_middleware.h"
 #include "routes/app_pages.h"
+#include "core/async.h"
 #include "ui/navigator.h"
 #include "widgets/buttons/k_button_rows.h"
 #include "views/marks/class_marks_pdf.h"
