@@ -9,6 +9,7 @@
 
 #include "core/di.h"
 #include "payments_fixture.h"
+#include "utils/http_service.h"
 #include "ui/navigator.h"
 #include "views/payments/manual_payment_confirm_dialog.h"
 #include "views/payments/manual_payments_admin_page.h"
@@ -208,4 +209,25 @@ TEST_F(ManualPaymentsTest, ARefusedOrFailedConfirmationKeepsTheDialogAndWhatWasT
     ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }));
     EXPECT_TRUE(toastTexts().first().startsWith(": Failed: ")) << toastTexts().first().toStdString();
     EXPECT_EQ(backend.count(mp::kList), 1); // nothing confirmed, nothing reloaded
+
+    // Offline: the gateway's own words for a money write.
+    setOnline(false);
+    toaster.shown.clear();
+    dialog->confirmButton()->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty() && !dialog->isSending(); }));
+    EXPECT_EQ(toastTexts().first(), QStringLiteral(": Failed: ") + QString::fromLatin1(HttpService::kOfflineFinancialText));
+    setOnline(true);
+
+    // No reply in time: the payment may be recorded, so the dialog closes and the list is read
+    // again instead of offering the same confirmation a second time.
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply(mp::kConfirm, Json{{"success", true}, {"data", {{"success", true}}}});
+    backend.delay(mp::kConfirm, 900);
+    const int sent = backend.count(mp::kConfirm);
+    toaster.shown.clear();
+    dialog->confirmButton()->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !KitModal::top<ManualPaymentConfirmDialog>(); }, 8000));
+    EXPECT_TRUE(toastTexts().join('|').contains("may still be running")) << toastTexts().join('|').toStdString();
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == 2; }));
+    EXPECT_EQ(backend.count(mp::kConfirm), sent + 1);
 }

@@ -40,6 +40,10 @@ QCoro::Task<ManualPaymentService::Outcome> ManualPaymentService::confirmManualPa
     // The backend's words only: the dialog has its own text for a call that failed on the way.
     const Json &message = TypeUtil::field(ReplyText::backendValue(reply), "message");
     out.message = message.is_null() ? reply.refusal : TypeUtil::textForm(message);
+    // Offline the gateway refuses a money write with its own fixed words, which are for the screen.
+    if (!reply.delivered() && reply.error == QLatin1String(HttpService::kOfflineFinancialText))
+        out.message = reply.error;
+    out.outcomeUnknown = !reply.delivered() && reply.outcomeUnknown;
     // A refusal, a queued write or data without "success" true is not a confirmation.
     out.confirmed = reply.confirmed() && TypeUtil::field(reply.value, "success") == Json(true);
     if (out.confirmed)

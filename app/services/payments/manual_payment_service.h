@@ -17,6 +17,8 @@ public:
     struct Outcome {
         bool confirmed = false;
         QString message; // the reason of a refusal or failure; empty when none was given
+        // Sent, but no readable reply came: the backend may have recorded the payment.
+        bool outcomeUnknown = false;
     };
 
     // "payments_getPendingManualPayments" with "status" ("awaiting_payment" or "all"). None when the

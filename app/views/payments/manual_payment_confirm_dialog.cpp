@@ -11,6 +11,7 @@
 
 #include "core/async.h"
 #include "services/payments/manual_payment_service.h"
+#include "utils/http_service.h"
 #include "utils/money/money.h"
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
@@ -111,6 +112,13 @@ QCoro::Task<> ManualPaymentConfirmDialog::confirm() {
     m_confirm->setDisabledState(false);
     if (outcome.confirmed) {
         SnackbarUtils::showSuccessSnackbar(this, QStringLiteral("Payment confirmed for ") + invoiceNumber);
+        KitModal::close(this, true);
+        co_return;
+    }
+    // No reply: the payment may be recorded already. The list is read again rather than the
+    // button offered again, which could confirm the same money twice.
+    if (outcome.outcomeUnknown) {
+        SnackbarUtils::showErrorSnackbar(this, GatewayReply::stillRunningText(QStringLiteral("the confirmation of ") + invoiceNumber));
         KitModal::close(this, true);
         co_return;
     }
