@@ -27,6 +27,7 @@
 #include "services/settings/language_download_service.h"
 #include "sample_backend_process.h"
 #include "test_util.h"
+#include "utils/news/news_rich_text.h"
 #include "utils/service_helpers.h"
 
 namespace sample_backend_test {
@@ -412,6 +413,19 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     ASSERT_TRUE(testutil::waitUntil([&] { return reply->isFinished(); }));
     EXPECT_TRUE(reply->readAll().startsWith("%PDF-1.4"));
     reply->deleteLater();
+}
+
+// An article or note written by the app comes back as its readers expect it stored: quotes and
+// backslashes survive the round trip (the text came back empty, or with a tab for "\t").
+TEST_F(SampleBackendTest, RichTextComesBackAsWritten) {
+    const QString words = QStringLiteral("He said \"hi\" in C:\\temp\\data, it's fine");
+    const QString message = NewsRichText::convertToSimpleRichTextFormat(words);
+    call({{"path", "addNewsV5"}, {"SID", "9901"}, {"title", "Quotes"}, {"message", message}, {"category", "77"}, {"expire_date", "2099-01-01"}});
+    const Answer news = call({{"path", "getNewsV5"}, {"SID", "9901"}, {"category", "77"}});
+    ASSERT_TRUE(news.body["data"].is_array()) << news.body.dump();
+    ASSERT_EQ(news.body["data"].size(), 1u) << news.body.dump();
+    const QString stored = QString::fromStdString(news.body["data"][0]["message"].get<std::string>());
+    EXPECT_EQ(NewsRichText::extractContentFromMessage(stored), words);
 }
 
 TEST_F(SampleBackendTest, ChatRoomsMessagesAndAttachmentsForTheRun) {

@@ -788,7 +788,7 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         for (const QString &lid : field("LIDs").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const Json *teacher = findById(s.teachers, field("TID"));
             s.notes.push_back(Json{{"id", QString::number(s.nextId++)}, {"KID", field("KID")}, {"title", field("title")}, {"description", field("description")},
-                                   {"descriptionJSON", field("descriptionJSON")}, {"notes", ""}, {"dueDate", field("dueDate")},
+                                   {"descriptionJSON", SampleSupport::storedWithSlashes(field("descriptionJSON"))}, {"notes", ""}, {"dueDate", field("dueDate")},
                                    {"status", "1"}, {"category", field("category")}, {"LID", lid.trimmed()}, {"TID", field("TID")},
                                    {"SID", s.sid}, {"TFullName", teacher ? fullName(*teacher) : QString()}, {"media", field("media")}});
         }
@@ -801,8 +801,9 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         if (!n)
             return json(refused(QStringLiteral("Note not found")));
         if (whole) {
-            for (const char *k : {"title", "description", "descriptionJSON", "category", "dueDate", "media"})
+            for (const char *k : {"title", "description", "category", "dueDate", "media"})
                 (*n)[k] = field(k);
+            (*n)["descriptionJSON"] = SampleSupport::storedWithSlashes(field("descriptionJSON"));
             return json(ok(true, QStringLiteral("Note updated")));
         }
         (*n)["notes"] = field("notes");

@@ -201,7 +201,7 @@ std::optional<StandInReply> SampleNews::answer(const StandInRequest &r) {
     }
     if (a == QLatin1String("addNewsV5") || a == QLatin1String("updateNewsV5")) {
         Json article{{"title", r.field(QStringLiteral("title"))},
-                     {"message", r.field(QStringLiteral("message"))},
+                     {"message", SampleSupport::storedWithSlashes(r.field(QStringLiteral("message")))},
                      {"date", r.field(QStringLiteral("expire_date"))},
                      {"expire_date", r.field(QStringLiteral("expire_date"))},
                      {"publishingDate", r.field(QStringLiteral("publishingDate"))},

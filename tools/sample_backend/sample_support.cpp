@@ -32,6 +32,17 @@ Money money(const Json &v) {
     }
 }
 Money amountOf(const Json &row, const char *key) { return money(row.value(key, Json())); }
+QString storedWithSlashes(const QString &text) {
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('\''))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
 QString now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 std::optional<Json> readSeed(const QString &path, QString *error, const char *listKey) {

@@ -29,6 +29,9 @@ Money money(const Json &v);
 Money amountOf(const Json &row, const char *key);
 // Now, as the backend stamps its writes: "yyyy-MM-dd HH:mm:ss".
 QString now();
+// Rich text as the backend stores it: a backslash before each backslash and quote, the layer the
+// client's readers take off again.
+QString storedWithSlashes(const QString &text);
 
 // A seed file of one part of the fixture folder: null when the file is absent (a folder without
 // that part); nothing, with `error` set, when it cannot be read, is not a JSON object or, when
