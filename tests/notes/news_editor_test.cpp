@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -102,6 +103,36 @@ TEST_F(NewsEditorTest, CreatesAnArticleWithItsAttachments) {
     // Half a second later the feed reloads the article's category.
     EXPECT_TRUE(testutil::waitUntil([this] { return backend.count("getNewsV5") > 0 && backend.last("getNewsV5")->field("category") == "4"; }));
     testutil::waitUntil([] { return false; }, 100);
+}
+
+// The user left the editor while its save was out and went on elsewhere: the save's end sends
+// nobody to the home screen (it replaced whatever page was on top).
+TEST_F(NewsEditorTest, ASaveThatEndsAfterTheEditorWasLeftMovesNobody) {
+    start();
+    news();
+    backend.reply("addNewsV5", ok(Json::object()));
+    backend.delay("addNewsV5", 400);
+    AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+    ASSERT_TRUE(page && page->isAllowed());
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); }));
+    page->selectCategory("Academics");
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Term letter"));
+    page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents"));
+    AppNavigation::Backend recorder;
+    recorder.pushRoute = recorder.replaceStack = recorder.replaceRoute = [this](const QString &route, RouteArgs) {
+        routes << QStringLiteral("replace ") + route;
+        return AppNavigation::answered();
+    };
+    recorder.current = [] { return QString(); };
+    AppNavigation::install(recorder);
+    auto saving = page->saveNews();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("addNewsV5") == 1; }));
+    Navigator::instance().back();
+    fireAndForget(Navigator::instance().push([] { return new QLabel("Chat"); }), "elsewhere");
+    await(std::move(saving));
+    EXPECT_TRUE(routes.isEmpty()) << routes.join(',').toStdString();
+    EXPECT_TRUE(toasted("Success: News created successfully!"));
+    testutil::waitUntil([] { return false; }, 600); // the feed's reload after the save
 }
 
 TEST_F(NewsEditorTest, UpdatesTheSelectedArticleAndNamesItsVoiceNote) {

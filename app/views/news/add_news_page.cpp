@@ -577,7 +577,16 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
     }
     if (auto *news = Di::tryFind<NewsController>())
         news->gNewsSelected.set(NewsModel{});
-    fireAndForget(AppNavigation::offNamed(QStringLiteral("/home")), QStringLiteral("Home"));
+    // Back to the home screen: the one below when the editor was opened from it (replacing the
+    // editor stacked a second Home each save), and no move at all once the editor was left (it
+    // replaced whatever page the user had gone on to).
+    if (alive) {
+        Navigator &nav = Navigator::instance();
+        if (nav.currentPage() == this && nav.previousRoute() == QLatin1String("/home"))
+            nav.back();
+        else if (nav.currentPage() == this)
+            fireAndForget(AppNavigation::offNamed(QStringLiteral("/home")), QStringLiteral("Home"));
+    }
     TopSnackBar::success(QStringLiteral("Success"), edit ? QStringLiteral("News updated successfully!") : QStringLiteral("News created successfully!"),
                          2000);
     fireAndForget(afterSave(sid, category), QStringLiteral("Reload news"));
