@@ -1,6 +1,7 @@
 #include "linux_identity_provider.h"
 
 #include <QCryptographicHash>
+#include <QHostAddress>
 #include <QOAuth2AuthorizationCodeFlow>
 #include <QOAuthHttpServerReplyHandler>
 #include <QPointer>
@@ -70,7 +71,9 @@ QCoro::Task<std::optional<IdentityAccount>> LinuxIdentityProvider::signIn(QStrin
 
 QCoro::Task<std::optional<IdentityAccount>> LinuxIdentityProvider::signInWithGoogle(QStringList scopes) {
     auto flow = std::make_unique<QOAuth2AuthorizationCodeFlow>();
-    auto *handler = new QOAuthHttpServerReplyHandler(0, flow.get()); // loopback, any free port
+    // On loopback only, any free port (Qt's port-only form listens on every interface, where anyone
+    // on the network could end the sign-in early).
+    auto *handler = new QOAuthHttpServerReplyHandler(QHostAddress(QHostAddress::LocalHost), 0, flow.get());
     if (!handler->isListening())
         throw PluginError(PluginError::kFailed, QStringLiteral("Cannot listen on a loopback address for the sign-in reply"));
     flow->setReplyHandler(handler);
