@@ -3,6 +3,7 @@
 #include "sample_session.h"
 
 #include "core/di.h"
+#include "core/settings.h"
 #include "services/identity/user_service.h"
 #include "stores/box_db.h"
 #include "utils/offline/offline_queue_manager.h"
@@ -47,6 +48,10 @@ TEST_F(SessionTest, BadSignInRepliesEndWithTheirMessage) {
         {"no token", Json{{"success", true}, {"data", Json{{"ID", "1001"}, {"Name", "A"}}}}, 200, "Login failed. Please try again."},
         {"server error", Json{{"success", false}}, 500,
          "Server error during login. Please try again or contact support if the issue persists."},
+        {"server away", Json("<html><title>503 Service Unavailable</title></html>"), 503,
+         "Server error during login. Please try again or contact support if the issue persists."},
+        // A proxy's page, whose style holds "500": not the gateway's status line, nor a server error.
+        {"proxy page", Json("<html><style>b{font-weight:500}</style>Not found</html>"), 404, "Login failed. Please try again."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,6 +70,17 @@ TEST_F(SessionTest, BadSignInRepliesEndWithTheirMessage) {
         EXPECT_FALSE(users.isLoggedIn.get());
         EXPECT_TRUE(routes.isEmpty());
     }
+    // No server to answer: a fixed text, not the gateway's address and error.
+    Di::resetForTests();
+    toaster.shown.clear();
+    Settings::setOverride("primary_host", "http://127.0.0.1:1");
+    Settings::setOverride("fallback_host", "http://127.0.0.1:1");
+    auto &users = startControllers();
+    EXPECT_FALSE(await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
+    ASSERT_EQ(toaster.shown.size(), 1) << toastTexts().join("; ").toStdString();
+    EXPECT_EQ(toaster.shown[0].message, "Could not reach the server. Please check your connection and try again.");
+    Settings::setOverride("primary_host", backend.origin());
+    Settings::setOverride("fallback_host", backend.origin());
 }
 
 TEST_F(SessionTest, ReplyWithoutIdEndsQuietlyAndKeepsTheStoredUser) {

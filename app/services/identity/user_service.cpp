@@ -60,13 +60,19 @@ LoginOutcome readLoginValue(const Json &value, const std::function<bool()> &want
     Console::line(QStringLiteral("✅ UserService.loginUser: signed in user ") + user.id);
     return {user, {}};
 }
-LoginOutcome loginFailed(const QString &error, const std::function<bool()> &wanted) {
+// The message of a sign-in that failed on the way, from how it failed: the gateway's own text (an
+// address, a status line, a proxy's whole page) is for the console, and a "500" found in it (a port,
+// a page's style) said nothing of the server.
+LoginOutcome loginFailed(const GatewayReply &reply, const std::function<bool()> &wanted) {
     if (wanted && !wanted())
         return {std::nullopt, QStringLiteral("Login API call timed out")};
     KvStore::instance().removeKeys({QStringLiteral("TOKEN"), QStringLiteral("USER_MODEL"), QStringLiteral("LAST_LOGIN")});
-    if (error.contains(QLatin1String("500")))
+    Console::line(QStringLiteral("❌ UserService.loginUser failed on the way: ") + HttpService::maskSecrets(reply.error));
+    if (reply.status >= 500 || reply.error.contains(QLatin1String("Bad response: status 5")))
         return {std::nullopt, QString::fromLatin1(UserService::kServerError)};
-    return {std::nullopt, error};
+    if (reply.status > 0)
+        return {std::nullopt, QString::fromLatin1(UserService::kRefused)};
+    return {std::nullopt, QString::fromLatin1(UserService::kUnreachable)};
 }
 
 // The backend's yes or no; nothing when the reply does not say.
@@ -109,7 +115,7 @@ QString UserService::maskedParams(const Json &params) {
 QCoro::Task<std::optional<UserModel>> UserService::loginUser(Json params, std::function<bool()> wanted) {
     using namespace user_service_detail;
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("loginUserV2"), quiet());
-    const LoginOutcome outcome = r.delivered() ? readLoginValue(r.value, wanted) : loginFailed(r.error, wanted);
+    const LoginOutcome outcome = r.delivered() ? readLoginValue(r.value, wanted) : loginFailed(r, wanted);
     if (!outcome.user) {
         Console::line(QStringLiteral("❌ UserService.loginUser: ") + HttpService::maskSecrets(outcome.error));
         throw LoginFailure(outcome.error);

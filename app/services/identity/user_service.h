@@ -31,6 +31,7 @@ public:
     static constexpr const char *kRefused = "Login failed. Please try again.";
     static constexpr const char *kServerError =
         "Server error during login. Please try again or contact support if the issue persists.";
+    static constexpr const char *kUnreachable = "Could not reach the server. Please check your connection and try again.";
 
     // "loginUserV2" with a copy of the parameters. Stores "USER_MODEL" (and "TOKEN" when the reply
     // has one) and answers the record (a record without an ID is no user); throws LoginFailure
