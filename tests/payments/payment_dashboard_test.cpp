@@ -124,6 +124,25 @@ TEST_F(PaymentDashboardTest, OpensOnPageOneWithSummaryCardsAndPaging) {
     EXPECT_EQ(backend.last(pd::kInvoices)->field("page"), "2");
 }
 
+// Nothing to pay on an invoice of R 0.00 or less, and sums too large to hold show a dash rather
+// than ending the program.
+TEST_F(PaymentDashboardTest, NoPayNowWithoutAnAmountAndHugeSumsShowADash) {
+    backend.reply(pd::kInvoices, pd::pageReply(Json::array({pd::invoice(1, "PENDING", "0.00", "2026-06-01"),
+                                                            pd::invoice(2, "OVERDUE", "-150.00", "2026-04-17"),
+                                                            pd::invoice(3, "PAID", "50000000000000", "2026-01-01"),
+                                                            pd::invoice(4, "PAID", "50000000000000", "2026-01-01")}),
+                                               1, 1, 4));
+    ParentPaymentDashboard *page = open();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->findChildren<KButton *>("payNow").isEmpty());
+    EXPECT_EQ(page->totalDueLabel()->text(), "R-150.00");
+    EXPECT_EQ(page->totalPaidLabel()->text(), "—");
+    const Json refused = await(Di::find<PaymentController>().processPayment(page, 1, Money()));
+    EXPECT_EQ(refused["message"], "Nothing to pay on this invoice");
+    EXPECT_FALSE(backend.last(pd::kTx));
+    EXPECT_FALSE(backend.last(pd::kProcess));
+}
+
 // An invoice's notes are written by the school; the card and its tool tip show them as written.
 TEST_F(PaymentDashboardTest, InvoiceNotesShowAsWritten) {
     Json marked = pd::invoice(1, "PENDING", "100.00", "2026-06-01");

@@ -115,6 +115,8 @@ QCoro::Task<Json> PaymentService::processPayment(QPointer<QObject> context, qint
     using namespace payment_service_detail;
     try {
         log(QStringLiteral("Processing payment for invoice #") + QString::number(invoiceId));
+        if (amount <= Money())
+            co_return Json{{"success", false}, {"message", "Nothing to pay on this invoice"}};
         if (!DemoGuard::allowPayment()) {
             Json demo = Json::object();
             demo["success"] = true;

@@ -356,16 +356,25 @@ void ParentPaymentDashboard::scheduleRender() {
 
 void ParentPaymentDashboard::renderSummary() {
     const PaymentController *c = controller();
-    Money due;
-    Money paid;
+    // A sum past what an amount can hold shows a dash; before, it threw out of the event loop.
+    std::optional<Money> due = Money();
+    std::optional<Money> paid = Money();
+    const auto add = [](std::optional<Money> &sum, const Money &amount) {
+        try {
+            if (sum)
+                sum = *sum + amount;
+        } catch (const MoneyRangeError &) {
+            sum.reset();
+        }
+    };
     for (const PaymentInvoiceModel &inv : c->invoices.get()) {
         if (inv.hasStatus("PENDING") || inv.hasStatus("OVERDUE"))
-            due += inv.totalAmount;
+            add(due, inv.totalAmount);
         else if (inv.hasStatus("PAID"))
-            paid += inv.totalAmount;
+            add(paid, inv.totalAmount);
     }
-    m_totalDue->setText(parent_payment_dashboard_detail::amountText(due));
-    m_totalPaid->setText(parent_payment_dashboard_detail::amountText(paid));
+    m_totalDue->setText(due ? parent_payment_dashboard_detail::amountText(*due) : QStringLiteral("—"));
+    m_totalPaid->setText(paid ? parent_payment_dashboard_detail::amountText(*paid) : QStringLiteral("—"));
 }
 
 void ParentPaymentDashboard::renderInvoices() {
@@ -454,7 +463,8 @@ QWidget *ParentPaymentDashboard::buildInvoiceCard(const PaymentInvoiceModel &inv
         col->addWidget(notes);
     }
     auto *buttons = new QHBoxLayout;
-    if (!invoice.hasStatus("PAID")) {
+    // Nothing to pay on an invoice of R 0.00 or less (an exempted one, a credit note).
+    if (!invoice.hasStatus("PAID") && invoice.totalAmount > Money()) {
         KButton *pay = PaymentUi::button(QStringLiteral("Pay Now"), "payment", kGreen, QStringLiteral("payNow"), [this, invoice] {
             fireAndForget(handlePayment(invoice), QStringLiteral("handlePayment"));
         });

@@ -227,10 +227,16 @@ QWidget *PaymentPlansTab::buildPlanCard(int position, const Json &plan) {
     totalLabel->setObjectName(QStringLiteral("planTotal"));
     totalCol->addWidget(totalLabel);
     second->addLayout(totalCol, 1);
-    const Money remaining = total - paid;
+    // Amounts past what a sum can hold show a dash; before, the difference threw out of the page.
+    std::optional<Money> remaining;
+    try {
+        remaining = total - paid;
+    } catch (const MoneyRangeError &) {
+    }
     auto *remCol = new QVBoxLayout;
     remCol->addWidget(PaymentUi::text(QStringLiteral("Remaining"), 12, kMuted));
-    QLabel *remLabel = PaymentUi::text(PaymentController::formatCurrency(remaining), 15, remaining > Money() ? kRed : kGreen, 700);
+    QLabel *remLabel = PaymentUi::text(remaining ? PaymentController::formatCurrency(*remaining) : QStringLiteral("—"), 15,
+                                       remaining && *remaining > Money() ? kRed : kGreen, 700);
     remLabel->setObjectName(QStringLiteral("planRemaining"));
     remCol->addWidget(remLabel);
     second->addLayout(remCol, 1);
