@@ -351,6 +351,19 @@ TEST_F(InvoicePaymentsTest, DemoModeSimulatesThePaymentAndSendsNothing) {
     EXPECT_TRUE(toastTexts().contains("Demo Mode: Payments are disabled in demo mode. This is simulated data only."));
 }
 
+// A transaction reply that names no invoice: the status is checked under the invoice's own
+// number, not the transaction's reference (which is no invoice, so the payment never confirmed).
+TEST_F(InvoicePaymentsTest, TheStatusIsCheckedUnderTheInvoicesOwnNumber) {
+    backend.reply(ip::kTx, ip::parse(R"({"success":true,"data":{"transaction_id":42,"payment_url":"https://pay.ozow.example.test/s?x=1"}})"));
+    await(controller->processPayment(nullptr, 501, Money::fromCents(150050), QStringLiteral("INV-2026-501")));
+    ASSERT_EQ(dialogData.size(), 1);
+    EXPECT_EQ(dialogData[0]["invoice_number"], "INV-2026-501");
+    // Without one given, the reference stays, as before.
+    await(controller->processPayment(nullptr, 501, Money::fromCents(150050)));
+    ASSERT_EQ(dialogData.size(), 2);
+    EXPECT_EQ(dialogData[1]["invoice_number"], dialogData[1]["transaction_reference"]);
+}
+
 TEST_F(InvoicePaymentsTest, OzowSignedPageGoesToTheDialog) {
     backend.reply(ip::kTx, ip::parse(R"({"success":true,"data":{"transaction_id":42,"invoice_number":"INV-501","payment_url":"https://pay.ozow.example.test/s?x=1"}})"));
     const Json r = await(controller->processPayment(nullptr, 501, Money::fromCents(150050)));

@@ -77,7 +77,7 @@ QCoro::Task<> PaymentController::fetchInvoices(int page, InvoiceFilters filters)
     isLoading.set(false);
 }
 
-QCoro::Task<Json> PaymentController::processPayment(QPointer<QObject> context, qint64 invoiceId, Money amount) {
+QCoro::Task<Json> PaymentController::processPayment(QPointer<QObject> context, qint64 invoiceId, Money amount, QString invoiceNumber) {
     using namespace payment_controller_detail;
     QPointer alive(this);
     isProcessing.set(true);
@@ -91,7 +91,8 @@ QCoro::Task<Json> PaymentController::processPayment(QPointer<QObject> context, q
             isProcessing.set(false);
             co_return out;
         }
-        const Json result = co_await PaymentService::processPayment(context, invoiceId, QStringLiteral("ozow"), *userId, amount);
+        const Json result =
+            co_await PaymentService::processPayment(context, invoiceId, QStringLiteral("ozow"), *userId, amount, true, invoiceNumber);
         if (TypeUtil::field(result, "success") == Json(true)) {
             out["success"] = true;
             const Json &url = TypeUtil::field(result, "payment_url");

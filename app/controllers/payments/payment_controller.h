@@ -39,7 +39,7 @@ public:
     QCoro::Task<> fetchInvoices(int page = 1, InvoiceFilters filters = {});
 
     // {"success": true, "paymentUrl"?, "status"?, "demo_mode"?} or {"success": false, "message"}.
-    QCoro::Task<Json> processPayment(QPointer<QObject> context, qint64 invoiceId, Money amount);
+    QCoro::Task<Json> processPayment(QPointer<QObject> context, qint64 invoiceId, Money amount, QString invoiceNumber = {});
 
     // What the payment confirmation shows. The school pays the gateway's fee, so the total charged
     // is the invoice amount; the fee is information only.

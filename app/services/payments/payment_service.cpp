@@ -111,7 +111,7 @@ QCoro::Task<InvoicePageResult> PaymentService::getInvoices(qint64 userId, int pa
 }
 
 QCoro::Task<Json> PaymentService::processPayment(QPointer<QObject> context, qint64 invoiceId, QString paymentMethod, qint64 userId,
-                                                 Money amount, bool fallbackAllowed) {
+                                                 Money amount, bool fallbackAllowed, QString invoiceNumber) {
     using namespace payment_service_detail;
     try {
         log(QStringLiteral("Processing payment for invoice #") + QString::number(invoiceId));
@@ -125,7 +125,7 @@ QCoro::Task<Json> PaymentService::processPayment(QPointer<QObject> context, qint
             co_return demo;
         }
         if (paymentMethod == QLatin1String("ozow"))
-            co_return co_await ozowStep(context, invoiceId, userId, amount, fallbackAllowed);
+            co_return co_await ozowStep(context, invoiceId, userId, amount, fallbackAllowed, invoiceNumber);
         co_return co_await cardGatewayStep(invoiceId, paymentMethod, userId, amount);
     } catch (const std::exception &e) {
         log(QStringLiteral("Error in processPayment"), Json(what(e)));
@@ -138,7 +138,7 @@ QCoro::Task<Json> PaymentService::processPayment(QPointer<QObject> context, qint
 }
 
 QCoro::Task<Json> PaymentService::ozowStep(QPointer<QObject> context, qint64 invoiceId, qint64 userId, Money amount,
-                                           bool fallbackAllowed) {
+                                           bool fallbackAllowed, QString invoiceNumber) {
     const qint64 schoolId = TypeUtil::toInt(Json(PaymentSession::schoolIdText()));
     log(QStringLiteral("Using school/channel ID: ") + QString::number(schoolId) + QStringLiteral(" for Ozow payment"));
     if (schoolId < 1) {
@@ -166,7 +166,12 @@ QCoro::Task<Json> PaymentService::ozowStep(QPointer<QObject> context, qint64 inv
             out["message"] = "Could not open the payment page";
             co_return out;
         }
-        co_return co_await dialog(context.data(), TypeUtil::field(started, "data"));
+        Json data = TypeUtil::field(started, "data");
+        // The status is checked by invoice number: a reply that names none would have it checked
+        // under the transaction's reference, which is no invoice, and the payment never confirmed.
+        if (!invoiceNumber.isEmpty() && data.is_object() && TypeUtil::field(data, "invoice_number") == TypeUtil::field(data, "transaction_reference"))
+            data["invoice_number"] = invoiceNumber;
+        co_return co_await dialog(context.data(), data);
     }
     log(QStringLiteral("Failed to create Ozow payment"), TypeUtil::field(started, "message"));
     if (fallbackAllowed) {

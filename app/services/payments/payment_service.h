@@ -48,8 +48,10 @@ public:
     // {"success": true, "status": "paid"} (Ozow, confirmed by the backend), {"success": true,
     // "payment_url"?, "netcash_reference"?} (card gateway), {"success": true, "demo_mode": true,
     // "message"} (demo mode, nothing sent), or {"success": false, "message", "error"?, "status"?}.
+    // `invoiceNumber`: the invoice's own number, for the status checks when the transaction reply
+    // names none.
     static QCoro::Task<Json> processPayment(QPointer<QObject> context, qint64 invoiceId, QString paymentMethod, qint64 userId,
-                                            Money amount, bool fallbackAllowed = true);
+                                            Money amount, bool fallbackAllowed = true, QString invoiceNumber = {});
 
     // Opens a payment page in the system browser; false when it is not https (see PaymentLinks)
     // or the browser could not be started. The address is never logged.
@@ -64,6 +66,7 @@ public:
     static void log(const QString &message, const Json &data = Json());
 
 private:
-    static QCoro::Task<Json> ozowStep(QPointer<QObject> context, qint64 invoiceId, qint64 userId, Money amount, bool fallbackAllowed);
+    static QCoro::Task<Json> ozowStep(QPointer<QObject> context, qint64 invoiceId, qint64 userId, Money amount, bool fallbackAllowed,
+                                      QString invoiceNumber);
     static QCoro::Task<Json> cardGatewayStep(qint64 invoiceId, QString paymentMethod, qint64 userId, Money amount);
 };

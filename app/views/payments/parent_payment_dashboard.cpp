@@ -491,7 +491,7 @@ QCoro::Task<> ParentPaymentDashboard::handlePayment(PaymentInvoiceModel invoice)
     if (!alive || !confirmed || !invoice.invoiceId)
         co_return;
     PaymentController *c = controller();
-    const Json result = co_await c->processPayment(this, *invoice.invoiceId, invoice.totalAmount);
+    const Json result = co_await c->processPayment(this, *invoice.invoiceId, invoice.totalAmount, invoice.invoiceNumber);
     if (!alive)
         co_return;
     const QString status = TypeUtil::toStr(TypeUtil::field(result, "status"));
