@@ -150,6 +150,7 @@ TEST_F(MarksReportsPagesTest, CaptureExportFetchesPreviewsAndSavesASafelyNamedFi
 
     backend.reply("exportMarksClasslist", exportReply(3));
     fireAndForget(page.exportMarks(), "export");
+    fireAndForget(page.exportMarks(), "pressed again"); // one fetch, one sheet
     auto findSheet = []() -> MarksExportSheet * {
         QWidget *top = Navigator::instance().topWidget();
         if (!top)
@@ -162,6 +163,7 @@ TEST_F(MarksReportsPagesTest, CaptureExportFetchesPreviewsAndSavesASafelyNamedFi
     EXPECT_EQ(sent("exportMarksClasslist", "LIDs"), "1,2,3");
     EXPECT_EQ(sent("exportMarksClasslist", "SubjectID"), "7");
     EXPECT_EQ(sent("exportMarksClasslist", "Grade"), "10");
+    EXPECT_EQ(backend.count("exportMarksClasslist"), 2); // the empty one before, and this one
     MarksExportSheet *sheet = findSheet();
     sheet->setFormat("excel");
     sheet->tapTerm("Term1");

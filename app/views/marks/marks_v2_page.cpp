@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTabBar>
@@ -1052,8 +1053,15 @@ void MarksV2Page::exportPdf() { fireAndForget(showExportPreview(), QStringLitera
 // format choice, then written off the window's thread and saved where the user chooses.
 QCoro::Task<> MarksV2Page::showExportPreview() {
     QPointer<MarksV2Page> alive(this);
-    if (m_loading || m_subjects.isEmpty() || m_subject < 0 || m_subject >= m_subjects.size())
+    if (m_loading || m_exporting || m_subjects.isEmpty() || m_subject < 0 || m_subject >= m_subjects.size())
         co_return;
+    // One export at a time, from the fetch to the saved file: a second press sent a second fetch
+    // and stacked a second preview sheet.
+    m_exporting = true;
+    const auto exported = qScopeGuard([alive] {
+        if (alive)
+            alive->m_exporting = false;
+    });
     const SubjectModal subject = m_subjects[m_subject];
     const QString grade = subject.subjectGrade ? QString::number(*subject.subjectGrade) : QString();
     const QString subjectId = subject.subjectId ? QString::number(*subject.subjectId) : QString();
@@ -1099,11 +1107,9 @@ QCoro::Task<> MarksV2Page::showExportPreview() {
     QString className = classes ? classes->selectedClass.get().vakPrefix : QString();
     if (className.isEmpty())
         className = QStringLiteral("Class");
-    m_exporting = true;
     const MarksExportFile file = co_await MarksExportRunner::makeOffThread(format, rows, className, data, terms);
     if (!alive)
         co_return;
-    m_exporting = false;
     if (!file.error.isEmpty() || file.bytes.isEmpty()) {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Export failed: ") + file.error);
         co_return;
