@@ -521,6 +521,18 @@ TEST_F(MarksPagesTest, BackFromTheMarkHistoryOnlyTypedMarksStayOverTheServers) {
     EXPECT_EQ(page->state().criterionDataString(), R"({"0":{"7":{"S100":"40","T2":"30"}}})");
 }
 
+// A subject's name is shown as written: its "&" is no Alt shortcut that switches the tab.
+TEST_F(MarksPagesTest, SubjectNamesShowAsWritten) {
+    backend.reply("getSubjectsFromKlas",
+                  Json{{"success", true}, {"data", Json::array({subject(1, 7, "Mathematics"), subject(2, 4, "Arts & Culture")})}});
+    auto page = openCapture();
+    ASSERT_EQ(page->subjectTabs()->count(), 2);
+    EXPECT_EQ(page->subjectTabs()->tabText(1), "Arts && Culture");
+    QTest::keyClick(page.get(), Qt::Key_C, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->subjectTabs()->currentIndex(), 0);
+}
+
 // Back from the capture page asks before typed marks that are not saved go; with nothing
 // pending it goes at once.
 TEST_F(MarksPagesTest, BackAsksBeforeMarksNotSavedAreDropped) {

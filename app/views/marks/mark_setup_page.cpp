@@ -23,6 +23,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -247,7 +248,7 @@ QWidget *MarkSetupPage::subjectTile(const SubjectModal &s) {
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(0, 2, 0, 2);
     const QString name = s.name.isEmpty() ? QStringLiteral("No Name") : s.name;
-    auto *box = new QCheckBox(name);
+    auto *box = new QCheckBox(KitKeyboard::shownAsWritten(name));
     box->setObjectName(QStringLiteral("markSetupTick"));
     box->setAccessibleName(name);
     box->setChecked(isTicked(s));

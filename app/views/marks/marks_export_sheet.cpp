@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 
@@ -15,7 +16,7 @@ namespace marks_export_sheet_detail {
 constexpr int kPreviewRows = 10;
 
 QPushButton *chip(const QString &label, const QString &objectName) {
-    auto *b = new QPushButton(label);
+    auto *b = new QPushButton(KitKeyboard::shownAsWritten(label));
     b->setObjectName(objectName);
     b->setAccessibleName(label);
     b->setCheckable(true);

@@ -27,6 +27,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
@@ -131,7 +132,7 @@ QCoro::Task<> MarksPage::getSubjects() {
     {
         const QSignalBlocker block(m_tabs);
         for (const SubjectModal &s : m_subjects)
-            m_tabs->addTab(s.name);
+            m_tabs->addTab(KitKeyboard::shownAsWritten(s.name));
         m_tabs->setCurrentIndex(0);
     }
     m_tabs->show();

@@ -37,6 +37,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -54,7 +55,7 @@ QLabel *label(const QString &text, const QString &style, const char *name = null
     return l;
 }
 QPushButton *chipButton(const QString &text, const QString &name, const QString &style) {
-    auto *b = new QPushButton(text);
+    auto *b = new QPushButton(KitKeyboard::shownAsWritten(text)); // a name's "&" makes no Alt shortcut
     b->setObjectName(name);
     b->setAccessibleName(text);
     b->setCursor(Qt::PointingHandCursor);
@@ -582,7 +583,7 @@ QCoro::Task<> MarksV2Page::getSubjects() {
     while (m_tabs->count())
         m_tabs->removeTab(0);
     for (const SubjectModal &s : m_subjects)
-        m_tabs->addTab(s.name);
+        m_tabs->addTab(KitKeyboard::shownAsWritten(s.name));
     m_tabs->setCurrentIndex(0);
     co_await getSubjectCriteria(0);
 }

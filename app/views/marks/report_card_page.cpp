@@ -22,6 +22,7 @@
 #include "views/marks/report_card_subject_page.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/builders/plain_app_bar.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -273,7 +274,7 @@ void ReportCardPage::render() {
             continue;
         const bool on = i == shownIndex;
         m_chips << (on ? QStringLiteral("• ") : QString()) + t.name;
-        auto *chip = new QPushButton((on ? QStringLiteral("• ") : QString()) + t.name);
+        auto *chip = new QPushButton(KitKeyboard::shownAsWritten((on ? QStringLiteral("• ") : QString()) + t.name));
         chip->setObjectName(QStringLiteral("reportCardTerm_%1").arg(i));
         chip->setAccessibleName(t.name);
         chip->setStyleSheet(on ? QStringLiteral("QPushButton { background: #1E40AF; color: white; font-weight: 700; border-radius: 14px; padding: 5px 14px; border: none; }")

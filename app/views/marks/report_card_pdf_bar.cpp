@@ -20,6 +20,7 @@
 #include "views/marks/marks_dialog.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/documents/k_pdf_page.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
 
 namespace report_card_pdf_bar_detail {
@@ -115,10 +116,10 @@ void ReportCardPdfBar::refresh() {
         m_main->setText(QStringLiteral("Preparing PDF…"));
         m_main->setIcon(MaterialIcons::icon(0xe863, Qt::white, 20));
     } else {
-        m_main->setText(QStringLiteral("Download ") + m_current.name + QStringLiteral(" report"));
+        m_main->setText(KitKeyboard::shownAsWritten(QStringLiteral("Download ") + m_current.name + QStringLiteral(" report")));
         m_main->setIcon(MaterialIcons::icon(0xe415, Qt::white, 20));
     }
-    m_main->setAccessibleName(m_main->text());
+    m_main->setAccessibleName(busy() ? m_main->text() : QStringLiteral("Download ") + m_current.name + QStringLiteral(" report"));
     m_main->setEnabled(!busy());
     m_more->setVisible(!m_others.isEmpty());
     m_more->setEnabled(!busy());

@@ -13,6 +13,7 @@
 #include "utils/top_snack_bar.h"
 #include "views/marks/marks_dialog.h"
 #include "widgets/builders/plain_app_bar.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/checked_label_room.h"
@@ -116,7 +117,7 @@ void TaskManagementPage::render() {
     row->addWidget(text(QStringLiteral("Term: "), QStringLiteral("font-weight: 600;")));
     const QStringList labels = termLabels();
     for (int i = 0; i < labels.size(); ++i) {
-        auto *b = new QPushButton(labels[i]);
+        auto *b = new QPushButton(KitKeyboard::shownAsWritten(labels[i]));
         b->setObjectName(QStringLiteral("taskTerm%1").arg(i));
         b->setAccessibleName(labels[i]);
         b->setCheckable(true);
