@@ -73,6 +73,18 @@ TEST_F(DashboardBundleTest, NewBundleIsHandedOverAndCached) {
     EXPECT_EQ(cached->ttlMinutes, 1440);
 }
 
+// The bundle fills the feed with the followed categories: a category shown before it is loaded
+// again when picked (its name stood over the other categories' articles).
+TEST_F(DashboardBundleTest, APickedCategoryLoadsAgainAfterTheBundleFilledTheFeed) {
+    backend.reply(QStringLiteral("getNewsV5"), ok(Json::array()));
+    await(news->fetchNews(QStringLiteral("77"), NewsCategory{2, QStringLiteral("Sport")}));
+    const int loads = backend.count(QStringLiteral("getNewsV5"));
+    backend.reply(QStringLiteral("getParentDashboard"), ok(bundle(7)));
+    EXPECT_TRUE(await(DashboardService::fetchAndDistributeParentDashboard(false)));
+    await(news->fetchNews(QStringLiteral("77"), NewsCategory{2, QStringLiteral("Sport")}));
+    EXPECT_EQ(backend.count(QStringLiteral("getNewsV5")), loads + 1);
+}
+
 TEST_F(DashboardBundleTest, RepliesAndWhatTheyAnswer) {
     struct Case {
         const char *name;

@@ -161,6 +161,7 @@ void DashboardService::distributeData(const Json &bundle) {
                 if (followed.isEmpty() || followed.contains(a.category))
                     shown.append(a);
             news->gNewsChannels.set(shown);
+            news->currentCategoryId.reset(); // the feed no longer shows one category: picking one loads it
             dashboardDebug(QStringLiteral("📦 Distributed news: ") + QString::number(shown.size()) + QStringLiteral(" items"));
         }
     }

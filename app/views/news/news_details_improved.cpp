@@ -45,6 +45,7 @@
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/buttons/safe_floating_action_button.h"
 #include "widgets/kit_env.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
@@ -503,7 +504,7 @@ QWidget *NewsDetailsImproved::categoryMenuButton(bool withAllFollowed) {
             for (const NewsCategory &cat : c->newsCategories.get()) {
                 if (cat.name.isEmpty())
                     continue;
-                QAction *a = menu->addAction(cat.name);
+                QAction *a = menu->addAction(KitKeyboard::shownAsWritten(cat.name)); // an "&" is no shortcut
                 mark(a, m_selectedCategory && m_selectedCategory->name == cat.name);
                 const QString name = cat.name;
                 connect(a, &QAction::triggered, this, [this, name] { chooseCategory(name); });
