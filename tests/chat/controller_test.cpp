@@ -435,6 +435,37 @@ TEST_F(ChatControllerTest, AnEarlierSendOfTheSameTextDoesNotHideAFailedOne) {
     EXPECT_EQ(failed, 1);
 }
 
+// A send confirmed without a whole-number id: no made-up id pins it as the newest or reaches
+// the cache, and the room's first page shows the backend's copy once.
+TEST_F(ChatControllerTest, ASendConfirmedWithoutAnIdShowsTheBackendsCopyOnce) {
+    backend.reply("chat_getMessages", page({10}));
+    await(chat->openRoom(room()));
+    for (const Json &answer : {ok(), ok({{"message_id", "abc"}})}) {
+        SCOPED_TRACE(answer.dump());
+        backend.reply("chat_sendMessage", answer);
+        backend.reply("chat_getMessages", Json{{"success", true}, {"messages", Json::array({msg(11, 1001, "No id"), msg(10)})}});
+        EXPECT_TRUE(await(chat->sendMessage("No id")));
+        EXPECT_TRUE(testutil::waitUntil([&] { return ids() == (QList<qint64>{11, 10}); })) << ids().size();
+    }
+    const QString cached = KvStore::instance().getString(ChatController::cacheKey(12));
+    EXPECT_FALSE(cached.contains("17")) << cached.toStdString(); // no temporary, time-made id
+}
+
+// Signed out while the attachment went up: the message is not posted under the one who left.
+TEST_F(ChatControllerTest, AnUploadThatEndsAfterSignOutPostsNothing) {
+    backend.reply("chat_getMessages", page({10}));
+    await(chat->openRoom(room()));
+    backend.reply("chat_uploadAttachment", ok({{"data", {{"success", true}, {"file_url", "chat/12/list.pdf"}}}}));
+    backend.delay("chat_uploadAttachment", 300);
+    backend.reply("chat_sendMessage", ok({{"message_id", 11}}));
+    PickedFile file{"list.pdf", "/tmp/list.pdf", 3, QByteArray("pdf")};
+    auto sending = chat->sendMessage("See list", file);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_uploadAttachment") == 1; }));
+    users->clearLoginData();
+    EXPECT_FALSE(await(std::move(sending)));
+    EXPECT_EQ(backend.count("chat_sendMessage"), 0);
+}
+
 TEST_F(ChatControllerTest, UnsentCopiesNeverReachTheMessagesCache) {
     backend.reply("chat_getMessages", page({10}));
     await(chat->openRoom(room()));

@@ -260,6 +260,7 @@ void ChatController::forgetSchool() {
 }
 
 void ChatController::clearForSignOut() {
+    ++m_signOuts;
     forgetSchool();
     KvStore &store = KvStore::instance();
     QStringList keys;
@@ -455,6 +456,7 @@ QCoro::Task<bool> ChatController::sendMessage(QString messageText, std::optional
     if (!currentRoom || !userId)
         co_return false;
     const quint64 opening = m_opening;
+    const quint64 signOuts = m_signOuts;
     const ChatRoomModel room = *currentRoom;
     try {
         auto *users = Di::tryFind<UserController>();
@@ -482,6 +484,12 @@ QCoro::Task<bool> ChatController::sendMessage(QString messageText, std::optional
             const Json upload = co_await ChatService::uploadAttachment(*attachmentFile, room.roomId);
             if (!alive)
                 co_return false;
+            // Signed out (or another user in) while the file went up: the message is not posted
+            // under the one who left.
+            if (m_signOuts != signOuts || currentUserId() != userId) {
+                isSendingMessage.set(false);
+                co_return false;
+            }
             const Json &success = upload.is_object() ? upload.value("success", Json()) : Json();
             const bool uploaded = success.is_boolean() && success.get<bool>();
             const QString fileUrl = upload.is_object() ? TypeUtil::textOrNull(upload.value("file_url", Json())) : QString();
@@ -519,8 +527,17 @@ QCoro::Task<bool> ChatController::sendMessage(QString messageText, std::optional
             }
             co_return false;
         }
+        const Json &answerId = answer->value("message_id", Json());
+        const auto backendId = TypeUtil::parseInt(answerId);
+        if (sameOpening(opening) && (!backendId || *backendId <= 0)) {
+            // Confirmed without an id to place it by: a made-up one would pin it as the newest and
+            // the poll would bring it a second time. The room's first page shows it where it is.
+            removeMessage(optimistic.messageId);
+            fireAndForget(loadMessages(), QStringLiteral("chat reload after an unnumbered send"));
+            co_return true;
+        }
         if (sameOpening(opening)) {
-            const Json &id = answer->value("message_id", Json());
+            const Json &id = answerId;
             Json confirmed{{"message_id", id.is_null() ? Json(optimistic.messageId) : id},
                            {"sender_id", QString::number(*userId)},
                            {"sender_name", senderName},

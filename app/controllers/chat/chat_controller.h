@@ -109,5 +109,6 @@ private:
     quint64 m_sentIdsOpening = 0;
     QSet<qint64> &sentIds();
     quint64 m_session = 0; // one per signed-in user
+    quint64 m_signOuts = 0; // sessions ended so far
     quint64 m_pendingAsked = 0; // calls of loadPendingMessages so far
 };
