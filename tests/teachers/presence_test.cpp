@@ -4,10 +4,13 @@
 #include "teachers_fixture.h"
 
 #include <QDateTime>
+#include <QTest>
 
+#include "core/async.h"
 #include "core/clock.h"
 #include "recording_offline_queue.h"
 #include "models/channels/channel_info_model.h"
+#include "services/app_navigation.h"
 #include "services/classroom/presence_range.h"
 
 class PresenceRangeTest : public ::testing::Test {};
@@ -199,6 +202,21 @@ TEST_F(PresenceControllerTest, PresenceIsKeptOnlyOnceTheSchoolHasIt) {
     completeSignature();
     testutil::waitUntil([this] { return saved("presence_reason") == "PresenceReason.isPresent"; });
     EXPECT_EQ(presence->getSavedPresenceReason(), PresenceReason::isPresent);
+}
+
+// The teacher went on to another page while the presence was sent: its reply keeps the presence
+// but leaves that page where it is.
+TEST_F(PresenceControllerTest, ASlowReplyLeavesThePageTheTeacherWentOnTo) {
+    backend.reply("teacherPresent", Json{{"success", true}, {"code", 200}, {"data", Json::object()}});
+    backend.delay("teacherPresent", 300);
+    routes.clear();
+    await(presence->markTeacherPresence("2001"));
+    completeSignature();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("teacherPresent") == 1; }));
+    fireAndForget(AppNavigation::toNamed(QStringLiteral("/MyClassesPage")), "elsewhere");
+    EXPECT_TRUE(testutil::waitUntil([this] { return saved("presence_reason") == "PresenceReason.isPresent"; }));
+    QTest::qWait(50);
+    EXPECT_FALSE(routes.contains("replace /homeSR")) << routes.join(',').toStdString();
 }
 
 TEST_F(PresenceControllerTest, NoFixMeansNoSheetAndNothingSent) {

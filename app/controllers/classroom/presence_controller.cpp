@@ -180,6 +180,7 @@ QCoro::Task<bool> PresenceController::completePresence(Pending pending, Signatur
     const TeacherPresenceService::Record record = presence_controller_detail::record(pending, signature);
     const QString owner = UserController::signedInId();
     const QString school = presence_controller_detail::selectedSchoolId();
+    const QString signedOn = AppNavigation::currentRoute(); // the page the presence was signed on
     bool taken = false;
     QString error;
     try {
@@ -208,7 +209,10 @@ QCoro::Task<bool> PresenceController::completePresence(Pending pending, Signatur
     if (signedOut)
         co_return true;
     Console::line(QStringLiteral("Teacher presence marked successfully."));
-    fireAndForget(AppNavigation::offNamed(QStringLiteral("/homeSR")), QStringLiteral("/homeSR"));
+    // Only from the page it was signed on: a slow reply replaced whatever page the teacher had
+    // gone on to.
+    if (AppNavigation::currentRoute() == signedOn)
+        fireAndForget(AppNavigation::offNamed(QStringLiteral("/homeSR")), QStringLiteral("/homeSR"));
     co_return true;
 }
 
