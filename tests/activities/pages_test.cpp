@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -722,3 +723,52 @@ TEST_F(ActivityPages, GymApplicationViewsAndEndDate) {
     EXPECT_TRUE(toastTexts().join('|').contains("These signed forms were not sent: Indemnity"));
     EXPECT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>("gymPendingView") != nullptr; }));
 }
+
+// A package's "pdf_required" may be "" (no forms) or hold blank pieces: a blank piece is no form
+// to sign, so it neither draws a button nor holds "Apply" back, and nothing is uploaded for it.
+TEST_F(ActivityPages, BlankFormNamesOfAGymPackageAreNoForms) {
+    Clock::setManual(QDateTime(QDate(2026, 1, 20), QTime(9, 0)));
+    struct Case {
+        const char *required;
+        QStringList buttons;
+    };
+    const Case cases[] = {{"", {}}, {" ,Indemnity,, ", {"gymForm_Indemnity"}}};
+    backend.reply("gymVisits", ok(Json::array()));
+    FormDataStorage::instance().store("Indemnity", QByteArray("%PDF-1.4 signed"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.required);
+        backend.clearRequests();
+        gym->packages.set({});
+        backend.reply("gymMember", refused("No gym membership"));
+        backend.reply("gymPackages", ok(Json::array({Json{{"ID", "3"}, {"Description", "Learner year"}, {"Duration", "12"},
+                                                          {"cost", "0"}, {"pdf_required", c.required}}})));
+        AccessControlPage page;
+        ASSERT_TRUE(testutil::waitUntil([this] { return gym->packages.get().size() == 1; }));
+        page.choosePackage("Learner year");
+        page.setStartDate(QDate(2026, 2, 1));
+        QStringList buttons;
+        for (const KButton *b : page.findChildren<KButton *>())
+            if (b->objectName().startsWith("gymForm_")) {
+                buttons << b->objectName();
+                EXPECT_FALSE(b->text().trimmed().isEmpty());
+            }
+        EXPECT_EQ(buttons, c.buttons);
+        const QList<QLabel *> labels = page.findChildren<QLabel *>();
+        const bool heading = std::any_of(labels.begin(), labels.end(), [](const QLabel *l) { return l->text() == "Pdfs that needs to be signed"; });
+        EXPECT_EQ(heading, !c.buttons.isEmpty());
+        EXPECT_TRUE(page.formsComplete());
+        auto *apply = page.findChild<KButton *>("gymApply");
+        ASSERT_TRUE(apply);
+        EXPECT_FALSE(apply->options().disabled);
+        backend.reply("applyMember", ok(Json::array()));
+        backend.reply("gymMember", ok(Json{{"ID", "31"}, {"Status", "0"}}));
+        backend.reply("addPdfsToMember", ok(Json::array()));
+        EXPECT_TRUE(await(page.apply()));
+        EXPECT_EQ(backend.count("applyMember"), 1);
+        EXPECT_EQ(backend.count("addPdfsToMember"), c.buttons.size());
+        if (!c.buttons.isEmpty()) {
+            EXPECT_EQ(backend.last("addPdfsToMember")->field("name"), "Indemnity_31");
+        }
+    }
+}
+

@@ -85,8 +85,18 @@ std::optional<QDate> AccessControlPage::endDate() const {
     return GymDates::endDate(*m_start, *m_package.Duration);
 }
 
-bool AccessControlPage::formsComplete() const {
+QStringList AccessControlPage::requiredForms() const {
+    // "pdf_required" is "" for a package that needs no forms, and "a,,b" leaves a blank between
+    // two names: a blank piece names no form.
+    QStringList forms;
     for (const QString &form : m_package.pdfRequired)
+        if (!form.trimmed().isEmpty())
+            forms << form;
+    return forms;
+}
+
+bool AccessControlPage::formsComplete() const {
+    for (const QString &form : requiredForms())
         if (!getFormData(form))
             return false;
     return true;
@@ -242,9 +252,10 @@ QWidget *AccessControlPage::applyView() {
                                         row(QStringLiteral("Type"), channels ? channels->selectedChannel.get().roleDesc : QString())});
         card->setObjectName(QStringLiteral("gymCostsCard"));
         l->addWidget(card);
-        if (!m_package.pdfRequired.isEmpty())
+        const QStringList forms = requiredForms();
+        if (!forms.isEmpty())
             l->addWidget(new QLabel(QStringLiteral("Pdfs that needs to be signed")));
-        for (const QString &form : m_package.pdfRequired) {
+        for (const QString &form : forms) {
             KButtonOptions b;
             b.color = QColor::fromRgba(getFormData(form) ? 0xFF3279B6 : 0xFF57607A);
             b.onTap = [form] {
@@ -276,6 +287,7 @@ QCoro::Task<bool> AccessControlPage::apply() {
         co_return false;
     m_applying = true;
     const GymPackagesModel package = m_package;
+    const QStringList forms = requiredForms();
     const QDate start = *m_start;
     AccessControlController *c = access_control_page_detail::ctrl();
     const QDateTime endAt = end->startOfDay();
@@ -296,7 +308,7 @@ QCoro::Task<bool> AccessControlPage::apply() {
     if (!alive)
         co_return true;
     QStringList failed;
-    for (const QString &form : package.pdfRequired) {
+    for (const QString &form : forms) {
         const std::optional<QByteArray> bytes = getFormData(form);
         const QString document = form + QLatin1Char('_') + member.ID;
         const QByteArray pdf = bytes.value_or(QByteArray());

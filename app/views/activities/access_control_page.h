@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -26,6 +27,8 @@ public:
     const GymPackagesModel &chosenPackage() const { return m_package; }
     std::optional<QDate> startDate() const { return m_start; }
     std::optional<QDate> endDate() const;
+    // The forms the chosen package needs signed, blank names left out.
+    QStringList requiredForms() const;
     // Every required form has a signed copy.
     bool formsComplete() const;
     QCoro::Task<> startDatePicker();
