@@ -13,6 +13,7 @@
 #include "activities_world.h"
 #include "controllers/activities/activity_check_in.h"
 #include "controllers/activities/school_calendar_sources.h"
+#include "controllers/learners/learner_controller.h"
 #include "controllers/news/news_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -772,3 +773,47 @@ TEST_F(ActivityPages, BlankFormNamesOfAGymPackageAreNoForms) {
     }
 }
 
+// A check-in is recorded against the learner record (what "/actAttendance" sends too), never the
+// admission number or the user's own id the page shows; without a learner record nothing is sent.
+TEST_F(ActivityPages, ACheckInIsRecordedForTheLearnerRecord) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
+    auto &learners = Di::putPermanent<LearnerController>();
+    auto &users = Di::find<UserController>();
+    struct Case {
+        const char *name;
+        const char *selectedId, *selectedAdmission, *ownRecord;
+        const char *sent; // nullptr: nothing is sent
+        const char *studentNumber;
+    } cases[] = {
+        {"signed-in learner", "", "", "4001", "4001", "1001"},
+        {"selected learner", "4100", "A123", "4001", "4100", "A123"},
+        {"no learner record", "", "", "", nullptr, ""},
+    };
+    backend.reply("getActivities", ok(Json::array({pages_test_detail::event("1", "Rugby", "2026-03-05 07:00:00", "2026-03-05 10:00:00", "GYM")})));
+    backend.reply("actAddAttendance", ok(Json::array()));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clearRequests();
+        toaster.shown.clear();
+        learners.selectedLearner.mutate([&](LearnersModal &l) {
+            l.id = c.selectedId;
+            l.toelatingsnommer = c.selectedAdmission;
+        });
+        users.learnerRecord.mutate([&](LearnersModal &l) { l.id = c.ownRecord; });
+        ActivityQRScannerPageV2 page;
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+        ASSERT_TRUE(page.chooseByName("Rugby"));
+        EXPECT_EQ(await(page.handleCode(" gym ")), c.sent != nullptr);
+        if (c.sent) {
+            ASSERT_EQ(backend.count("actAddAttendance"), 1);
+            EXPECT_EQ(backend.last("actAddAttendance")->field("uniqueID"), c.sent);
+            EXPECT_EQ(backend.last("actAddAttendance")->field("aID"), "1");
+            ASSERT_EQ(page.recentCheckIns().size(), 1);
+            EXPECT_EQ(TypeUtil::textForm(page.recentCheckIns().first()["studentNumber"]), c.studentNumber);
+        } else {
+            EXPECT_EQ(backend.count("actAddAttendance"), 0);
+            EXPECT_TRUE(toastTexts().join('|').contains("Unable to identify current learner"));
+            EXPECT_TRUE(page.recentCheckIns().isEmpty());
+        }
+    }
+}

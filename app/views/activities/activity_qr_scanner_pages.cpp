@@ -129,6 +129,16 @@ QCoro::Task<> ActivityCheckInBase::loadTodayActivities() {
     }
 }
 
+QString ActivityCheckInBase::learnerId() {
+    if (auto *learners = Di::tryFind<LearnerController>()) {
+        const QString id = learners->selectedLearner.get().id.trimmed();
+        if (!id.isEmpty())
+            return id;
+    }
+    auto *users = Di::tryFind<UserController>();
+    return users ? users->learnerRecord.get().id.trimmed() : QString();
+}
+
 QCoro::Task<bool> ActivityCheckInBase::handleCode(QString code) {
     QPointer<ActivityCheckInBase> alive(this);
     if (!m_selected || code.trimmed().isEmpty())
@@ -138,8 +148,15 @@ QCoro::Task<bool> ActivityCheckInBase::handleCode(QString code) {
         KToasties::error(QStringLiteral("This code is not the location of ") + event.name);
         co_return false;
     }
+    // The backend records attendance against the learner record's id; the admission number is
+    // only what the page shows.
+    const QString learner = learnerId();
+    if (learner.isEmpty()) {
+        KToasties::error(QStringLiteral("Unable to identify current learner"));
+        co_return false;
+    }
     auto *c = Di::tryFind<ActivitiesController>();
-    const bool ok = c ? co_await c->addAttendance(m_admission, event.actId) : false;
+    const bool ok = c ? co_await c->addAttendance(learner, event.actId) : false;
     if (!alive)
         co_return ok;
     if (!ok) {
@@ -323,7 +340,7 @@ void ActivityQRScannerPageV2::showActivitySelectionDialog() {
 
 QCoro::Task<> ActivityQRScannerPageV2::openQRScanner() {
     QPointer<ActivityQRScannerPageV2> alive(this);
-    if (m_admission.isEmpty()) {
+    if (m_admission.isEmpty() || learnerId().isEmpty()) {
         KToasties::error(QStringLiteral("Unable to identify current learner"));
         co_return;
     }

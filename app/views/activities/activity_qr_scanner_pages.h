@@ -25,6 +25,9 @@ public:
     const QList<Json> &recentCheckIns() const { return m_recent; }
     // Chooses the first of today's activities with that name; "Unknown Activity" chooses nothing.
     bool chooseByName(const QString &name);
+    // The learner record checked in: the selected learner's id, else the signed-in user's own
+    // learner record; empty when neither is known.
+    static QString learnerId();
     // Handles a scanned (or typed) location code for the selected activity.
     QCoro::Task<bool> handleCode(QString code);
     QCoro::Task<> loadTodayActivities();
