@@ -20,6 +20,7 @@
 #include "plugins/i_nfc.h"
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
+#include "recording_offline_queue.h"
 #include "services/media/form_data_storage.h"
 #include "ui/navigator.h"
 #include "utils/type_util.h"
@@ -816,4 +817,22 @@ TEST_F(ActivityPages, ACheckInIsRecordedForTheLearnerRecord) {
             EXPECT_TRUE(page.recentCheckIns().isEmpty());
         }
     }
+}
+
+// Offline the ticket sale fails and the dialog keeps it for another try; nothing waits in the
+// offline queue to put a second product on sale when the connection is back.
+TEST_F(ActivityPages, ATicketSaleMadeOfflineIsNeverQueued) {
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    backend.dropConnection("marketplace_admin_createProduct");
+    CreateTicketDialog dialog(ActivitiesModel::fromJson(Json{{"act_id", "1"}, {"name", "Gala"}}));
+    QTest::keyClicks(dialog.findChild<KTextField *>("ticketPrice")->findChild<QLineEdit *>(), "25.50");
+    QTest::keyClicks(dialog.findChild<KTextField *>("ticketCount")->findChild<QLineEdit *>(), "40");
+    EXPECT_FALSE(await(dialog.createTicket()));
+    EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();
+    const QString shown = toastTexts().join('|');
+    EXPECT_TRUE(shown.contains("Failed to create ticket sale")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("Saved locally")) << shown.toStdString();
+    EXPECT_FALSE(dialog.isSaving());
+    setOnline(true);
 }

@@ -1,5 +1,6 @@
 #include "services/marketplace/marketplace_admin_service.h"
 
+#include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
 QCoro::Task<WriteOutcome> MarketplaceAdminService::createProduct(Json params) {
@@ -15,8 +16,10 @@ QCoro::Task<WriteOutcome> MarketplaceAdminService::createProduct(Json params) {
     for (const char *key : {"price", "stock_quantity"})
         if (params.contains(key) && !params[key].is_null())
             params[key] = TypeUtil::textForm(params[key]);
-    const GatewayReply r =
-        co_await HttpService::instance().send(std::move(params), QStringLiteral("marketplace_admin_createProduct"));
+    // Not queued offline: a product counts as created only on the backend's confirmation, and a
+    // copy replayed later would put a second product on sale next to the one made on a new try.
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("marketplace_admin_createProduct"),
+                                                                 ServiceHelpers::unqueuedWrite());
     WriteOutcome out = WriteOutcome::of(r);
     out.ok = r.confirmed();
     if (!out.ok && out.message.isEmpty())

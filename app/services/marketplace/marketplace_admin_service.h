@@ -11,6 +11,7 @@ namespace MarketplaceAdminService {
 // Creates a product. A map without a non-empty "name" is refused with "Missing required
 // parameter: name" and nothing is sent; "school_id" and "SID" complete each other; "price" and
 // "stock_quantity" travel as text. `ok` only when the backend confirmed the product; otherwise
-// `message` holds the backend's text, else "The product was not created".
+// `message` holds the backend's text, else "The product was not created". Never queued
+// offline: without a connection it fails like any call that cannot reach the backend.
 QCoro::Task<WriteOutcome> createProduct(Json params);
 } // namespace MarketplaceAdminService
