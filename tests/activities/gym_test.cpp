@@ -10,42 +10,62 @@ class Gym : public ActivitiesWorld {};
 TEST_F(Gym, OwnMembershipDecidesWhetherPackagesLoad) {
     struct Case {
         StandInReply reply;
-        const char *status;
+        const char *status; // nullptr: not read, the membership held stays
         bool packagesAsked;
     };
+    StandInReply html;
+    html.body = "<html>Fatal error</html>";
+    html.contentType = "text/html";
+    StandInReply cut = StandInReply::json(Json::object());
+    cut.truncate = true;
     const Case cases[] = {
         {StandInReply::json(ok(Json{{"ID", "17"}, {"Status", "1"}, {"start_date", "2026-02-01"}, {"end_date", "2026-05-01"}})), "1", false},
         {StandInReply::json(ok(Json{{"ID", "18"}, {"Status", "0"}})), "0", false},
         {StandInReply::json(ok(Json{{"ID", "19"}, {"Status", "2"}})), "2", true},
         {StandInReply::json(ok(Json::object())), "", true},
         {StandInReply::json(refused("No membership")), "", true},
-        {StandInReply::json(ok(Json{{"total_visits", 3}})), "", true}, // unreadable: no membership
-        {StandInReply::json(Json{{"x", 1}}, 500), "", true},
+        // Unread: nothing is known of the membership.
+        {StandInReply::json(ok(Json{{"total_visits", 3}})), nullptr, false},
+        {StandInReply::json(ok(Json{{"ID", "17"}, {"Status", "1"}, {"end_date", "0000-00-00"}})), nullptr, false},
+        {StandInReply::json(Json{{"x", 1}}, 500), nullptr, false},
+        {StandInReply::json(refused("No membership"), 403), nullptr, false},
+        {html, nullptr, false},
+        {cut, nullptr, false},
     };
     backend.reply("gymPackages", ok(Json::array({Json{{"ID", "1"}, {"Description", "Monthly"}, {"Duration", "1"}}})));
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.status ? c.status : "(not read)");
         backend.clearRequests();
         gym->packages.set({});
+        gym->member.set(AccessControlModel::fromJson(Json{{"ID", "9"}, {"Status", "1"}}));
         backend.replyWith("gymMember", [r = c.reply](const StandInRequest &) { return r; });
-        const AccessControlModel m = await(gym->fetchGymMember({}, true));
-        EXPECT_EQ(m.Status, QString::fromLatin1(c.status));
-        EXPECT_EQ(gym->member.get().Status, QString::fromLatin1(c.status));
+        const std::optional<AccessControlModel> m = await(gym->fetchGymMember({}, true));
+        ASSERT_EQ(m.has_value(), c.status != nullptr);
+        if (c.status) {
+            EXPECT_EQ(m->Status, QString::fromLatin1(c.status));
+            EXPECT_EQ(gym->member.get().Status, QString::fromLatin1(c.status));
+        } else {
+            EXPECT_EQ(gym->member.get().ID, "9");
+            EXPECT_EQ(gym->member.get().Status, "1");
+        }
         const auto sent = backend.last("gymMember");
         EXPECT_EQ(sent->fields.first().first, "UID");
         EXPECT_EQ(sent->field("UID"), "1001");
         EXPECT_EQ(sent->field("addTotalVisits"), "1");
-        if (c.packagesAsked)
-            EXPECT_TRUE(testutil::waitUntil([this] { return gym->packages.get().size() == 1; })) << c.status;
-        else
+        if (c.packagesAsked) {
+            EXPECT_TRUE(testutil::waitUntil([this] { return gym->packages.get().size() == 1; }));
+            EXPECT_EQ(backend.last("gymPackages")->field("role"), "2");
+        } else {
             EXPECT_EQ(backend.count("gymPackages"), 0);
+        }
     }
-    EXPECT_EQ(backend.last("gymPackages")->field("role"), "2");
 }
 
 TEST_F(Gym, AnotherMembersRecordLeavesTheOwnOne) {
     backend.reply("gymMember", ok(Json{{"ID", "17"}, {"Status", "1"}, {"pdfs_signed_path", "a.pdf,b.pdf"}}));
-    const AccessControlModel theirs = await(gym->fetchGymMember("555"));
-    EXPECT_EQ(theirs.ID, "17");
+    const std::optional<AccessControlModel> theirs = await(gym->fetchGymMember("555"));
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(theirs->ID, "17");
     EXPECT_TRUE(gym->member.get().ID.isNull());
     EXPECT_EQ(backend.last("gymMember")->field("UID"), "555");
     EXPECT_EQ(backend.count("gymPackages"), 0);

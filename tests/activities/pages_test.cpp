@@ -1,6 +1,7 @@
 // The events, check-in, calendar and gym screens: the main paths, the mends and the bad input.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -835,4 +836,58 @@ TEST_F(ActivityPages, ATicketSaleMadeOfflineIsNeverQueued) {
     EXPECT_FALSE(shown.contains("Saved locally")) << shown.toStdString();
     EXPECT_FALSE(dialog.isSaving());
     setOnline(true);
+}
+
+// A membership read that fails offers no application: the user may be an active or pending
+// member, and applying again would replace that membership. Retry reads it again.
+TEST_F(ActivityPages, AFailedMembershipReadOffersNoApplication) {
+    backend.reply("gymVisits", ok(Json::array()));
+    backend.reply("gymPackages", ok(Json::array({Json{{"ID", "1"}, {"Description", "Monthly"}, {"Duration", "1"}}})));
+    backend.reply("gymMember", Json{{"x", 1}}, 500);
+    AccessControlPage page;
+    ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>("gymMemberFailed") != nullptr; }));
+    EXPECT_EQ(page.findChild<QLabel *>("gymMemberFailedText")->text(), "Could not load your membership");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(page.findChild<QWidget *>("gymApplyView"));
+    EXPECT_EQ(backend.count("gymPackages"), 0);
+    backend.reply("gymMember", ok(Json{{"ID", "17"}, {"Status", "1"}}));
+    page.findChild<KButton *>("gymMemberRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>("gymActiveView") != nullptr; }));
+    // Read once, a later failure leaves the membership shown.
+    backend.reply("gymMember", Json{{"x", 1}}, 500);
+    await(page.loadMember());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(page.findChild<QWidget *>("gymActiveView"));
+    EXPECT_FALSE(page.findChild<QWidget *>("gymMemberFailed"));
+    EXPECT_EQ(gym->member.get().memberCode(), "GYM_17");
+}
+
+// "Add Visit" for a member whose membership could not be read, or who has none, says so.
+TEST_F(ActivityPages, AddVisitWithoutAMembershipSaysWhy) {
+    gym->members.set({UserModel::fromJson(Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}})});
+    struct Case {
+        StandInReply reply;
+        const char *shown;
+    } cases[] = {{StandInReply::json(Json{{"x", 1}}, 500), "Error: The membership could not be loaded; the visit was not recorded."},
+                 {StandInReply::json(refused("No gym membership")), "Error: This member has no gym membership; the visit was not recorded."}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        toaster.shown.clear();
+        backend.replyWith("gymMember", [r = c.reply](const StandInRequest &) { return r; });
+        const QWidgetList before = QApplication::allWidgets();
+        AccessControlAdminPage page;
+        await(page.pickMember(QStringLiteral("Sipho Dlamini")));
+        // The pop-up lists no document without a name.
+        QWidget *popup = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            for (QWidget *w : QApplication::allWidgets())
+                if (w->objectName() == "gymUserPopup" && !before.contains(w))
+                    popup = w;
+            return popup != nullptr;
+        }));
+        EXPECT_TRUE(popup->findChildren<KButton *>("signedPdf").isEmpty());
+        EXPECT_FALSE(await(page.addVisit()));
+        EXPECT_TRUE(toastTexts().contains(c.shown)) << toastTexts().join('|').toStdString();
+        EXPECT_EQ(backend.count("addVisitIn"), 0);
+    }
 }

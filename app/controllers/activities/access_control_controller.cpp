@@ -18,6 +18,7 @@ void AccessControlController::onInit() {
 void AccessControlController::clearForSignOut() {
     ++m_session;
     ++m_membersAsked;
+    m_memberRead = false;
     member.set(AccessControlModel::fromJson(Json::object()));
     packages.set({});
     visits.set({});
@@ -33,23 +34,23 @@ QString AccessControlController::dateText(const QDateTime &dt) {
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
-QCoro::Task<AccessControlModel> AccessControlController::fetchGymMember(QString uid, bool getTotalVisits) {
+QCoro::Task<std::optional<AccessControlModel>> AccessControlController::fetchGymMember(QString uid, bool getTotalVisits) {
     QPointer<AccessControlController> alive(this);
     const bool own = uid.isEmpty();
     Json params{{"addTotalVisits", getTotalVisits ? "1" : "0"}};
     const QString who = own ? userId() : uid;
     const quint64 session = m_session;
     const std::optional<AccessControlModel> loaded = co_await AccessControlService::fetchGymMember(who, std::move(params));
-    const AccessControlModel record = loaded.value_or(AccessControlModel::fromJson(Json::object()));
     if (!alive || session != m_session)
-        co_return record; // signed out meanwhile
-    if (own) {
-        member.set(record);
-        if (!record.isActive() && !record.isPending())
+        co_return loaded; // signed out meanwhile
+    if (own && loaded) {
+        m_memberRead = true;
+        member.set(*loaded);
+        if (!loaded->isActive() && !loaded->isPending())
             fireAndForget(gymPackages(), QStringLiteral("AccessControlController.gymPackages"));
     }
     update();
-    co_return record;
+    co_return loaded;
 }
 
 QCoro::Task<QList<GymPackagesModel>> AccessControlController::gymPackages() {

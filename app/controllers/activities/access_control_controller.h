@@ -1,12 +1,13 @@
 #pragma once
 // The gym screens' controller: the signed-in user's own membership, the packages offered to the
 // user's role, the user's visits and the last member search. Operations never throw; reads that
-// fail answer an empty record or list and leave what is held, writes answer the backend's outcome.
+// fail answer none or an empty list and leave what is held, writes answer the backend's outcome.
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "core/controller.h"
@@ -29,8 +30,13 @@ public:
     void clearForSignOut();
 
     // A membership: without `uid` the user's own, which is kept (and, when the user has none, the
-    // packages are loaded). A failed load answers the no-membership record.
-    QCoro::Task<AccessControlModel> fetchGymMember(QString uid = {}, bool getTotalVisits = false);
+    // packages are loaded). None when it could not be read (no reply, an error status, a record
+    // that does not read): the membership held is left as it was and no packages are loaded, so
+    // a failed read never offers an active or pending member a new application.
+    QCoro::Task<std::optional<AccessControlModel>> fetchGymMember(QString uid = {}, bool getTotalVisits = false);
+    // The user's own membership (or the backend's word that there is none) was read since the last
+    // sign-out or school switch.
+    bool ownMemberRead() const { return m_memberRead; }
     QCoro::Task<QList<GymPackagesModel>> gymPackages();
     // Applies for a package (dates in their default text form).
     QCoro::Task<WriteOutcome> applyGymMember(QString packageId, QDateTime endDate, QDateTime startDate);
@@ -54,4 +60,5 @@ private:
 
     quint64 m_membersAsked = 0; // calls of fetchGymMembers so far, sign-outs and school switches
     quint64 m_session = 0;      // sign-outs and school switches so far
+    bool m_memberRead = false;
 };

@@ -28,6 +28,10 @@ QCoro::Task<std::optional<AccessControlModel>> AccessControlService::fetchGymMem
     for (auto it = params.begin(); it != params.end(); ++it)
         sent[it.key()] = it.value();
     const GatewayReply r = co_await access_control_service_detail::call(std::move(sent), QStringLiteral("gymMember"));
+    // The backend's own refusal ("No gym membership") says the user has none; a reply that never
+    // came, a status other than 200 or a body that is no JSON says nothing about the membership.
+    if (r.refused() && r.refusedReply.is_object())
+        co_return AccessControlModel::fromJson(Json::object());
     if (!r.confirmed())
         co_return std::nullopt;
     std::optional<AccessControlModel> member = access_control_service_detail::readMember(r.value);

@@ -1,7 +1,8 @@
 #pragma once
 // Backend client of the school gym: memberships, packages, applications with their signed
 // documents, member search, visits. Stateless; none throws. Reads answer none when the request
-// failed or was refused; writes answer the backend's outcome with its text.
+// failed or was refused (the membership read: see fetchGymMember); writes answer the backend's
+// outcome with its text.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -14,7 +15,8 @@
 #include "utils/http_service.h"
 
 namespace AccessControlService {
-// "gymMember": "UID" first, then the caller's map. None when failed, refused or unreadable.
+// "gymMember": "UID" first, then the caller's map. The no-membership record when the backend
+// refused (it has no membership for the user); none when the call failed or the record is unreadable.
 QCoro::Task<std::optional<AccessControlModel>> fetchGymMember(QString uid, Json params);
 // "gymPackages" for a role.
 QCoro::Task<std::optional<QList<GymPackagesModel>>> gymPackages(QString role);

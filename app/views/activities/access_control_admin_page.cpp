@@ -125,12 +125,13 @@ QCoro::Task<> AccessControlAdminPage::pickMember(QString label) {
         co_return;
     m_user = members.at(at);
     const quint64 asked = ++m_picksAsked;
-    const AccessControlModel membership = co_await c->fetchGymMember(m_user.id);
+    const std::optional<AccessControlModel> membership = co_await c->fetchGymMember(m_user.id);
     if (!alive)
         co_return;
     if (asked != m_picksAsked)
         co_return; // another member was picked meanwhile: the pop-up is theirs, with their record
-    m_membership = membership;
+    m_membershipRead = membership.has_value();
+    m_membership = membership.value_or(AccessControlModel{});
     gymUserPopup();
 }
 
@@ -146,9 +147,14 @@ void AccessControlAdminPage::gymUserPopup() {
     box->setObjectName(QStringLiteral("gymMemberName"));
     box->setStyleSheet(QStringLiteral("border: 1px solid #BDBDBD; border-radius: 8px; padding: 10px;"));
     parts << box;
-    if (!m_membership.pdfsSignedPath.isNull()) {
+    // An empty "pdfs_signed_path" (or a blank between two commas) names no document.
+    QStringList signedDocs;
+    for (const QString &doc : m_membership.pdfsSignedPath.split(QLatin1Char(',')))
+        if (!doc.trimmed().isEmpty())
+            signedDocs << doc;
+    if (!signedDocs.isEmpty()) {
         parts << new QLabel(QStringLiteral("<b>Signed PDFs</b>"));
-        for (const QString &doc : m_membership.pdfsSignedPath.split(QLatin1Char(','))) {
+        for (const QString &doc : signedDocs) {
             KButtonOptions b;
             b.onTap = [doc] {
                 fireAndForget(Navigator::instance().push([doc] { return new PdfScreen(doc, QStringLiteral("assets/pdfs_signed/"), true, true); }),
@@ -188,8 +194,12 @@ void AccessControlAdminPage::gymUserPopup() {
 
 QCoro::Task<bool> AccessControlAdminPage::addVisit() {
     QPointer<AccessControlAdminPage> alive(this);
-    if (m_membership.ID.isEmpty())
+    if (m_membership.ID.isEmpty()) {
+        TopSnackBar::error(QStringLiteral("Error"), m_membershipRead
+                                                        ? QStringLiteral("This member has no gym membership; the visit was not recorded.")
+                                                        : QStringLiteral("The membership could not be loaded; the visit was not recorded."));
         co_return false;
+    }
     const QString code = m_membership.memberCode();
     const QDateTime now = Clock::now();
     const WriteOutcome out = co_await access_control_admin_page_detail::ctrl()->addVisitIn(code, now);

@@ -40,5 +40,6 @@ private:
     KTextController *m_search = nullptr;
     UserModel m_user;
     AccessControlModel m_membership;
+    bool m_membershipRead = false; // m_membership came from the backend (none when its read failed)
     quint64 m_picksAsked = 0; // membership loads of pickMember so far
 };

@@ -67,7 +67,7 @@ AccessControlPage::AccessControlPage(QWidget *parent) : QWidget(parent) {
     // A signed copy stored by the PDF screen shows at once.
     connect(&FormDataStorage::instance(), &FormDataStorage::changed, this, &AccessControlPage::render);
     render();
-    fireAndForget(c->fetchGymMember({}, true), QStringLiteral("gym member"));
+    fireAndForget(loadMember(), QStringLiteral("gym member"));
     const QDate today = Clock::now().date();
     Json visits{{"pageIndex", 0}, {"month", QString::number(today.month())}, {"year", QString::number(today.year())}};
     fireAndForget([](QPointer<AccessControlPage> self, Json params) -> QCoro::Task<> {
@@ -77,6 +77,19 @@ AccessControlPage::AccessControlPage(QWidget *parent) : QWidget(parent) {
             self->render();
         }
     }(this, std::move(visits)), QStringLiteral("gym visits"));
+}
+
+QCoro::Task<> AccessControlPage::loadMember() {
+    QPointer<AccessControlPage> alive(this);
+    if (m_memberFailed) {
+        m_memberFailed = false;
+        render();
+    }
+    const std::optional<AccessControlModel> read = co_await access_control_page_detail::ctrl()->fetchGymMember({}, true);
+    if (!alive)
+        co_return;
+    m_memberFailed = !read;
+    render();
 }
 
 std::optional<QDate> AccessControlPage::endDate() const {
@@ -128,8 +141,12 @@ QCoro::Task<> AccessControlPage::startDatePicker() {
 void AccessControlPage::render() {
     using namespace access_control_page_detail;
     LayoutReset::clear(m_body);
-    const AccessControlModel &m = ctrl()->member.get();
-    QWidget *view = m.isActive() ? activeView() : m.isPending() ? pendingView() : applyView();
+    AccessControlController *c = ctrl();
+    const AccessControlModel &m = c->member.get();
+    // Without any membership read, a failed one offers no application: the user may well be a
+    // member, and a new application would replace the membership.
+    const bool unknown = m_memberFailed && !c->ownMemberRead();
+    QWidget *view = m.isActive() ? activeView() : m.isPending() ? pendingView() : unknown ? failedView() : applyView();
     m_body->addWidget(view);
     m_body->addStretch(1);
 }
@@ -202,6 +219,25 @@ QWidget *AccessControlPage::pendingView() {
     box->setWordWrap(true);
     box->setStyleSheet(QStringLiteral("background: #EEAD4D; border-radius: 10px; padding: 14px;"));
     return box;
+}
+
+QWidget *AccessControlPage::failedView() {
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("gymMemberFailed"));
+    auto *l = new QVBoxLayout(w);
+    auto *text = new QLabel(QStringLiteral("Could not load your membership"));
+    text->setObjectName(QStringLiteral("gymMemberFailedText"));
+    l->addWidget(text);
+    QPointer<AccessControlPage> self(this);
+    KButtonOptions o;
+    o.onTap = [self] {
+        if (self)
+            fireAndForget(self->loadMember(), QStringLiteral("gym member"));
+    };
+    auto *retry = new KButton(QStringLiteral("Retry"), o);
+    retry->setObjectName(QStringLiteral("gymMemberRetry"));
+    l->addWidget(retry);
+    return w;
 }
 
 QWidget *AccessControlPage::applyView() {
@@ -304,9 +340,11 @@ QCoro::Task<bool> AccessControlPage::apply() {
         render();
         co_return false;
     }
-    const AccessControlModel member = co_await c->fetchGymMember();
+    const std::optional<AccessControlModel> read = co_await c->fetchGymMember();
     if (!alive)
         co_return true;
+    // Unread: no member id, so each form is named as not sent.
+    const AccessControlModel member = read.value_or(AccessControlModel{});
     QStringList failed;
     for (const QString &form : forms) {
         const std::optional<QByteArray> bytes = getFormData(form);

@@ -31,6 +31,9 @@ public:
     QStringList requiredForms() const;
     // Every required form has a signed copy.
     bool formsComplete() const;
+    // Reads the user's own membership; a failed read with none read before shows "Could not load
+    // your membership" with Retry in place of the application.
+    QCoro::Task<> loadMember();
     QCoro::Task<> startDatePicker();
     QCoro::Task<bool> apply();
     void showMemberCode();
@@ -39,6 +42,7 @@ private:
     void render();
     QWidget *activeView();
     QWidget *pendingView();
+    QWidget *failedView();
     QWidget *applyView();
 
     QVBoxLayout *m_body = nullptr;
@@ -46,4 +50,5 @@ private:
     std::optional<QDate> m_start;
     bool m_visitsLoaded = false;
     bool m_applying = false;
+    bool m_memberFailed = false; // the page's last read of the membership failed
 };
