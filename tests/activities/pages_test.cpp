@@ -36,6 +36,7 @@
 #include "views/activities/improved_new_event.h"
 #include "views/activities/new_event.h"
 #include "views/activities/tabbed_calendar_view.h"
+#include "views/media/qr_scanner.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/calendar/k_calendar_controller.h"
 #include "widgets/calendar/k_calendar_view.h"
@@ -890,4 +891,46 @@ TEST_F(ActivityPages, AddVisitWithoutAMembershipSaysWhy) {
         EXPECT_TRUE(toastTexts().contains(c.shown)) << toastTexts().join('|').toStdString();
         EXPECT_EQ(backend.count("addVisitIn"), 0);
     }
+}
+
+// Staff go on scanning without waiting; an attendance the backend did not take is said, naming
+// the learner, so it can be recorded again.
+TEST_F(ActivityPages, AnAttendanceThatWasNotRecordedIsSaid) {
+    useRealNavigator();
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    backend.reply("getActivities", ok(Json::array({pages_test_detail::event("5", "Gala", "2026-03-04 08:00:00", "2026-03-04 12:00:00")})));
+    auto *page = new ActAttendance;
+    fireAndForget(Navigator::instance().push([page] { return page; }), "attendance");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->chooseActivity("Gala"); }));
+    struct Case {
+        StandInReply reply;
+        bool said;
+    } cases[] = {{StandInReply::json(Json{{"x", 1}}, 500), true},
+                 {StandInReply::json(refused("Already recorded")), true},
+                 {StandInReply::json(ok(Json::array())), false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reply.status);
+        toaster.shown.clear();
+        backend.clearRequests();
+        backend.replyWith("actAddAttendance", [r = c.reply](const StandInRequest &) { return r; });
+        fireAndForget(page->scanQr(), "scan");
+        QRScanner *scanner = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (scanner = qobject_cast<QRScanner *>(Navigator::instance().currentPage())) != nullptr; }));
+        QTest::keyClicks(scanner->findChild<KTextField *>("manualCode")->findChild<QLineEdit *>(), "12");
+        scanner->confirmManualCode();
+        ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("actAddAttendance") == 1; }));
+        EXPECT_EQ(backend.last("actAddAttendance")->field("uniqueID"), "12");
+        EXPECT_EQ(backend.last("actAddAttendance")->field("aID"), "5");
+        const QString error = "Error: Attendance was not recorded for learner 12";
+        if (c.said) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(error); })) << toastTexts().join('|').toStdString();
+        } else {
+            EXPECT_FALSE(testutil::waitUntil([&] { return toastTexts().contains(error); }, 300));
+        }
+    }
+    Navigator::instance().resetForTests();
 }

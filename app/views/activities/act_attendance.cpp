@@ -164,6 +164,16 @@ bool ActAttendance::requireActivity() {
     return false;
 }
 
+QCoro::Task<> ActAttendance::recordAttendance(QString learner, QString actId) {
+    auto *c = Di::tryFind<ActivitiesController>();
+    if (!c)
+        co_return;
+    const bool recorded = co_await c->addAttendance(learner, actId);
+    // Staff scan the next learner without waiting, so a lost attendance must be said.
+    if (!recorded)
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Attendance was not recorded for learner ") + learner);
+}
+
 QCoro::Task<> ActAttendance::scanNfc() {
     QPointer<ActAttendance> alive(this);
     if (!requireActivity())
@@ -176,8 +186,7 @@ QCoro::Task<> ActAttendance::scanNfc() {
         TopSnackBar::warning(QStringLiteral("Not a Learner Tag"), QStringLiteral("This tag is not linked to a learner."));
         co_return;
     }
-    if (auto *c = Di::tryFind<ActivitiesController>())
-        fireAndForget(c->addAttendance(QString::number(*tag->lid), actId), QStringLiteral("event attendance"));
+    fireAndForget(recordAttendance(QString::number(*tag->lid), actId), QStringLiteral("event attendance"));
 }
 
 QCoro::Task<> ActAttendance::scanQr() {
@@ -194,6 +203,5 @@ QCoro::Task<> ActAttendance::scanQr() {
     const QString learner = code.toString().trimmed();
     if (learner.isEmpty())
         co_return;
-    if (auto *c = Di::tryFind<ActivitiesController>())
-        fireAndForget(c->addAttendance(learner, actId), QStringLiteral("event attendance"));
+    fireAndForget(recordAttendance(learner, actId), QStringLiteral("event attendance"));
 }

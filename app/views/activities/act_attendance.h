@@ -24,6 +24,9 @@ public:
     bool nfcAvailable() const { return m_nfc; }
     QCoro::Task<> scanNfc();
     QCoro::Task<> scanQr();
+    // Records one learner's attendance of the event; a failure shows an error naming the learner.
+    // Each scan starts one without waiting for those before it.
+    static QCoro::Task<> recordAttendance(QString learner, QString actId);
 
 private:
     void renderActivities();
