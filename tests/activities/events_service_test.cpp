@@ -113,3 +113,28 @@ TEST_F(EventsService, ARefusedTaskToggleDoesNotReloadTheTasks) {
     // The toggle asks the gateway not to show the backend's text.
     EXPECT_TRUE(toastTexts().isEmpty());
 }
+
+// Event 13's tasks are opened after event 12's: 12's are not shown under 13 while 13's load, nor
+// after 13's load failed. An event opened again keeps its own list while it reloads.
+TEST_F(EventsService, AnotherEventsTasksAreNeverShownAsThisOnes) {
+    backend.reply("getActivitiesTasks", ok(Json::array({Json{{"ID", "1"}, {"aID", "12"}, {"status", "1"}}})));
+    await(events->fetchActivitiesTask("12"));
+    ASSERT_EQ(events->activityTasks.get().size(), 1);
+    StandInReply failed = StandInReply::json(Json{{"x", 1}}, 500);
+    failed.delayMs = 300;
+    backend.replyWith("getActivitiesTasks", [failed](const StandInRequest &) { return failed; });
+    auto other = events->fetchActivitiesTask("13");
+    EXPECT_TRUE(events->activityTasks.get().isEmpty());
+    EXPECT_EQ(events->completedTaskCount, 0);
+    EXPECT_TRUE(await(std::move(other)).isEmpty());
+    EXPECT_TRUE(events->activityTasks.get().isEmpty());
+    EXPECT_EQ(events->completedTaskCount, 0);
+
+    backend.reply("getActivitiesTasks", ok(Json::array({Json{{"ID", "7"}, {"aID", "13"}, {"status", "1"}}})));
+    await(events->fetchActivitiesTask("13"));
+    backend.delay("getActivitiesTasks", 300);
+    auto again = events->fetchActivitiesTask("13");
+    EXPECT_EQ(events->activityTasks.get().size(), 1);
+    EXPECT_EQ(events->completedTaskCount, 1);
+    await(std::move(again));
+}

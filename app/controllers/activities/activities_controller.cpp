@@ -20,6 +20,7 @@ void ActivitiesController::forgetSchool() {
     activityList.set({});
     activityTasks.set({});
     completedTaskCount = 0;
+    m_tasksOf.clear();
     allowedRoles.clear();
     allowedTeachers.clear();
     responsibleTeachers.clear();
@@ -50,6 +51,12 @@ QCoro::Task<QList<ActivitiesTaskModel>> ActivitiesController::fetchActivitiesTas
     QPointer<ActivitiesController> alive(this);
     Json params{{"aID", aID}};
     const quint64 asked = ++m_tasksAsked;
+    if (aID != m_tasksOf) {
+        m_tasksOf = aID;
+        activityTasks.set({});
+        completedTaskCount = 0;
+        update();
+    }
     const std::optional<QList<ActivitiesTaskModel>> loaded = co_await ActivitiesService::fetchActivitiesTask(std::move(params));
     if (!alive || !loaded)
         co_return QList<ActivitiesTaskModel>{};

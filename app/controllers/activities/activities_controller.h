@@ -36,6 +36,7 @@ public:
     QCoro::Task<QStringList> fetchActivities();
     // The event's tasks, counting the done ones; a failed load leaves the tasks as they were.
     // Only the newest call's reply changes them: an event opened before answers too late.
+    // Another event's tasks are let go at once, so they are never shown (or toggled) as this one's.
     QCoro::Task<QList<ActivitiesTaskModel>> fetchActivitiesTask(QString aID);
     QCoro::Task<bool> addActivity(QString eventName, QString dateStart, QString dateEnd, QString responsibleTID,
                                   QString place, QString allowedTID, QString allowedRID);
@@ -56,4 +57,5 @@ private:
 
     quint64 m_forgets = 0;    // school switches and sign-outs so far
     quint64 m_tasksAsked = 0; // calls of fetchActivitiesTask so far
+    QString m_tasksOf;        // the event whose tasks activityTasks holds or is loading
 };
