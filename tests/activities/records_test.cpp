@@ -137,7 +137,7 @@ TEST_F(ActivityRecords, MeetingsTakeTheirColourAndTimesFromTheSchedule) {
         std::optional<quint32> argb; // none: the schedule makes no meeting
     };
     const Case cases[] = {
-        {Json(), 0xFFFF5733}, {"#4CAF50", 0xFF4CAF50}, {"4CAF50", 0xFF4CAF50},
+        {Json(), 0xFFFF5733}, {"", 0xFFFF5733}, {" ", 0xFFFF5733}, {"#4CAF50", 0xFF4CAF50}, {"4CAF50", 0xFF4CAF50},
         {"FF443A49", 0xFF443A49}, {"80443A49", 0x80443A49}, {"green", std::nullopt},
     };
     for (const Case &c : cases) {

@@ -103,7 +103,8 @@ std::optional<Meeting> Meeting::fromSchedule(const ValidSchedule &s) {
     if (!from.isValid() || !to.isValid())
         return std::nullopt;
     Meeting m;
-    if (!s.activity.activityType.actColor.isNull()) {
+    // A blank colour text is no colour, as the filter panel reads it.
+    if (!s.activity.activityType.actColor.trimmed().isEmpty()) {
         const std::optional<quint32> c = Formatters::hexToColor(s.activity.activityType.actColor);
         if (!c)
             return std::nullopt;
