@@ -223,7 +223,18 @@ TEST_F(ActivityPages, AnEmptySchoolShowsThePlaceholderOnce) {
     Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
     backend.reply("getActivities", ok(Json::array()));
     ActEvents page;
-    EXPECT_EQ(await(page.loadPage(20, 0, QString(), 0)).size(), 1);
+    const QVariantList rows = await(page.loadPage(20, 0, QString(), 0));
+    EXPECT_EQ(rows.size(), 1);
+    // Its card offers neither tasks nor a ticket sale: they would belong to no event.
+    std::unique_ptr<QWidget> card(page.buildItem(0, rows));
+    for (const char *name : {"viewTask", "createTicketSale"}) {
+        auto *b = card->findChild<KButton *>(name);
+        ASSERT_TRUE(b) << name;
+        EXPECT_TRUE(b->options().disabled) << name;
+        b->handleTap();
+    }
+    EXPECT_FALSE(testutil::waitUntil([this] { return backend.count("getActivitiesTasks") > 0; }, 300));
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
     EXPECT_TRUE(await(page.loadPage(20, 0, QString(), 0)).isEmpty());
 }
 

@@ -137,13 +137,21 @@ QWidget *ActEvents::buildItem(int index, const QVariantList &records) {
     auto *buttons = new QWidget;
     auto *bl = new QHBoxLayout(buttons);
     bl->setContentsMargins(0, 0, 0, 0);
-    bl->addWidget(button(QStringLiteral("View Task"), "viewTask", [self, e] {
+    KButton *tasks = button(QStringLiteral("View Task"), "viewTask", [self, e] {
         if (self)
             self->openTasks(e);
-    }));
-    bl->addWidget(button(QStringLiteral("Create Ticket Sale"), "createTicketSale", [e] {
+    });
+    KButton *tickets = button(QStringLiteral("Create Ticket Sale"), "createTicketSale", [e] {
         fireAndForget(CreateTicketDialog::open(e), QStringLiteral("ticket sale"));
-    }, 0xFF4CAF50));
+    }, 0xFF4CAF50);
+    // The placeholder card of a school without events is no event: tasks or a ticket sale made
+    // from it would belong to none.
+    if (e.actId.isEmpty()) {
+        tasks->setDisabledState(true);
+        tickets->setDisabledState(true);
+    }
+    bl->addWidget(tasks);
+    bl->addWidget(tickets);
     QList<QMap<QString, QString>> rows;
     const QString start = e.dateStart ? ActivitiesModel::isoText(*e.dateStart) : QString();
     for (const auto &[title, value] : QList<QPair<QString, QString>>{{"Name", e.name}, {"Place", e.place}, {"Total", e.total},
