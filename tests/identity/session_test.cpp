@@ -1,9 +1,14 @@
 // The session controller against the stand-in backend: sign-in, restore, expiry, sign-out.
+#include <QElapsedTimer>
+
 #include "recording_offline_queue.h"
+#include "recording_url_launcher.h"
 #include "sample_session.h"
 
 #include "core/di.h"
 #include "core/settings.h"
+#include "plugins/plugins.h"
+#include "services/identity/linux_identity_provider.h"
 #include "services/identity/user_service.h"
 #include "stores/box_db.h"
 #include "utils/offline/offline_queue_manager.h"
@@ -666,4 +671,29 @@ TEST_F(SessionTest, AccountDeletionSignsOutOnlyWhenTheBackendConfirmsIt) {
         // Never held back to be carried out at a later sign-in.
         EXPECT_EQ(queue.unsentCount(), 0);
     }
+}
+
+// A desktop that cannot open the sign-in page: the Google sign-in fails at once, not after the
+// whole wait for a browser with the button dead.
+TEST_F(SessionTest, GoogleSignInWithoutABrowserFailsAtOnce) {
+    Settings::setOverride("google_client_id", "client-1.apps.example.test");
+    auto launcher = std::make_shared<RecordingUrlLauncher>();
+    launcher->accept = false;
+    Plugins::registerPlugin<IUrlLauncher>(launcher);
+    LinuxIdentityProvider provider;
+    QElapsedTimer t;
+    t.start();
+    bool unavailable = false;
+    try {
+        testutil::await(provider.signIn(QString::fromLatin1(IIdentityProvider::kGoogle), {}), 10000);
+    } catch (const PluginError &e) {
+        unavailable = e.code() == QLatin1String(PluginError::kUnavailable);
+    }
+    EXPECT_TRUE(unavailable);
+    EXPECT_LT(t.elapsed(), 5000);
+    ASSERT_EQ(launcher->opened.size(), 1);
+    EXPECT_TRUE(launcher->opened[0].startsWith("https://accounts.google.com/")) << launcher->opened[0].toStdString();
+    EXPECT_TRUE(launcher->opened[0].contains("redirect_uri=http://127.0.0.1:")) << launcher->opened[0].toStdString(); // loopback
+    Plugins::registerPlugin<IUrlLauncher>(nullptr);
+    Settings::setOverride("google_client_id", "");
 }

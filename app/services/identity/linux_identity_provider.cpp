@@ -17,6 +17,17 @@
 #include "plugins/plugins.h"
 
 namespace linux_identity_provider_detail {
+// Opens the sign-in page; a desktop that cannot open it (no browser for https) ends the wait at
+// once instead of after the whole browser time.
+QCoro::Task<> openSignInPage(std::shared_ptr<IUrlLauncher> launcher, QUrl url, std::shared_ptr<bool> refused,
+                             QPointer<async_detail::Latch> done) {
+    const bool opened = co_await launcher->launch(url, LaunchMode::ExternalApplication);
+    if (opened)
+        co_return;
+    *refused = true;
+    if (done)
+        done->fire();
+}
 const char *const kGoogleAuthUrl = "https://accounts.google.com/o/oauth2/v2/auth";
 const char *const kGoogleTokenUrl = "https://oauth2.googleapis.com/token";
 
@@ -107,6 +118,7 @@ QCoro::Task<std::optional<IdentityAccount>> LinuxIdentityProvider::signInWithGoo
     bool settled = false; // the timer fires the latch too
     QString failure;
     bool opened = true;
+    const auto refused = std::make_shared<bool>(false);
     QObject::connect(flow.get(), &QAbstractOAuth::authorizeWithBrowser, &done, [&](const QUrl &url) {
         auto launcher = Plugins::get<IUrlLauncher>();
         if (!launcher) {
@@ -116,7 +128,8 @@ QCoro::Task<std::optional<IdentityAccount>> LinuxIdentityProvider::signInWithGoo
             done.fire();
             return;
         }
-        fireAndForget(launcher->launch(url, LaunchMode::ExternalApplication), QStringLiteral("open sign-in page"));
+        fireAndForget(linux_identity_provider_detail::openSignInPage(launcher, url, refused, QPointer<async_detail::Latch>(&done)),
+                      QStringLiteral("open sign-in page"));
     });
     QObject::connect(flow.get(), &QAbstractOAuth::granted, &done, [&] { settled = true;
             done.fire(); });
@@ -136,6 +149,11 @@ QCoro::Task<std::optional<IdentityAccount>> LinuxIdentityProvider::signInWithGoo
     if (!done.done)
         co_await async_detail::waitLatch(&done, kBrowserWaitMs);
     handler->close();
+    if (!settled && *refused) {
+        opened = false;
+        failure = QStringLiteral("No browser is available for the sign-in");
+        settled = true;
+    }
     if (!settled) {
         Console::line(QStringLiteral("Google sign-in: no answer from the browser in time"));
         co_return std::nullopt; // counts as cancelled
