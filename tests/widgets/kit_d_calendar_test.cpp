@@ -99,6 +99,40 @@ TEST_F(CalendarTest, WeekViewSplitsAtMidnightAndAnswersTaps) {
     EXPECT_EQ(tap.dateTime, at(QDate(2025, 3, 10), 13));
 }
 
+// Day and week views open on the school day, so an entry of the early hours starts above the hours
+// shown: it is drawn and answers taps only there, never over the day headers or the all-day strip.
+// Month rows scrolled up stop under the day names the same way.
+TEST_F(CalendarTest, EntriesScrolledUpStayUnderTheHeaders) {
+    ctrl.setView(CalendarViewMode::Week);
+    const QDate thu = kToday.addDays(1);
+    const QColor sportColour(0x0D, 0x1B, 0x2A);
+    view->setEntries({{"note", at(thu, 0), at(thu, 23, 59), "Test", QColor(0xD3, 0x2F, 0x2F)},
+                      {"sport", at(kToday, 0), at(thu.addDays(1), 23, 59), "Athletics", sportColour}});
+    const QRectF note = view->entryRect("note"), sport = view->entryRect("sport");
+    ASSERT_FALSE(sport.isEmpty());
+    ASSERT_LT(note.top(), sport.top()) << "the note starts above the hours shown";
+    const qreal thuX = sport.center().x(); // the sport event runs Wednesday to Friday
+    const CalendarTap header = view->tapAt({thuX, sport.top() - 22});
+    EXPECT_EQ(header.target, CalendarTap::Target::Header);
+    EXPECT_FALSE(header.dateTime.isValid());
+    const CalendarTap strip = view->tapAt(sport.center());
+    EXPECT_EQ(strip.entries.size(), 1);
+    EXPECT_EQ(strip.entries.value(0).id, "sport");
+    EXPECT_EQ(view->tapAt({thuX, sport.bottom() + 20}).entries.value(0).id, "note") << "in the hours the note answers";
+    const QImage img = view->grab().toImage();
+    EXPECT_EQ(img.pixelColor((sport.center() * img.devicePixelRatio()).toPoint()), sportColour);
+
+    ctrl.setView(CalendarViewMode::Month);
+    view->resize(600, 300);
+    auto *scroll = view->findChild<QScrollBar *>(QStringLiteral("calendarScroll"));
+    ASSERT_TRUE(scroll && scroll->isVisible());
+    view->setEntries({{"first", at(QDate(2025, 2, 24), 9), at(QDate(2025, 2, 24), 10), "Assembly"}});
+    scroll->setValue(22 + 6); // the box sits 22 px under its cell's top: now it straddles the day names' edge
+    const QRectF box = view->entryRect("first");
+    EXPECT_EQ(view->tapAt({box.center().x(), box.top() + 2}).target, CalendarTap::Target::Header);
+    EXPECT_EQ(view->tapAt({box.center().x(), box.bottom() - 2}).entries.value(0).id, "first");
+}
+
 TEST_F(CalendarTest, MonthViewCellsOverflowAndSpanningEntries) {
     ctrl.setView(CalendarViewMode::Month);
     QList<CalendarEntry> entries;

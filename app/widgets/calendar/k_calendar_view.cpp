@@ -491,17 +491,26 @@ CalendarTap KCalendarView::tapAt(QPointF pos) const {
     const QRectF b = body();
     if (!b.contains(pos))
         return tap;
+    // A box answers only where it is drawn: the hours' boxes below the all-day strip, the month's
+    // rows below the day names.
+    const CalendarViewMode view = m_controller->view();
+    const bool timeGrid = view == CalendarViewMode::Day || view == CalendarViewMode::Week;
+    const bool inHours = timeGrid && pos.y() >= timeGridTop();
+    const bool piecesHere = view != CalendarViewMode::Month || monthGeometry().viewport.contains(pos);
+    auto hits = [&](const Piece &pc) {
+        return piecesHere && pc.rect.contains(pos) && (!timeGrid || m_keys[pc.entry].allDayLike != inHours);
+    };
     for (int i = m_pieces.size() - 1; i >= 0; --i)
-        if (m_pieces[i].rect.contains(pos)) {
+        if (hits(m_pieces[i])) {
             tap.target = CalendarTap::Target::Entry;
             tap.dateTime = m_entries[m_pieces[i].entry].start;
             for (int k = i; k >= 0; --k)
-                if (m_pieces[k].rect.contains(pos))
+                if (hits(m_pieces[k]))
                     tap.entries << m_entries[m_pieces[k].entry];
             return tap;
         }
     const QList<QDate> days = visibleDates();
-    switch (m_controller->view()) {
+    switch (view) {
     case CalendarViewMode::Day:
     case CalendarViewMode::Week: {
         if (pos.x() < b.left() + kGutter || pos.y() < b.top() + kDayHeaderH)
@@ -965,7 +974,7 @@ void KCalendarView::paintEvent(QPaintEvent *) {
             // Under the fixed headers: an hour or a week scrolled out of view is not ringed on top of them.
             QRectF clip = body();
             const CalendarViewMode view = m_controller->view();
-            if ((view == CalendarViewMode::Day || view == CalendarViewMode::Week) && m_cursorHour >= 0 && m_cursorEntry < 0)
+            if ((view == CalendarViewMode::Day || view == CalendarViewMode::Week) && m_cursorHour >= 0)
                 clip.setTop(timeGridTop());
             else if (view == CalendarViewMode::Month)
                 clip = monthGeometry().viewport;
@@ -981,10 +990,12 @@ void KCalendarView::paintEvent(QPaintEvent *) {
     }
 }
 
-void KCalendarView::paintPieces(QPainter &p) {
+void KCalendarView::paintPieces(QPainter &p, PieceSet set) {
     const EntryPaint base{m_controller->view()};
     const bool kitMonth = !m_painter && base.view == CalendarViewMode::Month;
     for (const Piece &pc : m_pieces) {
+        if (set != PieceSet::All && m_keys[pc.entry].allDayLike != (set == PieceSet::AllDayStrip))
+            continue;
         p.save();
         p.setClipRect(pc.rect.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
         EntryPaint how = base;
@@ -1051,9 +1062,16 @@ void KCalendarView::paintTimeGrid(QPainter &p, const QList<QDate> &days) {
         p.drawLine(QPointF(x, top), QPointF(x, b.bottom()));
     }
     p.restore();
+    // The strip's boxes below the day headers, the hours' boxes below the strip: an entry that starts
+    // above the hours scrolled into view covers neither.
+    const qreal stripTop = b.top() + kDayHeaderH;
     p.save();
-    p.setClipRect(QRectF(b.left() + kGutter, b.top() + kDayHeaderH, b.width() - kGutter, b.height() - kDayHeaderH));
-    paintPieces(p);
+    p.setClipRect(QRectF(b.left() + kGutter, stripTop, b.width() - kGutter, top - stripTop));
+    paintPieces(p, PieceSet::AllDayStrip);
+    p.restore();
+    p.save();
+    p.setClipRect(QRectF(b.left() + kGutter, top, b.width() - kGutter, b.bottom() - top));
+    paintPieces(p, PieceSet::Hours);
     p.restore();
     // Entries of the all-day strip that did not fit.
     p.setFont(k_calendar_view_detail::textFont(10, 600));

@@ -113,7 +113,9 @@ private:
     void paintTimeGrid(QPainter &p, const QList<QDate> &days);
     void paintMonth(QPainter &p);
     void paintSchedule(QPainter &p);
-    void paintPieces(QPainter &p);
+    // Day and week views draw the all-day strip's boxes and the hours' boxes in their own areas.
+    enum class PieceSet { All, AllDayStrip, Hours };
+    void paintPieces(QPainter &p, PieceSet set = PieceSet::All);
     QStaticText monthLabel(int entry, qreal boxWidth);
     static void paintMonthBox(QPainter &p, const QRectF &r, const CalendarEntry &e, const QStaticText *label);
     void updateTitle();
