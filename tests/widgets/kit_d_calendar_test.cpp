@@ -133,6 +133,38 @@ TEST_F(CalendarTest, EntriesScrolledUpStayUnderTheHeaders) {
     EXPECT_EQ(view->tapAt({box.center().x(), box.bottom() - 2}).entries.value(0).id, "first");
 }
 
+// A tap on an entry carries the slot under the pointer, as a tap beside it would: the hour tapped in
+// day and week views, the day tapped in the month; the entry comes with it.
+TEST_F(CalendarTest, ATapOnAnEntryCarriesTheSlotTapped) {
+    const QDate tue(2025, 3, 11);
+    view->setEntries({{"meeting", at(kToday, 10, 30), at(kToday, 11, 30), "Practice"},
+                      {"overnight", at(tue.addDays(-1), 23), at(tue, 1), "Camp"},
+                      {"twoDays", at(kToday, 12), at(kToday.addDays(1), 12), "Exams"}});
+    struct Case {
+        QDate shown;
+        const char *id;
+        qreal minutesIn; // below the top of the box tapped
+        QDateTime slot;
+    };
+    ctrl.setView(CalendarViewMode::Day);
+    for (const Case &c : {Case{kToday, "meeting", 45, at(kToday, 11)}, Case{tue, "overnight", 30, at(tue, 0)}}) {
+        SCOPED_TRACE(c.id);
+        ctrl.setDisplayDate(c.shown);
+        view->scrollToHour(0);
+        const QRectF r = view->entryRect(c.id);
+        const CalendarTap tap = view->tapAt({r.center().x(), r.top() - 1 + c.minutesIn / 60 * 48});
+        EXPECT_EQ(tap.target, CalendarTap::Target::Entry);
+        EXPECT_EQ(tap.entries.value(0).id, c.id);
+        EXPECT_EQ(tap.dateTime, c.slot);
+    }
+    ctrl.setView(CalendarViewMode::Month);
+    ctrl.setDisplayDate(kToday);
+    const QRectF exams = view->entryRect("twoDays"); // its first day's box
+    const CalendarTap second = view->tapAt(exams.center() + QPointF(exams.width() + 4, 0));
+    EXPECT_EQ(second.entries.value(0).id, "twoDays");
+    EXPECT_EQ(second.dateTime, at(kToday.addDays(1), 0));
+}
+
 TEST_F(CalendarTest, MonthViewCellsOverflowAndSpanningEntries) {
     ctrl.setView(CalendarViewMode::Month);
     QList<CalendarEntry> entries;
@@ -340,6 +372,7 @@ TEST_F(CalendarTest, TheKeyboardMovesOverDaysAndHoursAndPressesWhatItIsOn) {
     CalendarTap tap = lastTap();
     EXPECT_EQ(tap.target, CalendarTap::Target::Entry);
     EXPECT_EQ(tap.entries.first().id, "b");
+    EXPECT_EQ(tap.dateTime, at(QDate(2025, 3, 13), 0)) << "the day pressed, as a tap";
     QTest::keyClick(view.get(), Qt::Key_Tab);
     EXPECT_FALSE(view->hasFocus()) << "past the last entry the focus moves on";
     view->setFocus(Qt::BacktabFocusReason);

@@ -20,7 +20,8 @@ struct CalendarEntry {
 };
 
 // Where a tap landed: on entries (the first is the one on top), on an empty slot or day, or on
-// nothing with a date (headers), in which case dateTime is invalid.
+// nothing with a date (headers), in which case dateTime is invalid. Otherwise dateTime is the hour
+// tapped in day and week views (midnight in the all-day strip) or the day tapped, on entries too.
 struct CalendarTap {
     enum class Target { Entry, Slot, AllDaySlot, MonthCell, Header };
     Target target = Target::Header;

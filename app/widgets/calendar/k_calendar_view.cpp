@@ -486,11 +486,11 @@ QRectF KCalendarView::entryRect(const QString &id) const {
 }
 
 CalendarTap KCalendarView::tapAt(QPointF pos) const {
-    using namespace k_calendar_view_detail;
-    CalendarTap tap;
-    const QRectF b = body();
-    if (!b.contains(pos))
-        return tap;
+    if (!body().contains(pos))
+        return {};
+    // A tap on entries carries the hour or day tapped, as a tap beside them would, not the start of
+    // the entry on top: what is booked or opened from it is for the slot the user pointed at.
+    CalendarTap tap = placeAt(pos);
     // A box answers only where it is drawn: the hours' boxes below the all-day strip, the month's
     // rows below the day names.
     const CalendarViewMode view = m_controller->view();
@@ -503,14 +503,28 @@ CalendarTap KCalendarView::tapAt(QPointF pos) const {
     for (int i = m_pieces.size() - 1; i >= 0; --i)
         if (hits(m_pieces[i])) {
             tap.target = CalendarTap::Target::Entry;
-            tap.dateTime = m_entries[m_pieces[i].entry].start;
+            if (m_pieces[i].agenda)
+                tap.dateTime = QDateTime(m_controller->selectedDate(), QTime(0, 0));
+            if (view == CalendarViewMode::Schedule) {
+                const qreal y = pos.y() - body().top() + m_scroll->value();
+                for (const ScheduleRow &r : m_rows)
+                    if (r.kind == ScheduleRow::Entry && y >= r.top && y < r.top + r.height)
+                        tap.dateTime = QDateTime(r.date, QTime(0, 0));
+            }
             for (int k = i; k >= 0; --k)
                 if (hits(m_pieces[k]))
                     tap.entries << m_entries[m_pieces[k].entry];
             return tap;
         }
+    return tap;
+}
+
+CalendarTap KCalendarView::placeAt(QPointF pos) const {
+    using namespace k_calendar_view_detail;
+    CalendarTap tap;
+    const QRectF b = body();
     const QList<QDate> days = visibleDates();
-    switch (view) {
+    switch (m_controller->view()) {
     case CalendarViewMode::Day:
     case CalendarViewMode::Week: {
         if (pos.x() < b.left() + kGutter || pos.y() < b.top() + kDayHeaderH)
@@ -634,27 +648,33 @@ void KCalendarView::moveCursorDay(const QDate &day) {
 
 void KCalendarView::pressCursor() {
     const QList<int> here = cursorEntries();
+    const bool onEntry = m_cursorEntry >= 0 && m_cursorEntry < here.size();
+    // Like a tap: the day or hour the cursor is on, with the entry when it is on one.
     CalendarTap tap;
-    if (m_cursorEntry >= 0 && m_cursorEntry < here.size()) {
-        const CalendarEntry &e = m_entries[here[m_cursorEntry]];
-        tap.target = CalendarTap::Target::Entry;
-        tap.dateTime = e.start;
-        tap.entries << e;
-    } else {
-        const QDate day = m_controller->selectedDate();
-        switch (m_controller->view()) {
-        case CalendarViewMode::Month:
-            tap.target = CalendarTap::Target::MonthCell;
-            tap.dateTime = QDateTime(day, QTime(0, 0));
-            break;
-        case CalendarViewMode::Day:
-        case CalendarViewMode::Week:
-            tap.target = m_cursorHour < 0 ? CalendarTap::Target::AllDaySlot : CalendarTap::Target::Slot;
-            tap.dateTime = QDateTime(day, QTime(std::max(0, m_cursorHour), 0));
-            break;
-        case CalendarViewMode::Schedule:
+    const QDate day = m_controller->selectedDate();
+    switch (m_controller->view()) {
+    case CalendarViewMode::Month:
+        tap.target = CalendarTap::Target::MonthCell;
+        tap.dateTime = QDateTime(day, QTime(0, 0));
+        break;
+    case CalendarViewMode::Day:
+    case CalendarViewMode::Week:
+        tap.target = m_cursorHour < 0 ? CalendarTap::Target::AllDaySlot : CalendarTap::Target::Slot;
+        tap.dateTime = QDateTime(day, QTime(std::max(0, m_cursorHour), 0));
+        break;
+    case CalendarViewMode::Schedule: {
+        if (!onEntry)
             return; // the schedule has only entries to press
-        }
+        int n = -1;
+        for (const ScheduleRow &r : m_rows)
+            if (r.kind == ScheduleRow::Entry && ++n == m_cursorEntry)
+                tap.dateTime = QDateTime(r.date, QTime(0, 0));
+        break;
+    }
+    }
+    if (onEntry) {
+        tap.target = CalendarTap::Target::Entry;
+        tap.entries << m_entries[here[m_cursorEntry]];
     }
     emit tapped(tap);
 }

@@ -118,6 +118,8 @@ private:
     void paintPieces(QPainter &p, PieceSet set = PieceSet::All);
     QStaticText monthLabel(int entry, qreal boxWidth);
     static void paintMonthBox(QPainter &p, const QRectF &r, const CalendarEntry &e, const QStaticText *label);
+    // The slot, day or header under the point, whatever entries lie on it.
+    CalendarTap placeAt(QPointF pos) const;
     void updateTitle();
     void onDateOrViewChanged();
     qreal timeGridTop() const;
