@@ -1,10 +1,12 @@
 // CSV, spreadsheet and PDF writing, the PDF page, saving documents, QR codes and colour texts.
+#include <QAbstractScrollArea>
 #include <QBuffer>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -296,6 +298,40 @@ TEST_F(SaveFixture, PdfPageNavigatesZoomsAndSaves) {
     EXPECT_FALSE(page.setDocument("not a pdf"));
     EXPECT_TRUE(page.findChild<QLabel *>("pdfError")->isVisibleTo(&page));
     EXPECT_FALSE(page.findChild<QToolButton *>("pdfSave")->isEnabled());
+}
+
+// Zoom steps go from the scale shown: the page opens fitted to the width, larger than its own size in
+// a wide viewer and smaller in a narrow one, and "Zoom in" must still enlarge it and "Zoom out" shrink it.
+TEST_F(SaveFixture, PdfPageZoomsFromTheFittedWidth) {
+    KPdfDocument doc;
+    doc.table(marksTable(3)); // one page
+    struct Case {
+        QSize size;
+        bool in;
+        qreal ratio; // of the document's height after the step to before it
+    };
+    for (const Case &c : {Case{{1400, 900}, true, 1.25}, Case{{400, 300}, false, 0.8}}) {
+        SCOPED_TRACE(c.size.width());
+        KPdfPage page;
+        page.resize(c.size);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        ASSERT_TRUE(page.setDocument(doc.finish(), "marks.pdf"));
+        QCoreApplication::processEvents();
+        auto *view = page.findChild<QAbstractScrollArea *>("pdfView");
+        ASSERT_TRUE(view);
+        auto height = [&] { return qreal(view->verticalScrollBar()->maximum() + view->verticalScrollBar()->pageStep()); };
+        const qreal fitted = height();
+        ASSERT_GT(view->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0) << "fitted to the width";
+        c.in ? page.zoomIn() : page.zoomOut();
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(height() / fitted, c.ratio, 0.04);
+        EXPECT_EQ(view->horizontalScrollBar()->maximum() > 0, c.in) << "an enlarged page scrolls sideways";
+        page.fitWidth();
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(height(), fitted, 1);
+    }
 }
 
 TEST_F(SaveFixture, PdfPageSaysAFailedSave) {

@@ -1,5 +1,7 @@
 #include "widgets/documents/k_pdf_page.h"
 
+#include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPdfDocument>
@@ -7,6 +9,7 @@
 #include <QPdfPageRenderer>
 #include <QPdfView>
 #include <QPointer>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -82,7 +85,14 @@ KPdfPage::KPdfPage(QWidget *parent) : QWidget(parent) {
     connect(m_fit, &QToolButton::clicked, this, &KPdfPage::fitWidth);
     connect(m_save, &QToolButton::clicked, this, &KPdfPage::save);
     connect(m_view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, &KPdfPage::refreshControls);
+    m_view->viewport()->installEventFilter(this); // a fitted page's scale follows the width
     refreshControls();
+}
+
+bool KPdfPage::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        refreshControls();
+    return QWidget::eventFilter(watched, event);
 }
 
 KPdfPage::~KPdfPage() {
@@ -133,7 +143,7 @@ bool KPdfPage::setDocument(const QByteArray &pdf, const QString &suggestedFileNa
 
 int KPdfPage::pageCount() const { return m_doc->status() == QPdfDocument::Status::Ready ? m_doc->pageCount() : 0; }
 int KPdfPage::currentPage() const { return m_view->pageNavigator()->currentPage(); }
-qreal KPdfPage::zoomFactor() const { return m_view->zoomFactor(); }
+qreal KPdfPage::zoomFactor() const { return shownZoom(); }
 
 void KPdfPage::goToPage(int page) {
     if (pageCount() == 0)
@@ -143,15 +153,30 @@ void KPdfPage::goToPage(int page) {
     refreshControls();
 }
 
+qreal KPdfPage::shownZoom() const {
+    // Fitted to the width, Qt PDF sizes the pages itself and leaves the zoom factor where it was;
+    // the scale shown is the view's room over the current page's width, as the view works it out.
+    if (m_view->zoomMode() != QPdfView::ZoomMode::FitToWidth || pageCount() == 0)
+        return m_view->zoomFactor();
+    const qreal pixelsPerPoint = QGuiApplication::primaryScreen()->logicalDotsPerInch() / 72.0;
+    const qreal pageWidth = m_doc->pagePointSize(currentPage()).width() * pixelsPerPoint;
+    const QMargins margins = m_view->documentMargins();
+    const qreal room = m_view->viewport()->width() - margins.left() - margins.right();
+    return pageWidth > 0 && room > 0 ? room / pageWidth : m_view->zoomFactor();
+}
+
+// A step goes from the scale shown, never the other way.
 void KPdfPage::zoomIn() {
+    const qreal from = shownZoom();
     m_view->setZoomMode(QPdfView::ZoomMode::Custom);
-    m_view->setZoomFactor(std::min(k_pdf_page_detail::kMaxZoom, m_view->zoomFactor() * k_pdf_page_detail::kZoomStep));
+    m_view->setZoomFactor(std::max(from, std::min(k_pdf_page_detail::kMaxZoom, from * k_pdf_page_detail::kZoomStep)));
     refreshControls();
 }
 
 void KPdfPage::zoomOut() {
+    const qreal from = shownZoom();
     m_view->setZoomMode(QPdfView::ZoomMode::Custom);
-    m_view->setZoomFactor(std::max(k_pdf_page_detail::kMinZoom, m_view->zoomFactor() / k_pdf_page_detail::kZoomStep));
+    m_view->setZoomFactor(std::min(from, std::max(k_pdf_page_detail::kMinZoom, from / k_pdf_page_detail::kZoomStep)));
     refreshControls();
 }
 
@@ -167,8 +192,9 @@ void KPdfPage::refreshControls() {
     m_pageLabel->setAccessibleName(n ? QStringLiteral("Page %1 of %2").arg(cur + 1).arg(n) : QString());
     m_prev->setEnabled(n && cur > 0);
     m_next->setEnabled(n && cur < n - 1);
-    m_zoomIn->setEnabled(n && m_view->zoomFactor() < k_pdf_page_detail::kMaxZoom);
-    m_zoomOut->setEnabled(n && m_view->zoomFactor() > k_pdf_page_detail::kMinZoom);
+    const qreal zoom = n ? shownZoom() : 1.0;
+    m_zoomIn->setEnabled(n && zoom < k_pdf_page_detail::kMaxZoom);
+    m_zoomOut->setEnabled(n && zoom > k_pdf_page_detail::kMinZoom);
     m_fit->setEnabled(n);
     m_save->setEnabled(n);
 }

@@ -23,7 +23,7 @@ public:
     void zoomIn();
     void zoomOut();
     void fitWidth();
-    qreal zoomFactor() const;
+    qreal zoomFactor() const; // the scale shown, also while fitted to the width
     QByteArray bytes() const { return m_bytes; }
     // Asks where to save the document and writes it there; the saved path, empty when cancelled.
     // A failed write is shown as a red "Error" bar and emitted as saveFailed.
@@ -33,8 +33,13 @@ signals:
     void saved(const QString &path);
     void saveFailed(const QString &message);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void refreshControls();
+    // The scale the pages are shown at, also while they are fitted to the width.
+    qreal shownZoom() const;
     QToolButton *tool(char16_t icon, const QString &name, const char *objectName);
 
     QByteArray m_bytes;
