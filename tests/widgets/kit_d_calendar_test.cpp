@@ -13,6 +13,8 @@
 #include "widgets/calendar/k_calendar_controller.h"
 #include "widgets/calendar/k_calendar_view.h"
 #include "widgets/calendar/k_date_pickers.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "test_util.h"
 
@@ -489,5 +491,23 @@ TEST_F(CalendarTest, DayPickerCarriesTheScreensNamesAndAnswersTheDay) {
         if (b->text() == QStringLiteral("Cancel"))
             QTest::mouseClick(b, Qt::LeftButton);
     EXPECT_EQ(testutil::await(std::move(cancelled)), std::nullopt);
+}
+// The calendar behind every date field is named for screen readers, though the field names only its
+// object.
+TEST_F(CalendarTest, TheDateFieldsDialogIsNamed) {
+    QWidget window;
+    window.resize(600, 700);
+    window.show();
+    auto day = KTextField::selectDateTime();
+    QWidget *content = KitModal::top<QWidget>();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(KitAccessibility::dialogTitle(content), QStringLiteral("Choose a date"));
+    auto *cal = content->findChild<QCalendarWidget *>(QStringLiteral("datePicker"));
+    ASSERT_TRUE(cal);
+    EXPECT_EQ(cal->accessibleName(), QStringLiteral("Calendar"));
+    for (QPushButton *b : content->findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("Cancel"))
+            QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(testutil::await(std::move(day)), std::nullopt);
 }
 } // namespace kit_d_calendar_test

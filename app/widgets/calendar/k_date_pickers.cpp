@@ -148,14 +148,13 @@ QCoro::Task<std::optional<QDate>> pickDay(QDate first, QDate initial, QDate last
     auto *content = new QWidget;
     if (!names.dialog.isEmpty())
         content->setObjectName(names.dialog);
-    if (!names.title.isEmpty())
-        KitAccessibility::setDialogTitle(content, names.title);
+    // A screen reader announces the dialog and its calendar by name even when the screen gives none.
+    KitAccessibility::setDialogTitle(content, names.title.isEmpty() ? QStringLiteral("Choose a date") : names.title);
     auto *lay = new QVBoxLayout(content);
     auto *cal = new QCalendarWidget(content);
     if (!names.calendar.isEmpty())
         cal->setObjectName(names.calendar);
-    if (!names.calendarAccessible.isEmpty())
-        cal->setAccessibleName(names.calendarAccessible);
+    cal->setAccessibleName(names.calendarAccessible.isEmpty() ? QStringLiteral("Calendar") : names.calendarAccessible);
     cal->setDateRange(first, last);
     cal->setSelectedDate(initial);
     lay->addWidget(cal);

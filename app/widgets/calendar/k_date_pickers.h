@@ -53,7 +53,8 @@ private:
 };
 
 // The names a screen gives the parts of the single-day dialog (its tests and screen readers know
-// them); an empty one is left unset.
+// them); an empty one is left unset, but for the title ("Choose a date") and the calendar's
+// accessible name ("Calendar").
 struct KDayDialogNames {
     QString dialog;             // object name of the dialog's content
     QString title;              // the dialog's accessible title
