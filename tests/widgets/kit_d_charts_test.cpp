@@ -3,6 +3,7 @@
 #include "widgets/charts/k_pie_chart.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QtMath>
@@ -97,6 +98,34 @@ TEST(KitCharts, HostileValuesNeverCrashOrSpill) {
         EXPECT_TRUE(QRectF(bars.rect()).contains(r) || r.isEmpty()) << i;
     }
     EXPECT_DOUBLE_EQ(pie.sweepDegrees(2), 360.0);
+}
+
+// A thousand categories: a paint and a hover measure the labels once, not once per bar (a paint
+// took half a minute), and the bars still stand in their slots.
+TEST(KitCharts, AThousandCategoriesPaintAndHoverQuickly) {
+    BarChartModel m;
+    QList<double> a, b;
+    for (int i = 0; i < 1000; ++i) {
+        m.categories << QStringLiteral("Learner %1\nGrade %2").arg(i).arg(8 + i % 5);
+        a << i % 100;
+        b << (i * 7) % 100;
+    }
+    m.series = {{"Term 1", Qt::blue, a}, {"Term 2", Qt::red, b}};
+    KBarChart chart;
+    chart.setModel(m);
+    chart.resize(1200, 400);
+    QElapsedTimer t;
+    t.start();
+    const QImage img = chart.grab().toImage();
+    const QRectF bar = chart.barRect(1, 500);
+    QMouseEvent move(QEvent::MouseMove, bar.center(), chart.mapToGlobal(bar.center()), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&chart, &move);
+    chart.grab();
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_FALSE(img.isNull());
+    const QRectF plot = chart.plotRect();
+    EXPECT_NEAR(bar.center().x(), plot.left() + plot.width() * 500.5 / 1000, plot.width() / 1000);
+    EXPECT_LT(chart.barRect(0, 500).left(), bar.left());
 }
 
 // Thousands of points on a few hundred pixels: the area is tinted below the line only, and a gap

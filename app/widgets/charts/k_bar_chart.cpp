@@ -40,6 +40,7 @@ KBarChart::KBarChart(QWidget *parent) : KChartBase(parent) {}
 
 void KBarChart::setModel(BarChartModel model) {
     m_model = std::move(model);
+    m_categoryLabels.reset();
     double lo = 0, hi = 0;
     for (int s = 0; s < m_model.series.size(); ++s)
         for (int i = 0; i < m_model.categories.size(); ++i) {
@@ -77,9 +78,25 @@ QString KBarChart::axisLabel(double v) const {
     return m_model.valueLabel ? m_model.valueLabel(v) : KChart::formatValue(v);
 }
 
+const KBarChart::CategoryLabels &KBarChart::categoryLabels(const QFont &font) const {
+    const QString key = font.key();
+    if (!m_categoryLabels || m_categoryLabels->fontKey != key) {
+        const QFontMetricsF fm(font);
+        CategoryLabels c{key};
+        for (const auto &label : m_model.categories) {
+            c.lines = std::max<int>(c.lines, label.count(QLatin1Char('\n')) + 1);
+            for (const auto &l : label.split(QLatin1Char('\n')))
+                c.width = std::max(c.width, fm.horizontalAdvance(l));
+        }
+        m_categoryLabels = c;
+    }
+    return *m_categoryLabels;
+}
+
 QRectF KBarChart::plotRect() const {
     using namespace k_bar_chart_detail;
-    const QFontMetricsF fm(KChart::labelFont(kLabelPx));
+    const QFont font = KChart::labelFont(kLabelPx);
+    const QFontMetricsF fm(font);
     QRectF r = QRectF(rect()).adjusted(4, 4, -8, -4);
     if (m_model.legend)
         r.setTop(r.top() + fm.height() + kGap);
@@ -87,13 +104,9 @@ QRectF KBarChart::plotRect() const {
     if (m_model.showValueAxis)
         for (double t : m_axis.ticks())
             axisW = std::max(axisW, fm.horizontalAdvance(axisLabel(t)));
-    int lines = 1;
-    qreal catW = 0;
-    for (const auto &c : m_model.categories) {
-        lines = std::max<int>(lines, c.count(QLatin1Char('\n')) + 1);
-        for (const auto &l : c.split(QLatin1Char('\n')))
-            catW = std::max(catW, fm.horizontalAdvance(l));
-    }
+    const CategoryLabels &labels = categoryLabels(font);
+    const int lines = labels.lines;
+    const qreal catW = labels.width;
     if (!m_model.horizontal) {
         if (m_model.showValueAxis)
             r.setLeft(r.left() + axisW + kGap);
@@ -116,12 +129,13 @@ QRectF KBarChart::plotRect() const {
     return r;
 }
 
-QRectF KBarChart::barRect(int series, int index) const {
+QRectF KBarChart::barRect(int series, int index) const { return barRect(plotRect(), series, index); }
+
+QRectF KBarChart::barRect(const QRectF &plot, int series, int index) const {
     const int n = m_model.categories.size();
     const int k = m_model.series.size();
     if (series < 0 || series >= k || index < 0 || index >= n)
         return {};
-    const QRectF plot = plotRect();
     const bool hz = m_model.horizontal;
     const qreal slot = (hz ? plot.height() : plot.width()) / n;
     qreal bw = (slot * 0.75 - (k - 1) * m_model.barSpacing) / k;
@@ -213,7 +227,7 @@ void KBarChart::paintChart(QPainter &p, const QRectF &area) {
     const double zero = std::clamp(0.0, m_axis.min, m_axis.max);
     for (int s = 0; s < m_model.series.size(); ++s)
         for (int i = 0; i < m_model.categories.size(); ++i) {
-            const QRectF r = barRect(s, i);
+            const QRectF r = barRect(plot, s, i);
             if (r.isEmpty() && r.width() <= 0 && r.height() <= 0)
                 continue;
             p.setBrush(colorOf(s, i));
@@ -244,8 +258,8 @@ void KBarChart::paintChart(QPainter &p, const QRectF &area) {
     }
 }
 
-KChartBase::Hit KBarChart::hitFor(int series, int index) const {
-    const QRectF r = barRect(series, index);
+KChartBase::Hit KBarChart::hitFor(const QRectF &plot, int series, int index) const {
+    const QRectF r = barRect(plot, series, index);
     const bool negative = value(series, index) < 0;
     QPointF anchor = m_model.horizontal ? QPointF(negative ? r.left() : r.right(), r.center().y())
                                         : QPointF(r.center().x(), negative ? r.bottom() : r.top());
@@ -262,11 +276,11 @@ std::optional<KChartBase::Hit> KBarChart::hitTest(QPointF pos) const {
     const int i = std::clamp(int(along / slot), 0, n - 1);
     // The bar whose band holds the pointer (its full height, so short bars are easy to hit).
     for (int s = 0; s < m_model.series.size(); ++s) {
-        const QRectF r = barRect(s, i);
+        const QRectF r = barRect(plot, s, i);
         const bool inBand = m_model.horizontal ? (pos.y() >= r.top() - 1 && pos.y() <= r.bottom() + 1)
                                                : (pos.x() >= r.left() - 1 && pos.x() <= r.right() + 1);
         if (inBand)
-            return hitFor(s, i);
+            return hitFor(plot, s, i);
     }
     return std::nullopt;
 }
@@ -275,8 +289,9 @@ QList<KChartBase::Hit> KBarChart::pinnedTooltips() const {
     QList<Hit> out;
     if (!m_model.pinTooltips)
         return out;
+    const QRectF plot = plotRect();
     for (int s = 0; s < m_model.series.size(); ++s)
         for (int i = 0; i < m_model.categories.size(); ++i)
-            out << hitFor(s, i);
+            out << hitFor(plot, s, i);
     return out;
 }

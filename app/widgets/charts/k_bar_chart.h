@@ -44,12 +44,22 @@ protected:
     QList<Hit> pinnedTooltips() const override;
 
 private:
+    // The category labels' widest line and their most lines, measured once per model and font.
+    struct CategoryLabels {
+        QString fontKey;
+        qreal width = 0;
+        int lines = 1;
+    };
+    const CategoryLabels &categoryLabels(const QFont &font) const;
+    // Every bar of a paint or hit test is placed in one plot rectangle, worked out once.
+    QRectF barRect(const QRectF &plot, int series, int index) const;
     double value(int series, int index) const;
     QString tooltipText(int series, int index) const;
     QColor colorOf(int series, int index) const;
-    Hit hitFor(int series, int index) const;
+    Hit hitFor(const QRectF &plot, int series, int index) const;
     QString axisLabel(double v) const;
 
     BarChartModel m_model;
     ChartAxis m_axis;
+    mutable std::optional<CategoryLabels> m_categoryLabels;
 };
