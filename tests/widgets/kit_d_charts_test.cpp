@@ -158,6 +158,14 @@ TEST(KitCharts, EmptyDataShowsTheCallersText) {
     const QImage a = render(pie), b = render(blank);
     EXPECT_NE(a, b) << "the empty text is drawn";
     EXPECT_EQ(pie.accessibleDescription(), "No attendance data");
+    // The text given after the data, as an empty chart and as one with bars.
+    KBarChart empty, full;
+    empty.setModel({.categories = {}, .series = {{"Avg", Qt::blue, {}}}});
+    empty.setEmptyText("No grade data");
+    EXPECT_EQ(empty.accessibleDescription(), "No grade data");
+    full.setModel({.categories = {"T1"}, .series = {{"Avg", Qt::blue, {62}}}});
+    full.setEmptyText("No grade data");
+    EXPECT_TRUE(full.accessibleDescription().contains("62")) << full.accessibleDescription().toStdString();
 }
 
 TEST(KitCharts, LineRangeFixedAutoAndAllZero) {

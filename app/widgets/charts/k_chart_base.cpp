@@ -125,6 +125,8 @@ KChartBase::KChartBase(QWidget *parent) : QWidget(parent) {
 
 void KChartBase::setEmptyText(const QString &text) {
     m_emptyText = text;
+    if (!hasData())
+        setAccessibleDescription(text); // a screen reader hears what the empty chart shows
     update();
 }
 
