@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 
 #include "utils/map/tile_cache.h"
@@ -63,6 +64,16 @@ TEST(KitMapView, CameraMarkersTilesAndLimits) {
                                  "http://127.0.0.1:9/1/1/1.png"}));
     map.moveCamera({10, 10}, 30);
     EXPECT_EQ(map.zoom(), 5) << "held to the zoom limit";
+    // Longitudes wrap, however far out; a point that is not a place leaves the camera alone.
+    map.moveCamera({10, 1e300}, 5);
+    EXPECT_LE(std::abs(map.center().lng), 180);
+    map.moveCamera({10, 370}, 5);
+    EXPECT_NEAR(map.center().lng, 10, 1e-9);
+    map.moveCamera({10, std::numeric_limits<double>::infinity()}, 4);
+    map.moveCamera({std::numeric_limits<double>::quiet_NaN(), 20}, 4);
+    EXPECT_NEAR(map.center().lng, 10, 1e-9);
+    EXPECT_NEAR(map.center().lat, 10, 1e-9);
+    EXPECT_EQ(map.zoom(), 4);
 
     // Wheel zoom keeps the place under the pointer where it was.
     map.moveCamera({0, 0}, 3);

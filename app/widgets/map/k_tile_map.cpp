@@ -62,17 +62,17 @@ QList<TileKey> KTileMap::visibleTiles() const {
 }
 
 void KTileMap::moveCamera(const GeoPoint &center, double zoom) {
-    m_center = {std::clamp(center.lat, -WebMercator::kMaxLatitude, WebMercator::kMaxLatitude), center.lng};
+    // A point that is not a place (a bad reply) leaves the camera where it is.
+    if (std::isfinite(center.lat) && std::isfinite(center.lng))
+        m_center = {std::clamp(center.lat, -WebMercator::kMaxLatitude, WebMercator::kMaxLatitude), center.lng};
     if (std::isfinite(zoom))
         m_zoom = std::clamp(zoom, m_o.minZoom, m_o.maxZoom);
     cameraChanged();
 }
 
 void KTileMap::cameraChanged() {
-    while (m_center.lng > 180)
-        m_center.lng -= 360;
-    while (m_center.lng < -180)
-        m_center.lng += 360;
+    // Into -180..180 in one step: subtracting 360 at a time never ends for a huge longitude.
+    m_center.lng = std::remainder(m_center.lng, 360.0);
     placeWidgets();
     update();
     emit cameraMoved(m_center, m_zoom);
