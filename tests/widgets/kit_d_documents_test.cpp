@@ -136,6 +136,7 @@ TEST(KitXlsx, TheWorkbookHoldsItsSheetsAndCells) {
     const int totals = x.addSheet("TERM TOTALS");
     x.addSheet("SUB/TASKS:[1]");
     x.addSheet("term totals"); // a clash, made unique
+    x.addSheet("Learners'");   // no apostrophe at either end
     const XlsxCellStyle head{.bold = true, .fill = QColor(0x32, 0x79, 0xB6), .fontColor = Qt::white};
     x.writeRow(totals, 0, {"Learner", "Mark", "Date"}, head);
     x.writeText(totals, 1, 0, "Thandi <Mokoena> & co");
@@ -152,6 +153,7 @@ TEST(KitXlsx, TheWorkbookHoldsItsSheetsAndCells) {
     EXPECT_TRUE(book.contains("name=\"TERM TOTALS\""));
     EXPECT_TRUE(book.contains("name=\"SUB_TASKS__1_\""));
     EXPECT_TRUE(book.contains("name=\"term totals (2)\""));
+    EXPECT_TRUE(book.contains("name=\"Learners_\""));
     const QString sheet = QString::fromUtf8(files.value("xl/worksheets/sheet1.xml"));
     EXPECT_TRUE(sheet.contains("<c r=\"B2\"")) << sheet.toStdString();
     EXPECT_TRUE(sheet.contains("<v>73.5</v>"));

@@ -36,11 +36,14 @@ XlsxWriter::~XlsxWriter() = default;
 int XlsxWriter::addSheet(const QString &name) {
     static const QRegularExpression bad(QStringLiteral("[\\[\\]:*?/\\\\]"));
     QString base = QString(name).replace(bad, QStringLiteral("_")).trimmed();
-    if (base.startsWith(QLatin1Char('\'')))
-        base[0] = QLatin1Char('_');
     if (base.isEmpty())
         base = QStringLiteral("Sheet%1").arg(d->sheets.size() + 1);
     base = base.left(31);
+    // A sheet name may neither begin nor end with an apostrophe.
+    if (base.startsWith(QLatin1Char('\'')))
+        base[0] = QLatin1Char('_');
+    if (base.endsWith(QLatin1Char('\'')))
+        base[base.size() - 1] = QLatin1Char('_');
     QString unique = base;
     for (int n = 2;; ++n) {
         bool taken = false;
