@@ -1,5 +1,6 @@
 // The session controller against the stand-in backend: sign-in, restore, expiry, sign-out.
 #include <QElapsedTimer>
+#include <QSignalSpy>
 
 #include "recording_offline_queue.h"
 #include "recording_url_launcher.h"
@@ -365,6 +366,28 @@ TEST_F(SessionTest, TheNextUserOfTheComputerGetsNeitherTheSchoolRoleNorTheTeache
     await(users.logOutUser());
     ASSERT_TRUE(await(users.loginUser("parent@sample.school", Json{{"GooglePassword", "pw"}})));
     EXPECT_EQ(channels.selectedChannel.get().roleDesc, "Chosen");
+}
+
+// Another account signed in over a session in force (the "Whoops" page's sign-in, a browser
+// sign-in finishing late): the first session ends as at sign-out, so its teacher record does not
+// pass to the second; the same account signing in again keeps its own.
+TEST_F(SessionTest, ASignInOverAnotherUsersSessionEndsThatSessionFirst) {
+    auto &users = startControllers();
+    ASSERT_TRUE(await(users.loginUser("principal@sample.school", Json{{"GooglePassword", "pw"}})));
+    TeachersModel teacher;
+    teacher.id = "3001";
+    users.teacherRecord.set(teacher);
+    QSignalSpy cleared(&users, &UserController::loginDataCleared);
+    ASSERT_TRUE(await(users.loginUser("principal@sample.school", Json{{"GooglePassword", "pw"}})));
+    EXPECT_EQ(cleared.count(), 0);
+    EXPECT_EQ(users.teacherRecord.get().id, "3001");
+    backend.reply("loginUserV2", Json{{"success", true}, {"data", userRecord({{"ID", "1002"}, {"Name", "Sipho"}})}});
+    ASSERT_TRUE(await(users.loginUser("parent@sample.school", Json{{"GooglePassword", "pw"}})));
+    EXPECT_EQ(cleared.count(), 1);
+    EXPECT_TRUE(users.teacherRecord.get().id.isEmpty());
+    EXPECT_EQ(users.sessionUser.get().id, "1002");
+    EXPECT_TRUE(users.isLoggedIn.get());
+    EXPECT_FALSE(KvStore::instance().getString("TOKEN").isEmpty());
 }
 
 TEST_F(SessionTest, SignOutEmptiesTheRoleRecordsAndTheirRepliesInFlightComeTooLate) {

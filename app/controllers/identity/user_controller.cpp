@@ -479,6 +479,11 @@ QCoro::Task<bool> UserController::loginUserImpl(QString email, Json params, std:
             co_return false;
         if (!wanted())
             co_return false;
+        // Another account signed in over a session in force: that session ends first, as at
+        // sign-out, so nothing of it (its teacher record, caches, a terms answer still out) passes
+        // to this one.
+        if (isLoggedIn.get() && sessionUser.get().id != user.id)
+            clearLoginData();
         if (!user.token.isEmpty())
             store.setString(user_controller_detail::kUcToken, user.token);
         sessionUser.set(user);
@@ -562,6 +567,8 @@ QCoro::Task<bool> UserController::validateAndRefreshUserData() {
 QCoro::Task<bool> UserController::loginWithGoogle() {
     Console::line(QStringLiteral("🔐 loginWithGoogle called"));
     QPointer<UserController> alive(this);
+    // A failure here ends no session a sign-in begun meanwhile (by e-mail, during the browser step) opened.
+    const quint64 signIns = m_signInsStarted;
     try {
         auto provider = SocialSignInService::provider();
         const auto account = co_await provider->signIn(QString::fromLatin1(IIdentityProvider::kGoogle), {});
@@ -584,13 +591,15 @@ QCoro::Task<bool> UserController::loginWithGoogle() {
         if (!alive)
             co_return false;
         Console::line(QStringLiteral("Error in Google sign-in: ") + QString::fromUtf8(e.what()));
-        clearLoginData();
+        if (signIns == m_signInsStarted)
+            clearLoginData();
         co_return false;
     }
 }
 
 QCoro::Task<bool> UserController::loginWithMicrosoft() {
     QPointer<UserController> alive(this);
+    const quint64 signIns = m_signInsStarted; // as for Google: a later sign-in's session is not ended here
     try {
         auto provider = SocialSignInService::provider();
         const QStringList scopes = {QStringLiteral("email"), QStringLiteral("profile"), QStringLiteral("User.Read")};
@@ -598,7 +607,8 @@ QCoro::Task<bool> UserController::loginWithMicrosoft() {
         if (!alive)
             co_return false;
         if (!account || account->email.isEmpty() || (account->idToken.isEmpty() && account->accessToken.isEmpty())) {
-            clearLoginData();
+            if (signIns == m_signInsStarted)
+                clearLoginData();
             co_return false;
         }
         Json params{{"GoogleEmail", account->email},
@@ -619,13 +629,15 @@ QCoro::Task<bool> UserController::loginWithMicrosoft() {
         if (!alive)
             co_return false;
         Console::line(QStringLiteral("Microsoft sign-in failed: ") + e.code() + QStringLiteral(" ") + QString::fromUtf8(e.what()));
-        clearLoginData();
+        if (signIns == m_signInsStarted)
+            clearLoginData();
         co_return false;
     } catch (const std::exception &e) {
         if (!alive)
             co_return false;
         Console::line(QStringLiteral("Error in Microsoft sign-in: ") + QString::fromUtf8(e.what()));
-        clearLoginData();
+        if (signIns == m_signInsStarted)
+            clearLoginData();
         co_return false;
     }
 }
