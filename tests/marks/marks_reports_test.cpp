@@ -319,6 +319,15 @@ TEST_F(MarksReportsTest, AuditPagesAppendWithTheirFiltersAndTheTeacherOfATeacher
         EXPECT_EQ(c.message.get().value_or("<none>"), f.second);
         EXPECT_FALSE(c.loading.get());
     }
+
+    // A teacher whose teacher record is not known is not sent every teacher's changes.
+    setRole("2");
+    Di::find<UserController>().teacherRecord.set(TeachersModel{});
+    const int asked = backend.count("getMarksAuditLog");
+    await(c.fetchPage(true));
+    EXPECT_EQ(backend.count("getMarksAuditLog"), asked);
+    EXPECT_EQ(c.message.get().value_or("<none>"), "Failed to load audit log.");
+    EXPECT_FALSE(c.loading.get());
 }
 
 TEST_F(MarksReportsTest, AuditPagesAskedBeforeTheListStartedAgainAreNotAdded) {

@@ -34,8 +34,17 @@ QCoro::Task<> MarksAuditLogController::fetchPage(bool reset) {
         loadingMore.set(true);
     }
     std::optional<QString> teacher;
-    if (roleId() == QLatin1String("2") && !ownTeacherId().isEmpty())
+    if (roleId() == QLatin1String("2")) {
+        // A teacher's own changes only: without the teacher's record the request would be the
+        // administrator's, and show every teacher's changes, names and addresses.
+        if (ownTeacherId().isEmpty()) {
+            message.set(QStringLiteral("Failed to load audit log."));
+            loading.set(false);
+            loadingMore.set(false);
+            co_return;
+        }
         teacher = ownTeacherId();
+    }
     const QString format = QStringLiteral("yyyy-MM-dd");
     std::optional<QString> from, to;
     if (dateFrom.get())
