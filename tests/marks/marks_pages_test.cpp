@@ -884,12 +884,16 @@ TEST_F(MarksPagesTest, TaskManagementAddsEditsAndDeletesWithRefusals) {
     SubjectModal maths;
     maths.subjectId = 7;
     maths.name = "Mathematics";
-    backend.reply("getSubjectCriteriaV2", ok(Json::array({criterion(1, 7, "Test 1", 33.333, 50), Json{{"id", 2}, {"CriterionId", 2}}})));
+    // A task with two sub-tasks comes as two rows: one card.
+    backend.reply("getSubjectCriteriaV2", ok(Json::array({criterion(1, 7, "Test 1", 33.333, 50), Json{{"id", 2}, {"CriterionId", 2}},
+                                                          criterion(3, 8, "Project", 30, 100, "Research", "20", "50", 31),
+                                                          criterion(4, 8, "Project", 30, 100, "Report", "20", "50", 32)})));
     TaskManagementPage page(maths, "Grade R");
     page.show();
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
     EXPECT_EQ(sent("getSubjectCriteriaV2", "Grade"), "0");
-    EXPECT_EQ(page.cardTexts(), (QStringList{"Test 1 | Weight: 33.3%  |  Max: 50", "Untitled | Weight: -%  |  Max: -"}));
+    EXPECT_EQ(page.cardTexts(), (QStringList{"Test 1 | Weight: 33.3%  |  Max: 50", "Untitled | Weight: -%  |  Max: -",
+                                             "Project | Weight: 30.0%  |  Max: 100"}));
 
     page.selectTerm(2);
     ASSERT_TRUE(testutil::waitUntil([&] { return sent("getSubjectCriteriaV2", "Term") == "Term3" && !page.isLoading(); }));
@@ -918,7 +922,7 @@ TEST_F(MarksPagesTest, TaskManagementAddsEditsAndDeletesWithRefusals) {
 
     // A task without weighting and score edits from an empty weighting and 100; a bare refusal
     // names the action.
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.tasks().size() == 2; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.tasks().size() == 3; }));
     auto editing = page.showEditTaskDialog(page.tasks()[1]);
     d = openDialog();
     ASSERT_TRUE(d);

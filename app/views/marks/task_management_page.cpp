@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -95,7 +96,17 @@ QCoro::Task<> TaskManagementPage::loadCriteria() {
     if (!alive || generation != m_generation)
         co_return;
     m_failed = !tasks;
-    m_tasks = tasks.value_or(QList<SubjectCriterionModel>{});
+    // A task with sub-tasks comes as one row per sub-task: it is one task, one card (two cards
+    // read as its weighting counted twice).
+    m_tasks.clear();
+    QSet<int> seen;
+    for (const SubjectCriterionModel &t : tasks.value_or(QList<SubjectCriterionModel>{})) {
+        if (t.criterionId && seen.contains(*t.criterionId))
+            continue;
+        if (t.criterionId)
+            seen.insert(*t.criterionId);
+        m_tasks << t;
+    }
     m_loading = false;
     render();
 }
