@@ -486,6 +486,16 @@ TEST_F(MarksReportsPagesTest, ReportCardPageShowsReleasedTermsAndSavesAndSharesT
     EXPECT_EQ(share->subjects[0], "Report Card — Term 2 " + year);
     EXPECT_EQ(share->files[0], QStringList({bar->savedPath()}));
 
+    // A year picked while the report is made does not rename the file of the year it was asked for.
+    backend.delay("reportCard_generateReportPDF", 300);
+    auto making = bar->downloadAndSave(page->controller()->reportCard.get()->terms[1]);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("reportCard_generateReportPDF") == 2; }));
+    page->controller()->selectedYear.set(QStringLiteral("2019"));
+    await(std::move(making));
+    EXPECT_TRUE(bar->savedLabel()->text().contains("_" + year)) << bar->savedLabel()->text().toStdString();
+    page->controller()->selectedYear.set(year);
+    backend.delay("reportCard_generateReportPDF", 0);
+
     backend.replyRaw(pdfPath, 200, "<html>expired</html>", "text/html");
     await(bar->downloadAndSave(page->controller()->reportCard.get()->terms[1]));
     EXPECT_TRUE(toastTexts().join('|').contains("Download failed. Please try again."));

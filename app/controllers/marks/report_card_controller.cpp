@@ -97,6 +97,8 @@ QCoro::Task<> ReportCardController::generatePdf(ReportTermModel term) {
 QCoro::Task<ReportCardSave> ReportCardController::downloadAndSave(ReportTermModel term, QString folder) {
     QPointer<ReportCardController> alive(this);
     ReportCardSave out;
+    // The file is named for the year its report was asked for, not one picked while it was made.
+    const QString year = selectedYear.get();
     co_await generatePdf(term);
     if (!alive)
         co_return out;
@@ -106,7 +108,6 @@ QCoro::Task<ReportCardSave> ReportCardController::downloadAndSave(ReportTermMode
         co_return out;
     }
     out.ran = true;
-    const QString year = selectedYear.get();
     const PdfDownload download = co_await ReportCardService::downloadPdf(*url);
     if (!download.ok()) {
         out.error = download.error;
