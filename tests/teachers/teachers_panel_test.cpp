@@ -4,6 +4,7 @@
 #include "teachers_fixture.h"
 
 #include <QLabel>
+#include <QTest>
 
 #include "controllers/home/panel_config_controller.h"
 #include "ui/navigator.h"
@@ -147,4 +148,24 @@ TEST_F(TeachersPanelTest, PanelChecksThePhotoAndShowsThePresence) {
     // A custom photo: tapping it offers nothing.
     panel.onPhotoTapped();
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+}
+
+// After a sign-in or a restart the teacher record comes after the panel: the photo check runs
+// when it comes, once (a teacher with a custom photo was offered a selfie to replace a "default").
+TEST_F(TeachersPanelTest, ThePhotoIsCheckedWhenTheTeacherRecordComesLate) {
+    const QString b64 = QString::fromLatin1(QByteArray("jpeg").toBase64());
+    backend.reply("getTeacherProfileImage",
+                  Json{{"success", true}, {"data", Json{{"success", true}, {"data", Json{{"hasCustomImage", true}, {"imageData", b64}}}}}});
+    auto &users = Di::find<UserController>();
+    const TeachersModel record = users.teacherRecord.get();
+    users.teacherRecord.set(TeachersModel{});
+    TeachersPanel panel;
+    QTest::qWait(50); // the panel's start runs without a record
+    EXPECT_EQ(backend.count("getTeacherProfileImage"), 0);
+    users.teacherRecord.set(record);
+    EXPECT_TRUE(testutil::waitUntil([&panel] { return !panel.hasDefaultPhoto(); }));
+    EXPECT_EQ(backend.count("getTeacherProfileImage"), 1);
+    users.teacherRecord.mutate([](TeachersModel &t) { t.name += QStringLiteral(" "); }); // the same teacher again
+    QTest::qWait(50);
+    EXPECT_EQ(backend.count("getTeacherProfileImage"), 1);
 }

@@ -343,6 +343,12 @@ TeachersPanel::TeachersPanel(QWidget *parent) : QWidget(parent) {
         connect(&users->teacherRecord, &Notifier::changed, this, [this] {
             rebuildDetails();
             rebuildGrid();
+            // The record came after the panel started (after a sign-in or a restart): the steps
+            // that needed it run now, once per teacher.
+            if (m_started && !teachers_panel_detail::teacher().id.isEmpty() && teachers_panel_detail::teacher().id != m_checkedTeacher) {
+                onTypeChange();
+                fireAndForget(checkTeacherProfileImage(), QStringLiteral("Teacher photo"));
+            }
         });
     if (auto *channels = Di::tryFind<ChannelController>())
         connect(&channels->selectedChannel, &Notifier::changed, this, &TeachersPanel::rebuildGrid);
@@ -357,6 +363,7 @@ TeachersPanel::TeachersPanel(QWidget *parent) : QWidget(parent) {
 }
 
 void TeachersPanel::start() {
+    m_started = true;
     if (auto *misc = Di::tryFind<MiscellaneousController>()) {
         misc->selectedTab.set(0);
         misc->selectedMenuItem.set(-1);
@@ -488,6 +495,7 @@ QCoro::Task<> TeachersPanel::checkTeacherProfileImage() {
     const TeachersModel me = teachers_panel_detail::teacher();
     if (me.id.isEmpty())
         co_return;
+    m_checkedTeacher = me.id;
     auto *channels = Di::tryFind<ChannelController>();
     const QString sid = channels ? channels->selectedChannel.get().ChannelID : QString();
     Console::line(QStringLiteral("📷 Checking teacher profile image for ") + me.id);

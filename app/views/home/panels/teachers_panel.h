@@ -99,4 +99,6 @@ private:
     QGridLayout *m_grid = nullptr;
     QList<TeacherMenuTile *> m_tiles;
     int m_lastWidthClass = -1;
+    bool m_started = false;   // start() has run
+    QString m_checkedTeacher; // the teacher whose photo was checked last
 };
