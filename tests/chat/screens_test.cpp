@@ -450,14 +450,19 @@ TEST(ChatMessageListModel, RowsFollowTheControllersListOldestAtTheTop) {
         {"another older page", messages({9, 8, 7, 6, 5, 4}), "top"},
         {"newer messages", messages({11, 10, 9, 8, 7, 6, 5, 4}), "bottom"},
         {"same ids, new texts", messages({11, 10, 9, 8, 7, 6, 5, 4}), "changed"},
-        {"a message removed", messages({11, 9, 8, 7, 6, 5, 4}), "reset"},
+        // One block added or taken anywhere: those rows only, the reader keeps the place.
+        {"a message removed", messages({11, 9, 8, 7, 6, 5, 4}), "removed"},
+        {"one under a copy still sending", messages({11, 10, 9, 8, 7, 6, 5, 4}), "middle"},
+        {"two taken at once", messages({11, 10, 7, 6, 5, 4}), "removed"},
+        {"one taken, one added", messages({12, 10, 7, 6, 5, 4}), "reset"},
         {"another room", messages({3, 2}), "reset"},
     };
     ChatMessageListModel model;
     QString seen;
-    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &, int first, int) {
-        seen = first == 0 ? "top" : "bottom";
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &, int first, int last) {
+        seen = first == 0 ? "top" : last == model.rowCount() - 1 ? "bottom" : "middle";
     });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&] { seen = "removed"; });
     QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] { seen = "changed"; });
     QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { seen = "reset"; });
     for (const Step &step : steps) {

@@ -124,6 +124,33 @@ void ChatMessageListModel::sync(const QList<ChatMessageModel> &next) {
         Q_EMIT dataChanged(index(0), index(int(n - 1)));
         return;
     }
+    // One block of messages added or taken anywhere else (a poll's message under a copy still
+    // sending or failed, such a copy leaving): those rows only, so the reader keeps their place.
+    if (n > 0 && k != 0 && next.size() > 0) {
+        const QList<ChatMessageModel> &longer = k > 0 ? next : old;
+        const QList<ChatMessageModel> &shorter = k > 0 ? old : next;
+        const qsizetype block = k > 0 ? k : -k;
+        qsizetype at = 0;
+        while (at < shorter.size() && shorter.at(at).messageId == longer.at(at).messageId)
+            ++at;
+        bool rest = true;
+        for (qsizetype i = at; rest && i < shorter.size(); ++i)
+            rest = shorter.at(i).messageId == longer.at(i + block).messageId;
+        if (rest) {
+            // List index j is row size-1-j: the block's rows end where its first message sits.
+            const int last = int(longer.size() - 1 - at), first = int(last - block + 1);
+            if (k > 0) {
+                beginInsertRows({}, first, last);
+                m_messages = next;
+                endInsertRows();
+            } else {
+                beginRemoveRows({}, first, last);
+                m_messages = next;
+                endRemoveRows();
+            }
+            return;
+        }
+    }
     beginResetModel();
     m_messages = next;
     endResetModel();
