@@ -6,6 +6,7 @@
 
 #include "core/clock.h"
 #include "models/chat/chat_room_model.h"
+#include "recording_offline_queue.h"
 #include "views/classroom/daily_activities_view.h"
 #include "views/home/panels/classes_page.h"
 #include "views/home/panels/teacher_classes_page.h"
@@ -78,11 +79,26 @@ TEST_F(ClassesTest, DeleteAndMergeWithRefusals) {
     EXPECT_EQ(page.classes().size(), 3);
     EXPECT_TRUE(toastTexts().join("|").contains("Different grades"));
 
+    // Seen as offline: neither is kept to run later (the card went at once and the change ran
+    // against whatever the classes had become); the list stays.
+    {
+        RecordingOfflineQueue queue;
+        setOnline(false);
+        backend.reply("deleteClassesV2", refused("Not reachable"));
+        backend.reply("mergeClasses", refused("Not reachable"));
+        await(page.deleteClass(start[0]));
+        await(page.mergeClasses(start[0], start[1]));
+        EXPECT_EQ(page.classes().size(), 3);
+        EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();
+        setOnline(true);
+    }
+    const int deletes = backend.count("deleteClassesV2"), merges = backend.count("mergeClasses");
+
     // A class without ID: nothing is sent.
     await(page.deleteClass(start[2]));
     await(page.mergeClasses(start[0], start[2]));
-    EXPECT_EQ(backend.count("deleteClassesV2"), 1);
-    EXPECT_EQ(backend.count("mergeClasses"), 1);
+    EXPECT_EQ(backend.count("deleteClassesV2"), deletes);
+    EXPECT_EQ(backend.count("mergeClasses"), merges);
 
     backend.reply("deleteClassesV2", ok());
     await(page.deleteClass(start[0]));

@@ -248,7 +248,9 @@ QCoro::Task<bool> ClassService::renameClass(QString classId, QString newName, QS
 
 QCoro::Task<Json> ClassService::deleteClassV2(QString classId) {
     Json params{{"ID", classId}};
-    CallOptions o;
+    // Sent at once or not at all: kept offline, the card went at once and the change ran later
+    // against whatever the classes had become, a refusal then reaching no one.
+    CallOptions o = ServiceHelpers::unqueuedWrite();
     o.succeededMappingKey = QStringLiteral("");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteClassesV2"), o);
     Console::line(QStringLiteral("deleteClassesV2: ") + (r.delivered() ? TypeUtil::textForm(r.value) : r.error));
@@ -258,7 +260,7 @@ QCoro::Task<Json> ClassService::deleteClassV2(QString classId) {
 
 QCoro::Task<Json> ClassService::mergeClasses(QString sourceClassId, QString targetClassId) {
     Json params{{"sourceClassId", sourceClassId}, {"targetClassId", targetClassId}};
-    CallOptions o;
+    CallOptions o = ServiceHelpers::unqueuedWrite(); // as a delete: it cannot be undone
     o.succeededMappingKey = QStringLiteral("");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("mergeClasses"), o);
     Console::line(QStringLiteral("mergeClasses: ") + (r.delivered() ? TypeUtil::textForm(r.value) : r.error));
