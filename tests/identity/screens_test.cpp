@@ -163,6 +163,21 @@ TEST_F(ScreensTest, SplashFallbackAndLateRestoreNeverBothNavigate) {
     EXPECT_FALSE(KvStore::instance().contains("TOKEN"));
 }
 
+// The re-sign-in succeeded but the school set-up after it is slow: the renewed session is kept
+// (it was cleared, and the user typed the password again) and the set-up opens home when it ends.
+TEST_F(ScreensTest, ARenewedSessionWhoseSchoolSetUpIsSlowIsKept) {
+    Clock::setManual(QDateTime::currentDateTime());
+    storeSession(Clock::now().addDays(-1), Clock::now()); // expired: the restore re-signs in
+    backend.delay("getUserChannelV2", 600);
+    startControllers();
+    fireAndForget(Navigator::instance().offAllNamed("/"), "open");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getUserChannelV2") == 1; }, 8000));
+    Clock::advance(SplashScreen::kRestoreLimitMs); // the restore runs past the splash's limit
+    ASSERT_TRUE(testutil::waitUntil([&] { return route() != "/" && !route().isEmpty(); }, 8000)) << route().toStdString();
+    EXPECT_NE(route(), "/loginScreen");
+    EXPECT_TRUE(KvStore::instance().contains("TOKEN"));
+}
+
 // The splash's time limits clear the stored sign-in before their retry, but not one this run cannot
 // open (the secure storage gave no answer): a later run can still open that one.
 TEST_F(ScreensTest, SplashTimeLimitsKeepASignInLockedForTheRun) {

@@ -205,6 +205,11 @@ QString UserController::storedEmail() const {
     return store.getString(user_controller_detail::kUcGoogleEmail);
 }
 
+bool UserController::hasSessionInForce() const {
+    return isLoggedIn.get() &&
+           isSessionValid(sessionUser.get(), store.getString(user_controller_detail::kUcToken), getLoginExpiration(), getLastActivity(), Clock::now());
+}
+
 bool UserController::isSessionValid(const UserModel &user, const QString &token, const std::optional<QDateTime> &expiry,
                                     const std::optional<QDateTime> &lastActivity, const QDateTime &now) {
     return user.hasValidId() && !token.isEmpty() && expiry && *expiry > now && lastActivity &&

@@ -124,6 +124,8 @@ public:
 
     // Stops restores that are running from navigating (the splash screen gives up on them).
     void abandonRunningRestores() { ++m_restoreEpoch; }
+    // Signed in, with a stored session the session rule accepts now.
+    bool hasSessionInForce() const;
 
     // The session rule, for the stored values given.
     static bool isSessionValid(const UserModel &user, const QString &token, const std::optional<QDateTime> &expiry,

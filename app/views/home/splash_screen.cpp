@@ -10,6 +10,7 @@
 #include "controllers/channels/channel_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/console.h"
 #include "core/di.h"
 #include "routes/page_registry.h"
@@ -106,6 +107,19 @@ QCoro::Task<> SplashScreen::initializeAndNavigate() {
             co_return;
         }
         Console::line(QStringLiteral("Startup timed out"));
+        // Signed in again meanwhile (a renewed session whose school set-up is slow): the session
+        // is kept and the restore opens home itself when the set-up ends (it has its own limit).
+        // Clearing it here made the user type the password for a session just renewed.
+        if (Di::find<UserController>().hasSessionInForce()) {
+            Console::line(QStringLiteral("Startup: signed in; the school set-up is still running"));
+            co_await Clock::delay(kHandOffLimitMs);
+            if (!alive)
+                co_return; // the restore opened its page
+            Console::line(QStringLiteral("Startup: the school set-up did not end; opening home"));
+            Di::find<UserController>().abandonRunningRestores();
+            fireAndForget(AppNavigation::offAllNamed(QStringLiteral("/home")), QStringLiteral("home"));
+            co_return;
+        }
         // The late restore must not navigate after this screen has moved on.
         Di::find<UserController>().abandonRunningRestores();
         if (m_hasRetried) {

@@ -16,6 +16,8 @@ class SplashScreen : public SplashView {
 public:
     static constexpr int kRestoreLimitMs = 15000;
     static constexpr int kRetryLimitMs = 10000;
+    // A session renewed during the restore: how long its school set-up may go on before home opens.
+    static constexpr int kHandOffLimitMs = 35000;
 
     explicit SplashScreen(QWidget *parent = nullptr);
 
