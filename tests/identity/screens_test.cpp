@@ -176,6 +176,10 @@ TEST_F(ScreensTest, ARenewedSessionWhoseSchoolSetUpIsSlowIsKept) {
     ASSERT_TRUE(testutil::waitUntil([&] { return route() != "/" && !route().isEmpty(); }, 8000)) << route().toStdString();
     EXPECT_NE(route(), "/loginScreen");
     EXPECT_TRUE(KvStore::instance().contains("TOKEN"));
+    // The waits the test clock holds (the splash's and home's) run out and end.
+    Clock::advance(SplashScreen::kHandOffLimitMs);
+    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_NE(route(), "/loginScreen");
 }
 
 // The splash's time limits clear the stored sign-in before their retry, but not one this run cannot
