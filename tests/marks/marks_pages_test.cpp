@@ -484,41 +484,33 @@ TEST_F(MarksPagesTest, PendingCriterionMarksStayShownAfterLeavingTheSubjectOrTer
 }
 
 // An undo in the mark history changes what the page shows: back on the page, the server's marks
-// replace the ones shown, so the next save cannot send the undone mark again.
+// replace the ones shown, so the next save cannot send the undone mark again. A task is queued
+// whole, so with a mark of it typed before the history was opened only that typed mark keeps its
+// text over the server's.
 TEST_F(MarksPagesTest, BackFromTheMarkHistoryTheServersMarksAreShown) {
-    auto page = openCapture();
-    await(page->selectEntry(1)); // "Test"
-    ASSERT_EQ(page->markText(0), "45");
-    const int loads = backend.count("getMarks");
-    page->findChild<QToolButton *>("marksHistory")->click();
-    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/marksAuditLog"; }));
-    backend.reply("getMarks", ok(Json::array({Json{{"LearnerId", "S100"}, {"CriterionId", "7"}, {"Mark", "40"}}})));
-    Navigator::instance().back();
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarks") > loads && !page->isLoading(); }));
-    await(page->selectEntry(1));
-    EXPECT_EQ(page->markText(0), "40");
-    type(page->markEditor(1), "30");
-    EXPECT_EQ(page->state().criterionDataString(), R"({"0":{"7":{"S100":"40","T2":"30"}}})");
-}
-
-// The same with a mark of the task typed before the history was opened: the task is queued
-// whole, but only the typed mark keeps its text over the server's, so the undo is not sent back.
-TEST_F(MarksPagesTest, BackFromTheMarkHistoryOnlyTypedMarksStayOverTheServers) {
-    auto page = openCapture();
-    await(page->selectEntry(1)); // "Test"
-    ASSERT_EQ(page->markText(0), "45");
-    type(page->markEditor(1), "30");
-    ASSERT_EQ(page->state().criterionDataString(), R"({"0":{"7":{"S100":"45","T2":"30"}}})");
-    const int loads = backend.count("getMarks");
-    page->findChild<QToolButton *>("marksHistory")->click();
-    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/marksAuditLog"; }));
-    backend.reply("getMarks", ok(Json::array({Json{{"LearnerId", "S100"}, {"CriterionId", "7"}, {"Mark", "40"}}})));
-    Navigator::instance().back();
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarks") > loads && !page->isLoading(); }));
-    await(page->selectEntry(1));
-    EXPECT_EQ(page->markText(0), "40");
-    EXPECT_EQ(page->markText(1), "30");
-    EXPECT_EQ(page->state().criterionDataString(), R"({"0":{"7":{"S100":"40","T2":"30"}}})");
+    for (const bool typedBefore : {false, true}) {
+        SCOPED_TRACE(typedBefore ? "a mark of the task typed before" : "nothing typed");
+        auto page = openCapture();
+        await(page->selectEntry(1)); // "Test"
+        ASSERT_EQ(page->markText(0), "45");
+        if (typedBefore) {
+            type(page->markEditor(1), "30");
+            ASSERT_EQ(page->state().criterionDataString(), R"({"0":{"7":{"S100":"45","T2":"30"}}})");
+        }
+        const int loads = backend.count("getMarks");
+        page->findChild<QToolButton *>("marksHistory")->click();
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/marksAuditLog"; }));
+        backend.reply("getMarks", ok(Json::array({Json{{"LearnerId", "S100"}, {"CriterionId", "7"}, {"Mark", "40"}}})));
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarks") > loads && !page->isLoading(); }));
+        await(page->selectEntry(1));
+        EXPECT_EQ(page->markText(0), "40");
+        if (!typedBefore)
+            type(page->markEditor(1), "30");
+        EXPECT_EQ(page->markText(1), "30");
+        EXPECT_EQ(page->state().criterionDataString(), R"({"0":{"7":{"S100":"40","T2":"30"}}})");
+        backend.reply("getMarks", ok(Json::array({Json{{"LearnerId", "S100"}, {"CriterionId", "7"}, {"Mark", "45"}}})));
+    }
 }
 
 // A subject's name is shown as written: its "&" is no Alt shortcut that switches the tab.

@@ -51,6 +51,17 @@ protected:
         return qobject_cast<P *>(Navigator::instance().currentPage());
     }
     NewsController *news() { return &Di::putPermanent<NewsController>(); }
+    // The home screen is not built here (its start-up globals would outlive the test): where the
+    // editor sends the user is recorded instead.
+    void recordNavigation() {
+        AppNavigation::Backend recorder;
+        recorder.pushRoute = recorder.replaceStack = recorder.replaceRoute = [this](const QString &route, RouteArgs) {
+            routes << QStringLiteral("replace ") + route;
+            return AppNavigation::answered();
+        };
+        recorder.current = [] { return QString(); };
+        AppNavigation::install(recorder);
+    }
     bool toasted(const QString &text) { return testutil::waitUntil([&] { return toastTexts().contains(text); }, 5000); }
     QStringList uploads() const {
         QStringList out;
@@ -79,14 +90,7 @@ TEST_F(NewsEditorTest, CreatesAnArticleWithItsAttachments) {
     voice.localData = "AUDIO";
     media.setVoiceNote(voice);
     media.setYouTube(MediaAttachment::createYouTubeAttachment("t", "https://www.youtube.com/watch?v=abcdefghijk"));
-    // The home screen is not built here: its start-up globals would outlive the test.
-    AppNavigation::Backend recorder;
-    recorder.pushRoute = recorder.replaceStack = recorder.replaceRoute = [this](const QString &route, RouteArgs) {
-        routes << QStringLiteral("replace ") + route;
-        return AppNavigation::answered();
-    };
-    recorder.current = [] { return QString(); };
-    AppNavigation::install(recorder);
+    recordNavigation();
     await(page->saveNews());
     // The editor leaves for "/home" (the session's gate may send an unconfirmed user elsewhere).
     EXPECT_EQ(routes.size(), 1);
@@ -118,13 +122,7 @@ TEST_F(NewsEditorTest, ASaveThatEndsAfterTheEditorWasLeftMovesNobody) {
     page->selectCategory("Academics");
     page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Term letter"));
     page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents"));
-    AppNavigation::Backend recorder;
-    recorder.pushRoute = recorder.replaceStack = recorder.replaceRoute = [this](const QString &route, RouteArgs) {
-        routes << QStringLiteral("replace ") + route;
-        return AppNavigation::answered();
-    };
-    recorder.current = [] { return QString(); };
-    AppNavigation::install(recorder);
+    recordNavigation();
     auto saving = page->saveNews();
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("addNewsV5") == 1; }));
     Navigator::instance().back();
