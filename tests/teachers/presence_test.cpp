@@ -219,6 +219,17 @@ TEST_F(PresenceControllerTest, ASlowReplyLeavesThePageTheTeacherWentOnTo) {
     EXPECT_FALSE(routes.contains("replace /homeSR")) << routes.join(',').toStdString();
 }
 
+// A school membership without its teacher: no fix, no signature, nothing sent, and why.
+TEST_F(PresenceControllerTest, AMembershipWithoutItsTeacherIsRefusedAtOnce) {
+    toaster.shown.clear();
+    sheetTitles.clear();
+    await(presence->markTeacherPresence(""));
+    await(presence->markTeacherSignedOut(" "));
+    EXPECT_TRUE(sheetTitles.isEmpty());
+    EXPECT_EQ(backend.count("teacherPresent"), 0);
+    EXPECT_TRUE(toastTexts().join("|").contains("Your teacher record at this school could not be found.")) << toastTexts().join("|").toStdString();
+}
+
 TEST_F(PresenceControllerTest, NoFixMeansNoSheetAndNothingSent) {
     struct Case {
         const char *name;
