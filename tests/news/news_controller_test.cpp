@@ -288,10 +288,15 @@ TEST_F(NewsControllerTest, SchoolWithoutCategoriesGetsWholeSchoolOnlyWhenConfirm
     EXPECT_EQ(backend.last(QStringLiteral("addNewsCategory"))->field(QStringLiteral("category_name")), QStringLiteral("Whole School"));
     EXPECT_EQ(news->newsCategories.get(), QList<NewsCategory>{NewsCategory::defaultCategory()});
     // A failed read shows the default category but asks for no new one.
+    EXPECT_FALSE(news->categoriesStandIn); // the school's own, confirmed
     backend.replyRaw(QStringLiteral("getNewsCategory"), 500, "down", "text/plain");
     EXPECT_TRUE(await(news->fetchNewsCategory(QStringLiteral("77"))));
     EXPECT_EQ(backend.count(QStringLiteral("addNewsCategory")), 1);
     EXPECT_EQ(news->newsCategories.get(), QList<NewsCategory>{NewsCategory::defaultCategory()});
+    EXPECT_TRUE(news->categoriesStandIn); // read again at the next refresh
+    backend.reply(QStringLiteral("getNewsCategory"), ok(Json::array({Json{{"id", "3"}, {"name", "Sport"}}})));
+    EXPECT_TRUE(await(news->fetchNewsCategory(QStringLiteral("77"))));
+    EXPECT_FALSE(news->categoriesStandIn);
 }
 
 // An answer that cannot be read says nothing about the school's categories: the default one is

@@ -119,6 +119,7 @@ void NewsController::forgetSchool() {
     gNewsSelected.set(NewsModel());
     gNewsChannels.set({});
     newsCategories.set({});
+    categoriesStandIn = false;
     newsSubscriptions.set({});
     newsNotice.set(std::nullopt);
     currentNewsSid.reset();
@@ -577,6 +578,8 @@ QCoro::Task<bool> NewsController::fetchNewsCategory(QString schoolId) {
             list = {NewsCategory::defaultCategory()};
         }
         if (current()) {
+            // A stand-in for a read that failed: the next refresh reads the categories again.
+            categoriesStandIn = !reply || who.schoolId != schoolId;
             newsCategories.mutate([&list](QList<NewsCategory> &l) { l = list; });
             categoriesListeners.notify();
             run->result = true;

@@ -66,6 +66,8 @@ public:
     // The school's categories; a school the backend confirms has none gets "Whole School" (only
     // while it is the selected school). A second caller for the same school waits for the
     // running load. A reply that lands after the selected school changed is not kept.
+    // The categories held are the default one standing in for a read that failed.
+    bool categoriesStandIn = false;
     QCoro::Task<bool> fetchNewsCategory(QString schoolId);
     QCoro::Task<bool> createNewsCategory(NewsCategory category);
     QCoro::Task<bool> updateNewsCategory(NewsCategory category);

@@ -877,6 +877,12 @@ QCoro::Task<> NewsDetailsImproved::refreshNews() {
         if (auto *c = news()) {
             c->gNewsChannels.mutate([](QList<NewsModel> &l) { l.clear(); });
             c->update();
+            // One failed read left the default category standing in for the school's: read them again.
+            if (c->categoriesStandIn) {
+                co_await c->fetchNewsCategory(schoolId());
+                if (!alive)
+                    co_return;
+            }
         }
         co_await reloadCurrentView(true);
         if (!alive)
