@@ -527,8 +527,8 @@ QCoro::Task<bool> ChatController::sendMessage(QString messageText, std::optional
             }
             co_return false;
         }
-        const Json &answerId = answer->value("message_id", Json());
-        const auto backendId = TypeUtil::parseInt(answerId);
+        const Json id = answer->value("message_id", Json());
+        const auto backendId = TypeUtil::parseInt(id);
         if (sameOpening(opening) && (!backendId || *backendId <= 0)) {
             // Confirmed without an id to place it by: a made-up one would pin it as the newest and
             // the poll would bring it a second time. The room's first page shows it where it is.
@@ -537,8 +537,7 @@ QCoro::Task<bool> ChatController::sendMessage(QString messageText, std::optional
             co_return true;
         }
         if (sameOpening(opening)) {
-            const Json &id = answerId;
-            Json confirmed{{"message_id", id.is_null() ? Json(optimistic.messageId) : id},
+            Json confirmed{{"message_id", id},
                            {"sender_id", QString::number(*userId)},
                            {"sender_name", senderName},
                            {"sender_type", senderType},
@@ -560,13 +559,11 @@ QCoro::Task<bool> ChatController::sendMessage(QString messageText, std::optional
                 if (!chat_controller_detail::hasId(list, message.messageId))
                     chat_controller_detail::insertByNewest(list, message);
             });
-            // Only a backend id starts the polls of a room that was empty (the temporary one would
-            // stop them). Otherwise the polls go on from where they were: others' messages sent
-            // before this one are still to come.
-            if (!id.is_null() && lastMessageId == 0)
+            // The backend's id starts the polls of a room that was empty. Otherwise the polls go on
+            // from where they were: others' messages sent before this one are still to come.
+            if (lastMessageId == 0)
                 lastMessageId = message.messageId;
-            if (!id.is_null())
-                sentIds().insert(message.messageId);
+            sentIds().insert(message.messageId);
             saveMessagesToCache();
         }
         co_return true;

@@ -214,24 +214,22 @@ void MarksCaptureState::collectChangedValues() {
 }
 
 void MarksCaptureState::collectChangedValues(const SubjectCriterionModel &row) {
-    const std::string term = termKey().toStdString();
-    {
-        Json marks = Json::object();
-        bool shown = false; // the criterion has fields: it was loaded (or typed into)
-        for (const QString &k : m_keys) {
-            if (k.isEmpty())
-                continue; // nothing can be stored for a learner without a key
-            const auto it = m_fields.constFind(criterionKey(row, k));
-            if (it == m_fields.constEnd())
-                continue;
-            shown = true;
-            if (!it->isEmpty())
-                marks[k.toStdString()] = *it;
-        }
-        if (marks.empty() && !shown)
-            return;
-        queueMarks(m_pendingCriterion, term, marks_capture_state_detail::idText(row.criterionId).toStdString(), std::move(marks));
+    Json marks = Json::object();
+    bool shown = false; // the criterion has fields: it was loaded (or typed into)
+    for (const QString &k : m_keys) {
+        if (k.isEmpty())
+            continue; // nothing can be stored for a learner without a key
+        const auto it = m_fields.constFind(criterionKey(row, k));
+        if (it == m_fields.constEnd())
+            continue;
+        shown = true;
+        if (!it->isEmpty())
+            marks[k.toStdString()] = *it;
     }
+    if (marks.empty() && !shown)
+        return;
+    queueMarks(m_pendingCriterion, termKey().toStdString(), marks_capture_state_detail::idText(row.criterionId).toStdString(),
+               std::move(marks));
 }
 
 void MarksCaptureState::collectChangedSubAssignments(const SubjectCriterionModel &subTask) {

@@ -1,6 +1,7 @@
 #include "utils/network/once_body.h"
 
 #include <QIODevice>
+#include <algorithm>
 #include <cstring>
 
 namespace once_body_detail {
