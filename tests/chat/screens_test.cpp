@@ -454,17 +454,21 @@ TEST(ChatMessageListModel, RowsFollowTheControllersListOldestAtTheTop) {
         {"a message removed", messages({11, 9, 8, 7, 6, 5, 4}), "removed"},
         {"one under a copy still sending", messages({11, 10, 9, 8, 7, 6, 5, 4}), "middle"},
         {"two taken at once", messages({11, 10, 7, 6, 5, 4}), "removed"},
-        {"one taken, one added", messages({12, 10, 7, 6, 5, 4}), "reset"},
+        {"one taken, one added", messages({12, 10, 7, 6, 5, 4}), "removed+bottom"},
+        {"two copies sending", messages({31, 30, 12, 10, 7, 6, 5, 4}), "bottom"},
+        {"the newer confirmed while the older sends", messages({30, 13, 12, 10, 7, 6, 5, 4}), "removed+bottom"},
+        {"one taken, two added among older rows", messages({30, 13, 12, 9, 8, 7, 6, 5, 4}), "removed+middle"},
         {"another room", messages({3, 2}), "reset"},
     };
     ChatMessageListModel model;
     QString seen;
+    auto saw = [&seen](const char *what) { seen += (seen.isEmpty() ? "" : "+") + QString(what); };
     QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &, int first, int last) {
-        seen = first == 0 ? "top" : last == model.rowCount() - 1 ? "bottom" : "middle";
+        saw(first == 0 ? "top" : last == model.rowCount() - 1 ? "bottom" : "middle");
     });
-    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&] { seen = "removed"; });
-    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] { seen = "changed"; });
-    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { seen = "reset"; });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&] { saw("removed"); });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] { saw("changed"); });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { saw("reset"); });
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
         QList<ChatMessageModel> list = step.list;
@@ -792,6 +796,52 @@ TEST(ChatMessageListView, CorrectedHeightsKeepTheRowBeingRead) {
         } else {
             EXPECT_FALSE(view.isMeasured(nearest));
         }
+        EXPECT_EQ(view.messages()->messageAt(read.row()).messageId, readId);
+        EXPECT_EQ(view.visualRect(read).top(), readY);
+        expectSightExact(view);
+    }
+}
+
+// Messages come and go below the row being read (a send confirmed while another copy still
+// sends, one confirmed among older rows): that row keeps its message and its place.
+TEST(ChatMessageListView, MessagesComingAndGoingElsewhereKeepTheRowBeingRead) {
+    using namespace chat_screens_test_detail;
+    struct Case {
+        const char *what;
+        std::function<void(QList<ChatMessageModel> &)> change;
+    };
+    const QList<Case> cases{
+        {"the newer of two copies confirmed",
+         [](QList<ChatMessageModel> &l) {
+             ChatMessageModel confirmed = l.takeFirst();
+             confirmed.messageId = 1003;
+             l.insert(1, confirmed);
+         }},
+        {"one taken and two added among the newest rows", [](QList<ChatMessageModel> &l) {
+             l.removeAt(5);
+             l.insert(3, messagesFrom(1004, 1004).first());
+             l.insert(3, messagesFrom(1005, 1005).first());
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ChatMessageListView view;
+        view.resize(500, 400);
+        view.show();
+        QList<ChatMessageModel> list = unevenFrom(1002, 701);
+        view.messages()->sync(list);
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+        testutil::waitUntil([] { return false; }, 30);
+        const QModelIndex read = view.indexAt(QPoint(1, 0));
+        ASSERT_TRUE(read.isValid());
+        const int readY = view.visualRect(read).top();
+        const qint64 readId = view.messages()->messageAt(read.row()).messageId;
+        int resets = 0;
+        QObject::connect(view.messages(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+        c.change(list);
+        view.messages()->sync(list);
+        testutil::waitUntil([] { return false; }, 30);
+        EXPECT_EQ(resets, 0);
         EXPECT_EQ(view.messages()->messageAt(read.row()).messageId, readId);
         EXPECT_EQ(view.visualRect(read).top(), readY);
         expectSightExact(view);

@@ -124,32 +124,31 @@ void ChatMessageListModel::sync(const QList<ChatMessageModel> &next) {
         Q_EMIT dataChanged(index(0), index(int(n - 1)));
         return;
     }
-    // One block of messages added or taken anywhere else (a poll's message under a copy still
-    // sending or failed, such a copy leaving): those rows only, so the reader keeps their place.
-    if (n > 0 && k != 0 && next.size() > 0) {
-        const QList<ChatMessageModel> &longer = k > 0 ? next : old;
-        const QList<ChatMessageModel> &shorter = k > 0 ? old : next;
-        const qsizetype block = k > 0 ? k : -k;
-        qsizetype at = 0;
-        while (at < shorter.size() && shorter.at(at).messageId == longer.at(at).messageId)
-            ++at;
-        bool rest = true;
-        for (qsizetype i = at; rest && i < shorter.size(); ++i)
-            rest = shorter.at(i).messageId == longer.at(i + block).messageId;
-        if (rest) {
-            // List index j is row size-1-j: the block's rows end where its first message sits.
-            const int last = int(longer.size() - 1 - at), first = int(last - block + 1);
-            if (k > 0) {
-                beginInsertRows({}, first, last);
-                m_messages = next;
-                endInsertRows();
-            } else {
-                beginRemoveRows({}, first, last);
-                m_messages = next;
-                endRemoveRows();
-            }
-            return;
+    // Messages added or taken anywhere else (a poll's message under a copy still sending or
+    // failed, such a copy leaving, one confirmed while another is still sending): only the rows
+    // between the ones both lists open and end with change, so the reader keeps their place.
+    const qsizetype m = next.size(), most = std::min(n, m);
+    qsizetype head = 0, tail = 0;
+    while (head < most && old.at(head).messageId == next.at(head).messageId)
+        ++head;
+    while (tail < most - head && old.at(n - 1 - tail).messageId == next.at(m - 1 - tail).messageId)
+        ++tail;
+    if (head + tail > 0) {
+        // List index j is row size-1-j: the rows between are tail..size-1-head.
+        if (n - head - tail > 0) {
+            QList<ChatMessageModel> kept = old.mid(0, head);
+            kept.append(old.mid(n - tail));
+            beginRemoveRows({}, int(tail), int(n - 1 - head));
+            m_messages = std::move(kept);
+            endRemoveRows();
         }
+        if (m - head - tail > 0) {
+            beginInsertRows({}, int(tail), int(m - 1 - head));
+            m_messages = next;
+            endInsertRows();
+        }
+        m_messages = next;
+        return;
     }
     beginResetModel();
     m_messages = next;
