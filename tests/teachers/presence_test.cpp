@@ -12,6 +12,7 @@
 #include "models/channels/channel_info_model.h"
 #include "services/app_navigation.h"
 #include "services/classroom/presence_range.h"
+#include "views/classroom/teacher_presence_screen.h"
 
 class PresenceRangeTest : public ::testing::Test {};
 
@@ -225,6 +226,22 @@ TEST_F(PresenceControllerTest, AMembershipWithoutItsTeacherIsRefusedAtOnce) {
     sheetTitles.clear();
     await(presence->markTeacherPresence(""));
     await(presence->markTeacherSignedOut(" "));
+    EXPECT_TRUE(sheetTitles.isEmpty());
+    EXPECT_EQ(backend.count("teacherPresent"), 0);
+    EXPECT_TRUE(toastTexts().join("|").contains("Your teacher record at this school could not be found.")) << toastTexts().join("|").toStdString();
+}
+
+// The screen's Sign In refuses such a membership before taking a fix of its own.
+TEST_F(PresenceControllerTest, TheScreensSignInRefusesAMembershipWithoutItsTeacherBeforeAnyFix) {
+    Json membership = school("501", "2");
+    membership["linkToUser"] = "";
+    channels->selectedChannel.set(ChannelsModel::fromJson(membership));
+    TeacherPresenceScreen screen(TeacherPresenceScreen::Kind::MarkPresent);
+    testutil::waitUntil([&] { return screen.hasLocation(); });
+    const int fixes = geo->calls;
+    toaster.shown.clear();
+    await(screen.signIn());
+    EXPECT_EQ(geo->calls, fixes);
     EXPECT_TRUE(sheetTitles.isEmpty());
     EXPECT_EQ(backend.count("teacherPresent"), 0);
     EXPECT_TRUE(toastTexts().join("|").contains("Your teacher record at this school could not be found.")) << toastTexts().join("|").toStdString();

@@ -98,15 +98,18 @@ QCoro::Task<> PresenceController::markTeacherEarlyDeparture(QString teacherId, b
     co_await markAsPresent(teacherId, PresenceReason::earlyDeparture, message);
 }
 
+bool PresenceController::hasTeacher(const QString &teacherId) {
+    if (!teacherId.trimmed().isEmpty())
+        return true;
+    Console::line(QStringLiteral("Error in _markAsPresent: no teacher linked to this school membership"));
+    TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Your teacher record at this school could not be found."), 4000);
+    return false;
+}
+
 QCoro::Task<bool> PresenceController::markAsPresent(QString teacherId, PresenceReason reason, std::optional<QString> message) {
     QPointer alive(this);
-    // A membership without its teacher: a fix and a signature would end in a refusal no retry can
-    // mend (or a presence stored for nobody).
-    if (teacherId.trimmed().isEmpty()) {
-        Console::line(QStringLiteral("Error in _markAsPresent: no teacher linked to this school membership"));
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Your teacher record at this school could not be found."), 4000);
+    if (!hasTeacher(teacherId))
         co_return false;
-    }
     try {
         std::optional<GeoPosition> taken;
         try {

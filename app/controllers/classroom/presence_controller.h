@@ -57,6 +57,9 @@ public:
     QCoro::Task<> markTeacherSignedOut(QString teacherId);
     QCoro::Task<> markTeacherAbsent(QString teacherId);
     QCoro::Task<> markTeacherEarlyDeparture(QString teacherId, bool isForCptd, QString reason);
+    // False, with a toast saying why, for a school membership without its teacher: a fix and a
+    // signature would end in a refusal no retry can mend (or a presence stored for nobody).
+    static bool hasTeacher(const QString &teacherId);
     // The shared first half: false when no fix or no sheet (a console line says why).
     QCoro::Task<bool> markAsPresent(QString teacherId, PresenceReason reason, std::optional<QString> message = std::nullopt);
     // The second half: posts the record; when the backend took it, keeps the presence and goes

@@ -410,6 +410,9 @@ void TeacherPresenceScreen::setBusy(bool on) {
 
 QCoro::Task<> TeacherPresenceScreen::signIn() {
     QPointer alive(this);
+    // Refused before the screen's own fix, which would only lead to the same refusal.
+    if (!PresenceController::hasTeacher(teacherId()))
+        co_return;
     setBusy(true);
     try {
         const bool located = co_await takePosition();
