@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QThread>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "host_arguments.h"
@@ -24,25 +27,43 @@ void fail(const QString &message) {
     std::fflush(stderr);
 }
 
-// One copy of the program per user data folder: two would share the stores and the offline write
-// queue and send each other's queued writes again. The lock is held for the whole run; one left
-// behind by a copy that ended without releasing it names a process that is gone and is taken over,
-// and so is one that names no one (empty or cut short by a power cut before it reached the disk):
-// a running copy also holds the file with a lock of the system's, which the take-over respects.
-// False only when another running copy holds it; a lock that cannot be made at all (a folder that
-// cannot be written) does not stop the program.
-bool takeInstanceLock(QLockFile &lock) {
+// Two copies would share the stores and the offline write queue and send each other's queued
+// writes again. The lock is held for the whole run; one left behind by a copy that ended without
+// releasing it names a process that is gone and is taken over, and so is one that names no one
+// (empty or cut short by a power cut before it reached the disk): a running copy also holds the
+// file with a lock of the system's, which the take-over respects. A copy starting this instant
+// holds an empty file for a moment before that lock and its name are in, so a file made just now
+// is looked at again first. A lock that cannot be made at all (a folder that cannot be written)
+// does not stop the program.
+bool takeInstanceLockIn(QLockFile &lock, int settleMs) {
     QDir().mkpath(QFileInfo(lock.fileName()).absolutePath());
     lock.setStaleLockTime(0);
+    auto cannotMake = [&lock] {
+        fail(QStringLiteral("the lock file %1 could not be made; starting without it").arg(lock.fileName()));
+        return true;
+    };
     if (lock.tryLock(0))
         return true;
-    if (lock.error() == QLockFile::LockFailedError) {
+    if (lock.error() != QLockFile::LockFailedError)
+        return cannotMake();
+    auto namesSomeone = [&lock] {
         qint64 pid = 0;
         QString host, appName;
-        return !lock.getLockInfo(&pid, &host, &appName) && lock.removeStaleLockFile() && lock.tryLock(0);
+        return lock.getLockInfo(&pid, &host, &appName);
+    };
+    if (namesSomeone())
+        return false;
+    const QDateTime made = QFileInfo(lock.fileName()).lastModified();
+    if (made.isValid() && std::abs(made.msecsTo(QDateTime::currentDateTime())) < 2000) {
+        QThread::msleep(unsigned(settleMs));
+        if (lock.tryLock(0))
+            return true;
+        if (lock.error() != QLockFile::LockFailedError)
+            return cannotMake();
+        if (namesSomeone())
+            return false;
     }
-    fail(QStringLiteral("the lock file %1 could not be made; starting without it").arg(lock.fileName()));
-    return true;
+    return lock.removeStaleLockFile() && lock.tryLock(0);
 }
 
 // Said on the console, and in a message box where there is a screen to show it on.
@@ -57,6 +78,8 @@ void sayAlreadyRunning() {
     box.exec();
 }
 } // namespace launcher_detail
+
+bool takeInstanceLock(QLockFile &lock, int settleMs) { return launcher_detail::takeInstanceLockIn(lock, settleMs); }
 
 bool startHostModule(const QString &path, HostLaunch &launch) {
     ModuleLoader module(QStringLiteral("host module"));
@@ -88,7 +111,7 @@ int runLauncher(int argc, char **argv) {
 
     // Before any module is loaded: the modules open the stores.
     instanceLock.emplace(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/instance.lock"));
-    if (!launcher_detail::takeInstanceLock(*instanceLock)) {
+    if (!takeInstanceLock(*instanceLock)) {
         launcher_detail::sayAlreadyRunning();
         return kAlreadyRunningExitCode;
     }

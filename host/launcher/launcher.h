@@ -12,3 +12,9 @@ int runLauncher(int argc, char **argv);
 struct HostLaunch;
 class QString;
 bool startHostModule(const QString &path, HostLaunch &launch);
+
+// One copy of the program per user data folder: takes `lock` for the whole run. False only when
+// another running copy holds it. A lock that names no one is taken over, except one made in the
+// last moments, which another copy may be starting on: it is looked at again after `settleMs`.
+class QLockFile;
+bool takeInstanceLock(QLockFile &lock, int settleMs = 250);

@@ -2,11 +2,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
 #include <utility>
 
 #include "launcher.h"
@@ -181,6 +183,38 @@ TEST(HostProcess, ASecondCopyOnTheSameDataFolderSaysSoAndEnds) {
         const HostRun after = runHostProgram(program, {}, true, home.path());
         EXPECT_EQ(after.exitCode, 0) << left.toStdString() << after.err.toStdString();
         EXPECT_FALSE(after.err.contains("already running")) << after.err.toStdString();
+    }
+}
+
+// A lock file that names no one is a copy's that died, unless it was made a moment ago: another
+// copy may be between making it and putting its lock and name in. That one is looked at again.
+TEST(HostProcess, AnEmptyLockMadeJustNowIsLookedAtAgainBeforeItIsTakenOver) {
+    struct Case {
+        const char *what;
+        bool anotherCopyLocks; // the copy that made the file puts its lock in meanwhile
+        bool taken;
+    };
+    for (const Case &c : {Case{"a copy starting meanwhile", true, false}, Case{"no one after all", false, true}}) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("quorvale.lock"));
+        QFile made(path);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.close();
+        QLockFile theirs(path);
+        std::thread other([&] {
+            if (!c.anotherCopyLocks)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            QFile::remove(path);
+            theirs.setStaleLockTime(0);
+            theirs.tryLock(0);
+        });
+        QLockFile ours(path);
+        EXPECT_EQ(takeInstanceLock(ours, 1500), c.taken);
+        other.join();
+        EXPECT_EQ(ours.isLocked(), c.taken);
+        EXPECT_EQ(theirs.isLocked(), c.anotherCopyLocks);
     }
 }
 
