@@ -1,13 +1,11 @@
 #include "utils/http_service.h"
 
 #include <QFile>
-#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
@@ -28,6 +26,7 @@
 #include "utils/gateway/reply_text.h"
 #include "utils/k_toasties.h"
 #include "utils/network/exit_safe_client.h"
+#include "utils/network/multipart_form.h"
 #include "utils/network/once_body.h"
 #include "utils/off_thread_reader.h"
 #include "utils/offline_write_queue.h"
@@ -134,69 +133,21 @@ QString reportBody(const Json &params) {
     return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 
-QString safeHeaderText(const QString &text) {
-    QString safe = text;
-    safe.replace(QLatin1Char('"'), QStringLiteral("%22")).replace(QLatin1Char('\r'), QStringLiteral("%0D"))
-        .replace(QLatin1Char('\n'), QStringLiteral("%0A"));
-    return safe;
-}
-
-// A form part's Content-Disposition, for a field and for a file.
-QByteArray disposition(const QString &name) { return "form-data; name=\"" + safeHeaderText(name).toUtf8() + '"'; }
-QByteArray disposition(const FormFile &file) {
-    return disposition(file.field) + "; filename=\"" + safeHeaderText(file.fileName).toUtf8() + '"';
-}
-
-// A form whose file is read from disk while it is sent (it may be large): Qt streams the parts.
-QHttpMultiPart *buildStreamedForm(const QList<QPair<QString, QString>> &fields, const FormFile &file) {
-    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    for (const auto &[name, value] : fields) {
-        if (name == file.field)
-            continue;
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", disposition(name));
-        part.setBody(value.toUtf8());
-        multi->append(part);
-    }
-    QHttpPart part;
-    part.setRawHeader("Content-Disposition", disposition(file));
-    part.setHeader(QNetworkRequest::ContentTypeHeader, file.contentType);
-    auto *device = new QFile(file.path, multi);
-    if (!device->open(QIODevice::ReadOnly)) {
-        delete multi;
-        throw std::runtime_error("Cannot read " + file.fileName.toStdString());
-    }
-    part.setBodyDevice(device);
-    multi->append(part);
-    return multi;
-}
-
-// Any other form as the bytes of a multipart body. Posted from memory, it leaves with the request:
-// a streamed form makes Qt's network thread ask the window's thread for the body, which waits
-// behind whatever that thread is doing (a page's first paint) and costs two thread wake-ups.
+// Any form as the bytes of a multipart body. Posted from memory, it leaves with the request:
+// a streamed body makes Qt's network thread ask the window's thread for it, which waits behind
+// whatever that thread is doing (a page's first paint) and costs two thread wake-ups.
 struct EncodedForm {
     QByteArray contentType;
     QByteArray body;
 };
 EncodedForm encodeMultipart(const QList<QPair<QString, QString>> &fields, const FormFile *file = nullptr) {
-    const QByteArray boundary = "boundary_.oOo._" + QUuid::createUuid().toRfc4122().toBase64(QByteArray::OmitTrailingEquals);
-    EncodedForm out;
-    out.contentType = "multipart/form-data; boundary=\"" + boundary + '"';
-    auto part = [&](const QByteArray &disposition, const QByteArray &type, const QByteArray &body) {
-        out.body += "--" + boundary + "\r\nContent-Disposition: " + disposition + "\r\n";
-        if (!type.isEmpty())
-            out.body += "Content-Type: " + type + "\r\n";
-        out.body += "\r\n" + body + "\r\n";
-    };
-    for (const auto &[name, value] : fields) {
-        if (file && name == file->field)
-            continue;
-        part(disposition(name), {}, value.toUtf8());
+    if (!file) {
+        MultipartForm::Encoded form = MultipartForm::encode(fields);
+        return {form.contentType, form.head};
     }
-    if (file)
-        part(disposition(*file), file->contentType, file->bytes);
-    out.body += "--" + boundary + "--\r\n";
-    return out;
+    const MultipartForm::File part{file->field, file->fileName, file->contentType};
+    MultipartForm::Encoded form = MultipartForm::encode(fields, &part);
+    return {form.contentType, form.head + file->bytes + form.tail};
 }
 
 QByteArray encodeQuery(const QList<QPair<QString, QString>> &fields) {
@@ -525,9 +476,15 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
         logFormData(fields, o.file ? QStringList{o.file->field} : QStringList{});
         req.setUrl(QUrl(url));
         if (o.file && !o.file->path.isEmpty()) {
-            QHttpMultiPart *multi = http_service_detail::buildStreamedForm(fields, *o.file);
-            raw = client().post(req, multi);
-            multi->setParent(raw);
+            // A file named by its path is read from disk while it goes out (it may be large), and
+            // goes out once like any write.
+            auto device = std::make_unique<QFile>(o.file->path);
+            if (!device->open(QIODevice::ReadOnly))
+                throw std::runtime_error("Cannot read " + o.file->fileName.toStdString());
+            const MultipartForm::File part{o.file->field, o.file->fileName, o.file->contentType};
+            MultipartForm::Encoded form = MultipartForm::encode(fields, &part);
+            req.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
+            raw = OnceBody::post(client(), req, std::move(form.head), std::move(device), std::move(form.tail));
         } else {
             const auto form = http_service_detail::encodeMultipart(fields, o.file ? &*o.file : nullptr);
             req.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);

@@ -1,4 +1,8 @@
 #include "backend_test.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "core/di.h"
 #include "core/settings.h"
 #include "stores/kv_store.h"
@@ -224,6 +228,20 @@ TEST_F(GatewayReplies, AWriteWhoseConnectionDroppedIsNotSentAgain) {
     EXPECT_EQ(write.kind, K::Failed);
     EXPECT_TRUE(write.outcomeUnknown) << write.error.toStdString();
     EXPECT_EQ(backend.count("addHomework"), 1);
+    // So does a file read from disk as it goes out.
+    QTemporaryDir dir;
+    QFile script(dir.filePath("script.pdf"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QByteArray(200000, 'p'));
+    script.close();
+    CallOptions withFile = o;
+    withFile.file = FormFile{"File", "script.pdf", "application/pdf", script.fileName(), {}};
+    backend.reply("uploadScript", Json{{"success", true}});
+    backend.dropConnection("uploadScript");
+    const GatewayReply upload = send(Json{{"n", 1}}, "uploadScript", withFile);
+    EXPECT_EQ(upload.kind, K::Failed);
+    EXPECT_TRUE(upload.outcomeUnknown) << upload.error.toStdString();
+    EXPECT_EQ(backend.count("uploadScript"), 1);
     EXPECT_EQ(send(Json{{"n", 1}}, "getNews", o).kind, K::Failed);
     EXPECT_GE(backend.count("getNews"), 1);
     // An answered write is unchanged by the body it was sent with.

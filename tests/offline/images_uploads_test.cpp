@@ -293,6 +293,20 @@ TEST_F(UploadTest, FieldsProgressAndFailures) {
     backend.reply("universalUpload", Json{{"success", 1}, {"data", {{"fileName", "srv-9.pdf"}}}});
     EXPECT_EQ(testutil::await(Uploads::uploadToServer("a1.pdf", "x", UploadCategory::News, "77", cb)), "srv-9.pdf");
 
+    // A connection closed before any byte of the reply: the file is not sent a second time.
+    {
+        StandInReply dropped;
+        dropped.dropConnection = true;
+        backend.replySequence("universalUpload", {dropped, StandInReply::json(Json{{"success", true}})});
+        int failed = 0;
+        UploadCallbacks once;
+        once.onError = [&failed] { ++failed; };
+        const int before = backend.count("universalUpload");
+        EXPECT_FALSE(testutil::await(Uploads::uploadToServer("a1.pdf", "x", UploadCategory::News, "77", once)));
+        EXPECT_EQ(backend.count("universalUpload"), before + 1);
+        EXPECT_EQ(failed, 1);
+    }
+
     backend.replyRaw("universalUpload", 500, "down", "text/plain");
     EXPECT_FALSE(testutil::await(Uploads::uploadToServer("a1.pdf", "x", UploadCategory::News, "77", cb)));
     EXPECT_EQ(errors, 1);

@@ -1,6 +1,5 @@
 #include "utils/files/upload_to_server.h"
 
-#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -11,23 +10,12 @@
 #include "core/console.h"
 #include "plugins/plugins.h"
 #include "utils/http_service.h"
+#include "utils/network/multipart_form.h"
+#include "utils/network/once_body.h"
 #include "utils/type_util.h"
 #include "utils/urls.h"
 
 namespace upload_to_server_detail {
-void textPart(QHttpMultiPart *multi, const char *name, const QString &value) {
-    QHttpPart part;
-    part.setRawHeader("Content-Disposition", QByteArray("form-data; name=\"") + name + '"');
-    part.setBody(value.toUtf8());
-    multi->append(part);
-}
-
-QString quotedFileName(const QString &name) {
-    QString n = name;
-    n.replace(QLatin1Char('"'), QStringLiteral("%22")).replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QString());
-    return n;
-}
-
 bool isSuccess(const Json &v) {
     if (v.is_boolean())
         return v.get<bool>();
@@ -88,24 +76,20 @@ QCoro::Task<std::optional<QString>> Uploads::uploadToServer(QString fileName, QB
     if (token.isEmpty())
         co_return fail();
     try {
-        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        textPart(multi, "sid", schoolId);
-        textPart(multi, "category", folderOf(category));
-        textPart(multi, "fileName", fileName);
-        textPart(multi, "token", token);
-        textPart(multi, "path", QStringLiteral("universalUpload"));
-        QHttpPart file;
-        file.setRawHeader("Content-Disposition",
-                          "form-data; name=\"file\"; filename=\"" + quotedFileName(fileName).toUtf8() + '"');
-        file.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/octet-stream"));
-        file.setBody(bytes);
-        multi->append(file);
+        const QList<QPair<QString, QString>> fields{{QStringLiteral("sid"), schoolId},
+                                                    {QStringLiteral("category"), folderOf(category)},
+                                                    {QStringLiteral("fileName"), fileName},
+                                                    {QStringLiteral("token"), token},
+                                                    {QStringLiteral("path"), QStringLiteral("universalUpload")}};
+        const MultipartForm::File part{QStringLiteral("file"), fileName};
+        const MultipartForm::Encoded form = MultipartForm::encode(fields, &part);
         running(50);
 
         QNetworkRequest req{QUrl(URLS::keyControllerUrl())};
         req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-        QNetworkReply *raw = HttpService::instance().client().post(req, multi);
-        multi->setParent(raw);
+        req.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
+        // Once: Qt's own resend after a dropped connection would store the file twice.
+        QNetworkReply *raw = OnceBody::post(HttpService::instance().client(), req, form.head + bytes + form.tail);
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
         // The gateway's limits: while the body goes out, no progress for the send limit; once it has
         // gone out, the response must begin within the receive limit. Sending a large file on a slow

@@ -5,6 +5,8 @@
 // Posted with this body, the resend fails instead (an error whose outcome is unknown), and
 // nothing is sent twice.
 #include <QByteArray>
+#include <QIODevice>
+#include <memory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -13,4 +15,8 @@ namespace OnceBody {
 // Posts `body` through `client` so that Qt cannot send it a second time. The body lives with
 // the reply.
 QNetworkReply *post(QNetworkAccessManager &client, QNetworkRequest request, QByteArray body);
+// The same for `head`, then what `middle` holds (a file opened for reading, read while it goes
+// out), then `tail`. Throws when `middle` cannot tell its size.
+QNetworkReply *post(QNetworkAccessManager &client, QNetworkRequest request, QByteArray head, std::unique_ptr<QIODevice> middle,
+                    QByteArray tail);
 } // namespace OnceBody
