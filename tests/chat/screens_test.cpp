@@ -212,14 +212,17 @@ TEST_F(ChatViewScreen, EmptyComposerSendsNothingAndAFileAloneIsAnAttachment) {
     EXPECT_FALSE(page->selectedFile().has_value());
 }
 
-TEST_F(ChatViewScreen, AMessageWithAFileThatWasNotSentGivesTheComposerItsFileBack) {
+// A message with a file that was not sent loses neither: a failed upload gives the composer both
+// back; a refused send keeps both in its failed copy, whose Retry posts the uploaded file again.
+TEST_F(ChatViewScreen, AMessageWithAFileThatWasNotSentLosesNeitherTheFileNorTheText) {
     struct Case {
         const char *name;
         Json upload;
-        const char *composer; // the failed upload keeps no copy of the text in the list
-    } cases[] = {{"upload refused", refusal("Too big"), "See the list"},
-                 {"send refused", ok({{"data", {{"success", true}, {"file_url", "chat/12/list.pdf"}}}}), ""}};
+        bool failedCopy;
+    } cases[] = {{"upload refused", refusal("Too big"), false},
+                 {"send refused", ok({{"data", {{"success", true}, {"file_url", "chat/12/list.pdf"}}}}), true}};
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         backend.reply("chat_uploadAttachment", c.upload);
         backend.reply("chat_sendMessage", refusal("Room closed"));
         toaster.shown.clear();
@@ -227,10 +230,35 @@ TEST_F(ChatViewScreen, AMessageWithAFileThatWasNotSentGivesTheComposerItsFileBac
         page->composer()->setPlainText("See the list");
         page->attachFile(file(3));
         await(page->sendMessage());
-        EXPECT_TRUE(toasted("Error: Failed to send message. Please try again.")) << c.name;
-        ASSERT_TRUE(page->selectedFile().has_value()) << c.name;
-        EXPECT_EQ(page->selectedFile()->name, "list.pdf") << c.name;
-        EXPECT_EQ(page->composer()->toPlainText(), c.composer) << c.name;
+        EXPECT_TRUE(toasted("Error: Failed to send message. Please try again."));
+        const QList<ChatMessageModel> held = chat->messages.get();
+        const auto failed = std::find_if(held.begin(), held.end(), [](const ChatMessageModel &m) { return m.isFailed; });
+        if (!c.failedCopy) {
+            EXPECT_EQ(failed, held.end());
+            ASSERT_TRUE(page->selectedFile().has_value());
+            EXPECT_EQ(page->selectedFile()->name, "list.pdf");
+            EXPECT_EQ(page->composer()->toPlainText(), "See the list");
+            continue;
+        }
+        // Not in the composer as well: sending both would post the message twice.
+        EXPECT_FALSE(page->selectedFile().has_value());
+        EXPECT_EQ(page->composer()->toPlainText(), "");
+        ASSERT_NE(failed, held.end());
+        EXPECT_EQ(failed->messageText, "See the list");
+        EXPECT_TRUE(ChatBubbleDelegate::showsAttachment(*failed));
+        EXPECT_EQ(failed->attachmentName, "list.pdf");
+        const int uploads = backend.count("chat_uploadAttachment");
+        backend.reply("chat_sendMessage", ok({{"message_id", 902}, {"moderation_status", "approved"}}));
+        EXPECT_TRUE(await(chat->retryMessage(*failed)));
+        EXPECT_EQ(backend.count("chat_uploadAttachment"), uploads);
+        EXPECT_EQ(sent("chat_sendMessage", "message_text"), "See the list");
+        EXPECT_EQ(sent("chat_sendMessage", "attachment_data"), "chat/12/list.pdf");
+        EXPECT_EQ(sent("chat_sendMessage", "attachment_name"), "list.pdf");
+        EXPECT_EQ(sent("chat_sendMessage", "attachment_type"), "pdf");
+        // The confirmed message goes on showing its file.
+        ASSERT_FALSE(chat->messages.get().isEmpty());
+        EXPECT_EQ(chat->messages.get().first().messageId, 902);
+        EXPECT_TRUE(ChatBubbleDelegate::showsAttachment(chat->messages.get().first()));
     }
 }
 

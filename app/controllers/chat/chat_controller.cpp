@@ -452,6 +452,16 @@ QCoro::Task<bool> ChatController::sendMessage(QString messageText, std::optional
                                               std::optional<QList<int>> recipientLearners,
                                               std::optional<qint64> replyToMessageId) {
     QPointer<ChatController> alive(this);
+    bool ok = false;
+    ok = co_await send(std::move(messageText), std::move(attachmentFile), std::nullopt, std::move(mentionedUsers),
+                       std::move(recipientLearners), replyToMessageId);
+    co_return alive && ok;
+}
+
+QCoro::Task<bool> ChatController::send(QString messageText, std::optional<PickedFile> attachmentFile, std::optional<Uploaded> uploaded,
+                                       std::optional<QList<int>> mentionedUsers, std::optional<QList<int>> recipientLearners,
+                                       std::optional<qint64> replyToMessageId) {
+    QPointer<ChatController> alive(this);
     const auto userId = currentUserId();
     if (!currentRoom || !userId)
         co_return false;
@@ -491,20 +501,34 @@ QCoro::Task<bool> ChatController::sendMessage(QString messageText, std::optional
                 co_return false;
             }
             const Json &success = upload.is_object() ? upload.value("success", Json()) : Json();
-            const bool uploaded = success.is_boolean() && success.get<bool>();
+            const bool stored = success.is_boolean() && success.get<bool>();
             const QString fileUrl = upload.is_object() ? TypeUtil::textOrNull(upload.value("file_url", Json())) : QString();
             // Without the file's address the message would go out linked to no file.
-            if (!uploaded || fileUrl.isEmpty()) {
-                if (uploaded)
+            if (!stored || fileUrl.isEmpty()) {
+                if (stored)
                     Console::line(QStringLiteral("❌ uploadAttachment: the reply has no file_url"));
                 if (sameOpening(opening))
                     removeMessage(optimistic.messageId);
                 isSendingMessage.set(false);
                 co_return false;
             }
-            request.attachmentData = fileUrl;
-            request.attachmentName = attachmentFile->name;
-            request.attachmentType = ChatService::fileExtension(attachmentFile->name);
+            uploaded = Uploaded{fileUrl, attachmentFile->name, ChatService::fileExtension(attachmentFile->name)};
+        }
+        if (uploaded) {
+            request.attachmentData = uploaded->url;
+            request.attachmentName = uploaded->name;
+            request.attachmentType = uploaded->type;
+            // The copy shows its file, and keeps it should the send fail: its retry posts it again.
+            if (sameOpening(opening))
+                messages.mutate([&optimistic, &uploaded](QList<ChatMessageModel> &list) {
+                    for (ChatMessageModel &m : list)
+                        if (m.messageId == optimistic.messageId) {
+                            m.hasAttachment = true;
+                            m.attachmentUrl = uploaded->url;
+                            m.attachmentName = uploaded->name;
+                            m.attachmentType = uploaded->type;
+                        }
+                });
         }
 
         const auto answer = co_await ChatService::sendMessage(request);
@@ -543,8 +567,11 @@ QCoro::Task<bool> ChatController::sendMessage(QString messageText, std::optional
                            {"sender_type", senderType},
                            {"message_text", messageText},
                            {"moderation_status", answer->value("moderation_status", Json(optimistic.moderationStatus))},
-                           {"has_attachment", false},
-                           {"attachment_url", answer->value("attachment_url", Json())},
+                           // The file sent stays shown, rather than only once the room's page loads again.
+                           {"has_attachment", uploaded.has_value()},
+                           {"attachment_url", answer->value("attachment_url", uploaded ? Json(uploaded->url.toStdString()) : Json())},
+                           {"attachment_name", uploaded ? Json(uploaded->name.toStdString()) : Json()},
+                           {"attachment_type", uploaded ? Json(uploaded->type.toStdString()) : Json()},
                            {"mentioned_users", Json::array()},
                            {"reply_to_message_id", replyToMessageId ? Json(*replyToMessageId) : Json()},
                            {"is_edited", false},
@@ -581,7 +608,11 @@ QCoro::Task<bool> ChatController::retryMessage(ChatMessageModel failed) {
     std::optional<QList<int>> mentions;
     if (!failed.mentionedUsers.isEmpty())
         mentions = failed.mentionedUsers;
-    const bool ok = co_await sendMessage(failed.messageText, std::nullopt, mentions, std::nullopt, failed.replyToMessageId);
+    std::optional<Uploaded> uploaded;
+    if (failed.hasAttachment && !failed.attachmentUrl.isEmpty())
+        uploaded = Uploaded{failed.attachmentUrl, failed.attachmentName, failed.attachmentType};
+    bool ok = false;
+    ok = co_await send(failed.messageText, std::nullopt, std::move(uploaded), mentions, std::nullopt, failed.replyToMessageId);
     if (!alive)
         co_return false;
     co_return ok;

@@ -99,6 +99,13 @@ private:
     std::optional<QList<ChatMessageModel>> loadMessagesFromCache(int roomId, int userId) const;
     void saveMessagesToCache();
     void removeMessage(qint64 messageId);
+    // A file already on the backend: a failed send keeps it, so its retry posts it again.
+    struct Uploaded {
+        QString url, name, type;
+    };
+    QCoro::Task<bool> send(QString messageText, std::optional<PickedFile> attachmentFile, std::optional<Uploaded> uploaded,
+                           std::optional<QList<int>> mentionedUsers, std::optional<QList<int>> recipientLearners,
+                           std::optional<qint64> replyToMessageId);
 
     ClockTimer *m_pollingTimer = nullptr;
     int m_pollTick = 0;

@@ -535,18 +535,17 @@ QCoro::Task<> ChatViewPage::sendMessage() {
         if (!alive)
             co_return;
         if (!ok) {
-            // A failed copy in the list is sent again without its file: the composer gets the file
-            // back, and the text too when no failed copy kept it (a failed upload), unless a new
-            // message was begun meanwhile.
+            // A failed copy in the list keeps the text and the file it uploaded, and its Retry
+            // sends both again. When none was kept (a failed upload) the composer gets them back,
+            // unless a new message was begun meanwhile.
             const QList<ChatMessageModel> held = ChatController::to().messages.get();
             const bool kept = std::any_of(held.cbegin(), held.cend(),
                                           [&body](const ChatMessageModel &m) { return m.isFailed && m.messageText == body; });
             const bool untouched = m_input->toPlainText().trimmed().isEmpty() && !m_selectedFile;
-            if (untouched) {
+            if (untouched && !kept) {
                 if (file)
                     attachFile(*file);
-                if (!kept)
-                    m_input->setPlainText(text);
+                m_input->setPlainText(text);
             }
             ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to send message. Please try again."));
         }
