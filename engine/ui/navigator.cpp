@@ -381,6 +381,13 @@ bool Navigator::hasPageBelow(const QWidget *page) const {
     return false;
 }
 
+bool Navigator::hasPage(const QString &name) const {
+    for (const auto &e : m_entries)
+        if (e->kind == EntryKind::Page && e->name == name)
+            return true;
+    return false;
+}
+
 bool Navigator::isOverlayOpen() const { return !m_entries.empty() && m_entries.back()->kind != EntryKind::Page; }
 
 Navigator::EntryKind Navigator::topKind() const { return m_entries.empty() ? EntryKind::Page : m_entries.back()->kind; }

@@ -94,6 +94,8 @@ public:
     const RouteCtx *currentCtx() const;    // the context the top page was built with
     // Whether back() from this page would show another page (a page lies below it on the stack).
     bool hasPageBelow(const QWidget *page) const;
+    // Whether a page with this route name is anywhere on the stack.
+    bool hasPage(const QString &name) const;
 
     // Empties the stack (entries released, tasks resolved with null) and forgets the host.
     void resetForTests();

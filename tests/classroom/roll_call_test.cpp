@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 
 #include "classroom_world.h"
 #include "controllers/classroom/mark_absent.h"
@@ -14,7 +15,9 @@
 #include "controllers/settings/localization_controller.h"
 #include "core/async.h"
 #include "ui/navigator.h"
+#include "views/classroom/class_management_page.h"
 #include "views/classroom/class_menu_popup.h"
+#include "views/classroom/learner_dialog.h"
 #include "views/classroom/learner_grid.h"
 #include "views/classroom/mark_absent_page.h"
 #include "views/classroom/roll_call_page.h"
@@ -139,6 +142,57 @@ TEST_F(RollCallTest, DoneSendsThePresentLearnersAndHandsTheOthersToMarkAbsent) {
     EXPECT_TRUE(sent.hasField("Day") && sent.field("Day").isEmpty());
     EXPECT_TRUE(sent.hasField("Periode") && sent.field("Periode").isEmpty());
     EXPECT_EQ(backend.count("addClassActivities"), 0);
+}
+
+// Once Mark Absent has recorded the learners it goes back to the class page it came from: the
+// roll-call page (or the learner dialog's pop-up road) leaves nothing behind whose Done would
+// send the roll call and the absences a second time.
+TEST_F(RollCallTest, MarkAbsentGoesBackToTheClassPageAndLeavesNoRollCallBehind) {
+    backend.reply("addLearnersRollCall", ok());
+    backend.reply("addDailyActivity", ok());
+    struct Case {
+        const char *name;
+        std::function<void()> handOver; // opens Mark Absent for Kagiso over the class page
+    } cases[] = {
+        {"roll call Done",
+         [this] {
+             RollCallPage *page = openPage();
+             ASSERT_TRUE(page);
+             page->grid()->tapped(1); // Kagiso: mark removed
+             page->findChild<QAbstractButton *>("rollCallDone")->click();
+         }},
+        {"sign out at office from the learner dialog",
+         [this] {
+             fireAndForget(Navigator::instance().offAllNamed("/ClassManagementPage"), "class page");
+             ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<ClassManagementPage *>(Navigator::instance().currentPage()); }));
+             QPushButton *signOut = qobject_cast<QPushButton *>(LearnerDialog::signOutButton({inList("12")}, "Sign out at Office"));
+             ASSERT_TRUE(signOut);
+             signOut->setParent(&host);
+             signOut->click();
+             QAbstractButton *report = nullptr;
+             ASSERT_TRUE(testutil::waitUntil([&] {
+                 QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+                 return top && (report = top->findChild<QAbstractButton *>("reportButton"));
+             }));
+             report->click();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clearRequests();
+        c.handOver();
+        MarkAbsentPage *absent = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (absent = qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage())); }));
+        EXPECT_EQ(ids(absent->form()->learnerList()), QStringList({"12"}));
+        absent->findChild<QAbstractButton *>("markAbsentSubmit")->click();
+        ASSERT_TRUE(testutil::waitUntil([] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // as the event loop would
+            return qobject_cast<ClassManagementPage *>(Navigator::instance().currentPage()) != nullptr;
+        }));
+        EXPECT_EQ(Navigator::instance().depth(), 1); // the one class page, nothing under it
+        EXPECT_TRUE(host.findChildren<RollCallPage *>().isEmpty());
+        EXPECT_EQ(backend.count("addDailyActivity"), 1);
+    }
 }
 
 // Leaving the page without "Done" sends nothing, so the class page does not keep showing the

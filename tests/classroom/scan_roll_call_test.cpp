@@ -15,6 +15,7 @@
 #include "core/clock.h"
 #include "stores/kv_store.h"
 #include "ui/navigator.h"
+#include "views/classroom/class_management_page.h"
 #include "views/classroom/mark_absent_opener.h"
 #include "views/classroom/mark_absent_page.h"
 #include "views/classroom/rollcall_scan_page.h"
@@ -252,6 +253,30 @@ TEST_F(ScanRollCallTest, DoneHandsTheUnscannedLearnersOverOrCloses) {
     ASSERT_TRUE(empty);
     fireAndForget(empty->handleDonePressed(), "done");
     EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("All learners marked present: 0 learners scanned"); }));
+}
+
+// The learners left unscanned are recorded once: Mark Absent goes back to the class page, and the
+// scan page (whose Done would offer the same learners again) is gone with it.
+TEST_F(ScanRollCallTest, MarkAbsentGoesBackToTheClassPageAndTheScanPageCloses) {
+    backend.reply("addDailyActivity", ok());
+    fireAndForget(Navigator::instance().offAllNamed("/ClassManagementPage"), "class page");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<ClassManagementPage *>(Navigator::instance().currentPage()); }));
+    RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}}, true);
+    ASSERT_TRUE(page);
+    fireAndForget(page->handleDonePressed(), "done");
+    QAbstractButton *go = inOverlay("continueToAbsent");
+    ASSERT_TRUE(go);
+    go->click();
+    MarkAbsentPage *absent = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (absent = qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage())); }));
+    absent->findChild<QAbstractButton *>("markAbsentSubmit")->click();
+    ASSERT_TRUE(testutil::waitUntil([] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // as the event loop would
+        return qobject_cast<ClassManagementPage *>(Navigator::instance().currentPage()) != nullptr;
+    }));
+    EXPECT_EQ(Navigator::instance().depth(), 1);
+    EXPECT_TRUE(host.findChildren<RollcallScanPage *>().isEmpty());
+    EXPECT_EQ(backend.count("addDailyActivity"), 2); // Zoe and Anele, once each
 }
 
 // A class whose learners did not load is not a class whose learners were all scanned: "Done"

@@ -283,5 +283,13 @@ QCoro::Task<> MarkAbsentPage::submit() {
     TopSnackBar::success(QStringLiteral("Success"), MarkAbsentForm::successText(signOut, out.recorded));
     if (!alive)
         co_return;
-    fireAndForget(AppNavigation::offNamed(QStringLiteral("/ClassManagementPage")), QStringLiteral("class page"));
+    // Back to the class page beneath, when there is one: the roll-call or scan page that handed
+    // the learners over must not stay on the stack, or its Done would send everything again.
+    const QString classPage = QStringLiteral("/ClassManagementPage");
+    Navigator &nav = Navigator::instance();
+    if (nav.hasPage(classPage)) {
+        nav.backUntil(classPage);
+        co_return;
+    }
+    fireAndForget(AppNavigation::offNamed(classPage), QStringLiteral("class page"));
 }
