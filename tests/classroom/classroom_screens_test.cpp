@@ -27,6 +27,7 @@
 #include "views/classroom/class_management_page.h"
 #include "views/classroom/class_menu_popup.h"
 #include "views/classroom/class_summary_card.h"
+#include "views/classroom/daily_activities_view.h"
 #include "views/classroom/learner_dialog.h"
 #include "views/classroom/learner_grid.h"
 #include "views/classroom/learner_management_page.h"
@@ -52,6 +53,8 @@ protected:
     }
     void TearDown() override {
         Navigator::instance().resetForTests();
+        KTextField::setDatePicker(nullptr);
+        Clock::reset();
         ClassroomWorld::TearDown();
     }
     static Json learnersJson(int from, int count) {
@@ -373,6 +376,35 @@ TEST_F(ClassroomScreensTest, AbsenceDatePickersOfferNoEndBeforeTheStart) {
     tap(start, std::nullopt);
     tap(end, std::nullopt);
     EXPECT_EQ(dates(), "2026-03-16 / 2026-03-18");
+}
+
+// The learner's activities: a start picked after the end takes the end with it, so the range
+// asked for is never backwards.
+TEST_F(ClassroomScreensTest, ActivitiesRangeNeverGoesOutBackwards) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 25), QTime(10, 0)));
+    backend.reply("getDailyActivitiesRange", ok(Json::array()));
+    std::optional<QDate> answer;
+    KTextField::setDatePicker([&](QDate, QDate, QDate) -> QCoro::Task<std::optional<QDate>> { co_return answer; });
+    struct Case {
+        const char *name;
+        QDate end, start;
+        const char *sentStart, *sentEnd;
+    } cases[] = {{"start after the end", QDate(2026, 3, 10), QDate(2026, 3, 20), "2026-03-20", "2026-03-20"},
+                 {"start before the end", QDate(2026, 3, 10), QDate(2026, 3, 5), "2026-03-05", "2026-03-10"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DailyActivitiesView view(31);
+        answer = c.end;
+        await(view.pickEnd());
+        answer = c.start;
+        const int before = backend.count("getDailyActivitiesRange");
+        await(view.pickStart());
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getDailyActivitiesRange") > before; }));
+        const StandInRequest asked = *backend.last("getDailyActivitiesRange");
+        EXPECT_EQ(asked.field("startDate"), c.sentStart);
+        EXPECT_EQ(asked.field("endDate"), c.sentEnd);
+        EXPECT_EQ(classes->rangeEndController.text(), c.sentEnd); // the field shows what was asked for
+    }
 }
 
 TEST_F(ClassroomScreensTest, ContactParentsShowsTheParentsAndTheirActions) {

@@ -186,7 +186,12 @@ QCoro::Task<> DailyActivitiesView::pickStart() {
     const std::optional<QDate> picked = co_await KTextField::pickDate(QDate(2020, 1, 1), initial, today);
     if (!alive || !picked)
         co_return;
-    daily_activities_view_detail::classes().rangeStartController.setText(picked->toString(QStringLiteral("yyyy-MM-dd")));
+    ClassController &c = daily_activities_view_detail::classes();
+    c.rangeStartController.setText(picked->toString(QStringLiteral("yyyy-MM-dd")));
+    // A start after the end moves the end with it, so no backwards range is asked for.
+    const QDate end = QDate::fromString(c.rangeEndController.text(), QStringLiteral("yyyy-MM-dd"));
+    if (end.isValid() && end < *picked)
+        c.rangeEndController.setText(picked->toString(QStringLiteral("yyyy-MM-dd")));
     request();
 }
 
