@@ -20,8 +20,11 @@
 #include "views/classroom/mark_absent_page.h"
 #include "views/classroom/rollcall_scan_page.h"
 #include "views/media/universal_learner_scanner.h"
+#include "widgets/dialogs/k_learner_search_picker.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/kit_modal.h"
+#include "widgets/input/person_list_view.h"
 
 class ScanRollCallTest : public ClassroomWorld {
 protected:
@@ -205,6 +208,29 @@ TEST_F(ScanRollCallTest, BadCodesAreRefusedAndTheRestGoesOn) {
     EXPECT_EQ(sent->field("TID"), "2001");
     EXPECT_EQ(sent->field("Periode"), "Periode 1");
     EXPECT_EQ(sent->field("Day"), "Day 2");
+}
+
+// Given a class id while no class is selected, scanning stays off and a learner found by hand is
+// refused for the reason that holds: no class is selected (there is no roster to be missing from).
+TEST_F(ScanRollCallTest, AManualPickWithoutASelectedClassAsksForAClassAndSendsNothing) {
+    classes->selectedClass.set(ClassesModel{});
+    RollcallScanPage *page = open(Json{{"classId", "5"}, {"period", "Register"}, {"day", "Day 1"}});
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->startButton()->isEnabled());
+    backend.clearRequests();
+    toaster.shown.clear();
+    page->findChild<QAbstractButton *>("manualLookup")->click();
+    KLearnerSearchPicker *picker = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        picker = KitModal::top<KLearnerSearchPicker>();
+        return picker && picker->bodyState() == "list" && !picker->results().isEmpty();
+    }));
+    picker->list()->activateRow(0);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !toaster.shown.isEmpty(); }));
+    EXPECT_EQ(lastToast(), "Error: No class selected. Please select a class first.");
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(backend.count("addLearnersRollCall"), 0);
+    EXPECT_TRUE(page->scanned().isEmpty());
 }
 
 TEST_F(ScanRollCallTest, ElapsedTimeFollowsTheClock) {

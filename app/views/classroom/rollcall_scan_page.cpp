@@ -467,6 +467,11 @@ QCoro::Task<bool> RollcallScanPage::processLearner(LearnersModal learner) {
     case ScanRollCall::Refusal::Absent: wasAbsent = true; break;
     case ScanRollCall::Refusal::None: break;
     }
+    // Without a selected class there is no roster to check against: say so, not "not in this class".
+    if (!m_atSchool && selectedClassId().isEmpty()) {
+        bar(QStringLiteral("Error"), QStringLiteral("No class selected. Please select a class first."), kRed, 2000);
+        co_return false;
+    }
     // A card of another class is not counted in this class's roll call. Without the class's
     // learners that cannot be told, so nothing is recorded until they load.
     if (!m_atSchool && (!m_ready || m_rosterFailed)) {
