@@ -690,6 +690,37 @@ TEST_F(SampleBackendTest, ALearnerAddedWithoutAnAdmissionNumberKeepsTheLookupsAn
     EXPECT_EQ(found.body["data"][0]["Toelatingsnommer"], "");
 }
 
+// An absence (code 1) comes back as the learner sheet sent it: without a reason when the reason
+// is empty, so the red "absent without reason" state survives a reload of the class.
+TEST_F(SampleBackendTest, AnAbsenceKeepsWhetherItHadAReason) {
+    const auto classLearner = [this](const std::string &id) {
+        const Answer cls = call({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "406"}, {"pageSize", "1000"}, {"pageIndex", "0"}});
+        for (const Json &l : cls.body["data"])
+            if (l["ID"] == id)
+                return l;
+        return Json();
+    };
+    const Answer cls = call({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "406"}, {"pageSize", "1000"}, {"pageIndex", "0"}});
+    ASSERT_FALSE(cls.body["data"].empty());
+    const std::string id = cls.body["data"][0]["ID"].get<std::string>();
+    struct Case {
+        const char *name, *reason, *absentReason;
+        bool absent, withoutReason;
+    } cases[] = {{"without a reason", "Not in class", "", false, true}, {"with a reason", "Illness", "Illness", true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answer sent = call({{"path", "addDailyActivity"}, {"SID", "501"}, {"LIDs", QString::fromStdString(id)}, {"TID", "2001"},
+                                  {"Reason", c.reason}, {"absentReason", c.absentReason}, {"Where", "Roll Call"}, {"absent", "1"},
+                                  {"absentID", "0"}});
+        ASSERT_EQ(sent.body["success"], true);
+        const Json l = classLearner(id);
+        EXPECT_EQ(l["_isAbsent"], c.absent);
+        EXPECT_EQ(l["_isAbsentWithoutReason"], c.withoutReason);
+    }
+    ASSERT_EQ(call({{"path", "backAtSchool"}, {"SID", "501"}, {"LIDs", QString::fromStdString(id)}}).body["success"], true);
+    EXPECT_EQ(classLearner(id)["_isAbsentWithoutReason"], false);
+}
+
 TEST_F(SampleBackendTest, SomeOfTheSampleClassHavePhotos) {
     const Answer cls = call({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "404"}, {"pageSize", "1000"}, {"pageIndex", "0"}});
     ASSERT_GE(cls.body["data"].size(), 12u);

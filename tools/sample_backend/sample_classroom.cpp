@@ -835,8 +835,10 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
                 if (const Json *t = findById(s.teachers, field("TID")))
                     (*l)["assignedTeacher"] = fullName(*t);
             }
-            (*l)["_isAbsent"] = code == 1;
-            (*l)["_isAbsentWithoutReason"] = code == 2;
+            // Code 1 is an absence with a reason or without one; an empty reason makes it the latter.
+            const bool withoutReason = code == 2 || (code == 1 && field("absentReason").trimmed().isEmpty());
+            (*l)["_isAbsent"] = code == 1 && !withoutReason;
+            (*l)["_isAbsentWithoutReason"] = withoutReason;
             (*l)["_isSignedOutAtOffice"] = code == 3;
             (*l)["_isNotInClass"] = code == 3 || code == 4 || code == 5 || (code == 0 && !field("Where").isEmpty());
             (*l)["absentReason"] = field("absentReason");
