@@ -133,6 +133,30 @@ TEST_F(NewsEditorTest, ASaveThatEndsAfterTheEditorWasLeftMovesNobody) {
     testutil::waitUntil([] { return false; }, 600); // the feed's reload after the save
 }
 
+// Left while its files go up: the app-wide busy flag is off again once the upload answers.
+TEST_F(NewsEditorTest, LeavingDuringTheUploadsLeavesTheAppNotBusy) {
+    start();
+    news();
+    AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+    ASSERT_TRUE(page && page->isAllowed());
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); }));
+    page->selectCategory("Academics");
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Term letter"));
+    page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents"));
+    page->runner()->media.setPdf(0, "c.pdf", QString(), "%PDF-1.4\n");
+    backend.delay("universalUpload", 300);
+    QPointer<AddNewsPageImproved> alive(page);
+    auto saving = page->saveNews();
+    auto &misc = Di::find<MiscellaneousController>();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("universalUpload") == 1; }));
+    EXPECT_TRUE(misc.isLoading.get());
+    Navigator::instance().back();
+    await(std::move(saving));
+    EXPECT_FALSE(alive);
+    EXPECT_FALSE(misc.isLoading.get());
+    EXPECT_EQ(backend.count("addNewsV5"), 0);
+}
+
 TEST_F(NewsEditorTest, UpdatesTheSelectedArticleAndNamesItsVoiceNote) {
     EXPECT_EQ(AddNewsPageImproved::voiceUploadName("note.m4a", "7", "42", 1), "7_note_news42.m4a");
     EXPECT_EQ(AddNewsPageImproved::voiceUploadName("Recording.m4a", "", "", 1700000000000), "0_Recording_1700000000000.m4a");

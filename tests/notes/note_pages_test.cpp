@@ -201,6 +201,26 @@ TEST_F(NotePagesTest, ANoteConfirmedAfterThePageWasLeftClosesNothingElse) {
     EXPECT_TRUE(toasted("Success: Note saved successfully"));
 }
 
+// Leaving the page while its files go up: the app-wide busy flag (every kit button waits on it)
+// is off again once the upload answers.
+TEST_F(NotePagesTest, LeavingDuringTheUploadsLeavesTheAppNotBusy) {
+    AddNotesPageImproved *page = openAddPage();
+    QPointer<AddNotesPageImproved> alive(page);
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+    pickImage(page->attachments(), 0, file(QStringLiteral("a.png"), png()));
+    backend.delay("universalUpload", 300);
+    auto saving = page->handleSave();
+    auto &misc = Di::find<MiscellaneousController>();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("universalUpload") == 1; }));
+    EXPECT_TRUE(misc.isLoading.get());
+    page->findChild<QPushButton *>("backButton")->click();
+    await(std::move(saving));
+    settle();
+    EXPECT_FALSE(alive);
+    EXPECT_FALSE(misc.isLoading.get());
+    EXPECT_EQ(backend.count("addLearnerNotesV3"), 0);
+}
+
 TEST_F(NotePagesTest, ChecksRunInOrder) {
     AddNotesPageImproved *page = openAddPage();
     page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("   "));

@@ -529,8 +529,10 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
         settings.voiceUploadName = [sid, newsId, ms](const QString &name) { return voiceUploadName(name, sid, newsId, ms); };
         const int work = m_runner->countWork(settings);
         const UploadRunResult uploaded = co_await m_runner->run(settings, sid);
-        if (!alive)
+        if (!alive) {
+            setBusy(false); // the flag is app-wide: left on, every kit button would stay dead
             co_return;
+        }
         if (!uploaded.ok) {
             // Nothing is saved with a file that is not on the server; everything typed stays.
             TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Error uploading files: ") + uploaded.message, 4000);

@@ -194,8 +194,10 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
         settings.thumbnailQuality = 85;
         settings.thumbnailFromStoredName = true;
         const UploadRunResult uploaded = co_await m_runner->run(settings, NoteRules::schoolId());
-        if (!alive)
+        if (!alive) {
+            setBusy(false); // the flag is app-wide: left on, every kit button would stay dead
             co_return;
+        }
         if (uploaded.ok) {
             m_progressText = QStringLiteral("100%");
             m_progress->setText(m_progressText);
