@@ -221,6 +221,45 @@ TEST_F(NotePagesTest, LeavingDuringTheUploadsLeavesTheAppNotBusy) {
     EXPECT_EQ(backend.count("addLearnerNotesV3"), 0);
 }
 
+// Save while a voice note is still being recorded would go out without it, and closing the page
+// would then discard the recording: nothing is sent until it is stopped.
+TEST_F(NotePagesTest, SaveWaitsUntilTheRecordingIsStopped) {
+    backend.reply("updateLearnerNotesV3", ok(true));
+    struct Case {
+        const char *page, *action;
+    } cases[] = {{"add", "addLearnerNotesV3"}, {"edit", "updateLearnerNotesV3"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        backend.clearRequests();
+        QWidget *page = nullptr;
+        AttachmentSlotsPanel *panel = nullptr;
+        std::function<QCoro::Task<>()> save;
+        if (QByteArray(c.page) == "add") {
+            auto *add = openAddPage();
+            add->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+            page = add, panel = add->attachments(), save = [add] { return add->handleSave(); };
+        } else {
+            auto *edit = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
+            page = edit, panel = edit->attachments(), save = [edit] { return edit->saveNote(); };
+        }
+        ASSERT_TRUE(page && panel);
+        await(panel->recorder()->toggleRecording());
+        ASSERT_TRUE(panel->recorder()->isRecording());
+        await(save());
+        EXPECT_TRUE(toasted("Voice Note: Stop the recording first"));
+        EXPECT_EQ(uploads(), QStringList{});
+        EXPECT_EQ(backend.count(c.action), 0);
+        EXPECT_TRUE(panel->recorder()->isRecording());
+        ASSERT_EQ(Navigator::instance().currentPage(), page); // still open, with the recording
+
+        await(panel->recorder()->toggleRecording());
+        await(save());
+        ASSERT_EQ(backend.count(c.action), 1);
+        EXPECT_EQ(uploads().size(), 1);
+        EXPECT_TRUE(backend.last(c.action)->field("media").contains(uploads()[0].section('/', 1)));
+    }
+}
+
 TEST_F(NotePagesTest, ChecksRunInOrder) {
     AddNotesPageImproved *page = openAddPage();
     page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("   "));

@@ -181,6 +181,10 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
         TopSnackBar::warning(QStringLiteral("Please wait"), AttachmentSlotsPanel::videoUploadingText);
         co_return;
     }
+    if (m_panel && m_panel->voiceRecording()) { // the page would close and discard the recording
+        TopSnackBar::warning(QStringLiteral("Voice Note"), AttachmentSlotsPanel::voiceRecordingText);
+        co_return;
+    }
     m_saving = true;
     m_save->setEnabled(false);
     setBusy(true);

@@ -69,6 +69,10 @@ const QString AttachmentSlotsPanel::videoUploadingText = QStringLiteral("Wait un
 
 bool AttachmentSlotsPanel::videoUploading() const { return m_video && m_video->isUploading(); }
 
+const QString AttachmentSlotsPanel::voiceRecordingText = QStringLiteral("Stop the recording first");
+
+bool AttachmentSlotsPanel::voiceRecording() const { return m_voice && m_voice->isRecording(); }
+
 AttachmentSlotsPanel::AttachmentSlotsPanel(UploadRunner *runner, AttachmentPanelOptions options, QWidget *parent)
     : QWidget(parent), m_runner(runner), m_o(std::move(options)) {
     setObjectName(QStringLiteral("attachmentSlots"));

@@ -50,6 +50,9 @@ public:
     bool videoUploading() const;
     // The warning a save gives then.
     static const QString videoUploadingText; // "Wait until the video has finished uploading"
+    // A voice note is still being recorded: it is not in the slots until it is stopped.
+    bool voiceRecording() const;
+    static const QString voiceRecordingText; // "Stop the recording first"
 
 Q_SIGNALS:
     void changed();

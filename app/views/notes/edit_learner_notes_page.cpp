@@ -262,6 +262,10 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
         TopSnackBar::warning(QStringLiteral("Please wait"), AttachmentSlotsPanel::videoUploadingText);
         co_return;
     }
+    if (m_panel && m_panel->voiceRecording()) { // the page would close and discard the recording
+        TopSnackBar::warning(QStringLiteral("Voice Note"), AttachmentSlotsPanel::voiceRecordingText);
+        co_return;
+    }
     m_saving = true;
     m_save->setEnabled(false);
     m_save->setText(QStringLiteral("Updating..."));
