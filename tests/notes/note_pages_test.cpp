@@ -269,6 +269,15 @@ TEST_F(NotePagesTest, ChecksRunInOrder) {
     classes->selectedLearners.set({});
     await(page->handleSave());
     EXPECT_TRUE(toasted("Error: Please select at least one learner"));
+    // A chosen learner without an id fails the save before anything goes up.
+    LearnersModal known, unknown;
+    known.id = QStringLiteral("7");
+    classes->selectedLearners.set({known, unknown});
+    pickImage(page->attachments(), 0, file(QStringLiteral("a.png"), png()));
+    await(page->handleSave());
+    EXPECT_TRUE(toasted("Error: Failed to save note: a chosen learner has no learner id"));
+    EXPECT_EQ(Navigator::instance().currentPage(), page);
+    EXPECT_EQ(uploads(), QStringList{});
     EXPECT_EQ(backend.count("addLearnerNotesV3"), 0);
 }
 

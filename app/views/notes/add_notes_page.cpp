@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controllers/home/miscellaneous_controller.h"
 #include "controllers/identity/user_controller.h"
@@ -161,6 +162,14 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
         auto *c = Di::tryFind<ClassController>();
         return !c || c->selectedLearners.get().isEmpty();
     }();
+    // A learner without an id would be left out of the note while the page reports it saved.
+    const bool learnerWithoutId = [] {
+        auto *c = Di::tryFind<ClassController>();
+        if (!c)
+            return false;
+        const QList<LearnersModal> chosen = c->selectedLearners.get();
+        return std::any_of(chosen.begin(), chosen.end(), [](const LearnersModal &l) { return l.id.trimmed().isEmpty(); });
+    }();
     if (m_title->text().trimmed().isEmpty())
         problem = QStringLiteral("Please enter a title");
     else if (m_dueDate->text().trimmed().isEmpty())
@@ -169,6 +178,8 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
         problem = QStringLiteral("Please select a category");
     else if (noLearners)
         problem = QStringLiteral("Please select at least one learner");
+    else if (learnerWithoutId)
+        problem = QStringLiteral("Failed to save note: a chosen learner has no learner id");
     if (!problem.isEmpty()) {
         TopSnackBar::error(QStringLiteral("Error"), problem);
         co_return;
