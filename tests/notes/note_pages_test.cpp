@@ -580,6 +580,44 @@ TEST_F(NotePagesTest, PersonalisedNoteDialogStaysOpenUntilTheNoteIsSaved) {
     EXPECT_EQ(backend.count("updateLearnerNotesV3"), 2);
 }
 
+// The personalised note is stored even when its dialog was cancelled while it was out: the user
+// is told, and the page reloads so the card no longer offers to add one. A save that lands with
+// the dialog open closes only the dialog.
+TEST_F(NotePagesTest, ClassNotesPersonalisedNoteSavedAfterCancelStillShows) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"TID", "2001"}, {"dueDate", "2026-02-01"}}})));
+    backend.reply("updateLearnerNotesV3", ok(true));
+    push<QWidget>([] { return new QWidget; });
+    ClassNotesPage *page = push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, QStringLiteral("My Class Notes")); });
+    ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading() && page->findChild<QPushButton *>("addPersonalizedNote"); }));
+    const struct {
+        const char *name;
+        bool cancel;
+    } cases[] = {{"left open", false}, {"cancelled", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        toaster.shown.clear();
+        const int loads = backend.count("getLearnerNotesV3");
+        backend.delay("updateLearnerNotesV3", 300);
+        page->findChild<QPushButton *>("addPersonalizedNote")->click();
+        QWidget *dialog = overlay();
+        ASSERT_TRUE(dialog);
+        dialog->findChild<QPlainTextEdit *>("personalNoteField")->setPlainText("Well done");
+        ASSERT_TRUE(press("personalNoteAdd"));
+        ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("updateLearnerNotesV3") > 0; }));
+        if (c.cancel) {
+            ASSERT_TRUE(press("personalNoteCancel"));
+            settle();
+            EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+        }
+        EXPECT_TRUE(toasted("Success: Personalized note added"));
+        EXPECT_TRUE(testutil::waitUntil([this, loads] { return backend.count("getLearnerNotesV3") == loads + 1; }));
+        settle();
+        EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+        EXPECT_EQ(Navigator::instance().currentPage(), page);
+        backend.clearRequests();
+    }
+}
+
 TEST_F(NotePagesTest, ClassNotesRightsAndMediaItems) {
     EXPECT_EQ(ClassNotesPage::mediaItems(" a.jpg, b.pdf,,0"), (QStringList{"a.jpg", "b.pdf"}));
     LearnerNotesModel mine, other;

@@ -267,7 +267,8 @@ QCoro::Task<> ClassNotesPage::showAddPersonalizedNoteDialog(LearnerNotesModel no
     connect(cancel, &QPushButton::clicked, box, [] { Navigator::instance().back(); });
     const QString noteId = note.id;
     QPointer<QPushButton> addGuard(add);
-    connect(add, &QPushButton::clicked, box, [field, noteId, addGuard, alive] {
+    QPointer<QWidget> dialogGuard(box);
+    connect(add, &QPushButton::clicked, box, [field, noteId, addGuard, dialogGuard, alive] {
         const QString text = field->toPlainText();
         if (text.trimmed().isEmpty()) {
             TopSnackBar::warning(QStringLiteral("Note"), QStringLiteral("Please enter a note"));
@@ -280,21 +281,24 @@ QCoro::Task<> ClassNotesPage::showAddPersonalizedNoteDialog(LearnerNotesModel no
         const QString tid = users ? users->teacherRecord.get().id : QString();
         addGuard->setEnabled(false);
         fireAndForget(
-            [](QString id, QString t, std::optional<QString> teacher, QPointer<QPushButton> guard, QPointer<ClassNotesPage> page) -> QCoro::Task<> {
+            [](QString id, QString t, std::optional<QString> teacher, QPointer<QPushButton> guard, QPointer<QWidget> dialog,
+               QPointer<ClassNotesPage> page) -> QCoro::Task<> {
                 auto *lc = Di::tryFind<LearnerController>();
                 if (!lc)
                     co_return;
                 const bool ok = co_await lc->updateLearnerNotesModel(id, t, teacher);
-                if (!guard)
-                    co_return; // the dialog was closed meanwhile
-                guard->setEnabled(true);
+                if (guard)
+                    guard->setEnabled(true);
                 if (!ok)
                     co_return; // the dialog stays open with the text
-                Navigator::instance().back();
+                // Stored even when the dialog was cancelled meanwhile: the user is told, and the
+                // card stops offering to add a note that would overwrite it.
+                if (dialog && Navigator::instance().topWidget() == dialog)
+                    Navigator::instance().back();
                 TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Personalized note added"));
                 if (page)
                     co_await page->loadNotes();
-            }(noteId, text, tid.isEmpty() ? std::nullopt : std::optional<QString>(tid), addGuard, alive),
+            }(noteId, text, tid.isEmpty() ? std::nullopt : std::optional<QString>(tid), addGuard, dialogGuard, alive),
             QStringLiteral("Personalised note"));
     });
     co_await Navigator::instance().showDialog(box);
