@@ -93,6 +93,24 @@ TEST_F(LearnerNotesControllerTest, LoadsAndSavesAPersonalisedNote) {
     EXPECT_EQ(backend.count("updateLearnerNotesV3"), 2); // an unknown note sends nothing
 }
 
+// A note that came without an id matches no note: nothing is sent for it, and the user is told.
+TEST_F(LearnerNotesControllerTest, ANoteWithoutAnIdGetsNoPersonalisedNote) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"title", "No id"}, {"LID", "7"}, {"dueDate", "2026-05-01"}},
+                                                      Json{{"id", "17"}, {"title", "Essay"}, {"LID", "7"}, {"dueDate", "2026-05-01"}},
+                                                      Json{{"id", "17"}, {"title", "Copy"}, {"LID", "8"}, {"dueDate", "2026-05-01"}}})));
+    backend.reply("updateLearnerNotesV3", ok(true));
+    LearnerNotesController c;
+    await(c.fetchNotes(QStringLiteral("7")));
+    ASSERT_EQ(c.notes.get().size(), 3);
+    ASSERT_TRUE(c.notes.get()[0].id.isEmpty());
+    EXPECT_FALSE(await(c.addNote(QString(), QStringLiteral("Well done"))));
+    EXPECT_TRUE(toastTexts().contains("Error: Failed to add note. Please try again."));
+    EXPECT_EQ(backend.count("updateLearnerNotesV3"), 0);
+    // The first note with the id is the one meant.
+    EXPECT_TRUE(await(c.addNote(QStringLiteral("17"), QStringLiteral("Well done"))));
+    EXPECT_EQ(backend.last("getLearnerNotesV3")->field("LID"), "7");
+}
+
 // Two loads overlap and the first is answered last: the newer list stays, and the page stops
 // showing its spinner only once that newer load has answered.
 TEST_F(LearnerNotesControllerTest, AnEarlierLoadAnsweredLateDoesNotReplaceTheNewerList) {

@@ -28,9 +28,15 @@ QCoro::Task<> LearnerNotesController::fetchNotes(QString learnerId) {
 QCoro::Task<bool> LearnerNotesController::addNote(QString noteId, QString text) {
     QPointer<LearnerNotesController> alive(this);
     QString learnerId;
-    for (const LearnerNotesModel &n : notes.get())
-        if (n.id == noteId)
-            learnerId = n.LID;
+    // A note without an id cannot be told from the others: nothing is sent for it.
+    if (!noteId.isEmpty()) {
+        for (const LearnerNotesModel &n : notes.get()) {
+            if (n.id == noteId) {
+                learnerId = n.LID;
+                break;
+            }
+        }
+    }
     auto *learners = Di::tryFind<LearnerController>();
     if (learnerId.isEmpty() || !learners) {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add note. Please try again."));
