@@ -311,6 +311,23 @@ TEST_F(NotePagesTest, RefusedFilesShowOnTheirSlotAndTakeNothing) {
     await(panel->pickImage(1));
     EXPECT_EQ(panel->imageMessage(), "Failed to pick image");
     EXPECT_EQ(uploads(), QStringList{});
+    picker->fail = false;
+    panel->removeImage(1);
+
+    // A refused file picked over a good one is only a message: the good file stays and is saved.
+    pickImage(panel, 2, file(QStringLiteral("good.png"), png()));
+    pickPdf(panel, 0, file(QStringLiteral("good.pdf"), pdf()));
+    pickImage(panel, 2, file(QStringLiteral("empty.png"), QByteArray()));
+    pickPdf(panel, 0, file(QStringLiteral("fake.pdf"), png()));
+    EXPECT_EQ(panel->imageMessage(), "empty.png is empty");
+    EXPECT_EQ(panel->pdfMessage(), "fake.pdf is not a PDF document");
+    EXPECT_EQ(page->runner()->media.images[2].name, "good.png");
+    EXPECT_EQ(page->runner()->media.pdfs[0].name, "good.pdf");
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+    await(page->handleSave());
+    EXPECT_EQ(uploads(), (QStringList{"News/good.png", "News/srv-good_thumbnail.png", "News/good.pdf"}));
+    ASSERT_EQ(backend.count("addLearnerNotesV3"), 1);
+    EXPECT_EQ(backend.last("addLearnerNotesV3")->field("media"), "srv-good.png,srv-good.pdf");
 }
 
 TEST_F(NotePagesTest, EditPageLoadsExistingMediaAndSendsTheWholeNote) {

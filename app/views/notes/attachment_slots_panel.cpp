@@ -76,6 +76,8 @@ bool AttachmentSlotsPanel::voiceRecording() const { return m_voice && m_voice->i
 AttachmentSlotsPanel::AttachmentSlotsPanel(UploadRunner *runner, AttachmentPanelOptions options, QWidget *parent)
     : QWidget(parent), m_runner(runner), m_o(std::move(options)) {
     setObjectName(QStringLiteral("attachmentSlots"));
+    for (int i = 0; i < AttachmentSlots::kSlots; ++i)
+        m_imageRefused << QString(), m_pdfRefused << QString();
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(10);
@@ -216,6 +218,8 @@ void AttachmentSlotsPanel::refresh() {
         m_imageRemove[i]->setVisible(filled || !img.error.isEmpty());
         if (!img.error.isEmpty())
             imageErrors << img.error;
+        else if (!m_imageRefused[i].isEmpty())
+            imageErrors << m_imageRefused[i];
 
         const PdfSlot &pdf = s.pdfs[size_t(i)];
         QToolButton *ptile = m_pdfTiles[i];
@@ -226,6 +230,8 @@ void AttachmentSlotsPanel::refresh() {
         m_pdfRemove[i]->setVisible(pdf.filled() || !pdf.error.isEmpty());
         if (!pdf.error.isEmpty())
             pdfErrors << pdf.error;
+        else if (!m_pdfRefused[i].isEmpty())
+            pdfErrors << m_pdfRefused[i];
     }
     m_imageError->setText(attachment_slots_panel_detail::messagesOf(imageErrors));
     m_imageError->setVisible(!imageErrors.isEmpty());
@@ -257,8 +263,14 @@ QCoro::Task<> AttachmentSlotsPanel::pickImage(int slot) {
         picker, std::move(kinds), QStringLiteral("image"), &AttachmentChecks::checkPicture);
     if (!alive || !m_runner || !pick)
         co_return;
+    ImageSlot &held = m_runner->media.images[size_t(slot)];
+    m_imageRefused[slot].clear();
     if (!pick->error.isEmpty()) {
-        m_runner->media.images[size_t(slot)].error = pick->error; // the slot keeps what it held
+        // The slot keeps what it held; a good file there stays ready to save.
+        if (held.filled() && held.error.isEmpty())
+            m_imageRefused[slot] = pick->error;
+        else
+            held.error = pick->error;
         refresh();
         co_return;
     }
@@ -278,8 +290,13 @@ QCoro::Task<> AttachmentSlotsPanel::pickPdf(int slot) {
         co_await attachment_slots_panel_detail::pickChecked(picker, std::move(kinds), QStringLiteral("PDF"), &AttachmentChecks::checkPdf);
     if (!alive || !m_runner || !pick)
         co_return;
+    PdfSlot &held = m_runner->media.pdfs[size_t(slot)];
+    m_pdfRefused[slot].clear();
     if (!pick->error.isEmpty()) {
-        m_runner->media.pdfs[size_t(slot)].error = pick->error;
+        if (held.filled() && held.error.isEmpty())
+            m_pdfRefused[slot] = pick->error;
+        else
+            held.error = pick->error;
         refresh();
         co_return;
     }
@@ -292,6 +309,7 @@ void AttachmentSlotsPanel::removeImage(int slot) {
     if (!m_runner || m_runner->isRunning())
         return;
     m_runner->media.clearImage(slot);
+    m_imageRefused[slot].clear();
     refresh();
     Q_EMIT changed();
 }
@@ -300,6 +318,7 @@ void AttachmentSlotsPanel::removePdf(int slot) {
     if (!m_runner || m_runner->isRunning())
         return;
     m_runner->media.clearPdf(slot);
+    m_pdfRefused[slot].clear();
     refresh();
     Q_EMIT changed();
 }

@@ -65,6 +65,11 @@ private:
     QList<QToolButton *> m_pdfTiles;
     QList<QPushButton *> m_imageRemove;
     QList<QPushButton *> m_pdfRemove;
+    // A refused pick into a slot that still holds a good file: shown on the row, but the slot
+    // keeps no error (it would block a save over a file that is fine). Gone with the slot's next
+    // pick or removal.
+    QStringList m_imageRefused; // one per slot
+    QStringList m_pdfRefused;
     QLabel *m_imageError = nullptr;
     QLabel *m_pdfError = nullptr;
     QLabel *m_voiceError = nullptr;
