@@ -328,8 +328,14 @@ TEST_F(LearnerTest, TimetableWritesTreatARefusalAsAFailure) {
     EXPECT_EQ((*raw)["type"], "conflict");
     const WriteOutcome added = await(ClassService::addTimeTableClassAllocatedService(Json{{"params", "[]"}}));
     EXPECT_FALSE(added.ok);
-    backend.reply("addTimeTableClassAllocated", Json::array({1}));
-    EXPECT_EQ(await(ClassService::addTimeTableClassAllocatedRaw(Json{{"params", "[]"}})), (Json{{"success", true}}));
+    // A reply that is no map confirms nothing: an empty text body or a bare list is no success.
+    const std::vector<std::pair<QByteArray, QByteArray>> unconfirmed{{"", "text/plain"}, {"[]", "application/json"},
+                                                                     {"[1]", "application/json"}};
+    for (const auto &[body, type] : unconfirmed) {
+        backend.replyRaw("addTimeTableClassAllocated", 200, body, type);
+        EXPECT_EQ(await(ClassService::addTimeTableClassAllocatedRaw(Json{{"params", "[]"}})), (Json{{"success", false}}))
+            << body.toStdString();
+    }
     backend.reply("deleteTimeTableClassAllocated", refusal("Slot not found"));
     const WriteOutcome removed = await(ClassService::removeTimeTableClassAllocatedService(Json{{"params", "[]"}}));
     EXPECT_FALSE(removed.ok);

@@ -129,6 +129,24 @@ TEST_F(TimetablePagesTest, PlacingASlotAsksForAChipAndARoomAndMayForceAClash) {
     EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Success: Added successfully"); }));
 }
 
+TEST_F(TimetablePagesTest, AnAddTheBackendDidNotConfirmIsNotReportedAsAdded) {
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+    auto page = open<TeacherTimetableSetPage>();
+    page->selectClass("411");
+    const std::vector<std::pair<QByteArray, QByteArray>> unconfirmed{{"", "text/plain"}, {"[]", "application/json"}};
+    int period = 1;
+    for (const auto &[body, type] : unconfirmed) {
+        backend.replyRaw("addTimeTableClassAllocated", 200, body, type);
+        toaster.shown.clear();
+        page->grid()->tapCell(1, period++);
+        ASSERT_TRUE(page->roomMenu());
+        page->roomMenu()->actions()[0]->trigger();
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Failed to add entry"); })) << body.toStdString();
+        EXPECT_FALSE(toastTexts().contains("Success: Added successfully")) << body.toStdString();
+    }
+}
+
 TEST_F(TimetablePagesTest, FilledSlotsAreRemovedOnlyFromTheTeachersOwnClasses) {
     backend.reply("getLearnersTimeTable",
                   Json{{"success", true}, {"data", Json::array({entry(2, 3, "411", "Maths 10A", "77"), entry(1, 1, "999", "9A", "78")})}});

@@ -490,6 +490,8 @@ QCoro::Task<std::optional<Json>> ClassService::addTimeTableClassAllocatedRaw(Jso
         co_return std::nullopt;
     if (r.value.is_object())
         co_return r.value;
-    Json accepted{{"success", true}};
-    co_return accepted;
+    // Any other reply (an empty body, a bare list) confirms nothing: only a confirmed or queued
+    // add counts as done.
+    Json outcome{{"success", r.confirmedOrQueued()}};
+    co_return outcome;
 }

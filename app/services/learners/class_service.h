@@ -107,7 +107,8 @@ public:
     static QCoro::Task<WriteOutcome> addTimeTableClassAllocatedService(Json params);
     static QCoro::Task<WriteOutcome> removeTimeTableClassAllocatedService(Json params);
     // "addTimeTableClassAllocated", the whole reply (a refusal with its "type" and "conflicts"
-    // included); {"success": true} for a reply that is not a map; none when the request failed.
+    // included); for a reply that is not a map, {"success": true} when the add was confirmed or
+    // queued offline and {"success": false} otherwise; none when the request failed.
     static QCoro::Task<std::optional<Json>> addTimeTableClassAllocatedRaw(Json params);
 
     // Reads a list of learners (also used on large replies, off the window's thread).
