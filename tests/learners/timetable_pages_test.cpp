@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -145,6 +146,25 @@ TEST_F(TimetablePagesTest, AnAddTheBackendDidNotConfirmIsNotReportedAsAdded) {
         ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Failed to add entry"); })) << body.toStdString();
         EXPECT_FALSE(toastTexts().contains("Success: Added successfully")) << body.toStdString();
     }
+}
+
+TEST_F(TimetablePagesTest, AnAmpersandInARoomOrAClassIsShownAndMakesNoShortcut) {
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Art & Design")})));
+    backend.reply("getClassLokaal", ok(Json::array({Json{{"ID", "36"}, {"Lokaal", "R&D Lab"}}})));
+    auto page = open<TeacherTimetableSetPage>();
+    ASSERT_EQ(page->classChips().size(), 1);
+    QAbstractButton *chip = page->classChips()[0];
+    EXPECT_EQ(chip->text(), "Art && Design");
+    EXPECT_EQ(chip->accessibleName(), "Art & Design");
+    EXPECT_TRUE(QKeySequence::mnemonic(chip->text()).isEmpty());
+    chip->click();
+    page->grid()->tapCell(1, 1);
+    ASSERT_TRUE(page->roomMenu());
+    ASSERT_EQ(page->roomMenu()->actions().size(), 1);
+    const QAction *room = page->roomMenu()->actions()[0];
+    EXPECT_EQ(room->iconText(), "R&D Lab"); // the text shown, shortcut marks taken out
+    EXPECT_TRUE(QKeySequence::mnemonic(room->text()).isEmpty());
 }
 
 TEST_F(TimetablePagesTest, FilledSlotsAreRemovedOnlyFromTheTeachersOwnClasses) {

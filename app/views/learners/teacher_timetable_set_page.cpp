@@ -25,6 +25,7 @@
 #include "views/learners/timetable_dialogs.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_flow_layout.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/learners/room_menu.h"
 #include "widgets/settings/settings_ui.h"
 #include "widgets/learners/timetable_grid.h"
@@ -311,7 +312,7 @@ void TeacherTimetableSetPage::apply() {
         const QColor colour = palette()[i % 10];
         const bool chosen = m_selected && m_selected->id == c.id;
         const QString name = c.vakPrefix.isNull() ? QStringLiteral("Class") : c.vakPrefix;
-        auto *chip = new QPushButton(name);
+        auto *chip = new QPushButton(KitKeyboard::shownAsWritten(name)); // a name's "&" makes no Alt shortcut
         chip->setObjectName(QStringLiteral("classChip_") + orEmpty(c.id));
         chip->setAccessibleName(name);
         chip->setCheckable(true);

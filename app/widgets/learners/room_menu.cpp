@@ -3,6 +3,8 @@
 #include <QMenu>
 #include <algorithm>
 
+#include "widgets/kit_keyboard.h"
+
 namespace room_menu_detail {
 QString nameOf(const ClassLokaal &room) { return room.lokaal.isNull() ? QStringLiteral("") : room.lokaal; }
 } // namespace room_menu_detail
@@ -22,7 +24,8 @@ QMenu *popup(QWidget *owner, const QList<ClassLokaal> &rooms, QPoint globalPos, 
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 36px; padding: 0 24px 0 16px; }"));
     for (const ClassLokaal &room : rooms) {
-        QAction *a = menu->addAction(room.lokaal.isNull() ? QStringLiteral("Unknown") : room.lokaal);
+        // A room's "&" is shown as written, not taken for a shortcut that would pick the room.
+        QAction *a = menu->addAction(KitKeyboard::shownAsWritten(room.lokaal.isNull() ? QStringLiteral("Unknown") : room.lokaal));
         QObject::connect(a, &QAction::triggered, owner, [chosen, room] { chosen(room); });
     }
     menu->popup(globalPos);
