@@ -363,6 +363,12 @@ TEST_F(TimetablePagesTest, DayPagesNumberTeachingPeriodsAndShareTheChosenDay) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") > before; }));
     EXPECT_EQ(sent("getLearnersTimeTable", "selectedDay"), "3"); // the teacher's page opens on the day chosen last
     EXPECT_EQ(sent("getLearnersTimeTable", "case"), "teachers");
+    // Another school may have fewer days: after a switch the teacher's page opens on day 1.
+    classes->forgetSchool();
+    before = backend.count("getLearnersTimeTable");
+    TeacherTimeTablePage atTheNextSchool("2001");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") > before; }));
+    EXPECT_EQ(sent("getLearnersTimeTable", "selectedDay"), "1");
     before = backend.count("getLearnersTimeTable");
     backend.reply("getLearnersTimeTable", ok(Json::array()));
     TimeTablePage again("5001");

@@ -62,6 +62,8 @@ void ClassController::forgetSchool() {
     dailyActivitiesList.set({});
     calendarEntries.set({});
     parentsList.set({});
+    // The timetable day chosen may be past the next school's day count: its pages open on day 1.
+    selectedTimetableDay = 0;
     // The marks terms are the school's own: until the next school's load, the defaults hold.
     customMarksEnabled.reset();
     marksTerms.reset();
