@@ -296,6 +296,31 @@ TEST_F(TimetablePagesTest, ATimetableThatCouldNotBeReadOffersNoSlotsToEdit) {
     EXPECT_EQ(backend.count("addTimeTableClassAllocated"), 0);
 }
 
+TEST_F(TimetablePagesTest, SetMyTimetableWithoutTheTeacherRecordAsksForItAndSendsNoEmptyTeacher) {
+    auto &channels = Di::putPermanent<ChannelController>();
+    channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "501"}, {"roleId", "3"}, {"linkToUser", "2001"}}));
+    users->teacherRecord.set(TeachersModel{});
+    backend.reply("getTeacherDetails", refusal("No such teacher"));
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array({entry(1, 1, "411", "Maths 10A")})}});
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+    auto page = open<TeacherTimetableSetPage>();
+    EXPECT_EQ(backend.count("getTeacherDetails"), 1);
+    EXPECT_EQ(backend.count("getLearnersTimeTable"), 0);
+    EXPECT_EQ(backend.count("getClassesTeacher"), 0);
+    EXPECT_EQ(page->failureText(), "Could not load your teacher record. Tap Refresh to try again.");
+    EXPECT_FALSE(page->grid()->isVisibleTo(page.get()));
+    auto *noClasses = page->findChild<QLabel *>(QStringLiteral("noClassesText"));
+    ASSERT_TRUE(noClasses);
+    EXPECT_FALSE(noClasses->isVisibleTo(page.get())); // not "No classes found for this teacher."
+
+    backend.reply("getTeacherDetails", ok(Json{{"ID", "2001"}, {"Name", "Thandi"}}));
+    await(page->loadAll());
+    EXPECT_TRUE(page->failureText().isEmpty());
+    EXPECT_EQ(sent("getLearnersTimeTable", "LID"), "2001");
+    EXPECT_EQ(sent("getClassesTeacher", "TID"), "2001");
+    EXPECT_EQ(page->grid()->cell(1, 1).text, "Maths 10A");
+}
+
 TEST_F(TimetablePagesTest, AnEditorShowsItsNewestLoadNotALateEarlierOne) {
     backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
     backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));

@@ -188,7 +188,28 @@ QCoro::Task<> TeacherTimetableSetPage::loadAll() {
     m_loading = true;
     apply();
     try {
-        const QString tid = teacherId();
+        QString tid = teacherId();
+        if (tid.isEmpty()) {
+            // The teacher record did not load at the school switch: asked for again, since an
+            // empty teacher id would read no one's timetable and classes.
+            if (auto *user = Di::tryFind<UserController>()) {
+                const TeachersModel teacher = co_await user->getTeacherDetails();
+                if (superseded())
+                    co_return;
+                tid = orEmpty(teacher.id);
+            }
+            if (tid.isEmpty()) {
+                m_entries.clear();
+                m_breaks.clear();
+                m_classes.clear();
+                m_selected.reset();
+                m_failure = QStringLiteral("Could not load your teacher record. Tap Refresh to try again.");
+                m_loading = false;
+                apply();
+                KToasties::error(QStringLiteral("Could not load your teacher record"));
+                co_return;
+            }
+        }
         const std::optional<Json> meta = co_await TimeTableService::loadTimetableWithMeta(tid);
         if (superseded())
             co_return;
