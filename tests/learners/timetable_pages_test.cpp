@@ -167,6 +167,55 @@ TEST_F(TimetablePagesTest, AnAmpersandInARoomOrAClassIsShownAndMakesNoShortcut) 
     EXPECT_TRUE(QKeySequence::mnemonic(room->text()).isEmpty());
 }
 
+TEST_F(TimetablePagesTest, ASlotTappedAgainWhileItsAddIsOutIsAddedOnce) {
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+    TeachersModel teacher;
+    teacher.id = QStringLiteral("2001");
+    classes->selectedTeacher.set(teacher);
+    classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
+    // The second add would be answered with a clash with the first, and "Add Anyway" would store it twice.
+    StandInReply slow = StandInReply::json(Json{{"success", true}, {"desc", "Timetable slot added"}});
+    slow.delayMs = 300;
+    const StandInReply clash = StandInReply::json(
+        Json{{"success", false}, {"type", "conflict"}, {"conflicts", Json::array({Json{{"message", "You already teach Maths 10A in this slot"}}})}});
+    // Picks a room in the menu the page holds: a new one after a tap it took, else the one still open.
+    auto pickRoom = [](QMenu *menu) {
+        if (menu && !menu->actions().isEmpty())
+            menu->actions()[0]->trigger();
+    };
+    auto set = open<TeacherTimetableSetPage>();
+    auto manual = open<TimeTableManualPage>();
+    ASSERT_TRUE(manual->hasGrid());
+    set->selectClass("411");
+    const std::vector<std::pair<std::string, std::function<void()>>> taps{
+        {"Set My Timetable", [&] {
+             set->grid()->tapCell(2, 2);
+             pickRoom(set->roomMenu());
+         }},
+        {"manual editor", [&] {
+             manual->grid()->tapCell(2, 2);
+             testutil::waitUntil([&] { return manual->roomMenu() != nullptr; }, 500);
+             pickRoom(manual->roomMenu());
+         }}};
+    for (const auto &[name, tapAndPick] : taps) {
+        backend.clearRequests();
+        backend.replySequence("addTimeTableClassAllocated", {slow, clash});
+        tapAndPick();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addTimeTableClassAllocated") == 1; })) << name;
+        tapAndPick();
+        EXPECT_TRUE(toastTexts().contains("Warning: This slot is still being saved")) << name;
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") > 0; })) << name; // the reload after the add
+        QCoreApplication::processEvents();
+        EXPECT_EQ(backend.count("addTimeTableClassAllocated"), 1) << name;
+        EXPECT_TRUE(KitModal::openContents().isEmpty()) << name; // no clash dialog
+    }
+    // Once answered, the slot takes taps again.
+    ASSERT_TRUE(testutil::waitUntil([&] { return !set->isLoading(); }));
+    set->grid()->tapCell(2, 2);
+    EXPECT_TRUE(set->roomMenu() && set->roomMenu()->isVisible());
+}
+
 TEST_F(TimetablePagesTest, FilledSlotsAreRemovedOnlyFromTheTeachersOwnClasses) {
     backend.reply("getLearnersTimeTable",
                   Json{{"success", true}, {"data", Json::array({entry(2, 3, "411", "Maths 10A", "77"), entry(1, 1, "999", "9A", "78")})}});

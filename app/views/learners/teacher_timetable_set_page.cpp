@@ -446,6 +446,11 @@ void TeacherTimetableSetPage::applyGrid() {
 void TeacherTimetableSetPage::onCellTapped(int day, int period, QPoint globalPos) {
     if (!m_failure.isEmpty() || m_breaks.contains(period))
         return;
+    if (m_slotsWriting.contains(qMakePair(day, period))) {
+        // The slot looks as it did until its write is answered: one add or remove at a time.
+        KToasties::warning(QStringLiteral("This slot is still being saved"));
+        return;
+    }
     if (const auto e = entryAt(day, period)) {
         bool ours = false;
         for (const ClassesModel &c : m_classes)
@@ -492,53 +497,66 @@ void TeacherTimetableSetPage::showRoomPicker(int day, int period, QPoint globalP
     });
 }
 
-QCoro::Task<> TeacherTimetableSetPage::addEntry(int day, int period, ClassLokaal room, bool force) {
+QCoro::Task<> TeacherTimetableSetPage::addEntry(int day, int period, ClassLokaal room) {
     QPointer<TeacherTimetableSetPage> alive(this);
-    if (!m_selected || m_selected->id.isEmpty()) {
-        KToasties::error(QStringLiteral("Select a class first"));
+    // Held until the add (and an "Add Anyway" after a clash) is answered, so a second tap on the
+    // slot cannot send the class again and have it stored twice.
+    const auto writing = m_slotsWriting.start(qMakePair(day, period));
+    if (!writing)
         co_return;
-    }
-    TimeTableGrid::Slot slot;
-    slot.klasId = m_selected->id;
-    slot.dae = day;
-    slot.periode = period;
-    slot.klasLokaalId = room.id.isNull() ? QStringLiteral("0") : room.id;
-    slot.channelId = SchoolDirectory::selectedSid();
-    slot.vakPrefix = teacher_timetable_set_page_detail::orEmpty(m_selected->vakPrefix);
-    slot.teacherFullName = teacherName();
-    Json params = TimeTableGrid::slotParams(slot, force);
-    const std::optional<Json> reply = co_await ClassService::addTimeTableClassAllocatedRaw(std::move(params));
-    if (!alive)
-        co_return;
-    if (!reply) {
-        KToasties::error(QStringLiteral("Failed to add entry"));
-        co_return;
-    }
-    const Json &success = TypeUtil::field(*reply, "success");
-    if (success == Json(false) && TypeUtil::field(*reply, "type") == Json("conflict")) {
-        QStringList messages;
-        for (const Json &c : TypeUtil::field(*reply, "conflicts")) {
-            const Json &m = TypeUtil::field(c, "message");
-            const QString text = m.is_null() ? QString() : TypeUtil::textForm(m);
-            if (!text.isEmpty())
-                messages << text;
+    bool force = false;
+    while (true) {
+        if (!m_selected || m_selected->id.isEmpty()) {
+            KToasties::error(QStringLiteral("Select a class first"));
+            co_return;
         }
-        const QVariant answer = co_await TimetableDialog::conflicts(messages);
-        if (alive && answer.isValid() && answer.toBool())
-            co_await addEntry(day, period, room, true);
+        TimeTableGrid::Slot slot;
+        slot.klasId = m_selected->id;
+        slot.dae = day;
+        slot.periode = period;
+        slot.klasLokaalId = room.id.isNull() ? QStringLiteral("0") : room.id;
+        slot.channelId = SchoolDirectory::selectedSid();
+        slot.vakPrefix = teacher_timetable_set_page_detail::orEmpty(m_selected->vakPrefix);
+        slot.teacherFullName = teacherName();
+        Json params = TimeTableGrid::slotParams(slot, force);
+        const std::optional<Json> reply = co_await ClassService::addTimeTableClassAllocatedRaw(std::move(params));
+        if (!alive)
+            co_return;
+        if (!reply) {
+            KToasties::error(QStringLiteral("Failed to add entry"));
+            co_return;
+        }
+        const Json &success = TypeUtil::field(*reply, "success");
+        if (success == Json(false) && TypeUtil::field(*reply, "type") == Json("conflict")) {
+            QStringList messages;
+            for (const Json &c : TypeUtil::field(*reply, "conflicts")) {
+                const Json &m = TypeUtil::field(c, "message");
+                const QString text = m.is_null() ? QString() : TypeUtil::textForm(m);
+                if (!text.isEmpty())
+                    messages << text;
+            }
+            const QVariant answer = co_await TimetableDialog::conflicts(messages);
+            if (!alive || !answer.isValid() || !answer.toBool())
+                co_return;
+            force = true; // "Add Anyway"
+            continue;
+        }
+        if (success == Json(true)) {
+            KToasties::successful(QStringLiteral("Added successfully"));
+            fireAndForget(loadAll(), QStringLiteral("Set My Timetable"));
+            co_return;
+        }
+        const Json &desc = TypeUtil::field(*reply, "desc");
+        KToasties::error(desc.is_null() ? QStringLiteral("Failed to add entry") : TypeUtil::textForm(desc));
         co_return;
     }
-    if (success == Json(true)) {
-        KToasties::successful(QStringLiteral("Added successfully"));
-        fireAndForget(loadAll(), QStringLiteral("Set My Timetable"));
-        co_return;
-    }
-    const Json &desc = TypeUtil::field(*reply, "desc");
-    KToasties::error(desc.is_null() ? QStringLiteral("Failed to add entry") : TypeUtil::textForm(desc));
 }
 
 QCoro::Task<> TeacherTimetableSetPage::removeEntry(TimeTableModel entry, int day, int period) {
     QPointer<TeacherTimetableSetPage> alive(this);
+    const auto writing = m_slotsWriting.start(qMakePair(day, period));
+    if (!writing)
+        co_return; // its remove is out already
     TimeTableGrid::Slot slot;
     slot.id = entry.id.isNull() ? QStringLiteral("") : entry.id;
     slot.klasId = entry.klasId;

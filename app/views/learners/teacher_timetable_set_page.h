@@ -4,12 +4,14 @@
 // room, or a filled slot of their own class to remove it. The backend checks every new slot for
 // clashes; the teacher may add a clashing slot anyway.
 #include <QList>
+#include <QPair>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "core/keys_in_flight.h"
 #include "models/learners/classes_model.h"
 #include "models/learners/time_table_model.h"
 
@@ -56,7 +58,7 @@ private:
     void applyGrid();
     void onCellTapped(int day, int period, QPoint globalPos);
     void showRoomPicker(int day, int period, QPoint globalPos);
-    QCoro::Task<> addEntry(int day, int period, ClassLokaal room, bool force = false);
+    QCoro::Task<> addEntry(int day, int period, ClassLokaal room);
     QCoro::Task<> removeEntry(TimeTableModel entry, int day, int period);
     QCoro::Task<> askRemove(TimeTableModel entry, int day, int period);
     QString teacherId() const;
@@ -74,6 +76,7 @@ private:
     QList<ClassLokaal> m_rooms;
     int m_loadGeneration = 0; // loads started so far: only the newest one's replies are shown
     QString m_failure;        // the last load could not read the timetable: no grid to edit
+    KeysInFlight<QPair<int, int>> m_slotsWriting; // (day, period) of the slots whose add or remove is out
 
     QStackedWidget *m_stack = nullptr; // spinner or content
     QWidget *m_chipsBox = nullptr;

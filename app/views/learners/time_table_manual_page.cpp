@@ -266,6 +266,11 @@ void TimeTableManualPage::apply() {
 void TimeTableManualPage::onCellTapped(int day, int period, QPoint globalPos) {
     if (!m_built || m_breaks.contains(period))
         return;
+    if (m_slotsWriting.contains(qMakePair(day, period))) {
+        // The slot looks as it did until its write is answered: one add or remove at a time.
+        KToasties::warning(QStringLiteral("This slot is still being saved"));
+        return;
+    }
     const bool filled = !slotText(day, period).isEmpty();
     const bool own = isOwn();
     if (filled && own)
@@ -309,6 +314,10 @@ QCoro::Task<> TimeTableManualPage::addTimeTableEntry(int day, int period, ClassL
         KToasties::error(QStringLiteral("You can only add time slots for your own classes"));
         co_return;
     }
+    // Held until the add is answered: a second tap on the slot sends nothing.
+    const auto writing = m_slotsWriting.start(qMakePair(day, period));
+    if (!writing)
+        co_return;
     TimeTableGrid::Slot slot;
     slot.klasId = m_class.id;
     slot.dae = day;
@@ -351,6 +360,9 @@ QCoro::Task<> TimeTableManualPage::removeTimeTableEntry(int day, int period) {
         KToasties::error(QStringLiteral("You can only remove time slots for your own classes"));
         co_return;
     }
+    const auto writing = m_slotsWriting.start(qMakePair(day, period));
+    if (!writing)
+        co_return; // its remove is out already
     TimeTableGrid::Slot slot;
     slot.id = entry.id;
     slot.klasId = entry.klasId;

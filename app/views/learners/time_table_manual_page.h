@@ -3,12 +3,14 @@
 // class's menu): it shows the teacher chosen in the class controller and lets the user place the
 // class chosen there into empty slots with a room, or clear slots, when that class is the
 // teacher's own. The grid's size comes from the school's admin-panel settings.
+#include <QPair>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "core/keys_in_flight.h"
 #include "models/channels/channel_settings_model.h"
 #include "models/learners/classes_model.h"
 #include "models/learners/time_table_model.h"
@@ -59,6 +61,7 @@ private:
     bool m_built = false;
     QString m_failure; // why the last load built no grid; shown in place of the spinner
     int m_loadGeneration = 0; // loads started so far: only the newest one's replies are shown
+    KeysInFlight<QPair<int, int>> m_slotsWriting; // (day, period) of the slots whose add or remove is out
     ChannelSettingsModel m_settings;
 
     CustomAppBar *m_frame = nullptr;
