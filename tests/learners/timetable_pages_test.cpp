@@ -506,6 +506,29 @@ TEST_F(TimetablePagesTest, TheDaysOfferedAreTheSelectedSchoolsAfterASwitchASignO
     EXPECT_TRUE(testutil::waitUntil([&] { return heldDays() == 10; }));
 }
 
+TEST_F(TimetablePagesTest, TheGridKeepsTheKeyboardsSlotWhenItIsRebuilt) {
+    TimetableGrid grid;
+    TimetableShape shape;
+    shape.days = 5;
+    shape.periods = 8;
+    grid.setShape(shape);
+    grid.setCurrentIndex(grid.model()->index(3, 2)); // Tue, P3
+    grid.setShape(shape);
+    EXPECT_EQ(grid.currentIndex().row(), 3);
+    EXPECT_EQ(grid.currentIndex().column(), 2);
+    shape.days = 1; // the slot is gone: no slot is made up
+    grid.setShape(shape);
+    EXPECT_FALSE(grid.currentIndex().isValid());
+
+    // The reload after a change in "Set My Timetable".
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+    auto page = open<TeacherTimetableSetPage>();
+    page->grid()->setCurrentIndex(page->grid()->model()->index(4, 3));
+    await(page->loadAll());
+    EXPECT_EQ(page->grid()->currentIndex(), page->grid()->model()->index(4, 3));
+}
+
 TEST_F(TimetablePagesTest, DisplayNumbersFollowTheLaterEntryOfAPeriod) {
     QList<TimeTableModel> entries;
     for (const Json &e : {entry(1, 2, "1", "A"), entry(1, 2, "2", "B"), entry(1, 3, "", "Break", "b", 1), entry(1, 5, "3", "C")})

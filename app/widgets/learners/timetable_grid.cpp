@@ -174,7 +174,12 @@ TimetableGrid::TimetableGrid(QWidget *parent) : QTableView(parent), m_model(new 
 TimetableGrid::~TimetableGrid() = default;
 
 void TimetableGrid::setShape(const TimetableShape &shape) {
+    // The pages rebuild the grid after every change: a keyboard user keeps the slot they were on.
+    const QModelIndex was = currentIndex();
+    const int row = was.row(), column = was.column();
     m_model->reset(shape);
+    if (was.isValid() && row <= shape.periods && column <= shape.days)
+        setCurrentIndex(m_model->index(row, column));
     horizontalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setMinimumSectionSize(1);
     for (int c = 0; c <= shape.days; ++c)
