@@ -147,20 +147,32 @@ TEST_F(ChatControllerTest, PollsMergeNewMessagesByIdAndFollowTheMultiplier) {
     EXPECT_EQ(polls(), before + 2);
 }
 
-TEST_F(ChatControllerTest, AnEmptyRoomIsNotPolledAndClosingStopsPolling) {
+// An empty room's polls read its newest page until a message is known; then they ask for what
+// is newer than it.
+TEST_F(ChatControllerTest, AnEmptyRoomShowsItsFirstMessageAndClosingStopsPolling) {
     backend.reply("chat_getMessages", page({}));
     await(chat->openRoom(room()));
+    const qsizetype reads = backend.requests("chat_getMessages").size();
     tick();
+    EXPECT_EQ(backend.requests("chat_getMessages").size(), reads + 1);
     EXPECT_EQ(polls(), 0);
+    backend.reply("chat_getMessages", page({9}));
+    tick([&] { return !chat->messages.get().isEmpty(); });
+    EXPECT_EQ(ids(), (QList<qint64>{9}));
+    EXPECT_EQ(chat->lastMessageId, 9);
+    tick();
+    ASSERT_EQ(polls(), 1);
+    EXPECT_EQ(backend.requests("chat_getMessages").last().field("since_message_id"), "9");
 
     backend.reply("chat_getMessages", page({10}));
     await(chat->openRoom(room()));
+    const qsizetype before = polls();
     chat->startPolling();
     chat->startPolling();
     backend.reply("chat_getMessages", page({11}));
     backend.delay("chat_getMessages", 300);
     Clock::advance(ChatController::kPollIntervalMs);
-    ASSERT_TRUE(testutil::waitUntil([&] { return polls() == 1; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return polls() == before + 1; }));
     // The answer arrives after the room was closed: it changes nothing.
     chat->closeRoom();
     testutil::waitUntil([] { return false; }, 500);
@@ -168,7 +180,7 @@ TEST_F(ChatControllerTest, AnEmptyRoomIsNotPolledAndClosingStopsPolling) {
     EXPECT_EQ(parseJson(KvStore::instance().getString(ChatController::cacheKey(12)).toUtf8()).size(), 1u);
     Clock::advance(ChatController::kPollIntervalMs * 3);
     testutil::waitUntil([] { return false; }, 100);
-    EXPECT_EQ(polls(), 1);
+    EXPECT_EQ(polls(), before + 1);
     EXPECT_FALSE(chat->isPolling());
 }
 

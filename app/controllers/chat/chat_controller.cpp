@@ -402,10 +402,13 @@ void ChatController::pollTick() {
 QCoro::Task<> ChatController::pollNewMessages() {
     QPointer<ChatController> alive(this);
     const auto userId = currentUserId();
-    if (!currentRoom || !userId || lastMessageId == 0)
+    if (!currentRoom || !userId)
         co_return;
     const quint64 opening = m_opening;
-    const auto answer = co_await ChatService::getMessages(currentRoom->roomId, *userId, lastMessageId, std::nullopt);
+    // A room with no message known yet (an empty one, or one whose first page failed) reads its
+    // newest page instead: otherwise its first message would never show while the room is open.
+    const std::optional<qint64> since = lastMessageId > 0 ? std::optional<qint64>(lastMessageId) : std::nullopt;
+    const auto answer = co_await ChatService::getMessages(currentRoom->roomId, *userId, since, std::nullopt);
     if (!alive || !sameOpening(opening) || !answer || answer->isEmpty())
         co_return;
     if (answer->size() >= ChatService::kPageSize) {
