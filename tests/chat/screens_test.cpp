@@ -384,6 +384,26 @@ TEST_F(ChatViewScreen, ModeratorsAllowAndReportHeldMessages) {
     EXPECT_FALSE(page->isProcessingModeration.get());
 }
 
+// The held messages shown anew while a decision's dialog is open (a reload, a poll): the
+// decision confirmed in it is still carried out.
+TEST_F(ChatViewScreen, ADecisionConfirmedAfterTheHeldMessagesWereShownAnewStillGoes) {
+    backend.reply("chat_getPendingMessages",
+                  ok({{"pending_messages", Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Hi"}}})}}));
+    backend.reply("chat_moderateMessage", ok({{"message", "Done"}}));
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
+    QPointer<QAbstractButton> allow;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (allow = page->findChild<QAbstractButton *>("allowButton")); }));
+    allow->click();
+    ASSERT_TRUE(overlay());
+    page->pendingMessages.set(QList<PendingMessageModel>(page->pendingMessages.get()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(allow.isNull()); // the buttons the dialog came from are gone
+    ASSERT_TRUE(press("confirmAllow"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_moderateMessage") == 1; }));
+    EXPECT_EQ(sent("chat_moderateMessage", "action"), "allow");
+    EXPECT_TRUE(toasted("Success: Message approved successfully"));
+}
+
 TEST_F(ChatViewScreen, HeldMessagesFoldAndUnfoldFromTheirHeader) {
     backend.reply("chat_getPendingMessages",
                   ok({{"pending_messages", Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Hi"}}})}}));

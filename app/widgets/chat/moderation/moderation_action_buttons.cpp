@@ -63,10 +63,12 @@ QCoro::Task<> ModerationActionButtons::showAllowConfirmation() {
     QList<ChatUi::DialogButton> buttons;
     buttons.append(ChatUi::DialogButton{QStringLiteral("Cancel"), QColor(), {}, QStringLiteral("cancelAllow")});
     buttons.append(ChatUi::DialogButton{QStringLiteral("Allow & Post"), ChatUi::green, {}, QStringLiteral("confirmAllow")});
-    const auto answer = co_await ChatUi::ask(QStringLiteral("Allow Message"), content, buttons);
-    if (!alive || answer != 1)
-        co_return;
+    // Taken before the dialog: the held messages may be shown anew meanwhile (these buttons with
+    // them), and the moderator's decision still stands.
     const OnAction act = m_onAction;
+    const auto answer = co_await ChatUi::ask(QStringLiteral("Allow Message"), content, buttons);
+    if (answer != 1)
+        co_return;
     if (act)
         act(QStringLiteral("allow"), std::nullopt);
 }
@@ -81,10 +83,10 @@ QCoro::Task<> ModerationActionButtons::showReplyPrivateConfirmation() {
     QList<ChatUi::DialogButton> buttons;
     buttons.append(ChatUi::DialogButton{QStringLiteral("Cancel"), QColor(), {}, QStringLiteral("cancelPrivate")});
     buttons.append(ChatUi::DialogButton{QStringLiteral("Create Private Chat"), ChatUi::blue, {}, QStringLiteral("confirmPrivate")});
+    const OnAction act = m_onAction; // as above
     const auto answer = co_await ChatUi::ask(QStringLiteral("Reply Privately"), content, buttons);
-    if (!alive || answer != 1)
+    if (answer != 1)
         co_return;
-    const OnAction act = m_onAction;
     if (act)
         act(QStringLiteral("reply_private"), std::nullopt);
 }
@@ -123,10 +125,10 @@ QCoro::Task<> ModerationActionButtons::showReportDialog() {
                                             return true;
                                         },
                                         QStringLiteral("confirmReport")});
+    const OnAction act = m_onAction; // as above
     const auto answer = co_await ChatUi::ask(QStringLiteral("Report User"), content, buttons);
-    if (!alive || answer != 1)
+    if (answer != 1)
         co_return;
-    const OnAction act = m_onAction;
     if (act)
         act(QStringLiteral("report"), *typed);
 }
