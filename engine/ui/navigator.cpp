@@ -273,8 +273,26 @@ std::shared_ptr<Navigator::Completion> Navigator::addOverlay(EntryKind kind, QWi
     });
     m_entries.push_back(std::move(e));
     stack()->enter(frame, effective(Transition::FadeIn), kind == EntryKind::Dialog ? 150 : 200);
+    if (!m_focusGuarded) {
+        if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+            connect(app, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { keepFocusInTopOverlay(now); });
+            m_focusGuarded = true;
+        }
+    }
     frame->takeFocus();
     return c;
+}
+
+void Navigator::keepFocusInTopOverlay(QWidget *now) {
+    // A dialog or sheet is modal: the focus landing on the page behind it (a control that dropped
+    // the focus, then Tab through the window) goes back into it. Widgets outside the stack (toasts,
+    // pop-up lists, other windows) are left alone.
+    if (!now || !m_stack || m_entries.empty() || m_entries.back()->kind == EntryKind::Page)
+        return;
+    auto *frame = qobject_cast<OverlayFrame *>(m_entries.back()->widget.data());
+    if (!frame || !frame->isVisible() || frame == now || frame->isAncestorOf(now) || !m_stack->isAncestorOf(now))
+        return;
+    frame->takeFocus();
 }
 
 QCoro::Task<QVariant> Navigator::showDialog(QWidget *content, DialogOptions o) {

@@ -124,6 +124,7 @@ private:
     Transition effective(Transition t) const;
     void settle();
     PageStack *stack();
+    void keepFocusInTopOverlay(QWidget *now);
 
     const RouteTable *m_table = nullptr;
     PageBuilder m_buildPage;
@@ -133,4 +134,5 @@ private:
     std::vector<std::unique_ptr<Entry>> m_entries;
     Transition m_default = Transition::Fade;
     int m_defaultMs = 300;
+    bool m_focusGuarded = false;
 };

@@ -1,5 +1,6 @@
 // Pick-from-list fields, their search sheets and the searchable drop-down dialog.
 #include "backend_test.h"
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -351,6 +352,28 @@ TEST_F(KeyboardChoiceTest, ArrowsAndEnterInTheSearchBoxChooseTheRow) {
         dropValue.clear();
     }
     EXPECT_EQ(ctrl.text(), "ab one");
+}
+
+// A choice made from the search box leaves the focus in it, where the keyboard was (inside a
+// dialog it must not leave it).
+TEST_F(KeyboardChoiceTest, AChoiceKeepsTheFocusInTheSearchBox) {
+    ScriptedLoader loader;
+    KTextController ctrl;
+    QStringList chosen;
+    QWidget window;
+    window.resize(800, 600);
+    auto *f = new FixedAutoComplete(&ctrl, [&](const QString &t) { chosen << t; }, loader.fn(), "Supplier", false, 300, &window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    auto *box = f->inlineField()->findChild<QLineEdit *>("input");
+    box->setFocus();
+    QTest::keyClicks(box, "ab");
+    advance(300);
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(box, Qt::Key_Return);
+    advance(0);
+    EXPECT_EQ(chosen, QStringList{"ab one"});
+    EXPECT_TRUE(box->hasFocus());
 }
 
 // Reached with Tab, the inline list itself chooses its current row on Enter.

@@ -1,5 +1,6 @@
 // The learner field, learner picker and teacher picker: form choice, debounced searching, stale
 // replies, empty and failing searches, the texts shown and the choice handed to the caller.
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -268,6 +269,39 @@ TEST(KitCLearnerAutoComplete, ChoosingASuggestionFillsTheControllerAndTellsTheCa
     EXPECT_TRUE(console.contains("Selected learner: Thandi Mokoena (A1001)"));
     EXPECT_FALSE(field->overlay());
     EXPECT_TRUE(field->suggestions().isEmpty());
+}
+
+// A choice leaves the focus in the field, where the keyboard was (inside a dialog it must not
+// leave it), and the search typed just before it does not bring the list back.
+TEST(KitCLearnerAutoComplete, AChoiceKeepsTheFocusInTheFieldAndTheListGone) {
+    ManualClock clock;
+    FakeDirectory dir;
+    dir.answers["th"] = {learner("Thandi", "Mokoena", "A1001")};
+    dir.answers["the"] = {learner("Themba", "Nkosi", "A1002")};
+    KTextController ctrl;
+    QStringList chosen;
+    auto *field = new LearnerAutoComplete(
+        {.controller = &ctrl, .onSelected = [&](const LearnersModal &l) { chosen << l.toelatingsnommer; }, .debounceMs = 300, .useModal = false});
+    Host host(900, field);
+    QApplication::setActiveWindow(&host.window);
+    QLineEdit *box = lineOf(field->textField());
+    box->setFocus();
+    QTest::keyClicks(box, "th");
+    Clock::advance(300);
+    ASSERT_TRUE(testutil::waitUntil([&] { return field->overlay() && field->overlay()->state() == "list"; }));
+    QTest::keyClicks(box, "e"); // its search still waits for the pause
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(); // the list is steered from the box once shown
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_EQ(chosen, QStringList{"A1001"});
+    EXPECT_TRUE(box->hasFocus());
+    Clock::advance(300);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(field->overlay());
+    EXPECT_EQ(dir.queries, QStringList{"th"});
+    EXPECT_EQ(ctrl.text(), "Thandi Mokoena");
 }
 
 TEST(KitCLearnerAutoComplete, LeavingAndComingBackWithinTheGraceKeepsTheOverlay) {

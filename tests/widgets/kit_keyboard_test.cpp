@@ -162,6 +162,53 @@ TEST_F(KeyboardTest, EnterInADialogNeverPressesThePageBehind) {
     testutil::await(std::move(task));
 }
 
+// Enter in the last field of a dialog without a main button ("done") leaves the focus in the
+// field: Tab and Enter stay in the dialog and Escape still closes it. A control that drops the
+// focus anyway opens no way to the page behind either: Tab from nowhere lands in the dialog.
+TEST_F(KeyboardTest, TheFocusStaysInTheDialogAfterDoneInItsLastField) {
+    int behindPresses = 0;
+    showPage({new KButton("Behind A", {.onTap = [&] { ++behindPresses; }}),
+              new KButton("Behind B", {.onTap = [&] { ++behindPresses; }})});
+    KTextController reason;
+    auto *content = new QWidget;
+    auto *lay = new QVBoxLayout(content);
+    auto *field = new KTextField("Reason", {.controller = &reason, .keyboardType = KInputKind::Text});
+    int okPresses = 0;
+    lay->addWidget(field);
+    lay->addWidget(new KButton("OK", {.onTap = [&] { ++okPresses; }}));
+    auto task = KitModal::show(content, {.escapeCloses = true});
+    settle();
+    auto inDialog = [&] {
+        QWidget *f = QApplication::focusWidget();
+        return f && content->isAncestorOf(f);
+    };
+    ASSERT_TRUE(lineOf(field)->hasFocus());
+    QTest::keyClicks(lineOf(field), "late");
+    QTest::keyClick(lineOf(field), Qt::Key_Return);
+    EXPECT_TRUE(lineOf(field)->hasFocus());
+    // Keys go to the focused control, or to the window itself when none has the focus.
+    auto keyTarget = [&]() -> QWidget * { return QApplication::focusWidget() ? QApplication::focusWidget() : &window; };
+    QTest::keyClick(keyTarget(), Qt::Key_Tab);
+    ASSERT_TRUE(inDialog());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(okPresses, 1);
+    EXPECT_EQ(behindPresses, 0);
+
+    lineOf(field)->setFocus();
+    lineOf(field)->clearFocus();
+    ASSERT_FALSE(QApplication::focusWidget());
+    QTest::keyClick(keyTarget(), Qt::Key_Tab);
+    EXPECT_TRUE(inDialog());
+    QTest::keyClick(keyTarget(), Qt::Key_Return);
+    EXPECT_EQ(behindPresses, 0);
+
+    QTest::keyClick(keyTarget(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+    EXPECT_FALSE(testutil::await(std::move(task)).isValid());
+    EXPECT_EQ(reason.text(), "late");
+}
+
 // While its write runs, a dialog stays to hear the answer: Escape and a click outside do nothing
 // until it is done, and closing it through the kit still works.
 TEST_F(KeyboardTest, ABusyDialogIgnoresEscapeAndClicksOutside) {

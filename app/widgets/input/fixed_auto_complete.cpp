@@ -184,8 +184,6 @@ void FixedAutoComplete::onSuggestionSelected(const QString &text) {
     if (m_onTap)
         m_onTap(text);
     Console::line(QStringLiteral("FixedAutoComplete: callback called"));
-    if (QWidget *f = QApplication::focusWidget())
-        f->clearFocus();
 }
 
 QCoro::Task<> FixedAutoComplete::openSearchModal() {

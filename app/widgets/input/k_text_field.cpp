@@ -127,11 +127,11 @@ KTextField::KTextField(const QString &label, KTextFieldOptions options, QWidget 
             // In a form with a main button: the next field, or the main button from the last one.
             if (KitKeyboard::submitFrom(m_line))
                 return;
-            // Action key: next field for e-mail input, done for every other kind.
+            // Action key: next field for e-mail input, done for every other kind. Done keeps the
+            // focus here: cleared, it would leave the window without one (inside a dialog, Tab
+            // and Enter would then reach the page behind it and Escape would no longer close it).
             if (m_o.keyboardType == KInputKind::Email && !m_o.masked)
                 focusNextChild();
-            else
-                m_line->clearFocus();
         });
         ed = m_line;
     }

@@ -221,6 +221,7 @@ void LearnerAutoComplete::onTextChanged(const QString &text) {
 
 QCoro::Task<> LearnerAutoComplete::getSuggestions(QString query) {
     QPointer<LearnerAutoComplete> alive(this);
+    const quint64 seq = ++m_searchSeq;
     m_loading = true;
     m_lastQuery = query;
     updateOverlay();
@@ -233,15 +234,15 @@ QCoro::Task<> LearnerAutoComplete::getSuggestions(QString query) {
     }
     try {
         std::optional<QList<LearnersModal>> reply = co_await SchoolDirectory::fetchLearnersForAutocomplete(query);
-        if (!alive || m_lastQuery != query)
-            co_return; // gone, or a newer search follows
+        if (!alive || m_lastQuery != query || seq != m_searchSeq)
+            co_return; // gone, or a newer search or a choice follows
         m_suggestions = reply.value_or(QList<LearnersModal>());
         m_failed = !reply;
         m_loading = false;
         updateOverlay();
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error getting learner suggestions: ") + QString::fromUtf8(e.what()));
-        if (!alive || m_lastQuery != query)
+        if (!alive || m_lastQuery != query || seq != m_searchSeq)
             co_return; // an older query's failure: the newest one settles the list
         m_suggestions.clear();
         m_failed = true;
@@ -330,14 +331,17 @@ void LearnerAutoComplete::onLearnerSelected(const LearnersModal &learner) {
     m_chosen = learner;
     if (m_o.controller)
         m_o.controller->setText(PersonRows::learnerName(learner));
+    // The focus stays in the field: the searches of the text typed before the choice, waiting or
+    // on their way, must not bring the list back.
+    m_debounce->stop();
+    ++m_searchSeq;
+    m_loading = false;
     m_suggestions.clear();
     m_failed = false;
     refreshTrigger();
     removeOverlay();
     if (m_o.onSelected)
         m_o.onSelected(learner);
-    if (m_field && m_field->editor())
-        m_field->editor()->clearFocus();
 }
 
 QCoro::Task<> LearnerAutoComplete::openSearchModal() {

@@ -94,6 +94,7 @@ private:
     bool m_loading = false;
     bool m_failed = false; // the last search failed: the overlay says so instead of closing
     QString m_lastQuery;
+    quint64 m_searchSeq = 0; // bumped by each search and by a choice: older replies are dropped
     std::optional<LearnersModal> m_chosen;
     QPointer<LearnerSuggestionOverlay> m_overlay;
     bool m_hasFocus = false;
