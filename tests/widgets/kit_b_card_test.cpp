@@ -1,7 +1,14 @@
 // Summary cards, menu tiles and condition faces.
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <functional>
+
+#include "accessibility_audit.h"
+#include "ui/focus_order.h"
+#include "test_util.h"
 
 #include "widgets/buttons/k_expandable_fab_class.h"
 #include "widgets/cards/k_condition.h"
@@ -34,6 +41,56 @@ TEST(MoreInfoCards, ShortBlocksShareALineFullLineBlocksDoNot) {
     EXPECT_EQ(card.lines(), (QList<QStringList>{{"Ann", "Grade 4"}, {"Long text"}}));
     // An empty title shows only the text.
     EXPECT_EQ(card.findChildren<QLabel *>("blockTitle").size(), 2);
+}
+
+// A card's closed action fan shows only its open button: its Edit and Delete are not reached with
+// Tab nor listed by a screen reader until the fan is opened.
+TEST(CardActionFan, TheClosedFansButtonsAreOutOfReach) {
+    struct Case {
+        const char *what;
+        std::function<QWidget *()> build;
+        std::function<KExpandableFabClass *(QWidget *)> fab;
+    };
+    const Case cases[] = {
+        {"more info card",
+         [] { return new MoreInfoCards({{{"title", "Name"}, {"desc", "Ann"}}}, [] {}, [] {}); },
+         [](QWidget *w) { return static_cast<MoreInfoCards *>(w)->fab(); }},
+        {"modern card", [] { return new KModernCard({.title = "Book", .onEdit = [] {}, .onDelete = [] {}}); },
+         [](QWidget *w) { return static_cast<KModernCard *>(w)->fab(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        auto *lay = new QVBoxLayout(&window);
+        auto *before = new QLineEdit;
+        lay->addWidget(before);
+        QWidget *card = c.build();
+        lay->addWidget(card);
+        window.resize(500, 400);
+        window.show();
+        KExpandableFabClass *fab = c.fab(card);
+        ASSERT_TRUE(fab);
+        const QList<QWidget *> actions = fab->fanned();
+        ASSERT_EQ(actions.size(), 2);
+        auto reachable = [&] {
+            QList<QWidget *> out;
+            for (QWidget *w : FocusOrder::of(&window))
+                if (actions.contains(w))
+                    out << w;
+            return out;
+        };
+        EXPECT_TRUE(reachable().isEmpty());
+        const QStringList closed = testutil::accessibleControls(card);
+        EXPECT_TRUE(closed.contains("Button: Open menu"));
+        EXPECT_FALSE(closed.contains("Button: Edit") || closed.contains("Button: Delete")) << closed.join(" | ").toStdString();
+        fab->toggle();
+        ASSERT_TRUE(testutil::waitUntil([&] { return fab->progress() >= 1.0; }));
+        EXPECT_EQ(reachable(), actions);
+        EXPECT_TRUE(testutil::accessibleControls(card).contains("Button: Delete"));
+        fab->toggle();
+        ASSERT_TRUE(testutil::waitUntil([&] { return fab->progress() <= 0.0; }));
+        EXPECT_TRUE(reachable().isEmpty());
+    }
 }
 
 TEST(KMenuIcons, IconKeepsItsOwnColourUnlessBlack) {

@@ -116,6 +116,8 @@ void KExpandableFabClass::layoutChildren() {
         c->move(int(w - (off.x() + 4) - s.width()), int(off.y() + 4));
         m_effects[i]->setOpacity(m_progress);
         c->setAttribute(Qt::WA_TransparentForMouseEvents, m_progress < 1.0);
+        // Closed, the buttons are gone: not reached with Tab, not listed by a screen reader.
+        c->setVisible(m_progress > 0);
     }
     // The open button shrinks to 70 % and fades as the fan opens.
     const double scale = 1.0 - 0.3 * qMin(1.0, m_progress * 2);
