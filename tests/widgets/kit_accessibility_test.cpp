@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "core/async.h"
+#include "ui/focus_order.h"
 #include "ui/navigator.h"
 #include "views/identity/social_sign_in_buttons.h"
 #include "widgets/buttons/k_floating_action_button.h"
@@ -260,6 +261,23 @@ TEST_F(AccessibilityTest, TheKitsControlsSayWhatTheyAre) {
         EXPECT_EQ(testutil::accessibilityProblems(w).join("\n").toStdString(), "") << r.what;
         delete w;
     }
+}
+
+// A greyed button is unavailable to the keyboard and to screen readers too, and back in the Tab
+// order when enabled again.
+TEST_F(AccessibilityTest, ADisabledButtonReadsDisabledAndLeavesTheTabOrder) {
+    auto *before = static_cast<KButton *>(place(new KButton("Back", {.onTap = [] {}})));
+    auto *save = static_cast<KButton *>(place(new KButton("Save", {.onTap = [] {}, .disabled = true})));
+    auto *submit = static_cast<KButton *>(place(new KButton("Submit", {.onTap = [] {}})));
+    EXPECT_TRUE(a11y(save)->state().disabled);
+    EXPECT_FALSE(FocusOrder::of(window.get()).contains(save));
+    submit->setDisabledState(true);
+    EXPECT_TRUE(a11y(submit)->state().disabled);
+    EXPECT_TRUE(FocusOrder::of(window.get()).contains(before));
+    EXPECT_FALSE(FocusOrder::of(window.get()).contains(submit));
+    save->setDisabledState(false);
+    EXPECT_FALSE(a11y(save)->state().disabled);
+    EXPECT_TRUE(FocusOrder::of(window.get()).contains(save));
 }
 
 TEST_F(AccessibilityTest, IconsAreSilentAndTappableTextsArePressedByKeyboardAndScreenReader) {

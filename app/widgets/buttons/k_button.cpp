@@ -38,10 +38,13 @@ KButton::KButton(const QString &text, KButtonOptions options, QWidget *parent)
         connect(&KitEnv::busyFlag(), &Notifier::changed, this, qOverload<>(&QWidget::update));
     applyGeometry();
     updateCursor();
+    setEnabled(!m_o.disabled);
 }
 
 void KButton::setDisabledState(bool disabled) {
     m_o.disabled = disabled;
+    // Disabled for the keyboard and screen readers too: out of the Tab order, read as unavailable.
+    setEnabled(!disabled);
     updateCursor();
     update();
 }
