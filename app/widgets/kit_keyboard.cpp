@@ -18,6 +18,7 @@
 namespace kit_keyboard_detail {
 constexpr const char *kMainButton = "kitMainButton";
 constexpr const char *kFocusFrame = "kitFocusFrame";
+constexpr const char *kWheelWhenFocused = "kitWheelWhenFocused";
 
 // Two rings, dark outside and white inside, so the mark shows on light and dark controls alike.
 class FocusRing : public QWidget {
@@ -87,6 +88,15 @@ public:
             if (watched == m_target)
                 hideRing();
             break;
+        case QEvent::Wheel: {
+            // Ignored, the wheel goes on to the control's parents: the page scrolls.
+            auto *w = qobject_cast<QWidget *>(watched);
+            if (w && w->property(kWheelWhenFocused).toBool() && !w->hasFocus()) {
+                event->ignore();
+                return true;
+            }
+            break;
+        }
         case QEvent::Resize:
             if (m_ring && watched == m_ring->parentWidget() && m_ring->isVisible())
                 m_ring->setGeometry(m_ring->parentWidget()->contentsRect());
@@ -209,6 +219,14 @@ bool submitFrom(QWidget *field) {
         return true;
     }
     return false;
+}
+
+void wheelOnlyWhenFocused(QWidget *control) {
+    if (!control)
+        return;
+    ensureInstalled();
+    control->setFocusPolicy(Qt::StrongFocus);
+    control->setProperty(kit_keyboard_detail::kWheelWhenFocused, true);
 }
 
 QString shownAsWritten(const QString &text) {

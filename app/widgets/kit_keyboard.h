@@ -31,6 +31,11 @@ bool isMainButton(const QWidget *button);
 // such form, or it is the last field of a dialog without a main button.
 bool submitFrom(QWidget *field);
 
+// A control the mouse wheel changes (a drop-down): the wheel changes it only once it has the
+// focus; over it unfocused, the wheel scrolls the page as it would anywhere else. A click or Tab
+// gives it the focus, the wheel never does.
+void wheelOnlyWhenFocused(QWidget *control);
+
 // The text for a Qt button, tab or group title that shows `text` as it is: Qt takes a lone '&' for
 // a shortcut mark, hides it and underlines the next character ("Save & Return" would read
 // "Save _Return" and grab Alt+Space).

@@ -1,8 +1,13 @@
 // Text fields, the e-mail check and the choice controls (drop-downs, switch, chips).
+#include <QApplication>
 #include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QSpontaneKeyEvent>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
@@ -307,6 +312,69 @@ TEST(KCaptionDropDown, ShowsOnlyWhatTheCallerPassesBack) {
     EXPECT_EQ(dd.combo()->currentText(), "monthly");
     dd.setValue("term");
     EXPECT_EQ(dd.combo()->currentText(), "term");
+}
+
+// The wheel over a drop-down the user is not in scrolls the form instead of changing the choice;
+// once the drop-down has the focus, the wheel goes through its entries as before.
+TEST(DropDownWheel, ScrollsTheFormUnlessTheDropDownHasTheFocus) {
+    struct Case {
+        const char *what;
+        std::function<QWidget *(QStringList &changes)> build;
+        std::function<QString(QWidget *)> shown;
+        QString next; // the entry below the one shown
+    };
+    const Case cases[] = {
+        {"KDropDown",
+         [](QStringList &changes) { return new KDropDown({"Male", "Female"}, [&changes](const QString &v) { changes << v; }, "Male", "Gender"); },
+         [](QWidget *w) { return static_cast<KDropDown *>(w)->combo()->currentText(); }, "Female"},
+        {"KCaptionDropDown",
+         [](QStringList &changes) {
+             return new KCaptionDropDown("Frequency", {"monthly", "term"}, "monthly", [&changes](const QString &v) { changes << v; });
+         },
+         [](QWidget *w) { return static_cast<KCaptionDropDown *>(w)->combo()->currentText(); }, "term"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList changes;
+        QScrollArea area;
+        area.resize(400, 300);
+        auto *form = new QWidget;
+        auto *lay = new QVBoxLayout(form);
+        auto *other = new QLineEdit;
+        lay->addWidget(other);
+        QWidget *drop = c.build(changes);
+        lay->addWidget(drop);
+        lay->addSpacing(1500);
+        area.setWidget(form);
+        area.setWidgetResizable(true);
+        area.show();
+        QApplication::setActiveWindow(&area);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+        other->setFocus();
+        QComboBox *combo = drop->findChild<QComboBox *>("combo");
+        ASSERT_TRUE(combo);
+        const QString before = c.shown(drop);
+        auto wheelDown = [&] {
+            const QPointF at = QRectF(combo->rect()).center();
+            QWheelEvent down(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                             Qt::NoScrollPhase, false);
+            // As from the mouse: only such a wheel event goes on to the parents when ignored.
+            QSpontaneKeyEvent::setSpontaneous(&down);
+            qApp->notify(combo, &down);
+        };
+        // Down the page: the form scrolls, the choice stays.
+        wheelDown();
+        EXPECT_TRUE(changes.isEmpty());
+        EXPECT_EQ(c.shown(drop), before);
+        EXPECT_GT(area.verticalScrollBar()->value(), 0);
+        // In the drop-down: the wheel is its own.
+        combo->setFocus();
+        const int scrolled = area.verticalScrollBar()->value();
+        wheelDown();
+        EXPECT_EQ(changes, QStringList{c.next});
+        EXPECT_EQ(area.verticalScrollBar()->value(), scrolled);
+        EXPECT_EQ(combo->focusPolicy(), Qt::StrongFocus);
+    }
 }
 
 TEST(KSwitch, MovesOnlyWhenTheCallerPassesTheValue) {

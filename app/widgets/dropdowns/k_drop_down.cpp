@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 
@@ -29,6 +30,7 @@ KDropDown::KDropDown(QStringList items, std::function<void(const QString &)> onC
     }
     m_combo = new QComboBox(box);
     m_combo->setObjectName("combo");
+    KitKeyboard::wheelOnlyWhenFocused(m_combo);
     m_combo->setFrame(false);
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     KTextStyle{AppFonts::poppinsFamily(), KitColors::primary, 13 * textScaleFactor(), 500}.applyTo(m_combo);

@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "widgets/kit_keyboard.h"
 #include "widgets/text/kit_text.h"
 
 KCaptionDropDown::KCaptionDropDown(const QString &label, const QStringList &items, const QString &value,
@@ -27,6 +28,7 @@ KCaptionDropDown::KCaptionDropDown(const QString &label, const QStringList &item
     m_combo->setStyleSheet("QComboBox { color: #424242; font-size: 14px; border: 1px solid #E0E0E0; border-radius: 4px; "
                            "padding: 0 8px; background: white; }");
     m_combo->setCurrentIndex(int(items.indexOf(value)));
+    KitKeyboard::wheelOnlyWhenFocused(m_combo);
     lay->addWidget(m_combo);
     lay->addStretch();
     connect(m_combo, &QComboBox::activated, this, [this](int i) {
