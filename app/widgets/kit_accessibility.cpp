@@ -100,7 +100,20 @@ bool isPrivateUse(char32_t c) {
 QString plainText(const QLabel *l) {
     const QString t = l->text();
     const bool rich = l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(t));
-    return rich ? QTextDocumentFragment::fromHtml(t).toPlainText() : t;
+    if (rich)
+        return QTextDocumentFragment::fromHtml(t).toPlainText();
+    if (!l->buddy())
+        return t;
+    // A buddy label's text is written with its shortcut marks: "&&" shows one '&', a lone '&' none.
+    QString out;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t.at(i) == QLatin1Char('&') && i + 1 < t.size())
+            ++i;
+        else if (t.at(i) == QLatin1Char('&'))
+            continue;
+        out.append(t.at(i));
+    }
+    return out;
 }
 
 bool isWindowLike(const QWidget *w) { return w->isWindow() && !w->parentWidget(); }

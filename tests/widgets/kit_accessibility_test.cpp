@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -26,6 +27,8 @@
 #include "widgets/cards/k_menu_icons.h"
 #include "widgets/cards/k_student_card.h"
 #include "widgets/help/context_help_button.h"
+#include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/k_caption_drop_down.h"
 #include "widgets/input/k_searchable_dropdown.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -195,6 +198,7 @@ TEST_F(AccessibilityTest, TheKitsControlsSayWhatTheyAre) {
         const char *what;
         std::function<QWidget *()> build;
         QStringList controls;
+        QString comboLabel{}; // a combo box is read by its entry and named by its label
     };
     const QList<Row> rows = {
         {"button", [] { return new KButton("Save", {.onTap = [] {}}); }, {"Button: Save"}},
@@ -219,6 +223,20 @@ TEST_F(AccessibilityTest, TheKitsControlsSayWhatTheyAre) {
         {"condition face", [] { return new KCondition::GoodAveBad_Icons(2, 2, [] {}); }, {"Button: Good"}},
         {"searchable drop-down",
          [] { return new KSearchableDropdown("Medical Aid", {"Bonitas"}, nullptr, 0xe548, {}); }, {"ComboBox: Medical Aid"}},
+        {"drop-down", [] { return new KDropDown({"Male", "Female"}, [](const QString &) {}, "Female", "Gender"); },
+         {"ComboBox: Female"}, "Gender"},
+        {"drop-down with an '&' in its title", [] { return new KDropDown({"7A"}, [](const QString &) {}, {}, "Grade & Class"); },
+         {"ComboBox: Please select"}, "Grade & Class"},
+        {"drop-down without a title, named by its screen",
+         [] {
+             auto *d = new KDropDown({"Grade 1"}, [](const QString &) {});
+             d->setAccessibleName("Choose a Grade");
+             return d;
+         },
+         {"ComboBox: Please select"}, "Choose a Grade"},
+        {"drop-down with a caption",
+         [] { return new KCaptionDropDown("Frequency", {"monthly", "term"}, "term", [](const QString &) {}); },
+         {"ComboBox: term"}, "Frequency"},
         {"learner card", [] { return new KStudentCard({.name = "Thandi Mokoena", .detail = "Grade 4", .onTap = [] {}}); },
          {"Button: Thandi Mokoena, Grade 4"}},
         {"help button", [] { return new ContextHelpButton({.title = "Fees"}, false); }, {"Button: Help for Fees"}},
@@ -259,6 +277,13 @@ TEST_F(AccessibilityTest, TheKitsControlsSayWhatTheyAre) {
         QWidget *w = place(r.build());
         EXPECT_EQ(testutil::accessibleControls(w), r.controls) << r.what;
         EXPECT_EQ(testutil::accessibilityProblems(w).join("\n").toStdString(), "") << r.what;
+        if (!r.comboLabel.isEmpty()) {
+            QStringList labels;
+            if (auto *combo = w->findChild<QComboBox *>())
+                for (const auto &rel : a11y(combo)->relations(QAccessible::Label))
+                    labels << rel.first->text(QAccessible::Name);
+            EXPECT_EQ(labels, QStringList{r.comboLabel}) << r.what;
+        }
         delete w;
     }
 }

@@ -23,13 +23,16 @@ KDropDown::KDropDown(QStringList items, std::function<void(const QString &)> onC
     boxLay->setContentsMargins(15, 5, 15, 5);
     boxLay->setSpacing(0);
     if (!title.isEmpty()) {
-        m_title = KitText::plainLabel(title, box);
+        m_title = KitText::plainLabel(KitKeyboard::shownAsWritten(title), box); // its buddy makes a lone '&' a shortcut mark
         m_title->setObjectName("title");
         KTextStyle{AppFonts::poppinsFamily(), KitColors::primary, 10, 500}.applyTo(m_title);
         boxLay->addWidget(m_title);
     }
     m_combo = new QComboBox(box);
     m_combo->setObjectName("combo");
+    // Screen readers read a combo box by its label, else only by the entry it shows.
+    if (m_title)
+        m_title->setBuddy(m_combo);
     KitKeyboard::wheelOnlyWhenFocused(m_combo);
     m_combo->setFrame(false);
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -39,6 +42,22 @@ KDropDown::KDropDown(QStringList items, std::function<void(const QString &)> onC
     lay->addWidget(box);
     connect(m_combo, &QComboBox::activated, this, [this](int i) { pick(m_combo->itemText(i)); });
     rebuild();
+}
+
+void KDropDown::showEvent(QShowEvent *e) {
+    // Untitled, the name a screen gives this widget is the combo box's label, unseen.
+    const bool titled = m_title && m_title->objectName() == QLatin1String("title");
+    if (!titled && !accessibleName().isEmpty()) {
+        if (!m_title) {
+            m_title = new QLabel(m_combo->parentWidget());
+            m_title->setObjectName("comboName");
+            m_title->setTextFormat(Qt::PlainText);
+            m_title->hide();
+            m_title->setBuddy(m_combo);
+        }
+        m_title->setText(KitKeyboard::shownAsWritten(accessibleName()));
+    }
+    QWidget::showEvent(e);
 }
 
 void KDropDown::setItems(const QStringList &items) {

@@ -27,6 +27,9 @@ public:
     void pick(const QString &entry);
     QComboBox *combo() const { return m_combo; }
 
+protected:
+    void showEvent(QShowEvent *e) override;
+
 private:
     void rebuild();
 
@@ -34,5 +37,5 @@ private:
     std::function<void(const QString &)> m_onChanged;
     QString m_value;
     QComboBox *m_combo = nullptr;
-    QLabel *m_title = nullptr;
+    QLabel *m_title = nullptr; // the title, or the hidden label naming an untitled box
 };

@@ -17,7 +17,7 @@ KCaptionDropDown::KCaptionDropDown(const QString &label, const QStringList &item
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(4);
-    auto *caption = KitText::plainLabel(label, this);
+    auto *caption = KitText::plainLabel(KitKeyboard::shownAsWritten(label), this); // its buddy makes a lone '&' a shortcut mark
     caption->setObjectName("caption");
     caption->setStyleSheet("color: #616161; font-size: 12px;");
     lay->addWidget(caption);
@@ -28,6 +28,7 @@ KCaptionDropDown::KCaptionDropDown(const QString &label, const QStringList &item
     m_combo->setStyleSheet("QComboBox { color: #424242; font-size: 14px; border: 1px solid #E0E0E0; border-radius: 4px; "
                            "padding: 0 8px; background: white; }");
     m_combo->setCurrentIndex(int(items.indexOf(value)));
+    caption->setBuddy(m_combo); // read by its caption, not only by the entry shown
     KitKeyboard::wheelOnlyWhenFocused(m_combo);
     lay->addWidget(m_combo);
     lay->addStretch();
