@@ -11,6 +11,12 @@
 #include "widgets/style/widget_style.h"
 
 int main(int argc, char **argv) {
+    // Run by hand rather than by ctest (whose environment sets them), every host is still a closed
+    // port on loopback: a test never reaches the real backend.
+    for (const char *host : {"QUORVALE_PRIMARY_HOST", "QUORVALE_FALLBACK_HOST", "QUORVALE_LARAVEL_HOST", "QUORVALE_SPORTS_HOST",
+                             "QUORVALE_UPDATE_FEED_HOST", "QUORVALE_ADDRESS_SEARCH_HOST"})
+        if (qEnvironmentVariableIsEmpty(host))
+            qputenv(host, "http://127.0.0.1:9");
     pinLocalTimeZone(); // as the program does
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QStandardPaths::setTestModeEnabled(true);
