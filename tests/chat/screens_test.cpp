@@ -1851,6 +1851,14 @@ TEST_F(QuietHoursScreen, DaysAndOvernightWindowsAreSaved) {
     EXPECT_TRUE(backend.requests("chat_updateDNDSettings").isEmpty());
     page->toggleDay(6);
     page->toggleDay(0);
+    // A chosen day's chip is checked and shows its check mark; the others neither.
+    for (int day = 0; day < 7; ++day) {
+        auto *chip = page->findChild<QPushButton *>("day_" + QString::number(day));
+        ASSERT_NE(chip, nullptr);
+        const bool chosen = day == 0 || day == 6;
+        EXPECT_EQ(chip->isChecked(), chosen) << day;
+        EXPECT_EQ(!chip->icon().isNull(), chosen) << day;
+    }
     await(page->saveSettings());
     EXPECT_EQ(sent("chat_updateDNDSettings", "dnd_days"), "[6, 0]");
     EXPECT_EQ(sent("chat_updateDNDSettings", "dnd_start_time"), "22:00");

@@ -217,8 +217,13 @@ void DNDSettingsPage::refresh() {
     m_start->setAccessibleName(QStringLiteral("Start Time ") + shown(quietStart));
     m_end->setText(QStringLiteral("End Time\n") + shown(quietEnd));
     m_end->setAccessibleName(QStringLiteral("End Time ") + shown(quietEnd));
-    for (QPushButton *chip : m_days)
-        chip->setChecked(selectedDays.get().contains(chip->objectName().mid(4).toInt()));
+    // A chosen day shows a blue check mark besides its tint, so it reads at a glance.
+    const QIcon check = MaterialIcons::icon(MaterialIcons::check, QColor(0x32, 0x79, 0xB6), 16);
+    for (QPushButton *chip : m_days) {
+        const bool chosen = selectedDays.get().contains(chip->objectName().mid(4).toInt());
+        chip->setChecked(chosen);
+        chip->setIcon(chosen ? check : QIcon());
+    }
     m_save->setBusy(isSavingSettings.get());
     m_save->setDisabledState(!m_loaded);
 }
