@@ -310,6 +310,34 @@ TEST_F(PdfFormTest, SignOutForgetsTheSubmittedForms) {
     EXPECT_EQ(backend.count("/api_web/assets/pdfs/501/Rules.pdf"), 2);
 }
 
+// A form of the same name at the next school is that school's form: it opens blank from there,
+// not as the last school's filled and signed copy.
+TEST_F(PdfFormTest, ASchoolSwitchForgetsTheSubmittedForms) {
+    auto &channels = Di::find<ChannelController>();
+    ChannelsModel school;
+    school.ChannelID = QStringLiteral("501");
+    channels.selectedChannel.set(school);
+    backend.replyRaw("/api_web/assets/pdfs/501/Rules.pdf", 200, form(), "application/pdf");
+    PdfScreen *screen = open(QStringLiteral("Rules"));
+    ASSERT_TRUE(screen);
+    typeTexts(screen, {{"parent_name_required", "Naledi Mokoena"}});
+    sign(screen, {"parent_signature_required", "guardian_signature_required"});
+    press(screen, "pdfSubmit");
+    EXPECT_EQ(dialogText(), "Form Submitted: The form has been submitted successfully.");
+    pressOk();
+    ASSERT_TRUE(getFormData("Rules"));
+
+    school.ChannelID = QStringLiteral("502");
+    channels.selectedChannel.set(school);
+    EXPECT_FALSE(getFormData("Rules"));
+    ChannelInfoModel info;
+    info.ID = QStringLiteral("502");
+    channels.channelInfo.set(info);
+    backend.replyRaw("/api_web/assets/pdfs/502/Rules.pdf", 200, form(), "application/pdf");
+    ASSERT_TRUE(open(QStringLiteral("Rules")));
+    EXPECT_EQ(backend.count("/api_web/assets/pdfs/502/Rules.pdf"), 1);
+}
+
 TEST_F(PdfFormTest, BytesThatAreNoPdfAreKeptAsTheyCame) {
     backend.replyRaw(kFormPath, 200, "<html>maintenance</html>", "text/html");
     PdfScreen *screen = open();

@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -90,6 +91,18 @@ QWidget *messageDialog(const QString &title, const QString &text, const char *ob
 }
 
 QString number(double v) { return QString::number(v, 'g', 10); }
+
+// A filled copy is kept by the form's bare name, but it is the selected school's form: another
+// school's form of the same name must open blank, not as this one's filled copy. Linked once
+// per channel controller.
+void forgetFormsWithTheSchool() {
+    static QPointer<ChannelController> linked;
+    auto *channels = Di::tryFind<ChannelController>();
+    if (!channels || channels == linked)
+        return;
+    linked = channels;
+    ChannelController::onSchoolChanged(&FormDataStorage::instance(), [] { FormDataStorage::instance().clear(); });
+}
 } // namespace pdf_screen_detail
 
 PdfScreen::PdfScreen(QString fileName, QString folder, bool viewOnly, bool allowDownload, QWidget *parent)
@@ -385,8 +398,9 @@ QCoro::Task<> PdfScreen::submitForm() {
         co_await Navigator::instance().showDialog(dialog, o);
         co_return;
     }
-    // The filled copy is this user's: every copy goes when the session ends.
+    // The filled copy is this user's and this school's: every copy goes when either changes.
     UserController::clearOnSignOut(&FormDataStorage::instance(), &FormDataStorage::clear);
+    pdf_screen_detail::forgetFormsWithTheSchool();
     FormDataStorage::instance().store(m_fileName, *m_bytes);
     Console::line(QStringLiteral("Form submitted successfully"));
     o.name = QStringLiteral("Form Submitted");
