@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <functional>
+
 #include "classroom_world.h"
 #include "controllers/classroom/mark_absent.h"
 #include "controllers/classroom/roll_call.h"
@@ -368,4 +370,61 @@ TEST_F(RollCallTest, WithoutASelectedClassThePageAsksForOneAndLoadsNothing) {
     EXPECT_FALSE(toastTexts().contains("Success: Roll call completed - all present"));
     EXPECT_TRUE(toasted("Error: Please select a class"));
     EXPECT_EQ(backend.count("addLearnersRollCall") + backend.count("addClassActivities"), 0);
+}
+
+// The class's "Roll Call Done" follows the roll call's own write. A switch to another school
+// (with its own teacher record) while that write is out does not move it: it goes to the school,
+// the teacher and the class the roll call was taken for.
+TEST_F(RollCallTest, RollCallDoneAfterASchoolSwitchStillGoesToTheSchoolOfTheRollCall) {
+    auto &channels = Di::find<ChannelController>();
+    HttpService::instance().hooks().schoolId = [&channels] { return channels.selectedChannel.get().ChannelID; };
+    backend.reply("addLearnersRollCall", ok());
+    backend.reply("addDailyActivity", ok());
+    struct Case {
+        const char *name;
+        const char *firstWrite;
+        std::function<void()> start;
+    } cases[] = {
+        {"all present", "addLearnersRollCall",
+         [this] {
+             RollCallPage *page = openPage();
+             ASSERT_TRUE(page);
+             page->findChild<QAbstractButton *>("rollCallDone")->click();
+         }},
+        {"sign out at office", "addDailyActivity",
+         [this] {
+             const QList<LearnersModal> learners = {classes->gLearnesList.get()[0]};
+             RollCallReporting::rollcallAbsentWithReason(7, "2026-03-09 07:45:00", "11", learners, "Illness",
+                                                         "2026-03-09 07:45:00");
+         }},
+    };
+    const ClassesModel cls = classes->selectedClass.get();
+    const QList<LearnersModal> list = classes->gLearnesList.get();
+    for (const Case &c : cases) {
+        ChannelsModel first = channels.selectedChannel.get();
+        first.ChannelID = QStringLiteral("77");
+        channels.selectedChannel.set(first);
+        TeachersModel teacher = Di::find<UserController>().teacherRecord.get();
+        teacher.id = QStringLiteral("2001");
+        Di::find<UserController>().teacherRecord.set(teacher);
+        classes->selectedClass.set(cls); // the last case's switch forgot the class
+        classes->gLearnesList.set(list);
+        backend.clearRequests();
+        backend.delay(c.firstWrite, 300);
+        c.start();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.firstWrite) == 1; })) << c.name;
+        // The teacher moves to school 78 while the write is out.
+        ChannelsModel next = first;
+        next.ChannelID = QStringLiteral("78");
+        channels.selectedChannel.set(next);
+        teacher.id = QStringLiteral("3001");
+        Di::find<UserController>().teacherRecord.set(teacher);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addClassActivities") == 1; })) << c.name;
+        const StandInRequest sent = *backend.last("addClassActivities");
+        EXPECT_EQ(sent.field("SID"), "77") << c.name;
+        EXPECT_EQ(sent.field("school_id"), "77") << c.name;
+        EXPECT_EQ(sent.field("TID"), "2001") << c.name;
+        EXPECT_EQ(sent.field("KlasID"), "401") << c.name;
+        backend.delay(c.firstWrite, 0);
+    }
 }

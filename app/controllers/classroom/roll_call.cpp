@@ -64,7 +64,10 @@ QCoro::Task<bool> sendPresent(QString presentIds, int count) {
 }
 
 // "Success" and the class's "Roll Call Done" only once the school has the sign-out.
-QCoro::Task<> sendSignOut(ClassController::DailyActivity activity, QList<LearnersModal> learners, QString classId) {
+// The "Roll Call Done" goes to the school and teacher of the sign-out, taken when it was recorded.
+QCoro::Task<> sendSignOut(ClassController::DailyActivity activity, QList<LearnersModal> learners, QString classId,
+                          QString schoolId) {
+    const QString teacherId = activity.teacherId;
     bool ok = false;
     try {
         auto *c = classes();
@@ -77,7 +80,7 @@ QCoro::Task<> sendSignOut(ClassController::DailyActivity activity, QList<Learner
     if (ok) {
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Signed out at office"));
         if (auto *c = classes())
-            fireAndForget(c->addClassActivities(classId), QStringLiteral("class activities"));
+            fireAndForget(c->addClassActivities(classId, teacherId, schoolId), QStringLiteral("class activities"));
     } else {
         TopSnackBar::error(QStringLiteral("Error"), RollCallReporting::notRecordedText(learners), 6000);
     }
@@ -330,7 +333,8 @@ void RollCallReporting::rollcallAbsentWithReason(int reasonId, const QString &st
     a.absentID = reasonId;
     const QList<LearnersModal> learners = learnersToReport;
     // Queued behind the navigation: the class page is shown when the request starts.
-    QTimer::singleShot(0, qApp, [a, learners, classId] {
-        fireAndForget(sendSignOut(a, learners, classId), QStringLiteral("sign-out at office"));
+    const QString schoolId = ClassController::gatewaySchoolId();
+    QTimer::singleShot(0, qApp, [a, learners, classId, schoolId] {
+        fireAndForget(sendSignOut(a, learners, classId, schoolId), QStringLiteral("sign-out at office"));
     });
 }

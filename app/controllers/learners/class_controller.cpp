@@ -10,6 +10,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "services/learners/class_service.h"
+#include "utils/http_service.h"
 #include "utils/top_snack_bar.h"
 #include "utils/type_util.h"
 
@@ -218,14 +219,23 @@ QCoro::Task<bool> ClassController::addLearnersRollCall(QString learnerIds, QStri
     co_return ok;
 }
 
-QCoro::Task<bool> ClassController::addClassActivities(QString classId) {
-    const QString teacherId = signedInTeacherId();
-    if (teacherId.isEmpty()) {
+QCoro::Task<bool> ClassController::addClassActivities(QString classId, QString teacherId, QString schoolId) {
+    const QString signedIn = signedInTeacherId();
+    if (signedIn.isEmpty()) {
         Console::line(QStringLiteral("addClassActivities: no teacher record of the signed-in user"));
         co_return false;
     }
-    Json params{{"TID", teacherId}, {"Description", "Roll Call Done"}, {"KlasID", classId}};
+    Json params{{"TID", teacherId.isEmpty() ? signedIn : teacherId}, {"Description", "Roll Call Done"}, {"KlasID", classId}};
+    if (!schoolId.isEmpty()) {
+        params["SID"] = schoolId;
+        params["school_id"] = schoolId;
+    }
     co_return co_await ClassService::addClassActivities(std::move(params));
+}
+
+QString ClassController::gatewaySchoolId() {
+    const auto &hook = HttpService::instance().hooks().schoolId;
+    return hook ? hook() : QString();
 }
 
 // ---- class administration ------------------------------------------------------------------

@@ -87,8 +87,13 @@ public:
 
     // Roll call for the selected class by the signed-in teacher; reloads the class when confirmed.
     QCoro::Task<bool> addLearnersRollCall(QString learnerIds, QString periode, QString day);
-    // "Roll Call Done" for a class; false without a signed-in teacher record.
-    QCoro::Task<bool> addClassActivities(QString classId);
+    // "Roll Call Done" for a class; false without a signed-in teacher record. A roll call sends
+    // it after its own write, so it passes the teacher and school taken when that write started
+    // (a switch meanwhile must not file it under the next school); empty ones mean the signed-in
+    // teacher and the school selected when it leaves.
+    QCoro::Task<bool> addClassActivities(QString classId, QString teacherId = {}, QString schoolId = {});
+    // The school the gateway sends under at this moment.
+    static QString gatewaySchoolId();
 
     // Class administration (messages as top snack bars).
     QCoro::Task<bool> addClasses(QString name, QString typeId, QString duplicateClassId = {});

@@ -74,11 +74,12 @@ QFrame *divider(Qt::Orientation o = Qt::Horizontal) {
 // All present: the roll call is sent after the page has closed; "all present" only once the
 // backend has it (the failure toast otherwise), and the class page reloads either way.
 // The class's "Roll Call Done" and the toast only once the school has the present learners.
-QCoro::Task<> finishAllPresent(QString presentIds, int count, QString classId) {
+// The teacher and school are those of the roll call, taken when Done was pressed.
+QCoro::Task<> finishAllPresent(QString presentIds, int count, QString classId, QString teacherId, QString schoolId) {
     const bool ok = co_await RollCallSession::sendPresent(presentIds, count);
     if (ok) {
         if (auto *c = classes())
-            fireAndForget(c->addClassActivities(classId), QStringLiteral("class activities"));
+            fireAndForget(c->addClassActivities(classId, teacherId, schoolId), QStringLiteral("class activities"));
         KToasties::successful(ClassroomTexts::tr("Roll call completed - all present"));
     }
     RollCallReporting::requestClassReload();
@@ -240,9 +241,11 @@ void RollCallPage::done() {
         return;
     }
     const QString classId = roll_call_page_detail::classes()->selectedClass.get().id; // checked above
+    const QString teacherId = LearnerActions::teacherId();
+    const QString schoolId = ClassController::gatewaySchoolId();
     Navigator::instance().back();
-    QTimer::singleShot(0, qApp, [ids, count, classId] {
-        fireAndForget(finishAllPresent(ids, count, classId), QStringLiteral("roll call"));
+    QTimer::singleShot(0, qApp, [ids, count, classId, teacherId, schoolId] {
+        fireAndForget(finishAllPresent(ids, count, classId, teacherId, schoolId), QStringLiteral("roll call"));
     });
 }
 
