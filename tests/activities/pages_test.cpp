@@ -739,6 +739,46 @@ TEST_F(ActivityPages, GymApplicationViewsAndEndDate) {
     EXPECT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>("gymPendingView") != nullptr; }));
 }
 
+// Each request takes the school selected when it leaves: once the user moved to another school
+// while the application was out, its membership read and uploads would reach that school's gym.
+TEST_F(ActivityPages, AGymApplicationOvertakenByASchoolSwitchSendsNoForms) {
+    Clock::setManual(QDateTime(QDate(2026, 1, 20), QTime(9, 0)));
+    backend.reply("gymVisits", ok(Json::array()));
+    backend.reply("applyMember", ok(Json::array()));
+    backend.reply("addPdfsToMember", ok(Json::array()));
+    auto &channels = Di::find<ChannelController>();
+    const ChannelsModel first = channels.selectedChannel.get();
+    for (const char *outWhenSwitched : {"applyMember", "gymMember"}) {
+        SCOPED_TRACE(outWhenSwitched);
+        channels.selectedChannel.set(first);
+        gym->packages.set({});
+        backend.reply("gymMember", refused("none"));
+        backend.reply("gymPackages", ok(Json::array({Json{{"ID", "1"}, {"Description", "Monthly"}, {"Duration", "1"},
+                                                          {"cost", "250"}, {"pdf_required", "Indemnity,Medical"}}})));
+        AccessControlPage page;
+        ASSERT_TRUE(testutil::waitUntil([this] { return gym->packages.get().size() == 1; }));
+        page.choosePackage("Monthly");
+        page.setStartDate(QDate(2026, 1, 31));
+        FormDataStorage::instance().store("Indemnity", QByteArray("%PDF-1.4 signed"));
+        FormDataStorage::instance().store("Medical", QByteArray("%PDF-1.4 signed"));
+        ASSERT_TRUE(page.formsComplete());
+        backend.reply("gymMember", ok(Json{{"ID", "31"}, {"Status", "0"}})); // the next school's membership
+        backend.clearRequests();
+        toaster.shown.clear();
+        backend.delay(outWhenSwitched, 300);
+        auto applying = page.apply();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(outWhenSwitched) == 1; }));
+        ChannelsModel next = first;
+        next.ChannelID = QStringLiteral("78");
+        channels.selectedChannel.set(next);
+        EXPECT_FALSE(await(std::move(applying)));
+        backend.delay(outWhenSwitched, 0);
+        testutil::waitUntil([] { return false; }, 100);
+        EXPECT_EQ(backend.count("addPdfsToMember"), 0);
+        EXPECT_TRUE(toastTexts().join('|').contains("These signed forms were not sent: Indemnity, Medical"));
+    }
+}
+
 // A package's "pdf_required" may be "" (no forms) or hold blank pieces: a blank piece is no form
 // to sign, so it neither draws a button nor holds "Apply" back, and nothing is uploaded for it.
 TEST_F(ActivityPages, BlankFormNamesOfAGymPackageAreNoForms) {

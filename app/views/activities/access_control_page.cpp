@@ -39,6 +39,10 @@ AccessControlController *ctrl() {
     return &Di::put<AccessControlController>();
 }
 QMap<QString, QString> row(const QString &t, const QString &d) { return {{QStringLiteral("title"), t}, {QStringLiteral("desc"), d}}; }
+QString selectedSchool() {
+    auto *channels = Di::tryFind<ChannelController>();
+    return channels ? channels->selectedChannel.get().ChannelID : QString();
+}
 QString longDate(const std::optional<QDateTime> &d) { return d ? Formatters::formatDateV2(*d) : QString(); }
 QLabel *heading(const QString &t, const char *name = nullptr) {
     auto *l = new QLabel(QStringLiteral("<b style='font-size:16px'>") + t.toHtmlEscaped() + QStringLiteral("</b>"));
@@ -317,6 +321,8 @@ QWidget *AccessControlPage::applyView() {
 }
 
 QCoro::Task<bool> AccessControlPage::apply() {
+    using access_control_page_detail::ctrl;
+    using access_control_page_detail::selectedSchool;
     QPointer<AccessControlPage> alive(this);
     const std::optional<QDate> end = endDate();
     if (m_applying || !end || !m_start || !formsComplete())
@@ -325,10 +331,27 @@ QCoro::Task<bool> AccessControlPage::apply() {
     const GymPackagesModel package = m_package;
     const QStringList forms = requiredForms();
     const QDate start = *m_start;
-    AccessControlController *c = access_control_page_detail::ctrl();
+    // Each request goes out under the school selected when it leaves: once the user has moved to
+    // another school, the membership read and the uploads would reach that school's gym.
+    const QString school = selectedSchool();
+    const auto notSent = [this](const QStringList &names) {
+        m_applying = false;
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("These signed forms were not sent: ") + names.join(QStringLiteral(", ")));
+        render();
+    };
+    // The controller is found again after each wait: it may have gone with its route.
+    const auto leftSchool = [&school, &notSent](const QStringList &names) {
+        const bool moved = selectedSchool() != school;
+        if (!moved && Di::tryFind<AccessControlController>())
+            return false;
+        if (moved)
+            Console::line(QStringLiteral("Gym application: the school changed before its signed forms were sent"));
+        notSent(names);
+        return true;
+    };
     const QDateTime endAt = end->startOfDay();
     const QDateTime startAt = start.startOfDay();
-    const WriteOutcome applied = co_await c->applyGymMember(package.ID, endAt, startAt);
+    const WriteOutcome applied = co_await ctrl()->applyGymMember(package.ID, endAt, startAt);
     if (!alive)
         co_return applied.ok;
     if (!applied.ok) {
@@ -340,29 +363,35 @@ QCoro::Task<bool> AccessControlPage::apply() {
         render();
         co_return false;
     }
-    const std::optional<AccessControlModel> read = co_await c->fetchGymMember();
+    if (leftSchool(forms))
+        co_return false;
+    const std::optional<AccessControlModel> read = co_await Di::find<AccessControlController>().fetchGymMember();
     if (!alive)
         co_return true;
+    if (leftSchool(forms))
+        co_return false;
     // Unread: no member id, so each form is named as not sent.
     const AccessControlModel member = read.value_or(AccessControlModel{});
     QStringList failed;
-    for (const QString &form : forms) {
+    for (qsizetype i = 0; i < forms.size(); ++i) {
+        const QString &form = forms[i];
         const std::optional<QByteArray> bytes = getFormData(form);
         const QString document = form + QLatin1Char('_') + member.ID;
         const QByteArray pdf = bytes.value_or(QByteArray());
-        const WriteOutcome sent = co_await c->addPdfsToMember(member.ID, document, pdf);
+        const WriteOutcome sent = co_await Di::find<AccessControlController>().addPdfsToMember(member.ID, document, pdf);
         if (!alive)
             co_return true;
         if (!sent.ok)
             failed << form;
+        if (i + 1 < forms.size() && leftSchool(failed + forms.mid(i + 1))) // the rest are not sent
+            co_return false;
     }
-    m_applying = false;
     if (!failed.isEmpty()) {
         // The application stands, but the gym admin must know which documents are missing.
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("These signed forms were not sent: ") + failed.join(QStringLiteral(", ")));
-        render();
+        notSent(failed);
         co_return false;
     }
+    m_applying = false;
     fireAndForget(AppNavigation::offNamed(QStringLiteral("/accessControlPage")), QStringLiteral("/accessControlPage"));
     co_return true;
 }
