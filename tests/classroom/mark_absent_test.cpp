@@ -188,3 +188,49 @@ TEST_F(MarkAbsentTest, FailedRecordsKeepTheirLearnersOnThePageToSendAgain) {
         EXPECT_EQ(backend.last("addDailyActivity")->field("absent"), "3") << c.name;
     }
 }
+
+// The reason list is the school's and the pick the user's: neither is offered to the next school
+// or the next user, and a list still out when they leave is not taken in.
+TEST_F(MarkAbsentTest, ASchoolSwitchOrASignOutForgetsTheReasonsAndThePick) {
+    struct Case {
+        const char *name;
+        std::function<void()> leave;
+    } cases[] = {
+        {"school switch",
+         [] {
+             auto &channels = Di::find<ChannelController>();
+             ChannelsModel next = channels.selectedChannel.get();
+             next.ChannelID = QStringLiteral("78");
+             channels.selectedChannel.set(next);
+         }},
+        {"sign-out", [] { Di::find<UserController>().clearLoginData(); }},
+    };
+    const Json list = ok(Json::array({Json{{"ID", "9"}, {"ReasonID", "R09"}, {"Reason", "Weather"}}}));
+    for (const Case &c : cases) {
+        auto &channels = Di::find<ChannelController>();
+        ChannelsModel first = channels.selectedChannel.get();
+        first.ChannelID = QStringLiteral("77");
+        channels.selectedChannel.set(first);
+        sasams->absentReasons.set({reason("1", "R01", "Illness")});
+        sasams->setSelectedReason(reason("1", "R01", "Illness"));
+        backend.reply("SAMS_getAbsentReasonsDropdown", list);
+        backend.delay("SAMS_getAbsentReasonsDropdown", 300);
+        backend.clearRequests();
+        auto late = sasams->fetchSasamsAbsentReasonsDropdown(); // the last school's list, still out
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("SAMS_getAbsentReasonsDropdown") == 1; })) << c.name;
+
+        c.leave();
+        EXPECT_FALSE(sasams->selectedReason.get().has_value()) << c.name;
+        EXPECT_TRUE(sasams->absentReasons.get().isEmpty()) << c.name;
+        await(std::move(late));
+        EXPECT_TRUE(sasams->absentReasons.get().isEmpty()) << c.name;
+
+        // The next absence form loads the list again.
+        backend.delay("SAMS_getAbsentReasonsDropdown", 0);
+        MarkAbsentForm form(three(), false);
+        await(form.loadReasons());
+        EXPECT_EQ(backend.count("SAMS_getAbsentReasonsDropdown"), 2) << c.name;
+        ASSERT_EQ(sasams->absentReasons.get().size(), 1) << c.name;
+        EXPECT_EQ(sasams->absentReasons.get()[0].reason, "Weather") << c.name;
+    }
+}

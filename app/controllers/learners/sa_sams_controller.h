@@ -18,4 +18,12 @@ public:
     // Replaces absentReasons with the backend's list (an empty one when the request failed).
     QCoro::Task<> fetchSasamsAbsentReasonsDropdown();
     void setSelectedReason(const SasamsAbsentReasonsModel &reason) { selectedReason.set(reason); }
+
+    void onInit() override;
+    // The list and the pick belong to one user at one school: both go at a sign-out and at a
+    // school change (the next screen then loads the new school's list), with any reply still out.
+    void forget();
+
+private:
+    quint64 m_forgets = 0;
 };
