@@ -4,6 +4,7 @@
 #include "widgets/builders/k_network_fade_image.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -71,6 +72,8 @@ TEST_F(ImageCacheTest, StoresWithoutTokenServesFromDiskUntilStaleAndEmpties) {
     EXPECT_EQ(first, kit_a_image_cache_test::pngBytes());
     ASSERT_EQ(backend.requests().size(), 1);
     EXPECT_EQ(backend.requests()[0].header("Accept"), "image/*");
+    Clock::advance(DiskImageCache::kIndexSaveDelayMs); // the index is written a moment later
+    ASSERT_TRUE(testutil::waitUntil([&] { return QFile::exists(cache.indexPath()); }));
     QFile index(cache.indexPath());
     ASSERT_TRUE(index.open(QIODevice::ReadOnly));
     const QByteArray stored = index.readAll();
@@ -92,6 +95,28 @@ TEST_F(ImageCacheTest, StoresWithoutTokenServesFromDiskUntilStaleAndEmpties) {
     EXPECT_EQ(cache.fileCount(), 0);
     EXPECT_FALSE(QFile::exists(cache.indexPath()));
     EXPECT_TRUE(cache.cachedFile(QUrl(base() + "/b.png")).isEmpty());
+}
+
+// A page of photos arriving together writes the index once, after the burst, not once per photo;
+// the pictures and the index are still there for the next run.
+TEST_F(ImageCacheTest, ABurstOfPicturesWritesTheIndexOnceAndIsServedAfterARestart) {
+    constexpr int kPictures = 50;
+    const auto address = [this](int i) { return QUrl(base() + QStringLiteral("/learner/%1.png").arg(i)); };
+    {
+        DiskImageCache cache({"burst_cache", 3600, 100, {}});
+        for (int i = 0; i < kPictures; ++i)
+            ASSERT_EQ(testutil::await(cache.getFile(address(i))), kit_a_image_cache_test::pngBytes());
+        EXPECT_EQ(cache.indexSaves(), 0);
+        Clock::advance(DiskImageCache::kIndexSaveDelayMs);
+        EXPECT_EQ(cache.indexSaves(), 1);
+        testutil::await(cache.getFile(address(kPictures))); // a late one: written when the cache goes
+        EXPECT_EQ(cache.indexSaves(), 1);
+    }
+    DiskImageCache again({"burst_cache", 3600, 100, {}});
+    for (int i = 0; i <= kPictures; ++i)
+        EXPECT_EQ(again.cachedFile(address(i)), kit_a_image_cache_test::pngBytes()) << i;
+    EXPECT_EQ(backend.requests().size(), kPictures + 1);
+    EXPECT_EQ(QDir(again.folder()).entryList(QDir::Files).size(), kPictures + 1); // no leftover part files
 }
 
 TEST_F(ImageCacheTest, FadeImageUsesTheAlternativePathAndRetriesAnEmptyPath) {

@@ -10,13 +10,21 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrlQuery>
+#include <QtConcurrent/QtConcurrentRun>
+#include <mutex>
 #include <stdexcept>
 
 #include "core/clock.h"
 #include "core/json.h"
 #include "utils/http_service.h"
+#include "utils/off_thread_reader.h"
 #include "utils/network/exit_safe_client.h"
 #include "utils/network/reply_finished.h"
+
+struct DiskImageCache::Writer {
+    std::mutex lock;
+    quint64 done = 0; // the number of the last job carried out
+};
 
 struct DiskImageCache::Entry {
     QString file;
@@ -50,11 +58,16 @@ bool isCredentialParamName(const QString &name) {
 
 DiskImageCache::DiskImageCache(Config config, QObject *parent)
     : QObject(parent), m_config(std::move(config)), m_nam(std::make_unique<QNetworkAccessManager>()),
-      m_entries(std::make_unique<QMap<QString, Entry>>()) {
+      m_entries(std::make_unique<QMap<QString, Entry>>()), m_writer(std::make_shared<Writer>()) {
     disk_image_cache_detail::all().append(this);
 }
 
-DiskImageCache::~DiskImageCache() { disk_image_cache_detail::all().removeAll(this); }
+DiskImageCache::~DiskImageCache() {
+    disk_image_cache_detail::all().removeAll(this);
+    if (m_savePending)
+        saveIndex();
+    m_lastWrite.waitForFinished(); // the next cache of this name reads the index as it was left
+}
 
 void DiskImageCache::setRootFolder(const QString &path) { disk_image_cache_detail::root() = path; }
 
@@ -122,8 +135,24 @@ void DiskImageCache::loadIndex() {
     }
 }
 
-void DiskImageCache::saveIndex() const {
-    QDir().mkpath(rootFolder());
+void DiskImageCache::scheduleSave() {
+    m_savePending = true;
+    if (!m_saveTimer) {
+        m_saveTimer = Clock::createTimer(this, kIndexSaveDelayMs, true);
+        connect(m_saveTimer, &ClockTimer::timeout, this, [this] {
+            if (m_savePending)
+                saveIndex();
+        });
+    }
+    if (!m_saveTimer->isActive())
+        m_saveTimer->start(kIndexSaveDelayMs);
+}
+
+// The index is printed here (a few hundred small entries) and written and synced by the worker.
+void DiskImageCache::saveIndex() {
+    m_savePending = false;
+    if (m_saveTimer)
+        m_saveTimer->stop();
     Json j = Json::object();
     for (auto it = m_entries->cbegin(); it != m_entries->cend(); ++it) {
         Json e = Json::object();
@@ -132,11 +161,29 @@ void DiskImageCache::saveIndex() const {
         e["touched"] = it->touchedMs;
         j[it.key().toStdString()] = e;
     }
-    QSaveFile f(indexPath());
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write(dumpJson(j));
-    f.commit();
+    ++m_indexSaves;
+    queueIndexJob(dumpJson(j), false);
+}
+
+void DiskImageCache::queueIndexJob(QByteArray text, bool remove) {
+    const quint64 number = ++m_jobsQueued;
+    m_lastWrite = QtConcurrent::run(OffThreadReader::pool(), [writer = m_writer, number, remove, root = rootFolder(),
+                                                              path = indexPath(), text = std::move(text)] {
+        const std::lock_guard<std::mutex> held(writer->lock);
+        if (number <= writer->done)
+            return; // a newer write or removal was carried out already
+        writer->done = number;
+        if (remove) {
+            QFile::remove(path);
+            return;
+        }
+        QDir().mkpath(root);
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return;
+        f.write(text);
+        f.commit();
+    });
 }
 
 int DiskImageCache::fileCount() const { return int(m_entries->size()); }
@@ -185,18 +232,26 @@ QCoro::Task<QByteArray> DiskImageCache::getFile(QUrl url) {
         co_return bytes;
     const QString key = cacheKeyFor(url);
     const QString name = QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
+    // Written beside its place and renamed into it, without waiting for the disk: a picture lost in
+    // a crash is only fetched again.
+    const QString path = folder() + QLatin1Char('/') + name;
     QDir().mkpath(folder());
-    QSaveFile f(folder() + QLatin1Char('/') + name);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(bytes);
-        if (f.commit()) {
-            const qint64 now = Clock::nowMs();
-            loadIndex();
-            m_entries->insert(key, Entry{name, now + m_config.stalePeriodSec * 1000, now});
-            evict();
-            saveIndex();
-        }
+    QFile f(path + QStringLiteral(".part"));
+    bool stored = false;
+    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size()) {
+        f.close();
+        QFile::remove(path);
+        stored = f.rename(path);
     }
+    if (!stored) {
+        f.remove();
+        co_return bytes;
+    }
+    const qint64 now = Clock::nowMs();
+    loadIndex();
+    m_entries->insert(key, Entry{name, now + m_config.stalePeriodSec * 1000, now});
+    evict();
+    scheduleSave();
     co_return bytes;
 }
 
@@ -214,8 +269,13 @@ void DiskImageCache::evict() {
 void DiskImageCache::emptyCache() {
     m_entries->clear();
     m_loaded = true;
+    m_savePending = false;
+    if (m_saveTimer)
+        m_saveTimer->stop();
     QDir(folder()).removeRecursively();
     QFile::remove(indexPath());
+    // A write of the index still on the worker would land after the removal above: removed again there.
+    queueIndexJob({}, true);
 }
 
 void DiskImageCache::removeFile(const QUrl &url) {
@@ -225,7 +285,7 @@ void DiskImageCache::removeFile(const QUrl &url) {
         return;
     QFile::remove(folder() + QLatin1Char('/') + it->file);
     m_entries->erase(it);
-    saveIndex();
+    scheduleSave();
 }
 
 void DiskImageCache::emptyAll() {

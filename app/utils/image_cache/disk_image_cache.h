@@ -1,9 +1,12 @@
 #pragma once
 // A named disk cache of downloaded pictures: files in a folder of their own, an index kept as one
 // JSON record, entries stale after a period, at most a number of files (least recently used go
-// first). Cache keys and the index never hold a session token or other credential: they are
+// first). A picture is written without waiting for the disk (a lost one is fetched again); the
+// index is written on a worker, once for a burst of pictures, a short while after the last change
+// and at the latest when the cache goes. Cache keys and the index never hold a session token or other credential: they are
 // stripped from the address before it becomes a key. All caches can be emptied at sign-out.
 #include <QByteArray>
+#include <QFuture>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -11,6 +14,7 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 
+class ClockTimer;
 class QNetworkAccessManager;
 
 class DiskImageCache : public QObject {
@@ -47,6 +51,10 @@ public:
     QString folder() const;
     QString indexPath() const;
     int fileCount() const;
+    // How many times this cache has handed its index to the writer so far.
+    int indexSaves() const { return m_indexSaves; }
+    // How long after a change the index is written.
+    static constexpr int kIndexSaveDelayMs = 1000;
 
     // Where all caches keep their folders (tests point it at a temporary folder).
     static void setRootFolder(const QString &path);
@@ -55,13 +63,24 @@ public:
 private:
     struct Entry;
     void loadIndex();
-    void saveIndex() const;
+    void scheduleSave();
+    void saveIndex();
     void evict();
 
     Config m_config;
     std::unique_ptr<QNetworkAccessManager> m_nam;
     std::unique_ptr<QMap<QString, Entry>> m_entries;
     bool m_loaded = false;
+    ClockTimer *m_saveTimer = nullptr;
+    bool m_savePending = false;
+    int m_indexSaves = 0;
+    // Index writes and removals on the worker. A job may also run on the thread that waits for it,
+    // so each carries a number and one older than the last carried out is skipped.
+    struct Writer;
+    void queueIndexJob(QByteArray text, bool remove);
+    std::shared_ptr<Writer> m_writer;
+    quint64 m_jobsQueued = 0;
+    QFuture<void> m_lastWrite;
 };
 
 // The shared cache of the fading network image ("customCacheKey", 1 day, 100 files).
