@@ -3,6 +3,9 @@
 #include <QLineEdit>
 #include <QPdfWriter>
 #include <QPainter>
+#include <QSemaphore>
+#include <QTimer>
+#include <map>
 #include <QProgressBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -49,6 +52,27 @@ public:
     QList<PdfFormField> fields;
     QHash<QString, QString> texts;
     QList<Drawn> drawn;
+};
+// A writer whose save waits (at most a few seconds) until the test opens the gate for the number
+// of signatures drawn, and whose saved document says that number.
+class GatedDocument : public FakeDocument {
+public:
+    GatedDocument(QList<PdfFormField> f, std::map<int, QSemaphore> *gates) : FakeDocument(std::move(f), {}, &m_drawn), m_gates(gates) {}
+    std::optional<QByteArray> save() override {
+        m_gates->at(int(m_drawn.size())).tryAcquire(1, 3000);
+        return "%PDF-signed-" + QByteArray::number(m_drawn.size());
+    }
+    std::optional<QByteArray> saveFlattened() override { return save(); }
+
+private:
+    QList<Drawn> m_drawn;
+    std::map<int, QSemaphore> *m_gates;
+};
+class GatedWriter : public IPdfDocumentWriter {
+public:
+    std::unique_ptr<IPdfDocument> open(const QByteArray &, QString *) override { return std::make_unique<GatedDocument>(fields, &gates); }
+    QList<PdfFormField> fields;
+    std::map<int, QSemaphore> gates; // by signatures drawn; made before the passes start
 };
 class FakeLauncher : public IUrlLauncher {
 public:
@@ -248,6 +272,38 @@ TEST_F(PdfFormTest, SignaturesAreDrawnGreyAndCentredInTheirFieldsAtTheFittingSca
     EXPECT_EQ(writer->drawn[1].rect, QRectF(75, 700, 50, 100));
     EXPECT_TRUE(writer->drawn[0].image.allGray());
     EXPECT_TRUE(consoleHas("Drawing signature on page with bounds: 200, 124, 320, 60"));
+}
+
+// The form is written on a worker: the window keeps running meanwhile, and of two passes that
+// overlap, the newer one's document is kept even when the older one ends last.
+TEST_F(PdfFormTest, APassLeavesTheWindowRunningAndTheNewerPassIsKept) {
+    auto writer = std::make_shared<GatedWriter>();
+    writer->fields = {{PdfFormField::Kind::Signature, "parent_signature", 0, QRectF(0, 0, 200, 50)},
+                      {PdfFormField::Kind::Signature, "guardian_signature", 0, QRectF(0, 100, 200, 50)}};
+    for (int drawn : {0, 1, 2})
+        writer->gates[drawn];
+    writer->gates[0].release(2); // the first pass and its flattened copy
+    Plugins::registerPlugin<IPdfDocumentWriter>(writer);
+    PdfScreen *screen = open();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(*screen->pdfBytes(), "%PDF-signed-0");
+    const int before = screen->passCount();
+
+    *screen->signatures() = {SignatureInfo{png(QSize(100, 50)), "parent_signature"}};
+    fireAndForget(screen->loadAndModifyPdf(), "older pass");
+    screen->signatures()->append(SignatureInfo{png(QSize(100, 50)), "guardian_signature"});
+    fireAndForget(screen->loadAndModifyPdf(), "newer pass");
+    bool ticked = false;
+    QTimer::singleShot(0, screen, [&ticked] { ticked = true; });
+    ASSERT_TRUE(testutil::waitUntil([&] { return ticked; }));
+    EXPECT_EQ(screen->passCount(), before); // both passes still at work, the window not held
+
+    writer->gates[2].release(2);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->passCount(), before + 1, 10000);
+    EXPECT_EQ(*screen->pdfBytes(), "%PDF-signed-2");
+    writer->gates[1].release(2);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->passCount(), before + 2, 10000);
+    EXPECT_EQ(*screen->pdfBytes(), "%PDF-signed-2");
 }
 
 TEST_F(PdfFormTest, ARealSignatureLandsInsideItsField) {

@@ -13,8 +13,10 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <functional>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 #include <stdexcept>
 
@@ -240,40 +242,37 @@ QCoro::Task<std::optional<QByteArray>> PdfScreen::loadPdfFromInternet() {
     co_return body;
 }
 
-PdfScreen::Pass PdfScreen::modified(const QByteArray &original) {
+// Runs on a worker: touches only its arguments (qpdf documents are per pass).
+void PdfScreen::modify(IPdfDocumentWriter &writer, const QByteArray &original, const SignatureList &signatures, Pass &pass) {
     using namespace pdf_screen_detail;
-    const std::shared_ptr<IPdfDocumentWriter> writer = Plugins::get<IPdfDocumentWriter>();
-    if (!writer)
-        throw std::runtime_error("no PDF document writer");
     QString error;
-    std::unique_ptr<IPdfDocument> doc = writer->open(original, &error);
+    std::unique_ptr<IPdfDocument> doc = writer.open(original, &error);
     if (!doc)
         throw std::runtime_error(("not a readable PDF: " + error).toStdString());
     const QList<PdfFormField> fields = doc->fields();
     for (int i = 0; i < fields.size(); ++i) {
         const PdfFormField &f = fields[i];
         if (f.kind == PdfFormField::Kind::TextBox) {
-            auto held = std::find_if(m_textValues.begin(), m_textValues.end(), [&f](const auto &p) { return p.first == f.name; });
-            if (held == m_textValues.end() || held->second.isEmpty()) {
+            auto held = std::find_if(pass.textValues.begin(), pass.textValues.end(), [&f](const auto &p) { return p.first == f.name; });
+            if (held == pass.textValues.end() || held->second.isEmpty()) {
                 const QString current = doc->text(i);
-                if (held == m_textValues.end())
-                    m_textValues.append({f.name, current});
+                if (held == pass.textValues.end())
+                    pass.textValues.append({f.name, current});
                 else
                     held->second = current;
             } else if (!doc->setText(i, held->second)) {
                 throw std::runtime_error(("cannot write the field " + f.name).toStdString());
             }
             doc->setFont(i, PdfStandardFont::TimesRoman, 12);
-            if (isRequiredField(f.name) && !m_requiredTextFields.contains(f.name))
-                m_requiredTextFields << f.name;
+            if (isRequiredField(f.name) && !pass.requiredTextFields.contains(f.name))
+                pass.requiredTextFields << f.name;
         } else if (f.kind == PdfFormField::Kind::Signature) {
-            if (!m_signatureFields.contains(f.name))
-                m_signatureFields << f.name;
-            if (isRequiredField(f.name) && !m_requiredSignatureFields.contains(f.name))
-                m_requiredSignatureFields << f.name;
+            if (!pass.signatureFields.contains(f.name))
+                pass.signatureFields << f.name;
+            if (isRequiredField(f.name) && !pass.requiredSignatureFields.contains(f.name))
+                pass.requiredSignatureFields << f.name;
         }
     }
-    const SignatureList signatures = *m_signatures;
     for (const SignatureInfo &s : signatures) {
         for (const PdfFormField &f : fields) {
             if (f.kind != PdfFormField::Kind::Signature || f.name != s.fieldName || f.page < 0)
@@ -297,7 +296,21 @@ PdfScreen::Pass PdfScreen::modified(const QByteArray &original) {
         throw std::runtime_error("cannot save the document");
     // Qt PDF draws no form fields: the viewer gets a copy with the fields drawn into the page.
     const std::optional<QByteArray> flat = doc->saveFlattened();
-    return Pass{*saved, flat.value_or(*saved)};
+    pass.saved = *saved;
+    pass.shown = flat.value_or(*saved);
+}
+
+PdfScreen::Pass PdfScreen::modified(std::shared_ptr<IPdfDocumentWriter> writer, QByteArray original, SignatureList signatures, Pass state) {
+    try {
+        if (!writer)
+            throw std::runtime_error("no PDF document writer");
+        modify(*writer, original, signatures, state);
+    } catch (const std::exception &e) {
+        state.error = QString::fromStdString(e.what());
+    } catch (...) {
+        state.error = QStringLiteral("unknown error");
+    }
+    return state;
 }
 
 QCoro::Task<> PdfScreen::loadAndModifyPdf() {
@@ -315,19 +328,36 @@ QCoro::Task<> PdfScreen::loadAndModifyPdf() {
         }
     }
     const QByteArray original = *m_original;
-    try {
-        const Pass pass = modified(original);
-        m_bytes = pass.saved;
-        m_shown = pass.shown;
-        Console::line(QStringLiteral("PDF data loaded and modified successfully"));
-    } catch (const std::exception &e) {
-        Console::line(QStringLiteral("Error loading and modifying PDF: ") + QString::fromStdString(e.what()));
-        if (!m_bytes) { // shown as it came
-            m_bytes = original;
-            m_shown = original;
+    // The document is opened, filled, drawn and saved twice on a worker: a large scanned form
+    // would otherwise stop the window for each pass.
+    const int pass = ++m_passStarted;
+    Pass state;
+    state.textValues = m_textValues;
+    state.signatureFields = m_signatureFields;
+    state.requiredTextFields = m_requiredTextFields;
+    state.requiredSignatureFields = m_requiredSignatureFields;
+    QFuture<Pass> working = QtConcurrent::run(&PdfScreen::modified, Plugins::get<IPdfDocumentWriter>(), original, *m_signatures, std::move(state));
+    const Pass done = co_await working;
+    if (!alive)
+        co_return;
+    if (pass == m_passStarted) { // a newer pass (newer values or signatures) has the last word
+        m_textValues = done.textValues;
+        m_signatureFields = done.signatureFields;
+        m_requiredTextFields = done.requiredTextFields;
+        m_requiredSignatureFields = done.requiredSignatureFields;
+        if (done.error.isEmpty()) {
+            m_bytes = done.saved;
+            m_shown = done.shown;
+            Console::line(QStringLiteral("PDF data loaded and modified successfully"));
+        } else {
+            Console::line(QStringLiteral("Error loading and modifying PDF: ") + done.error);
+            if (!m_bytes) { // shown as it came
+                m_bytes = original;
+                m_shown = original;
+            }
         }
+        showBytes();
     }
-    showBytes();
     ++m_passes;
     Q_EMIT passFinished();
 }

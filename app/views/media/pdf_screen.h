@@ -16,6 +16,7 @@
 #include "views/media/signature_screen.h"
 #include "views/media/text_input_screen.h"
 
+class IPdfDocumentWriter;
 class KPdfPage;
 class QProgressBar;
 class QToolButton;
@@ -57,12 +58,18 @@ Q_SIGNALS:
     void passFinished(); // after each pass of loadAndModifyPdf, whatever its outcome
 
 private:
-    // The original's fields filled from the text values, with the signatures drawn, and a copy
-    // of it for the viewer; throws with the reason when the document cannot be changed.
+    // One pass's work, done on a worker from copies of the screen's state: the original's fields
+    // filled from the text values, with the signatures drawn, and a copy of it for the viewer; the
+    // text values and field lists as the form completes them (kept even when the pass fails
+    // part-way); the reason when the document cannot be changed.
     struct Pass {
         QByteArray saved, shown;
+        FormFieldValues textValues;
+        QStringList signatureFields, requiredTextFields, requiredSignatureFields;
+        QString error;
     };
-    Pass modified(const QByteArray &original);
+    static void modify(IPdfDocumentWriter &writer, const QByteArray &original, const SignatureList &signatures, Pass &pass);
+    static Pass modified(std::shared_ptr<IPdfDocumentWriter> writer, QByteArray original, SignatureList signatures, Pass state);
     void showBytes();
 
     QString m_fileName;
@@ -80,4 +87,5 @@ private:
     QProgressBar *m_progress = nullptr;
     QToolButton *m_signaturesAction = nullptr;
     int m_passes = 0;
+    int m_passStarted = 0; // the newest pass started; an older one's result is dropped
 };
