@@ -7,6 +7,7 @@
 #include <QImageWriter>
 #include <QPromise>
 #include <QThreadPool>
+#include <algorithm>
 #include <memory>
 #include <qcoro/qcorofuture.h>
 
@@ -18,8 +19,9 @@ struct Prepared {
     QString error; // non-empty: the work failed, bytes are the input
 };
 
-// Runs on a pool thread: only its own copies of the data are touched.
-Prepared prepare(const QByteArray &input, int targetWidth, int quality) {
+// Runs on a pool thread: only its own copies of the data are touched. A picture wider than
+// targetWidth is scaled to it; with maxSide set, one wider or higher than maxSide is scaled to fit.
+Prepared prepare(const QByteArray &input, int targetWidth, int quality, int maxSide = 0) {
     Prepared out{input, {}};
     QByteArray source = input; // the buffer needs a mutable array; this is a cheap shared copy
     QBuffer in(&source);
@@ -29,8 +31,12 @@ Prepared prepare(const QByteArray &input, int targetWidth, int quality) {
     QImage image = reader.read();
     if (image.isNull())
         return out; // not a picture we can decode: upload it as it is
-    if (image.width() > targetWidth)
+    if (maxSide > 0) {
+        if (image.width() > maxSide || image.height() > maxSide)
+            image = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    } else if (image.width() > targetWidth) {
         image = image.scaledToWidth(targetWidth, Qt::SmoothTransformation);
+    }
     QByteArray encoded;
     QBuffer buf(&encoded);
     buf.open(QIODevice::WriteOnly);
@@ -45,14 +51,14 @@ Prepared prepare(const QByteArray &input, int targetWidth, int quality) {
     return out;
 }
 
-QFuture<Prepared> runOnPool(QByteArray bytes) {
+QFuture<Prepared> runOnPool(QByteArray bytes, int maxSide = 0) {
     auto promise = std::make_shared<QPromise<Prepared>>();
     QFuture<Prepared> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, bytes]() {
+    QThreadPool::globalInstance()->start([promise, bytes, maxSide]() {
         Prepared result;
         try {
-            result = prepare(bytes, ImageOrientationFix::kTargetWidth, ImageOrientationFix::kJpegQuality);
+            result = prepare(bytes, ImageOrientationFix::kTargetWidth, ImageOrientationFix::kJpegQuality, maxSide);
         } catch (const std::exception &e) {
             result = Prepared{bytes, QString::fromUtf8(e.what())};
         } catch (...) {
@@ -76,6 +82,18 @@ QCoro::Task<QByteArray> ImageOrientationFix::fixOrientationAndResize(QByteArray 
     Console::line(QStringLiteral("✅ Photo orientation fixed and resized - Original: %1 bytes, Final: %2 bytes")
                       .arg(bytes.size())
                       .arg(result.bytes.size()));
+    QByteArray out = result.bytes;
+    co_return out;
+}
+
+QCoro::Task<QByteArray> ImageOrientationFix::fitWithin(QByteArray bytes, int maxSide) {
+    using namespace image_orientation_fix_detail;
+    QFuture<Prepared> future = runOnPool(bytes, std::max(1, maxSide));
+    const Prepared result = co_await future;
+    if (!result.error.isEmpty()) {
+        Console::line(QStringLiteral("❌ Error fixing photo orientation and resizing: ") + result.error);
+        co_return bytes;
+    }
     QByteArray out = result.bytes;
     co_return out;
 }

@@ -10,4 +10,7 @@ constexpr int kTargetWidth = 600;
 constexpr int kJpegQuality = 85;
 // The prepared JPEG bytes; the input bytes unchanged when they are not a picture or the work fails.
 QCoro::Task<QByteArray> fixOrientationAndResize(QByteArray bytes);
+// The same work bounded on both sides instead: at most maxSide wide and maxSide high, as JPEG 85.
+// The input bytes unchanged when they are not a picture or the work fails.
+QCoro::Task<QByteArray> fitWithin(QByteArray bytes, int maxSide);
 } // namespace ImageOrientationFix

@@ -19,7 +19,9 @@
 #include "controllers/home/absence_report.h"
 #include "core/async.h"
 #include "core/clock.h"
+#include "plugins/i_camera.h"
 #include "plugins/i_clipboard.h"
+#include "plugins/i_file_picker.h"
 #include "plugins/plugins.h"
 #include "ui/navigator.h"
 #include "views/home/panels/absence_report_form.h"
@@ -39,6 +41,19 @@ public:
     void setText(const QString &t) override { text_ = t; }
     QString text() const override { return text_; }
     QString text_;
+};
+// Hands out one picture, from the gallery or the camera.
+class OnePicture : public IFilePicker, public ICamera {
+public:
+    explicit OnePicture(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    QCoro::Task<QList<PickedFile>> pickFiles(FilePickRequest) override {
+        co_return QList<PickedFile>{PickedFile{QStringLiteral("anna.jpg"), QStringLiteral("/tmp/anna.jpg"), m_bytes.size(), m_bytes}};
+    }
+    bool isAvailable() const override { return true; }
+    QCoro::Task<CapturedImage> takePicture() override { co_return CapturedImage{m_bytes, QStringLiteral("image/jpeg")}; }
+
+private:
+    QByteArray m_bytes;
 };
 template <class T>
 T *top() {
@@ -501,4 +516,34 @@ TEST_F(HomePanelsScreensTest, AlternatePickupDialogChecksTheIdAndStaysOpenWhenRe
     QTest::keyClick(dialog->field("alternateName"), Qt::Key_Escape);
     EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) == nullptr; }));
     EXPECT_EQ(backend.count("createAlternatePickupAuth"), 2);
+}
+
+// A replaced photo goes out upright and at most 1024 pixels a side, from the gallery as from the
+// camera; the size limit still applies to the picture as picked.
+TEST_F(HomePanelsScreensTest, AReplacedPhotoIsSentReducedFromEitherSource) {
+    using home_panels_screens_test_detail::OnePicture;
+    ParentsPanel *panel = openParents();
+    ASSERT_TRUE(panel);
+    backend.reply("UPLOAD_IMAGE", ok(Json{{"filename", "2024015.jpg"}}));
+    const struct {
+        const char *source;
+        QSize picked, sent;
+    } cases[] = {{"pictureFromGallery", {3000, 2000}, {1024, 682}},
+                 {"pictureFromCamera", {1920, 1080}, {1024, 576}},
+                 {"pictureFromGallery", {800, 600}, {800, 600}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.source);
+        const auto picture = std::make_shared<OnePicture>(testutil::pictureBytes(Qt::darkBlue, c.picked));
+        Plugins::registerPlugin<IFilePicker>(picture);
+        Plugins::registerPlugin<ICamera>(picture);
+        const int before = backend.count("UPLOAD_IMAGE");
+        fireAndForget(panel->replacePhoto(0), "replace photo");
+        ASSERT_TRUE(testutil::waitUntil([&] { return home_panels_screens_test_detail::button(Navigator::instance().topWidget(), c.source); }));
+        home_panels_screens_test_detail::button(Navigator::instance().topWidget(), c.source)->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("UPLOAD_IMAGE") == before + 1; }));
+        const QImage image = QImage::fromData(QByteArray::fromBase64(sent("UPLOAD_IMAGE", "imageBytes").toLatin1()));
+        EXPECT_EQ(image.size(), c.sent);
+        EXPECT_EQ(sent("UPLOAD_IMAGE", "userSpesificID"), "2024015");
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
 }

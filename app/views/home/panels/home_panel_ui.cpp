@@ -23,6 +23,7 @@
 #include "services/busmanagement/bus_tracking_service.h"
 #include "startup/image_memory_cache.h"
 #include "ui/navigator.h"
+#include "utils/image_orientation_fix.h"
 #include "utils/image_cache/app_image_cache.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "utils/top_snack_bar.h"
@@ -262,17 +263,9 @@ void HomePanelUi::evictPhoto(const QString &address) {
     ImageMemoryCache::clear();
 }
 
-QByteArray HomePanelUi::reduceCameraPicture(const QByteArray &bytes) {
-    QImage image;
-    if (!image.loadFromData(bytes))
-        return bytes;
-    if (image.width() > 1024 || image.height() > 1024)
-        image = image.scaled(1024, 1024, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return out;
+QCoro::Task<QByteArray> HomePanelUi::reducePicture(QByteArray bytes) {
+    QByteArray out = co_await ImageOrientationFix::fitWithin(bytes, kPictureMaxSide);
+    co_return out;
 }
 
 QCoro::Task<std::optional<HomePanelUi::PickedPicture>> HomePanelUi::pickPicture(QString title, QString cameraText,
@@ -310,7 +303,7 @@ QCoro::Task<std::optional<HomePanelUi::PickedPicture>> HomePanelUi::pickPicture(
         const CapturedImage shot = co_await camera->takePicture();
         if (shot.bytes.isEmpty())
             co_return std::nullopt;
-        co_return PickedPicture{reduceCameraPicture(shot.bytes), QStringLiteral("photo_%1.jpg").arg(Clock::nowMs())};
+        co_return PickedPicture{shot.bytes, QStringLiteral("photo_%1.jpg").arg(Clock::nowMs())};
     }
     const std::optional<PickedPicture> file = co_await pickGalleryPicture(galleryText);
     co_return file;

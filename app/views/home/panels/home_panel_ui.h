@@ -70,12 +70,14 @@ struct PickedPicture {
     QString name;
 };
 // Asks for the source ("Take Photo" / "Choose from Gallery" under the title), then takes a camera
-// picture (reduced) or one image file as it is. None when the user cancelled; a plug-in's error
-// is thrown to the caller.
+// picture or one image file, as they came (checked, then reduced with reducePicture, by the
+// caller). None when the user cancelled; a plug-in's error is thrown to the caller.
 QCoro::Task<std::optional<PickedPicture>> pickPicture(QString title, QString cameraText, QString galleryText);
 // One image file from the file picker, as it is.
 QCoro::Task<std::optional<PickedPicture>> pickGalleryPicture(QString title = QStringLiteral("Choose from Gallery"));
 
-// A picture scaled to fit within 1024 x 1024 and written as JPEG at quality 85 (camera captures).
-QByteArray reduceCameraPicture(const QByteArray &bytes);
+// A picture turned upright, scaled to fit within 1024 x 1024 and written as JPEG at quality 85,
+// on a pool thread; the bytes as they came when they cannot be decoded.
+constexpr int kPictureMaxSide = 1024;
+QCoro::Task<QByteArray> reducePicture(QByteArray bytes);
 } // namespace HomePanelUi

@@ -689,10 +689,17 @@ QCoro::Task<> ParentsPanel::replacePhoto(int index) {
     }
     HomePanelUi::Progress progress;
     progress.open(QStringLiteral("Uploading photo..."));
+    // Sent upright and at most 1024 pixels a side (a phone photo is often 10 MB), prepared on a
+    // pool thread; the size limit above applies to the picture as picked.
+    const QByteArray prepared = co_await HomePanelUi::reducePicture(picked->bytes);
+    if (!alive) {
+        progress.close();
+        co_return;
+    }
     bool done = false;
     bool failed = false;
     try {
-        done = co_await ParentChildService::uploadLearnerPhoto(picked->bytes, sid, child.admissionNumber);
+        done = co_await ParentChildService::uploadLearnerPhoto(prepared, sid, child.admissionNumber);
     } catch (const std::exception &) {
         failed = true;
     }
