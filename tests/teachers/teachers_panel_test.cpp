@@ -2,6 +2,7 @@
 // the published item list with the panel rules, the profile photo check and the presence
 // sentence through the real widget.
 #include "teachers_fixture.h"
+#include "test_pictures.h"
 
 #include <QLabel>
 #include <QTest>
@@ -148,6 +149,30 @@ TEST_F(TeachersPanelTest, PanelChecksThePhotoAndShowsThePresence) {
     // A custom photo: tapping it offers nothing.
     panel.onPhotoTapped();
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+}
+
+// A full-size phone photo is decoded once, at the header's size, not again at every rebuild.
+TEST_F(TeachersPanelTest, TheStoredPhotoIsDecodedOnceAtItsShownSize) {
+    const QString b64 = QString::fromLatin1(testutil::pictureBytes(Qt::darkRed).toBase64()); // 4000 x 3000
+    backend.reply("getTeacherProfileImage",
+                  Json{{"success", true}, {"data", Json{{"success", true}, {"data", Json{{"hasCustomImage", true}, {"imageData", b64}}}}}});
+    TeachersPanel panel;
+    const auto shown = [&panel] {
+        auto *photo = panel.findChild<QLabel *>(QStringLiteral("teacherPhoto"));
+        return photo ? photo->pixmap() : QPixmap();
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] { return !shown().isNull(); }));
+    EXPECT_EQ(shown().size(), QSize(60, 60));
+    const QImage round = shown().toImage();
+    EXPECT_GT(round.pixelColor(30, 30).red(), 100); // the photo, in a circle
+    EXPECT_LT(round.pixelColor(30, 30).green(), 40);
+    EXPECT_EQ(round.pixelColor(0, 0).alpha(), 0);
+    auto &users = Di::find<UserController>();
+    for (int i = 0; i < 3; ++i) { // the header rebuilt for the same teacher
+        users.teacherRecord.mutate([](TeachersModel &t) { t.name += QStringLiteral(" "); });
+        EXPECT_EQ(shown().size(), QSize(60, 60));
+    }
+    EXPECT_EQ(panel.photoDecodes(), 1);
 }
 
 // After a sign-in or a restart the teacher record comes after the panel: the photo check runs

@@ -39,6 +39,7 @@
 #include "widgets/builders/k_network_fade_image.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_env.h"
+#include "widgets/safe_image.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
@@ -64,10 +65,9 @@ void route(const QString &name) { HomePanelUi::openRoute(name); }
 QString localized(const char *en, const char *af, const char *zu) {
     return KitEnv::localized(QString::fromUtf8(en), QString::fromUtf8(af), QString::fromUtf8(zu));
 }
-// The photo in a 60 by 60 circle.
-QPixmap roundPhoto(const QByteArray &bytes, int size) {
-    QPixmap src;
-    src.loadFromData(bytes);
+// The photo (already decoded near its shown size) in a circle of the size.
+QPixmap roundPhoto(const QImage &image, int size) {
+    const QPixmap src = QPixmap::fromImage(image);
     QPixmap out(size, size);
     out.fill(Qt::transparent);
     if (src.isNull())
@@ -401,7 +401,8 @@ void TeachersPanel::rebuildDetails() {
         auto *photo = new QLabel(photoBox);
         photo->setObjectName(QStringLiteral("teacherPhoto"));
         photo->setFixedSize(60, 60);
-        photo->setPixmap(roundPhoto(m_photo, 60));
+        if (!m_photoRound.isNull())
+            photo->setPixmap(m_photoRound);
     } else {
         KNetworkFadeImageOptions o;
         o.fit = Qt::KeepAspectRatioByExpanding;
@@ -487,6 +488,29 @@ bool TeachersPanel::eventFilter(QObject *watched, QEvent *event) {
 void TeachersPanel::setDefaultPhoto() {
     m_defaultPhoto = true;
     m_photo.clear();
+    m_photoRound = QPixmap();
+    rebuildDetails();
+}
+
+void TeachersPanel::setCustomPhoto(QByteArray bytes) {
+    const bool same = !m_defaultPhoto && bytes == m_photo && !m_photoRound.isNull();
+    m_photo = bytes;
+    m_defaultPhoto = false;
+    if (!same) {
+        m_photoRound = QPixmap();
+        fireAndForget(decodePhoto(bytes), QStringLiteral("Teacher photo"));
+    }
+    rebuildDetails();
+}
+
+// A phone photo stored by another client can be 12 MP: decoded at the header's size on a worker.
+QCoro::Task<> TeachersPanel::decodePhoto(QByteArray bytes) {
+    QPointer alive(this);
+    ++m_photoDecodes;
+    const QImage image = co_await SafeImage::decodeCoveringOffThread(bytes, QSize(60, 60));
+    if (!alive || m_defaultPhoto || bytes.constData() != m_photo.constData())
+        co_return; // replaced meanwhile
+    m_photoRound = teachers_panel_detail::roundPhoto(image, 60);
     rebuildDetails();
 }
 
@@ -522,9 +546,7 @@ QCoro::Task<> TeachersPanel::checkTeacherProfileImage() {
         co_return;
     }
     Console::line(QStringLiteral("📷 Custom teacher photo decoded: ") + QString::number(photo->size()) + QStringLiteral(" bytes"));
-    m_photo = *photo;
-    m_defaultPhoto = false;
-    rebuildDetails();
+    setCustomPhoto(*photo);
 }
 
 void TeachersPanel::onPhotoTapped() {
@@ -621,9 +643,7 @@ QCoro::Task<> TeachersPanel::uploadPhoto(QByteArray bytes) {
         TopSnackBar::error(QString(), QStringLiteral("Failed to upload profile photo"), 4000);
         co_return;
     }
-    m_photo = bytes;
-    m_defaultPhoto = false;
-    rebuildDetails();
+    setCustomPhoto(bytes);
     TopSnackBar::success(QString(), QStringLiteral("Profile photo updated successfully"), 4000);
     co_await Clock::delay(500);
     if (alive)

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPointer>
 #include <QRgb>
+#include <QPixmap>
 #include <QWidget>
 #include <functional>
 #include <qcoro/qcorotask.h>
@@ -69,6 +70,8 @@ public:
     QList<TeacherMenuTile *> tiles() const { return m_tiles; }
     QLabel *presenceLabel() const { return m_presence; }
     bool hasDefaultPhoto() const { return m_defaultPhoto; }
+    // How many times a stored photo was decoded for the header (once per photo, not per rebuild).
+    int photoDecodes() const { return m_photoDecodes; }
     bool detailsExpanded() const { return m_expanded; }
     void toggleDetails();
     // The photo dialog (only while the default photo shows).
@@ -85,12 +88,17 @@ private:
     void rebuildDetails();
     void rebuildGrid();
     void setDefaultPhoto();
+    // Takes a custom photo: decoded once, on a worker, into the header's round picture.
+    void setCustomPhoto(QByteArray bytes);
+    QCoro::Task<> decodePhoto(QByteArray bytes);
     QCoro::Task<> loadMarksConfig();
     QCoro::Task<> takeSelfie();
 
     bool m_expanded = true;
     bool m_defaultPhoto = true;
     QByteArray m_photo;
+    QPixmap m_photoRound; // m_photo at its shown size; null until decoded
+    int m_photoDecodes = 0;
     QToolButton *m_toggle = nullptr;
     QWidget *m_details = nullptr;
     QVBoxLayout *m_detailsLayout = nullptr;
