@@ -81,6 +81,10 @@ TEST_F(FeeDashboardTest, FiguresFromGoldenReplies) {
     EXPECT_EQ(page->heroText(), "R 6,000.00");
     EXPECT_EQ(page->findChild<QLabel *>("feesHeroCents")->text(), ".00");
     EXPECT_EQ(page->dueText(), "Due 31 Mar");
+    // The same invoice seen in a later year is an arrear and says its year.
+    Clock::setManual(QDateTime(QDate(2026, 1, 10), QTime(10, 0)));
+    EXPECT_EQ(page->dueText(), "Due 31 Mar 2025");
+    Clock::setManual(QDateTime(QDate(2025, 6, 15), QTime(10, 0)));
     EXPECT_EQ(page->findChild<FeeProgressRing *>()->percentText(), "48%");
     EXPECT_EQ(page->findChild<KButton *>("feesPayChip")->text(), "Pay R 6,000");
     EXPECT_EQ(page->findChild<KButton *>("feesFloatingPay")->text(), "Pay outstanding R 6,000");

@@ -89,6 +89,20 @@ TEST(FeeScreenReaders, DatesInEveryIsoFormAndUnreadable) {
         EXPECT_FALSE(FeeScreenReaders::date(bad)) << bad.dump();
 }
 
+TEST(FeeScreenReaders, DueDayShowsTheYearOnlyOutsideTodaysYear) {
+    struct Case {
+        std::optional<QDateTime> due;
+        const char *text;
+    };
+    const QDate today(2026, 12, 21);
+    for (const Case &c : {Case{QDateTime(QDate(2026, 3, 5), QTime(0, 0)), "5 Mar"},
+                          Case{QDateTime(QDate(2026, 12, 31), QTime(23, 0)), "31 Dec"},
+                          Case{QDateTime(QDate(2025, 4, 30), QTime(0, 0)), "30 Apr 2025"},  // an arrear
+                          Case{QDateTime(QDate(2027, 1, 15), QTime(0, 0)), "15 Jan 2027"},  // next year
+                          Case{std::nullopt, "No due date"}})
+        EXPECT_EQ(FeeScreenReaders::dueDay(c.due, today), c.text) << c.text;
+}
+
 TEST(FeeTransactions, InvoiceKindsAreSubstringTests) {
     struct Case {
         Json row;

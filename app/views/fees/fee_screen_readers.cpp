@@ -115,6 +115,14 @@ QString FeeScreenReaders::dayMonthYear(const std::optional<QDateTime> &when, con
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(when->date(), QStringLiteral("d MMM yyyy"));
 }
 
+QString FeeScreenReaders::dueDay(const std::optional<QDateTime> &when, QDate today) {
+    if (!when)
+        return QStringLiteral("No due date");
+    const QDate day = when->date();
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+        .toString(day, day.year() == today.year() ? QStringLiteral("d MMM") : QStringLiteral("d MMM yyyy"));
+}
+
 QString FeeScreenReaders::monthHeading(QDate month) {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(month, QStringLiteral("MMMM yyyy")).toUpper();
 }

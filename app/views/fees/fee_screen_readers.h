@@ -34,6 +34,10 @@ QString currency(Money amount, bool cents = true);
 QString signedCurrency(Money amount, bool cents = true);
 // "5 Mar 2025"; "No date" when there is none.
 QString dayMonthYear(const std::optional<QDateTime> &when, const QString &none = QStringLiteral("No date"));
+// A due date as the fee hero shows it: "5 Mar" within today's year, "5 Mar 2025" in any other
+// year (so an arrear from an earlier year does not read as an upcoming date); "No due date"
+// when there is none.
+QString dueDay(const std::optional<QDateTime> &when, QDate today);
 // "MARCH 2025".
 QString monthHeading(QDate month);
 } // namespace FeeScreenReaders

@@ -273,10 +273,7 @@ std::optional<Json> FeesDashboard::firstOutstandingInvoice() const { return FeeT
 QList<Money> FeesDashboard::trend() const { return FeeTransactions::sixMonthPayments(*m_transactions, Clock::now().date()); }
 
 QString FeesDashboard::dueText() const {
-    const auto due = nextDueDate();
-    if (!due)
-        return QStringLiteral("Due No due date");
-    return QStringLiteral("Due ") + QLocale(QLocale::English, QLocale::UnitedStates).toString(due->date(), QStringLiteral("d MMM"));
+    return QStringLiteral("Due ") + FeeScreenReaders::dueDay(nextDueDate(), Clock::now().date());
 }
 
 QString FeesDashboard::heroText() const { return m_heroWhole->text() + m_heroCents->text(); }

@@ -38,7 +38,7 @@ public:
     std::optional<QDateTime> nextDueDate() const;
     std::optional<Json> firstOutstandingInvoice() const;
     QList<Money> trend() const;
-    // "Due 5 Mar" / "Due No due date".
+    // "Due 5 Mar" / "Due 30 Apr 2025" (another year) / "Due No due date".
     QString dueText() const;
     QString heroText() const; // the hero amount as shown ("R 12,345.67")
     QString currentView() const; // "loading", "error" or "data"
