@@ -16,6 +16,7 @@
 #include "views/settings/display_settings_page.h"
 #include "views/settings/language_selection_page.h"
 #include "views/settings/localization_demo_page.h"
+#include "widgets/builders/custom_app_bar.h"
 #include "widgets/help/context_help_button.h"
 #include "widgets/settings/grouped_settings_menu.h"
 #include "widgets/settings/language_row.h"
@@ -170,6 +171,23 @@ TEST_F(SettingsPagesTest, SettingsMenuEntriesAndThemeToggle) {
     ASSERT_TRUE(Navigator::instance().isOverlayOpen());
     QTest::mouseClick(Navigator::instance().topWidget()->findChild<QPushButton *>("dialogButton_Continue"), Qt::LeftButton);
     EXPECT_TRUE(testutil::waitUntil([&] { return signedOut; }, 2000));
+}
+
+TEST_F(SettingsPagesTest, SettingsMenuInTheHeaderIsALargeTargetOffTheEdge) {
+    Di::putPermanent<ThemeController>();
+    localization();
+    auto *menu = new GroupedSettingsMenu();
+    CustomAppBar frame("Channels", {.optionMenu = menu});
+    frame.resize(800, 600);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    EXPECT_EQ(menu->accessibleName(), "Settings");
+    EXPECT_GE(menu->iconSize().width(), 24);
+    const QRect r(menu->mapTo(&frame, QPoint(0, 0)), menu->size());
+    EXPECT_GE(r.width(), 32);
+    EXPECT_GE(r.height(), 32);
+    EXPECT_TRUE(frame.rect().contains(r));
+    EXPECT_GE(frame.width() - 1 - r.right(), 8); // a margin from the window's right edge
 }
 
 TEST_F(SettingsPagesTest, ContextHelpDialogListsTheSteps) {

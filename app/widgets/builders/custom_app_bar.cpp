@@ -212,7 +212,7 @@ void CustomAppBar::buildHeader() {
 
         auto *rightCell = new QWidget(m_titleRow);
         auto *rc = new QHBoxLayout(rightCell);
-        rc->setContentsMargins(0, 0, 0, 0);
+        rc->setContentsMargins(0, 0, 8, 0); // keeps the menu off the window's edge
         QWidget *menu = m_o.optionMenu;
         if (!menu && PageFrameEnv::hooks().settingsMenu)
             menu = PageFrameEnv::hooks().settingsMenu(m_o.logOutPressed, rightCell);

@@ -85,6 +85,9 @@ GroupedSettingsMenu::GroupedSettingsMenu(std::function<void()> logOutPressed, QW
     setToolTip(QStringLiteral("Settings"));
     setAccessibleName(QStringLiteral("Settings"));
     setIcon(MaterialIcons::icon(MaterialIcons::moreVert, Qt::white, 24));
+    // A finger-sized target around the 24 px dots, not the tool button's 16 px default.
+    setIconSize(QSize(24, 24));
+    setFixedSize(36, 36);
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
