@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -248,6 +249,28 @@ TEST_F(ClassroomScreensTest, ARollCallReloadAnsweredAfterAnotherClassWasOpenedIs
     EXPECT_EQ(page->grid()->gridModel()->rowCount(), 2);
     EXPECT_EQ(classes->gLearnesList.get().first().id, "50");
     EXPECT_EQ(page->rosterCountText(), "2 learners");
+}
+
+TEST(ClassSummaryCardAvatars, EachPairOfInitialsIsClearOfTheNextCircle) {
+    QList<LearnersModal> preview;
+    for (const auto &[name, surname] : {std::pair{"Mpho", "Wessels"}, {"Wandile", "Mokoena"}, {"Mia", "Mbeki"}, {"Werner", "Wolmarans"}}) {
+        LearnersModal l;
+        l.name = QString::fromLatin1(name);
+        l.surname = QString::fromLatin1(surname);
+        preview << l;
+    }
+    ClassSummaryCard card(ClassesModel(), preview, 4, true, std::nullopt);
+    card.resize(card.sizeHint());
+    ASSERT_EQ(card.avatars(), (QStringList{"MW", "WM", "MM", "WW"}));
+    const QRectF area = QRectF(card.rect()).adjusted(2, 2, -2, -2);
+    const QFontMetricsF fm(card.avatarFont());
+    for (int i = 0; i < 3; ++i) {
+        const QRectF circle = ClassSummaryCard::avatarCircle(area, i), next = ClassSummaryCard::avatarCircle(area, i + 1);
+        QRectF text = fm.boundingRect(card.avatars()[i]);
+        text.moveCenter(circle.center());
+        EXPECT_LT(text.right(), next.left()) << "avatar " << i; // the next circle starts after these initials
+        EXPECT_LT(next.left(), circle.right()) << "avatar " << i;           // still a stack
+    }
 }
 
 TEST_F(ClassroomScreensTest, TapSelectsAndLongPressOpensTheLearnerDialog) {

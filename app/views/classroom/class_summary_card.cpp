@@ -24,6 +24,15 @@ ClassSummaryCard::ClassSummaryCard(const ClassesModel &cls, const QList<Learners
                       (selected ? QStringLiteral(", selected") : QString()));
 }
 
+QRectF ClassSummaryCard::avatarCircle(const QRectF &area, int i) { return {area.left() + 16 + 24 * i, area.top() + 66, 28, 28}; }
+
+QFont ClassSummaryCard::avatarFont() const {
+    QFont f = font();
+    f.setPointSize(7);
+    f.setWeight(QFont::Normal);
+    return f;
+}
+
 QString ClassSummaryCard::countText() const { return QString::number(m_count) + QStringLiteral(" learners"); }
 
 void ClassSummaryCard::paintEvent(QPaintEvent *) {
@@ -65,20 +74,19 @@ void ClassSummaryCard::paintEvent(QPaintEvent *) {
     p.drawText(chip, Qt::AlignCenter, m_grade);
 
     const QColor grey(0xCB, 0xD5, 0xE1);
+    p.setFont(avatarFont());
     for (int i = 0; i < 4; ++i) {
-        const QRectF c(r.left() + 16 + 16 * i, r.top() + 66, 28, 28);
+        const QRectF c = avatarCircle(r, i);
         p.setPen(QPen(Qt::white, 2));
         p.setBrush(blend(accent, grey, 0.28 + 0.12 * i));
         p.drawEllipse(c);
-        f.setPointSize(7);
-        p.setFont(f);
         p.setPen(Qt::white);
         p.drawText(c, Qt::AlignCenter, m_avatars.value(i));
     }
     f.setPointSize(10);
     p.setFont(f);
     p.setPen(QColor(0x47, 0x55, 0x69));
-    p.drawText(QRectF(r.left() + 16 + 76 + 10, r.top() + 66, 160, 28), Qt::AlignLeft | Qt::AlignVCenter, countText());
+    p.drawText(QRectF(avatarCircle(r, 3).right() + 10, r.top() + 66, 160, 28), Qt::AlignLeft | Qt::AlignVCenter, countText());
     if (m_next)
         p.drawText(QRectF(r.left() + 16, r.bottom() - 34, r.width() - 60, 24), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("Next lesson · ") + *m_next);

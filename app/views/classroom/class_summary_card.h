@@ -3,7 +3,9 @@
 // avatars with the learner count, the next lesson (only from a loaded timetable) and the
 // register-class dot, tinted with the subject's accent colour. Pressing it selects the class.
 #include <QAbstractButton>
+#include <QFont>
 #include <QList>
+#include <QRectF>
 #include <QStringList>
 #include <optional>
 
@@ -25,6 +27,10 @@ public:
     quint32 accent() const { return m_accent; }
     bool isSelectedCard() const { return m_selected; }
     QSize sizeHint() const override { return {320, 152}; }
+    // Avatar i's circle in the card's drawn area: 28 px circles 24 px apart, so each one covers
+    // only the rim of the one before it and every pair of initials stays readable.
+    static QRectF avatarCircle(const QRectF &area, int i);
+    QFont avatarFont() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
