@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
 #include "controllers/channels/channel_controller.h"
 #include "core/async.h"
@@ -225,6 +226,25 @@ TEST_F(MarksReportsPagesTest, OverviewGroupsClassesAndOpensSetupOrCapture) {
     EXPECT_EQ(page.groupHeadings(), QStringList({"Marks Complete", "No Marks Setup", "No Subject Linked"}));
     EXPECT_EQ(page.summaryTexts(), QStringList({"My Classes: 3", "No Subject: 1", "Setup Done: 1", "No Setup: 1", "Learners: 60", "With Marks: 1"}));
     EXPECT_EQ(page.bodyText(), "Showing 3 of 3 classes");
+    // Each card's class name starts where the teacher line under it starts, with a chip or without.
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        const auto shown = page.findChildren<QWidget *>("overviewClassCard");
+        return shown.size() == 3 && std::all_of(shown.begin(), shown.end(), [](QWidget *w) { return w->isVisible(); });
+    }));
+    int cards = 0;
+    for (QWidget *card : page.findChildren<QWidget *>("overviewClassCard")) {
+        QLabel *name = nullptr, *teacher = nullptr;
+        for (QLabel *l : card->findChildren<QLabel *>()) {
+            if (l->text() == "Mrs T")
+                teacher = l;
+            else if (l->text().startsWith("Maths") || l->text() == "12A")
+                name = l;
+        }
+        ASSERT_TRUE(name && teacher);
+        ++cards;
+        EXPECT_NEAR(name->mapTo(card, QPoint(0, 0)).x(), teacher->mapTo(card, QPoint(0, 0)).x(), 1) << name->text().toStdString();
+    }
+    EXPECT_EQ(cards, 3);
     ASSERT_TRUE(testutil::waitUntil([&] { return page.termBox()->count() == 3; }));
     page.setFilter("noSetup");
     EXPECT_EQ(page.groupHeadings(), QStringList({"No Marks Setup"}));

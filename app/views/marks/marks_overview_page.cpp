@@ -200,7 +200,7 @@ QWidget *MarksOverviewPage::classCard(const ClassMarksStatus &c) {
     auto *title = new QHBoxLayout();
     auto *name = label(c.className, QStringLiteral("font-weight: 700; font-size: 14px;"));
     name->setMaximumWidth(170);
-    title->addWidget(name, 1);
+    title->addWidget(name, 1, Qt::AlignLeft); // flush with the lines below, chip or not
     if (!c.hasSubjectLinked)
         title->addWidget(label(QStringLiteral("No Subject"), QStringLiteral("color: white; background: #FF5722; border-radius: 6px;"
                                                                              " padding: 1px 6px; font-size: 10px;")));
