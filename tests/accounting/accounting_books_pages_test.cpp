@@ -642,6 +642,42 @@ TEST_F(AccountingBooksPagesTest, AnotherAccountsFailedLoadNeverShowsTheLastAccou
     EXPECT_TRUE(b.selection().isEmpty());
 }
 
+TEST_F(AccountingBooksPagesTest, ReconcilingTheLastPageAwayGoesBackToThePageThatIsLeft) {
+    // 51 open lines, the 51st alone on page 2; once it is reconciled (on its own or by the bulk
+    // button) page 2 no longer exists and the page shows page 1 with its 50 lines.
+    for (const bool bulk : {false, true}) {
+        SCOPED_TRACE(bulk ? "bulk" : "single");
+        int open = 51;
+        backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{"summary":{}}})"));
+        backend.replyWith("acc_getBankTransactions", [&open](const StandInRequest &req) {
+            const int offset = req.field("offset").toInt();
+            Json rows = Json::array();
+            for (int i = offset; i < open && i < offset + 50; ++i)
+                rows.push_back(Json{{"id", 100 + i}, {"amount", 1}, {"is_reconciled", 0}});
+            return StandInReply::json(Json{{"success", true}, {"data", Json{{"total", open}, {"transactions", rows}}}});
+        });
+        backend.replyWith("acc_reconcileTransaction", [&open](const StandInRequest &) {
+            --open;
+            return StandInReply::json(Json{{"success", true}});
+        });
+        BankReconciliationPage page(js(R"({"id":5,"account_name":"Main"})"));
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 50; }));
+        page.goToPage(1);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 1; }));
+        if (bulk) {
+            page.selectAll(true);
+            await(page.reconcileSelected());
+        } else {
+            await(page.reconcileLine(150));
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 50; }));
+        EXPECT_EQ(page.currentPage(), 0);
+        EXPECT_EQ(backend.last("acc_getBankTransactions")->field("offset"), "0");
+        EXPECT_FALSE(find<QWidget>(&page, "reconcileEmpty")->isVisible());
+    }
+}
+
 TEST_F(AccountingBooksPagesTest, ALineReconciledOnItsOwnIsSentOnceAndLeavesTheSelection) {
     backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"total":2,"transactions":[
         {"id":11,"amount":5,"is_reconciled":0},{"id":12,"amount":6,"is_reconciled":0}]}})"));

@@ -304,6 +304,14 @@ QCoro::Task<> BankReconciliationPage::loadData() {
     co_await std::move(summary);
     if (!alive || asked != m_loadsAsked)
         co_return; // gone, or a newer filter or page is loading: its end clears the flag
+    // The last lines of the last page were reconciled (or unmatched) away: that page no longer
+    // exists, and an empty page with no pager would read as nothing left to reconcile.
+    const int pages = totalPages();
+    if (pages > 0 && m_page >= pages) {
+        m_page = pages - 1;
+        start();
+        co_return;
+    }
     m_loading = false;
     rebuild();
 }
