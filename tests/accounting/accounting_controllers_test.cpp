@@ -177,7 +177,7 @@ TEST_F(AccountingControllersTest, AnOlderChoiceAnsweredLateDoesNotReplaceTheNewe
     const Case cases[] = {
         {"acc_getJournalEntries", R"({"success":true,"data":[{"id":1,"status":"draft"}]})",
          R"({"success":true,"data":[{"id":2,"status":"posted"}]})",
-         [&](int n) { return books.loadJournalEntries(QString::fromLatin1(n == 1 ? "draft" : "posted")); },
+         [&](int n) { return ended(books.loadJournalEntries(QString::fromLatin1(n == 1 ? "draft" : "posted"))); },
          [&] { return books.journalEntries.get().dump(); }, R"([{"id":2,"status":"posted"}])"},
         {"acc_getGLTransactions", R"({"success":true,"transactions":[{"id":1}],"total":1})",
          R"({"success":true,"transactions":[{"id":2}],"total":1})",
@@ -239,7 +239,7 @@ TEST_F(AccountingControllersTest, TheBusyFlagStaysUpWhileAnotherCallThatRaisedIt
     backend.reply("acc_updateAccount", js(R"({"success":true})"));
     using Call = std::function<QCoro::Task<>()>;
     const Call chart = [&] { return c.loadChartOfAccounts(); };
-    const Call journal = [&] { return c.loadJournalEntries(); };
+    const Call journal = [&] { return ended(c.loadJournalEntries()); };
     const Call ledger = [&] { return ended(c.loadGLTransactions(Json(), std::nullopt, 50, 0, std::nullopt)); };
     const Call create = [&] { return ended(c.createJournalEntry(Json{{"description", "x"}})); };
     const Call update = [&] { return ended(c.updateAccount(Json{{"id", 4}})); };

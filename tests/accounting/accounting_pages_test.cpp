@@ -160,6 +160,49 @@ TEST_F(AccountingPagesTest, JournalEntriesCountsAndFilter) {
     EXPECT_TRUE(find<QWidget>(&page, "chipAll"));
 }
 
+TEST_F(AccountingPagesTest, AFailedJournalLoadUnderAnotherStatusShowsNoOtherStatusesEntries) {
+    // Drafts load; then each other choice fails. The drafts are never shown as "All" or the
+    // posted entries, nor is "No posted entries" said of a list that holds drafts only.
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[{"id":2,"status":"draft"},{"id":5,"status":"draft"}]})"));
+    JournalEntriesPage page;
+    page.setStatusFilter(QStringLiteral("draft"));
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 2; }));
+    backend.reply("acc_getJournalEntries", Json{{"success", false}}, 500);
+    for (const std::optional<QString> &status : {std::optional<QString>(), std::optional<QString>(QStringLiteral("posted"))}) {
+        SCOPED_TRACE(status.value_or(QStringLiteral("all")).toStdString());
+        const int before = backend.count("acc_getJournalEntries");
+        page.setStatusFilter(status);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getJournalEntries") == before + 1 && !page.isLoading(); }));
+        EXPECT_TRUE(page.loadFailed());
+        EXPECT_TRUE(find<QWidget>(&page, "journalLoadFailed"));
+        EXPECT_FALSE(find<QLabel>(&page, "countTotal"));
+        EXPECT_FALSE(find<QLabel>(&page, "journalNoneForFilter"));
+        EXPECT_FALSE(page.table()->isVisible());
+        EXPECT_TRUE(find<QWidget>(&page, "chipAll")); // the way to another status stays
+        EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
+    }
+    // Retry asks again for the same status; its list then shows.
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[{"id":1,"status":"posted"}]})"));
+    auto *retry = find<QPushButton>(&page, "journalRetry");
+    ASSERT_TRUE(retry);
+    retry->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 1; }));
+    EXPECT_EQ(backend.last("acc_getJournalEntries")->field("status"), "posted");
+    EXPECT_FALSE(page.loadFailed());
+    EXPECT_EQ(find<QLabel>(&page, "countTotal")->text(), "1");
+    // A list of every status serves any filter: a failed filter load then still shows its entries.
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[{"id":1,"status":"posted"},{"id":2,"status":"draft"}]})"));
+    page.setStatusFilter(std::nullopt);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 2; }));
+    backend.reply("acc_getJournalEntries", Json{{"success", false}}, 500);
+    page.setStatusFilter(QStringLiteral("draft"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && backend.last("acc_getJournalEntries")->field("status") == "draft"; }));
+    EXPECT_FALSE(page.loadFailed());
+    EXPECT_EQ(page.table()->model()->rowCount(), 1);
+}
+
 // The row actions are plain cells of the list ("View"; "Post" for drafts), pressed by a click or
 // Enter; a status chip shows the busy page until its list is in and fills the list once.
 TEST_F(AccountingPagesTest, JournalEntryActionsAreCellsAndAChipFillsOnce) {

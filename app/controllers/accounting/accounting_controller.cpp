@@ -61,25 +61,28 @@ QCoro::Task<> AccountingController::loadAccountTypes() {
     }
 }
 
-QCoro::Task<> AccountingController::loadJournalEntries(std::optional<QString> status) {
+QCoro::Task<bool> AccountingController::loadJournalEntries(std::optional<QString> status) {
     QPointer alive(this);
     const quint64 asked = ++m_journalEntriesAsked;
     const quint64 forgets = schoolForgets();
     m_journalEntriesOut = true;
     showBusy();
+    bool loaded = false;
     try {
         const Json list = co_await accounting_controller_detail::service().getJournalEntries(status);
         if (!alive || forgets != schoolForgets())
-            co_return;
+            co_return false;
         if (asked != m_journalEntriesAsked)
-            co_return; // a newer status was asked for meanwhile: its reply decides
+            co_return false; // a newer status was asked for meanwhile: its reply decides
         journalEntries.set(AccountingReplies::rows(list));
+        loaded = true;
     } catch (const std::exception &) {
     }
     if (alive && asked == m_journalEntriesAsked && forgets == schoolForgets()) {
         m_journalEntriesOut = false;
         showBusy();
     }
+    co_return loaded;
 }
 
 QCoro::Task<Json> AccountingController::getJournalLines(qint64 journalEntryId) {

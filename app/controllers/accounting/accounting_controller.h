@@ -25,7 +25,8 @@ public:
     // No busy flag; a failure is logged and leaves the list.
     QCoro::Task<> loadAccountTypes();
     // Only the newest call's reply changes the entries: an older status answered late is not shown.
-    QCoro::Task<> loadJournalEntries(std::optional<QString> status = std::nullopt);
+    // True when this call's reply replaced the entries; false when it failed or was overtaken.
+    QCoro::Task<bool> loadJournalEntries(std::optional<QString> status = std::nullopt);
     // The entry's lines; an empty list after any error. No busy flag.
     QCoro::Task<Json> getJournalLines(qint64 journalEntryId);
     // True once the backend confirmed the post and the entries of all statuses were reloaded.

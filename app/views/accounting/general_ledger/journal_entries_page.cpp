@@ -165,15 +165,22 @@ QCoro::Task<> JournalEntriesPage::loadData() {
     if (!c)
         co_return;
     const quint64 asked = ++m_loadsAsked;
+    const QString filter = m_filter.value_or(QStringLiteral("*"));
     auto entries = c->loadJournalEntries(m_filter);
     auto accounts = c->loadChartOfAccounts();
-    co_await std::move(entries);
+    const bool loaded = co_await std::move(entries);
     co_await std::move(accounts);
     // A chip pressed meanwhile started a newer load: that one ends the busy state, so an older
     // list never shows under the newer chip.
     if (!alive || asked != m_loadsAsked)
         co_return;
     m_loading = false;
+    // A failed load keeps the entries of the filter they were loaded for: under another status
+    // they would be read as its entries (drafts alone under "All", "No draft entries" from a list
+    // of posted ones). A list of all statuses serves every filter.
+    if (loaded)
+        m_rowsFilter = filter;
+    m_failed = !loaded && m_rowsFilter != filter && m_rowsFilter != QLatin1String("*");
     rebuild();
 }
 
@@ -203,6 +210,24 @@ void JournalEntriesPage::rebuild() {
     hl->addWidget(new ContextualHelpButton(AccountingHelpText::contextual("journals"), QStringLiteral("journals")));
     m_contentLayout->addWidget(header);
 
+    if (m_failed) {
+        m_table->hide();
+        m_contentLayout->addWidget(buildChips());
+        auto *failed = new QWidget();
+        failed->setObjectName(QStringLiteral("journalLoadFailed"));
+        auto *fl = new QHBoxLayout(failed);
+        fl->addWidget(AccountingUi::text(QStringLiteral("Could not load the journal entries for this filter."), 14, 500,
+                                         QColor(AccountingUi::kRed)));
+        QPointer<JournalEntriesPage> self(this);
+        fl->addWidget(AccountingUi::textButton(QStringLiteral("Retry"), 0xe5d5, [self] {
+            if (self)
+                self->setStatusFilter(self->m_filter);
+        }, QStringLiteral("journalRetry")));
+        fl->addStretch();
+        m_contentLayout->addWidget(failed);
+        m_contentLayout->addStretch();
+        return;
+    }
     const Json entries = m_controller->journalEntries.get();
     if (entries.empty() && !m_filter) {
         m_table->hide();

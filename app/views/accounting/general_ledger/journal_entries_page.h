@@ -29,6 +29,8 @@ public:
     QCoro::Task<> postEntry(Json entry);
     QTableView *table() const { return m_table; }
     bool isLoading() const { return m_loading; }
+    // The last load for the current filter failed, and the entries held are another filter's.
+    bool loadFailed() const { return m_failed; }
 
 private:
     void rebuild();
@@ -40,6 +42,9 @@ private:
     std::optional<QString> m_filter;
     bool m_loading = true;
     quint64 m_loadsAsked = 0; // the newest load ends the busy state
+    // The filter the held entries were loaded for ("*": all statuses; empty: none loaded yet).
+    QString m_rowsFilter;
+    bool m_failed = false;
     KeysInFlight<qint64> m_posting; // entries whose post is out
     QStackedWidget *m_stack = nullptr;
     QWidget *m_content = nullptr;
