@@ -326,6 +326,46 @@ TEST_F(AccountingReportsPagesTest, YearEndOutlastsTheUsualReplyLimitAndNoReplyIs
     EXPECT_TRUE(Di::find<AccountingReportsController>().yearEndOutcomeUnknown.get());
 }
 
+TEST_F(AccountingReportsPagesTest, YearEndClosesTheYearItsConfirmationNamed) {
+    // The status is read again while the confirmation is open: Proceed closes the year the dialog
+    // named. After a school change under the dialog nothing is sent, whatever year is held then.
+    const char *fy2025 = R"({"success":true,"data":{"financial_year":{"id":"2025","name":"FY 2025"},"summary":{"ready_for_year_end":true}}})";
+    const char *fy2026 = R"({"success":true,"data":{"financial_year":{"id":"2026","name":"FY 2026"},"summary":{"ready_for_year_end":true}}})";
+    backend.reply("acc_getYearEndStatus", js(fy2025));
+    YearEndPage page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return text(&page, "yearName") == "FY 2025"; }));
+    auto &reports = Di::find<AccountingReportsController>();
+    for (const bool schoolChanged : {false, true}) {
+        SCOPED_TRACE(schoolChanged ? "school changed" : "status read again");
+        backend.reply("acc_getYearEndStatus", js(fy2025));
+        await(reports.loadYearEndStatus());
+        backend.reply("acc_runYearEnd", js(R"({"success":true})"));
+        const int runs = backend.count("acc_runYearEnd");
+        fireAndForget(page.confirmYearEnd(), QStringLiteral("run"));
+        QWidget *dialog = waitDialog("yearEndConfirmDialog");
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(find<QLabel>(dialog, "yearEndConfirmText")->text().contains("FY 2025"));
+        if (schoolChanged)
+            reports.forgetSchool(); // what a school switch does
+        backend.reply("acc_getYearEndStatus", js(fy2026));
+        await(reports.loadYearEndStatus());
+        ASSERT_EQ(reports.financialYear.get().value("name", ""), "FY 2026");
+        find<KButton>(dialog, "yearEndProceed")->handleTap();
+        if (schoolChanged) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return lastSnack() == "The school changed: year-end was not run"; }));
+            EXPECT_EQ(backend.count("acc_runYearEnd"), runs);
+        } else {
+            QWidget *result = waitDialog("yearEndResultDialog");
+            ASSERT_TRUE(result);
+            EXPECT_EQ(backend.count("acc_runYearEnd"), runs + 1);
+            EXPECT_EQ(backend.last("acc_runYearEnd")->field("financial_year_id"), "2025");
+            KitModal::close(result, false);
+        }
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    }
+}
+
 TEST_F(AccountingReportsPagesTest, YearEndWithoutAFinancialYear) {
     backend.reply("acc_getYearEndStatus", js(R"({"success":true,"data":{"summary":{"ready_for_year_end":true},
         "financial_year":{"status":"closed"}}})"));

@@ -169,9 +169,16 @@ void YearEndPage::navigateToFix(const QString &checkId) {
         (void)AppNavigation::toNamed(route);
 }
 
+YearEndPage::NamedYear YearEndPage::heldYear() const {
+    if (!m_controller)
+        return {Json::object(), 0};
+    return {m_controller->financialYear.get(), m_controller->schoolForgets()};
+}
+
 QCoro::Task<> YearEndPage::confirmYearEnd() {
     QPointer alive(this);
-    const Json year = m_controller ? m_controller->financialYear.get() : Json::object();
+    const NamedYear named = heldYear();
+    const Json &year = named.year;
     const QString name = year_end_page_detail::textOr(year_end_page_detail::at(year, "name"), QStringLiteral("Unknown"));
     const QString text = QStringLiteral("You are about to close financial year ") + name +
                          QStringLiteral(".\n\nThis will:\n1. Create year-end closing journals\n2. Calculate retained earnings\n"
@@ -181,11 +188,12 @@ QCoro::Task<> YearEndPage::confirmYearEnd() {
                                                            QStringLiteral("Confirm Year-End"), text, QStringLiteral("Proceed"), 0xe876);
     if (!alive || !go)
         co_return;
-    co_await runYearEnd(false);
+    co_await runYearEnd(false, named);
 }
 
 QCoro::Task<> YearEndPage::showForceConfirm() {
     QPointer alive(this);
+    const NamedYear named = heldYear();
     const QString text = QStringLiteral("WARNING: Not all prerequisites are complete.\n\nForcing year-end may result in:\n"
                                         "- Unbalanced trial balance\n- Incomplete reconciliations\n- Incorrect opening balances\n\n"
                                         "Are you absolutely sure you want to proceed?");
@@ -193,15 +201,26 @@ QCoro::Task<> YearEndPage::showForceConfirm() {
                                                            QStringLiteral("Force Year-End?"), text, QStringLiteral("Force Year-End"), 0xe002);
     if (!alive || !go)
         co_return;
-    co_await runYearEnd(true);
+    co_await runYearEnd(true, named);
 }
 
-QCoro::Task<> YearEndPage::runYearEnd(bool force) {
+QCoro::Task<> YearEndPage::runYearEnd(bool force) { return runYearEnd(force, std::nullopt); }
+
+QCoro::Task<> YearEndPage::runYearEnd(bool force, std::optional<NamedYear> named) {
     QPointer alive(this);
     auto *c = Di::tryFind<AccountingReportsController>();
     if (!c)
         co_return;
-    const std::optional<qint64> id = year_end_page_detail::yearId(c->financialYear.get());
+    if (c->isYearEndProcessing.get())
+        co_return; // a close is already out: a second confirmation never sends another
+    if (named && named->forgets != c->schoolForgets()) {
+        // The dialog named another school's year: closing whatever year is held now would close
+        // one the user never confirmed.
+        AccountingUi::snack(QStringLiteral("The school changed: year-end was not run"), AccountingUi::kRed, 4000);
+        co_return;
+    }
+    // The year the confirmation named, even when the status was read again under the dialog.
+    const std::optional<qint64> id = year_end_page_detail::yearId(named ? named->year : c->financialYear.get());
     if (!id) {
         AccountingUi::snack(QStringLiteral("No financial year selected"), AccountingUi::kRed, 4000);
         co_return;

@@ -5,6 +5,7 @@
 // confirmed run (with or without "data") shows the result dialog and then the dashboard.
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
@@ -21,6 +22,8 @@ public:
     QCoro::Task<> loadData();
     QCoro::Task<> confirmYearEnd();
     QCoro::Task<> showForceConfirm();
+    // Closes the year held now. The confirmations pass the year they named: that year is closed,
+    // and nothing is sent when the school changed while the dialog was open.
     QCoro::Task<> runYearEnd(bool force);
     // The route that fixes an open check, empty for a key the page does not know.
     static QString fixRoute(const QString &checkId);
@@ -28,6 +31,12 @@ public:
     static QCoro::Task<> showResult(Json result);
 
 private:
+    struct NamedYear {
+        Json year;
+        quint64 forgets = 0; // the school's forget count when the dialog opened
+    };
+    QCoro::Task<> runYearEnd(bool force, std::optional<NamedYear> named);
+    NamedYear heldYear() const;
     void rebuild();
 
     QPointer<AccountingReportsController> m_controller;
