@@ -203,6 +203,30 @@ TEST_F(MarkingScreenTest, NextAndPreviousStepThroughTheLearners) {
     EXPECT_EQ(backend.requests("getLearnerScript").size(), 2);
 }
 
+// A script held from an earlier page (another learner, or the same learner of another paper) is
+// never shown on this learner's page when this learner's load fails.
+TEST_F(MarkingScreenTest, FailedLoadNeverShowsAScriptHeldForSomeoneElse) {
+    backend.reply("getLearnerScript", refusal("No script"));
+    AssessmentController &c = AssessmentController::ensure();
+    Json otherPaper = script(7, "Ayanda Dube", Json::array({section(1, "Question 1", 20, 9)}));
+    otherPaper["AssessmentID"] = 32;
+    const Json held[] = {script(8, "Lerato Nkosi", Json::array({section(1, "Question 1", 20, 12)})), otherPaper};
+    for (const Json &h : held) {
+        c.currentLearnerScript.set(AssessmentLearner::fromJson(h));
+        const auto asked = backend.requests("getLearnerScript").size();
+        auto page = std::make_unique<MarkingScreen>(31, 7);
+        page->show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getLearnerScript").size() > asked && !c.isLoading.get(); }, 8000));
+        QTest::qWait(50);
+        EXPECT_EQ(page->bodyState(), "no script") << h.dump();
+        EXPECT_FALSE(c.currentLearnerScript.get()) << h.dump();
+        if (QPushButton *save = page->saveButton())
+            QTest::mouseClick(save, Qt::LeftButton);
+        QTest::qWait(50);
+        EXPECT_FALSE(backend.last("saveMarks")) << h.dump();
+    }
+}
+
 namespace marking_screen_test_detail {
 // Answers the "not saved" question shown over the screen.
 bool answerDiscard(bool yes) {

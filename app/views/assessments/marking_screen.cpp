@@ -171,6 +171,11 @@ QCoro::Task<> MarkingScreen::enter() {
         if (!alive)
             co_return;
     }
+    // A script still held from an earlier page is another learner's (or another paper's): were this
+    // learner's load to fail, it would stay on this learner's page and be saved as marked.
+    const auto held = m_controller->currentLearnerScript.get();
+    if (held && (held->learnerId != m_learnerId || (held->assessmentId && *held->assessmentId != m_assessmentId)))
+        m_controller->currentLearnerScript.set(std::nullopt);
     co_await m_controller->loadLearnerScript(m_assessmentId, m_learnerId);
 }
 
