@@ -374,3 +374,30 @@ TEST_F(MarkingScreenTest, PanelAcceptsCorrectsAndAnswersTheKeyboard) {
     QCoreApplication::sendEvent(page.get(), &escape); // closed: nothing changes
     EXPECT_FALSE(page->aiPanelOpen());
 }
+
+// An accepted suggestion replaces a refused typed mark: the field shows the accepted mark and
+// Save is no longer refused.
+TEST_F(MarkingScreenTest, AcceptedSuggestionReplacesARefusedTypedMark) {
+    Json paper{{"ID", 31}, {"Title", "Algebra test"}, {"TotalMarks", 50}, {"AIMarkingEnabled", 1}, {"MemoExtracted", 1}};
+    AssessmentController &c = AssessmentController::ensure();
+    c.currentAssessment.set(Assessment::fromJson(paper));
+    auto page = open();
+    Json s2 = section(2, "Question 2", 30);
+    s2["AISuggestedMark"] = 21.5;
+    backend.reply("requestAIMarking", ok(Json::array({section(1, "Question 1", 20, 15), s2})));
+    backend.reply("acceptAISuggestion", Json{{"success", true}, {"code", 200}});
+    page->requestAISuggestions();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, 8000));
+    type(page->markField(2), "31");
+    ASSERT_EQ(page->markErrorText(2), "Enter a mark from 0 to 30");
+    page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2")->findChild<QPushButton *>("ai_accept_button")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("acceptAISuggestion")); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->markField(2) && page->markField(2)->text() == "21.5"; }, 8000));
+    EXPECT_EQ(page->markErrorText(2), "");
+    EXPECT_EQ(page->totalText(), "36.5/50");
+    fireAndForget(page->saveMarksAndAnnotations(), "save");
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("saveMarks")); }, 8000));
+    const auto marks = tryParseJson(sent("saveMarks", "Marks").toUtf8());
+    ASSERT_TRUE(marks && marks->is_array() && marks->size() == 2);
+    EXPECT_EQ((*marks)[1].value("MarksAwarded", 0.0), 21.5);
+}

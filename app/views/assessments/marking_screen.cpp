@@ -837,6 +837,13 @@ QCoro::Task<> MarkingScreen::acceptAndFocus(int sectionId) {
     const bool accepted = co_await m_controller->acceptAISuggestion(sectionId);
     if (!alive)
         co_return;
-    if (accepted)
-        focusSection(sectionId);
+    if (!accepted)
+        co_return;
+    // The accepted mark is the section's now: a refused text typed before no longer stands in for
+    // it (it stayed red and kept Save refused).
+    if (m_refused.remove(sectionId) > 0) {
+        m_markTexts.remove(sectionId);
+        syncMarkFields();
+    }
+    focusSection(sectionId);
 }
