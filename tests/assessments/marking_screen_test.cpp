@@ -401,3 +401,23 @@ TEST_F(MarkingScreenTest, AcceptedSuggestionReplacesARefusedTypedMark) {
     ASSERT_TRUE(marks && marks->is_array() && marks->size() == 2);
     EXPECT_EQ((*marks)[1].value("MarksAwarded", 0.0), 21.5);
 }
+
+// Sections the reply gives without an "ID" each keep a field of their own: a mark typed in the
+// first is the first section's, never the last one's.
+TEST_F(MarkingScreenTest, SectionsWithoutIdsKeepTheirOwnMarks) {
+    Json first{{"SectionName", "Question 1"}, {"TotalMarks", 20}};
+    Json second{{"SectionName", "Question 2"}, {"TotalMarks", 30}};
+    backend.reply("getLearnerScript", ok(script(7, "Ayanda Dube", Json::array({first, second}))));
+    auto page = open();
+    ASSERT_TRUE(page->markField(-1) && page->markField(-2));
+    EXPECT_NE(page->markField(-1), page->markField(-2));
+    type(page->markField(-1), "4");
+    EXPECT_EQ(page->totalText(), "4.0/50");
+    const auto held = AssessmentController::ensure().currentLearnerScript.get();
+    ASSERT_TRUE(held && held->sections && held->sections->size() == 2);
+    EXPECT_EQ((*held->sections)[0].marksAwarded, 4.0);
+    EXPECT_FALSE((*held->sections)[1].marksAwarded.has_value());
+    type(page->markField(-2), "25");
+    EXPECT_EQ(page->totalText(), "29.0/50");
+    EXPECT_EQ(page->markField(-1)->text(), "4");
+}

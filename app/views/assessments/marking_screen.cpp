@@ -53,7 +53,9 @@ QWidget *build(const RouteCtx &c) {
 }
 const PageRegistry::Add route(QStringLiteral("/assessments/:assessmentId/mark/:learnerId"), &build);
 
-int keyOf(const AssessmentSection &s) { return s.id.value_or(-1); }
+// A section's field key: its id, or for a section without one a key of its own place (below 0),
+// so two such sections never share one field.
+int keyOf(const AssessmentSection &s, int index) { return s.id.value_or(-1 - index); }
 
 // "awarded/total" for the running total. The sum is rounded to the hundredth so marks such as
 // 1.1 and 2.2 show as 3.3, not as the binary remainder of adding them (3.3000000000000003).
@@ -438,7 +440,7 @@ void MarkingScreen::renderPanel() {
 QWidget *MarkingScreen::buildSectionCard(int index) {
     namespace d = marking_screen_detail;
     const AssessmentSection s = (*m_controller->currentLearnerScript.get()->sections)[index];
-    const int key = d::keyOf(s);
+    const int key = d::keyOf(s, index);
     auto *card = new QFrame;
     card->setStyleSheet(QStringLiteral("QFrame{background:white;border-radius:8px;}"));
     auto *col = new QVBoxLayout(card);
@@ -479,8 +481,9 @@ void MarkingScreen::syncMarkFields() {
     const auto script = m_controller->currentLearnerScript.get();
     if (!script || !script->sections)
         return;
-    for (const AssessmentSection &s : *script->sections) {
-        const int key = d::keyOf(s);
+    for (int i = 0; i < script->sections->size(); ++i) {
+        const AssessmentSection &s = (*script->sections)[i];
+        const int key = d::keyOf(s, i);
         QLineEdit *field = m_markFields.value(key);
         QLabel *error = m_markErrors.value(key);
         if (!field || !error)
@@ -504,7 +507,7 @@ void MarkingScreen::onMarkEdited(int key, const QString &text) {
         return;
     int index = -1;
     for (int i = 0; i < script->sections->size(); ++i)
-        if (d::keyOf((*script->sections)[i]) == key)
+        if (d::keyOf((*script->sections)[i], i) == key)
             index = i;
     if (index < 0)
         return;
