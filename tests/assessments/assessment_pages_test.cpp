@@ -414,6 +414,23 @@ TEST_F(AssessmentsTest, ParentsPickAChildAndSeeOnlyThatChildsResults) {
     EXPECT_EQ(view->cardTexts().first(), "Spelling | English • 4B | 85%");
 }
 
+// A child's own result: the percentage rounded half up, or the score to the hundredth over the
+// paper's marks; without either, only whether the paper was marked.
+TEST_F(AssessmentsTest, ParentChipShowsTheChildsOwnResultRounded) {
+    const struct {
+        Json record;
+        const char *chip;
+    } cases[] = {{Json{{"TotalMarks", 50}, {"TotalScore", 100.0 / 3}}, "33.33/50"},
+                 {Json{{"TotalMarks", 50}, {"TotalScore", 12}}, "12/50"},
+                 {Json{{"TotalMarks", 20}, {"TotalScore", "7.5"}}, "7.5/20"},
+                 {Json{{"TotalMarks", 20}, {"TotalScore", 19.999}}, "20/20"},
+                 {Json{{"TotalMarks", 20}, {"Percentage", 84.5}, {"TotalScore", 16.9}}, "85%"},
+                 {Json{{"TotalMarks", 20}, {"MarkedLearners", 3}}, "Marked"},
+                 {Json{{"TotalMarks", 20}, {"MarkedLearners", 0}}, "Not marked"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ParentAssessmentView::chipText(Assessment::fromJson(c.record)), QString::fromUtf8(c.chip)) << c.record.dump();
+}
+
 TEST_F(AssessmentsTest, OneHeldChildOpensStraightOnResults) {
     controller();
     LearnersModal only;

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <cmath>
 #include <limits>
 
 #include "controllers/assessments/assessment_controller.h"
@@ -60,8 +61,9 @@ ParentAssessmentView::ParentAssessmentView(int learnerId, bool withTitleBar, QWi
 QString ParentAssessmentView::chipText(const Assessment &a) {
     if (a.learnerPercentage)
         return QString::number(AssessmentUi::roundHalfUp(*a.learnerPercentage)) + QStringLiteral("%");
+    // The score to the hundredth: a share of marks such as 100/3 read "33.3333/50".
     if (a.learnerScore && a.totalMarks)
-        return QString::number(*a.learnerScore) + QStringLiteral("/") + QString::number(*a.totalMarks);
+        return QString::number(std::round(*a.learnerScore * 100) / 100, 'g', 12) + QStringLiteral("/") + QString::number(*a.totalMarks);
     if (!a.markedLearners || *a.markedLearners < 1)
         return QStringLiteral("Not marked");
     return QStringLiteral("Marked");
