@@ -92,7 +92,11 @@ TEST_F(BillingPagesTest, WizardListsAndTicksLearnersThroughOneModelAndWalksToThe
     EXPECT_EQ(labelText(page.get(), "previewAmount"), "R 1,234,567.50");
     EXPECT_EQ(labelText(page.get(), "previewVat"), "R 0.00");
     EXPECT_EQ(labelText(page.get(), "previewTarget"), "Individual selection (2 learners)");
+    backend.delay("fees_generateBulkInvoices", 200);
     page->findChild<KButton *>("wizardGenerate")->click();
+    // BACK is off while the run is out.
+    auto *back = page->findChild<QPushButton *>("wizardBack3");
+    EXPECT_TRUE(testutil::waitUntil([&] { return !back->isEnabled(); }));
     ASSERT_TRUE(testutil::waitUntil([&] { return page->shownStep() == 4; }));
     EXPECT_EQ(labelText(page.get(), "resultTitle"), "Generation Completed with Some Failures");
     EXPECT_EQ(labelText(page.get(), "resultTotal"), "R 1,500.00");

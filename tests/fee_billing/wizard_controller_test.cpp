@@ -215,6 +215,45 @@ TEST_F(WizardControllerTest, GenerationCannotBeStartedTwice) {
     EXPECT_EQ(wizard->generatedCount(), 400);
 }
 
+// While a run is out the wizard cannot step back, so the template saved after it and a later
+// retry carry the choices that were billed, not ones changed meanwhile.
+TEST_F(WizardControllerTest, NoStepBackWhileARunIsOut) {
+    backend.reply("fees_previewBulkInvoices", ok(Json{{"invoice_count", 3}}));
+    backend.reply("fees_generateBulkInvoices",
+                  ok(Json{{"generated_count", 2}, {"failed_count", 1}, {"failed_learners", Json::array({Json{{"learner_id", 12}}})}}));
+    backend.reply("fees_createInvoiceTemplate", ok(Json{{"template_id", 4}}));
+    readyForPreview();
+    ASSERT_TRUE(wizard->nextStep());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !wizard->isLoading(); }));
+    ASSERT_EQ(wizard->currentStep(), 3);
+    wizard->shouldSaveTemplate = true;
+    wizard->templateName = "Term fees";
+    backend.delay("fees_generateBulkInvoices", 300);
+    auto run = wizard->generateInvoices();
+    ASSERT_TRUE(wizard->isGenerating());
+    wizard->previousStep();
+    EXPECT_EQ(wizard->currentStep(), 3);
+    await(std::move(run));
+    EXPECT_EQ(wizard->currentStep(), 4);
+    EXPECT_EQ(valuesSent("fees_createInvoiceTemplate", "fee_structure_ids"), (QStringList{"7", "3"}));
+
+    // A retry out likewise; the results step never steps back at all.
+    auto retry = wizard->retryFailedLearners();
+    ASSERT_TRUE(wizard->isGenerating());
+    wizard->previousStep();
+    await(std::move(retry));
+    EXPECT_EQ(wizard->currentStep(), 4);
+    // Once the run has failed, BACK works again.
+    wizard->newBatch();
+    readyForPreview();
+    ASSERT_TRUE(wizard->nextStep());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !wizard->isLoading(); }));
+    backend.replyRaw("fees_generateBulkInvoices", 500, "down", "text/plain");
+    await(wizard->generateInvoices());
+    wizard->previousStep();
+    EXPECT_EQ(wizard->currentStep(), 2);
+}
+
 // The backend answers a whole school's run only when it is done: past the usual reply limit the
 // result still arrives; past the long one the user is told it may still be running, not to retry.
 TEST_F(WizardControllerTest, ALongRunOutlastsTheUsualReplyLimitAndNoReplyIsNoFailure) {

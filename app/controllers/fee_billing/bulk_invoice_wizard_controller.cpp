@@ -254,6 +254,9 @@ bool BulkInvoiceWizardController::nextStep() {
 }
 
 void BulkInvoiceWizardController::previousStep() {
+    // While a run is out its choices stay as sent: the template and any retry are made from them.
+    if (m_generating)
+        return;
     if (m_step > 0 && m_step < 4) {
         setStep(m_step - 1);
         update();

@@ -82,6 +82,7 @@ public:
 
     // Navigation: the check of the step left (its message shown), then one step on.
     bool nextStep();
+    // One step back; nothing while a generation or retry is out.
     void previousStep();
 
     // Requests.

@@ -248,6 +248,8 @@ QWidget *FeesBulkInvoiceWizard::navigation(int step, bool showGenerate) {
                                            MaterialIcons::arrowBack);
         connect(back, &QPushButton::clicked, this, [this] { m_wizard->previousStep(); });
         row->addWidget(back);
+        if (showGenerate)
+            m_previewBack = back;
     }
     row->addStretch(1);
     QPointer<FeesBulkInvoiceWizard> self(this);
@@ -762,6 +764,7 @@ void FeesBulkInvoiceWizard::refreshStep4() {
     const bool generating = m_wizard->isGenerating();
     m_generate->setText(generating ? QStringLiteral("Generating...") : QStringLiteral("Generate Invoices"));
     m_generate->setDisabledState(generating);
+    m_previewBack->setEnabled(!generating);
 }
 
 void FeesBulkInvoiceWizard::refreshStep5() {

@@ -105,6 +105,7 @@ private:
     QLabel *m_previewCount = nullptr, *m_previewAmount = nullptr, *m_previewVat = nullptr, *m_previewDue = nullptr;
     QLabel *m_previewStructures = nullptr, *m_previewTarget = nullptr;
     KButton *m_generate = nullptr;
+    QPushButton *m_previewBack = nullptr; // off while a run is out
     // Step 5.
     QLabel *m_resultIcon = nullptr, *m_resultTitle = nullptr, *m_resultLine = nullptr;
     QLabel *m_resultGenerated = nullptr, *m_resultFailed = nullptr, *m_resultTotal = nullptr;
