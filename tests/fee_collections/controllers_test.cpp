@@ -170,6 +170,56 @@ TEST_F(RegisterTest, ReversalSendsTheTrimmedReasonAndReportsTheNewBalance) {
     EXPECT_EQ(lastToast(), ": Payment reversed. New invoice balance: -R 20.00");
 }
 
+// Two loads of a list out at once (Refresh pressed during the reload after a reversal, say): the
+// older one answered last neither brings back the list from before nor ends the newer one's spinner.
+TEST_F(RegisterTest, AnOlderLoadAnsweredLateDoesNotReplaceTheNewerList) {
+    PaymentsRegisterController reg;
+    const Json before = Json::array({Json{{"payment_id", 9}, {"credit_id", 9}, {"status", "completed"}, {"balance", 500}},
+                                     Json{{"payment_id", 8}, {"credit_id", 8}, {"status", "completed"}, {"balance", 500}}});
+    const Json after = Json::array({Json{{"payment_id", 9}, {"credit_id", 9}, {"status", "reversed"}, {"balance", 250}}});
+    struct Case {
+        const char *action;
+        std::function<QCoro::Task<>()> load;
+        std::function<qsizetype()> shown;
+        std::function<bool()> busy;
+    };
+    const Case cases[] = {
+        {"fees_getPaymentHistory", [&] { return reg.loadPayments(); }, [&] { return reg.payments().size(); },
+         [&] { return reg.paymentsBusy(); }},
+        {"fees_getAccountCredits", [&] { return reg.loadCredits(); }, [&] { return reg.credits().size(); },
+         [&] { return reg.creditsBusy(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        // The older answered last: it is dropped.
+        StandInReply late = StandInReply::json(ok(before));
+        late.delayMs = 400;
+        backend.replySequence(c.action, {late, StandInReply::json(ok(after))});
+        auto first = c.load();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == 1; }));
+        await(c.load());
+        EXPECT_EQ(c.shown(), 1);
+        await(std::move(first));
+        EXPECT_EQ(c.shown(), 1);
+        EXPECT_FALSE(c.busy());
+        // The older answered first: the spinner stays until the newer reply is in.
+        backend.reset();
+        StandInReply slow = StandInReply::json(ok(after));
+        slow.delayMs = 400;
+        backend.replySequence(c.action, {StandInReply::json(ok(before)), slow});
+        auto older = c.load();
+        auto newer = c.load();
+        await(std::move(older));
+        EXPECT_TRUE(c.busy());
+        EXPECT_EQ(c.shown(), 1);
+        await(std::move(newer));
+        EXPECT_FALSE(c.busy());
+        EXPECT_EQ(c.shown(), 1);
+    }
+    EXPECT_EQ(reg.payments().first().status, "reversed");
+    EXPECT_EQ(reg.credits().first().balance, Money::fromCents(25000));
+}
+
 TEST_F(RegisterTest, RefusedOrFailedWritesAreErrorsWithoutThePrefix) {
     PaymentsRegisterController reg;
     backend.reply("fees_reversePayment", refusal("Already reversed"));

@@ -38,6 +38,7 @@ PaymentsRegisterController::PaymentsRegisterController(QObject *parent) : Contro
 
 QCoro::Task<> PaymentsRegisterController::loadPayments() {
     QPointer alive(this);
+    const quint64 asked = ++m_paymentsAsked;
     m_paymentsBusy = true;
     update();
     std::optional<QList<FeePayment>> loaded;
@@ -49,6 +50,8 @@ QCoro::Task<> PaymentsRegisterController::loadPayments() {
     }
     if (!alive)
         co_return;
+    if (asked != m_paymentsAsked)
+        co_return; // a newer load is out: its reply decides
     if (loaded)
         m_payments = std::move(*loaded);
     else
@@ -59,6 +62,7 @@ QCoro::Task<> PaymentsRegisterController::loadPayments() {
 
 QCoro::Task<> PaymentsRegisterController::loadCredits() {
     QPointer alive(this);
+    const quint64 asked = ++m_creditsAsked;
     m_creditsBusy = true;
     update();
     std::optional<QList<AccountCredit>> loaded;
@@ -70,6 +74,8 @@ QCoro::Task<> PaymentsRegisterController::loadCredits() {
     }
     if (!alive)
         co_return;
+    if (asked != m_creditsAsked)
+        co_return; // a newer load is out: its reply decides
     if (loaded)
         m_credits = std::move(*loaded);
     m_creditsBusy = false;

@@ -29,8 +29,10 @@ public:
     bool isApplying() const { return m_applying; }
 
     // "fees_getPaymentHistory"; a failure keeps the list and shows "Failed to load payments" (4 s).
+    // Only the newest call's reply changes the list and ends the busy state: an older load
+    // answered late (one sent before a reversal, say) is not shown.
     QCoro::Task<> loadPayments();
-    // "fees_getAccountCredits"; a failure keeps the list silently.
+    // "fees_getAccountCredits"; a failure keeps the list silently. Newest call only, likewise.
     QCoro::Task<> loadCredits();
 
     // What a dialog's press came to: done, or the error text to show in the dialog.
@@ -68,6 +70,8 @@ private:
     bool m_creditsBusy = false;
     bool m_reversing = false;
     bool m_applying = false;
+    quint64 m_paymentsAsked = 0; // calls of loadPayments so far
+    quint64 m_creditsAsked = 0;  // calls of loadCredits so far
     QList<FeePayment> m_payments;
     QList<AccountCredit> m_credits;
 };
