@@ -381,6 +381,34 @@ TEST_F(RemindersTest, SendsIdsInSelectionOrderWithTheTone) {
     EXPECT_EQ(lastToast(), ": Reminders sent successfully!");
 }
 
+// Invoices ticked while a send is out were not in it: a success keeps them ticked for the next send.
+TEST_F(RemindersTest, TicksMadeDuringASendStayForTheNext) {
+    setToday(2025, 6, 30);
+    backend.reply("fees_getFeeReport", ok(Json::array({invoice(10, "2025-01-01", "issued", 1), invoice(20, "2025-02-01", "issued", 1),
+                                                       invoice(30, "2025-03-01", "issued", 1)})));
+    PaymentRemindersController r;
+    await(r.loadOverdueInvoices());
+    backend.reply("fees_sendPaymentReminders", ok(Json::object()));
+    backend.delay("fees_sendPaymentReminders", 200);
+    r.toggle(10);
+    auto send = r.sendReminders();
+    ASSERT_TRUE(r.isSending());
+    r.toggle(30);
+    r.toggle(20);
+    EXPECT_TRUE(await(std::move(send)));
+    EXPECT_EQ(ownFields("fees_sendPaymentReminders"),
+              (Fields{{"SID", "77"}, {"school_id", "77"}, {"invoice_ids", "10"}, {"reminder_type", "gentle"}}));
+    EXPECT_EQ(r.selection(), (QList<qint64>{30, 20}));
+    EXPECT_FALSE(r.isSelected(10));
+    EXPECT_EQ(r.sendLabel(), "Send 2 Reminders");
+    // "Select All" during a send: what was sent comes out, the rest stays.
+    auto second = r.sendReminders();
+    ASSERT_TRUE(r.isSending());
+    r.pressSelectAll();
+    EXPECT_TRUE(await(std::move(second)));
+    EXPECT_EQ(r.selection(), (QList<qint64>{10}));
+}
+
 // Reminders for many invoices are answered when all are sent: past the usual reply limit that
 // is still a success; with no reply in time they may have gone out, so no invitation to resend.
 TEST_F(RemindersTest, ALongSendOutlastsTheUsualReplyLimitAndNoReplyIsNoFailure) {

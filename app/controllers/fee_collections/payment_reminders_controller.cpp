@@ -113,8 +113,9 @@ QCoro::Task<bool> PaymentRemindersController::sendReminders() {
     }
     m_sending = true;
     update();
+    const QList<qint64> sending = m_selection;
     Json ids = Json::array();
-    for (qint64 id : m_selection)
+    for (qint64 id : sending)
         ids.push_back(id);
     Json options = Json::object();
     options["invoice_ids"] = std::move(ids);
@@ -133,8 +134,11 @@ QCoro::Task<bool> PaymentRemindersController::sendReminders() {
         co_return ok;
     m_sending = false;
     if (ok) {
-        m_selection.clear();
-        m_selected.clear();
+        // Only what went out leaves the selection: invoices ticked during the send stay ticked.
+        for (qint64 id : sending) {
+            m_selection.removeOne(id);
+            m_selected.remove(id);
+        }
         CollectionNotice::show(CollectionNotice::Tone::Success, QStringLiteral("Reminders sent successfully!"));
     } else if (unknown) {
         CollectionNotice::show(CollectionNotice::Tone::Error, GatewayReply::stillRunningText(QStringLiteral("sending the reminders")));

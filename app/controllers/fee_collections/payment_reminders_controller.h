@@ -39,7 +39,8 @@ public:
     QString sendLabel() const;
 
     // Sends the selected ids in selection order with the tone. An empty selection warns and sends
-    // nothing; success empties the selection, failure keeps it. True when the backend took it.
+    // nothing; success takes the sent ids out of the selection (ids ticked during the send stay),
+    // failure keeps it. True when the backend took it.
     QCoro::Task<bool> sendReminders();
 
 private:
