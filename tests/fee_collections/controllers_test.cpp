@@ -381,6 +381,30 @@ TEST_F(RemindersTest, SendsIdsInSelectionOrderWithTheTone) {
     EXPECT_EQ(lastToast(), ": Reminders sent successfully!");
 }
 
+// Rows without "invoice_id" read as invoice 0: they name no invoice, so they are never ticked or sent.
+TEST_F(RemindersTest, RowsWithoutAnInvoiceIdAreNeverSelected) {
+    setToday(2025, 6, 30);
+    const Json noId{{"invoice_number", "INV-X"}, {"due_date", "2025-02-01"}, {"status", "issued"}, {"balance_due", 5}};
+    backend.reply("fees_getFeeReport", ok(Json::array({invoice(10, "2025-01-01", "issued", 1), noId, noId})));
+    PaymentRemindersController r;
+    await(r.loadOverdueInvoices());
+    ASSERT_EQ(r.invoices().size(), 3);
+    r.toggle(0);
+    EXPECT_TRUE(r.selection().isEmpty());
+    EXPECT_FALSE(r.isSelected(0));
+    r.pressSelectAll();
+    EXPECT_EQ(r.selection(), (QList<qint64>{10}));
+    EXPECT_EQ(r.selectAllLabel(), "Deselect All");
+    EXPECT_EQ(r.sendLabel(), "Send 1 Reminder");
+    backend.reply("fees_sendPaymentReminders", ok(Json::object()));
+    EXPECT_TRUE(await(r.sendReminders()));
+    EXPECT_EQ(ownFields("fees_sendPaymentReminders"),
+              (Fields{{"SID", "77"}, {"school_id", "77"}, {"invoice_ids", "10"}, {"reminder_type", "gentle"}}));
+    r.pressSelectAll();
+    r.pressSelectAll();
+    EXPECT_TRUE(r.selection().isEmpty());
+}
+
 // Invoices ticked while a send is out were not in it: a success keeps them ticked for the next send.
 TEST_F(RemindersTest, TicksMadeDuringASendStayForTheNext) {
     setToday(2025, 6, 30);

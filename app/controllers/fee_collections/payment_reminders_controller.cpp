@@ -56,8 +56,8 @@ QCoro::Task<> PaymentRemindersController::loadOverdueInvoices() {
 }
 
 void PaymentRemindersController::setSelected(qint64 invoiceId, bool on) {
-    if (on == m_selected.contains(invoiceId))
-        return;
+    if (invoiceId == 0 || on == m_selected.contains(invoiceId))
+        return; // a row without an invoice id names no invoice: never sent
     if (on) {
         m_selected.insert(invoiceId);
         m_selection.append(invoiceId);
@@ -68,17 +68,25 @@ void PaymentRemindersController::setSelected(qint64 invoiceId, bool on) {
     update();
 }
 
+qsizetype PaymentRemindersController::selectableCount() const {
+    QSet<qint64> ids;
+    for (const FeeInvoice &inv : m_invoices)
+        if (inv.invoiceId != 0)
+            ids.insert(inv.invoiceId);
+    return ids.size();
+}
+
 QString PaymentRemindersController::selectAllLabel() const {
-    return m_selection.size() == m_invoices.size() ? QStringLiteral("Deselect All") : QStringLiteral("Select All");
+    return m_selection.size() == selectableCount() ? QStringLiteral("Deselect All") : QStringLiteral("Select All");
 }
 
 void PaymentRemindersController::pressSelectAll() {
-    const bool deselect = m_selection.size() == m_invoices.size();
+    const bool deselect = m_selection.size() == selectableCount();
     m_selection.clear();
     m_selected.clear();
     if (!deselect) {
         for (const FeeInvoice &inv : m_invoices) {
-            if (m_selected.contains(inv.invoiceId))
+            if (inv.invoiceId == 0 || m_selected.contains(inv.invoiceId))
                 continue;
             m_selected.insert(inv.invoiceId);
             m_selection.append(inv.invoiceId);

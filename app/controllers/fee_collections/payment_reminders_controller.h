@@ -27,11 +27,13 @@ public:
     // A failure keeps the list and shows "Failed to load overdue invoices.".
     QCoro::Task<> loadOverdueInvoices();
 
+    // An id of 0 (a row without "invoice_id") is never selected.
     void setSelected(qint64 invoiceId, bool on);
     void toggle(qint64 invoiceId) { setSelected(invoiceId, !isSelected(invoiceId)); }
-    // "Deselect All" when every listed invoice is selected (also with none listed), else "Select All".
+    // "Deselect All" when every listed invoice with an id is selected (also with none listed), else
+    // "Select All".
     QString selectAllLabel() const;
-    // Empties the selection, or selects every listed invoice in list order.
+    // Empties the selection, or selects every listed invoice with an id in list order.
     void pressSelectAll();
     // "gentle", "firm" or "final"; other values are ignored.
     void setReminderType(const QString &type);
@@ -44,6 +46,7 @@ public:
     QCoro::Task<bool> sendReminders();
 
 private:
+    qsizetype selectableCount() const; // distinct listed ids other than 0
     bool m_loading = false;
     bool m_sending = false;
     QList<FeeInvoice> m_invoices;
