@@ -408,6 +408,31 @@ TEST_F(BillingPagesTest, TemplateCardsShowTheirSettingsAndStatistics) {
     EXPECT_EQ(sent("fees_generateFromTemplate", "template_id"), "1");
 }
 
+// Loads after a delete and after a generation can overlap: the older one answered last does not
+// bring back the list from before (with its "due" mark inviting a second run).
+TEST_F(BillingPagesTest, AnOlderTemplateLoadAnsweredLateDoesNotReplaceTheNewerList) {
+    const Json due = Json::array({Json{{"template_id", 4}, {"name", "Term fees"}, {"is_recurring", 1},
+                                       {"next_generation_date", "2020-01-01"}}});
+    const Json done = Json::array({Json{{"template_id", 4}, {"name", "Term fees"}, {"is_recurring", 1},
+                                        {"next_generation_date", "2999-01-01"}}});
+    backend.reply("fees_getInvoiceTemplates", ok(due));
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    auto page = open<FeesInvoiceTemplatesPage>();
+    ASSERT_EQ(page->templates().size(), 1);
+    ASSERT_TRUE(page->templates().first().isDueForGeneration());
+    StandInReply late = StandInReply::json(ok(due));
+    late.delayMs = 400;
+    backend.replySequence("fees_getInvoiceTemplates", {late, StandInReply::json(ok(done))});
+    const int before = backend.count("fees_getInvoiceTemplates");
+    auto first = page->loadTemplates();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getInvoiceTemplates") == before + 1; }));
+    await(page->loadTemplates());
+    await(std::move(first));
+    ASSERT_EQ(page->templates().size(), 1);
+    EXPECT_FALSE(page->templates().first().isDueForGeneration());
+    EXPECT_FALSE(page->cards().first()->findChild<QWidget *>("templateDueChip"));
+}
+
 // Generating from a template invoices every learner it targets, which can outlast the usual reply
 // limit; no reply at all is not reported as a failure to be pressed again.
 TEST_F(BillingPagesTest, TemplateGenerationOutlastsTheUsualReplyLimitAndNoReplyIsNoFailure) {

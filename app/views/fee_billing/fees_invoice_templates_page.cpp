@@ -163,10 +163,11 @@ QCoro::Task<> FeesInvoiceTemplatesPage::loadData() {
 
 QCoro::Task<QString> FeesInvoiceTemplatesPage::loadTemplates() {
     QPointer alive(this);
+    const quint64 asked = ++m_templatesAsked;
     try {
         const Json list = co_await services::FeesService::instance().getInvoiceTemplates();
-        if (!alive)
-            co_return QString();
+        if (!alive || asked != m_templatesAsked)
+            co_return QString(); // closed, or a newer load is out: its reply decides
         const QList<InvoiceTemplate> read = BillingReplies::records<InvoiceTemplate>(list);
         Console::line(QStringLiteral("Invoice templates loaded: %1").arg(read.size()));
         m_templates = read;

@@ -20,6 +20,8 @@ public:
     explicit FeesInvoiceTemplatesPage(QWidget *parent = nullptr);
 
     QCoro::Task<> loadData();
+    // Only the newest call's reply replaces the list: one sent before a generation or delete and
+    // answered after a later one would bring back old figures and the "due" mark.
     QCoro::Task<QString> loadTemplates();
     QCoro::Task<QString> loadFeeStructures();
     InvoiceTemplateForm *showTemplateFormDialog(std::optional<InvoiceTemplate> invoiceTemplate = std::nullopt);
@@ -40,6 +42,7 @@ private:
 
     bool m_loading = false;
     bool m_generating = false;
+    quint64 m_templatesAsked = 0; // calls of loadTemplates so far
     QList<InvoiceTemplate> m_templates;
     QList<FeeStructure> m_structures;
     QStackedWidget *m_stack = nullptr; // progress, empty, cards
