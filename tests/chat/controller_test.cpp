@@ -447,6 +447,23 @@ TEST_F(ChatControllerTest, AnEarlierSendOfTheSameTextDoesNotHideAFailedOne) {
     EXPECT_EQ(failed, 1);
 }
 
+// A room whose first page failed reads its newest page at each poll. An earlier message of one's
+// own with the same text in that page is no sign that the failed send arrived: its copy stays.
+TEST_F(ChatControllerTest, ANewestPageReadKeepsAFailedCopyOfAnOlderText) {
+    backend.reply("chat_getMessages", Json{{"x", 1}}, 500);
+    await(chat->openRoom(room()));
+    ASSERT_EQ(chat->lastMessageId, 0);
+    backend.reply("chat_sendMessage", refusal("timeout"));
+    EXPECT_FALSE(await(chat->sendMessage("ok")));
+    ASSERT_EQ(chat->messages.get().size(), 1);
+    backend.reply("chat_getMessages", Json{{"success", true}, {"messages", Json::array({msg(10), msg(9, 1001, "ok")})}});
+    tick([&] { return ids().contains(9); });
+    ASSERT_EQ(chat->messages.get().size(), 3);
+    EXPECT_TRUE(chat->messages.get().at(0).isFailed);
+    EXPECT_EQ(chat->messages.get().at(0).messageText, "ok");
+    EXPECT_EQ(ids().mid(1), (QList<qint64>{10, 9}));
+}
+
 // A send confirmed without a whole-number id: no made-up id pins it as the newest or reaches
 // the cache, and the room's first page shows the backend's copy once.
 TEST_F(ChatControllerTest, ASendConfirmedWithoutAnIdShowsTheBackendsCopyOnce) {

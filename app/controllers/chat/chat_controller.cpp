@@ -427,12 +427,14 @@ QCoro::Task<> ChatController::pollNewMessages() {
     if (highest > lastMessageId)
         lastMessageId = highest;
     if (!fresh.isEmpty())
-        messages.mutate([&fresh, user = *userId, &sent = sentIds()](QList<ChatMessageModel> &list) {
+        messages.mutate([&fresh, user = *userId, &sent = sentIds(), newer = since.has_value()](QList<ChatMessageModel> &list) {
             // A send whose reply was lost may have reached the backend: its copy replaces the
             // failed one, which would otherwise offer a retry that posts it twice. The copy of a
-            // send that was confirmed, or of one still out, is not that.
+            // send that was confirmed, or of one still out, is not that; nor is a message of the
+            // newest page read for a room with none known, which may be weeks old.
             for (const ChatMessageModel &m : fresh) {
-                if (m.senderId == user && !sent.contains(m.messageId) && !chat_controller_detail::sendingText(list, m.messageText))
+                if (newer && m.senderId == user && !sent.contains(m.messageId) &&
+                    !chat_controller_detail::sendingText(list, m.messageText))
                     chat_controller_detail::dropFailedCopy(list, m.messageText);
                 chat_controller_detail::insertByNewest(list, m);
             }
