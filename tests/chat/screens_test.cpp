@@ -262,6 +262,33 @@ TEST_F(ChatViewScreen, AMessageWithAFileThatWasNotSentLosesNeitherTheFileNorTheT
     }
 }
 
+// A failed copy of the same text left by an earlier send does not hold this send's file: a
+// failed upload still gives the composer its file (and its text) back.
+TEST_F(ChatViewScreen, AFailedUploadGivesTheFileBackBesideAnOlderFailedCopy) {
+    for (const char *text : {"", "See the list"}) {
+        SCOPED_TRACE(text);
+        auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+        backend.reply("chat_uploadAttachment", ok({{"data", {{"success", true}, {"file_url", "chat/12/list.pdf"}}}}));
+        backend.reply("chat_sendMessage", refusal("Room closed"));
+        page->composer()->setPlainText(text);
+        page->attachFile(file(3));
+        await(page->sendMessage());
+        ASSERT_EQ(chat->messages.get().size(), 1);
+        ASSERT_TRUE(chat->messages.get().at(0).isFailed);
+        EXPECT_FALSE(page->selectedFile().has_value());
+
+        backend.reply("chat_uploadAttachment", refusal("Too big"));
+        Clock::advance(1000); // a later send: its temporary id is another
+        page->composer()->setPlainText(text);
+        page->attachFile(file(3));
+        await(page->sendMessage());
+        EXPECT_EQ(chat->messages.get().size(), 1);
+        ASSERT_TRUE(page->selectedFile().has_value());
+        EXPECT_EQ(page->selectedFile()->name, "list.pdf");
+        EXPECT_EQ(page->composer()->toPlainText(), text);
+    }
+}
+
 TEST_F(ChatViewScreen, ARefusedSendShowsFailedAndTheBlockedCannotSend) {
     backend.reply("chat_sendMessage", refusal("Room closed"));
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });

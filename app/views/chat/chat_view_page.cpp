@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QSet>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QUrl>
@@ -528,6 +529,11 @@ QCoro::Task<> ChatViewPage::sendMessage() {
         if (!selected.isEmpty())
             recipients = selected;
         const QString body = text.isEmpty() ? QStringLiteral("📎 Attachment") : text;
+        // Failed copies of this text already shown are another send's: only a new one keeps this one.
+        QSet<qint64> failedBefore;
+        for (const ChatMessageModel &m : ChatController::to().messages.get())
+            if (m.isFailed && m.messageText == body)
+                failedBefore.insert(m.messageId);
         // Assigned after the await rather than initialised by it: built with the address
         // sanitizer, GCC 12 read a const initialised by this co_await as true after a refusal.
         bool ok = false;
@@ -539,8 +545,9 @@ QCoro::Task<> ChatViewPage::sendMessage() {
             // sends both again. When none was kept (a failed upload) the composer gets them back,
             // unless a new message was begun meanwhile.
             const QList<ChatMessageModel> held = ChatController::to().messages.get();
-            const bool kept = std::any_of(held.cbegin(), held.cend(),
-                                          [&body](const ChatMessageModel &m) { return m.isFailed && m.messageText == body; });
+            const bool kept = std::any_of(held.cbegin(), held.cend(), [&body, &failedBefore](const ChatMessageModel &m) {
+                return m.isFailed && m.messageText == body && !failedBefore.contains(m.messageId);
+            });
             const bool untouched = m_input->toPlainText().trimmed().isEmpty() && !m_selectedFile;
             if (untouched && !kept) {
                 if (file)
