@@ -765,6 +765,56 @@ QList<ChatMessageModel> unevenFrom(int newest, int oldest) {
 }
 } // namespace chat_screens_test_detail
 
+// A change that keeps some rows and moves others (the room's first page replacing a longer cached
+// list, a message confirmed under a copy still sending) measures again the kept rows whose look
+// changed with it: an edited text or a moderation decision is never clipped or overlapped.
+TEST(ChatMessageListView, KeptRowsWhoseLookChangedAreMeasuredAgain) {
+    using namespace chat_screens_test_detail;
+    const auto longer = [](QList<ChatMessageModel> list) {
+        for (ChatMessageModel &m : list)
+            if (m.messageId >= 998)
+                m.messageText = QString(12, u'\n') + QStringLiteral("edited");
+        return list;
+    };
+    ChatMessageModel sending = ChatMessageModel::createOptimistic(std::nullopt, "on its way", std::nullopt, 1001, "T", "parent");
+    struct Case {
+        const char *what;
+        QList<ChatMessageModel> before, after;
+    };
+    const QList<Case> cases{
+        {"the first page replaces the cached list", messagesFrom(1000, 801), longer(messagesFrom(1000, 951))},
+        {"a message under a copy still sending", QList<ChatMessageModel>{sending} + messagesFrom(1000, 941),
+         QList<ChatMessageModel>{sending} + longer(messagesFrom(1001, 941))},
+        {"newer messages at the bottom", messagesFrom(1000, 941), longer(messagesFrom(1002, 941))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ChatMessageListView view;
+        view.resize(500, 400);
+        view.show();
+        auto settle = [] { testutil::waitUntil([] { return false; }, 30); };
+        view.messages()->sync(c.before);
+        settle();
+        view.selectionModel()->clearCurrentIndex(); // no keyboard row to follow
+        expectSightExact(view);
+        view.messages()->sync(c.after);
+        settle();
+        ASSERT_EQ(view.messages()->rowCount(), c.after.size());
+        expectSightExact(view);
+        // A row measured is as tall as what it now shows, the edited ones above all.
+        int edited = 0;
+        for (int r = 0; r < view.messages()->rowCount(); ++r) {
+            const ChatMessageModel &m = view.messages()->messageAt(r);
+            if (!view.isMeasured(r))
+                continue;
+            edited += m.messageText.endsWith("edited") ? 1 : 0;
+            EXPECT_EQ(view.visualRect(view.messages()->index(r)).height(), ChatBubbleDelegate::layoutFor(m, view.bubbles()->rowWidth()).height)
+                << m.messageId;
+        }
+        EXPECT_GE(edited, 1);
+    }
+}
+
 // Rows are measured as they come into sight, and only then: older pages landing above are never
 // measured, scrolling up keeps what was being read where the scroll put it, and both ends are
 // reached exactly.

@@ -21,6 +21,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
@@ -67,6 +68,27 @@ qint64 heightKey(const ChatMessageModel &m) {
     return m.messageId * 16 + state;
 }
 
+// Whether a kept row shows the same: an edit, a moderation decision or a file changes a bubble's
+// look and height.
+bool looksSame(const ChatMessageModel &a, const ChatMessageModel &b) {
+    return a.messageText == b.messageText && a.moderationStatus == b.moderationStatus && a.isEdited == b.isEdited &&
+           a.hasAttachment == b.hasAttachment && a.attachmentUrl == b.attachmentUrl && a.attachmentName == b.attachmentName &&
+           a.attachmentType == b.attachmentType && a.senderName == b.senderName && a.senderType == b.senderType &&
+           a.replyToMessageId == b.replyToMessageId && a.mentionedUsers == b.mentionedUsers && a.editedAt == b.editedAt &&
+           a.isMine == b.isMine && a.isSending == b.isSending && a.isFailed == b.isFailed;
+}
+
+// The span [lo, hi] of `next` indices, among `count` kept rows starting at `nextFrom` (and at
+// `oldFrom` in `old`), whose look changed; lo > hi when none did.
+void widenByChanged(const QList<ChatMessageModel> &old, qsizetype oldFrom, const QList<ChatMessageModel> &next, qsizetype nextFrom,
+                    qsizetype count, qsizetype &lo, qsizetype &hi) {
+    for (qsizetype i = 0; i < count; ++i)
+        if (!looksSame(old.at(oldFrom + i), next.at(nextFrom + i))) {
+            lo = std::min(lo, nextFrom + i);
+            hi = std::max(hi, nextFrom + i);
+        }
+}
+
 QString ownNote(const ChatMessageModel &m) {
     if (!m.isMine)
         return QString();
@@ -103,11 +125,22 @@ const ChatMessageModel &ChatMessageListModel::messageAt(int row) const { return 
 void ChatMessageListModel::sync(const QList<ChatMessageModel> &next) {
     const QList<ChatMessageModel> &old = m_messages;
     const qsizetype n = old.size(), k = next.size() - old.size();
+    // Kept rows whose look changed with the same change (an edit, a decision, a file) are
+    // measured and painted again; `next` indices lo..hi, rows size-1-hi..size-1-lo.
+    qsizetype lo = std::numeric_limits<qsizetype>::max(), hi = -1;
+    const auto markChanged = [this, &lo, &hi] {
+        if (lo <= hi) {
+            const qsizetype size = m_messages.size();
+            Q_EMIT dataChanged(index(int(size - 1 - hi)), index(int(size - 1 - lo)));
+        }
+    };
     if (n > 0 && k > 0 && next.at(k).messageId == old.first().messageId && next.last().messageId == old.last().messageId) {
         // Newer messages at the controller's start: rows at the bottom.
+        chat_message_list_detail::widenByChanged(old, 0, next, k, n, lo, hi);
         beginInsertRows({}, int(n), int(n + k - 1));
         m_messages = next;
         endInsertRows();
+        markChanged();
         return;
     }
     if (n > 0 && k > 0 && next.first().messageId == old.first().messageId && next.at(n - 1).messageId == old.last().messageId) {
@@ -134,6 +167,8 @@ void ChatMessageListModel::sync(const QList<ChatMessageModel> &next) {
     while (tail < most - head && old.at(n - 1 - tail).messageId == next.at(m - 1 - tail).messageId)
         ++tail;
     if (head + tail > 0) {
+        chat_message_list_detail::widenByChanged(old, 0, next, 0, head, lo, hi);
+        chat_message_list_detail::widenByChanged(old, n - tail, next, m - tail, tail, lo, hi);
         // List index j is row size-1-j: the rows between are tail..size-1-head.
         if (n - head - tail > 0) {
             QList<ChatMessageModel> kept = old.mid(0, head);
@@ -148,6 +183,7 @@ void ChatMessageListModel::sync(const QList<ChatMessageModel> &next) {
             endInsertRows();
         }
         m_messages = next;
+        markChanged();
         return;
     }
     beginResetModel();
