@@ -815,6 +815,49 @@ TEST(ChatMessageListView, KeptRowsWhoseLookChangedAreMeasuredAgain) {
     }
 }
 
+// The keyboard's current row removed by a change (older rows dropped as the first page replaces
+// the list, a sending copy confirmed under another id) moves to a neighbour without scrolling to
+// it: what was read stays in place.
+TEST(ChatMessageListView, ACurrentRowRemovedByAChangeDoesNotScrollTheList) {
+    using namespace chat_screens_test_detail;
+    ChatMessageModel sending = ChatMessageModel::createOptimistic(std::nullopt, "on its way", std::nullopt, 1001, "T", "parent");
+    struct Case {
+        const char *what;
+        QList<ChatMessageModel> before, after;
+        int currentRow; // -1: the newest
+        bool atBottom;   // else scrolled to the top
+    };
+    const QList<Case> cases{
+        {"reading the newest, the current row among the dropped older ones", messagesFrom(1000, 801), messagesFrom(1000, 951), 0, true},
+        {"reading the oldest, the current row the copy confirmed", QList<ChatMessageModel>{sending} + messagesFrom(1000, 941),
+         messagesFrom(1001, 941), -1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ChatMessageListView view;
+        view.resize(500, 400);
+        view.show();
+        auto settle = [] { testutil::waitUntil([] { return false; }, 30); };
+        view.messages()->sync(c.before);
+        settle();
+        view.setCurrentIndex(view.messages()->index(c.currentRow < 0 ? view.messages()->rowCount() - 1 : c.currentRow));
+        settle();
+        QScrollBar *bar = view.verticalScrollBar();
+        bar->setValue(c.atBottom ? bar->maximum() : 0);
+        settle();
+        const qint64 topId = view.messages()->messageAt(view.indexAt(QPoint(1, 0)).row()).messageId;
+        view.messages()->sync(c.after);
+        settle();
+        EXPECT_TRUE(view.currentIndex().isValid());
+        if (c.atBottom) {
+            EXPECT_TRUE(view.isAtBottom()) << bar->value() << "/" << bar->maximum();
+        } else {
+            EXPECT_EQ(bar->value(), 0);
+            EXPECT_EQ(view.messages()->messageAt(view.indexAt(QPoint(1, 0)).row()).messageId, topId);
+        }
+    }
+}
+
 // Rows are measured as they come into sight, and only then: older pages landing above are never
 // measured, scrolling up keeps what was being read where the scroll put it, and both ends are
 // reached exactly.

@@ -123,6 +123,7 @@ int ChatMessageListModel::rowCount(const QModelIndex &parent) const { return par
 const ChatMessageModel &ChatMessageListModel::messageAt(int row) const { return m_messages.at(m_messages.size() - 1 - row); }
 
 void ChatMessageListModel::sync(const QList<ChatMessageModel> &next) {
+    const QScopedValueRollback<bool> syncing(m_syncing, true);
     const QList<ChatMessageModel> &old = m_messages;
     const qsizetype n = old.size(), k = next.size() - old.size();
     // Kept rows whose look changed with the same change (an edit, a decision, a file) are
@@ -992,6 +993,10 @@ QModelIndex ChatMessageListView::indexAt(const QPoint &p) const {
 }
 
 void ChatMessageListView::scrollTo(const QModelIndex &index, ScrollHint hint) {
+    // The current row moved by a change of the rows (its own row removed): the rows' anchor keeps
+    // what was read in place instead.
+    if (m_model && m_model->isSyncing())
+        return;
     if (!index.isValid() || index.model() != m_model || index.row() >= int(m_heights.size()))
         return;
     const int r = index.row();

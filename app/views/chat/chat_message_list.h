@@ -33,6 +33,8 @@ public:
     // the top, newer ones at its start rows at the bottom, anything else resets the rows.
     void sync(const QList<ChatMessageModel> &newestFirst);
     const ChatMessageModel &messageAt(int row) const;
+    // While sync changes the rows: the current row moving off a removed one is not scrolled to.
+    bool isSyncing() const { return m_syncing; }
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
@@ -44,6 +46,7 @@ public:
 
 private:
     QList<ChatMessageModel> m_messages; // newest first, as the controller holds them
+    bool m_syncing = false;
 };
 
 // Pictures of image attachments as the bubbles show them: fetched once per address, decoded only
