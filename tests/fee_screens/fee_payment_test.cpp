@@ -8,6 +8,7 @@
 
 #include "controllers/forms/k_text_controller.h"
 #include "fee_screens_fixture.h"
+#include "utils/http_service.h"
 #include "views/fees/fee_tap_card.h"
 #include "views/fees/fees_dashboard.h"
 #include "views/fees/fees_payment.h"
@@ -258,6 +259,37 @@ TEST_F(FeePaymentTest, PayAtSchoolNeedsTheBackendsReference) {
     ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == page && backend.count("fees_getInvoices") == loads + 1; }));
     EXPECT_EQ(page->amountController()->text(), "");
     EXPECT_FALSE(consoleHasSecret());
+}
+
+TEST_F(FeePaymentTest, PayAtSchoolWhoseReplyWasLostIsNotOfferedAgain) {
+    auto *page = openPayment("manual");
+    ASSERT_TRUE(page);
+    // A proxy's time-out and a reply broken off after its status: the office may have the payment.
+    StandInReply gatewayTimeout;
+    gatewayTimeout.status = 504;
+    gatewayTimeout.body = "<html>Gateway Timeout</html>";
+    gatewayTimeout.contentType = "text/html";
+    StandInReply brokenOff = StandInReply::json(Json{{"success", true}, {"data", Json{{"invoice_number", "SCH-1"}}}});
+    brokenOff.truncate = true;
+    for (const StandInReply &lost : {gatewayTimeout, brokenOff}) {
+        toaster.shown.clear();
+        page->amountController()->setText("1500");
+        backend.replySequence("payments_initiatePayment", {lost});
+        const int sent = backend.count("payments_initiatePayment");
+        await(page->proceedToPayment());
+        EXPECT_EQ(backend.count("payments_initiatePayment"), sent + 1) << lost.status;
+        EXPECT_EQ(toastTexts(), QStringList{"Info: " + GatewayReply::stillRunningText("your pay-at-school payment")}) << lost.status;
+        EXPECT_EQ(Navigator::instance().currentRoute(), "/fees_payment");
+        EXPECT_EQ(page->amountController()->text(), "") << lost.status;
+        ASSERT_TRUE(waitIdle(page));
+    }
+    // A refusal the backend gave still keeps the form.
+    toaster.shown.clear();
+    page->amountController()->setText("1500");
+    backend.replyRaw("payments_initiatePayment", 500, R"J({"success":false,"desc":"Office closed"})J");
+    await(page->proceedToPayment());
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Error processing payment: Exception: Office closed"});
+    EXPECT_EQ(page->amountController()->text(), "1500");
 }
 
 TEST_F(FeePaymentTest, ScreenshotsOfTheDashboardAndThePaymentScreen) {

@@ -1,5 +1,7 @@
 #include "utils/gateway/form_post.h"
 
+#include <memory>
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -39,6 +41,12 @@ Json maskAddresses(const Json &value) {
 
 QCoro::Task<FormPostReply> finish(QNetworkReply *raw) {
     QPointer<QNetworkReply> reply(raw);
+    // Whether the whole request body went out, so a missing reply may hide a write that was done.
+    auto sentInFull = std::make_shared<bool>(false);
+    QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [sentInFull](qint64 sent, qint64 total) {
+        if (total > 0 && sent >= total)
+            *sentInFull = true;
+    });
     co_await raw;
     FormPostReply out;
     if (!reply) {
@@ -47,13 +55,16 @@ QCoro::Task<FormPostReply> finish(QNetworkReply *raw) {
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     out.body = reply->readAll();
-    if (status.isValid()) {
+    const QNetworkReply::NetworkError error = reply->error();
+    if (status.isValid() && (error == QNetworkReply::NoError || error >= QNetworkReply::ContentAccessDenied)) {
         out.status = status.toInt();
+        out.outcomeUnknown = out.status == 502 || out.status == 504;
     } else {
-        out.error = reply->error() == QNetworkReply::OperationCanceledError ? QStringLiteral("no answer within 30 seconds")
-                                                                           : reply->errorString();
+        // No status, or a connection broken mid-reply (a truncated body is no answer).
+        out.error = error == QNetworkReply::OperationCanceledError ? QStringLiteral("no answer within 30 seconds") : reply->errorString();
         if (out.error.isEmpty())
             out.error = QStringLiteral("no answer");
+        out.outcomeUnknown = status.isValid() || *sentInFull;
     }
     reply->deleteLater();
     co_return out;

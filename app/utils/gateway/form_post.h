@@ -17,6 +17,9 @@ struct FormPostReply {
     int status = 0;     // HTTP status; 0 when no answer came
     QByteArray body;
     QString error;      // transport failure or time-out; empty when an answer came
+    // The request went out whole but no reply was read (time-out or a connection broken after
+    // sending, mid-reply too), or a proxy answered 502 or 504: the backend may have acted on it.
+    bool outcomeUnknown = false;
     bool answered() const { return error.isEmpty(); }
     bool statusOk() const { return answered() && status >= 200 && status <= 299; }
 };

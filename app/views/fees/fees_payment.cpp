@@ -16,6 +16,7 @@
 #include "services/payments/payment_session.h"
 #include "ui/navigator.h"
 #include "utils/fee_admin/fee_admin_rules.h"
+#include "utils/http_service.h"
 #include "utils/type_util.h"
 #include "views/fees/fee_retry_box.h"
 #include "views/fees/fee_screen_readers.h"
@@ -273,8 +274,10 @@ QCoro::Task<> FeesPayment::payAtSchool(FormFields fields, Money amount, QString 
     QPointer<FeesPayment> alive(this);
     QString error;
     QString reference;
+    bool unknown = false;
     try {
         const FormPostReply reply = co_await FormPost::post(std::move(fields));
+        unknown = reply.outcomeUnknown;
         const Json map = fees_payment_detail::replyMap(reply);
         // Instructions only for an order the backend took and numbered; no reference is made up.
         if (TypeUtil::field(map, "success") != Json(true))
@@ -286,6 +289,13 @@ QCoro::Task<> FeesPayment::payAtSchool(FormFields fields, Money amount, QString 
     }
     if (!alive)
         co_return;
+    if (unknown) {
+        // The office may have the payment already: no kept form to send it a second time.
+        FeeSnack::show(FeeSnack::Kind::Info, GatewayReply::stillRunningText(QStringLiteral("your pay-at-school payment")));
+        clearForm();
+        fireAndForget(loadFeeStructures(), QStringLiteral("FeesPayment reload"));
+        co_return;
+    }
     if (!error.isEmpty()) {
         showError(error);
         co_return;
