@@ -4,9 +4,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QToolButton>
 
 #include "fee_screens_fixture.h"
+#include "utils/http_service.h"
 #include "views/fees/fee_tap_card.h"
 #include "views/fees/fees_arrangement_custom_request.h"
 #include "views/fees/fees_arrangement_plan_detail.h"
@@ -192,6 +194,29 @@ TEST_F(FeeArrangementTest, CustomRequestLimitsNoteRuleRefusalAndThanks) {
     EXPECT_TRUE(texts.contains("Request Sent"));
     Navigator::instance().back();
     EXPECT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == plans; }));
+}
+
+// A request whose reply never came may be with the finance office: it is not offered again.
+TEST_F(FeeArrangementTest, ACustomRequestWhoseReplyWasLostIsNotSentAgain) {
+    backend.reply("fee_arrangements_computePlans", Json{{"success", true}, {"data", Json{{"plans", Json::array()}}}});
+    auto *plans = openPlans(Json{{"invoice_id", 7}, {"invoice_number", "INV-7"}});
+    ASSERT_TRUE(plans);
+    plans->customRequestCard()->tap();
+    auto *form = waitForPage<FeesArrangementCustomRequest>();
+    ASSERT_TRUE(form);
+    form->countField()->setText("4");
+    backend.replyRaw("fee_arrangements_submitCustomRequest", 504, "<html>Gateway Timeout</html>", "text/html");
+    await(form->submit());
+    EXPECT_EQ(backend.count("fee_arrangements_submitCustomRequest"), 1);
+    ASSERT_FALSE(toaster.shown.isEmpty());
+    EXPECT_EQ(toaster.shown.last().message, GatewayReply::stillRunningText("your request"));
+    EXPECT_FALSE(form->isThankYouShown());
+    EXPECT_FALSE(form->submitButton()->isEnabled());
+    await(form->submit());
+    form->submitButton()->click();
+    QTest::qWait(50);
+    EXPECT_EQ(backend.count("fee_arrangements_submitCustomRequest"), 1);
+    EXPECT_EQ(form->countField()->text(), "4");
 }
 
 // The note's limit never keeps half of an emoji, which would reach the school as "?".

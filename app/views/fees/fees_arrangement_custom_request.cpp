@@ -16,6 +16,7 @@
 #include <exception>
 
 #include "core/async.h"
+#include "utils/http_service.h"
 #include "core/clock.h"
 #include "services/fees/fee_arrangements_service.h"
 #include "utils/formatters.h"
@@ -174,7 +175,7 @@ QCoro::Task<> FeesArrangementCustomRequest::pickDate() {
 
 QCoro::Task<> FeesArrangementCustomRequest::submit() {
     QPointer<FeesArrangementCustomRequest> alive(this);
-    if (m_submitting || m_thanked)
+    if (m_submitting || m_thanked || m_maybeSent)
         co_return;
     const QString invalid = validateCount();
     m_countError->setText(invalid);
@@ -188,10 +189,12 @@ QCoro::Task<> FeesArrangementCustomRequest::submit() {
     if (!note.isEmpty())
         parentNote = note;
     QString error;
+    bool unknown = false;
     try {
         co_await FeeArrangementsService::instance().submitCustomRequest(m_invoiceId, numInstalments(), parentNote, m_start.date());
     } catch (const FeesException &e) {
         error = e.message();
+        unknown = e.outcomeUnknown();
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what()).replace(QRegularExpression(QStringLiteral("^Exception: ")), QString());
     }
@@ -201,6 +204,11 @@ QCoro::Task<> FeesArrangementCustomRequest::submit() {
     if (error.isEmpty()) {
         showThankYou();
         co_return;
+    }
+    if (unknown) {
+        // The finance office may have the request already: Submit stays off, so it is not sent twice.
+        m_maybeSent = true;
+        error = GatewayReply::stillRunningText(QStringLiteral("your request"));
     }
     FeeSnack::showRed(error);
     refresh();
@@ -213,7 +221,7 @@ void FeesArrangementCustomRequest::refresh() {
     m_dateLabel->setText(QLocale(QLocale::English, QLocale::UnitedStates).toString(m_start.date(), QStringLiteral("dd MMM yyyy")));
     m_submit->setText(m_submitting ? QStringLiteral("Submitting...") : QStringLiteral("Submit request"));
     m_submit->setAccessibleName(m_submit->text());
-    m_submit->setDisabledState(m_submitting);
+    m_submit->setDisabledState(m_submitting || m_maybeSent);
 }
 
 void FeesArrangementCustomRequest::showThankYou() {

@@ -54,6 +54,7 @@ private:
     QDateTime m_start;
     bool m_submitting = false;
     bool m_thanked = false;
+    bool m_maybeSent = false; // a submit whose reply never came
     CustomAppBar *m_frame = nullptr;
     QLineEdit *m_count = nullptr;
     QToolButton *m_minus = nullptr;
