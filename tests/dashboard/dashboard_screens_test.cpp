@@ -140,6 +140,15 @@ TEST_F(DashboardScreensTest, PriorityAlertsLevelsAndTaps) {
     EXPECT_FALSE(alerts.sideBySide());
     alerts.resize(901, 600);
     EXPECT_TRUE(alerts.sideBySide());
+
+    // A group whose source never came says so, instead of an all clear of zeros.
+    alerts.setData(j(R"({"late_arrivals":null,"absent_without_reason":null,"truancy_patterns":null,
+                         "signed_out":null,"not_marked":null,"late_needing_followup":null})"));
+    EXPECT_EQ(alerts.levelText(0), QStringLiteral("NO DATA"));
+    EXPECT_EQ(alerts.levelText(1), QStringLiteral("ALL CLEAR"));
+    EXPECT_EQ(alerts.levelText(2), QStringLiteral("NO DATA"));
+    EXPECT_EQ(alerts.row(QStringLiteral("late_arrivals"))->accessibleName(), QStringLiteral("Late Arrivals: no data"));
+    EXPECT_FALSE(alerts.row(QStringLiteral("not_marked"))->isEnabled());
 }
 
 TEST_F(DashboardScreensTest, ModalCountsAndEmptyStates) {

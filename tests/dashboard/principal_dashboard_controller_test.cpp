@@ -124,6 +124,29 @@ TEST_F(PrincipalDashboardControllerTest, AlertsNeverShowAnAllClearTheirDataDidNo
     EXPECT_EQ(ctrl->priorityAlerts["late_arrivals"], 11);
 }
 
+TEST_F(PrincipalDashboardControllerTest, AnAlertGroupWhoseSourceFailedHasNoCountsRatherThanZeros) {
+    const struct {
+        const char *failing;
+        std::vector<const char *> missing, counted;
+    } cases[] = {{"getAttendanceStats", {"late_arrivals", "absent_without_reason", "truancy_patterns"}, {"not_marked", "signed_out"}},
+                 {"getWhereaboutsStatus", {"signed_out", "not_marked", "late_needing_followup"}, {"late_arrivals", "truancy_patterns"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.failing);
+        ctrl = std::make_unique<PrincipalDashboardController>();
+        backend.reply("getAttendanceStats", ok(j(R"({"overall_rate":92.3,"late_arrivals":4,"truancy_count":"2"})")));
+        backend.reply("getWhereaboutsStatus",
+                      ok(j(R"({"summary":{"signed_out":3,"not_marked":6,"late_arrivals":1},"learners":[{"name":"Ann"}]})")));
+        backend.reply(QString::fromLatin1(c.failing), j(R"({"success":false})"));
+        ctrl->loadAllStatistics();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(status("priorityAlerts"), LoadStatus::loaded);
+        for (const char *k : c.missing)
+            EXPECT_TRUE(ctrl->priorityAlerts[k].is_null()) << k;
+        for (const char *k : c.counted)
+            EXPECT_FALSE(ctrl->priorityAlerts[k].is_null()) << k;
+    }
+}
+
 TEST_F(PrincipalDashboardControllerTest, AnotherYearsFailedLoadShowsNoneOfTheLastYearsFigures) {
     backend.reply("getAcademicStats", ok(j(R"({"average_mark":67,"subject_performance":[{"subject":"Maths"}]})")));
     ctrl->loadAllStatistics();

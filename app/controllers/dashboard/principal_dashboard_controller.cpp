@@ -154,9 +154,18 @@ QCoro::Task<Json> PrincipalDashboardController::fetchFor(const QString &key) con
     }
     if (key == QLatin1String("priorityAlerts")) {
         // Nothing to count from: no data (the section's error), never an "all clear" of zeros.
-        if ((!attendanceStats.is_object() || attendanceStats.empty()) && !whereaboutsSummary)
+        const bool noAttendance = !attendanceStats.is_object() || attendanceStats.empty();
+        if (noAttendance && !whereaboutsSummary)
             return ready(Json::object());
-        return ready(PriorityAlerts::compute(attendanceStats, whereaboutsSummary ? &*whereaboutsSummary : nullptr));
+        Json alerts = PriorityAlerts::compute(attendanceStats, whereaboutsSummary ? &*whereaboutsSummary : nullptr);
+        // A group whose source never came has no counts (shown as no data), not zeros.
+        if (noAttendance)
+            for (const char *k : {"late_arrivals", "absent_without_reason", "truancy_patterns"})
+                alerts[k] = nullptr;
+        if (!whereaboutsSummary)
+            for (const char *k : {"signed_out", "not_marked", "late_needing_followup"})
+                alerts[k] = nullptr;
+        return ready(std::move(alerts));
     }
     if (key == QLatin1String("discipline")) {
         const auto r = range("discipline");

@@ -53,6 +53,17 @@ qint64 groupSum(const Group &group, const Json &data) {
     return sum;
 }
 
+bool groupWithoutData(const Group &group, const Json &data) {
+    if (!data.is_object())
+        return false;
+    for (const Row &r : group.rows) {
+        const auto it = data.find(r.key);
+        if (it == data.end() || !it->is_null())
+            return false;
+    }
+    return true;
+}
+
 Level levelOf(qint64 sum) {
     if (sum == 0)
         return {QStringLiteral("ALL CLEAR"), QColor(0x9E9E9E)};

@@ -30,6 +30,8 @@ const QList<Group> &groups();
 qint64 countOf(const Json &data, const char *key);
 // The sum of a group's alert rows (information rows left out).
 qint64 groupSum(const Group &group, const Json &data);
+// Every row of the group given as null: its source never came, so it has no level to show.
+bool groupWithoutData(const Group &group, const Json &data);
 
 struct Level {
     QString text;

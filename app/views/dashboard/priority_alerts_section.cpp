@@ -75,8 +75,11 @@ void PriorityAlertsSection::rebuild() {
     const auto &groups = PriorityAlerts::groups();
     for (int gi = 0; gi < groups.size(); ++gi) {
         const PriorityAlerts::Group &group = groups[gi];
-        const PriorityAlerts::Level level = PriorityAlerts::levelOf(PriorityAlerts::groupSum(group, m_data));
+        const PriorityAlerts::Level level = PriorityAlerts::groupWithoutData(group, m_data)
+                                                ? PriorityAlerts::Level{QStringLiteral("NO DATA"), QColor(0x9E9E9E)}
+                                                : PriorityAlerts::levelOf(PriorityAlerts::groupSum(group, m_data));
         m_levels << level.text;
+        const bool noData = PriorityAlerts::groupWithoutData(group, m_data);
         auto *card = new QFrame(this);
         card->setObjectName(QStringLiteral("alertGroup"));
         card->setStyleSheet(QStringLiteral("#alertGroup { background: %1; border: 2px solid %2; border-radius: 10px; }")
@@ -113,7 +116,7 @@ void PriorityAlertsSection::rebuild() {
             row->setEnabled(active);
             row->setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
             const QString label = QString::fromUtf8(r.label);
-            row->setAccessibleName(label + QStringLiteral(": ") + QString::number(count));
+            row->setAccessibleName(label + QStringLiteral(": ") + (noData ? QStringLiteral("no data") : QString::number(count)));
             auto *rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(4, 2, 4, 2);
             QColor fill(0xEEEEEE), ink(0x757575);
@@ -124,7 +127,7 @@ void PriorityAlertsSection::rebuild() {
                 fill = QColor(0xFFCDD2);
                 ink = QColor(0xB71C1C);
             }
-            auto *countBadge = passive(new QLabel(QString::number(count), row));
+            auto *countBadge = passive(new QLabel(noData ? QStringLiteral("–") : QString::number(count), row));
             countBadge->setObjectName(QStringLiteral("alertCount"));
             countBadge->setAlignment(Qt::AlignCenter);
             countBadge->setFixedSize(34, 34);
