@@ -149,7 +149,7 @@ TEST_F(SectionsTest, TrendLines) {
         const char *text; // "" for none
         quint32 rgb;
     };
-    for (const Case &c : {Case{5, 0, "", 0}, {16, 16, "No change", 0x757575}, {12, 16, "-25% from last period", 0x388E3C},
+    for (const Case &c : {Case{5, 0, "", 0}, {3, -5, "", 0}, {-5, -5, "", 0}, {16, 16, "No change", 0x757575}, {12, 16, "-25% from last period", 0x388E3C},
                           {20, 16, "+25% from last period", 0xD32F2F}, {13, 8, "+63% from last period", 0xD32F2F},
                           {3, 8, "-63% from last period", 0x388E3C}, {1001, 1000, "+0% from last period", 0xD32F2F},
                           {999, 1000, "0% from last period", 0x388E3C}}) {
@@ -159,7 +159,7 @@ TEST_F(SectionsTest, TrendLines) {
             EXPECT_EQ(t->color.rgb() & 0xFFFFFF, c.rgb) << c.text;
         }
     }
-    for (const Case &c : {Case{5, 0, "", 0}, {12, 10, "+20.0% vs prev period", 0x4CAF50}, {8, 10, "-20.0% vs prev period", 0xFF9800},
+    for (const Case &c : {Case{5, 0, "", 0}, {3, -5, "", 0}, {12, 10, "+20.0% vs prev period", 0x4CAF50}, {8, 10, "-20.0% vs prev period", 0xFF9800},
                           {10, 10, "0.0% vs prev period", 0xFF9800}}) {
         const auto t = SectionValues::postingTrend(c.current, c.previous);
         EXPECT_EQ(t ? t->text : QString(), QString::fromUtf8(c.text));

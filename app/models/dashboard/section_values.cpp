@@ -86,7 +86,7 @@ QString counted(qint64 n, const QString &word) {
 }
 
 std::optional<Trend> incidentTrend(qint64 current, qint64 previous) {
-    if (previous == 0)
+    if (previous <= 0) // nothing to compare with; a negative count would turn the sign round
         return std::nullopt;
     if (current == previous)
         return Trend{QStringLiteral("No change"), QColor(0x757575)};
@@ -98,7 +98,7 @@ std::optional<Trend> incidentTrend(qint64 current, qint64 previous) {
 }
 
 std::optional<Trend> postingTrend(qint64 published, qint64 previous) {
-    if (previous == 0)
+    if (previous <= 0) // as for incidents
         return std::nullopt;
     const double change = double(published - previous) / double(previous) * 100.0;
     if (change > 0)
