@@ -147,6 +147,27 @@ TEST_F(PrincipalDashboardControllerTest, AnAlertGroupWhoseSourceFailedHasNoCount
     }
 }
 
+TEST_F(PrincipalDashboardControllerTest, AnotherPeriodsFailedAttendanceLoadKeepsNoneOfTheLastPeriodsFigures) {
+    ctrl->loadAllStatistics();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(ctrl->priorityAlerts["late_arrivals"], 4);
+
+    // The same period failing again keeps what it showed.
+    backend.reply("getAttendanceStats", j(R"({"success":false})"));
+    await(ctrl->loadSection(QStringLiteral("attendance")));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(ctrl->stats()["overall_rate"], 92.3);
+    EXPECT_EQ(ctrl->priorityAlerts["late_arrivals"], 4);
+
+    // Another period failing: neither the key figure nor the alerts keep today's figures.
+    ctrl->onSectionTimePeriodChanged(QStringLiteral("attendance"), QStringLiteral("week"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(status("attendance"), LoadStatus::error);
+    EXPECT_FALSE(ctrl->stats().contains("overall_rate"));
+    EXPECT_TRUE(ctrl->priorityAlerts["late_arrivals"].is_null());
+    EXPECT_EQ(ctrl->priorityAlerts["not_marked"], 6);
+}
+
 TEST_F(PrincipalDashboardControllerTest, AnotherYearsFailedLoadShowsNoneOfTheLastYearsFigures) {
     backend.reply("getAcademicStats", ok(j(R"({"average_mark":67,"subject_performance":[{"subject":"Maths"}]})")));
     ctrl->loadAllStatistics();

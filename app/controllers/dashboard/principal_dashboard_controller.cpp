@@ -227,6 +227,13 @@ QCoro::Task<> PrincipalDashboardController::loadSectionData(QString key) {
     m_states[key] = SectionLoadState::loadingState();
     update();
     const quint64 asked = ++m_sectionLoadsAsked[key];
+    const bool countsAlerts = key == QLatin1String("attendance") || key == QLatin1String("whereabouts");
+    const QString period = periodOf(key);
+    // A failed load asked for another period than the figures held: those are not this period's.
+    const auto failed = [this, &key, &period] {
+        if (key == QLatin1String("attendance") && period != m_attendancePeriodHeld)
+            attendanceStats = Json::object();
+    };
     try {
         QCoro::Task<Json> fetch = fetchFor(key);
         const Json map = co_await std::move(fetch);
@@ -236,21 +243,27 @@ QCoro::Task<> PrincipalDashboardController::loadSectionData(QString key) {
             co_return; // the section was asked for again meanwhile (other year, term or period): its reply decides
         if (map.is_object() && !map.empty()) {
             apply(key, map);
+            if (key == QLatin1String("attendance"))
+                m_attendancePeriodHeld = period;
             m_states[key] = SectionLoadState::loaded();
-            // The alerts are counted from these two: a reload of either on its own (a period,
-            // grade or Retry) counts them again, so they never keep figures from before it.
-            if (key == QLatin1String("attendance") || key == QLatin1String("whereabouts"))
-                fireAndForget(loadSectionData(QStringLiteral("priorityAlerts")), QStringLiteral("dashboard alerts"));
         } else {
+            failed();
             m_states[key] = SectionLoadState::error(QStringLiteral("No data available"));
         }
+        // The alerts are counted from these two: a reload of either on its own (a period,
+        // grade or Retry) counts them again, so they never keep figures from before it.
+        if (countsAlerts)
+            fireAndForget(loadSectionData(QStringLiteral("priorityAlerts")), QStringLiteral("dashboard alerts"));
         update();
     } catch (const std::exception &e) {
         const QString text = QString::fromUtf8(e.what());
         dashboardDebug(QStringLiteral("❌ Error loading ") + key + QStringLiteral(": ") + text);
         if (!alive || asked != m_sectionLoadsAsked.value(key))
             co_return;
+        failed();
         m_states[key] = SectionLoadState::error(text);
+        if (countsAlerts)
+            fireAndForget(loadSectionData(QStringLiteral("priorityAlerts")), QStringLiteral("dashboard alerts"));
         update();
     }
 }

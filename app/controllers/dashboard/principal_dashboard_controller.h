@@ -90,4 +90,5 @@ private:
 
     QHash<QString, SectionLoadState> m_states;
     QHash<QString, quint64> m_sectionLoadsAsked; // section key -> loads of that section so far
+    QString m_attendancePeriodHeld; // the period attendanceStats was loaded for
 };
