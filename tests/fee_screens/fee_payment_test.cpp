@@ -99,6 +99,24 @@ TEST_F(FeePaymentTest, LoadsOpenInvoicesAndACardFillsTheForm) {
     EXPECT_FALSE(page->findChild<QLabel *>("paymentLoadError"));
 }
 
+// Two reads of the open invoices out at once (a reload after a payment while another is out):
+// only the newer one's reply is shown, whichever comes last.
+TEST_F(FeePaymentTest, AnOlderReadAnsweredLastDoesNotReplaceTheNewerList) {
+    auto *page = openPayment();
+    ASSERT_TRUE(page);
+    StandInReply older = StandInReply::json(fpt::items());
+    older.delayMs = 400;
+    backend.replySequence("fees_getInvoices",
+                          {older, StandInReply::json(Json{{"success", true}, {"data", Json::array({fpt::items()["data"][0]})}})});
+    fireAndForget(page->loadFeeStructures(), "older read");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->isBusy(); }));
+    await(page->loadFeeStructures());
+    EXPECT_EQ(page->openItems().size(), 1u);
+    testutil::waitUntil([] { return false; }, 700); // the older reply lands
+    EXPECT_EQ(page->openItems().size(), 1u);
+    EXPECT_FALSE(page->isBusy());
+}
+
 TEST_F(FeePaymentTest, AmountsAreCheckedBeforeAnythingIsSent) {
     auto *page = openPayment();
     ASSERT_TRUE(page);

@@ -200,9 +200,12 @@ QCoro::Task<bool> FeesPayment::isSettled(QString invoiceId) {
 
 QCoro::Task<> FeesPayment::loadFeeStructures() {
     QPointer<FeesPayment> alive(this);
+    const quint64 asked = ++m_loadsAsked;
     setBusy(true);
     const std::optional<Json> items = co_await fetchOpenItems();
-    if (!alive)
+    // A newer read is out (a reload after a payment, a Retry): an older one answered last would
+    // put back invoices from before the payment. The newest one ends the busy state.
+    if (!alive || asked != m_loadsAsked)
         co_return;
     m_items = items.value_or(Json::array());
     m_loadFailed = !items;

@@ -63,6 +63,7 @@ private:
     bool m_busy = false;
     Json m_items = Json::array();
     bool m_loadFailed = false; // the last read of the open invoices failed
+    quint64 m_loadsAsked = 0;  // reads of the open invoices so far: only the newest one's reply is shown
     QString m_selected;
     QString m_method = QStringLiteral("netcash");
     KTextController *m_amount = nullptr;
