@@ -420,12 +420,16 @@ TEST_F(ClassroomScreensTest, ActivitiesRangeNeverGoesOutBackwards) {
         answer = c.end;
         await(view.pickEnd());
         answer = c.start;
-        const int before = backend.count("getDailyActivitiesRange");
         await(view.pickStart());
-        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getDailyActivitiesRange") > before; }));
-        const StandInRequest asked = *backend.last("getDailyActivitiesRange");
-        EXPECT_EQ(asked.field("startDate"), c.sentStart);
-        EXPECT_EQ(asked.field("endDate"), c.sentEnd);
+        // The end's own read may land after the start's is sent: the newest read asked is the one
+        // for the range picked, and no read asked for a range that runs backwards.
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            const auto asked = backend.last("getDailyActivitiesRange");
+            return asked && asked->field("startDate") == c.sentStart && asked->field("endDate") == c.sentEnd;
+        }));
+        testutil::waitUntil([] { return false; }, 50); // any read still on its way
+        for (const StandInRequest &r : backend.requests("getDailyActivitiesRange"))
+            EXPECT_LE(r.field("startDate"), r.field("endDate"));
         EXPECT_EQ(classes->rangeEndController.text(), c.sentEnd); // the field shows what was asked for
     }
 }
