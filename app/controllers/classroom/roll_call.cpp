@@ -14,6 +14,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "services/app_navigation.h"
+#include "services/learners/school_directory.h"
 #include "utils/k_toasties.h"
 #include "utils/top_snack_bar.h"
 
@@ -333,7 +334,7 @@ void RollCallReporting::rollcallAbsentWithReason(int reasonId, const QString &st
     a.absentID = reasonId;
     const QList<LearnersModal> learners = learnersToReport;
     // Queued behind the navigation: the class page is shown when the request starts.
-    const QString schoolId = ClassController::gatewaySchoolId();
+    const QString schoolId = SchoolDirectory::selectedSid();
     QTimer::singleShot(0, qApp, [a, learners, classId, schoolId] {
         fireAndForget(sendSignOut(a, learners, classId, schoolId), QStringLiteral("sign-out at office"));
     });

@@ -10,7 +10,6 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "services/learners/class_service.h"
-#include "utils/http_service.h"
 #include "utils/top_snack_bar.h"
 #include "utils/type_util.h"
 
@@ -231,11 +230,6 @@ QCoro::Task<bool> ClassController::addClassActivities(QString classId, QString t
         params["school_id"] = schoolId;
     }
     co_return co_await ClassService::addClassActivities(std::move(params));
-}
-
-QString ClassController::gatewaySchoolId() {
-    const auto &hook = HttpService::instance().hooks().schoolId;
-    return hook ? hook() : QString();
 }
 
 // ---- class administration ------------------------------------------------------------------

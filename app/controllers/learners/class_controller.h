@@ -92,8 +92,6 @@ public:
     // (a switch meanwhile must not file it under the next school); empty ones mean the signed-in
     // teacher and the school selected when it leaves.
     QCoro::Task<bool> addClassActivities(QString classId, QString teacherId = {}, QString schoolId = {});
-    // The school the gateway sends under at this moment.
-    static QString gatewaySchoolId();
 
     // Class administration (messages as top snack bars).
     QCoro::Task<bool> addClasses(QString name, QString typeId, QString duplicateClassId = {});

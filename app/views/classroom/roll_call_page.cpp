@@ -22,6 +22,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "routes/page_registry.h"
+#include "services/learners/school_directory.h"
 #include "ui/after_frame.h"
 #include "ui/navigator.h"
 #include "utils/k_toasties.h"
@@ -242,7 +243,7 @@ void RollCallPage::done() {
     }
     const QString classId = roll_call_page_detail::classes()->selectedClass.get().id; // checked above
     const QString teacherId = LearnerActions::teacherId();
-    const QString schoolId = ClassController::gatewaySchoolId();
+    const QString schoolId = SchoolDirectory::selectedSid();
     Navigator::instance().back();
     QTimer::singleShot(0, qApp, [ids, count, classId, teacherId, schoolId] {
         fireAndForget(finishAllPresent(ids, count, classId, teacherId, schoolId), QStringLiteral("roll call"));
