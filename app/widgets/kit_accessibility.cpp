@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QWidget>
 
 #include "ui/page_stack.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
 
 namespace kit_accessibility_detail {
@@ -232,7 +234,11 @@ public:
 //   published name;
 // - a text field without a name is read by the label it is the buddy of, else by its placeholder;
 // - a text field's clear button is read as "Clear"; an icon the field shows for an action without a
-//   text (a search glass in front) only decorates.
+//   text (a search glass in front) only decorates;
+// - a drop-down with a name and no label of its own gets an unseen one: on Linux a combo box is read
+//   by its label and the entry it shows, never by its accessible name;
+// - a drop-down changes with the mouse wheel only once it has the focus (a page scrolled over it
+//   would otherwise change its value).
 class PolishRules : public QObject {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override {
@@ -247,6 +253,9 @@ public:
             nameIconButton(button);
         } else if (auto *field = qobject_cast<QLineEdit *>(watched)) {
             nameField(field);
+        } else if (auto *combo = qobject_cast<QComboBox *>(watched)) {
+            labelComboBox(combo);
+            KitKeyboard::wheelOnlyWhenFocused(combo);
         }
         return false;
     }
@@ -277,6 +286,21 @@ private:
             b->setAccessibleName(QStringLiteral("Clear"));
         else
             KitAccessibility::setDecorative(b);
+    }
+
+    static void labelComboBox(QComboBox *c) {
+        QWidget *parent = c->parentWidget();
+        if (c->accessibleName().isEmpty() || !parent)
+            return;
+        for (QObject *o : parent->children())
+            if (auto *l = qobject_cast<QLabel *>(o); l && l->buddy() == c)
+                return;
+        auto *label = new QLabel(parent);
+        label->setObjectName(QStringLiteral("comboName"));
+        label->setTextFormat(Qt::PlainText);
+        label->hide();
+        label->setText(KitKeyboard::shownAsWritten(c->accessibleName()));
+        label->setBuddy(c);
     }
 
     static void nameField(QLineEdit *e) {

@@ -12,7 +12,9 @@
 // - when first shown: scroll areas leave the Tab order (the "kitScrollFocus" property keeps one in),
 //   an unnamed icon button is named by its tool tip or its icon, an unnamed text field by its buddy
 //   label or its placeholder, a text field's clear button "Clear"; an icon a text field shows for an
-//   action without a text only decorates (give an action that does something a text).
+//   action without a text only decorates (give an action that does something a text); a drop-down
+//   named with setAccessibleName is given an unseen label of that name when it has none (Linux
+//   reads a combo box by its label), and changes with the wheel only once it has the focus.
 // One accessibility factory serves the plain widgets, frames and labels of the whole program;
 // ensureInstalled() installs it once (kit widgets call it through KitKeyboard::ensureInstalled(), the
 // application entry before it builds anything). It must run after the QApplication is created.

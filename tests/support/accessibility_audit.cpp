@@ -1,6 +1,7 @@
 #include "accessibility_audit.h"
 
 #include <QAccessibleActionInterface>
+#include <QComboBox>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -90,6 +91,9 @@ void walk(QAccessibleInterface *a, QWidget *root, QStringList &problems, QString
             problems << QStringLiteral("control without a name: ") + describe(a, w);
         else if (readsLikeCode(name))
             problems << QStringLiteral("name reads like code: ") + describe(a, w);
+        // On Linux a combo box's name is the entry it shows: only a label says what it chooses.
+        if (qobject_cast<QComboBox *>(w) && a->relations(QAccessible::Label).isEmpty())
+            problems << QStringLiteral("combo box without a label: ") + describe(a, w);
         if (tabbable && !pressable && isContainerRole(role) && name.isEmpty() && role != QAccessible::Dialog)
             problems << QStringLiteral("container in the Tab order: ") + describe(a, w);
         if (pressable && w && !tabbable && w->isVisible())

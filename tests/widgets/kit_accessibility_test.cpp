@@ -107,6 +107,17 @@ TEST_F(AccessibilityTest, TheAuditFlagsNamesThatReadLikeCode) {
     }
 }
 
+// A combo box no label names is read by the entry it shows alone ("2026, combo box").
+TEST_F(AccessibilityTest, TheAuditFlagsAComboBoxWithoutALabel) {
+    auto *holder = place(new QWidget);
+    auto *box = new QComboBox;
+    box->addItem("2026");
+    (new QVBoxLayout(holder))->addWidget(box);
+    settle();
+    EXPECT_EQ(testutil::accessibilityProblems(holder).filter("combo box without a label").size(), 1);
+    delete holder;
+}
+
 TEST_F(AccessibilityTest, EveryGallerySectionReadsWell) {
     KitGallery::registerAll();
     ASSERT_FALSE(KitGallery::sections().isEmpty());
@@ -237,6 +248,16 @@ TEST_F(AccessibilityTest, TheKitsControlsSayWhatTheyAre) {
         {"drop-down with a caption",
          [] { return new KCaptionDropDown("Frequency", {"monthly", "term"}, "term", [](const QString &) {}); },
          {"ComboBox: term"}, "Frequency"},
+        {"plain combo box a screen names",
+         [] {
+             auto *holder = new QWidget;
+             auto *box = new QComboBox(holder);
+             box->addItems({"2026", "2025"});
+             box->setAccessibleName("Year");
+             (new QVBoxLayout(holder))->addWidget(box);
+             return holder;
+         },
+         {"ComboBox: 2026"}, "Year"},
         {"learner card", [] { return new KStudentCard({.name = "Thandi Mokoena", .detail = "Grade 4", .onTap = [] {}}); },
          {"Button: Thandi Mokoena, Grade 4"}},
         {"help button", [] { return new ContextHelpButton({.title = "Fees"}, false); }, {"Button: Help for Fees"}},

@@ -332,6 +332,17 @@ TEST(DropDownWheel, ScrollsTheFormUnlessTheDropDownHasTheFocus) {
              return new KCaptionDropDown("Frequency", {"monthly", "term"}, "monthly", [&changes](const QString &v) { changes << v; });
          },
          [](QWidget *w) { return static_cast<KCaptionDropDown *>(w)->combo()->currentText(); }, "term"},
+        {"a page's own QComboBox",
+         [](QStringList &changes) {
+             auto *holder = new QWidget;
+             auto *box = new QComboBox(holder);
+             box->setObjectName("combo");
+             box->addItems({"2026", "2025"});
+             QObject::connect(box, &QComboBox::activated, box, [&changes, box](int i) { changes << box->itemText(i); });
+             (new QVBoxLayout(holder))->addWidget(box);
+             return holder;
+         },
+         [](QWidget *w) { return w->findChild<QComboBox *>("combo")->currentText(); }, "2025"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

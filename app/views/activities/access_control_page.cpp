@@ -277,6 +277,7 @@ QWidget *AccessControlPage::applyView() {
             self->choosePackage(d);
     }, m_package.Description);
     packages->setObjectName(QStringLiteral("gymPackages"));
+    packages->setAccessibleName(QStringLiteral("Choose Package"));
     right->addWidget(packages);
     row2->addLayout(left, 1);
     row2->addSpacing(8);

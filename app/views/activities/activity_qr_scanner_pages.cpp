@@ -424,6 +424,7 @@ void ActivityQRScannerPage::render() {
                 self->chooseByName(name);
         }, m_selected ? m_selected->name : QString());
         drop->setObjectName(QStringLiteral("activityDropDown"));
+        drop->setAccessibleName(QStringLiteral("Activity"));
         cl->addWidget(drop);
     }
     if (m_selected) {

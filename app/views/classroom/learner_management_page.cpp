@@ -355,6 +355,7 @@ QWidget *LearnerManagementPage::typeTab(int index) {
             LearnerManagement::chooseClass(v);
     });
     drop->setObjectName(QStringLiteral("teacherClassDrop"));
+    drop->setAccessibleName(tr("Class"));
     drop->setVisible(false);
     m_classDrops << drop;
     connect(m_work, &Notifier::changed, drop, [this, drop, hint] {

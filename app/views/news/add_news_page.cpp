@@ -142,6 +142,7 @@ void AddNewsPageImproved::buildEditor() {
     cat->addWidget(m_categoryLoading);
     m_categoryBox = new KDropDown({}, [this](const QString &name) { selectCategory(name); });
     m_categoryBox->setObjectName(QStringLiteral("categoryDropDown"));
+    m_categoryBox->setAccessibleName(QStringLiteral("Category"));
     cat->addWidget(m_categoryBox);
     QPushButton *manage = NoteUi::button(QStringLiteral("+ Manage Categories"), QStringLiteral("manageCategoriesLink"), QStringLiteral("Manage Categories"));
     connect(manage, &QPushButton::clicked, this, [this] { fireAndForget(manageCategories(), QStringLiteral("Manage categories")); });

@@ -70,6 +70,7 @@ AddNotesPageImproved::AddNotesPageImproved(QWidget *parent) : QWidget(parent) {
     bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Category")));
     m_categoryBox = new KDropDown(NoteRules::categories(), [this](const QString &v) { m_category = v; }, m_category);
     m_categoryBox->setObjectName(QStringLiteral("categoryDropDown"));
+    m_categoryBox->setAccessibleName(QStringLiteral("Category"));
     bl->addWidget(m_categoryBox);
     bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Title")));
     m_title = new QLineEdit;

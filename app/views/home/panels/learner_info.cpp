@@ -441,6 +441,7 @@ void LearnerInfo::chooseGoingHomeReason() {
         self->showQRCode(reason);
     }, m_reason, QString(), box);
     drop->setObjectName(QStringLiteral("goingHomeReason"));
+    drop->setAccessibleName(QStringLiteral("Reason for going home"));
     box->layout()->addWidget(drop);
     showBox(box, QStringLiteral("Reason for going home"));
 }
