@@ -214,6 +214,33 @@ TEST_F(AccountingReportsPagesTest, VatReportPayableRefundableAndItsPeriod) {
     EXPECT_TRUE(find<QWidget>(&page, "vatEmptyState")->isVisibleTo(&page));
 }
 
+// A period that ends before it starts is refused with a word, not reported as zeros.
+TEST_F(AccountingReportsPagesTest, AReversedPeriodIsRefusedBeforeAnythingIsAsked) {
+    backend.reply("acc_getIncomeStatement", golden("income_statement.json"));
+    backend.reply("acc_getTrialBalance", golden("trial_balance.json"));
+    backend.reply("acc_getVatReport", golden("vat_report.json"));
+    const QDate start(2025, 3, 31), end(2025, 1, 1);
+    IncomeStatementPage income;
+    TrialBalancePage trial;
+    VatReportPage vat;
+    const std::pair<const char *, std::function<QCoro::Task<>()>> cases[] = {
+        {"acc_getIncomeStatement", [&] { income.setRange(start, end); return income.generate(); }},
+        {"acc_getTrialBalance", [&] { trial.setRange(start, end); return trial.generate(); }},
+        {"acc_getVatReport", [&] { vat.periodBar()->setFromDate(start); vat.periodBar()->setToDate(end); return vat.periodBar()->generate(); }},
+    };
+    for (const auto &[action, generate] : cases) {
+        toaster.shown.clear();
+        await(generate());
+        EXPECT_EQ(backend.count(action), 0) << action;
+        EXPECT_EQ(lastSnack(), "The From Date must be on or before the To Date.") << action;
+    }
+    // One day is a period.
+    income.setRange(start, start);
+    await(income.generate());
+    EXPECT_EQ(backend.count("acc_getIncomeStatement"), 1);
+    EXPECT_TRUE(income.isGenerated());
+}
+
 TEST_F(AccountingReportsPagesTest, YearEndConfirmationsAndResults) {
     backend.reply("acc_getYearEndStatus", js(R"({"success":true,"data":{
         "financial_year":{"id":"2025","name":"FY 2025","start_date":"2025-01-01"},

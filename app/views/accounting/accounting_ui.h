@@ -20,6 +20,8 @@ inline constexpr quint32 kGreen = 0xFF4CAF50;
 inline constexpr quint32 kOrange = 0xFFFF9800;
 inline constexpr quint32 kBlue = 0xFF2196F3;
 inline constexpr quint32 kGrey = 0xFF9E9E9E;
+// Said when a report is asked for a period whose end comes before its start.
+inline constexpr const char *kReversedPeriod = "The From Date must be on or before the To Date.";
 
 QLabel *text(const QString &s, qreal size = 14, int weight = 400, const QColor &color = QColor(0xFF212121));
 // An icon glyph (decorative: never read out).

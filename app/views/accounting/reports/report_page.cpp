@@ -133,6 +133,11 @@ QCoro::Task<> ReportPage::generate() {
     auto *c = m_controller.data();
     if (!c || m_generating)
         co_return;
+    // A period that ends before it starts holds nothing: its report would read as zeros.
+    if (m_dates.size() >= 2 && *m_dates[0].second > *m_dates[1].second) {
+        AccountingUi::snack(AccountingUi::kReversedPeriod, AccountingUi::kRed, 4000);
+        co_return;
+    }
     m_generating = true;
     rebuild();
     QList<QDate> asked;

@@ -87,6 +87,11 @@ QCoro::Task<> VatPeriodBar::generate() {
     QPointer alive(this);
     if (m_state == State::Generating)
         co_return;
+    // A period that ends before it starts holds nothing: "SARS owes you R 0.00" would be no answer.
+    if (m_from > m_to) {
+        AccountingUi::snack(AccountingUi::kReversedPeriod, AccountingUi::kRed, 4000);
+        co_return;
+    }
     setState(State::Generating);
     auto &reports = sharedAccountingController<AccountingReportsController>();
     const QDate from = m_from, to = m_to;
