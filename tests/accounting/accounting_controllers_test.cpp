@@ -104,8 +104,8 @@ TEST_F(AccountingControllersTest, GlTransactionsFromTheTopLevelOnly) {
         {R"({"success":true,"transactions":[{"id":1}],"total":101})", R"([{"id":1}])", 101},
         {R"({"success":true,"data":{"transactions":[{"id":2}],"total":5}})", R"([{"id":1}])", 101}, // kept
         {R"({"success":true,"transactions":[{"id":3}]})", R"([{"id":3}])", 0},
-        {R"({"success":true,"transactions":[{"id":4}],"total":"7"})", R"([{"id":4}])", 0}, // rows taken, total kept
-        {R"({"success":true,"transactions":[{"id":5},3],"total":2})", R"([{"id":4}])", 0},  // bad row: all kept
+        {R"({"success":true,"transactions":[{"id":4}],"total":"7"})", R"([{"id":3}])", 0}, // bad total: all kept
+        {R"({"success":true,"transactions":[{"id":5},3],"total":2})", R"([{"id":3}])", 0},  // bad row: all kept
         {R"({"success":false})", "[]", 0}, // a refusal reads as no lines
     };
     for (const Case &k : cases) {
@@ -142,6 +142,11 @@ TEST_F(AccountingControllersTest, FailedLoadsKeepWhatTheyHeld) {
 TEST_F(AccountingControllersTest, BankingReadsInsideData) {
     AccountingBankingController c;
     backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"transactions":[{"id":8}]}})"));
+    await(c.loadBankTransactions(3, std::nullopt, 0, QStringLiteral("unreconciled"), std::nullopt));
+    EXPECT_EQ(c.bankTransactions.get().dump(), R"([{"id":8}])");
+    EXPECT_EQ(c.transactionsTotal.get(), 0);
+    // A total that is no count fails the load: the rows stay with the total they came with.
+    backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"transactions":[{"id":9}],"total":"12"}})"));
     await(c.loadBankTransactions(3, std::nullopt, 0, QStringLiteral("unreconciled"), std::nullopt));
     EXPECT_EQ(c.bankTransactions.get().dump(), R"([{"id":8}])");
     EXPECT_EQ(c.transactionsTotal.get(), 0);

@@ -80,14 +80,12 @@ QCoro::Task<> AccountingBankingController::loadBankTransactions(qint64 bankAccou
         const Json &data = AccountingReplies::at(reply, "data");
         const Json &rows = AccountingReplies::at(data, "transactions");
         if (!rows.is_null()) {
-            bankTransactions.set(AccountingReplies::rows(rows));
+            // Both read before either is set: a bad total leaves the rows and the pager as they were.
             const Json &total = AccountingReplies::at(data, "total");
-            if (total.is_null())
-                transactionsTotal.set(0);
-            else if (total.is_number_integer())
-                transactionsTotal.set(total.get<qint64>());
-            else
+            if (!total.is_null() && !total.is_number_integer())
                 throw std::runtime_error("total is not an integer");
+            bankTransactions.set(AccountingReplies::rows(rows));
+            transactionsTotal.set(total.is_null() ? 0 : total.get<qint64>());
         }
     } catch (const std::exception &) {
     }

@@ -146,14 +146,12 @@ QCoro::Task<bool> AccountingController::loadGLTransactions(Json accountId, std::
             co_return false; // a newer account or page was asked for meanwhile: its reply decides
         const Json &rows = AccountingReplies::at(reply, "transactions");
         if (!rows.is_null()) {
-            glTransactions.set(AccountingReplies::rows(rows));
+            // Both read before either is set: a bad total leaves the rows and the pager as they were.
             const Json &total = AccountingReplies::at(reply, "total");
-            if (total.is_null())
-                glTotal.set(0);
-            else if (total.is_number_integer())
-                glTotal.set(total.get<qint64>());
-            else
+            if (!total.is_null() && !total.is_number_integer())
                 throw std::runtime_error("total is not an integer");
+            glTransactions.set(AccountingReplies::rows(rows));
+            glTotal.set(total.is_null() ? 0 : total.get<qint64>());
             loaded = true;
         }
     } catch (const std::exception &) {
