@@ -201,6 +201,20 @@ TEST_F(AccountingPagesTest, AFailedJournalLoadUnderAnotherStatusShowsNoOtherStat
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && backend.last("acc_getJournalEntries")->field("status") == "draft"; }));
     EXPECT_FALSE(page.loadFailed());
     EXPECT_EQ(page.table()->model()->rowCount(), 1);
+    // Failed under "posted" after a filtered list; a new entry then reloads every status: its list
+    // serves the filter and the failure line goes.
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[{"id":2,"status":"draft"}]})"));
+    page.setStatusFilter(QStringLiteral("draft"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && !page.loadFailed(); }));
+    backend.reply("acc_getJournalEntries", Json{{"success", false}}, 500);
+    page.setStatusFilter(QStringLiteral("posted"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.loadFailed(); }));
+    backend.reply("acc_createJournalEntry", js(R"({"success":true,"data":{"id":9}})"));
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[{"id":1,"status":"posted"},{"id":9,"status":"draft"}]})"));
+    ASSERT_TRUE(await(Di::find<AccountingController>().createJournalEntry(Json{{"description", "Stationery"}})));
+    EXPECT_FALSE(page.loadFailed());
+    EXPECT_FALSE(find<QWidget>(&page, "journalLoadFailed"));
+    EXPECT_EQ(page.table()->model()->rowCount(), 1);
 }
 
 // The row actions are plain cells of the list ("View"; "Post" for drafts), pressed by a click or

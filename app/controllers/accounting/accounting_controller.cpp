@@ -18,6 +18,7 @@ void AccountingController::resetState() {
     m_busyCalls = 0; // the calls still out end without lowering it
     m_journalEntriesOut = false;
     m_glTransactionsOut = false;
+    m_journalEntriesStatus.reset();
 }
 
 void AccountingController::beginBusy() {
@@ -74,7 +75,9 @@ QCoro::Task<bool> AccountingController::loadJournalEntries(std::optional<QString
             co_return false;
         if (asked != m_journalEntriesAsked)
             co_return false; // a newer status was asked for meanwhile: its reply decides
-        journalEntries.set(AccountingReplies::rows(list));
+        Json rows = AccountingReplies::rows(list);
+        m_journalEntriesStatus = status;
+        journalEntries.set(std::move(rows));
         loaded = true;
     } catch (const std::exception &) {
     }

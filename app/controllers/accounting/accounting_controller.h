@@ -27,6 +27,8 @@ public:
     // Only the newest call's reply changes the entries: an older status answered late is not shown.
     // True when this call's reply replaced the entries; false when it failed or was overtaken.
     QCoro::Task<bool> loadJournalEntries(std::optional<QString> status = std::nullopt);
+    // The status the entries held were loaded for; none for all statuses (or none loaded yet).
+    std::optional<QString> journalEntriesStatus() const { return m_journalEntriesStatus; }
     // The entry's lines; an empty list after any error. No busy flag.
     QCoro::Task<Json> getJournalLines(qint64 journalEntryId);
     // True once the backend confirmed the post and the entries of all statuses were reloaded.
@@ -57,4 +59,5 @@ private:
     quint64 m_glTransactionsAsked = 0; // calls of loadGLTransactions so far
     bool m_journalEntriesOut = false;  // the newest loadJournalEntries has not ended yet
     bool m_glTransactionsOut = false;  // the newest loadGLTransactions has not ended yet
+    std::optional<QString> m_journalEntriesStatus;
 };

@@ -151,7 +151,15 @@ JournalEntriesPage::JournalEntriesPage(QWidget *parent) : QWidget(parent) {
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(new CustomAppBar(QStringLiteral("Journal Entries"), o));
 
-    connect(&m_controller->journalEntries, &Notifier::changed, this, &JournalEntriesPage::rebuild);
+    connect(&m_controller->journalEntries, &Notifier::changed, this, [this] {
+        // The entries of all statuses (reloaded after a post or a new entry) serve every filter:
+        // a failed load's line goes.
+        if (m_controller && !m_controller->journalEntriesStatus()) {
+            m_rowsFilter = QStringLiteral("*");
+            m_failed = false;
+        }
+        rebuild();
+    });
     rebuild();
     afterFrame(this, [self] {
         if (self)
