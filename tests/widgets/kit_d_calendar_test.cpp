@@ -1,4 +1,5 @@
 // The calendar view (day, week, month, schedule), its controller and the date and time pickers.
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QPainter>
 #include <QSignalSpy>
@@ -452,6 +453,23 @@ TEST_F(CalendarTest, RangePickerOrdersItsDaysAndTimePickerAnswers) {
     sel->clickDate(QDate(2026, 1, 1)); // after the last day: ignored
     QTest::mouseClick(sel->okButton(), Qt::LeftButton);
     EXPECT_EQ(testutil::await(std::move(range)), (KDateRange{QDate(2025, 2, 3), QDate(2025, 2, 20)}));
+
+    // With the keyboard alone: the arrow keys move to a day, Enter picks it, Space the other end.
+    auto keyed = KDatePickers::pickRange(QDate(2020, 1, 1), kToday, KDateRange{QDate(2025, 3, 2), QDate(2025, 3, 2)});
+    sel = KitModal::top<KDateRangeSelector>();
+    ASSERT_TRUE(sel);
+    auto *days = sel->findChild<QCalendarWidget *>()->findChild<QAbstractItemView *>();
+    ASSERT_TRUE(days);
+    days->setFocus();
+    QTest::keyClick(days, Qt::Key_Right);
+    QTest::keyClick(days, Qt::Key_Return);
+    EXPECT_EQ(sel->range(), (KDateRange{QDate(2025, 3, 3), QDate(2025, 3, 3)}));
+    QTest::keyClick(days, Qt::Key_Down);
+    QTest::keyClick(days, Qt::Key_Space);
+    EXPECT_EQ(sel->range(), (KDateRange{QDate(2025, 3, 3), QDate(2025, 3, 10)}));
+    EXPECT_TRUE(KitModal::top<KDateRangeSelector>()); // Enter picks a day; it does not close the picker
+    QTest::mouseClick(sel->okButton(), Qt::LeftButton);
+    EXPECT_EQ(testutil::await(std::move(keyed)), (KDateRange{QDate(2025, 3, 3), QDate(2025, 3, 10)}));
 
     auto time = KDatePickers::pickTime(QTime(8, 0));
     auto *ts = KitModal::top<KTimeSelector>();

@@ -1,6 +1,8 @@
 #include "widgets/calendar/k_date_pickers.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -57,6 +59,9 @@ KDateRangeSelector::KDateRangeSelector(QDate first, QDate last, std::optional<KD
         m_cal->setSelectedDate(m_end);
     }
     connect(m_cal, &QCalendarWidget::clicked, this, &KDateRangeSelector::clickDate);
+    // Enter or Space on the day the arrow keys reached picks it, as a click does.
+    if (auto *days = m_cal->findChild<QAbstractItemView *>())
+        days->installEventFilter(this);
     connect(m_cancel, &QPushButton::clicked, this, [this] { KitModal::close(this); });
     connect(m_ok, &QPushButton::clicked, this, [this] {
         if (const auto r = range())
@@ -78,6 +83,17 @@ void KDateRangeSelector::clickDate(const QDate &d) {
         m_end = d;
     }
     refresh();
+}
+
+bool KDateRangeSelector::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            clickDate(m_cal->selectedDate());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 std::optional<KDateRange> KDateRangeSelector::range() const {
