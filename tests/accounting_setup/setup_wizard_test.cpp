@@ -84,7 +84,8 @@ protected:
 };
 
 TEST_F(SetupWizardTest, FirstTimeResumesAfterTheHighestSavedStep) {
-    auto w = open(R"({"success":true,"data":{"setup_completed":false,"setup_step_completed":5}})");
+    auto w = open(R"({"success":true,"data":{"setup_completed":false,"setup_step_completed":5,
+                      "fee_categories":[{"name":"School Fees","enabled":true}]}})");
     ASSERT_TRUE(stepShown(*w, 5, "Step06FeeStructures"));
     EXPECT_EQ(text(w.get(), "setupWizardTitle"), "Accounting Setup Wizard");
     EXPECT_EQ(text(w.get(), "setupWizardCounter"), "Step 6 of 12");
@@ -106,6 +107,44 @@ TEST_F(SetupWizardTest, FirstTimeResumesAfterTheHighestSavedStep) {
     auto past = open(R"({"success":true,"setup_completed":false,"setup_step_completed":14})");
     EXPECT_TRUE(stepShown(*past, 11, "Step12ReviewComplete"));
     EXPECT_EQ(mainButton(past.get())->text(), "Complete Setup");
+}
+
+// First time, the steps below the resume point are already stored: passed again with Back and
+// Next (or Skip) unread and untouched, they are not sent with their defaults, and the payment step
+// never with its empty keys. An edited step and a step not stored yet are saved as before.
+TEST_F(SetupWizardTest, FirstTimeNeverSendsDefaultsOverStepsAlreadyStored) {
+    auto w = open(R"({"success":true,"data":{"setup_completed":false,"setup_step_completed":8,
+                      "payment_gateway_type":"both","netcash_merchant_id":"NC-5501","default_vat_rate":15}})");
+    ASSERT_TRUE(stepShown(*w, 8, "Step09VatSettings"));
+    struct Case {
+        int index;
+        const char *screen;
+    } passed[] = {{7, "Step08PaymentGateway"}, {6, "Step07InvoiceSettings"}, {4, "Step05FeeCategories"}};
+    for (const Case &k : passed) {
+        SCOPED_TRACE(k.screen);
+        w->goToStep(k.index);
+        ASSERT_TRUE(stepShown(*w, k.index, k.screen));
+        QTest::qWait(50); // the step's first frame
+        if (QPushButton *skip = find<QPushButton>(w.get(), "setupSkip"))
+            skip->click();
+        else
+            mainButton(w.get())->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return w->currentStep() == k.index + 1 && !w->isSaving(); }));
+        EXPECT_EQ(backend.count("acc_saveSetupStep"), 0);
+    }
+    // An edit is sent.
+    w->goToStep(7);
+    ASSERT_TRUE(stepShown(*w, 7, "Step08PaymentGateway"));
+    find<QRadioButton>(w.get(), "gateway_manual")->click();
+    mainButton(w.get())->click();
+    ASSERT_TRUE(stepShown(*w, 8, "Step09VatSettings"));
+    ASSERT_EQ(backend.count("acc_saveSetupStep"), 1);
+    EXPECT_EQ(backend.last("acc_saveSetupStep")->field("step"), "8");
+    // A step the backend does not hold yet is saved untouched.
+    mainButton(w.get())->click();
+    ASSERT_TRUE(stepShown(*w, 9, "Step10Compliance"));
+    ASSERT_EQ(backend.count("acc_saveSetupStep"), 2);
+    EXPECT_EQ(backend.last("acc_saveSetupStep")->field("step"), "9");
 }
 
 TEST_F(SetupWizardTest, ReconfigureOpensTheChosenStepClamped) {

@@ -325,13 +325,16 @@ void AccountingSetupWizard::showSnackBar(const QString &message, bool isError) {
 }
 
 bool AccountingSetupWizard::stepNeedsSave(int index) const {
-    if (!m_isReconfiguring)
+    const int step = index + 1;
+    // First time, a step the backend does not hold yet is always saved. One it already holds (below
+    // the resume point) follows the reconfigure rule: unread and untouched, its fields are defaults.
+    if (!m_isReconfiguring && (!m_controller || step > m_controller->setupStepCompleted.get()))
         return true;
     // The payment step's keys are never read back: passed through unedited, it would send them
     // empty over the school's stored keys.
-    if (index + 1 == 8)
+    if (step == 8)
         return m_controller && m_controller->stepEdited(8);
-    return m_controller && m_controller->stepHasValues(index + 1);
+    return m_controller && m_controller->stepHasValues(step);
 }
 
 QCoro::Task<> AccountingSetupWizard::_loadExistingProgress() {

@@ -52,7 +52,8 @@ private:
     void buildStepContent();
     void buildNavigationButtons();
     void showSnackBar(const QString &message, bool isError = false);
-    // In reconfigure mode a step that holds only defaults is passed without saving.
+    // A step the backend already holds (any step when reconfiguring) that holds only defaults is
+    // passed without saving.
     bool stepNeedsSave(int index) const;
 
     QPointer<AccountingSetupController> m_controller;
