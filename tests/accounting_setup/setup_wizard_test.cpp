@@ -577,4 +577,32 @@ TEST_F(SetupWizardTest, WizardCompletionWithoutConfirmation) {
     ASSERT_TRUE(testutil::waitUntil([&] { return routes.contains("replace /fees_admin_dashboard"); }));
     EXPECT_TRUE(snacks().contains("Setup completed successfully!"));
 }
+
+// While the wizard saves a step or completes, the step takes no input: the review's own button
+// cannot complete a second time, and nothing typed meanwhile is counted as saved by a save that
+// did not carry it.
+TEST_F(SetupWizardTest, TheStepTakesNoInputWhileASaveOrTheCompletionRuns) {
+    auto w = open(R"({"success":true,"setup_completed":false,"setup_step_completed":11})");
+    ASSERT_TRUE(stepShown(*w, 11, "Step12ReviewComplete"));
+    backend.reply("acc_completeSetup", js(R"({"success":true})"));
+    backend.delay("acc_completeSetup", 400);
+    mainButton(w.get())->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return w->isSaving(); }));
+    EXPECT_FALSE(w->stepScreen()->isEnabled());
+    find<KButton>(w.get(), "reviewCompleteButton")->click();
+    QTest::qWait(50);
+    EXPECT_FALSE(KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "confirmCompleteDialog");
+    ASSERT_TRUE(testutil::waitUntil([&] { return routes.contains("replace /fees_admin_dashboard"); }));
+    EXPECT_EQ(backend.count("acc_completeSetup"), 1);
+    w.reset();
+
+    auto first = open(R"({"success":true,"setup_completed":false,"setup_step_completed":0})");
+    ASSERT_TRUE(stepShown(*first, 0, "Step01SchoolDetails"));
+    backend.delay("acc_saveSetupStep", 400);
+    mainButton(first.get())->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return first->isSaving(); }));
+    EXPECT_FALSE(first->stepScreen()->isEnabled());
+    ASSERT_TRUE(stepShown(*first, 1, "Step02FinancialYear"));
+    EXPECT_TRUE(first->stepScreen()->isEnabled());
+}
 } // namespace setup_wizard_test

@@ -214,6 +214,11 @@ void AccountingSetupWizard::rebuild() {
     m_progress->setValue(std::clamp(n, 0, AccountingSetupController::kSteps));
     if (m_shownStep != m_currentStep)
         buildStepContent();
+    // While a save or the completion runs the step takes no input: an edit typed meanwhile would
+    // count as saved by a save that did not carry it, and the review's own button would complete
+    // a second time.
+    if (m_stepScreen)
+        m_stepScreen->setEnabled(!m_isSaving);
     buildNavigationButtons();
 }
 
