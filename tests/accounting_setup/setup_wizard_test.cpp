@@ -420,8 +420,9 @@ TEST_F(SetupWizardTest, AmountsReadOrAreRefused) {
         type(dialog, "bankAccountName", "Main");
         type(dialog, "bankName", "FNB");
         type(dialog, "bankAccountNumber", "62012345678");
-        // Unreadable, and a decimal comma, which must not read as 123450.00.
-        for (const char *bad : {"abc", "1234,50"}) {
+        // Unreadable, a decimal comma, which must not read as 123450.00, and a third decimal,
+        // which must not be rounded away.
+        for (const char *bad : {"abc", "1234,50", "2500.555"}) {
             type(dialog, "bankOpeningBalance", bad);
             EXPECT_FALSE(step._saveBankAccount()) << bad;
             EXPECT_EQ(find<KTextField>(dialog, "bankOpeningBalance")->validate(), "Enter an amount such as 2500.00") << bad;
@@ -444,7 +445,7 @@ TEST_F(SetupWizardTest, AmountsReadOrAreRefused) {
     type(dialog, "feeName", "Monthly Tuition");
     type(dialog, "feeAmount", "R 2,500.50");
     EXPECT_TRUE(step._saveFeeStructure());
-    for (const char *bad : {"two thousand", "1 234,50"}) {
+    for (const char *bad : {"two thousand", "1 234,50", "2500.505"}) {
         type(dialog, "feeAmount", bad);
         EXPECT_FALSE(step._saveFeeStructure()) << bad;
     }
@@ -474,9 +475,12 @@ TEST_F(SetupWizardTest, OpeningBalancesFromCsvAndByHand) {
     EXPECT_EQ(c._getStepData(11)["opening_balance_option"], "csv");
     step.selectMethod("manual");
     type(&step, "manualLearnerNumber", "L001");
-    type(&step, "manualBalance", "abc");
-    step._addManualEntry();
-    EXPECT_EQ(c.openingBalanceRows.get().size(), 2u);
+    for (const char *bad : {"abc", "(150.005)"}) {
+        type(&step, "manualBalance", bad);
+        step._addManualEntry();
+        EXPECT_EQ(c.openingBalanceRows.get().size(), 2u) << bad;
+        EXPECT_EQ(find<KTextField>(&step, "manualBalance")->validate(), "Enter an amount such as 2500.00") << bad;
+    }
     type(&step, "manualBalance", "250");
     step._addManualEntry();
     ASSERT_EQ(c.openingBalanceRows.get().size(), 3u);

@@ -48,6 +48,16 @@ std::optional<Money> readAmount(const QString &text) {
     }
 }
 
+std::optional<Money> readTypedAmount(const QString &text) {
+    const qsizetype point = text.lastIndexOf(QLatin1Char('.'));
+    int decimals = 0;
+    for (qsizetype i = point + 1; point >= 0 && i < text.size() && text[i].isDigit(); ++i)
+        ++decimals;
+    if (decimals > 2)
+        return std::nullopt;
+    return readAmount(text);
+}
+
 int findColumnIndex(const QStringList &headers, const QStringList &aliases) {
     for (const QString &alias : aliases) {
         const int at = headers.indexOf(alias);

@@ -31,6 +31,9 @@ namespace OpeningBalanceCsv {
 // only between thousands ("2,500", "1 500"), brackets make it negative. None when nothing
 // readable is left, a separator stands elsewhere ("1234,50", "1 234,50") or it is out of range.
 std::optional<Money> readAmount(const QString &text);
+// readAmount() of an amount typed into a field, which may carry at most two decimals: "2500.555"
+// is refused rather than stored as 2500.56.
+std::optional<Money> readTypedAmount(const QString &text);
 // The position of the first header equal to the first alias found (aliases in their order); -1.
 int findColumnIndex(const QStringList &headers, const QStringList &aliases);
 // The rows of a CSV text; empty lines are dropped.

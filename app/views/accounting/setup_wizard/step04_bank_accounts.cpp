@@ -177,7 +177,7 @@ QCoro::Task<> Step04BankAccounts::_showAddBankAccountDialog() {
     oo.prefixIcon = 0xe227;
     oo.keyboardType = KInputKind::DecimalNumber;
     oo.validator = [](const QString &t) {
-        return t.trimmed().isEmpty() || OpeningBalanceCsv::readAmount(t) ? QString() : QString::fromLatin1(d::kAmountMessage);
+        return t.trimmed().isEmpty() || OpeningBalanceCsv::readTypedAmount(t) ? QString() : QString::fromLatin1(d::kAmountMessage);
     };
     m_openingField = new KTextField(QStringLiteral("Opening Balance"), oo);
     m_openingField->setObjectName(QStringLiteral("bankOpeningBalance"));
@@ -224,7 +224,7 @@ bool Step04BankAccounts::_saveBankAccount() {
     }
     std::optional<Money> opening = Money();
     if (!m_opening->text().trimmed().isEmpty())
-        opening = OpeningBalanceCsv::readAmount(m_opening->text());
+        opening = OpeningBalanceCsv::readTypedAmount(m_opening->text());
     if (!opening) {
         if (m_openingField)
             m_openingField->validate();

@@ -156,7 +156,7 @@ QCoro::Task<> Step06FeeStructures::_showAddFeeStructureDialog() {
     ao.keyboardType = KInputKind::DecimalNumber;
     ao.prefixIcon = 0xe227;
     ao.validator = [](const QString &t) {
-        return OpeningBalanceCsv::readAmount(t) ? QString() : QStringLiteral("Enter an amount such as 2500.00");
+        return OpeningBalanceCsv::readTypedAmount(t) ? QString() : QStringLiteral("Enter an amount such as 2500.00");
     };
     m_amountField = new KTextField(QStringLiteral("Amount (R)"), ao);
     m_amountField->setObjectName(QStringLiteral("feeAmount"));
@@ -211,7 +211,7 @@ bool Step06FeeStructures::_saveFeeStructure() {
         AccountingUi::snack(QStringLiteral("Please fill in all required fields"), AccountingUi::kRed);
         return false;
     }
-    const auto amount = OpeningBalanceCsv::readAmount(m_amount->text());
+    const auto amount = OpeningBalanceCsv::readTypedAmount(m_amount->text());
     if (!amount) {
         if (m_amountField)
             m_amountField->validate();

@@ -187,7 +187,7 @@ void Step11OpeningBalances::rebuildMethod() {
         bo.keyboardType = KInputKind::DecimalNumber;
         bo.prefixIcon = 0xe227;
         bo.validator = [](const QString &t) {
-            return t.isEmpty() || OpeningBalanceCsv::readAmount(t) ? QString() : QStringLiteral("Enter an amount such as 2500.00");
+            return t.isEmpty() || OpeningBalanceCsv::readTypedAmount(t) ? QString() : QStringLiteral("Enter an amount such as 2500.00");
         };
         m_balanceField = new KTextField(QStringLiteral("Opening Balance (R)"), bo);
         m_balanceField->setObjectName(QStringLiteral("manualBalance"));
@@ -333,7 +333,7 @@ void Step11OpeningBalances::_addManualEntry() {
         AccountingUi::snack(QStringLiteral("Please fill in all fields"), AccountingUi::kRed);
         return;
     }
-    const auto amount = OpeningBalanceCsv::readAmount(m_balance->text());
+    const auto amount = OpeningBalanceCsv::readTypedAmount(m_balance->text());
     if (!amount) {
         if (m_balanceField)
             m_balanceField->validate();
