@@ -306,6 +306,33 @@ TEST_F(PdfFormTest, APassLeavesTheWindowRunningAndTheNewerPassIsKept) {
     EXPECT_EQ(*screen->pdfBytes(), "%PDF-signed-2");
 }
 
+TEST_F(PdfFormTest, SubmitDuringAPassStoresTheDocumentOfTheNewestSignatures) {
+    auto writer = std::make_shared<GatedWriter>();
+    writer->fields = {{PdfFormField::Kind::Signature, "parent_signature", 0, QRectF(0, 0, 200, 50)}};
+    for (int drawn : {0, 1})
+        writer->gates[drawn];
+    writer->gates[0].release(2);
+    Plugins::registerPlugin<IPdfDocumentWriter>(writer);
+    PdfScreen *screen = open();
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(*screen->pdfBytes(), "%PDF-signed-0");
+
+    // Signed, and Submit pressed (twice) while the signed document is still being written.
+    *screen->signatures() = {SignatureInfo{png(QSize(100, 50)), "parent_signature"}};
+    fireAndForget(screen->loadAndModifyPdf(), "signed pass");
+    press(screen, "pdfSubmit");
+    press(screen, "pdfSubmit");
+    EXPECT_FALSE(getFormData("Permission")) << "nothing is stored before the signed document is made";
+    EXPECT_EQ(dialogText(), "");
+
+    writer->gates[1].release(2);
+    QTRY_COMPARE_WITH_TIMEOUT(dialogText(), QString("Form Submitted: The form has been submitted successfully."), 10000);
+    ASSERT_TRUE(getFormData("Permission"));
+    EXPECT_EQ(*getFormData("Permission"), "%PDF-signed-1");
+    pressOk();
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen()) << "one Submit, one dialog";
+}
+
 TEST_F(PdfFormTest, ARealSignatureLandsInsideItsField) {
     PdfScreen *screen = open();
     ASSERT_TRUE(screen);

@@ -18,6 +18,7 @@
 #include <functional>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorosignal.h>
 #include <stdexcept>
 
 #include "controllers/activities/access_control_controller.h"
@@ -337,9 +338,11 @@ QCoro::Task<> PdfScreen::loadAndModifyPdf() {
     state.requiredTextFields = m_requiredTextFields;
     state.requiredSignatureFields = m_requiredSignatureFields;
     QFuture<Pass> working = QtConcurrent::run(&PdfScreen::modified, Plugins::get<IPdfDocumentWriter>(), original, *m_signatures, std::move(state));
+    ++m_passesAtWork;
     const Pass done = co_await working;
     if (!alive)
         co_return;
+    --m_passesAtWork;
     if (pass == m_passStarted) { // a newer pass (newer values or signatures) has the last word
         m_textValues = done.textValues;
         m_signatureFields = done.signatureFields;
@@ -417,6 +420,21 @@ QCoro::Task<> PdfScreen::submitForm() {
     if (!m_bytes) {
         Console::line(QStringLiteral("Error submitting form: the document is not loaded"));
         co_return;
+    }
+    // The document of the texts and signatures just given may still be at work: what is stored
+    // is the document they made, not the one before them.
+    if (m_passesAtWork > 0) {
+        if (m_submitWaiting)
+            co_return;
+        m_submitWaiting = true;
+        while (m_passesAtWork > 0) {
+            co_await qCoro(this, &PdfScreen::passFinished);
+            if (!alive)
+                co_return;
+        }
+        m_submitWaiting = false;
+        if (!m_bytes)
+            co_return;
     }
     DialogOptions o;
     o.dismissible = false;
