@@ -34,9 +34,14 @@ public:
     void stopSession(const QString &message) override {
         ++stops;
         lastStopMessage = message;
+        if (stopForgets) { // as the host's reader: a stop ends whichever read is running
+            onTag = nullptr;
+            onError = nullptr;
+        }
     }
     std::function<void(const Json &)> onTag;
     std::function<void(const QString &)> onError;
+    bool stopForgets = false;
     int starts = 0, stops = 0;
     QString lastStopMessage;
 };
@@ -126,6 +131,37 @@ TEST_F(NfcServiceTest, ATagReadStopsTheReaderAndAnEmptyOneWaitsOutTheTimeLimit) 
     advance(1100);
     ASSERT_TRUE(testutil::waitUntil([&] { return second->done; }));
     EXPECT_EQ(second->uid, std::nullopt);
+}
+
+TEST_F(NfcServiceTest, AReadThatRunsOutOfTimeLeavesTheReaderToANewerRead) {
+    Clock::setManual(QDateTime::currentDateTime());
+    auto reader = std::make_shared<FakeReader>();
+    reader->stopForgets = true;
+    Plugins::registerPlugin<INfc>(reader);
+
+    // A sheet closed after 10 s and opened again: the first read's wait runs on to its 30 s.
+    auto first = startRead();
+    advance(10000);
+    await(NfcService::stopScan());
+    auto second = startRead();
+    ASSERT_EQ(reader->starts, 2);
+    advance(21000);
+    ASSERT_TRUE(testutil::waitUntil([&] { return first->done; }));
+    EXPECT_EQ(first->uid, std::nullopt);
+    EXPECT_FALSE(second->done);
+    EXPECT_EQ(reader->stops, 1) << "only the closed sheet's stop";
+    ASSERT_TRUE(reader->onTag) << "the newer read still has the reader";
+    reader->onTag(parseJson(R"({"nfca":{"identifier":[4,165,18,255]}})"));
+    advance(200);
+    ASSERT_TRUE(testutil::waitUntil([&] { return second->done; }));
+    EXPECT_EQ(second->uid, "04A512FF");
+
+    // The newest read running out of time still stops the reader.
+    auto third = startRead();
+    advance(30100);
+    ASSERT_TRUE(testutil::waitUntil([&] { return third->done; }));
+    EXPECT_EQ(third->uid, std::nullopt);
+    EXPECT_FALSE(reader->onTag);
 }
 
 TEST_F(NfcServiceTest, LookupReadsTheBackendsTagAndUnknownTagsGiveNone) {

@@ -15,6 +15,13 @@ struct ScanState {
     std::optional<QString> uid;
 };
 
+// The reader reads for one caller at a time: each read is numbered, and a read that a newer one
+// has replaced leaves the reader to it.
+quint64 &newestRead() {
+    static quint64 n = 0;
+    return n;
+}
+
 QString what(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
 void stopQuietly(const std::shared_ptr<INfc> &nfc, const QString &message = QString()) {
@@ -79,6 +86,7 @@ QCoro::Task<std::optional<QString>> scanTagUid() {
         if (!nfc)
             throw std::runtime_error("no NFC reader is registered");
         auto state = std::make_shared<nfc_service_detail::ScanState>();
+        const quint64 read = ++nfc_service_detail::newestRead();
         std::weak_ptr<INfc> weakNfc = nfc;
         nfc->startSession(
             [state, weakNfc](const Json &tag) {
@@ -93,7 +101,9 @@ QCoro::Task<std::optional<QString>> scanTagUid() {
         const qint64 started = Clock::nowMs();
         while (!state->uid && Clock::nowMs() - started < kScanTimeoutMs)
             co_await Clock::delay(kPollMs);
-        if (!state->uid)
+        // Out of time: the reader is stopped, unless a newer read has it by now (a sheet closed
+        // and opened again within the time limit).
+        if (!state->uid && read == nfc_service_detail::newestRead())
             nfc_service_detail::stopQuietly(nfc);
         auto uid = state->uid;
         co_return uid;
