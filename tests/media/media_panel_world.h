@@ -20,6 +20,7 @@ public:
     bool permission = true;
     bool startAnswer = true;
     bool throwOnStart = false;
+    int startDelayMs = 0; // on the test clock
     QByteArray audio = "FAKE-AAC-AUDIO";
     QString path;
     QStringList played;
@@ -29,6 +30,8 @@ public:
     QCoro::Task<bool> requestPermission() override { co_return available && permission; }
     QCoro::Task<bool> start(QString filePath) override {
         ++starts;
+        if (startDelayMs > 0)
+            co_await Clock::delay(startDelayMs);
         if (throwOnStart)
             throw PluginError(QStringLiteral("failed"), QStringLiteral("device busy"));
         path = filePath;

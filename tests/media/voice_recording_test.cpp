@@ -89,6 +89,18 @@ TEST_F(VoiceRecordingTest, CancelThrowsTheRecordingAway) {
     EXPECT_EQ(await(service().stopRecording()), std::nullopt);
 }
 
+TEST_F(VoiceRecordingTest, AServiceRemovedWhileTheRecorderStartsLeavesNoRecordingRunning) {
+    recorder->startDelayMs = 200;
+    QCoro::Task<bool> starting = service().startRecording();
+    ASSERT_EQ(recorder->starts, 1);
+    Di::remove<VoiceRecordingService>(); // its page closed
+    Clock::advance(200);
+    EXPECT_FALSE(await(std::move(starting)));
+    ASSERT_TRUE(testutil::waitUntil([&] { return recorder->stops == 1; })) << "the recorder is stopped";
+    ASSERT_FALSE(recorder->path.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(recorder->path)) << "and its file removed";
+}
+
 TEST_F(VoiceRecordingTest, EachPlaybackGetsItsOwnFileAndOnlyTheLatestIsKept) {
     const VoiceRecordingResult first{"a.m4a", 3, "FIRST-NOTE"};
     const VoiceRecordingResult second{"b.m4a", 5, "SECOND-NOTE-LONGER"};

@@ -48,6 +48,18 @@ QString freshPath(const QString &stem, const QString &suffix) {
 
 // A fresh file for each recording, so an earlier recording is never overwritten.
 QString newRecordingPath() { return freshPath(QStringLiteral("voice_note"), QStringLiteral("m4a")); }
+
+// Ends a recording nobody can stop any more and removes what it wrote.
+QCoro::Task<> discardRecording(std::shared_ptr<IRecorder> recorder, QString path) {
+    QString written;
+    try {
+        written = co_await recorder->stop();
+    } catch (const std::exception &) {
+    }
+    if (!written.isEmpty())
+        QFile::remove(written);
+    QFile::remove(path);
+}
 } // namespace voice_recording_service_detail
 
 VoiceRecordingService &VoiceRecordingService::to() {
@@ -106,9 +118,9 @@ QCoro::Task<bool> VoiceRecordingService::startRecording() {
     // A result of a limit stop that nobody collected belongs to the previous recording.
     m_limitResult.reset();
     const QString path = voice_recording_service_detail::newRecordingPath();
+    const auto recorder = Plugins::get<IRecorder>();
     bool started = false;
     try {
-        const auto recorder = Plugins::get<IRecorder>();
         if (recorder)
             started = co_await recorder->start(path);
     } catch (const std::exception &e) {
@@ -118,8 +130,14 @@ QCoro::Task<bool> VoiceRecordingService::startRecording() {
         QFile::remove(path);
         co_return false;
     }
-    if (!alive)
+    if (!alive) {
+        // The service went while the recorder started: the microphone is not left recording.
+        if (started)
+            fireAndForget(voice_recording_service_detail::discardRecording(recorder, path), QStringLiteral("Voice recording discard"));
+        else
+            QFile::remove(path);
         co_return false;
+    }
     if (!started) {
         Console::line(QStringLiteral("Failed to start recording"));
         QFile::remove(path);
