@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include "core/di.h"
 #include "media_panel_world.h"
@@ -99,6 +100,20 @@ TEST_F(VoiceRecordingTest, AServiceRemovedWhileTheRecorderStartsLeavesNoRecordin
     ASSERT_TRUE(testutil::waitUntil([&] { return recorder->stops == 1; })) << "the recorder is stopped";
     ASSERT_FALSE(recorder->path.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(recorder->path)) << "and its file removed";
+}
+
+TEST_F(VoiceRecordingTest, NotesAnEarlierRunLeftInTheFolderGoWhenTheServiceStarts) {
+    Di::remove<VoiceRecordingService>();
+    const QDir folder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/voice_notes"));
+    ASSERT_TRUE(QDir().mkpath(folder.absolutePath()));
+    for (const char *name : {"voice_note_1767000000000.m4a", "playback_1767000000000_1.m4a", "notes.txt"}) {
+        QFile f(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("A PARENT'S VOICE");
+    }
+    ASSERT_TRUE(await(service().startRecording()));
+    EXPECT_EQ(folder.entryList(QDir::Files), (QStringList{"notes.txt", QFileInfo(recorder->path).fileName()}))
+        << "only the running recording and a file not of ours stay";
 }
 
 TEST_F(VoiceRecordingTest, EachPlaybackGetsItsOwnFileAndOnlyTheLatestIsKept) {

@@ -70,6 +70,11 @@ VoiceRecordingService &VoiceRecordingService::to() {
 
 void VoiceRecordingService::onInit() {
     Controller::onInit();
+    // Recordings and playback copies an earlier run left behind (the last note played stays on
+    // disk until the next play, and a run can end during a recording) go: they are someone's voice.
+    const QDir folder(voice_recording_service_detail::recordingsFolder());
+    for (const QString &name : folder.entryList({QStringLiteral("voice_note_*"), QStringLiteral("playback_*")}, QDir::Files | QDir::Hidden))
+        QFile::remove(folder.filePath(name));
     m_timer = Clock::createTimer(this, 1000, false);
     connect(m_timer, &ClockTimer::timeout, this, &VoiceRecordingService::onTick);
 }
