@@ -503,6 +503,30 @@ TEST_F(OfflineQueue, SentWithoutReplyWaitsForTheUser) {
     }
 }
 
+// "RETRY ALL" pressed while a run is going (the failure notice comes during a run): the retried
+// writes go out in a run after it, not only at the next start or change of network.
+TEST_F(OfflineQueue, RetryDuringARunSendsTheRetriedWritesAfterIt) {
+    enqueue("addHomework", Json{{"title", "Ch 3"}});
+    backend.replyRaw("addHomework", 201, "{}", "application/json");
+    process();
+    ASSERT_EQ(queue->getFailedOperations().size(), 1);
+    backend.reply("addHomework", Json{{"success", true}});
+
+    enqueue("addMerit", Json{{"n", 1}});
+    std::optional<QCoro::Task<Json>> retry;
+    backend.replyWith("addMerit", [this, &retry](const StandInRequest &) {
+        if (!retry)
+            retry.emplace(queue->retryFailedOperations()); // while the run sends addMerit
+        return StandInReply::json(Json{{"success", true}});
+    });
+    EXPECT_EQ(process()["succeeded"], 1);
+    ASSERT_TRUE(retry);
+    EXPECT_TRUE(queue->getFailedOperations().isEmpty());
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addHomework") == 2; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return queue->getPendingOperations().isEmpty(); }, 5000));
+    EXPECT_EQ(backend.count("addMerit"), 1);
+}
+
 // The app closed while a record was being sent: at the next start it waits for the user too.
 TEST_F(OfflineQueue, InterruptedSendWaitsForTheUserAfterRestart) {
     const QString sending = enqueue("addNote", Json{{"n", 1}});

@@ -682,6 +682,10 @@ QCoro::Task<Json> OfflineQueueManager::retryFailedOperations() {
         m_failed->remove(BoxKey(key));
     }
     Q_EMIT queueChanged();
+    // A run already going took its list before these came back: another run follows it, or they
+    // would wait for the next start or change of network.
+    if (m_syncing)
+        m_syncAgain = true;
     co_return co_await processQueue();
 }
 
