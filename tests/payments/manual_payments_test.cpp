@@ -231,3 +231,49 @@ TEST_F(ManualPaymentsTest, ARefusedOrFailedConfirmationKeepsTheDialogAndWhatWasT
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == 2; }));
     EXPECT_EQ(backend.count(mp::kConfirm), sent + 1);
 }
+
+// After a confirmation that was confirmed, or got no reply, the list is read again; when that
+// read fails the old card is still shown, and its button must not send the same confirmation
+// again. A list read that succeeds afterwards decides what is left to confirm.
+TEST_F(ManualPaymentsTest, AFailedReloadAfterAConfirmationDoesNotOfferItAgain) {
+    backend.reply(mp::kList, mp::listReply(mp::kTwo));
+    ManualPaymentsAdminPage *page = open();
+    ASSERT_TRUE(page);
+    backend.reply(mp::kConfirm, Json{{"success", true}, {"data", Json{{"success", true}}}});
+    struct Case {
+        const char *name;
+        bool lostReply;
+    };
+    for (const Case c : {Case{"confirmed", false}, Case{"no reply in time", true}}) {
+        SCOPED_TRACE(c.name);
+        backend.delay(mp::kConfirm, c.lostReply ? 900 : 0);
+        HttpService::instance().options().receiveTimeoutMs = c.lostReply ? 300 : 30000;
+        const int lists = backend.count(mp::kList);
+        const int confirms = backend.count(mp::kConfirm);
+        ManualPaymentConfirmDialog *dialog = startConfirm(page);
+        ASSERT_TRUE(dialog);
+        backend.replyRaw(mp::kList, 500, "down"); // the reload after the confirmation fails
+        dialog->confirmButton()->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == lists + 1 && !page->isLoading(); }, 8000));
+        ASSERT_EQ(page->payments().size(), 2); // the old list is kept
+        KButton *again = page->findChild<KButton *>("confirmReceived");
+        ASSERT_TRUE(again);
+        EXPECT_FALSE(again->isEnabled());
+        EXPECT_TRUE(page->findChild<QLabel *>("confirmationSent"));
+        again->handleTap();
+        auto direct = page->confirmPayment(page->payments().first());
+        QTest::qWait(50);
+        EXPECT_EQ(KitModal::top<ManualPaymentConfirmDialog>(), nullptr);
+        if (ManualPaymentConfirmDialog *opened = KitModal::top<ManualPaymentConfirmDialog>())
+            KitModal::close(opened, false);
+        await(std::move(direct));
+        EXPECT_EQ(backend.count(mp::kConfirm), confirms + 1);
+
+        // A list that loads and still names the payment as awaiting offers it again.
+        backend.reply(mp::kList, mp::listReply(mp::kTwo));
+        await(page->loadPayments());
+        ASSERT_TRUE(page->findChild<KButton *>("confirmReceived"));
+        EXPECT_TRUE(page->findChild<KButton *>("confirmReceived")->isEnabled());
+        EXPECT_FALSE(page->findChild<QLabel *>("confirmationSent"));
+    }
+}

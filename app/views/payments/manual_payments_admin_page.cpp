@@ -141,6 +141,7 @@ QCoro::Task<> ManualPaymentsAdminPage::loadPayments() {
     if (page) {
         m_payments = page->payments;
         m_total = page->total;
+        m_sent.clear(); // the backend's list now tells what is left to confirm
     }
     m_loading = false;
     render();
@@ -148,14 +149,18 @@ QCoro::Task<> ManualPaymentsAdminPage::loadPayments() {
 
 QCoro::Task<> ManualPaymentsAdminPage::confirmPayment(Json payment) {
     QPointer alive(this);
-    if (!m_confirming.isNull())
+    const QString invoiceId = manual_payments_admin_page_detail::text(payment, "invoice_id");
+    if (!m_confirming.isNull() || m_sent.contains(invoiceId))
         co_return;
-    m_confirming = manual_payments_admin_page_detail::text(payment, "invoice_id");
+    m_confirming = invoiceId;
     render();
     const bool confirmed = co_await ManualPaymentConfirmDialog::run(std::move(payment));
     if (!alive)
         co_return;
     m_confirming = QString();
+    // Confirmed, or perhaps recorded: if the reload fails, the old card must not offer it again.
+    if (confirmed)
+        m_sent.insert(invoiceId);
     render();
     if (confirmed)
         co_await loadPayments();
@@ -259,10 +264,16 @@ QWidget *ManualPaymentsAdminPage::buildCard(const Json &payment) {
     if (!paid) {
         KButton *confirm = PaymentUi::button(QStringLiteral("Confirm Payment Received"), "check_circle", kGreen, QStringLiteral("confirmReceived"),
                                              [this, payment] { fireAndForget(confirmPayment(payment), QStringLiteral("confirm manual payment")); });
-        const bool running = !m_confirming.isNull();
+        const bool sent = m_sent.contains(text(payment, "invoice_id"));
+        const bool running = !m_confirming.isNull() || sent;
         confirm->setDisabledState(running);
         confirm->setEnabled(!running);
         col->addWidget(confirm);
+        if (sent) {
+            QLabel *note = PaymentUi::text(QStringLiteral("Confirmation sent: refresh to see this payment's state"), 12, kMuted);
+            note->setObjectName(QStringLiteral("confirmationSent"));
+            col->addWidget(note);
+        }
     }
     return card;
 }

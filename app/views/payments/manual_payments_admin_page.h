@@ -4,6 +4,7 @@
 // Loads after the first frame, on a filter change, on refresh and after a confirmation; a failed
 // load keeps what was shown.
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -47,6 +48,9 @@ private:
     QList<Json> m_payments;
     qint64 m_total = 0;
     QString m_confirming; // invoice id whose confirmation runs
+    // Invoice ids confirmed (or whose confirmation got no reply) since the last list that loaded:
+    // their button stays off until a list read afterwards shows their state.
+    QSet<QString> m_sent;
     CustomAppBar *m_frame = nullptr;
     QLabel *m_awaitingLine = nullptr;
     QPushButton *m_awaitingChip = nullptr;
