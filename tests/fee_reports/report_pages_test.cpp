@@ -90,6 +90,28 @@ TEST_F(ReportPagesTest, AgingPlacesTheOutstandingReportInBucketsAndOpensOne) {
     EXPECT_EQ(page->invoiceList()->count(), 0); // the kept selection shows the new, empty bucket
 }
 
+// Each amount reads, but their sum is beyond what an amount holds: the load fails with the
+// page's message and Retry, the earlier buckets stay, and the summary is shown (the spinner
+// stayed up with no message).
+TEST_F(ReportPagesTest, AgingTotalsTooLargeToHoldFailTheLoad) {
+    backend.reply("fees_getFeeReport", ok(Json::array({Json{{"invoice_number", "A1"}, {"balance_due", 250}, {"due_date", "2026-03-31"}}})));
+    auto page = open<FeesAdminAging>();
+    ASSERT_EQ(page->totalLabel()->text(), "R 250.00");
+    for (const Json &huge : {Json(50000000000000LL), Json("50000000000000.00")}) {
+        backend.reply("fees_getFeeReport", ok(Json::array({
+                                               Json{{"invoice_number", "H1"}, {"balance_due", huge}, {"due_date", "2026-03-31"}},
+                                               Json{{"invoice_number", "H2"}, {"balance_due", huge}, {"due_date", "2026-03-01"}},
+                                           })));
+        toaster.shown.clear();
+        await(page->loadAgingData());
+        EXPECT_FALSE(page->isLoading());
+        EXPECT_EQ(page->totalLabel()->text(), "R 250.00");
+        EXPECT_TRUE(page->bucketCards()[0]->isVisible());
+        ASSERT_EQ(toaster.shown.size(), 1);
+        EXPECT_EQ(toaster.shown.last().message, "Failed to load aging data. Pull to refresh to retry.");
+    }
+}
+
 TEST_F(ReportPagesTest, ReportsLoadTheLastThirtyDaysAndSwitchTypesWithoutLoading) {
     backend.reply("fees_getFeeReport", ok(Json::array({Json{{"date", "2026-03-02"}, {"student", "Ann Oak"}, {"amount", 250.0},
                                                             {"method", "EFT"}, {"status", "completed"}}})));

@@ -217,7 +217,11 @@ QCoro::Task<> FeesAdminAging::loadAgingData() {
                 throw std::runtime_error("a report row is not a map");
             invoices << FeeInvoice::fromJson(row);
         }
-        placed = AgingBuckets::place(invoices);
+        QList<AgingBucket> buckets = AgingBuckets::place(invoices);
+        // A total beyond what an amount can hold fails the load here (it would otherwise throw
+        // while the page is drawn, leaving the spinner up with no message).
+        (void)AgingBuckets::total(buckets);
+        placed = std::move(buckets);
     } catch (const std::exception &) {
         if (!alive)
             co_return;
