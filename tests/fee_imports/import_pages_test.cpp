@@ -286,6 +286,37 @@ TEST_F(ImportPagesTest, AccountingImportCreatesAndUpdatesFamiliesAndLogsRefusals
     EXPECT_TRUE(page.doneButton()->isVisibleTo(&page));
 }
 
+// The mapping decides which field each column fills: going back to step 1 (to change the import
+// type) and on again keeps the user's mapping; only another file is mapped from its headings again.
+TEST_F(ImportPagesTest, AccountingImportKeepsAnEditedMappingWhenSteppingBackToTheType) {
+    FeesSageImportPage page;
+    page.show();
+    await(page.readFile(file("sage.csv", "Account,Name,Email,Contact\nA1,One,old@example.org,new@example.org\n"), 60));
+    page.next();
+    ASSERT_EQ(page.step(), 2);
+    const QMap<int, QString> guessed{{0, "family_code"}, {1, "family_name"}, {2, "billing_email"}};
+    EXPECT_EQ(page.mapping(), guessed);
+    page.setMapping(2, AccountImport::noField());
+    page.setMapping(3, "billing_email");
+    const QMap<int, QString> edited{{0, "family_code"}, {1, "family_name"}, {3, "billing_email"}};
+    page.back();
+    ASSERT_EQ(page.step(), 1);
+    page.setImportType("full");
+    page.next();
+    ASSERT_EQ(page.step(), 2);
+    EXPECT_EQ(page.mapping(), edited);
+    ASSERT_EQ(page.mappingBoxes().size(), 4);
+    EXPECT_EQ(page.mappingBoxes()[2]->currentText(), AccountImport::noField());
+    EXPECT_EQ(page.mappingBoxes()[3]->currentText(), "Billing Email");
+
+    // Another file is mapped from its own headings.
+    page.back();
+    await(page.readFile(file("other.csv", "Code,Customer\nB1,Two\n"), 20));
+    page.next();
+    ASSERT_EQ(page.step(), 2);
+    EXPECT_EQ(page.mapping(), (QMap<int, QString>{{0, "family_code"}, {1, "family_name"}}));
+}
+
 TEST_F(ImportPagesTest, AccountingImportStopsAtTheFirstOfflineFailure) {
     FeesSageImportPage page;
     page.show();

@@ -198,8 +198,12 @@ void FeesSageImportPage::next() {
         return;
     ++m_step;
     if (m_step == 2) {
-        // A first mapping by the headings, each time the file is taken afresh.
-        m_mapping = AccountImport::guessMapping(m_file.columns);
+        // A first mapping by the headings when the file is taken afresh; coming back from step 1
+        // (to change the import type) keeps the mapping the user edited, which decides the fields sent.
+        if (!m_mappingGuessed) {
+            m_mapping = AccountImport::guessMapping(m_file.columns);
+            m_mappingGuessed = true;
+        }
         rebuildMapping();
     } else if (m_step == 3) {
         loadFamilies();
@@ -229,6 +233,7 @@ QCoro::Task<> FeesSageImportPage::readFile(QString path, qint64 size) {
         co_return;
     m_file = std::move(*f);
     m_mapping.clear();
+    m_mappingGuessed = false;
     m_chooser.end(m_file.error, m_file.ok());
     refresh();
 }

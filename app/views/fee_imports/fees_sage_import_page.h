@@ -74,6 +74,7 @@ private:
     QString m_type = QStringLiteral("full");
     AccountImportFile m_file;
     QMap<int, QString> m_mapping;
+    bool m_mappingGuessed = false; // the mapping was first made from this file's headings
     Json m_existing = Json::array();
     bool m_familiesLoaded = false;
     QString m_familiesError;
