@@ -1,6 +1,7 @@
 #include "utils/documents/csv_codec.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace Csv {
 QString guardFormula(const QString &value) {
@@ -11,8 +12,16 @@ QString guardFormula(const QString &value) {
                    c == QLatin1Char('\r');
     if (c == QLatin1Char('-') && value.size() > 1) {
         bool number = false;
-        if (value[1].isDigit())
+        if (value[1].isDigit()) {
             value.toDouble(&number);
+            // A negative amount written with group and decimal marks ("-1,250.00", "-1 250,00")
+            // is a number too, not a formula; any other sign after the digits still is one.
+            if (!number)
+                number = std::all_of(value.cbegin() + 1, value.cend(), [](QChar ch) {
+                    return ch.isDigit() || ch == QLatin1Char(',') || ch == QLatin1Char('.') || ch == QLatin1Char(' ') ||
+                           ch == QChar(0x00A0);
+                });
+        }
         formula = !number;
     }
     return formula ? QLatin1Char('\'') + value : value;
