@@ -317,6 +317,44 @@ TEST_F(ImportPagesTest, AccountingImportKeepsAnEditedMappingWhenSteppingBackToTh
     EXPECT_EQ(page.mapping(), (QMap<int, QString>{{0, "family_code"}, {1, "family_name"}}));
 }
 
+// After a pass, another file read on the same page is not shown as imported: step 4 offers
+// "Start Import" for it, and its families are sent when it is pressed.
+TEST_F(ImportPagesTest, AccountingImportOfAnotherFileAfterAPassIsNotShownAsDone) {
+    FeesSageImportPage page;
+    page.show();
+    const auto toStep4 = [&] {
+        page.next();
+        page.next();
+        waitIdle(page);
+        page.next();
+        ASSERT_EQ(page.step(), 4);
+    };
+    backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array()}}));
+    backend.reply("fees_createFamilyAccount", ok(Json{{"family_id", 30}}));
+    await(page.readFile(file("first.csv", "Account,Name\nA1,One\n"), 20));
+    toStep4();
+    page.startImport();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isImporting(); }));
+    ASSERT_EQ(page.statusLine()->text(), "Import completed!");
+    ASSERT_EQ(backend.count("fees_createFamilyAccount"), 1);
+
+    for (int i = 0; i < 3; ++i)
+        page.back();
+    ASSERT_EQ(page.step(), 1);
+    await(page.readFile(file("second.csv", "Account,Name\nB1,Two\nB2,Three\n"), 30));
+    toStep4();
+    EXPECT_EQ(page.statusLine()->text(), "Ready to start import");
+    EXPECT_TRUE(page.startButton()->isVisibleTo(&page));
+    EXPECT_FALSE(page.findChild<QWidget *>("sageSuccess")->isVisibleTo(&page));
+    EXPECT_EQ(page.processed(), 0);
+    page.startImport();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isImporting(); }));
+    EXPECT_EQ(backend.count("fees_createFamilyAccount"), 3);
+    EXPECT_EQ(backend.last("fees_createFamilyAccount")->field("account_code"), "B2");
+    EXPECT_EQ(page.processed(), 2);
+    EXPECT_EQ(page.statusLine()->text(), "Import completed!");
+}
+
 TEST_F(ImportPagesTest, AccountingImportStopsAtTheFirstOfflineFailure) {
     FeesSageImportPage page;
     page.show();

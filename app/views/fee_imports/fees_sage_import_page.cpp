@@ -234,6 +234,14 @@ QCoro::Task<> FeesSageImportPage::readFile(QString path, qint64 size) {
     m_file = std::move(*f);
     m_mapping.clear();
     m_mappingGuessed = false;
+    // Another file has not been imported: the last pass's counts and "Import completed!" were
+    // its file's, and Start is offered for this one (its families are read again at step 3).
+    if (!m_importing) {
+        m_passDone = false;
+        m_processed = m_total = m_succeeded = m_failed = 0;
+        m_log.clear();
+        m_stopped.clear();
+    }
     m_chooser.end(m_file.error, m_file.ok());
     refresh();
 }
