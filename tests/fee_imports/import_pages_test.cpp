@@ -355,6 +355,41 @@ TEST_F(ImportPagesTest, AccountingImportOfAnotherFileAfterAPassIsNotShownAsDone)
     EXPECT_EQ(page.statusLine()->text(), "Import completed!");
 }
 
+// The success box says "all records" only when nothing in the file was left unrecorded: a full
+// import's invoice rows are not sent, and the page says so beside it.
+TEST_F(ImportPagesTest, AccountingImportSuccessBoxDoesNotClaimUnrecordedRows) {
+    struct Case {
+        const char *type;
+        const char *line;
+        bool note;
+    };
+    for (const Case c : {Case{"full", "All family accounts have been saved.", true},
+                         Case{"accounts", "All records have been imported successfully.", false}}) {
+        SCOPED_TRACE(c.type);
+        FeesSageImportPage page;
+        page.show();
+        backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array()}}));
+        backend.reply("fees_createFamilyAccount", ok(Json{{"family_id", 30}}));
+        page.setImportType(c.type);
+        await(page.readFile(file("sage.csv", "Account,Name,Total\nA1,One,1150.00\n"), 30));
+        page.next();
+        page.next();
+        waitIdle(page);
+        page.next();
+        ASSERT_EQ(page.step(), 4);
+        page.startImport();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isImporting(); }));
+        QWidget *box = page.findChild<QWidget *>("sageSuccess");
+        ASSERT_TRUE(box->isVisibleTo(&page));
+        QStringList lines;
+        for (QLabel *l : box->findChildren<QLabel *>())
+            lines << l->text();
+        EXPECT_TRUE(lines.contains(c.line)) << lines.join('|').toStdString();
+        EXPECT_EQ(lines.contains("All records have been imported successfully."), !c.note);
+        EXPECT_EQ(page.notRecordedNote()->isVisibleTo(&page), c.note);
+    }
+}
+
 TEST_F(ImportPagesTest, AccountingImportStopsAtTheFirstOfflineFailure) {
     FeesSageImportPage page;
     page.show();

@@ -162,6 +162,7 @@ FeesSageImportPage::FeesSageImportPage(QWidget *parent) : QWidget(parent) {
     st->setAlignment(Qt::AlignHCenter);
     sb->addWidget(st);
     auto *sl = ImportWizard::text(QStringLiteral("All records have been imported successfully."), 13, kGrey);
+    sl->setObjectName(QStringLiteral("sageSuccessLine"));
     sl->setAlignment(Qt::AlignHCenter);
     sb->addWidget(sl);
     s4->addWidget(m_successBox);
@@ -488,6 +489,10 @@ void FeesSageImportPage::refresh() {
         notRecorded << QStringLiteral("%1 invoice row(s) (%2)").arg(p.invoiceRows).arg(ImportWizard::rand(p.invoiceTotal.cents()));
     if (p.paymentRows > 0)
         notRecorded << QStringLiteral("%1 payment row(s) (%2)").arg(p.paymentRows).arg(ImportWizard::rand(p.paymentTotal.cents()));
+    // Not "all records" when the file's invoice or payment rows were left unrecorded.
+    m_successBox->findChild<QLabel *>(QStringLiteral("sageSuccessLine"))
+        ->setText(notRecorded.isEmpty() ? QStringLiteral("All records have been imported successfully.")
+                                        : QStringLiteral("All family accounts have been saved."));
     m_notRecorded->setText(notRecorded.isEmpty() ? QString()
                                                  : QStringLiteral("The ") + notRecorded.join(QStringLiteral(" and ")) +
                                                        QStringLiteral(" in the file were not recorded: record them in the fees pages or your accounting package."));
