@@ -220,6 +220,32 @@ TEST_F(ImportPagesTest, BankStatementFileProblemsAreNamed) {
     EXPECT_EQ(toaster.shown.last().message, "Error selecting file");
 }
 
+// Every amount reads, but their sum is beyond what an amount holds: the total says so instead of
+// wrapping round to a wrong (here negative) figure.
+TEST_F(ImportPagesTest, BankStatementTotalsTooLargeToAddUpSaySo) {
+    QByteArray csv = "Date,Description,Amount\n";
+    for (int i = 0; i < 1100; ++i)
+        csv += "2026-01-05,EFT,90000000000000.00\n";
+    FeesBankImportPage page;
+    page.show();
+    await(page.readFile(file("huge.csv", csv), csv.size()));
+    waitIdle(page);
+    ASSERT_TRUE(page.statement().ok()) << page.statement().error.toStdString();
+    ASSERT_EQ(page.statement().lines.size(), 1100);
+    page.setPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
+    page.next();
+    ASSERT_EQ(page.step(), 2);
+    ASSERT_EQ(page.selection().size(), 1100);
+    EXPECT_EQ(page.selectionCents(), std::nullopt);
+    const QLabel *figures = page.findChild<QLabel *>("bankImportFigures");
+    ASSERT_TRUE(figures);
+    EXPECT_TRUE(figures->text().endsWith("Total Amount: too large to add up")) << figures->text().toStdString();
+    // One line is summed as before.
+    page.setAllTicked(false);
+    page.setTicked(0, true);
+    EXPECT_EQ(page.selectionCents(), std::optional<qint64>(9000000000000000));
+}
+
 TEST_F(ImportPagesTest, AccountingImportCreatesAndUpdatesFamiliesAndLogsRefusals) {
     FeesSageImportPage page;
     page.show();

@@ -54,6 +54,21 @@ QColor confidenceColor(const QString &c) {
 
 QString dmy(const QDate &d) { return QStringLiteral("%1/%2/%3").arg(d.day()).arg(d.month()).arg(d.year()); }
 
+// Amounts added up in Money, which refuses a sum beyond what an amount holds (a junk file of
+// huge amounts would otherwise wrap around in the cents).
+std::optional<qint64> sumCents(const QList<Money> &amounts) {
+    Money sum;
+    try {
+        for (const Money &m : amounts)
+            sum += m;
+    } catch (const MoneyRangeError &) {
+        return std::nullopt;
+    }
+    return sum.cents();
+}
+
+QString totalText(const std::optional<qint64> &cents) { return cents ? ImportWizard::rand(*cents) : QStringLiteral("too large to add up"); }
+
 FeeCard matchedCard(const BankMatchRow &r) {
     FeeCard c;
     c.accent = kGreen;
@@ -482,11 +497,12 @@ void FeesBankImportPage::setAllTicked(bool on) {
     refresh();
 }
 
-qint64 FeesBankImportPage::selectionCents() const {
-    qint64 sum = 0;
+std::optional<qint64> FeesBankImportPage::selectionCents() const {
+    QList<Money> amounts;
+    amounts.reserve(m_selection.size());
     for (int line : m_selection)
-        sum += m_statement.lines[line].amount.cents();
-    return sum;
+        amounts << m_statement.lines[line].amount;
+    return fees_bank_import_page_detail::sumCents(amounts);
 }
 
 int FeesBankImportPage::matchRate() const {
@@ -656,7 +672,7 @@ void FeesBankImportPage::refresh() {
     m_figures->setText(QStringLiteral("Total Transactions: %1    Selected: %2    Total Amount: %3")
                            .arg(m_shown.size())
                            .arg(m_selection.size())
-                           .arg(ImportWizard::rand(selectionCents())));
+                           .arg(totalText(selectionCents())));
     m_all->setChecked(!m_shown.isEmpty() && m_selection.size() == m_shown.size());
     m_table->setVisible(!m_shown.isEmpty());
     m_all->setVisible(!m_shown.isEmpty());
@@ -689,11 +705,13 @@ void FeesBankImportPage::refresh() {
         b->setVisible(ready && !m_unmatched.isEmpty());
 
     // Step 4.
-    qint64 matchedCents = 0;
+    QList<Money> matchedAmounts;
+    matchedAmounts.reserve(m_matched.size());
     for (const BankMatchRow &r : std::as_const(m_matched))
-        matchedCents += r.transaction.amount.cents();
+        matchedAmounts << r.transaction.amount;
+    const std::optional<qint64> matchedCents = sumCents(matchedAmounts);
     ImportWizard::setSummaryValue(m_paymentCount, QStringLiteral("Total Payments"), QString::number(m_matched.size()));
-    ImportWizard::setSummaryValue(m_paymentTotal, QStringLiteral("Total Amount"), ImportWizard::rand(matchedCents));
+    ImportWizard::setSummaryValue(m_paymentTotal, QStringLiteral("Total Amount"), totalText(matchedCents));
     // The confirmation list takes its cards when its step is shown.
     m_confirmStale = m_confirmStale || rebuildCards;
     if (m_confirmStale && m_step == 4) {

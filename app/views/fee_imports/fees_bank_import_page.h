@@ -62,7 +62,8 @@ public:
     const QList<int> &shownLines() const { return m_shown; }
     const QList<int> &selection() const { return m_selection; }
     bool isTicked(int line) const { return m_selected.contains(line); }
-    qint64 selectionCents() const;
+    // The ticked lines' amounts added up, in cents; none when the sum is beyond what an amount holds.
+    std::optional<qint64> selectionCents() const;
     const QList<BankMatchRow> &matched() const { return m_matched; }
     const QList<BankMatchRow> &unmatched() const { return m_unmatched; }
     int matchRate() const; // whole percent
