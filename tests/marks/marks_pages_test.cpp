@@ -807,6 +807,46 @@ TEST_F(MarksPagesTest, FirstMarksPageDropsAClearedMarkFromWhatItSends) {
     }
 }
 
+// Back from the first marks page asks before typed marks go, also when no term or subject
+// change gathered them yet; with nothing typed it goes at once.
+TEST_F(MarksPagesTest, FirstMarksPageBackAsksBeforeTypedMarksAreDropped) {
+    Navigator &nav = Navigator::instance();
+    const int depth = nav.depth();
+    const auto answer = [&](bool yes) {
+        if (!testutil::waitUntil([&] { return nav.isOverlayOpen(); }))
+            return false;
+        auto *rows = nav.topWidget()->findChild<KButtonRows *>();
+        if (!rows)
+            return false;
+        (yes ? rows->rightButton() : rows->leftButton())->handleTap();
+        return testutil::waitUntil([&] { return !nav.isOverlayOpen(); });
+    };
+    auto *page = new MarksPage();
+    fireAndForget(nav.push([page] { return page; }), "marks page");
+    QPointer<MarksPage> alive(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return alive && !page->isLoading() && !page->tileTitles().isEmpty(); }));
+    page->toggleTile(1);
+    type(page->fieldsOfTile(1)[0], "40");
+    ASSERT_TRUE(page->pendingMarks().empty()); // typed, not gathered yet
+    page->findChild<QToolButton *>("plainAppBarBack")->click();
+    ASSERT_TRUE(answer(false));
+    ASSERT_TRUE(alive);
+    EXPECT_EQ(nav.currentPage(), page);
+    EXPECT_EQ(page->fieldsOfTile(1)[0]->text(), "40");
+    page->findChild<QToolButton *>("plainAppBarBack")->click();
+    ASSERT_TRUE(answer(true));
+    EXPECT_TRUE(testutil::waitUntil([&] { return !alive && nav.depth() == depth; }));
+
+    fireAndForget(nav.push([] { return new MarksPage(); }), "marks page again");
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        auto *again = qobject_cast<MarksPage *>(nav.currentPage());
+        return again && !again->isLoading();
+    }));
+    nav.currentPage()->findChild<QToolButton *>("plainAppBarBack")->click();
+    EXPECT_TRUE(testutil::waitUntil([&] { return nav.depth() == depth; }));
+    EXPECT_FALSE(nav.isOverlayOpen());
+}
+
 TEST_F(MarksPagesTest, FirstMarksPageWithoutSubjectsOpensMarkSetup) {
     backend.reply("getSubjectsFromKlas", Json{{"success", true}, {"data", Json::array()}});
     Navigator::instance().push([] { return new MarksPage(); });

@@ -51,7 +51,11 @@ MarksPage::MarksPage(QWidget *parent) : QWidget(parent) {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(new PlainAppBar(MarksTexts::marks(), true, {}, this));
+    auto *bar = new PlainAppBar(MarksTexts::marks(), true, {}, this);
+    // Back asks before typed marks go, as a term or subject change already does.
+    QObject::disconnect(bar->backButton(), &QAbstractButton::clicked, bar, nullptr);
+    connect(bar->backButton(), &QAbstractButton::clicked, this, [this] { fireAndForget(leave(), QStringLiteral("leave marks page")); });
+    outer->addWidget(bar);
     auto *searchRow = new QHBoxLayout();
     searchRow->setContentsMargins(12, 8, 12, 4);
     m_search = new QLineEdit();
@@ -333,6 +337,21 @@ QCoro::Task<> MarksPage::save() {
         co_return;
     }
     TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Marks were not saved") : o.message);
+}
+
+QCoro::Task<> MarksPage::leave() {
+    QPointer<MarksPage> alive(this);
+    collectChangedValues(); // typed marks are gathered only at a term or subject change otherwise
+    if (!m_pending.empty()) {
+        std::function<void()> onYes = [] { KPopup::closeTop(true); };
+        const QString question = MarksTexts::discardQuestion();
+        const QVariant answer = co_await KPopup::popUpDecision(question, std::move(onYes));
+        if (!alive || !answer.toBool())
+            co_return;
+    }
+    Navigator &nav = Navigator::instance();
+    if (nav.currentPage() == this && nav.depth() > 1)
+        nav.back();
 }
 
 void MarksPage::tapTerm(int index) {

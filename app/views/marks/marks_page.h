@@ -34,6 +34,9 @@ public:
     // Expands (or collapses) tile i; its fields are built on the first expansion.
     void toggleTile(int index);
     void collectChangedValues();
+    // Back (the arrow, or the keyboard's back, which presses it): asks before typed marks that
+    // are not saved go, then closes the page.
+    QCoro::Task<> leave();
 
     bool isLoading() const { return m_loading; }
     int selectedTerm() const { return m_term; }
