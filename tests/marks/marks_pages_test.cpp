@@ -847,6 +847,44 @@ TEST_F(MarksPagesTest, FirstMarksPageBackAsksBeforeTypedMarksAreDropped) {
     EXPECT_FALSE(nav.isOverlayOpen());
 }
 
+// A class's subjects that did not load are not a class without subjects: the capture page says
+// the read failed instead of sending the teacher to Mark Setup, and the first marks page stays
+// instead of opening it.
+TEST_F(MarksPagesTest, SubjectsThatDidNotLoadAreNotShownAsNoSubjects) {
+    const QString failed = "The subjects of this class could not be loaded. Please go back and try again.";
+    const QString none = "This class has no subjects yet. Choose them under Mark Setup.";
+    struct Case {
+        const char *name;
+        StandInReply reply;
+        bool loaded; // the backend confirmed the class has none
+    } cases[] = {
+        {"refused", StandInReply::json(refusal("Server busy")), false},
+        {"server error", StandInReply::json(ok(Json::array()), 500), false},
+        {"confirmed none", StandInReply::json(ok(Json::array())), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.replySequence("getSubjectsFromKlas", {c.reply});
+        MarksV2Page capture;
+        capture.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !capture.isLoading(); }));
+        EXPECT_EQ(capture.emptyText(), c.loaded ? none : failed);
+        if (c.loaded)
+            continue; // the first marks page's way to Mark Setup has its own test
+        backend.replySequence("getSubjectsFromKlas", {c.reply});
+        const int depth = Navigator::instance().depth();
+        auto *page = new MarksPage();
+        fireAndForget(Navigator::instance().push([page] { return page; }), "marks page");
+        QPointer<MarksPage> alive(page);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !alive || page->findChild<QLabel *>("marksPageFailed"); }));
+        ASSERT_TRUE(alive);
+        EXPECT_EQ(Navigator::instance().currentPage(), page);
+        EXPECT_EQ(page->findChild<QLabel *>("marksPageFailed")->text(), failed);
+        page->findChild<QToolButton *>("plainAppBarBack")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().depth() == depth; }));
+    }
+}
+
 TEST_F(MarksPagesTest, FirstMarksPageWithoutSubjectsOpensMarkSetup) {
     backend.reply("getSubjectsFromKlas", Json{{"success", true}, {"data", Json::array()}});
     Navigator::instance().push([] { return new MarksPage(); });

@@ -111,6 +111,12 @@ QStringList MarksController::termNames() {
 
 QCoro::Task<QList<SubjectModal>> MarksController::getSubjectsFromKlas(QString classId) {
     QPointer<MarksController> alive(this);
+    const auto subjects = co_await findSubjectsFromKlas(std::move(classId));
+    co_return subjects.value_or(QList<SubjectModal>{});
+}
+
+QCoro::Task<std::optional<QList<SubjectModal>>> MarksController::findSubjectsFromKlas(QString classId) {
+    QPointer<MarksController> alive(this);
     const auto result = co_await MarksService::fetchSubjectsFromKlasWithMeta(classId);
     auto *classes = Di::tryFind<ClassController>();
     const ClassSubjects subjects = result.value_or(ClassSubjects{});
@@ -121,6 +127,8 @@ QCoro::Task<QList<SubjectModal>> MarksController::getSubjectsFromKlas(QString cl
         classes->subjectsGrade = subjects.grade;
         classes->classSubjects.set(subjects.subjects);
     }
+    if (!result)
+        co_return std::nullopt;
     co_return subjects.subjects;
 }
 

@@ -48,6 +48,8 @@ public:
 
     // The selected class's subjects into ClassController (with the detection flag and grade).
     QCoro::Task<QList<SubjectModal>> getSubjectsFromKlas(QString classId);
+    // The same; none when the read failed or was refused (an empty list: the class has none).
+    QCoro::Task<std::optional<QList<SubjectModal>>> findSubjectsFromKlas(QString classId);
     // The school's subjects of a grade into ClassController.schoolSubjects.
     QCoro::Task<QList<SubjectModal>> getSubjectsPerSchool(QString gradeLabel, bool showAll);
 

@@ -125,10 +125,16 @@ QCoro::Task<> MarksPage::getSubjects() {
     }
     auto *classes = Di::tryFind<ClassController>();
     const QString classId = classes ? classes->selectedClass.get().id : QString();
-    const QList<SubjectModal> subjects = co_await MarksController::ensure().getSubjectsFromKlas(classId);
+    const auto subjects = co_await MarksController::ensure().findSubjectsFromKlas(classId);
     if (!alive)
         co_return;
-    m_subjects = subjects;
+    if (!subjects) {
+        // Not a class without subjects: the page stays and says so instead of opening Mark Setup.
+        m_loadingLabel->setText(QStringLiteral("The subjects of this class could not be loaded. Please go back and try again."));
+        m_loadingLabel->setObjectName(QStringLiteral("marksPageFailed"));
+        co_return;
+    }
+    m_subjects = *subjects;
     if (m_subjects.isEmpty()) {
         fireAndForget(Navigator::instance().offNamed(QStringLiteral("/MarkSetupPage")), QStringLiteral("mark setup"));
         co_return;

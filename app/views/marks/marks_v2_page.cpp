@@ -563,14 +563,16 @@ QCoro::Task<> MarksV2Page::getSubjects() {
             m_state.setLearners(classes->gLearnesList.get());
     }
     const QString classId = Di::tryFind<ClassController>() ? Di::find<ClassController>().selectedClass.get().id : QString();
-    const QList<SubjectModal> subjects = co_await MarksController::ensure().getSubjectsFromKlas(classId);
+    const auto subjects = co_await MarksController::ensure().findSubjectsFromKlas(classId);
     if (!alive)
         co_return;
-    m_subjects = subjects;
+    m_subjects = subjects.value_or(QList<SubjectModal>{});
     if (m_subjects.isEmpty()) {
         m_loading = false;
         render();
-        m_empty->setText(QStringLiteral("This class has no subjects yet. Choose them under Mark Setup."));
+        // A read that failed is not a class without subjects: Mark Setup is no answer to it.
+        m_empty->setText(subjects ? QStringLiteral("This class has no subjects yet. Choose them under Mark Setup.")
+                                  : QStringLiteral("The subjects of this class could not be loaded. Please go back and try again."));
         co_return;
     }
     auto *classes = Di::tryFind<ClassController>();
