@@ -376,6 +376,37 @@ TEST_F(MarksTest, PendingMarksStayPerTermAndSaveSendsThemWithTheTeacher) {
     EXPECT_EQ(sent("addMarks", "TeacherId"), "0");
 }
 
+// A mark typed and not saved keeps its text over a reload, but within the maximum the task or
+// sub-task has now: lowering the maximum in its edit dialog does not let 80 out of 50 be sent.
+TEST_F(MarksTest, TypedMarksStayWithinAMaximumLoweredSince) {
+    struct Case {
+        const char *name;
+        int score;       // the task's maximum after the edit
+        const char *raw; // the sub-task's maximum after the edit
+        const char *criterionShown, *subTaskShown;
+    } cases[] = {
+        {"maxima lowered", 50, "20", "50", "20"},
+        {"maxima kept", 100, "50", "80", "40"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MarksCaptureState state;
+        state.setLearners(classes->gLearnesList.get());
+        state.setRows(rows(Json::array({row(1, 7, "Exam", 50, 100), row(2, 8, "Project", 50, 100, "T1", "50", "50", 31)})));
+        EXPECT_EQ(state.editCriterionMark(state.single()[0], 0, "80"), "80");
+        EXPECT_EQ(state.editSubTaskMark(state.grouped()[0].second[0], 1, "40"), "40");
+
+        state.setRows(rows(Json::array({row(1, 7, "Exam", 50, c.score), row(2, 8, "Project", 50, 100, "T1", c.raw, "50", 31)})));
+        state.fillCriterionMarks({});
+        const SubjectCriterionModel subTask = state.grouped()[0].second[0];
+        state.fillSubTaskMarks(subTask, {}, true);
+        EXPECT_EQ(state.field(MarksCaptureState::criterionKey(state.single()[0], "S100")), c.criterionShown);
+        EXPECT_EQ(state.field(MarksCaptureState::subTaskFieldKey(subTask, "T2")), c.subTaskShown);
+        EXPECT_EQ(state.criterionDataString(), QStringLiteral(R"({"0":{"7":{"S100":"%1"}}})").arg(c.criterionShown));
+        EXPECT_EQ(state.subTaskDataString(), QStringLiteral(R"({"0":{"31":{"T2":"%1"}}})").arg(c.subTaskShown));
+    }
+}
+
 TEST_F(MarksTest, EditWritesSendTheirFieldsAndRefusalsCarryTheReplyText) {
     backend.reply("addSubjectCriteriaActivity", Json{{"success", true}});
     EXPECT_TRUE(await(marks->addSubjectCriteriaActivity("Test 1", "8", "20", std::nullopt)).ok);

@@ -140,8 +140,9 @@ void MarksCaptureState::fillCriterionMarks(const QList<LearnerCriterionData> &ma
             QString key = joined(id, k);
             const auto it = first.constFind(key);
             const Json *typed = pending && !k.isEmpty() ? marks_capture_state_detail::member(*pending, k) : nullptr;
+            // Limited again: the task's maximum may have been lowered since (an edit of the task).
             if (typed && typed->is_string() && m_typed.contains(key))
-                m_fields.insert(std::move(key), typed->get<QString>());
+                m_fields.insert(std::move(key), MarkRules::limitCriterionMark(typed->get<QString>(), row.criterionScore));
             else
                 m_fields.insert(std::move(key), it == first.cend() ? QString() : *it);
         }
@@ -162,8 +163,11 @@ void MarksCaptureState::fillSubTaskMarks(const SubjectCriterionModel &subTask, c
             first.insert(m.learnerId, m.rawMark == QLatin1String("-1") ? QStringLiteral("A") : m.rawMark);
     for (const QString &k : m_keys) {
         const QString key = subTaskFieldKey(subTask, k);
-        if (onlyEmpty && !m_fields.value(key).isEmpty() && m_typed.contains(key))
+        if (onlyEmpty && !m_fields.value(key).isEmpty() && m_typed.contains(key)) {
+            // Kept as typed, within the sub-task's maximum as it is now.
+            m_fields.insert(key, MarkRules::limitSubTaskMark(m_fields.value(key), subTask.rawMark));
             continue;
+        }
         m_fields.insert(key, first.value(k));
     }
     const Json *pendingTerm = marks_capture_state_detail::member(m_pendingSubTask, termKey());

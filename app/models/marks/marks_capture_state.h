@@ -55,8 +55,9 @@ public:
     void setField(const QString &key, const QString &text) { m_fields.insert(key, text); }
 
     // Filling from the backend: the criterion marks replace the fields of every single criterion,
-    // except marks still pending for the selected term, which stay as typed; a sub-task's marks
-    // replace its fields (`onlyEmpty`: only fields that are missing or empty).
+    // except marks still pending for the selected term, which stay as typed (within the maximum
+    // the task has now); a sub-task's marks replace its fields (`onlyEmpty`: not the fields typed
+    // since their last save, which are limited to the sub-task's maximum instead).
     void fillCriterionMarks(const QList<LearnerCriterionData> &marks);
     void fillSubTaskMarks(const SubjectCriterionModel &subTask, const QList<LearnerMarksAssignment> &marks, bool onlyEmpty);
 
