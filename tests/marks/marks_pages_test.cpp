@@ -705,6 +705,47 @@ TEST_F(MarksPagesTest, DialogsCheckTheirFieldsAndReportRefusals) {
     EXPECT_EQ(backend.count("deleteSubjectCriterion"), 0);
 }
 
+// Marks typed for a task or a sub-task that is then deleted go with it: they are not sent with
+// later saves under an id that no longer exists; a refused delete keeps them.
+TEST_F(MarksPagesTest, DeletingATaskDropsItsMarksNotSaved) {
+    auto page = openCapture();
+    const SubjectCriterionModel exam = page->state().entries()[2].row;
+    await(page->selectEntry(2));
+    type(page->markEditor(0), "40");
+    await(page->selectEntry(0));
+    const SubjectCriterionModel subTask = page->state().entries()[0].rows[0];
+    type(page->markEditor(1), "20");
+    ASSERT_FALSE(page->state().criterionDataString().isEmpty());
+    ASSERT_FALSE(page->state().subTaskDataString().isEmpty());
+    const auto deleteThrough = [&](QCoro::Task<> dialog, bool confirmed) {
+        if (!press("marksDialogDelete"))
+            return false;
+        MarksDialog *first = KitModal::top<MarksDialog>();
+        if (!testutil::waitUntil([&] { return KitModal::top<MarksDialog>() && KitModal::top<MarksDialog>() != first; }))
+            return false;
+        const int loads = backend.count("getSubjectCriteriaV2");
+        if (!press("marksDialogDelete"))
+            return false;
+        await(std::move(dialog));
+        return !confirmed || testutil::waitUntil([&] { return backend.count("getSubjectCriteriaV2") > loads && !page->isLoading(); });
+    };
+
+    backend.reply("deleteSubjectCriterion", Json{{"success", false}, {"desc", "Marks exist"}});
+    ASSERT_TRUE(deleteThrough(page->showEditCriterionDialog(exam), false));
+    EXPECT_EQ(toastTexts().last(), "Error: Marks exist");
+    EXPECT_TRUE(page->state().criterionDataString().contains(R"("9":{"S100":"40"})"));
+
+    backend.reply("deleteSubjectCriterion", Json{{"success", true}});
+    ASSERT_TRUE(deleteThrough(page->showEditCriterionDialog(exam), true));
+    // Gone with its task; "Test" stays queued whole with the server's marks, as typing queued it.
+    EXPECT_EQ(page->state().criterionDataString(), R"({"0":{"7":{"S100":"45"}}})");
+    EXPECT_TRUE(page->state().subTaskDataString().contains(R"("T2":"20")")); // another task's mark stays
+
+    backend.reply("deleteSubjectCriteriaActivity", Json{{"success", true}});
+    ASSERT_TRUE(deleteThrough(page->showEditActivityDialog(subTask), true));
+    EXPECT_EQ(page->state().subTaskDataString(), "");
+}
+
 TEST_F(MarksPagesTest, FirstMarksPageCollectsEveryFieldAndClosesOnlyWhenConfirmed) {
     backend.delay("getSubjectsFromKlas", 200);
     auto *page = new MarksPage();

@@ -37,6 +37,16 @@ void forgetSent(Json &pending, const Json &sent, Erased erased) {
             pending.erase(t);
     }
 }
+// Takes `id` out of every term of `pending`, and the terms left empty.
+void eraseId(Json &pending, const std::string &id) {
+    if (!pending.is_object())
+        return;
+    for (auto t = pending.begin(); t != pending.end();) {
+        if (t->is_object())
+            t->erase(id);
+        t = t->is_object() && t->empty() ? pending.erase(t) : std::next(t);
+    }
+}
 bool nonEmptyMap(const Json &j) {
     if (!j.is_object())
         return false;
@@ -305,6 +315,22 @@ void MarksCaptureState::clearPending() {
     m_pendingCriterion = Json::object();
     m_pendingSubTask = Json::object();
     m_typed.clear();
+}
+void MarksCaptureState::forgetTask(const SubjectCriterionModel &task) {
+    const QString id = marks_capture_state_detail::idText(task.criterionId);
+    marks_capture_state_detail::eraseId(m_pendingCriterion, id.toStdString());
+    const QString prefix = id + QLatin1Char('_'); // the task's fields and its sub-tasks' fields
+    m_typed.removeIf([&prefix](const QString &key) { return key.startsWith(prefix); });
+    for (const auto &g : std::as_const(m_grouped))
+        if (task.criterionId && g.first == *task.criterionId)
+            for (const SubjectCriterionModel &row : g.second)
+                forgetSubTask(row);
+}
+void MarksCaptureState::forgetSubTask(const SubjectCriterionModel &subTask) {
+    if (subTask.activityId)
+        marks_capture_state_detail::eraseId(m_pendingSubTask, std::to_string(*subTask.activityId));
+    const QString prefix = subTaskKey(subTask) + QLatin1Char('_');
+    m_typed.removeIf([&prefix](const QString &key) { return key.startsWith(prefix); });
 }
 void MarksCaptureState::forgetTyped(const QString &ending) {
     m_typed.removeIf([&ending](const QString &key) { return key.endsWith(ending); });

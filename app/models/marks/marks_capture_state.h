@@ -89,6 +89,10 @@ public:
     // them again rather than the discarded ones coming back (and being sent with the next edit).
     void clearPendingSubTaskMarks();
     void clearPending();
+    // A task (with its sub-tasks) or a sub-task was deleted: its marks not yet saved go with it,
+    // rather than being sent with every later save under an id that no longer exists.
+    void forgetTask(const SubjectCriterionModel &task);
+    void forgetSubTask(const SubjectCriterionModel &subTask);
     // A save of `criterion` and `subTask` (the pending marks as they were sent) was confirmed:
     // takes out every mark still pending as sent; a mark typed while the save ran stays pending.
     void forgetSaved(const Json &criterion, const Json &subTask);

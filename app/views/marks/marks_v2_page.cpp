@@ -936,6 +936,8 @@ QCoro::Task<> MarksV2Page::showEditActivityDialog(SubjectCriterionModel row) {
         if (!alive || !yes)
             co_return;
         const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriteriaActivity(activityId);
+        if (alive && o.ok)
+            m_state.forgetSubTask(row);
         if (alive)
             co_await afterEdit(o, "Failed to delete subtask");
     }
@@ -987,6 +989,8 @@ QCoro::Task<> MarksV2Page::showEditCriterionDialog(SubjectCriterionModel row) {
         if (!alive || !yes)
             co_return;
         const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriterion(id);
+        if (alive && o.ok)
+            m_state.forgetTask(row);
         if (alive)
             co_await afterEdit(o, "Failed to delete");
     }
