@@ -13,6 +13,8 @@
 #include "services/app_navigation.h"
 #include "services/classroom/presence_range.h"
 #include "views/classroom/teacher_presence_screen.h"
+#include "utils/http_service.h"
+#include "widgets/buttons/k_button.h"
 
 class PresenceRangeTest : public ::testing::Test {};
 
@@ -218,6 +220,44 @@ TEST_F(PresenceControllerTest, ASlowReplyLeavesThePageTheTeacherWentOnTo) {
     EXPECT_TRUE(testutil::waitUntil([this] { return saved("presence_reason") == "PresenceReason.isPresent"; }));
     QTest::qWait(50);
     EXPECT_FALSE(routes.contains("replace /homeSR")) << routes.join(',').toStdString();
+}
+
+// While a signed record is on its way, a second tap takes no fix, opens no sheet and sends no
+// second record, also once another request has ended and lowered the app-wide busy flag; the
+// screen's buttons stay off until the reply, then every step starts again.
+TEST_F(PresenceControllerTest, NoSecondRecordWhileOneIsBeingSent) {
+    backend.delay("teacherPresent", 500);
+    backend.reply("getSchoolInfo", Json{{"success", true}, {"code", 200}, {"data", Json::object()}});
+    fixNorthOf(120);
+    TeacherPresenceScreen screen(TeacherPresenceScreen::Kind::MarkPresent);
+    testutil::waitUntil([&] { return screen.hasLocation(); });
+    await(presence->markTeacherPresence("2001"));
+    ASSERT_EQ(sheetTitles.size(), 1);
+    completeSignature();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("teacherPresent") == 1; }));
+    // Another request ends meanwhile.
+    Json other{{"SID", "501"}};
+    await(HttpService::instance().send(std::move(other), QStringLiteral("getSchoolInfo")));
+    // The buttons are drawn again as the state changes: found afresh each time.
+    const auto signOut = [&screen] { return screen.findChild<KButton *>(QStringLiteral("signOut")); };
+    ASSERT_TRUE(signOut());
+    EXPECT_FALSE(signOut()->isEnabled());
+    const int fixes = geo->calls;
+    toaster.shown.clear();
+    signOut()->handleTap();
+    await(presence->markTeacherPresence("2001"));
+    await(presence->markTeacherSignedOut("2001"));
+    await(presence->markTeacherEarlyDeparture("2001", false, "Doctor"));
+    QTest::qWait(50);
+    EXPECT_EQ(geo->calls, fixes);
+    EXPECT_EQ(sheetTitles.size(), 1);
+    EXPECT_TRUE(toastTexts().join("|").contains("Your presence is still being recorded. Please wait.")) << toastTexts().join("|").toStdString();
+    ASSERT_TRUE(testutil::waitUntil([this] { return saved("presence_reason") == "PresenceReason.isPresent"; }));
+    QTest::qWait(50);
+    EXPECT_EQ(backend.count("teacherPresent"), 1);
+    EXPECT_TRUE(testutil::waitUntil([&] { return signOut() && signOut()->isEnabled(); }));
+    await(presence->markTeacherSignedOut("2001"));
+    EXPECT_EQ(sheetTitles.size(), 2);
 }
 
 // A school membership without its teacher: no fix, no signature, nothing sent, and why.

@@ -90,6 +90,8 @@ QString PresenceController::earlyDepartureMessage(bool isForCptd, const QString 
 }
 
 QCoro::Task<> PresenceController::markTeacherEarlyDeparture(QString teacherId, bool isForCptd, QString reason) {
+    if (refuseWhileRecording())
+        co_return;
     if (auto *misc = Di::tryFind<MiscellaneousController>()) {
         misc->isLoading.set(false);
         misc->update();
@@ -106,8 +108,23 @@ bool PresenceController::hasTeacher(const QString &teacherId) {
     return false;
 }
 
+bool PresenceController::refuseWhileRecording() const {
+    if (!m_recording)
+        return false;
+    Console::line(QStringLiteral("Error in _markAsPresent: a presence record is still being sent"));
+    TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Your presence is still being recorded. Please wait."), 4000);
+    return true;
+}
+
+void PresenceController::setRecording(bool on) {
+    m_recording = on;
+    update(); // the presence screens draw their buttons off meanwhile
+}
+
 QCoro::Task<bool> PresenceController::markAsPresent(QString teacherId, PresenceReason reason, std::optional<QString> message) {
     QPointer alive(this);
+    if (refuseWhileRecording())
+        co_return false;
     if (!hasTeacher(teacherId))
         co_return false;
     try {
@@ -191,6 +208,11 @@ QCoro::Task<bool> PresenceController::completePresence(Pending pending, Signatur
     const QString owner = UserController::signedInId();
     const QString school = presence_controller_detail::selectedSchoolId();
     const QString signedOn = AppNavigation::currentRoute(); // the page the presence was signed on
+    if (m_recording) {
+        Console::line(QStringLiteral("Failed to mark teacher presence: another record is still being sent"));
+        co_return false;
+    }
+    setRecording(true);
     bool taken = false;
     QString error;
     try {
@@ -200,6 +222,7 @@ QCoro::Task<bool> PresenceController::completePresence(Pending pending, Signatur
     }
     if (!alive)
         co_return taken;
+    setRecording(false);
     // Signed out meanwhile: the presence is still kept as the teacher's, but no message or page
     // reaches the screens of whoever comes next.
     const bool signedOut = owner.isEmpty() || owner != UserController::signedInId();

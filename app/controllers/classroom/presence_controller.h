@@ -60,6 +60,10 @@ public:
     // False, with a toast saying why, for a school membership without its teacher: a fix and a
     // signature would end in a refusal no retry can mend (or a presence stored for nobody).
     static bool hasTeacher(const QString &teacherId);
+    // Whether a signed record is being sent now. While it is, no other step starts (a second
+    // tap would take a new fix and signature and send a second record) and the screens' buttons
+    // are off.
+    bool isRecording() const { return m_recording; }
     // The shared first half: false when no fix or no sheet (a console line says why).
     QCoro::Task<bool> markAsPresent(QString teacherId, PresenceReason reason, std::optional<QString> message = std::nullopt);
     // The second half: posts the record; when the backend took it, keeps the presence and goes
@@ -86,4 +90,11 @@ public:
 
     // The step of the early departure sheet's note.
     static QString earlyDepartureMessage(bool isForCptd, const QString &reason);
+
+private:
+    // True, with a toast, while a record is being sent.
+    bool refuseWhileRecording() const;
+    void setRecording(bool on);
+
+    bool m_recording = false;
 };

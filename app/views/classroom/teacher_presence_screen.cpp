@@ -355,7 +355,9 @@ void TeacherPresenceScreen::renderButtons() {
     LayoutReset::clear(m_buttons);
     const PresenceReason saved = m_kind == Kind::MarkPresent ? savedReason() : PresenceReason::unknown;
     auto *misc = Di::tryFind<MiscellaneousController>();
-    const bool busy = misc && misc->isLoading.get();
+    // The app-wide busy flag falls when any request ends: a record still on its way keeps the
+    // buttons off by itself.
+    const bool busy = (misc && misc->isLoading.get()) || PresenceController::ensure().isRecording();
     QPointer<TeacherPresenceScreen> self(this);
     auto add = [this, busy](const QString &text, const char *name, QColor colour, std::function<void()> tap, bool inert) {
         KButtonOptions o;
