@@ -27,6 +27,7 @@
 #include "views/home/panels/absence_report_form.h"
 #include "views/home/panels/complete_profile_dialog.h"
 #include "views/home/panels/create_alternate_auth_dialog.h"
+#include "views/home/panels/going_home_view.h"
 #include "views/home/panels/learners_panel.h"
 #include "views/home/panels/medical_aid_dialog.h"
 #include "views/home/panels/panel_tile_grid.h"
@@ -34,6 +35,8 @@
 #include "views/home/panels/pickup_countdown_dialog.h"
 #include "widgets/cards/k_card_name.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/kit_accessibility.h"
+#include "accessibility_audit.h"
 
 namespace home_panels_screens_test_detail {
 class FakeClipboard : public IClipboard {
@@ -546,4 +549,33 @@ TEST_F(HomePanelsScreensTest, AReplacedPhotoIsSentReducedFromEitherSource) {
         EXPECT_EQ(sent("UPLOAD_IMAGE", "userSpesificID"), "2024015");
         ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     }
+}
+
+// The parent's and the learner's panels and the dialogs they open, as a screen reader and the
+// keyboard meet them (the page tour sees a staff member's home only).
+TEST_F(HomePanelsScreensTest, ThePanelsAndTheirDialogsReadWell) {
+    KitAccessibility::ensureInstalled();
+    const auto audit = [](QWidget *w) {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        return testutil::accessibilityProblems(w).join("\n").toStdString();
+    };
+    const auto waitTop = [](const char *name) {
+        return testutil::waitUntil([name] { return Navigator::instance().topWidget() &&
+                                                   Navigator::instance().topWidget()->objectName() == QLatin1String(name); });
+    };
+    ParentsPanel *panel = openParents();
+    EXPECT_EQ(audit(panel), "");
+    panel->showLearnerOptionsDialog(0);
+    ASSERT_TRUE(waitTop("learnerOptions"));
+    EXPECT_EQ(audit(Navigator::instance().topWidget()), "") << "options";
+    Navigator::instance().back();
+    GoingHomeView::showGoingHomeQRCode(GoingHomeLearner{"Anna Botha", 7001}, "4001");
+    ASSERT_TRUE(waitTop("goingHomeQrDialog"));
+    EXPECT_EQ(audit(Navigator::instance().topWidget()), "") << "code";
+    Navigator::instance().back();
+    LearnerPickupCountdownDialog::show("Anna Botha");
+    ASSERT_TRUE(waitTop("pickupCountdownDialog"));
+    EXPECT_EQ(audit(Navigator::instance().topWidget()), "") << "countdown";
+    home_panels_screens_test_detail::button(Navigator::instance().topWidget(), "pickupClose")->click();
 }

@@ -2,6 +2,9 @@
 // parent record and the retry of its read on the test clock.
 #include "teachers_fixture.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QComboBox>
 #include <QDateTime>
 #include <stdexcept>
 
@@ -10,6 +13,10 @@
 #include "models/identity/parents_details_model.h"
 #include "services/home/medical_aid_summary.h"
 #include "views/home/panels/learner_info.h"
+#include "ui/navigator.h"
+#include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/kit_accessibility.h"
+#include "accessibility_audit.h"
 
 class LearnerInfoTest : public TeachersFixture {};
 
@@ -122,4 +129,40 @@ TEST_F(LearnerInfoTest, ScreenPublishesTheRoleItems) {
     other.iconName = "ChatMessages";
     screen.onRecentActionTap(other);
     EXPECT_EQ(Di::find<MiscellaneousController>().selectedMenuItem.get(), -1);
+}
+
+// A parent's options for the learner: the going-home reason picker is named for a screen reader
+// (it has no title of its own), and the code it leads to is the learner's.
+TEST_F(LearnerInfoTest, TheGoingHomeReasonPickerIsNamed) {
+    KitAccessibility::ensureInstalled();
+    QWidget host;
+    showAppOn(host, 900, 800);
+    Json s = school("501", "3");
+    s["linkToUser"] = "4001";
+    channels->selectedChannel.set(ChannelsModel::fromJson(s));
+    classes->selectedLearner.set(LearnersModal::fromJson(Json{{"ID", "7001"}, {"Name", "Zoe"}, {"Surname", "Steyn"}, {"Toelatingsnommer", "2024015"}}));
+    auto *screen = new LearnerInfo;
+    fireAndForget(Navigator::instance().push([screen] { return screen; }), "learner info");
+    ASSERT_TRUE(testutil::waitUntil([screen] { return screen->isVisible(); }));
+    ASSERT_TRUE(screen->isParent());
+    screen->showLearnerOptionsDialog();
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                               Navigator::instance().topWidget()->findChild<QAbstractButton *>("optionGoingHome"); }));
+    Navigator::instance().topWidget()->findChild<QAbstractButton *>("optionGoingHome")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                               Navigator::instance().topWidget()->findChild<KDropDown *>("goingHomeReason"); }));
+    QWidget *dialog = Navigator::instance().topWidget();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(testutil::accessibilityProblems(dialog).join("\n").toStdString(), "");
+    // Read by the reason it shows and labelled by what it asks.
+    auto *combo = dialog->findChild<KDropDown *>("goingHomeReason")->findChild<QComboBox *>();
+    ASSERT_TRUE(combo);
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(combo);
+    ASSERT_TRUE(read);
+    QStringList labels;
+    for (const auto &rel : read->relations(QAccessible::Label))
+        labels << rel.first->text(QAccessible::Name);
+    EXPECT_EQ(labels, QStringList{"Reason for going home"});
+    Navigator::instance().back();
 }
