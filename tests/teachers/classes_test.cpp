@@ -4,9 +4,11 @@
 
 #include <QDateTime>
 
+#include "core/async.h"
 #include "core/clock.h"
 #include "models/chat/chat_room_model.h"
 #include "recording_offline_queue.h"
+#include "ui/navigator.h"
 #include "views/classroom/daily_activities_view.h"
 #include "views/home/panels/classes_page.h"
 #include "views/home/panels/teacher_classes_page.h"
@@ -108,6 +110,37 @@ TEST_F(ClassesTest, DeleteAndMergeWithRefusals) {
     await(page.mergeClasses(start[1], start[2]));
     EXPECT_EQ(page.classes().size(), 2); // the target had no ID: not sent
     EXPECT_EQ(backend.count("getClassesTeacher"), 1); // no reload after a delete
+}
+
+// A delete or merge on its way is not sent again by a second tap: neither for the class it
+// changes nor for the class it merges into; once it ends, the other classes can be changed.
+TEST_F(ClassesTest, AChangeOnItsWayIsNotSentTwice) {
+    backend.reply("getClassesTeacher", ok(Json::array({cls("301", "10a maths"), cls("302", "10b maths"), cls("303", "10c maths")})));
+    TeacherClassesPage page;
+    testutil::waitUntil([this] { return backend.count("getClassesTeacher") == 1; });
+    loaded(page);
+    const QList<ClassesModel> start = page.classes();
+    ASSERT_EQ(start.size(), 3);
+    backend.reply("deleteClassesV2", ok());
+    backend.delay("deleteClassesV2", 300);
+    auto first = page.deleteClass(start[0]);
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("deleteClassesV2") == 1; }));
+    await(page.deleteClass(start[0]));
+    await(page.mergeClasses(start[0], start[1]));
+    await(page.mergeClasses(start[1], start[0]));
+    // Nor are its dialogs offered again.
+    fireAndForget(page.showDeleteConfirmation(start[0]), "delete again");
+    fireAndForget(page.showMergeDialog(start[0]), "merge again");
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+    while (Navigator::instance().isOverlayOpen())
+        Navigator::instance().back();
+    await(std::move(first));
+    EXPECT_EQ(backend.count("deleteClassesV2"), 1);
+    EXPECT_EQ(backend.count("mergeClasses"), 0);
+    EXPECT_EQ(page.classes().size(), 2);
+    backend.reply("mergeClasses", ok(Json{{"learnersMoved", 3}}));
+    await(page.mergeClasses(start[1], start[2]));
+    EXPECT_EQ(backend.count("mergeClasses"), 1);
 }
 
 TEST_F(ClassesTest, SingleClassCannotMerge) {

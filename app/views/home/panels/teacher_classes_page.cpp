@@ -320,6 +320,8 @@ QCoro::Task<> TeacherClassesPage::openClassManagement(ClassesModel c) {
 
 QCoro::Task<> TeacherClassesPage::showDeleteConfirmation(ClassesModel c) {
     QPointer alive(this);
+    if (changing(c))
+        co_return;
     using namespace teacher_classes_page_detail;
     QWidget *box = dialogBox(QStringLiteral("Delete Class"), QStringLiteral("warning"), 0xFFE53935);
     auto *l = static_cast<QVBoxLayout *>(box->layout());
@@ -350,10 +352,14 @@ QCoro::Task<> TeacherClassesPage::showDeleteConfirmation(ClassesModel c) {
 
 QCoro::Task<> TeacherClassesPage::deleteClass(ClassesModel c) {
     QPointer alive(this);
-    if (c.id.isEmpty())
+    if (c.id.isEmpty() || changing(c))
         co_return;
+    m_changing.insert(c.id);
     const bool ok = co_await teacher_classes_page_detail::classes().deleteClassV2(c.id);
-    if (!alive || !ok)
+    if (!alive)
+        co_return;
+    m_changing.remove(c.id);
+    if (!ok)
         co_return;
     const QString id = c.id;
     m_classes.removeIf([&id](const ClassesModel &x) { return x.id == id; });
@@ -370,6 +376,8 @@ QList<ClassesModel> TeacherClassesPage::mergeCandidates(const ClassesModel &sour
 
 QCoro::Task<> TeacherClassesPage::showMergeDialog(ClassesModel source) {
     QPointer alive(this);
+    if (changing(source))
+        co_return;
     using namespace teacher_classes_page_detail;
     const QList<ClassesModel> candidates = mergeCandidates(source);
     if (candidates.isEmpty()) {
@@ -454,10 +462,16 @@ QCoro::Task<> TeacherClassesPage::showMergeDialog(ClassesModel source) {
 
 QCoro::Task<> TeacherClassesPage::mergeClasses(ClassesModel source, ClassesModel target) {
     QPointer alive(this);
-    if (source.id.isEmpty() || target.id.isEmpty())
+    if (source.id.isEmpty() || target.id.isEmpty() || changing(source) || changing(target))
         co_return;
+    m_changing.insert(source.id);
+    m_changing.insert(target.id);
     const bool ok = co_await teacher_classes_page_detail::classes().mergeClasses(source.id, target.id);
-    if (!alive || !ok)
+    if (!alive)
+        co_return;
+    m_changing.remove(source.id);
+    m_changing.remove(target.id);
+    if (!ok)
         co_return;
     const QString id = source.id;
     m_classes.removeIf([&id](const ClassesModel &x) { return x.id == id; });

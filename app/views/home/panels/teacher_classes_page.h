@@ -3,6 +3,7 @@
 // Admin). A card opens the class in the class management page; a class can be deleted after a
 // confirmation or merged into another class of the same type after two confirmations.
 #include <QList>
+#include <QSet>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -50,6 +51,9 @@ private:
     bool m_loading = false;
     quint64 m_loadsAsked = 0; // calls of loadTeacherClasses so far
     QList<ClassesModel> m_classes;
+    // Classes whose delete or merge is on its way: not offered or sent again until it ends.
+    QSet<QString> m_changing;
+    bool changing(const ClassesModel &c) const { return m_changing.contains(c.id); }
     QHBoxLayout *m_types = nullptr;
     QVBoxLayout *m_list = nullptr;
 };
