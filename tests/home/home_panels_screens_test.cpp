@@ -204,6 +204,43 @@ TEST_F(HomePanelsScreensTest, GoingHomeCallsTheChildAtItsOwnPosition) {
     EXPECT_EQ(sent("parentCallLearner", "LID"), "2021007");
 }
 
+// The options dialog names a child; what it runs is for that child, also when the record was
+// reloaded while it was open (a removal's reload landing late moves every later child up).
+TEST_F(HomePanelsScreensTest, ChildOptionsActOnTheChildTheyName) {
+    using namespace home_panels_screens_test_detail;
+    const auto record = [](const char *names, const char *numbers, const char *ids) {
+        Json j = parentJson();
+        j["learnerNames"] = names;
+        j["Toelatingsnommers"] = numbers;
+        j["LIDs"] = ids;
+        return ParentsDetailsModel::fromJson(j);
+    };
+    parents->parentRecord.set(record("Anna Botha,Ben Botha,Cara Botha", "2024015,2022031,2021007", "7001,7002,7003"));
+    ParentsPanel *panel = openParents();
+    backend.reply("parentCallLearner", ok());
+    panel->showLearnerOptionsDialog(1);
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                               Navigator::instance().topWidget()->accessibleName() == "Options for Ben Botha"; }));
+    parents->parentRecord.set(record("Ben Botha,Cara Botha", "2022031,2021007", "7002,7003"));
+    button(Navigator::instance().topWidget(), "option_Going Home")->click();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("parentCallLearner") == 1; }));
+    EXPECT_EQ(sent("parentCallLearner", "LID").toStdString(), "2022031"); // Ben, not Cara who moved to his place
+    ASSERT_TRUE(testutil::waitUntil([] { return top<LearnerPickupCountdownDialog>() != nullptr; }));
+    button(top<LearnerPickupCountdownDialog>(), "pickupClose")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return top<LearnerPickupCountdownDialog>() == nullptr; }));
+
+    // The child named is no longer on the account: nothing is sent for another child.
+    panel->showLearnerOptionsDialog(0);
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                               Navigator::instance().topWidget()->accessibleName() == "Options for Ben Botha"; }));
+    parents->parentRecord.set(record("Cara Botha", "2021007", "7003"));
+    button(Navigator::instance().topWidget(), "option_Going Home")->click();
+    EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().join("|").contains("This learner is no longer on your account."); }))
+        << toastTexts().join("|").toStdString();
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(backend.count("parentCallLearner"), 1);
+}
+
 // "Complete Your Profile" starts on the stored title; one outside its five choices is offered
 // too, so saving the other details keeps it.
 TEST_F(HomePanelsScreensTest, CompleteProfileKeepsAStoredTitleOutsideItsChoices) {

@@ -26,6 +26,19 @@ ParentChild ParentChildOptions::childAt(const ParentsDetailsModel &r, int index)
     return c;
 }
 
+int ParentChildOptions::positionOf(const ParentsDetailsModel &r, const ParentChild &child) {
+    const auto same = [&child](const ParentChild &c) {
+        return c.name == child.name && c.admissionNumber == child.admissionNumber && c.learnerId == child.learnerId;
+    };
+    const int count = childCount(r);
+    if (child.index >= 0 && child.index < count && same(childAt(r, child.index)))
+        return child.index;
+    for (int i = 0; i < count; ++i)
+        if (same(childAt(r, i)))
+            return i;
+    return -1;
+}
+
 QString ParentChildOptions::parentRecordId() {
     auto *parents = Di::tryFind<ParentsController>();
     return parents ? parents->parentRecord.get().ID : QString();

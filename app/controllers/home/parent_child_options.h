@@ -25,6 +25,9 @@ public:
     // The number of child cards: the length of the names list.
     static int childCount(const ParentsDetailsModel &record);
     static ParentChild childAt(const ParentsDetailsModel &record, int index);
+    // Where `child` (as read earlier) is in `record` now: its old position when it is still
+    // there, else the position of the same child (name, admission number and id); -1 when gone.
+    static int positionOf(const ParentsDetailsModel &record, const ParentChild &child);
 
     // The ids these options use: the parent record's "ID" (pickup calls), the selected school's
     // "linkToUser" (alternate pickup, removal, going-home codes) and its "ChannelID".

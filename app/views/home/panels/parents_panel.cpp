@@ -494,12 +494,19 @@ void ParentsPanel::showLearnerOptionsDialog(int index) {
         st->setStyleSheet(QStringLiteral("background: transparent; color: %1;").arg(danger ? QStringLiteral("#E53935") : QStringLiteral("#616161")));
         texts->addWidget(st);
         row->addLayout(texts, 1);
-        connect(tile, &QPushButton::clicked, box, [self, t, index, box] {
-            // The options dialog closes first, then the option runs for the same child.
+        connect(tile, &QPushButton::clicked, box, [self, t, child, box] {
+            // The options dialog closes first, then the option runs for the same child: the one
+            // the dialog names, wherever a reload of the record has put it since.
             if (Navigator::instance().topWidget() == box)
                 Navigator::instance().back();
-            if (self)
-                self->runOption(t, index);
+            if (!self)
+                return;
+            const int now = ParentChildOptions::positionOf(record(), child);
+            if (now < 0) {
+                HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("This learner is no longer on your account."));
+                return;
+            }
+            self->runOption(t, now);
         });
         tl->addWidget(tile);
     }
