@@ -260,6 +260,37 @@ TEST_F(PresenceControllerTest, NoSecondRecordWhileOneIsBeingSent) {
     EXPECT_EQ(sheetTitles.size(), 2);
 }
 
+// A second tap while the first one's fix is still being taken (the shared busy flag may have
+// fallen meanwhile) starts nothing: one fix, one sheet, whichever step it was.
+TEST_F(PresenceControllerTest, NoSecondStepWhileAFixIsTaken) {
+    fixNorthOf(120);
+    TeacherPresenceScreen screen(TeacherPresenceScreen::Kind::MarkPresent);
+    testutil::waitUntil([&] { return screen.hasLocation(); });
+    geo->delayMs = 200;
+    toaster.shown.clear();
+    int fixes = geo->calls;
+    auto first = presence->markTeacherSignedOut("2001");
+    await(presence->markTeacherAbsent("2001"));
+    await(std::move(first));
+    EXPECT_EQ(geo->calls, fixes + 1);
+    EXPECT_EQ(sheetTitles, QStringList({"Signature for signed out"}));
+    EXPECT_TRUE(toastTexts().join("|").contains("Your presence is still being recorded. Please wait.")) << toastTexts().join("|").toStdString();
+    sign = {};
+
+    // The screen's Sign In takes a fix of its own first.
+    sheetTitles.clear();
+    fixes = geo->calls;
+    auto signIn = screen.signIn();
+    await(screen.signIn());
+    await(std::move(signIn));
+    EXPECT_EQ(geo->calls, fixes + 2); // the screen's fix and the step's, once
+    EXPECT_EQ(sheetTitles, QStringList({"Signature for present"}));
+    auto *button = screen.findChild<KButton *>(QStringLiteral("signIn"));
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(backend.count("teacherPresent"), 0);
+}
+
 // A school membership without its teacher: no fix, no signature, nothing sent, and why.
 TEST_F(PresenceControllerTest, AMembershipWithoutItsTeacherIsRefusedAtOnce) {
     toaster.shown.clear();

@@ -10,6 +10,7 @@
 
 #include "channels/channels_fixture.h"
 #include "controllers/classroom/presence_controller.h"
+#include "core/clock.h"
 #include "controllers/learners/class_controller.h"
 #include "plugins/i_geolocation.h"
 #include "plugins/i_permissions.h"
@@ -22,6 +23,8 @@ public:
     QCoro::Task<GeoPosition> currentPosition(int timeLimitMs) override {
         ++calls;
         lastLimit = timeLimitMs;
+        if (delayMs > 0)
+            co_await Clock::delay(delayMs);
         if (!error.isEmpty())
             throw PluginError(PluginError::kFailed, error);
         co_return fix;
@@ -37,6 +40,7 @@ public:
     int calls = 0;
     int lastLimit = 0;
     int settingsOpened = 0;
+    int delayMs = 0; // how long a fix takes
 };
 
 class FakePermissions : public IPermissions {

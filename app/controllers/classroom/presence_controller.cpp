@@ -90,7 +90,7 @@ QString PresenceController::earlyDepartureMessage(bool isForCptd, const QString 
 }
 
 QCoro::Task<> PresenceController::markTeacherEarlyDeparture(QString teacherId, bool isForCptd, QString reason) {
-    if (refuseWhileRecording())
+    if (refuseWhileUnderWay())
         co_return;
     if (auto *misc = Di::tryFind<MiscellaneousController>()) {
         misc->isLoading.set(false);
@@ -108,10 +108,10 @@ bool PresenceController::hasTeacher(const QString &teacherId) {
     return false;
 }
 
-bool PresenceController::refuseWhileRecording() const {
-    if (!m_recording)
+bool PresenceController::refuseWhileUnderWay() const {
+    if (!isUnderWay())
         return false;
-    Console::line(QStringLiteral("Error in _markAsPresent: a presence record is still being sent"));
+    Console::line(QStringLiteral("Error in _markAsPresent: another presence step is still under way"));
     TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Your presence is still being recorded. Please wait."), 4000);
     return true;
 }
@@ -121,25 +121,34 @@ void PresenceController::setRecording(bool on) {
     update(); // the presence screens draw their buttons off meanwhile
 }
 
+void PresenceController::setTakingFix(bool on) {
+    m_takingFix = on;
+    update();
+}
+
 QCoro::Task<bool> PresenceController::markAsPresent(QString teacherId, PresenceReason reason, std::optional<QString> message) {
     QPointer alive(this);
-    if (refuseWhileRecording())
+    if (refuseWhileUnderWay())
         co_return false;
     if (!hasTeacher(teacherId))
         co_return false;
     try {
         std::optional<GeoPosition> taken;
+        setTakingFix(true);
         try {
             taken = co_await presence_controller_detail::takeFix(kFixTimeLimitMs);
         } catch (const std::exception &e) {
             // Most desktops have no fix: the teacher is told, not left with a button that did nothing.
             Console::line(QStringLiteral("Error in _markAsPresent: ") + QString::fromUtf8(e.what()));
-            if (alive)
+            if (alive) {
+                setTakingFix(false);
                 TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Could not get your location. Please try again."), 4000);
+            }
             co_return false;
         }
         if (!alive)
             co_return false;
+        setTakingFix(false);
         const GeoPosition fix = *taken;
         const QDateTime started = Clock::now();
         auto pending = std::make_shared<Pending>();

@@ -60,10 +60,10 @@ public:
     // False, with a toast saying why, for a school membership without its teacher: a fix and a
     // signature would end in a refusal no retry can mend (or a presence stored for nobody).
     static bool hasTeacher(const QString &teacherId);
-    // Whether a signed record is being sent now. While it is, no other step starts (a second
-    // tap would take a new fix and signature and send a second record) and the screens' buttons
-    // are off.
-    bool isRecording() const { return m_recording; }
+    // Whether a step is under way: its fix being taken or its signed record being sent. While it
+    // is, no other step starts (a second tap would take a new fix and signature and send a second
+    // record) and the screens' buttons are off.
+    bool isUnderWay() const { return m_takingFix || m_recording; }
     // The shared first half: false when no fix or no sheet (a console line says why).
     QCoro::Task<bool> markAsPresent(QString teacherId, PresenceReason reason, std::optional<QString> message = std::nullopt);
     // The second half: posts the record; when the backend took it, keeps the presence and goes
@@ -92,9 +92,11 @@ public:
     static QString earlyDepartureMessage(bool isForCptd, const QString &reason);
 
 private:
-    // True, with a toast, while a record is being sent.
-    bool refuseWhileRecording() const;
+    // True, with a toast, while a step is under way.
+    bool refuseWhileUnderWay() const;
     void setRecording(bool on);
+    void setTakingFix(bool on);
 
     bool m_recording = false;
+    bool m_takingFix = false;
 };

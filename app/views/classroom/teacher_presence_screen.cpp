@@ -357,7 +357,7 @@ void TeacherPresenceScreen::renderButtons() {
     auto *misc = Di::tryFind<MiscellaneousController>();
     // The app-wide busy flag falls when any request ends: a record still on its way keeps the
     // buttons off by itself.
-    const bool busy = (misc && misc->isLoading.get()) || PresenceController::ensure().isRecording();
+    const bool busy = (misc && misc->isLoading.get()) || m_signingIn || PresenceController::ensure().isUnderWay();
     QPointer<TeacherPresenceScreen> self(this);
     auto add = [this, busy](const QString &text, const char *name, QColor colour, std::function<void()> tap, bool inert) {
         KButtonOptions o;
@@ -415,6 +415,9 @@ QCoro::Task<> TeacherPresenceScreen::signIn() {
     // Refused before the screen's own fix, which would only lead to the same refusal.
     if (!PresenceController::hasTeacher(teacherId()))
         co_return;
+    if (m_signingIn)
+        co_return; // a second tap while this one takes its fix
+    m_signingIn = true;
     setBusy(true);
     try {
         const bool located = co_await takePosition();
@@ -439,7 +442,13 @@ QCoro::Task<> TeacherPresenceScreen::signIn() {
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error signing in: ") + QString::fromUtf8(e.what()));
     }
+    if (!alive) {
+        setBusy(false);
+        co_return;
+    }
+    m_signingIn = false;
     setBusy(false);
+    renderButtons(); // the shared flag may have fallen already
 }
 
 QCoro::Task<> TeacherPresenceScreen::signOut() {

@@ -53,6 +53,7 @@ private:
     double m_latitude = 0;
     double m_longitude = 0;
     bool m_hasLocation = false;
+    bool m_signingIn = false; // Sign In's own fix and its step are under way
     std::optional<double> m_distance;
     QString m_status = QStringLiteral("Getting location...");
     KTextController *m_reason = nullptr;
