@@ -634,6 +634,58 @@ TEST_F(ClassroomScreensTest, AnAwardNobodyReceivedOpensAgainAsItWasForTheSameLea
     Clock::advance(60000);
 }
 
+// "Back At School" for an absent learner, "Yes": the question stays open while the demerit is
+// sent, so it can be answered again meanwhile; the learner goes back to school once, and the
+// award's end closes only the question and its learner dialog.
+TEST_F(ClassroomScreensTest, BackAtSchoolAfterADemeritGoesOutOnceAndClosesOnlyItsOwnDialogs) {
+    Clock::setManual(QDateTime(QDate(2025, 3, 15), QTime(9, 0))); // the award's and the reload's waits
+    backend.reply("addDiscipline", ok(Json{{"isDuplicate", false}}));
+    backend.reply("backAtSchool", ok());
+    await(classes->getDiscipline(false, ""));
+    struct Case {
+        const char *name;
+        bool answeredMeanwhile; // "Not Needed" pressed, then another learner's dialog opened, while the award is out
+    } cases[] = {{"nothing meanwhile", false}, {"answered meanwhile", true}};
+    for (const Case &c : cases) {
+        const int before = backend.count("backAtSchool"), awards = backend.count("addDiscipline");
+        toaster.shown.clear();
+        classes->gLearnesList.mutate([](QList<LearnersModal> &l) {
+            l[0].isAbsent = true;
+            l[0].isPresent = false;
+        });
+        backend.delay("addDiscipline", c.answeredMeanwhile ? 400 : 0);
+        LearnerDialog::showLearnerDialog(inList("11"));
+        ASSERT_TRUE(press("backAtSchoolButton")) << c.name;
+        ASSERT_TRUE(press("yesDisciplineButton")) << c.name;
+        auto *content = qobject_cast<MeritDialogContent *>(inOverlay<QWidget>("meritDialog"));
+        ASSERT_TRUE(content) << c.name;
+        content->pickType("Late for class");
+        content->takeSignatures({"S1"}, {0}, {0});
+        content->done();
+        ASSERT_TRUE(inOverlay<QWidget>("disciplineQuestion")) << c.name;
+        if (c.answeredMeanwhile) {
+            ASSERT_TRUE(press("notNeededButton")) << c.name;
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("backAtSchool") == before + 1; })) << c.name;
+            LearnerDialog::showLearnerDialog(inList("12"));
+            ASSERT_TRUE(inOverlay<QWidget>("learnerDialog")) << c.name;
+        }
+        // The award's end and what it starts run in one go: once its message is up, a back-at-school
+        // of its own has shown its bar.
+        ASSERT_TRUE(toasted("Demerit Added: Demerit added for 1 learner")) << c.name;
+        EXPECT_EQ(backend.count("addDiscipline"), awards + 1) << c.name;
+        EXPECT_EQ(toastTexts().count("Back at School: Learner marked back at school"), c.answeredMeanwhile ? 0 : 1) << c.name;
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("backAtSchool") == before + 1; })) << c.name;
+        if (c.answeredMeanwhile) {
+            // The other learner's dialog opened meanwhile is still open.
+            ASSERT_TRUE(Navigator::instance().isOverlayOpen()) << c.name;
+            EXPECT_TRUE(Navigator::instance().topWidget()->findChild<QWidget *>("learnerDialog")) << c.name;
+            KPopup::closeTop();
+        }
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); })) << c.name;
+        Clock::advance(60000);
+    }
+}
+
 TEST_F(ClassroomScreensTest, MeritsPageTotals) {
     backend.reply("getLearnerMerits", ok(Json::array({Json{{"Punte", "5"}, {"Beskrywing", "Helpful"}, {"TFullName", "Mr Dube"}},
                                                       Json{{"Punte", "-3"}, {"Beskrywing", "Late"}}, Json{{"Punte", "abc"}}})));

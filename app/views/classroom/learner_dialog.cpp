@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/classroom/classroom_texts.h"
@@ -370,17 +371,34 @@ void LearnerDialog::openDisciplineQuestion(const LearnersModal &learner) {
     col->addWidget(question, 0, Qt::AlignHCenter);
     auto *row = new QHBoxLayout;
     const QString id = learner.id;
-    row->addWidget(ClassroomUi::button(QStringLiteral("Not Needed"), QStringLiteral("notNeededButton"), QColor(0x9E, 0x9E, 0x9E), [id] {
+    // The question stays open while a demerit is sent in the background, so it can be answered
+    // again meanwhile: the learner goes back to school once per question, and the award's end
+    // closes the question and the learner dialog only when the question is still on top.
+    auto settled = std::make_shared<bool>(false);
+    const QPointer<QWidget> asked(w);
+    row->addWidget(ClassroomUi::button(QStringLiteral("Not Needed"), QStringLiteral("notNeededButton"), QColor(0x9E, 0x9E, 0x9E), [id, settled] {
+        if (*settled)
+            return;
+        *settled = true;
         closeOverlay(); // the question
         closeOverlay(); // the learner dialog
         fireAndForget(LearnerActions::backToSchool(id, LearnerActions::BackToSchoolTexts::backAtSchool()), QStringLiteral("back at school"));
     }));
-    row->addWidget(ClassroomUi::button(QStringLiteral("Yes"), QStringLiteral("yesDisciplineButton"), QColor(0x4C, 0xAF, 0x50), [learner, id] {
+    row->addWidget(ClassroomUi::button(QStringLiteral("Yes"), QStringLiteral("yesDisciplineButton"), QColor(0x4C, 0xAF, 0x50), [learner, id, settled, asked] {
+        if (*settled)
+            return;
         if (auto *c = classes())
             c->isMerit.set(false);
-        MeritDialog::voidAddMertis(QStringLiteral("Demerit"), {learner}, [id](const DisciplineModel &, const QString &, const QList<QByteArray> &) {
-            closeOverlay(); // the question
-            closeOverlay(); // the learner dialog
+        MeritDialog::voidAddMertis(QStringLiteral("Demerit"), {learner}, [id, settled, asked](const DisciplineModel &, const QString &, const QList<QByteArray> &) {
+            if (*settled)
+                return; // already sent back to school from this question
+            *settled = true;
+            Navigator &nav = Navigator::instance();
+            QWidget *top = nav.isOverlayOpen() ? nav.topWidget() : nullptr;
+            if (asked && top && (top == asked || top->isAncestorOf(asked))) {
+                closeOverlay(); // the question
+                closeOverlay(); // the learner dialog
+            }
             LearnerActions::BackToSchoolTexts texts = LearnerActions::BackToSchoolTexts::backAtSchool();
             texts.title = QStringLiteral("Back at School");
             texts.defaults = true;
