@@ -15,8 +15,10 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
 #include "classroom_world.h"
+#include "recording_offline_queue.h"
 #include "controllers/classroom/class_roster.h"
 #include "controllers/classroom/learner_management.h"
 #include "controllers/classroom/learner_status.h"
@@ -818,6 +820,36 @@ TEST_F(ClassroomScreensTest, AddingOrRemovingALearnerReadsTheFirstPageOnce) {
     }
     testutil::waitUntil([] { return false; }, 1200); // the emptied search starts no search of its own
     EXPECT_EQ(backend.count("getAllLearners"), 3);
+}
+
+// A permanent removal is sent at once or not at all: offline it fails there, the learner stays
+// listed and selected, and nothing is kept to run later.
+TEST_F(ClassroomScreensTest, RemovingALearnerOfflineKeepsTheListAndLeavesNothingForLater) {
+    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
+    backend.reply("deleteLearner", ok());
+    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 3; }));
+    ASSERT_TRUE(waitForQuietLoads());
+    page->onTap(0);
+    ASSERT_EQ(classes->selectedLearners.get().size(), 1);
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    backend.dropConnection("deleteLearner"); // sent anyway, it does not get through
+    const int reads = backend.count("getAllLearners");
+    page->openRemoveLearnerDialog();
+    ASSERT_TRUE(press("removeConfirm"));
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        const QStringList t = toastTexts();
+        return std::any_of(t.cbegin(), t.cend(), [](const QString &x) { return x.startsWith("Error: ") || x.startsWith("Success: Learner"); });
+    }));
+    EXPECT_FALSE(toastTexts().contains("Success: Learner removed successfully"));
+    EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();
+    EXPECT_EQ(page->grid()->gridModel()->rowCount(), 3);
+    EXPECT_EQ(backend.count("getAllLearners"), reads);
+    ASSERT_EQ(classes->selectedLearners.get().size(), 1);
+    EXPECT_EQ(classes->selectedLearners.get().first().id, "1");
+    setOnline(true);
 }
 
 TEST_F(ClassroomScreensTest, ARefusedWriteKeepsItsDialogAndWhatWasTyped) {

@@ -337,7 +337,9 @@ QCoro::Task<Json> ClassService::addLearnerToSchool(NewSchoolLearner l) {
 QCoro::Task<Json> ClassService::deleteLearnerFromSchool(QString learnerId) {
     Console::line(QStringLiteral("deleteLearner: ") + learnerId);
     Json params{{"ID", learnerId}};
-    CallOptions o;
+    // Sent at once or not at all: kept offline, the learner left the list as removed and the
+    // permanent removal ran later against whatever the school's records had become.
+    CallOptions o = ServiceHelpers::unqueuedWrite();
     o.succeededMappingKey = QStringLiteral("");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteLearner"), o);
     co_return class_service_detail::resultMap(r, "desc", QStringLiteral("Learner deleted successfully"),
