@@ -1107,6 +1107,31 @@ TEST_F(ClassroomScreensTest, CreatingAClassSelectsTheClassJustCreated) {
     }
 }
 
+// Created without the learners to copy: the class exists, so the teacher's classes are read again
+// and it is offered and chosen (the answer stays false: no "Class Created!"); a class not created
+// reads nothing again.
+TEST_F(ClassroomScreensTest, AClassCreatedWithoutItsLearnersIsOfferedAndChosen) {
+    auto cls = [](const char *id, const char *name) { return Json{{"ID", id}, {"VakPrefix", name}}; };
+    TeachersModel t;
+    t.id = "2001";
+    LearnerManagement work;
+    backend.reply("getClassesTeacher", ok(Json::array({cls("500", "Rugby U13A")})));
+    await(work.chooseTeacher(t, "3"));
+    backend.reply("getClassesTeacher", ok(Json::array({cls("500", "Rugby U13A"), cls("501", "U13")})));
+    backend.reply("addClassesV2", Json{{"success", true}, {"learnersError", "copy failed"}});
+    const int reads = backend.count("getClassesTeacher");
+    EXPECT_FALSE(await(work.createClass("U13", "3", "404")));
+    EXPECT_TRUE(toastTexts().contains("Warning: Class created but failed to add learners"));
+    EXPECT_EQ(backend.count("getClassesTeacher"), reads + 1);
+    EXPECT_EQ(classes->selectedClass.get().id, "501");
+    EXPECT_TRUE(work.teacherClasses().contains("U13"));
+
+    backend.reply("addClassesV2", refused("Grade missing"));
+    EXPECT_FALSE(await(work.createClass("U14", "3", "")));
+    EXPECT_EQ(backend.count("getClassesTeacher"), reads + 1);
+    EXPECT_EQ(classes->selectedClass.get().id, "501");
+}
+
 TEST_F(ClassroomScreensTest, LongPressHoldsACopyOfTheClassWithIdZero) {
     classes->classesList.set({classes->selectedClass.get()});
     backend.reply("getChildStatus", ok(Json::array({Json{{"ID", "11"}, {"FullName", "Zoe Steyn"}, {"_isAbsent", true}}})));

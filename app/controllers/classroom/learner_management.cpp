@@ -327,16 +327,19 @@ QCoro::Task<bool> LearnerManagement::createClass(QString name, QString typeId, Q
     }
     auto *c = learner_management_detail::classes();
     const QList<ClassesModel> before = c->classesList.get();
-    const bool created = co_await c->addClasses(name, typeId, duplicateFromId);
-    if (!created || !alive)
+    const ClassService::ClassAdded added = co_await c->addClass(name, typeId, duplicateFromId);
+    const bool created = added == ClassService::ClassAdded::Created;
+    // A class created without the learners to copy exists all the same: the teacher's classes are
+    // read again so that it is offered (and chosen) rather than created a second time.
+    if (added == ClassService::ClassAdded::NotCreated || !alive)
         co_return created;
     auto *again = learner_management_detail::classes();
     const QString teacherId = again ? again->selectedTeacher.get().id : QString();
     if (!again || teacherId.isEmpty())
-        co_return true;
+        co_return created;
     QStringList names = co_await again->getClassPerTeacherList(teacherId, typeId);
     if (!alive)
-        co_return true;
+        co_return created;
     names << QString::fromLatin1(kAddNewClass);
     m_teacherClasses = names;
     if (auto *later = learner_management_detail::classes(); later && !later->classesList.get().isEmpty()) {
@@ -344,7 +347,7 @@ QCoro::Task<bool> LearnerManagement::createClass(QString name, QString typeId, Q
         later->update();
     }
     changed();
-    co_return true;
+    co_return created;
 }
 
 QCoro::Task<std::optional<QList<ClassesModel>>> LearnerManagement::schoolClasses() {

@@ -71,8 +71,9 @@ public:
     static QStringList doneChecks(); // "Please select a teacher", "Please select a class"
     // "Create": the first failing check's message (in English; shown in the user's language), else none.
     static std::optional<QString> checkCreate(const QString &name, const QString &typeId);
-    // Creates the class; when created, the teacher's classes are read again and the class whose
-    // name holds the new name becomes the selected class.
+    // Creates the class; when created (also without the learners to copy, which answers false),
+    // the teacher's classes are read again and the class whose name holds the new name becomes the
+    // selected class.
     QCoro::Task<bool> createClass(QString name, QString typeId, QString duplicateFromId);
     // The duplicate list: the school's classes sorted by display name; none when the request failed.
     static QCoro::Task<std::optional<QList<ClassesModel>>> schoolClasses();

@@ -236,18 +236,24 @@ QCoro::Task<bool> ClassController::addClassActivities(QString classId, QString t
 
 QCoro::Task<bool> ClassController::addClasses(QString name, QString typeId, QString duplicateClassId) {
     QPointer<ClassController> alive(this);
+    const ClassService::ClassAdded added = co_await addClass(std::move(name), std::move(typeId), std::move(duplicateClassId));
+    co_return added == ClassService::ClassAdded::Created;
+}
+
+QCoro::Task<ClassService::ClassAdded> ClassController::addClass(QString name, QString typeId, QString duplicateClassId) {
+    QPointer<ClassController> alive(this);
     if (name.isEmpty()) {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Please enter a class name"));
-        co_return false;
+        co_return ClassService::ClassAdded::NotCreated;
     }
     const QString teacherId = selectedTeacher.get().id;
     if (teacherId.isEmpty()) {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Please select a teacher"));
-        co_return false;
+        co_return ClassService::ClassAdded::NotCreated;
     }
     if (typeId.isEmpty()) {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Please select a class type"));
-        co_return false;
+        co_return ClassService::ClassAdded::NotCreated;
     }
     Json params{{"VakPrefix", name}, {"TID", teacherId}, {"TypeID", typeId}, {"duplicateClassId", class_controller_detail::orEmpty(duplicateClassId)}};
     const ClassService::ClassAdded added = co_await ClassService::addClass(std::move(params));
@@ -255,14 +261,14 @@ QCoro::Task<bool> ClassController::addClasses(QString name, QString typeId, QStr
     case ClassService::ClassAdded::Created:
         TopSnackBar::success(QStringLiteral("Success"), duplicateClassId.isEmpty() ? QStringLiteral("Class added successfully")
                                                                                    : QStringLiteral("Class duplicated successfully"));
-        co_return true;
+        break;
     case ClassService::ClassAdded::CreatedWithoutLearners:
         TopSnackBar::warning(QStringLiteral("Warning"), QStringLiteral("Class created but failed to add learners"));
-        co_return false;
+        break;
     case ClassService::ClassAdded::NotCreated:
         break; // the service has said why
     }
-    co_return false;
+    co_return added;
 }
 
 QCoro::Task<bool> ClassController::deleteClassV2(QString classId) {

@@ -22,6 +22,7 @@
 #include "models/learners/learners_modal.h"
 #include "models/learners/teachers_model.h"
 #include "models/notes/discipline_model.h"
+#include "services/learners/class_service.h"
 
 class ClassController : public Controller {
     Q_OBJECT
@@ -95,6 +96,9 @@ public:
 
     // Class administration (messages as top snack bars).
     QCoro::Task<bool> addClasses(QString name, QString typeId, QString duplicateClassId = {});
+    // The same, telling a class created without the learners to copy (false above) from one not
+    // created at all.
+    QCoro::Task<ClassService::ClassAdded> addClass(QString name, QString typeId, QString duplicateClassId = {});
     QCoro::Task<bool> deleteClassV2(QString classId);
     QCoro::Task<bool> mergeClasses(QString sourceClassId, QString targetClassId);
     QCoro::Task<bool> addLearnerToClass(QString admissionNumbers, QString classId);
