@@ -347,3 +347,25 @@ TEST_F(LearnerActionsTest, ClassMenuWritesAndTheirRefusals) {
     EXPECT_EQ(upd.field("Toelatingsnommer"), "4567");
     EXPECT_EQ(upd.field("SID"), "77");
 }
+
+// A rename answered after another class was opened renames only the class it was sent for.
+TEST_F(LearnerActionsTest, ARenameAnsweredAfterAnotherClassWasOpenedLeavesThatClassAsItIs) {
+    ClassesModel other;
+    other.id = QStringLiteral("402");
+    other.vakPrefix = QStringLiteral("8B English");
+    classes->classesList.set({classes->selectedClass.get(), other});
+    backend.reply("updateClasses", ok());
+    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "401"}, {"VakPrefix", "7A Maths"}}, Json{{"ID", "402"}, {"VakPrefix", "8B English"}}})));
+    backend.delay("updateClasses", 300);
+    bool done = false;
+    fireAndForget([](bool *d) -> QCoro::Task<> {
+        co_await LearnerActions::renameSelectedClass(QStringLiteral("7A Maths"));
+        *d = true;
+    }(&done), "rename");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateClasses") == 1; }));
+    classes->selectedClass.set(other);
+    ASSERT_TRUE(testutil::waitUntil([&] { return done; }));
+    EXPECT_EQ(backend.last("updateClasses")->field("ID"), "401");
+    EXPECT_EQ(classes->selectedClass.get().id, "402");
+    EXPECT_EQ(classes->selectedClass.get().vakPrefix, "8B English");
+}

@@ -385,9 +385,12 @@ QCoro::Task<bool> LearnerActions::renameSelectedClass(QString newName) {
     auto *again = learner_actions_detail::classes();
     if (!again)
         co_return true;
+    // Another class opened meanwhile (or none after a school switch) keeps its own name.
     ClassesModel renamed = again->selectedClass.get();
-    renamed.vakPrefix = newName;
-    again->selectedClass.set(renamed);
+    if (renamed.id == cls.id) {
+        renamed.vakPrefix = newName;
+        again->selectedClass.set(renamed);
+    }
     again->classesList.mutate([&](QList<ClassesModel> &list) {
         for (ClassesModel &entry : list)
             if (entry.id == cls.id) {
