@@ -7,6 +7,7 @@
 
 #include "classroom_world.h"
 #include "controllers/classroom/class_card_rules.h"
+#include "controllers/classroom/class_roster.h"
 #include "controllers/classroom/contact_links.h"
 #include "controllers/classroom/learner_status.h"
 #include "controllers/classroom/merit_award.h"
@@ -134,6 +135,21 @@ TEST_F(ClassroomRulesTest, ReloadRequestAlwaysReachesListenersAndEmptiesTheSelec
                      [&] { seen << classes->refreshRequested.get(); });
     LearnerStatusOps::reloadClassManagement();
     EXPECT_EQ(seen, (QList<bool>{false, true}));
+    EXPECT_TRUE(classes->selectedLearners.get().isEmpty());
+}
+
+// A card tap picks a learner and a second tap drops it; a learner without an id cannot be picked
+// (it was added again at every tap and could never be dropped).
+TEST_F(ClassroomRulesTest, ATapTogglesALearnerAndOneWithoutAnIdIsNeverPicked) {
+    LearnersModal noId = learner("", "No", "Id", "1190");
+    for (int tap = 0; tap < 3; ++tap)
+        ClassRoster::toggleSelection(noId);
+    EXPECT_TRUE(classes->selectedLearners.get().isEmpty());
+    EXPECT_FALSE(ClassRoster::isLearnerSelected(noId));
+    ClassRoster::toggleSelection(inList("12"));
+    ASSERT_EQ(classes->selectedLearners.get().size(), 1);
+    EXPECT_TRUE(ClassRoster::isLearnerSelected(inList("12")));
+    ClassRoster::toggleSelection(inList("12"));
     EXPECT_TRUE(classes->selectedLearners.get().isEmpty());
 }
 

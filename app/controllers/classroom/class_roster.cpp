@@ -210,7 +210,8 @@ bool ClassRoster::isLearnerSelected(const LearnersModal &l) {
 
 void ClassRoster::toggleSelection(const LearnersModal &l) {
     auto *c = class_roster_detail::classes();
-    if (!c)
+    // A learner without an id is never shown as selected: each tap would add it again, for good.
+    if (!c || l.id.isEmpty())
         return;
     if (isLearnerSelected(l))
         c->selectedLearners.mutate([&](QList<LearnersModal> &s) { s.removeIf([&](const LearnersModal &x) { return x.id == l.id; }); });

@@ -61,7 +61,7 @@ public:
 
     // Card selection for the class menu.
     static bool isLearnerSelected(const LearnersModal &l);
-    static void toggleSelection(const LearnersModal &l);
+    static void toggleSelection(const LearnersModal &l); // nothing for a learner without an id
     void selectAll();
     // Back: the selected class becomes an empty record.
     static void clearSelectedClass();
