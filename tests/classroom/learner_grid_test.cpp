@@ -439,3 +439,42 @@ TEST_F(LearnerGridPhotosTest, CardsInViewAskForTheirPhotoOnceAndAMissingOneShows
     EXPECT_TRUE(testutil::waitUntil([&] { return asked("5059") == 1; }));
     EXPECT_EQ(asked("1101"), 1);
 }
+
+// The class page puts its list into the grid at every change (a status, a selection): a keyboard
+// user keeps the card they are on, by learner, and loses it only when the learner is gone.
+TEST(LearnerGrid, TheCurrentCardStaysWithItsLearnerWhenTheListIsPutAgain) {
+    using namespace learner_grid_test_detail;
+    LearnerGridView view;
+    view.resize(700, 500);
+    view.show();
+    view.gridModel()->setLearners(learners(1, 12));
+    settle();
+    view.setCurrentIndex(view.gridModel()->index(5));
+    ASSERT_EQ(view.currentIndex().row(), 5);
+
+    struct Case {
+        const char *name;
+        QList<LearnersModal> list;
+        int row; // of the current card afterwards, -1 for none
+    };
+    QList<LearnersModal> changed = learners(1, 12);
+    changed[5].isAbsent = true;
+    QList<LearnersModal> reordered = learners(1, 12);
+    reordered.removeAt(0);
+    reordered.move(4, 1); // learner 6 (the current one) is now second
+    const Case cases[] = {
+        {"the same learners, one status changed", changed, 5},
+        {"one learner fewer, another order", reordered, 1},
+        {"the current learner gone", learners(20, 5), -1},
+    };
+    for (const Case &c : cases) {
+        view.gridModel()->setLearners(c.list);
+        settle();
+        EXPECT_EQ(view.currentIndex().isValid() ? view.currentIndex().row() : -1, c.row) << c.name;
+        if (c.row >= 0 && view.currentIndex().isValid())
+            EXPECT_EQ(view.gridModel()->at(view.currentIndex().row()).id, "6") << c.name;
+        EXPECT_EQ(view.gridModel()->at(0).id, c.list.first().id) << c.name;
+    }
+    view.gridModel()->setLearners(changed);
+    EXPECT_EQ(view.gridModel()->at(5).isAbsent, true); // the rows show the list put last
+}

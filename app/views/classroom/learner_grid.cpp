@@ -1,6 +1,7 @@
 #include "views/classroom/learner_grid.h"
 
 #include <QContextMenuEvent>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -64,6 +65,18 @@ void drawCaptioned(QPainter *p, const QRect &r, const QString &caption, const QS
 LearnerGridModel::LearnerGridModel(QObject *parent) : QAbstractListModel(parent) {}
 
 void LearnerGridModel::setLearners(const QList<LearnersModal> &learners) {
+    // The same learners in the same order (a status change, a reload that found the class as it
+    // was): the rows are refreshed in place, so a keyboard user keeps the card they are on.
+    const int n = int(learners.size());
+    bool same = n > 0 && n == rowCount();
+    for (int i = 0; same && i < n; ++i)
+        same = learners[i].id == at(i).id;
+    if (same) {
+        m_pages = {learners};
+        m_ends = {n};
+        Q_EMIT dataChanged(index(0), index(n - 1));
+        return;
+    }
     beginResetModel();
     m_pages.clear();
     m_ends.clear();
@@ -236,6 +249,25 @@ LearnerGridView::LearnerGridView(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Learners"));
     setAccessibleDescription(QStringLiteral("Space selects a learner, Enter opens the learner's options"));
+    // Another list replacing the rows: the card the keyboard was on stays current where that
+    // learner is still listed (without scrolling to it: the page may have been scrolled away).
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const QModelIndex i = currentIndex();
+        m_currentBeforeReset = i.isValid() && i.row() < m_model->rowCount() ? m_model->at(i.row()).id : QString();
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        const QString id = std::exchange(m_currentBeforeReset, QString());
+        if (id.isEmpty())
+            return;
+        for (int r = 0; r < m_model->rowCount(); ++r)
+            if (m_model->at(r).id == id) {
+                const bool scrolls = hasAutoScroll();
+                setAutoScroll(false);
+                selectionModel()->setCurrentIndex(m_model->index(r), QItemSelectionModel::NoUpdate);
+                setAutoScroll(scrolls);
+                return;
+            }
+    });
     setMouseTracking(false);
     setFrameShape(QFrame::NoFrame);
     setSpacing(8);

@@ -23,6 +23,7 @@ class LearnerGridModel : public QAbstractListModel {
 public:
     using Check = std::function<bool(const LearnersModal &)>;
     explicit LearnerGridModel(QObject *parent = nullptr);
+    // The same learners (by id, in order) refresh their rows in place; another list resets the model.
     void setLearners(const QList<LearnersModal> &learners);
     // A page is held as it is given: a list its loader shares with others is never copied.
     void appendLearners(QList<LearnersModal> more);
@@ -158,5 +159,6 @@ private:
     int m_perLine = 1;          // cards on a line of the grid of cells, as last laid out
     int m_keepScrolled = -1;    // the scroll position to keep through a change of mode
     int m_addedAfter = -1; // the pending layout only adds rows after this one, which lies out of sight
+    QString m_currentBeforeReset; // the id of the current card while the model is reset
     Sight m_sightBefore;
 };
