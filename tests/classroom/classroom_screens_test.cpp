@@ -736,6 +736,34 @@ TEST_F(ClassroomScreensTest, LearnerManagementPagesTabsAndSelection) {
     EXPECT_TRUE(classes->selectedLearners.get().isEmpty());
 }
 
+// A search typed on the learner management page that comes due while the class page is on top
+// waits for the learner page: it would have put the school's learners into the class page's
+// roster (and a roll call there would have sent them for the class).
+TEST_F(ClassroomScreensTest, ASearchDueWhileTheClassPageIsOnTopWaitsForTheLearnerPage) {
+    Clock::setManual(QDateTime(QDate(2025, 3, 15), QTime(9, 0)));
+    backend.reply("getAllLearners", ok(learnersJson(100, 5)));
+    backend.reply("getChildrenDetails", ok(learnersJson(1, 3)));
+    auto *lm = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    ASSERT_TRUE(lm);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") == 1; }));
+    ASSERT_TRUE(waitForQuietLoads());
+    lm->searchField()->setText("Learner 10");
+    fireAndForget(Navigator::instance().toNamed("/ClassManagementPage"), "class page");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<ClassManagementPage *>(Navigator::instance().currentPage()); }));
+    auto *page = qobject_cast<ClassManagementPage *>(Navigator::instance().currentPage());
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChildrenDetails") == 1 && !page->roster()->loading(); }));
+    Clock::advance(1000);
+    testutil::waitUntil([] { return false; }, 200); // a search would have gone out by now
+    EXPECT_EQ(backend.count("getAllLearners"), 1);
+    ASSERT_EQ(page->grid()->gridModel()->rowCount(), 3);
+    EXPECT_EQ(page->grid()->gridModel()->at(0).id, "1");
+
+    // Back on the learner page, the search is made.
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") == 2; }));
+    EXPECT_EQ(backend.last("getAllLearners")->field("search"), "Learner 10");
+}
+
 TEST_F(ClassroomScreensTest, ChangingTabsEmptiesTheTeacherPickerAndTheClassList) {
     backend.reply("getAllLearners", ok(Json::array()));
     backend.reply("getTeachersChannel", ok(Json::array({Json{{"ID", "2001"}, {"Title", "Mr"}, {"Name", "Sipho"}, {"Surname", "Dube"},

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
+#include <utility>
 
 #include "controllers/classroom/classroom_texts.h"
 #include "controllers/classroom/learner_management.h"
@@ -261,6 +262,12 @@ LearnerManagementPage::LearnerManagementPage(Json arguments, QWidget *parent) : 
     });
     m_searchTimer = Clock::createTimer(this, 1000, true);
     connect(m_searchTimer, &ClockTimer::timeout, this, [this] {
+        // A search reads into the classroom controller's learner list, which the class page opened
+        // over this one shows as its class: while another page is on top, it waits.
+        if (!isVisible()) {
+            m_searchWhenShown = true;
+            return;
+        }
         m_search = m_searchField->text();
         fireAndForget(firstPage(), QStringLiteral("search"));
     });
@@ -303,6 +310,14 @@ LearnerManagementPage::LearnerManagementPage(Json arguments, QWidget *parent) : 
 }
 
 QString LearnerManagementPage::endText() const { return m_end->text(); }
+
+void LearnerManagementPage::showEvent(QShowEvent *e) {
+    QWidget::showEvent(e);
+    if (!std::exchange(m_searchWhenShown, false))
+        return;
+    m_search = m_searchField->text();
+    fireAndForget(firstPage(), QStringLiteral("search"));
+}
 
 void LearnerManagementPage::rebuildTabs() {
     auto *c = learner_management_page_detail::classes();

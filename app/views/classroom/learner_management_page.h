@@ -61,6 +61,9 @@ public:
     void openAddClassPopup(int tab);
     QCoro::Task<> done();
 
+protected:
+    void showEvent(QShowEvent *e) override;
+
 private:
     void rebuildTabs();
     QWidget *typeTab(int index);
@@ -79,6 +82,7 @@ private:
     QToolButton *m_menuButton = nullptr;
     ClockTimer *m_searchTimer = nullptr;
     QString m_search;
+    bool m_searchWhenShown = false; // a search came due while another page was on top
     int m_page = 0;
     bool m_hasMore = true;
     bool m_loadingPage = false;
