@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <memory>
 #include <qcoro/qcorofuture.h>
@@ -157,9 +158,16 @@ QCoro::Task<UploadRunResult> UploadRunner::run(UploadRunnerSettings settings, QS
         const QString name = media.pdfs[size_t(i)].name;
         QByteArray bytes = media.pdfs[size_t(i)].bytes;
         if (bytes.isEmpty()) {
-            QFile f(media.pdfs[size_t(i)].path);
-            if (f.open(QIODevice::ReadOnly))
-                bytes = f.readAll();
+            // Up to 50 MB: read on a worker, the window keeps drawing the progress.
+            const QString path = media.pdfs[size_t(i)].path;
+            const auto readFile = [path] {
+                QFile f(path);
+                return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            };
+            QFuture<QByteArray> reading = QtConcurrent::run(readFile);
+            bytes = co_await std::move(reading);
+            if (!alive)
+                co_return result;
         }
         std::optional<QString> stored;
         if (!bytes.isEmpty()) {
