@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QImageReader>
 
 #include "notes_world.h"
@@ -202,4 +204,21 @@ TEST_F(AttachmentUploadTest, AFailedVoiceNoteIsNamedAndNotSaved) {
     EXPECT_EQ(r.message, "Failed to upload Recording.m4a");
     EXPECT_EQ(runner.media.voiceError, "Failed to upload Recording.m4a");
     EXPECT_EQ(uploads(), QStringList{"VoiceNotes/77_Recording_news42.m4a"});
+}
+
+// A PDF picked by its path is read when it is sent; one that can no longer be read fails by name.
+TEST_F(AttachmentUploadTest, APdfPickedByItsPathIsReadWhenSent) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("minutes.pdf"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(pdf());
+    f.close();
+    runner.media.setPdf(0, QStringLiteral("minutes.pdf"), path);
+    runner.media.setPdf(1, QStringLiteral("gone.pdf"), dir.filePath(QStringLiteral("gone.pdf")));
+    const UploadRunResult r = await(runner.run(UploadRunnerSettings{}, QStringLiteral("77")));
+    EXPECT_EQ(uploads(), QStringList{"News/minutes.pdf"});
+    EXPECT_EQ(backend.requests(QStringLiteral("universalUpload"))[0].file(QStringLiteral("file"))->data, pdf());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "Failed to upload gone.pdf");
 }
