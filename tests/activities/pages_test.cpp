@@ -890,6 +890,34 @@ TEST_F(ActivityPages, ATicketSaleMadeOfflineIsNeverQueued) {
     setOnline(true);
 }
 
+// An application needs the member id read back before its signed forms can go up: one kept
+// offline for later sent none of them and left "Apply" ready to keep a second application.
+TEST_F(ActivityPages, AGymApplicationMadeOfflineIsNeverQueued) {
+    Clock::setManual(QDateTime(QDate(2026, 1, 20), QTime(9, 0)));
+    backend.reply("gymMember", refused("none"));
+    backend.reply("gymPackages", ok(Json::array({Json{{"ID", "1"}, {"Description", "Monthly"}, {"Duration", "1"}, {"cost", "250"},
+                                                      {"pdf_required", "Indemnity"}}})));
+    backend.reply("gymVisits", ok(Json::array()));
+    AccessControlPage page;
+    ASSERT_TRUE(testutil::waitUntil([this] { return gym->packages.get().size() == 1; }));
+    page.choosePackage("Monthly");
+    page.setStartDate(QDate(2026, 1, 31));
+    FormDataStorage::instance().store("Indemnity", QByteArray("%PDF-1.4 signed"));
+    ASSERT_TRUE(page.formsComplete());
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    backend.dropConnection("applyMember");
+    toaster.shown.clear();
+    EXPECT_FALSE(await(page.apply()));
+    EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();
+    const QString shown = toastTexts().join('|');
+    EXPECT_TRUE(shown.contains("The application was not accepted")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("Saved locally")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("signed forms were not sent")) << shown.toStdString();
+    EXPECT_EQ(backend.count("addPdfsToMember"), 0);
+    setOnline(true);
+}
+
 // A membership read that fails offers no application: the user may be an active or pending
 // member, and applying again would replace that membership. Retry reads it again.
 TEST_F(ActivityPages, AFailedMembershipReadOffersNoApplication) {

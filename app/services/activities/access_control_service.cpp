@@ -4,8 +4,8 @@
 #include "utils/service_helpers.h"
 
 namespace access_control_service_detail {
-QCoro::Task<GatewayReply> call(Json params, QString action) {
-    co_return co_await HttpService::instance().send(std::move(params), std::move(action));
+QCoro::Task<GatewayReply> call(Json params, QString action, CallOptions options = {}) {
+    co_return co_await HttpService::instance().send(std::move(params), std::move(action), std::move(options));
 }
 // The membership of a reply, none when it cannot be read.
 std::optional<AccessControlModel> readMember(const Json &value) {
@@ -47,7 +47,10 @@ QCoro::Task<std::optional<QList<GymPackagesModel>>> AccessControlService::gymPac
 }
 
 QCoro::Task<WriteOutcome> AccessControlService::applyGymMember(Json params) {
-    const GatewayReply r = co_await access_control_service_detail::call(std::move(params), QStringLiteral("applyMember"));
+    // Not queued offline: the signed forms go up only under the member id read back once the
+    // application is in, so a queued one left the forms unsent and "Apply" ready to queue another.
+    const GatewayReply r = co_await access_control_service_detail::call(std::move(params), QStringLiteral("applyMember"),
+                                                                        ServiceHelpers::unqueuedWrite());
     co_return access_control_service_detail::taken(r);
 }
 
