@@ -20,6 +20,7 @@ TEST_F(EventsService, ActionsSendTheirFields) {
     EXPECT_TRUE(await(events->updateActivity("12", "Gala", "2026-03-05 14:30:00", "2026-03-05 16:30:00", "3001", "HALL",
                                              "3001,3002", "2")));
     EXPECT_TRUE(await(events->addAttendance("88", "12")));
+    await(events->fetchActivitiesTask("12")); // the task panel of event 12 is open
     EXPECT_TRUE(await(events->completeActivityTask("12", "9", "1")));
     EXPECT_TRUE(await(events->addActivityTask("Chairs", "a", "b", "Fifty", "3001", "12")));
     struct Case {
@@ -137,4 +138,36 @@ TEST_F(EventsService, AnotherEventsTasksAreNeverShownAsThisOnes) {
     EXPECT_EQ(events->activityTasks.get().size(), 1);
     EXPECT_EQ(events->completedTaskCount, 1);
     await(std::move(again));
+}
+
+// A toggle or a task added for event 12 is answered after event 13's tasks were opened: 12's
+// tasks are not read back into 13's list (its toggles would change 12's tasks).
+TEST_F(EventsService, ATaskWriteAnsweredAfterAnotherEventOpenedLeavesThatEventsTasks) {
+    // Each event's own tasks, by the "aID" asked for.
+    backend.replyWith("getActivitiesTasks", [this](const StandInRequest &r) {
+        if (r.field("aID") == QLatin1String("12"))
+            return StandInReply::json(ok(Json::array({Json{{"ID", "1"}, {"aID", "12"}, {"status", "0"}}})));
+        return StandInReply::json(ok(Json::array({Json{{"ID", "7"}, {"aID", "13"}, {"status", "1"}}})));
+    });
+    backend.reply("completeActivitiesTasks", ok(Json::array()));
+    backend.reply("addActivitiesTasks", ok(Json::array()));
+    for (const char *write : {"completeActivitiesTasks", "addActivitiesTasks"}) {
+        SCOPED_TRACE(write);
+        await(events->fetchActivitiesTask("12"));
+        backend.delay(write, 300);
+        const auto start = [this, write]() -> QCoro::Task<bool> {
+            if (QString::fromLatin1(write) == QLatin1String("completeActivitiesTasks"))
+                return events->completeActivityTask("12", "1", "1");
+            return events->addActivityTask("T", "a", "b", "d", "3001", "12");
+        };
+        QCoro::Task<bool> written = start();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(write) >= 1; }));
+        await(events->fetchActivitiesTask("13"));
+        EXPECT_TRUE(await(std::move(written)));
+        ASSERT_EQ(events->activityTasks.get().size(), 1);
+        EXPECT_EQ(events->activityTasks.get().first().ID, "7");
+        EXPECT_EQ(events->completedTaskCount, 1);
+        backend.delay(write, 0);
+        backend.clearRequests();
+    }
 }

@@ -135,7 +135,9 @@ QCoro::Task<bool> ActivitiesController::completeActivityTask(QString aID, QStrin
 
 QCoro::Task<bool> ActivitiesController::afterTaskWrite(bool ok, QString aID) {
     QPointer<ActivitiesController> alive(this);
-    if (ok) {
+    // Another event's tasks opened while the write was out stay: reading this event's back would
+    // show them (and toggle them) under the other event.
+    if (ok && aID == m_tasksOf) {
         co_await fetchActivitiesTask(aID);
         if (!alive)
             co_return ok;

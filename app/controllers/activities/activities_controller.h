@@ -50,7 +50,8 @@ public:
     QCoro::Task<bool> completeActivityTask(QString aID, QString taskID, QString status);
 
 private:
-    // After a task write: a taken one reloads the event's tasks; answers `ok`.
+    // After a task write: a taken one reloads the event's tasks while they are the ones held;
+    // answers `ok`.
     QCoro::Task<bool> afterTaskWrite(bool ok, QString aID);
     void markForRefresh();
     static QString schoolId();
