@@ -1013,3 +1013,41 @@ TEST_F(ActivityPages, AnAttendanceThatWasNotRecordedIsSaid) {
     }
     Navigator::instance().resetForTests();
 }
+
+// This year's and last year's "Sports Day" share a name: the list tells them apart by their start,
+// and attendance taken for the second is recorded for the second, not the first of that name.
+TEST_F(ActivityPages, AttendanceForOneOfTwoSameNamedEventsIsRecordedForThatEvent) {
+    useRealNavigator();
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    backend.reply("getActivities", ok(Json::array({pages_test_detail::event("5", "Sports Day", "2025-03-04 08:00:00", "2025-03-04 12:00:00"),
+                                                   pages_test_detail::event("9", "Sports Day", "2026-03-03 08:00:00", "2026-03-03 12:00:00"),
+                                                   pages_test_detail::event("11", "Gala", "2026-05-01 18:00:00", "2026-05-01 21:00:00")})));
+    backend.reply("actAddAttendance", ok(Json::array()));
+    auto *page = new ActAttendance;
+    fireAndForget(Navigator::instance().push([page] { return page; }), "attendance");
+    ASSERT_TRUE(testutil::waitUntil([this] { return events->activityList.get().size() == 3; }));
+    auto *picker = page->findChild<KAutoComplete *>("attendanceActivities");
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->inlineOptions("a"), (QStringList{"Sports Day · 2025-03-04 08:00", "Sports Day · 2026-03-03 08:00", "Gala"}));
+    EXPECT_FALSE(page->chooseActivity("Sports Day")); // the bare name is no longer offered
+    picker->chooseInline("Sports Day · 2026-03-03 08:00");
+    ASSERT_TRUE(page->selected());
+    EXPECT_EQ(page->selected()->actId, "9");
+    auto *chosen = page->findChild<QLabel *>("selectedActivity");
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->text(), "Selected: Sports Day · 2026-03-03 08:00");
+    fireAndForget(page->scanQr(), "scan");
+    QRScanner *scanner = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (scanner = qobject_cast<QRScanner *>(Navigator::instance().currentPage())) != nullptr; }));
+    QTest::keyClicks(scanner->findChild<KTextField *>("manualCode")->findChild<QLineEdit *>(), "12");
+    scanner->confirmManualCode();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("actAddAttendance") == 1; }));
+    EXPECT_EQ(backend.last("actAddAttendance")->field("aID"), "9");
+    ASSERT_TRUE(page->chooseActivity("Gala"));
+    EXPECT_EQ(page->selected()->actId, "11");
+    Navigator::instance().resetForTests();
+}

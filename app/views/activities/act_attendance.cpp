@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "controllers/activities/activities_controller.h"
 #include "core/async.h"
@@ -12,6 +13,7 @@
 #include "routes/page_registry.h"
 #include "services/media/nfc_service.h"
 #include "ui/navigator.h"
+#include "utils/distinct_labels.h"
 #include "utils/top_snack_bar.h"
 #include "views/media/nfc_scan_sheet.h"
 #include "views/media/qr_scanner.h"
@@ -83,21 +85,37 @@ ActAttendance::ActAttendance(QWidget *parent) : QWidget(parent) {
     fireAndForget(checkNfc(), QStringLiteral("attendance NFC"));
 }
 
+namespace act_attendance_detail {
+// The named events with one label each: events that share a name (this year's and last year's
+// "Sports Day") are told apart by their start, so picking the second records for the second.
+QPair<QList<ActivitiesModel>, QStringList> pickable(const QList<ActivitiesModel> &events) {
+    QList<ActivitiesModel> named;
+    QList<DistinctLabels::Entry> entries;
+    for (const ActivitiesModel &e : events)
+        if (!e.name.isEmpty()) {
+            named << e;
+            entries.append({e.name, e.dateStart ? e.dateStart->toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString()});
+        }
+    return {named, DistinctLabels::of(entries)};
+}
+} // namespace act_attendance_detail
+
 void ActAttendance::renderActivities() {
     LayoutReset::clear(m_activityLayout);
+    QList<ActivitiesModel> named;
     QStringList names;
     // The chosen event stays chosen only while the list still has it (another school's list, or
     // none yet after a switch, does not).
     bool stillListed = false;
-    if (auto *c = Di::tryFind<ActivitiesController>())
+    if (auto *c = Di::tryFind<ActivitiesController>()) {
+        std::tie(named, names) = act_attendance_detail::pickable(c->activityList.get());
         for (const ActivitiesModel &e : c->activityList.get()) {
-            if (!e.name.isEmpty())
-                names << e.name;
             if (m_selected && !stillListed && e.actId == m_selected->actId) {
                 m_selected = e;
                 stillListed = true;
             }
         }
+    }
     if (!stillListed)
         m_selected.reset();
     if (names.isEmpty()) {
@@ -118,7 +136,11 @@ void ActAttendance::renderActivities() {
     picker->setObjectName(QStringLiteral("attendanceActivities"));
     m_activityLayout->addWidget(picker);
     if (m_selected) {
-        auto *chosen = new QLabel(QStringLiteral("Selected: ") + m_selected->name);
+        QString shown = m_selected->name;
+        for (qsizetype i = 0; i < named.size(); ++i)
+            if (named[i].actId == m_selected->actId)
+                shown = names[i];
+        auto *chosen = new QLabel(QStringLiteral("Selected: ") + shown);
         chosen->setTextFormat(Qt::PlainText);
         chosen->setObjectName(QStringLiteral("selectedActivity"));
         m_activityLayout->addWidget(chosen);
@@ -129,13 +151,13 @@ bool ActAttendance::chooseActivity(const QString &name) {
     auto *c = Di::tryFind<ActivitiesController>();
     if (!c)
         return false;
-    for (const ActivitiesModel &e : c->activityList.get())
-        if (e.name == name) {
-            m_selected = e;
-            renderActivities();
-            return true;
-        }
-    return false;
+    const auto [named, labels] = act_attendance_detail::pickable(c->activityList.get());
+    const qsizetype at = labels.indexOf(name);
+    if (at < 0)
+        return false;
+    m_selected = named.at(at);
+    renderActivities();
+    return true;
 }
 
 QCoro::Task<> ActAttendance::loadActivities() {

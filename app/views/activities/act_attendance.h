@@ -18,7 +18,8 @@ public:
 
     QCoro::Task<> loadActivities();
     QCoro::Task<> checkNfc();
-    // Chooses the first event with this name; false when none has it.
+    // Chooses the event offered under this label (its name, with its start when another event
+    // shares the name); false when none is.
     bool chooseActivity(const QString &name);
     const std::optional<ActivitiesModel> &selected() const { return m_selected; }
     bool nfcAvailable() const { return m_nfc; }
