@@ -1051,3 +1051,30 @@ TEST_F(ActivityPages, AttendanceForOneOfTwoSameNamedEventsIsRecordedForThatEvent
     EXPECT_EQ(page->selected()->actId, "11");
     Navigator::instance().resetForTests();
 }
+
+// Two types each have an activity "U16 A": the suggestions tell them apart by type, and the one
+// picked is the one booked (the first of that name was booked whichever was picked).
+TEST_F(ActivityPages, TheBookingDialogBooksThePickedOfTwoSameNamedActivities) {
+    auto activity = [](int id, const char *name, int type, const char *typeName) {
+        return Json{{"act_id", id}, {"act_name", name}, {"activity_types_id", type}, {"school_id", 77},
+                    {"activity_type", Json{{"act_type_id", type}, {"act_type_name", typeName}}}};
+    };
+    backend.reply(rest("/activities"), ok(Json::array({activity(5, "U16 A", 1, "Rugby"), activity(6, "U16 A", 2, "Hockey"),
+                                                       activity(7, "Chess club", 3, "Chess")})));
+    EXPECT_EQ(await(scheduling->getActivitiesList("a")), (QStringList{"U16 A · Rugby", "U16 A · Hockey", "Chess club"}));
+    LocationModel field;
+    field.locId = 3;
+    field.locName = "Field A";
+    scheduling->selectedLocation.set(field);
+    backend.reply(rest("/activity-schedules"), ok(Json()));
+    backend.reply(rest("/activity/valid/schedules"), ok(Json::array()));
+    AddActivityDialog dialog(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+    dialog.chooseActivity("U16 A · Hockey");
+    EXPECT_EQ(dialog.chosen().actId, 6);
+    EXPECT_EQ(dialog.reserveLabel(), "Reserve (U16 A · Hockey)");
+    EXPECT_TRUE(await(dialog.reserve()));
+    EXPECT_EQ(backend.last(rest("/activity-schedules"))->field("activity_id"), "6");
+    dialog.chooseActivity("Chess club");
+    EXPECT_EQ(dialog.chosen().actId, 7);
+    EXPECT_EQ(dialog.reserveLabel(), "Reserve (Chess club)");
+}

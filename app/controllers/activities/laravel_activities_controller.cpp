@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "services/activities/activities_service.h"
+#include "utils/distinct_labels.h"
 #include "utils/formatters.h"
 #include "utils/k_toasties.h"
 
@@ -147,14 +148,19 @@ QCoro::Task<QStringList> LaravelActivitiesController::getActivitiesList(QString 
     if (!alive)
         co_return QStringList{};
     const QList<Activity> list = loaded.value_or(QList<Activity>{});
-    QStringList names;
-    for (const Activity &a : list)
-        names << (a.actName.isNull() ? QStringLiteral("null") : a.actName);
+    const QStringList names = activityLabels(list);
     if (asked != m_activitiesAsked)
         co_return names; // a newer text was asked for meanwhile: its reply decides
     activities.set(list);
     update();
     co_return names;
+}
+
+QStringList LaravelActivitiesController::activityLabels(const QList<Activity> &list) {
+    QList<DistinctLabels::Entry> entries;
+    for (const Activity &a : list)
+        entries.append({a.actName.isNull() ? QStringLiteral("null") : a.actName, a.activityType.actTypeName});
+    return DistinctLabels::of(entries);
 }
 
 QCoro::Task<bool> LaravelActivitiesController::storeActivity(QString name, QString typeId, QString typeName) {

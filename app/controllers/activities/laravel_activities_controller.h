@@ -48,6 +48,9 @@ public:
     // The names of the activities matching `search` (kept in activities). Only the newest call's
     // reply is kept: a pick is looked up among the suggestions shown.
     QCoro::Task<QStringList> getActivitiesList(QString search);
+    // One label per activity, in order: its name ("null" without one), with its type's name (or
+    // its place) after it when another activity of the list has the same name.
+    static QStringList activityLabels(const QList<Activity> &list);
     // Adds an activity of a type for the signed-in user's record at the school. True when stored.
     QCoro::Task<bool> storeActivity(QString name, QString typeId, QString typeName);
     // The school's locations with an "All" entry first; a failed load leaves them as they were.

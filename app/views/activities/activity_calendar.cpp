@@ -414,14 +414,15 @@ AddActivityDialog::AddActivityDialog(QDateTime tapped, QWidget *parent)
 }
 
 void AddActivityDialog::chooseActivity(const QString &name) {
+    // Activities of one name (each type's "U16 A") are offered apart, so the one picked is booked.
+    const QList<Activity> found = activity_calendar_detail::ctrl()->activities.get();
+    const qsizetype at = LaravelActivitiesController::activityLabels(found).indexOf(name);
     Activity picked;
     picked.actName = name;
-    for (const Activity &a : activity_calendar_detail::ctrl()->activities.get())
-        if (a.actName == name) {
-            picked = a;
-            break;
-        }
+    if (at >= 0)
+        picked = found.at(at);
     m_chosen = picked;
+    m_chosenLabel = name;
     refresh();
 }
 
@@ -452,7 +453,7 @@ void AddActivityDialog::setUsage(const QString &text) {
 }
 
 QString AddActivityDialog::reserveLabel() const {
-    return m_chosen.actId ? QStringLiteral("Reserve (") + m_chosen.actName + QStringLiteral(")") : QStringLiteral("Reserve");
+    return m_chosen.actId ? QStringLiteral("Reserve (") + m_chosenLabel + QStringLiteral(")") : QStringLiteral("Reserve");
 }
 
 void AddActivityDialog::refresh() {

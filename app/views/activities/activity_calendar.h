@@ -92,6 +92,7 @@ private:
     QTime m_end;
     QDate m_validUntil;
     Activity m_chosen;
+    QString m_chosenLabel; // the suggestion picked: the name, told apart from a same-named one
     KButton *m_reserve = nullptr;
     QLineEdit *m_endField = nullptr;
     QLineEdit *m_usage = nullptr;
