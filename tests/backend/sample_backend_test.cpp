@@ -674,6 +674,50 @@ TEST_F(SampleBackendTest, SchedulingCreatesAnswer201AndAClashIsReportedNotBooked
     late[5].second = "04:30"; // ends before it starts
     EXPECT_EQ(rest("POST", "/activity-schedules", late).status, 422);
 }
+// A booking "valid until" a later date repeats on its weekday up to that date, and a clash on any of
+// those weeks is reported (the booking dialog offers eight weekly dates).
+TEST_F(SampleBackendTest, AWeeklyBookingRepeatsUntilItsValidUntilDate) {
+    const Json types = rest("GET", "/activity-types").body["data"];
+    ASSERT_FALSE(types.empty());
+    const Answer activity = rest("POST", "/activities", {{"act_name", "Netball U13"},
+                                                         {"activity_types_id", QString::number(types[0]["act_type_id"].get<int>())}});
+    ASSERT_EQ(activity.status, 201);
+    const QString activityId = QString::number(activity.body["data"]["act_id"].get<int>());
+    const QString location = QString::number(rest("GET", "/locations").body["data"][0]["loc_id"].get<int>());
+    auto bookedOn = [&](const char *day) {
+        int n = 0;
+        const Answer schedules = rest("GET", "/activity/valid/schedules", {{"date_from", day}, {"date_to", day}});
+        for (const Json &s : schedules.body["data"])
+            n += s.value("activity_id", 0) == activityId.toInt() ? 1 : 0;
+        return n;
+    };
+    QList<QPair<QString, QString>> booking = {{"activity_id", activityId},     {"location_id", location},
+                                              {"location_usage", "100"},       {"start_date", "2031-02-04"},
+                                              {"start_time", "04:00"},         {"end_time", "04:45"},
+                                              {"act_valid_untill", "2031-02-18"}};
+    ASSERT_EQ(rest("POST", "/activity-schedules", booking).status, 201);
+    for (const char *day : {"2031-02-04", "2031-02-11", "2031-02-18"})
+        EXPECT_EQ(bookedOn(day), 1) << day;
+    for (const char *day : {"2031-02-05", "2031-01-28", "2031-02-25"})
+        EXPECT_EQ(bookedOn(day), 0) << day;
+    // A one-day booking in the third week clashes with it.
+    const QList<QPair<QString, QString>> single = {{"activity_id", activityId}, {"location_id", location},
+                                                   {"location_usage", "100"},   {"start_date", "2031-02-18"},
+                                                   {"start_time", "04:30"},     {"end_time", "05:00"}};
+    const Answer clash = rest("POST", "/activity-schedules", single);
+    EXPECT_EQ(clash.status, 200);
+    EXPECT_EQ(clash.body["conflicting_schedules"].size(), 1u);
+    // A weekly booking free on its first date but meeting a booking in its second week is refused.
+    auto later = single;
+    later[3].second = "2031-03-04";
+    ASSERT_EQ(rest("POST", "/activity-schedules", later).status, 201);
+    booking[3].second = "2031-02-25";
+    booking[6].second = "2031-03-11";
+    const Answer weekly = rest("POST", "/activity-schedules", booking);
+    EXPECT_EQ(weekly.status, 200);
+    EXPECT_EQ(weekly.body["conflicting_schedules"].size(), 1u);
+    EXPECT_EQ(bookedOn("2031-02-25"), 0);
+}
 // A learner added without an admission number (or class) is kept with them empty: the lookups by
 // admission number that read every learner answer instead of ending the program.
 TEST_F(SampleBackendTest, ALearnerAddedWithoutAnAdmissionNumberKeepsTheLookupsAnswering) {

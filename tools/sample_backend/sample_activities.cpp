@@ -191,10 +191,19 @@ Json SampleActivities::schedulesBetween(const QDate &from, const QDate &to, int 
             o["location"] = locationById(s.value("location_id", 0));
             out.push_back(o);
         }
-        for (const Json &b : m_bookings)
-            if (b.value("activity_date", std::string()) == sample_activities_detail::dayText(d).toStdString() &&
-                (!school || b.value("school_id", 0) == school))
-                out.push_back(b);
+        // A booking repeats weekly from its start date to its "valid until" date (the start date
+        // alone without one).
+        for (const Json &b : m_bookings) {
+            const QDate first = QDate::fromString(sample_activities_detail::text(b["activity_date"]), QStringLiteral("yyyy-MM-dd"));
+            const QDate until = QDate::fromString(sample_activities_detail::text(b["act_valid_untill"]), QStringLiteral("yyyy-MM-dd"));
+            const QDate last = until.isValid() && until > first ? until : first;
+            if (!first.isValid() || d < first || d > last || first.daysTo(d) % 7 != 0 || (school && b.value("school_id", 0) != school))
+                continue;
+            Json o = b;
+            o["activity_date"] = sample_activities_detail::dayText(d).toStdString();
+            o["remaining_occurrences"] = d.daysTo(last) / 7 + 1;
+            out.push_back(o);
+        }
     }
     return out;
 }
@@ -258,17 +267,21 @@ std::optional<StandInReply> SampleActivities::answerScheduling(const StandInRequ
         if (!day.isValid() || !start.isValid() || !end.isValid() || !(start < end) || location < 0 ||
             activityById(intOf(Json(r.field("activity_id").toStdString()), -1)).is_null())
             return StandInReply::json(Json{{"success", false}, {"message", "The schedule is not valid."}}, 422);
-        // A clash: an overlapping schedule at the location whose use and this one's exceed 100 %.
+        // A clash: on any of the booking's weekly dates, an overlapping schedule at the location
+        // whose use and this one's exceed 100 %.
+        const QDate until = QDate::fromString(r.field("act_valid_untill"), QStringLiteral("yyyy-MM-dd"));
         Json clashes = Json::array();
-        for (Json s : schedulesBetween(day, day)) {
-            if (s.value("location_id", 0) != location)
-                continue;
-            if (!overlaps(start, end, timeOf(text(s["start_time"])), timeOf(text(s["end_time"]))))
-                continue;
-            if (s.value("location_usage", 100) + usage <= 100)
-                continue;
-            s["is_conflicting"] = true;
-            clashes.push_back(s);
+        for (QDate d = day; d == day || (until.isValid() && d <= until); d = d.addDays(7)) {
+            for (Json s : schedulesBetween(d, d)) {
+                if (s.value("location_id", 0) != location)
+                    continue;
+                if (!overlaps(start, end, timeOf(text(s["start_time"])), timeOf(text(s["end_time"]))))
+                    continue;
+                if (s.value("location_usage", 100) + usage <= 100)
+                    continue;
+                s["is_conflicting"] = true;
+                clashes.push_back(s);
+            }
         }
         if (!clashes.empty())
             return StandInReply::json(Json{{"success", true}, {"message", "Conflicting schedules"}, {"conflicting_schedules", clashes}});

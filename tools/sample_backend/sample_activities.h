@@ -36,7 +36,7 @@ private:
     Json m_tasks = Json::array();
     Json m_members = Json::array();
     Json m_visits = Json::array();
-    Json m_bookings = Json::array(); // one-off bookings made during the run
+    Json m_bookings = Json::array(); // bookings made during the run, weekly up to their valid-until date
     QDate m_today;
     int m_next = 100;
 };
