@@ -112,15 +112,31 @@ TEST_F(ActivityPages, EditFormSendsDateTimesInTheCreateFormsShape) {
     EXPECT_EQ(sent->field("allowedTID"), "");
     EXPECT_EQ(sent->field("aID"), "12");
     // A pick replaces the start; the end keeps the event's own.
-    pickDateTime(QDate(2026, 3, 9), QTime(7, 45));
+    pickDateTime(QDate(2026, 3, 5), QTime(7, 45));
     await(form.selectDateTime(true));
     backend.reply("updateActivities", refused("Not allowed"));
     toaster.shown.clear();
     EXPECT_FALSE(await(form.save()));
     sent = backend.last("updateActivities");
-    EXPECT_EQ(sent->field("date_start"), "2026-03-09 07:45:00");
+    EXPECT_EQ(sent->field("date_start"), "2026-03-05 07:45:00");
     EXPECT_EQ(sent->field("date_end"), "2026-03-05 16:00:00");
     EXPECT_FALSE(toastTexts().join('|').contains("Event updated successfully!"));
+    // A start picked after the end kept (or on it) is refused before anything is sent.
+    for (const QTime start : {QTime(16, 30), QTime(16, 0)}) {
+        pickDateTime(QDate(2026, 3, 5), start);
+        await(form.selectDateTime(true));
+        backend.clearRequests();
+        toaster.shown.clear();
+        EXPECT_FALSE(await(form.save()));
+        EXPECT_EQ(backend.count("updateActivities"), 0);
+        EXPECT_EQ(toastTexts(), QStringList{"Error: End date must be after start date"});
+    }
+    // A later end makes it savable again.
+    backend.reply("updateActivities", ok(Json::array()));
+    pickDateTime(QDate(2026, 3, 5), QTime(18, 0));
+    await(form.selectDateTime(false));
+    EXPECT_TRUE(await(form.save()));
+    EXPECT_EQ(backend.last("updateActivities")->field("date_end"), "2026-03-05 18:00:00");
 }
 
 TEST_F(ActivityPages, EventsListOpensEditOnlyForCompleteEvents) {

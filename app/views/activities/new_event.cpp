@@ -197,6 +197,12 @@ QCoro::Task<bool> NewEvent::save() {
                                         {lineOf(m_endField), QStringLiteral("Please add an end date for your event.")}};
     if (!FormChecks::errorsValidate(required, true, this))
         co_return false;
+    // The pickers open on today and the time of day, so a new start easily lands after the end
+    // kept; an event that ends before it starts is never listed as running.
+    if (m_start && m_end && !(*m_end > *m_start)) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("End date must be after start date"));
+        co_return false;
+    }
     auto *events = Di::tryFind<ActivitiesController>();
     if (!events)
         co_return false;
