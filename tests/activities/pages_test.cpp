@@ -906,6 +906,41 @@ TEST_F(ActivityPages, ATicketSaleMadeOfflineIsNeverQueued) {
     setOnline(true);
 }
 
+// An application the backend took is in, whether or not its forms went up: the page names the
+// forms not sent and opens afresh (its membership read again), never offering "Apply" a second time.
+TEST_F(ActivityPages, AnApplicationTakenWithoutItsFormsIsNotOfferedAgain) {
+    Clock::setManual(QDateTime(QDate(2026, 1, 20), QTime(9, 0)));
+    backend.reply("gymPackages", ok(Json::array({Json{{"ID", "1"}, {"Description", "Monthly"}, {"Duration", "1"}, {"cost", "250"},
+                                                      {"pdf_required", "Indemnity"}}})));
+    backend.reply("gymVisits", ok(Json::array()));
+    backend.reply("applyMember", ok(Json::array()));
+    backend.reply("addPdfsToMember", ok(Json::array()));
+    const StandInReply readFails = StandInReply::json(Json{{"x", 1}}, 500);
+    const StandInReply uploadRefused = StandInReply::json(refused("Too big"));
+    for (const bool readFailed : {true, false}) {
+        SCOPED_TRACE(readFailed ? "membership read failed" : "upload refused");
+        backend.reply("gymMember", refused("none"));
+        AccessControlPage page;
+        ASSERT_TRUE(testutil::waitUntil([this] { return gym->packages.get().size() == 1; }));
+        page.choosePackage("Monthly");
+        page.setStartDate(QDate(2026, 1, 31));
+        FormDataStorage::instance().store("Indemnity", QByteArray("%PDF-1.4 signed"));
+        if (readFailed)
+            backend.replyWith("gymMember", [readFails](const StandInRequest &) { return readFails; });
+        else {
+            backend.reply("gymMember", ok(Json{{"ID", "31"}, {"Status", ""}}));
+            backend.replyWith("addPdfsToMember", [uploadRefused](const StandInRequest &) { return uploadRefused; });
+        }
+        routes.clear();
+        toaster.shown.clear();
+        backend.clearRequests();
+        EXPECT_FALSE(await(page.apply()));
+        EXPECT_EQ(backend.count("applyMember"), 1);
+        EXPECT_TRUE(toastTexts().join('|').contains("These signed forms were not sent: Indemnity")) << toastTexts().join('|').toStdString();
+        EXPECT_EQ(routes, QStringList{"replace /accessControlPage"});
+    }
+}
+
 // An application needs the member id read back before its signed forms can go up: one kept
 // offline for later sent none of them and left "Apply" ready to keep a second application.
 TEST_F(ActivityPages, AGymApplicationMadeOfflineIsNeverQueued) {

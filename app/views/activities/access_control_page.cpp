@@ -388,8 +388,11 @@ QCoro::Task<bool> AccessControlPage::apply() {
             co_return false;
     }
     if (!failed.isEmpty()) {
-        // The application stands, but the gym admin must know which documents are missing.
+        // The application stands, but the gym admin must know which documents are missing. The
+        // page is opened afresh as after a success: left as it was, it offered "Apply" again to a
+        // user whose application is in.
         notSent(failed);
+        fireAndForget(AppNavigation::offNamed(QStringLiteral("/accessControlPage")), QStringLiteral("/accessControlPage"));
         co_return false;
     }
     m_applying = false;
