@@ -41,6 +41,7 @@
 #include "widgets/calendar/k_calendar_controller.h"
 #include "widgets/calendar/k_calendar_view.h"
 #include "widgets/calendar/k_date_pickers.h"
+#include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_auto_complete.h"
 #include "widgets/input/k_text_field.h"
 
@@ -1128,4 +1129,60 @@ TEST_F(ActivityPages, TheBookingDialogBooksThePickedOfTwoSameNamedActivities) {
     dialog.chooseActivity("Chess club");
     EXPECT_EQ(dialog.chosen().actId, 7);
     EXPECT_EQ(dialog.reserveLabel(), "Reserve (Chess club)");
+}
+
+// Today's "Rugby" practice runs at two fields: both check-in pages offer them apart by place, and
+// the one picked is the one whose location code checks in (the first was always taken, so the
+// second field's code was refused).
+TEST_F(ActivityPages, CheckInTellsApartTodaysSameNamedActivities) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
+    Di::find<UserController>().learnerRecord.mutate([](LearnersModal &l) { l.id = "4001"; });
+    backend.reply("getActivities", ok(Json::array({pages_test_detail::event("1", "Rugby", "2026-03-05 07:00:00", "2026-03-05 10:00:00", "FIELD_A"),
+                                                   pages_test_detail::event("2", "Rugby", "2026-03-05 07:00:00", "2026-03-05 10:00:00", "FIELD_B"),
+                                                   pages_test_detail::event("3", "Chess", "2026-03-05 07:00:00", "2026-03-05 10:00:00", "LIBRARY")})));
+    backend.reply("actAddAttendance", ok(Json::array()));
+    ActivityQRScannerPageV2 v2;
+    ActivityQRScannerPage v1;
+    for (ActivityCheckInBase *page : std::initializer_list<ActivityCheckInBase *>{&v2, &v1}) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        backend.clearRequests();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->todayActivities().size() == 3; }));
+        EXPECT_FALSE(page->chooseByName("Rugby"));
+        ASSERT_TRUE(page->chooseByName("Rugby · FIELD_B"));
+        EXPECT_EQ(page->selectedActivity()->actId, "2");
+        EXPECT_TRUE(await(page->handleCode("field_b")));
+        EXPECT_EQ(backend.last("actAddAttendance")->field("aID"), "2");
+        ASSERT_TRUE(page->chooseByName("Chess"));
+        EXPECT_EQ(page->selectedActivity()->actId, "3");
+    }
+    // The scanner page's own pick list offers the two apart, shows the one chosen and takes a pick.
+    v1.chooseByName("Rugby · FIELD_A");
+    auto *drop = v1.findChild<KDropDown *>("activityDropDown");
+    ASSERT_TRUE(drop);
+    EXPECT_TRUE(drop->items().contains("Rugby · FIELD_B"));
+    EXPECT_EQ(drop->shownValue(), "Rugby · FIELD_A");
+    drop->pick("Rugby · FIELD_B");
+    EXPECT_EQ(v1.selectedActivity()->actId, "2");
+
+    // The second page's selection dialog does the same before its scanner opens.
+    useRealNavigator();
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    v2.chooseByName("Chess");
+    v2.showActivitySelectionDialog();
+    QWidget *top = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return top && top->findChild<KDropDown *>("activityDropDown");
+    }));
+    top->findChild<KDropDown *>("activityDropDown")->pick("Rugby · FIELD_B");
+    auto *details = top->findChild<QLabel *>("chosenActivityDetails");
+    ASSERT_TRUE(details);
+    EXPECT_TRUE(details->text().contains("FIELD_B")) << details->text().toStdString();
+    top->findChild<KButton *>("startScanning")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return v2.selectedActivity() && v2.selectedActivity()->actId == "2"; }));
+    Navigator::instance().resetForTests();
 }

@@ -19,6 +19,7 @@
 #include "services/app_navigation.h"
 #include "services/learners/learner_service.h"
 #include "ui/navigator.h"
+#include "utils/distinct_labels.h"
 #include "utils/formatters.h"
 #include "utils/k_toasties.h"
 #include "utils/type_util.h"
@@ -94,20 +95,29 @@ ActivityCheckInBase::ActivityCheckInBase(bool strictYears, QWidget *parent) : QW
 }
 
 QStringList ActivityCheckInBase::activityNames() const {
-    QStringList names;
+    // Two of today's activities of one name (a practice at two venues) are told apart by their
+    // place: the one picked is the one whose location code is scanned.
+    QList<DistinctLabels::Entry> entries;
     for (const ActivitiesModel &e : m_today)
-        names << (e.name.isEmpty() ? activity_qr_scanner_pages_detail::kUnknown : e.name);
-    return names;
+        entries.append({e.name.isEmpty() ? activity_qr_scanner_pages_detail::kUnknown : e.name, e.place});
+    return DistinctLabels::of(entries);
+}
+
+std::optional<ActivitiesModel> ActivityCheckInBase::offeredAs(const QList<ActivitiesModel> &today, const QStringList &labels,
+                                                              const QString &label) {
+    const qsizetype at = labels.indexOf(label);
+    if (at < 0 || at >= today.size() || today.at(at).name.isEmpty())
+        return std::nullopt; // an activity without a name cannot be chosen
+    return today.at(at);
 }
 
 bool ActivityCheckInBase::chooseByName(const QString &name) {
-    for (const ActivitiesModel &e : m_today)
-        if (!e.name.isEmpty() && e.name == name) {
-            m_selected = e;
-            render();
-            return true;
-        }
-    return false;
+    const std::optional<ActivitiesModel> picked = offeredAs(m_today, activityNames(), name);
+    if (!picked)
+        return false;
+    m_selected = *picked;
+    render();
+    return true;
 }
 
 QCoro::Task<> ActivityCheckInBase::loadTodayActivities() {
@@ -293,15 +303,11 @@ void ActivityQRScannerPageV2::showActivitySelectionDialog() {
     auto *start = new KButton(QStringLiteral("Start Scanning"), startOpt);
     start->setObjectName(QStringLiteral("startScanning"));
     const QList<ActivitiesModel> today = m_today;
+    const QStringList labels = activityNames();
     QPointer<KButton> startGuard(start);
     QPointer<QLabel> detailsGuard(details);
-    auto *drop = new KDropDown(activityNames(), [chosen, today, startGuard, detailsGuard](const QString &name) {
-        chosen->reset();
-        for (const ActivitiesModel &e : today)
-            if (!e.name.isEmpty() && e.name == name) {
-                *chosen = e;
-                break;
-            }
+    auto *drop = new KDropDown(labels, [chosen, today, labels, startGuard, detailsGuard](const QString &name) {
+        *chosen = offeredAs(today, labels, name);
         if (startGuard)
             startGuard->setDisabledState(!chosen->has_value());
         if (detailsGuard) {
@@ -419,10 +425,15 @@ void ActivityQRScannerPage::render() {
     if (m_today.isEmpty()) {
         cl->addWidget(label(QStringLiteral("No activities scheduled for today"), "noActivitiesToday"));
     } else {
-        auto *drop = new KDropDown(activityNames(), [self](const QString &name) {
+        const QStringList labels = activityNames();
+        QString shown;
+        for (qsizetype i = 0; m_selected && i < m_today.size(); ++i)
+            if (m_today[i].actId == m_selected->actId)
+                shown = labels[i];
+        auto *drop = new KDropDown(labels, [self](const QString &name) {
             if (self)
                 self->chooseByName(name);
-        }, m_selected ? m_selected->name : QString());
+        }, shown);
         drop->setObjectName(QStringLiteral("activityDropDown"));
         drop->setAccessibleName(QStringLiteral("Activity"));
         cl->addWidget(drop);

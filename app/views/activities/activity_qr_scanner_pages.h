@@ -23,7 +23,8 @@ public:
     bool isLoading() const { return m_loading; }
     const QString &admissionNumber() const { return m_admission; }
     const QList<Json> &recentCheckIns() const { return m_recent; }
-    // Chooses the first of today's activities with that name; "Unknown Activity" chooses nothing.
+    // Chooses the activity offered under that label (see activityNames); "Unknown Activity"
+    // chooses nothing.
     bool chooseByName(const QString &name);
     // The learner record checked in: the selected learner's id, else the signed-in user's own
     // learner record; empty when neither is known.
@@ -35,7 +36,12 @@ public:
 protected:
     ActivityCheckInBase(bool strictYears, QWidget *parent);
     virtual void render() = 0;
+    // Today's activities as offered: the name ("Unknown Activity" without one), with the place
+    // after it when another of today's has the same name.
     QStringList activityNames() const;
+    // The activity offered under `label`; none for an unknown label or an activity without a name.
+    static std::optional<ActivitiesModel> offeredAs(const QList<ActivitiesModel> &today, const QStringList &labels,
+                                                    const QString &label);
 
     QList<ActivitiesModel> m_today;
     std::optional<ActivitiesModel> m_selected;
