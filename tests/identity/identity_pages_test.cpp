@@ -193,12 +193,22 @@ TEST_F(IdentityPagesTest, RequestSendsTheChosenRoleAndTheLearnerSheetLinksByIdNu
     ASSERT_TRUE(testutil::waitUntil([&] { return page->block()->roleSelect()->dropDown()->items().contains("Secretary"); }))
         << page->block()->roleSelect()->dropDown()->items().join(",").toStdString();
     page->block()->roleSelect()->dropDown()->pick("Secretary");
+    backend.delay("requestRole", 150);
     page->block()->requestButton()->handleTap();
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestRole") == 1; }));
+    // Pressed again while the request is out: the administrators get one request, not two.
+    page->block()->requestButton()->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestRoleExisting") == 1; }));
+    EXPECT_EQ(backend.count("requestRole"), 1);
     const auto req = backend.last("requestRole");
     EXPECT_EQ(req->field("Role"), "5");
     EXPECT_EQ(req->field("SID"), "501");
     EXPECT_EQ(req->field("UID"), "1001");
+    // Once it is answered, Request asks again.
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->block()->requestButton()->isBusy(); }));
+    page->block()->requestButton()->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestRoleExisting") == 2; }));
+    EXPECT_EQ(backend.count("requestRole"), 2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->block()->requestButton()->isBusy(); }));
 
     page->block()->roleSelect()->dropDown()->pick("Learner");
     page->block()->requestButton()->handleTap();

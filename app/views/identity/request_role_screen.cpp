@@ -78,6 +78,7 @@ RequestRoleBlock::RequestRoleBlock(KTextController *code, KTextController *email
     l->addWidget(m_select);
     m_request = IdentityUi::button(QStringLiteral("Request"), 0xFF3279B6, QStringLiteral("requestRoleButton"),
                                    [this] { startRoad(); });
+    m_asking.showOn(m_request);
     l->addWidget(m_request);
 }
 
@@ -95,9 +96,20 @@ void RequestRoleBlock::startRoad() {
         // Bus drivers apply through the school's transport office.
         IdentitySnacks::show(false, QStringLiteral("Bus Driver"),
                              QStringLiteral("Driver applications are not available on this device."));
-    } else if (auto *u = Di::tryFind<UserController>()) {
-        fireAndForget(u->requestRole(role.isNull() ? QString(QStringLiteral("")) : role), "requestRole");
+    } else {
+        fireAndForget(askSchool(role.isNull() ? QString(QStringLiteral("")) : role), "requestRole");
     }
+}
+
+QCoro::Task<> RequestRoleBlock::askSchool(QString roleId) {
+    // A second press while the request is out would leave the administrators two requests.
+    const std::optional<WriteInFlight::Run> run = m_asking.start();
+    if (!run)
+        co_return;
+    auto *u = Di::tryFind<UserController>();
+    if (!u)
+        co_return;
+    co_await u->requestRole(std::move(roleId));
 }
 
 void RequestRoleBlock::openTeacherChoice() {

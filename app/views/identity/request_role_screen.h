@@ -30,6 +30,8 @@ public:
     void openEmailStep2();
     QCoro::Task<> sendCode();
     QCoro::Task<> verifyCode();
+    // Any other role: asked of the school's administrators, once while the request is out.
+    QCoro::Task<> askSchool(QString roleId);
 
 private:
     QPointer<KTextController> m_code;
@@ -38,6 +40,7 @@ private:
     KButton *m_request = nullptr;
     // Each teacher step's sheet stays open while its request is out.
     WriteInFlight m_sending, m_verifying;
+    WriteInFlight m_asking;
 };
 
 // The learner self-link sheet: the learner's ID number links the user to their learner record.
