@@ -532,6 +532,30 @@ TEST_F(IdentityPagesTest, LinkCodePopUpShowsTheUserIdAsQr) {
     EXPECT_TRUE(consoleHas("User Code data: 1001"));
 }
 
+// "Yes" under "Caution!" pressed again while the deletion is out sends nothing more; once the
+// refusal is in, the pop-up is still there and Yes asks again.
+TEST_F(IdentityPagesTest, AccountDeletionPressedAgainWhileItIsOutSendsOnce) {
+    auto *page = open<MyProfile>("/myProfile");
+    ASSERT_TRUE(page);
+    page->findChild<KButton *>("deleteAccount")->handleTap();
+    QWidget *popup = overlay();
+    ASSERT_TRUE(popup);
+    auto *yes = popup->findChild<KButton *>("deleteYes");
+    ASSERT_TRUE(yes);
+    backend.reply("deleteAccount", Json{{"success", false}, {"desc", "Not allowed"}});
+    backend.delay("deleteAccount", 300);
+    yes->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("deleteAccount") == 1; }));
+    yes->handleTap();
+    yes->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !yes->isBusy(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(backend.count("deleteAccount"), 1);
+    EXPECT_EQ(backend.last("deleteAccount")->field("id"), "1001");
+    yes->handleTap();
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("deleteAccount") == 2; }));
+}
+
 TEST_F(IdentityPagesTest, UserEditorKeepsWhatWasTypedWhenTheSaveFails) {
     users->editedUser.set(UserModel::fromJson(Json{{"ID", "1002"}, {"Name", "Sipho"}, {"Surname", "Dube"}, {"Geslag", ""}}));
     fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");

@@ -55,6 +55,17 @@ QCoro::Task<> showVersion(QPointer<QLabel> line) {
     if (line)
         line->setText(QStringLiteral("V ") + version);
 }
+// The account deletion, once while one is out: a second press sent a second deletion, whose
+// refusal then showed over the sign-in screen.
+QCoro::Task<> deleteAccountOnce(WriteInFlight guard) {
+    const std::optional<WriteInFlight::Run> run = guard.start();
+    if (!run)
+        co_return;
+    auto *u = Di::tryFind<UserController>();
+    if (!u)
+        co_return;
+    co_await u->userDelete();
+}
 QWidget *row(const QString &title, const QString &subtitle, QWidget *trailing) {
     auto *w = new QWidget;
     auto *l = new QHBoxLayout(w);
@@ -371,10 +382,11 @@ void MyProfile::askDelete() {
     l->addWidget(text);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(IdentityUi::button(L("No", "Nee", "Cha"), 0xFF9E9E9E, QStringLiteral("deleteNo"), [] { KPopup::closeTop(); }));
-    buttons->addWidget(IdentityUi::button(L("Yes", "Ja", "Yebo"), 0xFF4CAF50, QStringLiteral("deleteYes"), [] {
-        if (auto *u = Di::tryFind<UserController>())
-            fireAndForget(u->userDelete(), "userDelete");
-    }));
+    WriteInFlight deleting;
+    KButton *yes = IdentityUi::button(L("Yes", "Ja", "Yebo"), 0xFF4CAF50, QStringLiteral("deleteYes"),
+                                      [deleting] { fireAndForget(deleteAccountOnce(deleting), "userDelete"); });
+    deleting.showOn(yes);
+    buttons->addWidget(yes);
     l->addLayout(buttons);
     DialogStaticOptions o;
     o.centerTitle = true;
