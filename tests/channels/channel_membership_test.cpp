@@ -246,3 +246,31 @@ TEST_F(ChannelMembershipTest, LeavingShortensTheStoredListAndKeepsTheSelection) 
     ASSERT_EQ(next.userChannels.get().size(), 1);
     EXPECT_EQ(next.userChannels.get().first().ChannelID, "501");
 }
+
+// A leave answered after its user signed out changes no list: neither the next user's schools nor
+// what is stored as the last user's (that user's next offline start would show the next user's).
+TEST_F(ChannelMembershipTest, ALeaveAnsweredAfterASignOutShortensAndStoresNoOnesList) {
+    backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({school("501", "1"), school("502", "2")})}});
+    auto &channels = start();
+    auto &users = Di::find<UserController>();
+    await(channels.refreshChannels());
+    backend.reply("unfollowChannel", Json{{"success", true}});
+    backend.delay("unfollowChannel", 300);
+    auto leaving = channels.unfollowChannel("502");
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("unfollowChannel") == 1; }));
+    users.clearLoginData();
+    Json next = user();
+    next["ID"] = "1002";
+    users.sessionUser.set(UserModel::fromJson(next));
+    users.isLoggedIn.set(true);
+    backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({school("503", "3"), school("502", "3")})}});
+    await(channels.fetchChannels());
+    ASSERT_EQ(channels.userChannels.get().size(), 2);
+    const QString stored = KvStore::instance().getString("user_channels");
+    ASSERT_EQ(KvStore::instance().getString("user_channels_user"), "1002");
+
+    EXPECT_TRUE(await(std::move(leaving)));
+    EXPECT_EQ(channels.userChannels.get().size(), 2);
+    EXPECT_EQ(KvStore::instance().getString("user_channels"), stored);
+    EXPECT_EQ(KvStore::instance().getString("user_channels_user"), "1002");
+}

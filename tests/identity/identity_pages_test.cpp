@@ -339,6 +339,18 @@ TEST_F(IdentityPagesTest, LeavingTheSchoolGoesBackOnlyOnceTheSchoolLetTheUserGo)
     leave->handleTap();
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SwitchChannels"; }));
     EXPECT_EQ(backend.count("unfollowChannel"), 2);
+
+    // Signed out while the leave is out: its answer does not open the picker over the sign-in screen.
+    users->isLoggedIn.set(true);
+    page = open<OnboardingRequestRole>("/OnboardingRequestRole");
+    ASSERT_TRUE(page);
+    backend.delay("unfollowChannel", 300);
+    page->findChild<KButton *>("leaveSchool")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("unfollowChannel") == 3; }));
+    await(users->logOutUser());
+    ASSERT_EQ(Navigator::instance().currentRoute(), "/loginScreen");
+    QTest::qWait(600);
+    EXPECT_EQ(Navigator::instance().currentRoute(), "/loginScreen");
 }
 
 TEST_F(IdentityPagesTest, TeacherInvitationCountsDownAndExpires) {

@@ -920,8 +920,13 @@ QCoro::Task<bool> ChannelController::unfollowChannel(QString schoolId) {
         const QString uid = signedInUserId();
         if (uid.isEmpty())
             co_return false;
+        // Signed out meanwhile: the lists held now are nobody's or the next user's, and are
+        // neither shortened nor stored as this user's.
+        const quint64 signOuts = m_signOuts;
         const bool left = co_await ChannelServices::unfollowChannel(schoolId, uid);
         if (!alive)
+            co_return left;
+        if (signOuts != m_signOuts)
             co_return left;
         if (left) {
             QList<ChannelsModel> rest = userChannels.get();

@@ -58,8 +58,11 @@ void pauseThenStep2(QPointer<RequestRoleBlock> block) {
 }
 // Back to the school list once the school let the user go; a refused or failed leave stays here.
 QCoro::Task<> leaveSchool(QString id) {
+    const QString user = UserController::signedInId();
     if (auto *ch = id.isEmpty() ? nullptr : Di::tryFind<ChannelController>()) {
         const bool left = co_await ch->unfollowChannel(id);
+        if (UserController::signedInId() != user)
+            co_return; // signed out meanwhile: the sign-in screen stays
         if (!left) {
             IdentitySnacks::show(false, QStringLiteral("Error"), QStringLiteral("Could not leave this school. Please try again."));
             co_return;
