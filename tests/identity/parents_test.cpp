@@ -229,6 +229,27 @@ TEST_F(ParentsTest, AnotherSchoolStartsWithoutTheLastSchoolsRecordAndItsLateRepl
     EXPECT_EQ(nagPages, 0);
 }
 
+// School 501's "complete your profile" answer, come after the switch to 502, opens nothing over 502.
+TEST_F(ParentsTest, ANagAnsweredAfterASchoolSwitchOpensNothing) {
+    replyParent(parent({{"email", ""}}));
+    backend.reply("getParentCompleteness", Json{{"success", true}, {"data", Json{{"is_complete", false}}}});
+    backend.delay("getParentCompleteness", 300);
+    auto loading = parents->fetchParentDetails();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getParentCompleteness") == 1; }));
+    EXPECT_EQ(backend.last("getParentCompleteness")->field("SID"), "501");
+    Json next = channel("502", "3");
+    next["linkToUser"] = "3002";
+    channels->selectedChannel.set(ChannelsModel::fromJson(next));
+    await(std::move(loading));
+    EXPECT_EQ(nagPages, 0);
+
+    // At the school it was asked for, the same answer opens the page.
+    backend.delay("getParentCompleteness", 0);
+    EXPECT_TRUE(await(parents->checkAndShowNagScreen()));
+    EXPECT_EQ(backend.last("getParentCompleteness")->field("SID"), "502");
+    EXPECT_EQ(nagPages, 1);
+}
+
 TEST_F(ParentsTest, TeacherInvitationReplyAndCountdown) {
     EXPECT_FALSE(await(TeacherInvitationService::generateInvitation("")));
     EXPECT_EQ(backend.count("generateTeacherInvitation"), 0);

@@ -158,9 +158,10 @@ QCoro::Task<bool> ParentsController::checkAndShowNagScreen() {
         if (pid.isEmpty() || pid == QLatin1String("null") || pid == QLatin1String("0"))
             co_return false;
         const quint64 session = m_session;
-        const Json reply = co_await ParentsService::getParentCompleteness(pid, schoolId());
-        if (!alive || session != m_session)
-            co_return false; // signed out meanwhile
+        const QString whose = schoolId();
+        const Json reply = co_await ParentsService::getParentCompleteness(pid, whose);
+        if (!alive || session != m_session || whose != schoolId())
+            co_return false; // signed out or another school chosen meanwhile: not this school's profile
         const Json &success = TypeUtil::field(reply, "success");
         const Json &data = TypeUtil::field(reply, "data");
         if (success.is_boolean() && success.get<bool>() && data.is_object() && !completenessSaysComplete(reply)) {
