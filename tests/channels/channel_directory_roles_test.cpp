@@ -444,6 +444,17 @@ TEST_F(ChannelDirectoryTest, LinkingSendsItsFieldsAndAVerifiedLinkReloadsTheScho
     EXPECT_TRUE(link->hasField("ParentName"));
     EXPECT_FALSE(link->hasField("Relationship"));
     EXPECT_FALSE(link->hasField("ParentSurname"));
+    {
+        // Offline the link is asked for at once and fails there: never kept for later behind the
+        // queue's stand-in answer, which read as linked.
+        RecordingOfflineQueue queue;
+        setOnline(false);
+        backend.dropConnection("linkParentWithLearnersMultiple");
+        const Json offline = await(channels.linkParentWithLearners({"id1"}, "082", "p@x", "", "Zodwa", "", ""));
+        EXPECT_EQ(offline.value("success", true), false);
+        EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();
+        setOnline(true);
+    }
 
     EXPECT_FALSE(await(channels.linkAccSend("a@b.c", "teacher")));
     EXPECT_EQ(backend.count("linkAccSend"), 0);

@@ -316,7 +316,9 @@ QCoro::Task<bool> ChannelServices::addGroupPerm(QString granted, QString schoolI
 }
 
 QCoro::Task<Json> ChannelServices::linkParentWithLearners(Json params) {
-    CallOptions options;
+    // Never kept in the offline queue: its stand-in answer read as linked, and a later refusal (an
+    // unknown ID number) would reach no one while the parent was sent on as if linked.
+    CallOptions options = ServiceHelpers::unqueuedWrite();
     options.succeededMappingKey = QStringLiteral("");
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("linkParentWithLearnersMultiple"), options);
