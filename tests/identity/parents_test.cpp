@@ -2,6 +2,7 @@
 #include "sample_session.h"
 
 #include "controllers/identity/parents_controller.h"
+#include "recording_offline_queue.h"
 #include "services/identity/parents_service.h"
 #include "services/identity/teacher_invitation_service.h"
 
@@ -272,6 +273,17 @@ TEST_F(ParentsTest, TeacherInvitationReplyAndCountdown) {
     EXPECT_EQ(TeacherInvitation::fromReply(await(TeacherInvitationService::generateInvitation("501"))).message, "Not a teacher");
     EXPECT_EQ(TeacherInvitation::fromReply(std::nullopt).message, "Failed to generate invitation");
     EXPECT_EQ(TeacherInvitation::fromReply(Json{{"success", true}}).message, "Failed to generate invitation");
+    {
+        // Offline no code can be shown: the request fails at once and no invitation is kept to be
+        // generated later.
+        RecordingOfflineQueue queue;
+        setOnline(false);
+        backend.dropConnection("generateTeacherInvitation");
+        EXPECT_EQ(TeacherInvitation::fromReply(await(TeacherInvitationService::generateInvitation("501"))).message,
+                  "Failed to generate invitation");
+        EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();
+        setOnline(true);
+    }
 
     const std::pair<int, const char *> times[] = {{900, "15:00"}, {60, "01:00"}, {59, "00:59"}, {0, "00:00"}};
     for (const auto &[s, text] : times)

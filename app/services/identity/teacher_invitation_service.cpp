@@ -5,6 +5,7 @@
 
 #include "core/console.h"
 #include "utils/http_service.h"
+#include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
 namespace teacher_invitation_service_detail {
@@ -21,7 +22,9 @@ QCoro::Task<std::optional<Json>> TeacherInvitationService::generateInvitation(QS
     try {
         if (sid.isEmpty())
             co_return std::nullopt;
-        CallOptions o;
+        // A code is shown now or not at all: never kept in the offline queue, whose stand-in answer
+        // showed as a failure while each new try queued another live invitation for later.
+        CallOptions o = ServiceHelpers::unqueuedWrite();
         o.succeededMappingKey = QString();
         Json params{{"SID", sid}, {"validity_minutes", "15"}, {"max_uses", "0"}};
         const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("generateTeacherInvitation"), o);
