@@ -452,6 +452,7 @@ TEST_F(ChannelDirectoryTest, LinkingSendsItsFieldsAndAVerifiedLinkReloadsTheScho
         backend.dropConnection("linkParentWithLearnersMultiple");
         const Json offline = await(channels.linkParentWithLearners({"id1"}, "082", "p@x", "", "Zodwa", "", ""));
         EXPECT_EQ(offline.value("success", true), false);
+        EXPECT_EQ(offline.value("message", ""), "Could not reach the server. Please check your connection and try again.");
         EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();
         setOnline(true);
     }

@@ -124,6 +124,14 @@ TEST_F(ParentsTest, SelfUpdateSendsForReviewAndPatchesOnlyWhenTaken) {
     EXPECT_EQ(r.email, "new@x.co.za");
     EXPECT_EQ(r.name, "Piet");
     EXPECT_EQ(r.idNum, "8001015009087"); // no ID number given: the held one stays
+
+    // No answer: the parent reads why in words, not the gateway's address and error.
+    toaster.shown.clear();
+    backend.dropConnection("parentSelfUpdate");
+    EXPECT_FALSE(await(parents->parentSelfUpdate("0830000000", "new@x.co.za", "", "Piet", "Botha", "Dr")));
+    EXPECT_TRUE(toastTexts().contains("Error: Could not reach the server. Please check your connection and try again."))
+        << toastTexts().join(" | ").toStdString();
+    EXPECT_FALSE(toastTexts().join(" | ").contains("Exception in request"));
 }
 
 TEST_F(ParentsTest, DetailUpdateTakesOnlyAConfirmedReplyAsSaved) {
@@ -139,6 +147,10 @@ TEST_F(ParentsTest, DetailUpdateTakesOnlyAConfirmedReplyAsSaved) {
         {"refused", Json{{"success", false}, {"desc", "Cell in use"}}, 200, false, "Error: Cell in use"},
         {"unrecognised", Json{{"status", "ok"}}, 200, false, "Error: Update failed"},
         {"error map", Json{{"error", "Locked"}}, 200, false, "Error: Locked"},
+        // Failed on the way: a fixed text, never the gateway's status line or a proxy's page.
+        {"server error", Json{{"success", true}}, 500, false, "Error: The server had a problem. Please try again later."},
+        {"proxy page", Json{{"html", "<h1>Not found</h1>"}}, 404, false,
+         "Error: Could not reach the server. Please check your connection and try again."},
     };
     for (const auto &c : cases) {
         parents->parentRecord.set(ParentsDetailsModel::fromJson(parent()));
@@ -151,6 +163,7 @@ TEST_F(ParentsTest, DetailUpdateTakesOnlyAConfirmedReplyAsSaved) {
         EXPECT_EQ(backend.count("getParentDetailsWithMedical"), c.saved ? 1 : 0) << c.name;
         EXPECT_EQ(parents->parentRecord.get().title, c.saved ? "Prof" : "Mr") << c.name;
         EXPECT_TRUE(toastTexts().contains(c.toast)) << c.name << ": " << toastTexts().join(" | ").toStdString();
+        EXPECT_FALSE(toastTexts().join(" | ").contains("StatusCode")) << c.name;
     }
     backend.clearRequests();
     EXPECT_FALSE(await(parents->updateParentDetails("Mr", "", "Pieter", "Botha", "0821234567")));

@@ -323,7 +323,8 @@ QCoro::Task<Json> ChannelServices::linkParentWithLearners(Json params) {
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("linkParentWithLearnersMultiple"), options);
     if (!r.delivered()) {
-        Json failed{{"success", false}, {"message", r.error}};
+        // The gateway's text (its address, a status line, a proxy's page) is for the console.
+        Json failed{{"success", false}, {"message", ReplyText::failureText(r)}};
         co_return failed;
     }
     if (r.refused()) {

@@ -4,6 +4,7 @@
 
 #include "core/console.h"
 #include "models/record_fields.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 
@@ -98,7 +99,8 @@ QCoro::Task<Json> ParentsService::parentSelfUpdate(Json params) {
         o.succeededMappingKey = QString();
         const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("parentSelfUpdate"), o);
         if (!r.delivered()) {
-            Json failed = parents_service_detail::result(false, r.error);
+            // The gateway's text (its address, a status line, a proxy's page) is for the console.
+            Json failed = parents_service_detail::result(false, ReplyText::failureText(r));
             co_return failed;
         }
         Json out = normaliseUpdate(r.value, r.refused(), r.refusal);
@@ -127,7 +129,7 @@ QCoro::Task<Json> ParentsService::updateParentDetails(Json params) {
         o.succeededMappingKey = QString();
         const GatewayReply r = co_await HttpService::instance().send(std::move(texts), QStringLiteral("updateParentDetails"), o);
         if (!r.delivered()) {
-            Json failed = parents_service_detail::result(false, r.error);
+            Json failed = parents_service_detail::result(false, ReplyText::failureText(r));
             co_return failed;
         }
         Json out = normaliseUpdate(r.value, r.refused(), r.refusal);

@@ -30,3 +30,9 @@ bool ReplyText::refusalShown(const GatewayReply &reply) {
     const Json &desc = TypeUtil::field(reply.refusedReply, "desc");
     return !desc.is_null() && !TypeUtil::textForm(desc).trimmed().isEmpty();
 }
+
+QString ReplyText::failureText(const GatewayReply &reply) {
+    if (reply.status >= 500 || reply.error.contains(QLatin1String("Bad response: status 5")))
+        return QStringLiteral("The server had a problem. Please try again later.");
+    return QStringLiteral("Could not reach the server. Please check your connection and try again.");
+}
