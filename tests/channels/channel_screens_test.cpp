@@ -163,13 +163,21 @@ TEST_F(ChannelScreensTest, LeavingAsksFirstAndTheCardGoesWhenTheBackendTookIt) {
     EXPECT_EQ(ask->findChild<QLabel *>("unfollowMessage")->text(), "Are you sure you want to unfollow School 502?");
     ask->findChild<KButton *>("unfollowCancel")->handleTap();
     ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    settle(50); // the question's answer reaches the picker
     EXPECT_EQ(backend.count("unfollowChannel"), 0);
 
+    backend.delay("unfollowChannel", 300);
     p->cards()[1]->closeButton()->click();
     ask = dialog();
     ASSERT_TRUE(ask);
     ask->findChild<KButton *>("unfollowConfirm")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("unfollowChannel") == 1; }));
+    // The cross pressed again while the leave is out: no second question, no second leave.
+    p->cards()[1]->closeButton()->click();
+    settle(100);
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
     ASSERT_TRUE(testutil::waitUntil([&] { return p->cards().size() == 1; }));
+    EXPECT_EQ(backend.count("unfollowChannel"), 1);
     EXPECT_EQ(backend.last("unfollowChannel")->field("ChannelID"), "502");
 }
 

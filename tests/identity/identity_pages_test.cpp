@@ -336,15 +336,17 @@ TEST_F(IdentityPagesTest, LeavingTheSchoolGoesBackOnlyOnceTheSchoolLetTheUserGo)
     EXPECT_EQ(Navigator::instance().currentRoute(), "/OnboardingRequestRole");
 
     backend.reply("unfollowChannel", Json{{"success", true}});
+    backend.delay("unfollowChannel", 300);
     leave->handleTap();
+    leave->handleTap(); // pressed again while the leave is out: nothing more is sent
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SwitchChannels"; }));
     EXPECT_EQ(backend.count("unfollowChannel"), 2);
+    EXPECT_EQ(toastTexts().count("Error: Could not leave this school. Please try again."), 1);
 
     // Signed out while the leave is out: its answer does not open the picker over the sign-in screen.
     users->isLoggedIn.set(true);
     page = open<OnboardingRequestRole>("/OnboardingRequestRole");
     ASSERT_TRUE(page);
-    backend.delay("unfollowChannel", 300);
     page->findChild<KButton *>("leaveSchool")->handleTap();
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("unfollowChannel") == 3; }));
     await(users->logOutUser());

@@ -349,6 +349,11 @@ QCoro::Task<> SwitchChannels::enterSchool(ChannelsModel school) {
 
 QCoro::Task<> SwitchChannels::unfollow(ChannelsModel school) {
     QPointer<SwitchChannels> alive(this);
+    // Pressed again while this school's leave is asked or out: a second leave, refused once the
+    // first had gone through, showed a failure after the school was left.
+    const auto leaving = m_leaving.start(school.ChannelID);
+    if (!leaving)
+        co_return;
     auto *message = KitText::plainLabel(QStringLiteral("Are you sure you want to unfollow ") + school.SchoolName + QStringLiteral("?"));
     message->setObjectName(QStringLiteral("unfollowMessage"));
     message->setWordWrap(true);

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+#include "core/keys_in_flight.h"
 #include "models/channels/channels_model.h"
 
 class ChannelCreateView;
@@ -53,6 +54,8 @@ private:
     void checkRefreshMarker();
     void leftAction();
 
+    // Schools whose leave is being asked or sent: their cross does nothing meanwhile.
+    KeysInFlight<QString> m_leaving;
     QVBoxLayout *m_layout = nullptr;
     CustomAppBar *m_frame = nullptr;
     KTabController *m_tabController = nullptr;

@@ -57,7 +57,12 @@ void pauseThenStep2(QPointer<RequestRoleBlock> block) {
     });
 }
 // Back to the school list once the school let the user go; a refused or failed leave stays here.
-QCoro::Task<> leaveSchool(QString id) {
+QCoro::Task<> leaveSchool(QString id, WriteInFlight guard) {
+    // Pressed again while the leave is out: the second leave's refusal said "Could not leave" after
+    // the first had gone through.
+    const std::optional<WriteInFlight::Run> run = guard.start();
+    if (!run)
+        co_return;
     const QString user = UserController::signedInId();
     if (auto *ch = id.isEmpty() ? nullptr : Di::tryFind<ChannelController>()) {
         const bool left = co_await ch->unfollowChannel(id);
@@ -353,8 +358,10 @@ OnboardingRequestRole::OnboardingRequestRole(QWidget *parent) : QWidget(parent) 
     leaveLook.textColor = QColor::fromRgba(0xFFD32F2F);
     leaveLook.icon = MaterialIcons::arrowBack;
     leaveLook.height = 32;
-    leaveLook.onTap = [sid] { fireAndForget(request_role_screen_detail::leaveSchool(sid), "leave school"); };
+    WriteInFlight leaving;
+    leaveLook.onTap = [sid, leaving] { fireAndForget(request_role_screen_detail::leaveSchool(sid, leaving), "leave school"); };
     auto *leave = new KButton(QStringLiteral("Leave this school and go back"), leaveLook);
+    leaving.showOn(leave);
     leave->setObjectName(QStringLiteral("leaveSchool"));
     leave->setAccessibleName(leave->text());
     l->addWidget(leave, 0, Qt::AlignHCenter);
