@@ -9,6 +9,7 @@
 #include "core/async.h"
 #include "settings_fixture.h"
 #include "views/settings/language_selection_page.h"
+#include "widgets/safe_image.h"
 #include "widgets/settings/dark_mode.h"
 
 namespace dark_mode_test_detail {
@@ -76,6 +77,40 @@ TEST_F(DarkModeTest, InvertsEverythingButBypassedPictures) {
 
     testutil::await(theme->setMode(ThemeController::Mode::Light));
     EXPECT_EQ(centre(shot(), plain, &window), QColor(200, 30, 60));
+}
+
+// The image kit marks its pictures (photos, logos, news pictures) to keep their true colours:
+// shown before or after the switch, inside another marked picture or inside a bypass.
+TEST_F(DarkModeTest, PicturesMarkedByTheImageKitKeepTheirTrueColours) {
+    using namespace dark_mode_test_detail;
+    auto *col = static_cast<QVBoxLayout *>(overlay->child()->layout());
+    QLabel *photo = swatch(QColor(10, 120, 40));
+    col->addWidget(SafeImage::guard(photo));
+    auto *outer = SafeImage::guard(swatch(QColor(90, 90, 90)));
+    QLabel *inner = swatch(QColor(200, 100, 10), outer);
+    inner->move(10, 10);
+    inner->setFixedSize(20, 20);
+    SafeImage::guard(inner);
+    col->addWidget(outer);
+    QLabel *wrapped = swatch(QColor(30, 60, 220));
+    col->addWidget(new DarkModeBypass(SafeImage::guard(wrapped)));
+    window.resize(300, 400);
+    QTest::qWait(20);
+    testutil::await(theme->setMode(ThemeController::Mode::Dark));
+    QLabel *later = swatch(QColor(240, 10, 130));
+    col->addWidget(SafeImage::guard(later)); // shown after the switch
+    QTest::qWait(20);
+    const QImage dark = shot();
+    const QList<QPair<QLabel *, QColor>> cases{{photo, QColor(10, 120, 40)},
+                                               {inner, QColor(200, 100, 10)},
+                                               {wrapped, QColor(30, 60, 220)},
+                                               {later, QColor(240, 10, 130)}};
+    for (const auto &[label, colour] : cases)
+        EXPECT_EQ(centre(dark, label, &window), colour) << colour.name().toStdString();
+    EXPECT_EQ(centre(dark, plain, &window), QColor(55, 225, 195)); // the rest stays inverted
+    testutil::await(theme->setMode(ThemeController::Mode::Light));
+    EXPECT_EQ(photo->graphicsEffect(), nullptr); // light mode adds no filter
+    EXPECT_EQ(centre(shot(), photo, &window), QColor(10, 120, 40));
 }
 
 TEST_F(DarkModeTest, SystemModeFollowsTheDesktop) {

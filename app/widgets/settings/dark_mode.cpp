@@ -1,6 +1,7 @@
 #include "widgets/settings/dark_mode.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -8,6 +9,7 @@
 #include "controllers/settings/theme_controller.h"
 #include "core/di.h"
 #include "core/platform_brightness.h"
+#include "widgets/safe_image.h"
 
 void InvertEffect::invert(QImage &image) { image.invertPixels(QImage::InvertRgb); }
 
@@ -23,6 +25,48 @@ QRect exposedPart(QPainter *painter, const QWidget *w) {
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
     const QRectF device(QPointF(clip.boundingRect().topLeft()) / dpr, QSizeF(clip.boundingRect().size()) / dpr);
     return painter->worldTransform().inverted().mapRect(device).toAlignedRect().adjusted(-1, -1, 1, 1) & all;
+}
+
+// Pictures the image kit marks to keep their true colours (photos, logos).
+bool marked(const QWidget *w) { return w->property(SafeImage::kTrueColoursProperty).toBool(); }
+
+// Whether a part above w already shows its true colours (a second inversion is in place there).
+bool trueColoursAbove(const QWidget *w) {
+    for (const QWidget *p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget()) {
+        if (auto *b = qobject_cast<const DarkModeBypass *>(p); b && b->active())
+            return true;
+        if (marked(p) && qobject_cast<InvertEffect *>(p->graphicsEffect()))
+            return true;
+    }
+    return false;
+}
+
+// A marked picture is inverted a second time in dark mode, as a bypass is, unless a part above
+// it already is; a picture with an effect of its own (a fade) keeps it.
+void decideMarked(QWidget *w, bool dark) {
+    const bool invert = dark && !trueColoursAbove(w);
+    const bool has = qobject_cast<InvertEffect *>(w->graphicsEffect()) != nullptr;
+    if (invert && !has && !w->graphicsEffect())
+        w->setGraphicsEffect(new InvertEffect(w));
+    else if (!invert && has)
+        w->setGraphicsEffect(nullptr);
+}
+
+// w, then the marked pictures inside it (parents before their children: a child is shown, and
+// so announced, before its parent).
+void decideMarkedTree(QWidget *w, bool dark) {
+    if (marked(w))
+        decideMarked(w, dark);
+    for (QWidget *inner : w->findChildren<QWidget *>())
+        if (marked(inner))
+            decideMarked(inner, dark);
+}
+
+int depth(const QWidget *w) {
+    int d = 0;
+    for (const QWidget *p = w; p; p = p->parentWidget())
+        ++d;
+    return d;
 }
 } // namespace dark_mode_detail
 
@@ -109,6 +153,15 @@ void DarkModeOverlay::refresh() {
             applyTo(w, dark);
     for (auto *b : findChildren<DarkModeBypass *>())
         b->decide();
+    // Marked pictures, outer before inner so a nested one is not inverted again.
+    QList<QWidget *> pictures;
+    for (QWidget *w : QApplication::allWidgets())
+        if (dark_mode_detail::marked(w))
+            pictures.append(w);
+    std::stable_sort(pictures.begin(), pictures.end(),
+                     [](const QWidget *a, const QWidget *b) { return dark_mode_detail::depth(a) < dark_mode_detail::depth(b); });
+    for (QWidget *w : pictures)
+        dark_mode_detail::decideMarked(w, dark);
 }
 
 bool DarkModeOverlay::outsideOverlay(QWidget *w) const {
@@ -129,6 +182,8 @@ bool DarkModeOverlay::eventFilter(QObject *watched, QEvent *event) {
         const bool popup = w->isWindow() && w != m_window.data();
         if ((barOfWindow || popup) && outsideOverlay(w))
             applyTo(w, darkNow());
+        if (dark_mode_detail::marked(w))
+            dark_mode_detail::decideMarkedTree(w, darkNow());
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -144,12 +199,7 @@ DarkModeBypass::DarkModeBypass(QWidget *child, QWidget *parent) : QWidget(parent
     refresh();
 }
 
-bool DarkModeBypass::bypassActiveAbove(const QWidget *w) {
-    for (const QWidget *p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
-        if (auto *b = qobject_cast<const DarkModeBypass *>(p); b && b->active())
-            return true;
-    return false;
-}
+bool DarkModeBypass::bypassActiveAbove(const QWidget *w) { return dark_mode_detail::trueColoursAbove(w); }
 
 void DarkModeBypass::decide() {
     const bool invert = DarkModeOverlay::darkNow() && !bypassActiveAbove(this);
