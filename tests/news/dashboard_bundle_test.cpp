@@ -85,6 +85,27 @@ TEST_F(DashboardBundleTest, APickedCategoryLoadsAgainAfterTheBundleFilledTheFeed
     EXPECT_EQ(backend.count(QStringLiteral("getNewsV5")), loads + 1);
 }
 
+// A category picked while the bundle is out stays shown when the bundle lands after it: the
+// bundle's followed articles no longer stand under the picked category's name.
+TEST_F(DashboardBundleTest, ACategoryPickedWhileTheBundleIsOutKeepsItsArticles) {
+    backend.replyWith(QStringLiteral("getParentDashboard"), [](const StandInRequest &) {
+        StandInReply reply = StandInReply::json(ok(bundle(7)));
+        reply.delayMs = 300;
+        return reply;
+    });
+    backend.reply(QStringLiteral("getNewsV5"), ok(Json::array({article("m1", "9")})));
+    auto task = DashboardService::fetchAndDistributeParentDashboard(false);
+    await(news->fetchNews(QStringLiteral("77"), NewsCategory{9, QStringLiteral("Music")}));
+    EXPECT_TRUE(await(std::move(task)));
+    QStringList ids;
+    for (const NewsModel &a : news->gNewsChannels.get())
+        ids << a.id;
+    EXPECT_EQ(ids, QStringList{"m1"});
+    EXPECT_EQ(news->newsCategories.get().size(), 2); // the rest of the bundle is handed over
+    EXPECT_EQ(news->currentCategoryId, QStringLiteral("9"));
+    EXPECT_FALSE(news->isLoading.get());
+}
+
 TEST_F(DashboardBundleTest, RepliesAndWhatTheyAnswer) {
     struct Case {
         const char *name;

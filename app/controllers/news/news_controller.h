@@ -94,6 +94,8 @@ public:
     void publishProgress(const QList<NewsModel> &collected);
     // Whether the feed load numbered `load` is still the newest one.
     bool isNewestFeedLoad(quint64 load) const { return load == m_feedLoads; }
+    // The number of the newest feed load (grows with each category, followed or archive load).
+    quint64 newestFeedLoad() const { return m_feedLoads; }
 
     // A running load that later callers wait for.
     struct Run;

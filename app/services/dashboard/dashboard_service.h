@@ -56,7 +56,8 @@ public:
     static QCoro::Task<Json> getParentDashboard(qint64 cacheVersion);
     // Reads every part first and hands them over only when all read, so a malformed bundle leaves
     // the controllers as they were (throws then). Keys of another type are skipped.
-    static void distributeData(const Json &bundle);
+    // `withArticles` false keeps the feed's articles (the user chose other news while it was out).
+    static void distributeData(const Json &bundle, bool withArticles = true);
     // "parentDashboard_" + SID + "_" + roleId + "_" + user id.
     static QString cacheKey(const QString &sid, const QString &roleId, const QString &userId);
     static void resetForTests();

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QPointer>
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -126,7 +127,7 @@ QString DashboardService::cacheKey(const QString &sid, const QString &roleId, co
            dashboard_service_bundle_detail::orZero(userId);
 }
 
-void DashboardService::distributeData(const Json &bundle) {
+void DashboardService::distributeData(const Json &bundle, bool withArticles) {
     using namespace dashboard_service_bundle_detail;
     if (!bundle.is_object())
         throw RecordError("the bundle is not a map");
@@ -154,7 +155,7 @@ void DashboardService::distributeData(const Json &bundle) {
         }
         if (p.subscriptions)
             news->newsSubscriptions.set(*p.subscriptions);
-        if (p.news) {
+        if (p.news && withArticles) {
             const QStringList followed = news->followedCategoryIds();
             QList<NewsModel> shown;
             for (const NewsModel &a : NewsController::activeOnly(*p.news, Clock::now().date(), false))
@@ -168,8 +169,8 @@ void DashboardService::distributeData(const Json &bundle) {
     if (p.parent)
         if (auto *parents = Di::tryFind<ParentsController>())
             parents->parentRecord.set(*p.parent);
-    if (news)
-        news->isLoading.set(false);
+    if (news && withArticles)
+        news->isLoading.set(false); // else the user's own load ends it
     if (channels)
         channels->update();
     if (classes)
@@ -230,9 +231,14 @@ QCoro::Task<bool> DashboardService::fetchAndDistributeParentDashboard(bool force
                       QStringLiteral(", forceRefresh ") + (forceRefresh ? QStringLiteral("true") : QStringLiteral("false")) +
                       QLatin1Char(')'));
         const bool wasSignedIn = signedIn();
+        // A category, archive or followed load the user starts while the bundle is out shows
+        // what was chosen: the bundle's articles (the followed ones) do not replace it.
+        const QPointer<NewsController> asking(Di::tryFind<NewsController>());
+        const quint64 feedLoadAtAsk = asking ? asking->newestFeedLoad() : 0;
         Json result = co_await getParentDashboard(sent);
         isRefreshing().set(false);
         auto *news = Di::tryFind<NewsController>();
+        const bool feedChosenSince = news && news == asking.data() && news->newestFeedLoad() != feedLoadAtAsk;
         if (!sameAudience(w, wasSignedIn)) {
             dashboardDebug(QStringLiteral("📦 Parent dashboard dropped: the user, school or role changed meanwhile"));
             aggregatedFetchInProgress = false;
@@ -240,19 +246,19 @@ QCoro::Task<bool> DashboardService::fetchAndDistributeParentDashboard(bool force
         }
         if (result.empty()) {
             aggregatedFetchInProgress = false;
-            if (news)
+            if (news && !feedChosenSince)
                 news->isLoading.set(false);
             co_return cachedVersion > 0;
         }
         if (result.value("unchanged", Json()) == Json(true)) {
             dashboardDebug(QStringLiteral("📦 Parent dashboard unchanged"));
             aggregatedFetchInProgress = false;
-            if (news)
+            if (news && !feedChosenSince)
                 news->isLoading.set(false);
             // Only true when the cached copy really was handed over.
             co_return cachedShown;
         }
-        distributeData(result);
+        distributeData(result, !feedChosenSince);
         result["_cacheFormatVersion"] = kBundleCacheFormatVersion;
         const Json &version = TypeUtil::field(result, "version");
         dashboardDebug(QStringLiteral("📦 Distributed parent dashboard version ") +
