@@ -13,6 +13,7 @@
 #include "controllers/news/news_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
+#include "models/record_fields.h"
 #include "news_fixture.h"
 #include "fake_audio_player.h"
 #include "plugins/i_audio_player.h"
@@ -598,6 +599,51 @@ TEST_F(NewsFeedTest, DeleteOutcomes) {
         EXPECT_EQ(backend.count(QStringLiteral("getNewsV5")) > 0 || backend.count(QStringLiteral("getNewsSubscriptions")) > 0,
                   k.reloads) << k.name;
     }
+}
+
+// A delete confirmed while the followed load is still out (one category slow) reloads anew: the
+// running load's answers were given before the delete and still held the article.
+TEST_F(NewsFeedTest, ADeleteDuringTheFollowedLoadDoesNotBringTheArticleBack) {
+    auto &c = enter(true);
+    c.newsCategories.set({NewsCategory{1, QStringLiteral("Whole School")}, NewsCategory{3, QStringLiteral("Sport")},
+                          NewsCategory{5, QStringLiteral("Music")}});
+    Json subs = Json::array();
+    for (const char *id : {"1", "3", "5"})
+        subs.push_back(Json{{"id", 1}, {"News_cat_id", id}, {"Following", "1"}});
+    c.newsSubscriptions.set(readList<NewsSubscriptionModel>(subs, QStringLiteral("subs"), OnBadItem::Fail));
+    backend.reply(QStringLiteral("getNewsSubscriptions"), ok(subs));
+    auto deleted = std::make_shared<bool>(false);
+    backend.replyWith(QStringLiteral("getNewsV5"), [deleted](const StandInRequest &r) {
+        const std::string cat = r.field(QStringLiteral("category")).toStdString();
+        Json list = Json::array();
+        if (cat != "1" || !*deleted)
+            list.push_back(article(cat.c_str(), cat.c_str()));
+        StandInReply reply = StandInReply::json(ok(list));
+        reply.delayMs = cat == "5" ? 400 : 0;
+        return reply;
+    });
+    backend.reply(QStringLiteral("deleteNews"), Json{{"success", true}, {"data", Json::object()}});
+    NewsDetailsImproved *f = open();
+    const QString sid = Di::find<ChannelController>().selectedChannel.get().ChannelID;
+    auto running = c.fetchNewsFromFollowedCategories(sid);
+    auto shows = [&c](const char *id) {
+        for (const NewsModel &a : c.gNewsChannels.get())
+            if (a.id == QLatin1String(id))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] { return shows("1"); }));
+    NewsModel article1;
+    for (const NewsModel &a : c.gNewsChannels.get())
+        if (a.id == QLatin1String("1"))
+            article1 = a;
+    *deleted = true;
+    await(f->confirmDelete(article1));
+    EXPECT_FALSE(shows("1"));
+    EXPECT_TRUE(shows("3"));
+    EXPECT_TRUE(shows("5"));
+    await(std::move(running));
+    EXPECT_FALSE(shows("1"));
 }
 
 TEST_F(NewsFeedTest, ContactPageShowsNotAvailableForBlankValues) {

@@ -398,9 +398,9 @@ QCoro::Task<> news_controller_detail::fetchOne(QPointer<NewsController> owner, s
         fan->finished.fire();
 }
 
-QCoro::Task<> NewsController::fetchNewsFromFollowedCategories(QString schoolId) {
+QCoro::Task<> NewsController::fetchNewsFromFollowedCategories(QString schoolId, bool fresh) {
     QPointer alive(this);
-    if (m_followedRun && m_followedRun->schoolId == schoolId) {
+    if (!fresh && m_followedRun && m_followedRun->schoolId == schoolId) {
         auto running = m_followedRun;
         running->feedLoad = beginFeedLoad(); // asked for again: the running load's articles are shown
         currentCategoryId.reset();

@@ -61,7 +61,9 @@ public:
     // Every followed category at once, the list filled as the answers arrive. One run at a time:
     // a second caller for the same school waits for the running one (whose articles are then
     // shown again); one for another school starts its own.
-    QCoro::Task<> fetchNewsFromFollowedCategories(QString schoolId);
+    // `fresh`: asked after a write (a delete, a save): a load already running was sent before it,
+    // so a new one starts instead of joining it.
+    QCoro::Task<> fetchNewsFromFollowedCategories(QString schoolId, bool fresh = false);
     QCoro::Task<> fetchNewsArchived(std::optional<NewsCategory> category);
     // The school's categories; a school the backend confirms has none gets "Whole School" (only
     // while it is the selected school). A second caller for the same school waits for the

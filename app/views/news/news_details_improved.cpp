@@ -863,7 +863,7 @@ QCoro::Task<> NewsDetailsImproved::reloadCurrentView(bool overrideCategory) {
         if (category)
             co_await c->fetchNewsArchived(category);
     } else if (all) {
-        co_await c->fetchNewsFromFollowedCategories(sid);
+        co_await c->fetchNewsFromFollowedCategories(sid, overrideCategory);
     } else if (category) {
         co_await c->fetchNews(sid, category, overrideCategory);
     }
