@@ -137,6 +137,24 @@ TEST_F(SettingsPagesTest, DisplayPageSetsTheMode) {
     EXPECT_TRUE(page.choice("system")->isChecked());
 }
 
+// A downloaded text with "&" is shown with it, not as an underlined shortcut letter.
+TEST_F(SettingsPagesTest, SettingsMenuShowsAnAmpersandOfADownloadedText) {
+    localization();
+    ASSERT_EQ(AppLocalizations::mergeLanguageData("en", Json{{"feedback", "Feedback & Ideas"}, {"rateApp", "Rate&Review"}}), 2);
+    GroupedSettingsMenu menu;
+    for (const char *value : {"feedback", "rate"}) {
+        QAction *shown = nullptr;
+        for (QAction *a : menu.popup()->actions())
+            if (a->data().toString() == QLatin1String(value))
+                shown = a;
+        ASSERT_NE(shown, nullptr) << value;
+        EXPECT_TRUE(QKeySequence::mnemonic(shown->text()).isEmpty()) << value; // no shortcut letter
+    }
+    EXPECT_EQ(menu.entryText("feedback"), "Feedback && Ideas");
+    EXPECT_EQ(menu.entryText("rate"), "Rate&&Review");
+    AppLocalizations::clearMerged("en");
+}
+
 TEST_F(SettingsPagesTest, SettingsMenuEntriesAndThemeToggle) {
     auto &theme = Di::putPermanent<ThemeController>();
     localization();

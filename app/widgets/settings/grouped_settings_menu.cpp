@@ -8,6 +8,7 @@
 #include "core/async.h"
 #include "core/console.h"
 #include "core/di.h"
+#include "widgets/kit_keyboard.h"
 #include "core/settings.h"
 #include "core/toaster.h"
 #include "l10n/app_localizations.h"
@@ -120,7 +121,10 @@ void GroupedSettingsMenu::rebuild() {
     const AppLocalizations loc = AppLocalizations::of();
     auto add = [this](const QString &value, const char *iconName, const QString &text, const QColor &color = QColor(0x42, 0x42, 0x42)) {
         char16_t code = MaterialIcons::byName(QString::fromLatin1(iconName));
-        QAction *a = m_menu->addAction(MaterialIcons::icon(code ? code : MaterialIcons::info, color, 20), text);
+        // Texts can come from a downloaded language file: an "&" in them is shown, not taken as
+        // the mark of a shortcut letter.
+        QAction *a = m_menu->addAction(MaterialIcons::icon(code ? code : MaterialIcons::info, color, 20),
+                                       KitKeyboard::shownAsWritten(text));
         a->setData(value);
         connect(a, &QAction::triggered, this, [this, value] { handleMenuSelection(value); });
         return a;
