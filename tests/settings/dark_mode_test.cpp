@@ -9,6 +9,7 @@
 #include "core/async.h"
 #include "settings_fixture.h"
 #include "views/settings/language_selection_page.h"
+#include "widgets/qr/k_qr_code.h"
 #include "widgets/safe_image.h"
 #include "widgets/settings/dark_mode.h"
 
@@ -111,6 +112,20 @@ TEST_F(DarkModeTest, PicturesMarkedByTheImageKitKeepTheirTrueColours) {
     testutil::await(theme->setMode(ThemeController::Mode::Light));
     EXPECT_EQ(photo->graphicsEffect(), nullptr); // light mode adds no filter
     EXPECT_EQ(centre(shot(), photo, &window), QColor(10, 120, 40));
+}
+
+// A QR code is shown as in light mode (dark modules on light), so a scanner reads it.
+TEST_F(DarkModeTest, QrCodesAreNotInverted) {
+    auto *qr = new KQrCode(QStringLiteral("QV-TICKET-000123"));
+    qr->setFixedSize(120, 120);
+    static_cast<QVBoxLayout *>(overlay->child()->layout())->addWidget(qr);
+    window.resize(300, 400);
+    QTest::qWait(50);
+    // The code inside its quiet zone (the widget's edge outside the code is the page's own ground).
+    auto code = [&] { return shot().copy(QRect(qr->mapTo(&window, QPoint()), qr->size()).adjusted(14, 14, -14, -14)); };
+    const QImage light = code();
+    testutil::await(theme->setMode(ThemeController::Mode::Dark));
+    EXPECT_EQ(code(), light);
 }
 
 TEST_F(DarkModeTest, SystemModeFollowsTheDesktop) {

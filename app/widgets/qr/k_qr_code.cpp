@@ -6,6 +6,8 @@
 #include <cmath>
 #include <qrencode.h>
 
+#include "widgets/safe_image.h"
+
 namespace k_qr_code_detail {
 QRecLevel level(QrStyle::Correction c) {
     switch (c) {
@@ -103,6 +105,7 @@ QImage image(const QString &text, int side, const QrStyle &style) {
 
 KQrCode::KQrCode(const QString &text, QWidget *parent) : QWidget(parent), m_text(text) {
     setAccessibleName(QStringLiteral("QR code"));
+    SafeImage::guard(this); // dark modules on light in dark mode too: not every scanner reads an inverted code
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
