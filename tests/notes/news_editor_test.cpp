@@ -134,6 +134,28 @@ TEST_F(NewsEditorTest, ASaveThatEndsAfterTheEditorWasLeftMovesNobody) {
 }
 
 // Left while its files go up: the app-wide busy flag is off again once the upload answers.
+// Another school chosen right after a save: the save's delayed reload does not fill the new
+// school's feed with the previous school's category.
+TEST_F(NewsEditorTest, TheReloadAfterASaveSkipsASchoolChosenMeanwhile) {
+    start();
+    news();
+    backend.reply("addNewsV5", ok(Json::object()));
+    AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+    ASSERT_TRUE(page && page->isAllowed());
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); }));
+    page->selectCategory("Academics");
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Term letter"));
+    page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents"));
+    recordNavigation();
+    await(page->saveNews());
+    const int reads = backend.count("getNewsV5");
+    ChannelsModel other = Di::find<ChannelController>().selectedChannel.get();
+    other.ChannelID = QStringLiteral("78");
+    Di::find<ChannelController>().selectedChannel.set(other);
+    testutil::waitUntil([] { return false; }, 700);
+    EXPECT_EQ(backend.count("getNewsV5"), reads);
+}
+
 TEST_F(NewsEditorTest, LeavingDuringTheUploadsLeavesTheAppNotBusy) {
     start();
     news();

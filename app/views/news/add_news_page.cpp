@@ -491,6 +491,8 @@ void AddNewsPageImproved::leave() {
 
 QCoro::Task<> AddNewsPageImproved::afterSave(QString schoolId, std::optional<NewsCategory> category) {
     co_await add_news_page_detail::wait(500);
+    if (add_news_page_detail::schoolId() != schoolId)
+        co_return; // another school was chosen meanwhile: its feed is its own
     auto *news = Di::tryFind<NewsController>();
     if (news && category)
         co_await news->fetchNews(schoolId, category, true);
