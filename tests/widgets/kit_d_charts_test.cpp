@@ -238,6 +238,46 @@ TEST(KitCharts, PieSliceAnglesAndColours) {
     EXPECT_TRUE(pie.tooltipAt(at(315)).startsWith("Absent: 1 (25.0%)"));
 }
 
+// Thousands of slices, every third one empty: a paint and a hover do not add up the slices before
+// each one (seconds a paint), and the pointer still finds the slice under it.
+TEST(KitCharts, ThousandsOfSlicesPaintAndHoverQuickly) {
+    PieChartModel m;
+    m.legend = PieChartModel::Legend::None;
+    const int n = 6000;
+    double total = 0;
+    for (int i = 0; i < n; ++i) {
+        m.slices << PieSlice{QStringLiteral("S%1").arg(i), double(i % 3), Qt::blue, {}};
+        total += i % 3;
+    }
+    KPieChart pie;
+    pie.setModel(m);
+    pie.resize(600, 600);
+    QElapsedTimer t;
+    t.start();
+    const QImage img = pie.grab().toImage();
+    EXPECT_LT(t.elapsed(), 3000); // drawing the slices themselves
+    const QRectF r = pie.pieRect();
+    const auto at = [&](double deg) {
+        const qreal a = qDegreesToRadians(deg);
+        return QPointF(r.center().x() + r.width() * 0.4 * std::sin(a), r.center().y() - r.width() * 0.4 * std::cos(a));
+    };
+    t.restart();
+    for (int k = 0; k < 40; ++k) {
+        QMouseEvent move(QEvent::MouseMove, at(k * 9.0), pie.mapToGlobal(at(k * 9.0)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&pie, &move);
+    }
+    EXPECT_LT(t.elapsed(), 500);
+    EXPECT_FALSE(img.isNull());
+    for (int i : {0, 1, 2, 3, 4, 5, 1000, 2999, n - 2, n - 1}) {
+        const double before = 3.0 * (i / 3) + (i % 3 == 2 ? 1 : 0); // the values of the slices before i
+        EXPECT_NEAR(pie.startDegrees(i), before / total * 360, 1e-9) << i;
+        EXPECT_NEAR(pie.sweepDegrees(i), (i % 3) / total * 360, 1e-12) << i;
+        if (i % 3) {
+            EXPECT_TRUE(pie.tooltipAt(at(pie.startDegrees(i) + pie.sweepDegrees(i) / 2)).startsWith(QStringLiteral("S%1:").arg(i))) << i;
+        }
+    }
+}
+
 TEST(KitCharts, DonutLeavesItsCentreOpen) {
     KPieChart donut;
     donut.setModel({.slices = {{"A", 1, Qt::blue}, {"B", 2, Qt::red}}, .holeRatio = 0.4, .sliceGap = 2});

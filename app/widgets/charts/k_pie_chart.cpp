@@ -24,6 +24,19 @@ void KPieChart::setModel(PieChartModel model) {
     m_total = 0;
     for (int i = 0; i < m_model.slices.size(); ++i)
         m_total += valueOf(i);
+    // Starts and sweeps once per model: a paint or a hover over thousands of slices would otherwise
+    // add up every slice before each one.
+    const int n = int(m_model.slices.size());
+    m_starts.fill(0, n);
+    m_sweeps.fill(0, n);
+    if (m_total > 0) {
+        double at = 0;
+        for (int i = 0; i < n; ++i) {
+            m_starts[i] = at;
+            m_sweeps[i] = valueOf(i) / m_total * 360.0;
+            at += m_sweeps[i];
+        }
+    }
     QStringList parts;
     for (int i = 0; i < m_model.slices.size() && i < 24; ++i) {
         const double share = m_total > 0 ? valueOf(i) / m_total * 100 : 0;
@@ -41,17 +54,12 @@ double KPieChart::valueOf(int i) const {
 
 bool KPieChart::hasData() const { return m_total > 0; }
 
-double KPieChart::sweepDegrees(int i) const {
-    if (i < 0 || i >= m_model.slices.size() || m_total <= 0)
-        return 0;
-    return valueOf(i) / m_total * 360.0;
-}
+double KPieChart::sweepDegrees(int i) const { return i >= 0 && i < m_sweeps.size() ? m_sweeps[i] : 0; }
 
 double KPieChart::startDegrees(int i) const {
-    double a = 0;
-    for (int k = 0; k < i && k < m_model.slices.size(); ++k)
-        a += sweepDegrees(k);
-    return a;
+    if (i <= 0 || m_starts.isEmpty())
+        return 0;
+    return i < m_starts.size() ? m_starts[i] : m_starts.last() + m_sweeps.last();
 }
 
 QRectF KPieChart::legendRect() const {
@@ -186,14 +194,14 @@ std::optional<KChartBase::Hit> KPieChart::hitTest(QPointF pos) const {
     qreal angle = qRadiansToDegrees(std::atan2(d.x(), -d.y()));
     if (angle < 0)
         angle += 360;
-    for (int i = 0; i < m_model.slices.size(); ++i) {
-        const double s = startDegrees(i), w = sweepDegrees(i);
-        if (w > 0 && angle >= s && angle < s + w) {
-            const auto &sl = m_model.slices[i];
-            const QString text = QStringLiteral("%1: %2 (%3%)")
-                                     .arg(sl.label, KChart::formatValue(valueOf(i)), QString::number(valueOf(i) / m_total * 100, 'f', 1));
-            return Hit{0, i, k_pie_chart_detail::polar(c, (outer + inner) / 2, s + w / 2), text, QColor(0x60, 0x7D, 0x8B)};
-        }
-    }
-    return std::nullopt;
+    // The last slice starting at or before the angle: empty slices share their start with the one after.
+    const int i = int(std::upper_bound(m_starts.cbegin(), m_starts.cend(), angle) - m_starts.cbegin()) - 1;
+    if (i < 0)
+        return std::nullopt;
+    const double s = startDegrees(i), w = sweepDegrees(i);
+    if (!(w > 0 && angle >= s && angle < s + w))
+        return std::nullopt;
+    const auto &sl = m_model.slices[i];
+    const QString text = QStringLiteral("%1: %2 (%3%)").arg(sl.label, KChart::formatValue(valueOf(i)), QString::number(valueOf(i) / m_total * 100, 'f', 1));
+    return Hit{0, i, k_pie_chart_detail::polar(c, (outer + inner) / 2, s + w / 2), text, QColor(0x60, 0x7D, 0x8B)};
 }

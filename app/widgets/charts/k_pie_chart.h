@@ -47,4 +47,6 @@ private:
 
     PieChartModel m_model;
     double m_total = 0;
+    QList<double> m_starts; // each slice's start in degrees, worked out once per model
+    QList<double> m_sweeps; // each slice's sweep in degrees
 };
