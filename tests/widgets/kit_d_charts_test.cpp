@@ -278,6 +278,23 @@ TEST(KitCharts, ThousandsOfSlicesPaintAndHoverQuickly) {
     }
 }
 
+// Slices too large to add up (their sum overflows a double) still share the pie by their ratios.
+TEST(KitCharts, PieOfHugeSlicesKeepsTheirShares) {
+    KPieChart pie;
+    pie.setModel({.slices = {{"A", 1e308, Qt::red}, {"B", 1.5e308, Qt::green}, {"C", 1e308, Qt::blue}},
+                  .legend = PieChartModel::Legend::None});
+    EXPECT_NEAR(pie.sweepDegrees(0), 360 / 3.5, 1e-9);
+    EXPECT_NEAR(pie.startDegrees(2), 360 * 2.5 / 3.5, 1e-9);
+    EXPECT_TRUE(pie.accessibleDescription().contains(QStringLiteral("(42.9%)"))) << pie.accessibleDescription().toStdString();
+    const QImage img = render(pie, {300, 300});
+    const QRectF r = pie.pieRect();
+    const qreal a = qDegreesToRadians(360 / 3.5 / 2);
+    const QPointF inA(r.center().x() + r.width() * 0.35 * std::sin(a), r.center().y() - r.width() * 0.35 * std::cos(a));
+    EXPECT_TRUE(near(img.pixel((inA * img.devicePixelRatio()).toPoint()), Qt::red));
+    EXPECT_TRUE(pie.tooltipAt(inA).startsWith(QStringLiteral("A: "))) << pie.tooltipAt(inA).toStdString();
+    EXPECT_TRUE(pie.tooltipAt(inA).endsWith(QStringLiteral("(28.6%)"))) << pie.tooltipAt(inA).toStdString();
+}
+
 TEST(KitCharts, DonutLeavesItsCentreOpen) {
     KPieChart donut;
     donut.setModel({.slices = {{"A", 1, Qt::blue}, {"B", 2, Qt::red}}, .holeRatio = 0.4, .sliceGap = 2});

@@ -22,24 +22,33 @@ KPieChart::KPieChart(QWidget *parent) : KChartBase(parent) {}
 void KPieChart::setModel(PieChartModel model) {
     m_model = std::move(model);
     m_total = 0;
-    for (int i = 0; i < m_model.slices.size(); ++i)
+    double largest = 0;
+    for (int i = 0; i < m_model.slices.size(); ++i) {
         m_total += valueOf(i);
+        largest = std::max(largest, valueOf(i));
+    }
+    // Shares are ratios: slices too large to add up (the sum overflows) are added in units of the
+    // largest one instead.
+    m_scale = std::isfinite(m_total) ? 1.0 : largest;
+    m_scaledTotal = 0;
+    for (int i = 0; i < m_model.slices.size(); ++i)
+        m_scaledTotal += valueOf(i) / m_scale;
     // Starts and sweeps once per model: a paint or a hover over thousands of slices would otherwise
     // add up every slice before each one.
     const int n = int(m_model.slices.size());
     m_starts.fill(0, n);
     m_sweeps.fill(0, n);
-    if (m_total > 0) {
+    if (hasData()) {
         double at = 0;
         for (int i = 0; i < n; ++i) {
             m_starts[i] = at;
-            m_sweeps[i] = valueOf(i) / m_total * 360.0;
+            m_sweeps[i] = shareOf(i) * 360.0;
             at += m_sweeps[i];
         }
     }
     QStringList parts;
     for (int i = 0; i < m_model.slices.size() && i < 24; ++i) {
-        const double share = m_total > 0 ? valueOf(i) / m_total * 100 : 0;
+        const double share = shareOf(i) * 100;
         parts << QStringLiteral("%1 %2 (%3%)").arg(m_model.slices[i].label, KChart::formatValue(valueOf(i)), QString::number(share, 'f', 1));
     }
     if (accessibleName().isEmpty())
@@ -52,7 +61,9 @@ double KPieChart::valueOf(int i) const {
     return v > 0 ? v : 0;
 }
 
-bool KPieChart::hasData() const { return m_total > 0; }
+bool KPieChart::hasData() const { return m_scaledTotal > 0; }
+
+double KPieChart::shareOf(int i) const { return hasData() ? valueOf(i) / m_scale / m_scaledTotal : 0; }
 
 double KPieChart::sweepDegrees(int i) const { return i >= 0 && i < m_sweeps.size() ? m_sweeps[i] : 0; }
 
@@ -202,6 +213,6 @@ std::optional<KChartBase::Hit> KPieChart::hitTest(QPointF pos) const {
     if (!(w > 0 && angle >= s && angle < s + w))
         return std::nullopt;
     const auto &sl = m_model.slices[i];
-    const QString text = QStringLiteral("%1: %2 (%3%)").arg(sl.label, KChart::formatValue(valueOf(i)), QString::number(valueOf(i) / m_total * 100, 'f', 1));
+    const QString text = QStringLiteral("%1: %2 (%3%)").arg(sl.label, KChart::formatValue(valueOf(i)), QString::number(shareOf(i) * 100, 'f', 1));
     return Hit{0, i, k_pie_chart_detail::polar(c, (outer + inner) / 2, s + w / 2), text, QColor(0x60, 0x7D, 0x8B)};
 }

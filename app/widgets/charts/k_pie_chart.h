@@ -43,10 +43,13 @@ protected:
 
 private:
     double valueOf(int i) const;
+    double shareOf(int i) const; // 0..1 of the whole pie
     QRectF legendRect() const;
 
     PieChartModel m_model;
     double m_total = 0;
+    double m_scale = 1;       // slices are added in this unit (the largest slice when their sum overflows)
+    double m_scaledTotal = 0;
     QList<double> m_starts; // each slice's start in degrees, worked out once per model
     QList<double> m_sweeps; // each slice's sweep in degrees
 };
