@@ -189,4 +189,21 @@ TEST(KitTileCache, TheSizeLimitRemovesTheTilesUsedLongestAgo) {
     TileCache smaller(dir.path(), 1500);
     EXPECT_LE(smaller.totalBytes(), 1500) << "a lower limit applies at once";
 }
+// Over the limit, the cache makes room for more than the one tile: a full cache does not sort its
+// whole index again for every tile written.
+TEST(KitTileCache, AFullCacheMakesRoomForMoreThanOneTile) {
+    QTemporaryDir dir;
+    TileCache cache(dir.path(), 10000);
+    const QByteArray kb(1000, 'x');
+    for (int i = 0; i < 11; ++i)
+        cache.write("src", {5, i, 0}, kb);
+    EXPECT_EQ(cache.totalBytes(), 9000);
+    EXPECT_TRUE(cache.read("src", {5, 0, 0}).isEmpty());
+    EXPECT_TRUE(cache.read("src", {5, 1, 0}).isEmpty());
+    EXPECT_FALSE(cache.read("src", {5, 2, 0}).isEmpty());
+    cache.write("src", {5, 11, 0}, kb); // fits under the limit: nothing goes
+    EXPECT_EQ(cache.totalBytes(), 10000);
+    for (int i = 2; i < 12; ++i)
+        EXPECT_FALSE(cache.read("src", {5, i, 0}).isEmpty()) << i;
+}
 } // namespace kit_d_map_test

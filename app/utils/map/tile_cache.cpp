@@ -80,12 +80,15 @@ qint64 TileCache::totalBytes() {
 void TileCache::prune() {
     if (m_total <= m_max)
         return;
+    // Down to nine tenths of the limit: a full cache would otherwise sort its whole index (tens of
+    // thousands of tiles) for every tile written while the map is panned.
+    const qint64 target = m_max - m_max / 10;
     QList<std::pair<qint64, QString>> byUse;
     for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
         byUse.append({it->lastUse, it.key()});
     std::sort(byUse.begin(), byUse.end());
     for (const auto &[use, path] : byUse) {
-        if (m_total <= m_max)
+        if (m_total <= target)
             break;
         QFile::remove(path);
         m_total -= m_items.value(path).size;

@@ -1,6 +1,7 @@
 #pragma once
 // Map tiles kept on disk between runs, under the user's cache folder, with a size limit: when a
-// write takes the folder over the limit, the tiles used longest ago are removed first.
+// write takes the folder over the limit, the tiles used longest ago are removed first, down to
+// nine tenths of the limit.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
