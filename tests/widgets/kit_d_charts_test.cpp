@@ -295,6 +295,28 @@ TEST(KitCharts, PieOfHugeSlicesKeepsTheirShares) {
     EXPECT_TRUE(pie.tooltipAt(inA).endsWith(QStringLiteral("(28.6%)"))) << pie.tooltipAt(inA).toStdString();
 }
 
+// Ranges at the ends of what a double holds: the axis stays finite and the bars still stand.
+TEST(KitCharts, AxesOfHugeValuesStayFinite) {
+    const double big = std::numeric_limits<double>::max();
+    const std::pair<double, double> ranges[] = {{-1e308, 1e308}, {0, 1.7e308}, {-big, 0}, {-big, big}, {1e308, 1e308}};
+    for (const auto &[lo, hi] : ranges) {
+        const ChartAxis a = ChartAxis::fitting(lo, hi);
+        EXPECT_TRUE(std::isfinite(a.min) && std::isfinite(a.max) && std::isfinite(a.step) && a.max > a.min && a.step > 0)
+            << lo << " " << hi << ": " << a.min << " " << a.max << " " << a.step;
+        const QList<double> ticks = a.ticks();
+        EXPECT_GE(ticks.size(), 2) << lo << " " << hi;
+        for (double t : ticks)
+            EXPECT_TRUE(std::isfinite(t)) << lo << " " << hi;
+    }
+    KBarChart bars;
+    bars.setModel({.categories = {"a", "b"}, .series = {{"s", Qt::blue, {-1e308, 1e308}}}});
+    bars.resize(300, 200);
+    const QRectF down = bars.barRect(0, 0), up = bars.barRect(0, 1);
+    EXPECT_GT(down.height(), 10);
+    EXPECT_GT(up.height(), 10);
+    EXPECT_NEAR(down.top(), up.bottom(), 0.5) << "both grow from the zero line";
+}
+
 TEST(KitCharts, DonutLeavesItsCentreOpen) {
     KPieChart donut;
     donut.setModel({.slices = {{"A", 1, Qt::blue}, {"B", 2, Qt::red}}, .holeRatio = 0.4, .sliceGap = 2});

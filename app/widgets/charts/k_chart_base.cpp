@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "widgets/style/app_style.h"
 
@@ -18,6 +19,11 @@ ChartAxis ChartAxis::fitting(double lo, double hi, int targetTicks) {
         hi = lo;
     if (lo > hi)
         std::swap(lo, hi);
+    // Ends past a quarter of the largest double are held there, so the span, the step and the
+    // rounded ends stay finite; the charts draw values beyond an axis at its end.
+    constexpr double kLimit = std::numeric_limits<double>::max() / 4;
+    lo = std::clamp(lo, -kLimit, kLimit);
+    hi = std::clamp(hi, -kLimit, kLimit);
     if (hi - lo < 1e-12) {
         // A flat series: an all-zero one sits on the floor of 0..1, any other gets room around it.
         if (std::abs(lo) < 1e-12)
