@@ -138,4 +138,31 @@ TEST_F(GatewayHostile, Non200BodyMaskedBeforeTheFailureCallback) {
         EXPECT_FALSE(t.contains("hunter2")) << t.toStdString();
     }
 }
+
+// A reply's "desc" of megabytes shown whole held the window for seconds while the toast was
+// laid out: every toast text is cut to its first 1000 characters.
+TEST_F(GatewayHostile, AHugeDescIsToastedShortened) {
+    const std::string huge(2 * 1024 * 1024, 'x');
+    backend.reply("getHuge", Json{{"success", false}, {"desc", huge}});
+    EXPECT_EQ(send(Json::object(), "getHuge").kind, K::Refused);
+    ASSERT_EQ(toaster.shown.size(), 1);
+    EXPECT_EQ(toaster.shown[0].message, QString(1000, QLatin1Char('x')) + QChar(0x2026));
+
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
+    const struct {
+        QString text;
+        QString shown;
+    } cases[] = {
+        {QString(1000, QLatin1Char('a')), QString(1000, QLatin1Char('a'))},
+        {QString(1001, QLatin1Char('a')), QString(1000, QLatin1Char('a')) + QChar(0x2026)},
+        {QString(999, QLatin1Char('a')) + pair + QStringLiteral("b"), QString(999, QLatin1Char('a')) + QChar(0x2026)},
+    };
+    for (const auto &c : cases) {
+        toaster.shown.clear();
+        Toaster::post({c.text, c.text, 0xff000000});
+        ASSERT_EQ(toaster.shown.size(), 1);
+        EXPECT_EQ(toaster.shown[0].title, c.shown);
+        EXPECT_EQ(toaster.shown[0].message, c.shown);
+    }
+}
 } // namespace gateway_hostile_test
