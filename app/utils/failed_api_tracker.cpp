@@ -23,6 +23,16 @@ QString textOf(const Json &params, std::string_view key) {
     return v.is_null() ? QString() : TypeUtil::textForm(v);
 }
 
+// An error message as kept: a 4xx page of megabytes would otherwise sit in the settings file
+// and be rewritten with every save of the list.
+QString keptError(const QString &masked) {
+    constexpr qsizetype kMaxError = 2000;
+    if (masked.size() <= kMaxError)
+        return masked;
+    const qsizetype n = masked[kMaxError - 1].isHighSurrogate() ? kMaxError - 1 : kMaxError;
+    return masked.left(n) + QChar(0x2026);
+}
+
 const QString &requireText(const Json &j, const char *key) {
     static thread_local QString holder;
     const Json &v = TypeUtil::field(j, key);
@@ -59,7 +69,7 @@ FailedApiCall FailedApiCall::fromJson(const Json &j) {
     c.failedAt = QDateTime::fromString(failed_api_tracker_detail::requireText(j, "failedAt"), Qt::ISODateWithMs);
     if (!c.failedAt.isValid())
         throw std::runtime_error("failedAt does not parse");
-    c.errorMessage = SecretMask::maskText(failed_api_tracker_detail::requireText(j, "errorMessage"));
+    c.errorMessage = failed_api_tracker_detail::keptError(SecretMask::maskText(failed_api_tracker_detail::requireText(j, "errorMessage")));
     const Json &d = TypeUtil::field(j, "description");
     if (d.is_string())
         c.description = jsonString(d);
@@ -172,7 +182,7 @@ void FailedApiTracker::trackFailedCall(const QString &endpoint, const QString &e
         c.endpoint = endpoint;
         c.params = SecretMask::withoutSecrets(params);
         c.failedAt = Clock::now();
-        c.errorMessage = HttpService::maskSecrets(errorMessage);
+        c.errorMessage = failed_api_tracker_detail::keptError(HttpService::maskSecrets(errorMessage));
         c.description = description ? *description : describe(endpoint);
         c.owner = currentUserKey();
         failedCalls.mutate([&](QList<FailedApiCall> &l) { l.append(c); });

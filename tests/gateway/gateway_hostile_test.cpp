@@ -165,4 +165,25 @@ TEST_F(GatewayHostile, AHugeDescIsToastedShortened) {
         EXPECT_EQ(toaster.shown[0].message, c.shown);
     }
 }
+
+// A failed read's 4xx page of megabytes was kept whole in the failed-call file and written again
+// with every save of the list: the tracker keeps the start of an error message.
+TEST_F(GatewayHostile, AHugeFailurePageIsNotKeptWholeByTheTracker) {
+    backend.replyRaw("getNews", 404, QByteArray(1024 * 1024, 'y'), "text/html");
+    EXPECT_EQ(send(Json::object(), "getNews").kind, K::Failed);
+    ASSERT_EQ(tracker->failedCount(), 1);
+    const QString kept = tracker->failedCalls.get()[0].errorMessage;
+    EXPECT_TRUE(kept.startsWith("StatusCode => 404 : yyy")) << kept.left(80).toStdString();
+    EXPECT_EQ(kept.size(), 2001);
+    EXPECT_LT(KvStore::instance().getString("failed_api_calls").size(), 5000);
+    // An entry stored whole by an earlier version is cut as it is read back.
+    tracker->onInit(); // reads the stored list again
+    ASSERT_EQ(tracker->failedCount(), 1);
+    Json stored = tracker->failedCalls.get()[0].toJson();
+    stored["errorMessage"] = std::string(100000, 'z');
+    KvStore::instance().setString("failed_api_calls", dumpJsonText(Json::array({stored})));
+    tracker->onInit(); // reads the stored list again
+    ASSERT_EQ(tracker->failedCount(), 1);
+    EXPECT_EQ(tracker->failedCalls.get()[0].errorMessage, QString(2000, QLatin1Char('z')) + QChar(0x2026));
+}
 } // namespace gateway_hostile_test
