@@ -460,10 +460,11 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
     req.setMaximumRedirectsAllowed(m_options.maxRedirects);
 
     QNetworkReply *raw = nullptr;
-    // A write goes out once: Qt's own resend after a dropped connection could carry it out twice.
-    const bool write = isWriteOperation(call->action);
+    // Only a read by its name may be resent by Qt after a dropped connection; a write, or a name
+    // that says neither (a recovery mail, a generated report), goes out once.
+    const bool once = !BackendActions::isReplayableRead(call->action);
     const auto post = [&](QByteArray body) {
-        return write ? OnceBody::post(client(), req, std::move(body)) : client().post(req, body);
+        return once ? OnceBody::post(client(), req, std::move(body)) : client().post(req, body);
     };
     if (isGet) {
         QByteArray encoded = QUrl(url).toEncoded();

@@ -261,6 +261,22 @@ TEST_F(GatewayReplies, AWriteWhoseConnectionDroppedIsNotSentAgain) {
     EXPECT_EQ(backend.last("recordPayment")->field("amount"), "150.00");
 }
 
+// A name with neither a read word nor a write word may be a write (a recovery mail, a generated
+// report): it goes out once too when its connection drops.
+TEST_F(GatewayReplies, ANameThatSaysNeitherIsNotSentAgainWhenItsConnectionDrops) {
+    CallOptions o;
+    o.bypassOfflineQueue = true;
+    for (const char *action : {"userPasswordRecoveryV2", "reportCard_generateReportPDF"}) {
+        SCOPED_TRACE(action);
+        backend.reply(action, Json{{"success", true}});
+        backend.dropConnection(action);
+        const GatewayReply r = send(Json{{"n", 1}}, action, o);
+        EXPECT_EQ(r.kind, K::Failed);
+        EXPECT_TRUE(r.outcomeUnknown) << r.error.toStdString();
+        EXPECT_EQ(backend.count(action), 1);
+    }
+}
+
 // What a screen may quote of a failed write is the backend's own JSON: never the gateway's failure
 // text (its address, a time-out, a status line with the whole body) nor a page that is not JSON.
 TEST_F(GatewayReplies, OnlyTheBackendsOwnWordsAreForTheScreen) {
