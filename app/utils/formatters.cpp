@@ -15,23 +15,31 @@
 namespace formatters_detail {
 QLocale dateLocale() { return QLocale(QLocale::English, QLocale::UnitedStates); }
 QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+// Dates and times are shown in the device's local time: a reply's "…Z" or "+02:00" time is read
+// as UTC, and its own date and clock were shown as they were (hours off, near midnight a day off).
+QDateTime local(const QDateTime &d) { return d.toLocalTime(); }
 } // namespace formatters_detail
 
-QString Formatters::formatDateV2(const QDateTime &d) { return formatters_detail::dateLocale().toString(d.date(), QStringLiteral("MMMM d, yyyy")); }
-QString Formatters::formatDateV2_NoYear(const QDateTime &d) { return formatters_detail::dateLocale().toString(d.date(), QStringLiteral("MMMM d")); }
+QString Formatters::formatDateV2(const QDateTime &d) { return formatters_detail::dateLocale().toString(formatters_detail::local(d).date(), QStringLiteral("MMMM d, yyyy")); }
+QString Formatters::formatDateV2_NoYear(const QDateTime &d) { return formatters_detail::dateLocale().toString(formatters_detail::local(d).date(), QStringLiteral("MMMM d")); }
 QString Formatters::formatDateTime(const QDateTime &d) {
-    return formatDateV2_NoYear(d) + QStringLiteral(" - ") + formatters_detail::two(d.time().hour()) + QLatin1Char(':') + formatters_detail::two(d.time().minute());
+    const QTime t = formatters_detail::local(d).time();
+    return formatDateV2_NoYear(d) + QStringLiteral(" - ") + formatters_detail::two(t.hour()) + QLatin1Char(':') + formatters_detail::two(t.minute());
 }
 QString Formatters::formatTime(const QDateTime &d) {
-    const int h = d.time().hour();
+    const QTime t = formatters_detail::local(d).time();
+    const int h = t.hour();
     const int h12 = h % 12 == 0 ? 12 : h % 12;
-    return formatters_detail::two(h12) + QLatin1Char(':') + formatters_detail::two(d.time().minute()) + (h < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
+    return formatters_detail::two(h12) + QLatin1Char(':') + formatters_detail::two(t.minute()) + (h < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
 }
 QString Formatters::formatTimeOfDay(const QTime &t) { return formatters_detail::dateLocale().toString(QTime(t.hour(), t.minute()), QStringLiteral("h:mm AP")); }
 QString Formatters::formatTimeOfDay24(const QTime &t) { return formatters_detail::two(t.hour()) + QLatin1Char(':') + formatters_detail::two(t.minute()); }
-QString Formatters::convertDateTimeTo24HourTimeString(const QDateTime &d) { return d.time().toString(QStringLiteral("HH:mm:ss")); }
+QString Formatters::convertDateTimeTo24HourTimeString(const QDateTime &d) { return formatters_detail::local(d).time().toString(QStringLiteral("HH:mm:ss")); }
 QDateTime Formatters::timeToDateTime(const QTime &t) { return QDateTime(Clock::now().date(), QTime(t.hour(), t.minute(), 0)); }
-QTime Formatters::convertDateTimeToTimeOfDay(const QDateTime &d) { return QTime(d.time().hour(), d.time().minute()); }
+QTime Formatters::convertDateTimeToTimeOfDay(const QDateTime &d) {
+    const QTime t = formatters_detail::local(d).time();
+    return QTime(t.hour(), t.minute());
+}
 
 std::optional<quint32> Formatters::hexToColor(const QString &text) {
     QString t = text;

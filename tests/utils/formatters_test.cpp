@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include "core/console.h"
 #include "core/settings.h"
@@ -20,6 +21,27 @@ TEST(FormattersTest, DatesAndTimes) {
     EXPECT_EQ(formatTimeOfDay24(QTime(7, 4)), "07:04");
     EXPECT_EQ(formatTimeOfDay(QTime(19, 4)), "7:04 PM");
     EXPECT_EQ(convertDateTimeTo24HourTimeString(QDateTime(day, QTime(21, 4, 9))), "21:04:09");
+}
+
+// A time the backend sends with "Z" or an offset is read as UTC: shown in the device's time.
+TEST(FormattersTest, UtcTimesAreShownInLocalTime) {
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Africa/Johannesburg"); // UTC+2 all year
+    tzset();
+    const QDateTime utc(QDate(2026, 3, 9), QTime(22, 30, 15), Qt::UTC);
+    EXPECT_EQ(formatDateV2(utc), "March 10, 2026");
+    EXPECT_EQ(formatDateV2_NoYear(utc), "March 10");
+    EXPECT_EQ(formatDateTime(utc), "March 10 - 00:30");
+    EXPECT_EQ(formatTime(utc), "12:30 AM");
+    EXPECT_EQ(convertDateTimeTo24HourTimeString(utc), "00:30:15");
+    EXPECT_EQ(convertDateTimeToTimeOfDay(utc), QTime(0, 30));
+    // A local time is shown as it is.
+    EXPECT_EQ(formatDateTime(QDateTime(QDate(2026, 3, 9), QTime(22, 30))), "March 9 - 22:30");
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
 }
 
 TEST(FormattersTest, ColoursAndTexts) {
