@@ -1,5 +1,6 @@
 #include "navigator.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -59,6 +60,7 @@ struct Navigator::Entry {
     int scope = 0;
     std::unique_ptr<RouteCtx> ctx;
     std::shared_ptr<Completion> completion = std::make_shared<Completion>();
+    QPointer<QWidget> coveredFocus; // the control that had the focus when a page was pushed over it
 };
 
 Navigator &Navigator::instance() {
@@ -208,6 +210,13 @@ std::shared_ptr<Navigator::Completion> Navigator::place(std::unique_ptr<Entry> e
     auto c = entry->completion;
     QWidget *w = entry->widget;
     const Transition t = effective(entry->transition);
+    // The keyboard leaves what is being covered, which stays shown while the page comes in: a
+    // second Enter or Space on the button that opened the page would open it again. The covered
+    // entry gets that control back when Back shows it again.
+    QWidget *had = QApplication::focusWidget();
+    const bool focusCovered = had && w && m_stack && m_stack->isAncestorOf(had) && had != w && !w->isAncestorOf(had);
+    if (focusCovered && !m_entries.empty())
+        m_entries.back()->coveredFocus = had;
     m_entries.push_back(std::move(entry));
     QList<QPointer<QWidget>> keep;
     for (QWidget *s : stills)
@@ -221,6 +230,11 @@ std::shared_ptr<Navigator::Completion> Navigator::place(std::unique_ptr<Entry> e
         if (self)
             self->settle();
     });
+    if (focusCovered && w) {
+        QWidget *now = QApplication::focusWidget();
+        if (!now || (now != w && !w->isAncestorOf(now)))
+            w->setFocus(Qt::OtherFocusReason);
+    }
     Q_EMIT routeChanged(currentRoute());
     return c;
 }
@@ -315,6 +329,11 @@ void Navigator::back(const QVariant &result) {
     m_entries.pop_back();
     const bool wasPage = top->kind == EntryKind::Page;
     finish(std::move(top), result, true);
+    if (wasPage && !m_entries.empty()) {
+        QPointer<QWidget> f = m_entries.back()->coveredFocus;
+        if (f && f->isVisible() && f->isEnabled())
+            f->setFocus(Qt::OtherFocusReason);
+    }
     if (wasPage)
         Q_EMIT routeChanged(currentRoute());
 }

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "controllers/channels/channel_controller.h"
 #include "core/console.h"
@@ -324,6 +325,58 @@ TEST_F(NavigatorTest, KeyboardBackPressesThePagesOwnBackArrow) {
 
     // The page below (the splash stand-in) has no arrow: nothing happens.
     EXPECT_FALSE(KeyboardBack::pressBack());
+}
+
+// A page opened from the keyboard takes the keyboard, even while it fades in over the page that
+// opened it (a second Space must not open it twice); Back gives the focus to the opening control.
+TEST_F(NavigatorTest, TheKeyboardGoesWithThePageAndComesBackWithBack) {
+    started();
+    host.show();
+    QApplication::setActiveWindow(&host);
+    for (const bool animated : {false, true}) {
+        SCOPED_TRACE(animated ? "with transitions" : "without transitions");
+        Navigator::setAnimationsEnabled(animated);
+        nav().setDefaultTransition(Transition::Fade, 300);
+        int opened = 0;
+        QPushButton *opener = nullptr;
+        auto openPage = [&] {
+            ++opened;
+            (void)nav().push([] {
+                auto *page = new QWidget();
+                page->setObjectName("Opened");
+                (new QVBoxLayout(page))->addWidget(new QLabel("opened", page));
+                return page;
+            }, Transition::Default);
+        };
+        (void)nav().push([&] {
+            auto *page = new QWidget();
+            page->setObjectName("Opener");
+            auto *col = new QVBoxLayout(page);
+            col->addWidget(new QPushButton("Other", page));
+            opener = new QPushButton("Open", page);
+            QObject::connect(opener, &QPushButton::clicked, openPage);
+            col->addWidget(opener);
+            return page;
+        }, Transition::None);
+        opener->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), opener);
+        const int depth = nav().depth();
+
+        QTest::keyClick(opener, Qt::Key_Space);
+        QWidget *now = QApplication::focusWidget();
+        QTest::keyClick(now ? now : &host, Qt::Key_Space);
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(nav().depth(), depth + 1);
+        EXPECT_EQ(nav().currentRoute(), "/Opened");
+        EXPECT_TRUE(testutil::waitUntil([&] { return !opener->isVisible(); }));
+
+        nav().back();
+        EXPECT_TRUE(testutil::waitUntil([&] { return opener->isVisible(); }));
+        EXPECT_EQ(QApplication::focusWidget(), opener);
+        nav().back();
+    }
+    Navigator::setAnimationsEnabled(false);
+    host.hide();
 }
 
 TEST_F(NavigatorTest, UnnamedPushSkipsTheGuard) {
