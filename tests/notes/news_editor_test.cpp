@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTextCursor>
 
 #include "controllers/news/news_controller.h"
@@ -332,6 +333,32 @@ TEST_F(NewsEditorTest, CategoryWritesShowRefusalsAndTheStoredList) {
     Navigator::instance().topWidget()->findChild<QAbstractButton *>("confirmYes")->click();
     EXPECT_TRUE(toasted("Error: Failed to delete category"));
     EXPECT_TRUE(testutil::waitUntil([c] { return c->newsCategories.get().size() == 2; })); // the stored list
+}
+
+// F5 reloads the categories from the page, and not from a dialog open over it.
+TEST_F(NewsEditorTest, RefreshKeyReloadsThePageButNotFromADialogOverIt) {
+    start();
+    NewsController *c = news();
+    ManageCategoriesPage *page = open<ManageCategoriesPage>("/ManageCategoriesPage");
+    ASSERT_TRUE(testutil::waitUntil([c] { return c->newsCategories.get().size() == 2; }));
+    QApplication::setActiveWindow(&host);
+    QPushButton *add = page->findChild<QPushButton *>("addCategoryButton");
+    ASSERT_TRUE(add);
+    add->setFocus();
+    const int loads = backend.count("getNewsCategory");
+    QTest::keyClick(add, Qt::Key_F5);
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getNewsCategory") == loads + 1; }));
+    ASSERT_TRUE(testutil::waitUntil([c] { return !c->isLoading.get(); }));
+    QTest::qWait(50);
+
+    fireAndForget(page->showCategoryDialog(), "add");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    QLineEdit *name = Navigator::instance().topWidget()->findChild<QLineEdit *>("categoryNameField");
+    ASSERT_TRUE(name);
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_F5);
+    EXPECT_FALSE(testutil::waitUntil([&] { return backend.count("getNewsCategory") > loads + 1; }, 1000));
+    EXPECT_TRUE(Navigator::instance().isOverlayOpen());
 }
 
 // A refused category leaves its dialog open with the name typed; a stored one closes it.

@@ -60,6 +60,7 @@ ManageCategoriesPage::ManageCategoriesPage(QWidget *parent) : QWidget(parent) {
     row->addWidget(add);
     l->addLayout(row);
     auto *f5 = new QShortcut(QKeySequence::Refresh, this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut); // not while a dialog is open over the page
     connect(f5, &QShortcut::activated, this, [this] { fireAndForget(loadCategories(), QStringLiteral("Categories")); });
     if (auto *news = Di::tryFind<NewsController>()) {
         connect(&news->newsCategories, &Notifier::changed, this, &ManageCategoriesPage::rebuild);

@@ -85,6 +85,7 @@ ClassNotesPage::ClassNotesPage(std::optional<int> teacherId, std::optional<int> 
     refresh->setToolTip(QStringLiteral("Refresh"));
     connect(refresh, &QPushButton::clicked, this, [this] { fireAndForget(loadNotes(), QStringLiteral("Class notes")); });
     auto *f5 = new QShortcut(QKeySequence::Refresh, this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut); // not while a dialog or sheet is open over the page
     connect(f5, &QShortcut::activated, refresh, &QPushButton::click);
     bar->addWidget(filter);
     bar->addWidget(sort);

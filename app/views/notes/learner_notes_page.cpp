@@ -53,6 +53,7 @@ LearnerNotesPage::LearnerNotesPage(QString learnerId, QWidget *parent) : QWidget
     QPushButton *refresh = NoteUi::iconButton(MaterialIcons::refresh, QStringLiteral("refreshButton"), QStringLiteral("Refresh"));
     connect(refresh, &QPushButton::clicked, this, [this] { fireAndForget(reload(), QStringLiteral("Learner notes")); });
     auto *f5 = new QShortcut(QKeySequence::Refresh, this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut); // not while a dialog or sheet is open over the page
     connect(f5, &QShortcut::activated, refresh, &QPushButton::click);
     bar->addWidget(refresh);
     l->addLayout(bar);
