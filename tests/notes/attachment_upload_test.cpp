@@ -222,3 +222,23 @@ TEST_F(AttachmentUploadTest, APdfPickedByItsPathIsReadWhenSent) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "Failed to upload gone.pdf");
 }
+
+// A picked file is read from its path on a worker; bytes the picker gave are taken as they are.
+TEST(AttachmentSlots, APickedFileIsReadFromItsPathOffTheWindowThread) {
+    QTemporaryDir dir;
+    PickedFile onDisk;
+    onDisk.name = QStringLiteral("clip.mp4");
+    onDisk.path = dir.filePath(onDisk.name);
+    QFile f(onDisk.path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("video bytes");
+    f.close();
+    EXPECT_EQ(testutil::await(AttachmentChecks::readPickedOffThread(onDisk)), std::optional<QByteArray>("video bytes"));
+    PickedFile given;
+    given.bytes = "given";
+    given.path = dir.filePath(QStringLiteral("absent.mp4"));
+    EXPECT_EQ(testutil::await(AttachmentChecks::readPickedOffThread(given)), std::optional<QByteArray>("given"));
+    PickedFile gone;
+    gone.path = dir.filePath(QStringLiteral("absent.mp4"));
+    EXPECT_EQ(testutil::await(AttachmentChecks::readPickedOffThread(gone)), std::nullopt);
+}

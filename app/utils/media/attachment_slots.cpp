@@ -2,7 +2,10 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFuture>
 #include <QImageReader>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include "utils/media/video_links.h"
 #include "utils/urls.h"
@@ -269,6 +272,14 @@ std::optional<QByteArray> AttachmentChecks::readPicked(const PickedFile &file) {
     if (f.size() > kMaxFileBytes)
         return f.read(kMaxFileBytes + 1); // enough to be refused as too large
     return f.readAll();
+}
+
+QCoro::Task<std::optional<QByteArray>> AttachmentChecks::readPickedOffThread(PickedFile file) {
+    if (!file.bytes.isEmpty() || file.path.isEmpty())
+        co_return readPicked(file);
+    const auto read = [file] { return readPicked(file); };
+    QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(read);
+    co_return co_await std::move(reading);
 }
 
 QString thumbnailNameOf(const QString &name) {

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <array>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 #include "models/media/media_attachment.h"
 #include "plugins/i_file_picker.h"
@@ -98,6 +99,8 @@ QString checkPdf(const QString &name, const QByteArray &bytes);
 // The file's bytes read from its path when the picker did not deliver them (at most
 // kMaxFileBytes); nothing when the file cannot be read.
 std::optional<QByteArray> readPicked(const PickedFile &file);
+// The same, a file read from its path (up to 50 MB) on a worker, so the window keeps drawing.
+QCoro::Task<std::optional<QByteArray>> readPickedOffThread(PickedFile file);
 } // namespace AttachmentChecks
 
 // "_thumbnail" put in front of the last "." (ab12.png: ab12_thumbnail.png); without a ".", the

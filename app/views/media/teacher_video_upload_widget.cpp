@@ -249,15 +249,20 @@ QCoro::Task<> TeacherVideoUploadWidget::pickAndUpload() {
         refresh();
         co_return;
     }
-    m_picking = false;
     const QString message = validateVideoFile(file.name, file.size);
     if (!message.isEmpty()) {
+        m_picking = false;
         m_errorText = message;
         refresh();
         co_return;
     }
-    // The content is read here; a file that grew past the limit since it was picked is refused too.
-    QByteArray bytes = AttachmentChecks::readPicked(file).value_or(QByteArray());
+    // The content is read here, on a worker (the pick stays under way meanwhile); a file that grew
+    // past the limit since it was picked is refused too.
+    const std::optional<QByteArray> read = co_await AttachmentChecks::readPickedOffThread(file);
+    if (!alive)
+        co_return;
+    m_picking = false;
+    QByteArray bytes = read.value_or(QByteArray());
     if (bytes.size() > kMaxBytes) {
         m_errorText = QStringLiteral("Video file too large. Maximum size is 50MB");
         refresh();

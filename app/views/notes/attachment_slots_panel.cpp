@@ -57,7 +57,7 @@ QCoro::Task<std::optional<CheckedPick>> pickChecked(std::shared_ptr<IFilePicker>
     pick.file = files.first();
     pick.error = AttachmentChecks::checkSize(pick.file.name, pick.file.size > 0 ? pick.file.size : 1);
     if (pick.error.isEmpty()) {
-        const std::optional<QByteArray> bytes = AttachmentChecks::readPicked(pick.file);
+        const std::optional<QByteArray> bytes = co_await AttachmentChecks::readPickedOffThread(pick.file);
         pick.error = !bytes ? pick.file.name + QStringLiteral(" cannot be read") : check(pick.file.name, *bytes);
         pick.bytes = bytes.value_or(QByteArray());
     }
