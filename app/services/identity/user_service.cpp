@@ -4,6 +4,7 @@
 #include "core/console.h"
 #include "core/secret_mask.h"
 #include "stores/kv_store.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
 #include "utils/service_helpers.h"
 #include "models/record_fields.h"
@@ -68,7 +69,7 @@ LoginOutcome loginFailed(const GatewayReply &reply, const std::function<bool()> 
         return {std::nullopt, QStringLiteral("Login API call timed out")};
     KvStore::instance().removeKeys({QStringLiteral("TOKEN"), QStringLiteral("USER_MODEL"), QStringLiteral("LAST_LOGIN")});
     Console::line(QStringLiteral("❌ UserService.loginUser failed on the way: ") + HttpService::maskSecrets(reply.error));
-    if (reply.status >= 500 || reply.error.contains(QLatin1String("Bad response: status 5")))
+    if (ReplyText::isServerError(reply))
         return {std::nullopt, QString::fromLatin1(UserService::kServerError)};
     if (reply.status > 0)
         return {std::nullopt, QString::fromLatin1(UserService::kRefused)};

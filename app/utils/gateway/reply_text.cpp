@@ -31,8 +31,12 @@ bool ReplyText::refusalShown(const GatewayReply &reply) {
     return !desc.is_null() && !TypeUtil::textForm(desc).trimmed().isEmpty();
 }
 
+bool ReplyText::isServerError(const GatewayReply &reply) {
+    return reply.status >= 500 || reply.error.contains(QLatin1String("Bad response: status 5"));
+}
+
 QString ReplyText::failureText(const GatewayReply &reply) {
-    if (reply.status >= 500 || reply.error.contains(QLatin1String("Bad response: status 5")))
+    if (isServerError(reply))
         return QStringLiteral("The server had a problem. Please try again later.");
     return QStringLiteral("Could not reach the server. Please check your connection and try again.");
 }

@@ -18,6 +18,8 @@ QString backendText(const GatewayReply &reply);
 // A refusal carrying a "desc", which the gateway has already shown as a toast (unless the call
 // turned pop-ups off): the screen need not say it again.
 bool refusalShown(const GatewayReply &reply);
+// A call that failed on the way with a server error (a 5xx status).
+bool isServerError(const GatewayReply &reply);
 // What a screen says of a call that failed on the way (not delivered): a server error for a 5xx,
 // else that the server could not be reached. The gateway's own text stays in the console.
 QString failureText(const GatewayReply &reply);
