@@ -338,6 +338,19 @@ void Navigator::back(const QVariant &result) {
         Q_EMIT routeChanged(currentRoute());
 }
 
+bool Navigator::backFrom(const QWidget *inside, const QVariant &result) {
+    if (!inside || m_entries.empty())
+        return false;
+    const Entry &top = *m_entries.back();
+    const QWidget *own = top.kind == EntryKind::Page ? top.widget.data() : top.content.data();
+    if (!own || (own != inside && !own->isAncestorOf(inside)))
+        return false;
+    if (m_entries.size() == 1 && top.kind == EntryKind::Page)
+        return false; // the last page stays, as with back()
+    back(result);
+    return true;
+}
+
 void Navigator::backUntil(const QString &name) {
     while (m_entries.size() > 1 && !(m_entries.back()->kind == EntryKind::Page && m_entries.back()->name == name))
         back();

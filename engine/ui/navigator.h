@@ -75,6 +75,11 @@ public:
 
     // Closes the top entry (page, dialog or sheet) with the result. The last page stays.
     void back(const QVariant &result = {});
+    // Closes the entry holding `inside` (a page, or a dialog's or sheet's content, or any widget in
+    // it) with the result, but only while that entry is the top one; returns whether it closed.
+    // For work that ends after a wait: by then the user may have gone back or opened something over
+    // it, and a plain back() would close whatever is on top instead.
+    bool backFrom(const QWidget *inside, const QVariant &result = {});
     // Closes entries from the top until the top page is the named one (or only one page is left).
     void backUntil(const QString &name);
 

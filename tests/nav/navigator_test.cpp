@@ -536,3 +536,42 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
         nav().back();
     }
 }
+
+TEST_F(NavigatorTest, BackFromClosesOnlyWhileItsEntryIsOnTop) {
+    started();
+    page("/edit-user");
+    page("/reports");
+    std::optional<QVariant> editResult;
+    auto opener = [&]() -> QCoro::Task<> {
+        const QString name = QStringLiteral("/edit-user");
+        editResult = co_await nav().toNamed(name);
+    };
+    auto t = opener();
+    QPointer<QWidget> edit = nav().currentPage();
+    ASSERT_TRUE(edit);
+    auto *inner = new QLabel("field", edit);
+    auto *dialog = new QWidget;
+    auto *button = new QPushButton("OK", dialog);
+    (void)nav().showDialog(dialog);
+
+    // A save ending under a dialog leaves both; the dialog closes from a widget inside it.
+    EXPECT_FALSE(nav().backFrom(inner));
+    EXPECT_EQ(nav().depth(), 3);
+    EXPECT_TRUE(nav().backFrom(button));
+    EXPECT_EQ(nav().depth(), 2);
+
+    // A page opened over it is not closed by the page below.
+    (void)nav().toNamed("/reports");
+    EXPECT_FALSE(nav().backFrom(edit));
+    EXPECT_EQ(nav().currentRoute(), "/reports");
+    nav().back();
+
+    EXPECT_TRUE(nav().backFrom(inner, QVariant(7)));
+    EXPECT_EQ(nav().currentRoute(), "/SplashScreen");
+    EXPECT_TRUE(testutil::waitUntil([&] { return editResult.has_value(); }));
+    EXPECT_EQ(editResult->toInt(), 7);
+    // The last page stays, and a gone or null widget closes nothing.
+    EXPECT_FALSE(nav().backFrom(nav().currentPage()));
+    EXPECT_FALSE(nav().backFrom(nullptr));
+    EXPECT_EQ(nav().depth(), 1);
+}
