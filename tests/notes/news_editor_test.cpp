@@ -134,6 +134,69 @@ TEST_F(NewsEditorTest, ASaveThatEndsAfterTheEditorWasLeftMovesNobody) {
     testutil::waitUntil([] { return false; }, 600); // the feed's reload after the save
 }
 
+// A dialog opened over the editor while its save is out (a date, a link): the save's end closes
+// neither that dialog nor the editor under it, and replaces nothing. With nothing over it the
+// editor goes back to the home screen below it, or has one replace it.
+TEST_F(NewsEditorTest, ASaveThatEndsUnderADialogLeavesTheDialogAndTheEditor) {
+    start();
+    news();
+    backend.reply("addNewsV5", ok(Json::object()));
+    backend.delay("addNewsV5", 200);
+    recordNavigation();
+    struct Case {
+        const char *name;
+        const char *below; // the page the editor was opened from
+        bool dialogOver;
+        bool editorStays;
+        int replaced; // the editor replaced by the home screen (or the page the session's gate sends to)
+    } cases[] = {
+        {"home below, a dialog over it", "home", true, true, 0},
+        {"another page below, a dialog over it", "chat", true, true, 0},
+        {"home below, nothing over it", "home", false, false, 0},
+        {"another page below, nothing over it", "chat", false, true, 1},
+    };
+    Navigator &nav = Navigator::instance();
+    for (const Case &k : cases) {
+        routes.clear();
+        toaster.shown.clear();
+        const QString below = QString::fromLatin1(k.below);
+        fireAndForget(nav.push([below] {
+            auto *w = new QLabel(below);
+            w->setObjectName(below);
+            return static_cast<QWidget *>(w);
+        }),
+                      "below");
+        fireAndForget(nav.toNamed("/AddNewsPage"), "open");
+        ASSERT_TRUE(testutil::waitUntil([&nav] { return qobject_cast<AddNewsPageImproved *>(nav.currentPage()); })) << k.name;
+        QPointer<AddNewsPageImproved> page = qobject_cast<AddNewsPageImproved *>(nav.currentPage());
+        ASSERT_EQ(nav.previousRoute(), QLatin1Char('/') + below) << k.name;
+        ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); })) << k.name;
+        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Term letter"));
+        page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents"));
+        const int sent = backend.count("addNewsV5");
+        auto saving = page->saveNews();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addNewsV5") == sent + 1; })) << k.name;
+        QPointer<QWidget> over;
+        if (k.dialogOver) {
+            over = new QLabel(QStringLiteral("Pick a date"));
+            fireAndForget(nav.showDialog(over), "over");
+        }
+        await(std::move(saving));
+        EXPECT_TRUE(toasted("Success: News created successfully!")) << k.name;
+        testutil::waitUntil([] { return false; }, 50); // closed entries are deleted
+        EXPECT_EQ(bool(page), k.editorStays) << k.name;
+        if (k.dialogOver) {
+            EXPECT_TRUE(over) << k.name;
+            EXPECT_EQ(nav.topWidget(), over.data()) << k.name;
+            EXPECT_EQ(nav.currentPage(), page.data()) << k.name;
+        }
+        EXPECT_EQ(routes.size(), k.replaced) << k.name << ": " << routes.join(',').toStdString();
+        testutil::waitUntil([] { return false; }, 600); // the feed's reload after the save
+        while (nav.depth() > 1)
+            nav.back();
+    }
+}
+
 // Left while its files go up: the app-wide busy flag is off again once the upload answers.
 // Another school chosen right after a save: the save's delayed reload does not fill the new
 // school's feed with the previous school's category.

@@ -583,13 +583,14 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
     if (auto *news = Di::tryFind<NewsController>())
         news->gNewsSelected.set(NewsModel{});
     // Back to the home screen: the one below when the editor was opened from it (replacing the
-    // editor stacked a second Home each save), and no move at all once the editor was left (it
-    // replaced whatever page the user had gone on to).
+    // editor stacked a second Home each save). No move at all once the editor was left (it
+    // replaced whatever page the user had gone on to) or while a dialog or sheet is open over it
+    // (that would close or be replaced instead): the editor stays under it, and its Back leaves it.
     if (alive) {
         Navigator &nav = Navigator::instance();
-        if (nav.currentPage() == this && nav.previousRoute() == QLatin1String("/home"))
-            nav.back();
-        else if (nav.currentPage() == this)
+        if (nav.topWidget() == this && nav.previousRoute() == QLatin1String("/home"))
+            nav.backFrom(this);
+        else if (nav.topWidget() == this)
             fireAndForget(AppNavigation::offNamed(QStringLiteral("/home")), QStringLiteral("Home"));
     }
     TopSnackBar::success(QStringLiteral("Success"), edit ? QStringLiteral("News updated successfully!") : QStringLiteral("News created successfully!"),
