@@ -450,6 +450,44 @@ TEST_F(NewsEditorTest, CategoryDialogKeepsTheNameUntilTheCategoryIsStored) {
     EXPECT_EQ(backend.last("addNewsCategory")->field("category_name"), "Trips");
 }
 
+// Something opened over the category dialog while its save is out (another dialog, a page): the
+// stored category closes neither that nor the dialog under it, whose button stays off (a second
+// press would store the name twice); the user closes both themselves.
+TEST_F(NewsEditorTest, AStoredCategoryClosesItsDialogOnlyWhileItIsOnTop) {
+    start();
+    NewsController *c = news();
+    ManageCategoriesPage *page = open<ManageCategoriesPage>("/ManageCategoriesPage");
+    ASSERT_TRUE(testutil::waitUntil([c] { return c->newsCategories.get().size() == 2; }));
+    backend.reply("addNewsCategory", ok(Json::object()));
+    backend.delay("addNewsCategory", 200);
+    Navigator &nav = Navigator::instance();
+    for (const bool overIsPage : {false, true}) {
+        const char *name = overIsPage ? "a page over it" : "a dialog over it";
+        fireAndForget(page->showCategoryDialog(), "add");
+        ASSERT_TRUE(testutil::waitUntil([&nav] { return nav.isOverlayOpen(); })) << name;
+        QPointer<QWidget> dialog = nav.topWidget();
+        dialog->findChild<QLineEdit *>("categoryNameField")->setText("Trips");
+        QPointer<QPushButton> save = dialog->findChild<QPushButton *>("categorySave");
+        const int stored = backend.count("addNewsCategory");
+        const int loads = backend.count("getNewsCategory");
+        save->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addNewsCategory") == stored + 1; })) << name;
+        QPointer<QWidget> over = new QLabel(QStringLiteral("Over"));
+        if (overIsPage)
+            fireAndForget(nav.push([over] { return over.data(); }), "over");
+        else
+            fireAndForget(nav.showDialog(over), "over");
+        // The category is stored and the list read again; nothing closes.
+        EXPECT_FALSE(testutil::waitUntil([&] { return !over || nav.topWidget() != over; }, 1000)) << name;
+        EXPECT_GT(backend.count("getNewsCategory"), loads) << name;
+        ASSERT_TRUE(dialog && save) << name;
+        EXPECT_FALSE(save->isEnabled()) << name;
+        EXPECT_TRUE(nav.backFrom(over)) << name;
+        EXPECT_TRUE(nav.backFrom(dialog)) << name;
+        EXPECT_EQ(nav.topWidget(), page) << name;
+    }
+}
+
 TEST_F(NewsEditorTest, FollowSwitchesSaveAtOnceAndTurnBackWhenRefused) {
     start();
     NewsController *c = news();

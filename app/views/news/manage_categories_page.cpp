@@ -158,9 +158,13 @@ QCoro::Task<> ManageCategoriesPage::showCategoryDialog(std::optional<NewsCategor
                 const bool ok = co_await page->saveCategory(name);
                 if (!guard)
                     co_return; // the dialog was closed meanwhile
-                guard->setEnabled(true);
-                if (ok)
-                    Navigator::instance().back(QVariant(true));
+                if (!ok) {
+                    guard->setEnabled(true);
+                    co_return;
+                }
+                // Only the dialog closes, and only while it is on top. Under something opened
+                // meanwhile it stays, its button off: a second press would store the name again.
+                Navigator::instance().backFrom(guard, QVariant(true));
             }(alive, field->text(), saveGuard),
             QStringLiteral("Save category"));
     });
