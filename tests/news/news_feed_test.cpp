@@ -1,6 +1,7 @@
 // The feed, its cards and actions through the real widgets: lazy rows, modes, the scrolled
 // bar, card contents, delete outcomes, link schemes and the contact page.
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -644,6 +645,38 @@ TEST_F(NewsFeedTest, ADeleteDuringTheFollowedLoadDoesNotBringTheArticleBack) {
     EXPECT_TRUE(shows("5"));
     await(std::move(running));
     EXPECT_FALSE(shows("1"));
+}
+
+// The options sheet's archive switch and the delete question close only their own entry: with
+// another dialog over it they close nothing (they closed that dialog instead), and the switch's
+// load and the confirmed delete still go out.
+TEST_F(NewsFeedTest, SheetAndQuestionCloseOnlyThemselves) {
+    auto &c = enter(true);
+    c.gNewsChannels.set(news_feed_test_detail::articles(2));
+    NewsDetailsImproved *f = open();
+    const NewsModel article = c.gNewsChannels.get().first();
+    backend.reply(QStringLiteral("deleteNews"), Json{{"success", true}, {"data", Json::object()}});
+    Navigator &nav = Navigator::instance();
+    const int depth = nav.depth();
+    for (const bool sheet : {true, false}) {
+        const char *name = sheet ? "the archive switch" : "the delete question";
+        QPointer<QWidget> own = sheet ? f->showOptionsMenu() : f->deleteNews(article);
+        QPointer<QWidget> over = new QLabel(QStringLiteral("Over"));
+        fireAndForget(nav.showDialog(over), "over");
+        ASSERT_EQ(nav.topWidget(), over.data()) << name;
+        if (sheet)
+            own->findChild<QCheckBox *>(QStringLiteral("newsArchivedSwitch"))->setChecked(true);
+        else
+            await(f->confirmDelete(article));
+        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(over && own) << name;
+        EXPECT_EQ(nav.topWidget(), over.data()) << name;
+        EXPECT_TRUE(nav.backFrom(over)) << name;
+        EXPECT_TRUE(nav.backFrom(own)) << name;
+        EXPECT_EQ(nav.depth(), depth) << name;
+    }
+    EXPECT_TRUE(f->showArchived());
+    EXPECT_EQ(backend.count(QStringLiteral("deleteNews")), 1);
 }
 
 TEST_F(NewsFeedTest, ContactPageShowsNotAvailableForBlankValues) {

@@ -965,8 +965,8 @@ void NewsDetailsImproved::toggleArchived(bool archived) {
         else if (m_selectedCategory)
             fireAndForget(c->fetchNews(schoolId(), m_selectedCategory, true), QStringLiteral("Category news"));
     }
-    if (m_optionsSheet)
-        Navigator::instance().back();
+    // Only the options sheet closes (it may be closed already, waiting to be deleted).
+    Navigator::instance().backFrom(m_optionsSheet);
 }
 
 QCoro::Task<> NewsDetailsImproved::loadSchoolDocumentsUrl() {
@@ -1084,8 +1084,7 @@ QWidget *NewsDetailsImproved::deleteNews(const NewsModel &article) {
 
 QCoro::Task<> NewsDetailsImproved::confirmDelete(NewsModel article) {
     QPointer alive(this);
-    if (m_deleteDialog)
-        Navigator::instance().back();
+    Navigator::instance().backFrom(m_deleteDialog); // only the question closes, never what is on top of it
     const QString failed = QStringLiteral("Failed to delete news article");
     try {
         if (article.id.isEmpty())
