@@ -797,6 +797,47 @@ TEST_F(MarksPagesTest, FirstMarksPageCollectsEveryFieldAndClosesOnlyWhenConfirme
     EXPECT_TRUE(testutil::waitUntil([&] { return !alive; }));
 }
 
+// A save confirmed after the teacher opened something over the first marks page closes only
+// that page, and only while it is on top: a dialog or a page opened meanwhile stays, and so does
+// the marks page under it.
+TEST_F(MarksPagesTest, FirstMarksPageSavedLateClosesNothingOpenedOverIt) {
+    Navigator &nav = Navigator::instance();
+    struct Case {
+        const char *name;
+        std::function<void()> openOver; // what the teacher opens while the save runs
+    } cases[] = {
+        {"a dialog over the page", [] { fireAndForget(Navigator::instance().showDialog(new QLabel("over")), "dialog over"); }},
+        {"a page over the page", [] { fireAndForget(Navigator::instance().push([] { return new QLabel("other"); }), "page over"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int depth = nav.depth();
+        auto *page = new MarksPage();
+        fireAndForget(nav.push([page] { return page; }), "marks page");
+        QPointer<MarksPage> alive(page);
+        ASSERT_TRUE(testutil::waitUntil([&] { return alive && !page->isLoading() && !page->tileTitles().isEmpty(); }));
+        page->toggleTile(0);
+        type(page->fieldsOfTile(0)[0], "60");
+        // Saved, then something opened over the page while the reply was on its way.
+        c.openOver();
+        ASSERT_TRUE(testutil::waitUntil([&] { return nav.depth() == depth + 2; }));
+        QWidget *over = nav.topWidget();
+        backend.reply("addMarks", Json{{"success", true}});
+        backend.delay("addMarks", 200);
+        const int saves = backend.count("addMarks");
+        await(page->save());
+        EXPECT_EQ(backend.count("addMarks"), saves + 1);
+        QTest::qWait(50);
+        EXPECT_EQ(nav.topWidget(), over);
+        EXPECT_EQ(nav.depth(), depth + 2);
+        ASSERT_TRUE(alive);
+        nav.back();
+        EXPECT_EQ(nav.currentPage(), page);
+        nav.back();
+        EXPECT_EQ(nav.depth(), depth);
+    }
+}
+
 // On the first marks page too, a mark gathered and then cleared is not sent, and with nothing
 // left a term change has nothing to discard and does not ask.
 TEST_F(MarksPagesTest, FirstMarksPageDropsAClearedMarkFromWhatItSends) {

@@ -339,7 +339,8 @@ QCoro::Task<> MarksPage::save() {
     m_saving = false;
     m_saveButton->setBusy(false);
     if (o.ok) {
-        Navigator::instance().back();
+        // Only this page: a dialog opened meanwhile, or a page opened over it, stays.
+        Navigator::instance().backFrom(this);
         co_return;
     }
     TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Marks were not saved") : o.message);
@@ -355,9 +356,9 @@ QCoro::Task<> MarksPage::leave() {
         if (!alive || !answer.toBool())
             co_return;
     }
-    Navigator &nav = Navigator::instance();
-    if (nav.currentPage() == this && nav.depth() > 1)
-        nav.back();
+    // Only this page, and only while it is on top (a dialog opened over it meanwhile stays); the
+    // last page stays.
+    Navigator::instance().backFrom(this);
 }
 
 void MarksPage::tapTerm(int index) {

@@ -744,9 +744,9 @@ QCoro::Task<> MarksV2Page::leave() {
         if (!alive || !answer.toBool())
             co_return;
     }
-    Navigator &nav = Navigator::instance();
-    if (nav.currentPage() == this && nav.depth() > 1)
-        nav.back();
+    // Only this page, and only while it is on top (a dialog opened over it meanwhile stays); the
+    // last page stays.
+    Navigator::instance().backFrom(this);
 }
 
 QCoro::Task<> MarksV2Page::askTermChange(int index) {
