@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 
+#include "core/async.h"
 #include "core/clock.h"
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
@@ -213,8 +215,66 @@ TEST_F(AssessmentsTest, CreateNeedsClassAndSubjectAndAWholeTotal) {
 
     backend.reply("createAssessment", ok(Json{{"assessment_id", 77}}));
     create->click();
-    ASSERT_TRUE(testutil::waitUntil([&] { return bool(routes.contains("back")); }));
-    EXPECT_TRUE(toastTexts().contains("Success: Assessment created successfully"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(toastTexts().contains("Success: Assessment created successfully")); }));
+    EXPECT_EQ(backend.count("createAssessment"), 2);
+}
+
+// A confirmed creation closes the create page only while it is on top: a dialog or a page the
+// teacher opened while the request was out stays, and so does the form under it.
+TEST_F(AssessmentsTest, CreatedAssessmentClosesOnlyItsOwnPage) {
+    useRealNavigator();
+    QWidget window;
+    showNavigatorOn(window, 900, 700);
+    Navigator &nav = Navigator::instance();
+    controller();
+    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "411"}, {"VakPrefix", "Maths 10A"}, {"TID", "2001"}}})));
+    backend.reply("getSubjectsFromKlas", Json{{"success", true}, {"data", Json::array({Json{{"Id", 1}, {"Subject_ID", 7}, {"Name", "Mathematics"}}})}});
+    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", false}}}}));
+    backend.reply("createAssessment", ok(Json{{"assessment_id", 77}}));
+    backend.delay("createAssessment", 200);
+    struct Case {
+        const char *name;
+        std::function<void()> openOver; // opened while the request is out; null: nothing
+    } cases[] = {
+        {"nothing over the page", nullptr},
+        {"a dialog over the page", [] { fireAndForget(Navigator::instance().showDialog(new QLabel("over")), "dialog over"); }},
+        {"a page over the page", [] { fireAndForget(Navigator::instance().push([] { return new QLabel("other"); }), "page over"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(nav.depth(), 1);
+        auto *page = new CreateAssessmentScreen();
+        fireAndForget(nav.push([page] { return page; }), "create page");
+        auto *klas = page->findChild<QComboBox *>("createAssessmentClass");
+        auto *subject = page->findChild<QComboBox *>("createAssessmentSubject");
+        ASSERT_TRUE(testutil::waitUntil([&] { return klas->count() == 1; }));
+        klas->setCurrentIndex(0);
+        ASSERT_TRUE(testutil::waitUntil([&] { return subject->count() == 1; }));
+        subject->setCurrentIndex(0);
+        QTest::keyClicks(page->findChild<QLineEdit *>("createAssessmentTitle"), "Term test");
+        QTest::keyClicks(page->findChild<QLineEdit *>("createAssessmentTotal"), "50");
+        toaster.shown.clear();
+        const int sent = backend.count("createAssessment");
+        page->findChild<KButton *>("createAssessmentCreate")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("createAssessment") == sent + 1; }));
+        if (c.openOver)
+            c.openOver();
+        QWidget *over = c.openOver ? nav.topWidget() : nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Success: Assessment created successfully"); }));
+        QTest::qWait(50);
+        if (!c.openOver) {
+            EXPECT_EQ(nav.depth(), 1);
+            EXPECT_NE(nav.currentPage(), page);
+            continue;
+        }
+        EXPECT_EQ(nav.topWidget(), over);
+        EXPECT_EQ(nav.depth(), 3);
+        nav.back();
+        EXPECT_EQ(nav.currentPage(), page);
+        EXPECT_FALSE(nav.isOverlayOpen());
+        nav.back();
+        ASSERT_EQ(nav.depth(), 1);
+    }
 }
 
 TEST_F(AssessmentsTest, CreateOffersConnectedDrivesAndDescribesTheChoice) {

@@ -4,10 +4,12 @@
 #include "assessments_test_world.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
 #include "controllers/assessments/drive_integration_controller.h"
+#include "core/async.h"
 #include "plugins/i_url_launcher.h"
 #include "plugins/plugins.h"
 #include "ui/navigator.h"
@@ -155,11 +157,33 @@ TEST_F(DriveSettingsTest, TheDisconnectQuestionDecidesWhetherTheRequestIsSent) {
     Navigator::instance().resetForTests();
 }
 
+// Turned away, the page closes itself only: a dialog opened over it before the check stays.
 TEST_F(DriveSettingsTest, NonAdministratorsAreTurnedAwayWithoutARequest) {
     setRole("2");
-    DriveSettingsPage page;
-    page.show();
-    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Access Denied: Administrator privileges required."); }));
-    EXPECT_TRUE(routes.contains("back"));
-    EXPECT_FALSE(backend.last("drive_getStatus"));
+    useRealNavigator();
+    QWidget window;
+    showNavigatorOn(window, 900, 700);
+    Navigator &nav = Navigator::instance();
+    for (const bool dialogOver : {false, true}) {
+        SCOPED_TRACE(dialogOver ? "a dialog over the page" : "the page alone");
+        toaster.shown.clear();
+        auto *page = new DriveSettingsPage();
+        fireAndForget(nav.push([page] { return page; }), "drive settings");
+        QLabel *over = dialogOver ? new QLabel("over") : nullptr;
+        if (over)
+            fireAndForget(nav.showDialog(over), "dialog over");
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Access Denied: Administrator privileges required."); }));
+        QTest::qWait(50);
+        EXPECT_FALSE(backend.last("drive_getStatus"));
+        if (!dialogOver) {
+            EXPECT_EQ(nav.depth(), 1);
+            EXPECT_NE(nav.currentPage(), page);
+            continue;
+        }
+        EXPECT_EQ(nav.topWidget(), over);
+        EXPECT_EQ(nav.currentPage(), page);
+        nav.back();
+        nav.back();
+        ASSERT_EQ(nav.depth(), 1);
+    }
 }

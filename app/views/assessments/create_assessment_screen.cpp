@@ -22,6 +22,7 @@
 #include "services/learners/class_service.h"
 #include "services/marks/marks_service.h"
 #include "ui/after_frame.h"
+#include "ui/navigator.h"
 #include "views/assessments/assessment_ui.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/buttons/k_button.h"
@@ -407,5 +408,5 @@ QCoro::Task<> CreateAssessmentScreen::create() {
     m_create->setBusy(false);
     updateCreateState();
     if (created)
-        AppNavigation::back();
+        Navigator::instance().backFrom(this); // only this page, never what was opened over it meanwhile
 }

@@ -16,6 +16,7 @@
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
 #include "ui/after_frame.h"
+#include "ui/navigator.h"
 #include "views/assessments/assessment_ui.h"
 #include "views/assessments/station_kit.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -146,7 +147,7 @@ void DriveSettingsPage::checkAdminAccess() {
         t.position = ToastRequest::Position::Top;
         t.durationMs = 3000;
         Toaster::post(t);
-        AppNavigation::back();
+        Navigator::instance().backFrom(this); // only this page, never what was opened over it meanwhile
         return;
     }
     const int sid = schoolId();
