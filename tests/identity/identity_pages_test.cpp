@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <functional>
 
 #include "controllers/forms/k_text_controller.h"
 #include "controllers/home/miscellaneous_controller.h"
@@ -799,6 +800,93 @@ TEST_F(IdentityPagesTest, LearnerEditSavedReloadsTheClassLists) {
     EXPECT_TRUE(classes.refreshRequested.get());
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }));
     EXPECT_TRUE(toastTexts().contains("Success: Learner information updated successfully!")) << toastTexts().join("|").toStdString();
+}
+
+// Work that ends after a wait closes only its own page or sheet, and only while it is on top: a
+// dialog opened over it meanwhile stays, and so does the page or sheet under that dialog.
+TEST_F(IdentityPagesTest, WorkEndingLateClosesNothingOpenedOverItsEntry) {
+    Plugins::registerPlugin<IFilePicker>(std::make_shared<identity_pages_test_detail::OnePhoto>());
+    Di::put<MiscellaneousController>();
+    Di::put<ClassController>();
+    Di::put<LearnerController>().selectedLearner.set(
+        LearnersModal::fromJson(Json{{"ID", "77"}, {"Name", "Lebo"}, {"Surname", "Khumalo"}, {"Toelatingsnommer", "A-0077"}}));
+    users->editedUser.set(UserModel::fromJson(Json{{"ID", "1002"}, {"Name", "Sipho"}, {"Surname", "Dube"}, {"Geslag", "Male"}}));
+    channels->selectedRole.set(RolesModel::fromJson(Json{{"RolDesc", "Teacher"}, {"RoleID", "2"}}));
+    Navigator &nav = Navigator::instance();
+    // The page of the route over a first page, as when it is opened from another.
+    const auto pageOverAnother = [&nav](const QString &route) {
+        fireAndForget(nav.offAllNamed("/QRCodeGene"), "base");
+        EXPECT_TRUE(testutil::waitUntil([&] { return nav.currentRoute() == "/QRCodeGene"; }));
+        fireAndForget(nav.toNamed(route), "open");
+        EXPECT_TRUE(testutil::waitUntil([&] { return nav.currentRoute() == route && nav.depth() == 2; }));
+        return nav.currentPage();
+    };
+    const auto toasted = [this](const char *text) { return [this, text] { return toastTexts().contains(QString::fromUtf8(text)); }; };
+    struct Case {
+        const char *name;
+        const char *action; // the request whose reply is on its way while the dialog opens
+        Json reply;
+        std::function<QWidget *()> start; // starts the work; answers the entry it would close
+        std::function<bool()> ended;
+        int afterMs; // how long after its end the work may still close something
+    } cases[] = {
+        {"user saved", "updateUser", Json{{"success", true}, {"data", Json{{"success", true}}}},
+         [&] {
+             auto *page = qobject_cast<EditUser *>(pageOverAnother("/EditUser"));
+             fireAndForget(page->save(), "save user");
+             return page;
+         },
+         toasted("Success: User updated successfully"), 50},
+        {"learner saved", "updateLearner", Json{{"success", true}, {"data", Json{{"success", true}}}},
+         [&] {
+             auto *page = qobject_cast<EditLearner *>(pageOverAnother("/EditLearner"));
+             fireAndForget(page->save(), "save learner");
+             return page;
+         },
+         toasted("Success: Learner information updated successfully!"), 50},
+        {"learner photo uploaded", "UPLOAD_IMAGE", Json{{"success", true}, {"data", Json{{"filename", "A-0077.png"}}}},
+         [&] {
+             auto *page = qobject_cast<EditLearner *>(pageOverAnother("/EditLearner"));
+             QTest::mouseClick(page->photo(), Qt::LeftButton);
+             QWidget *sheet = overlay();
+             if (auto *library = sheet ? sheet->findChild<KButton *>("editLearnerPhotoLibrary") : nullptr)
+                 library->click();
+             return page;
+         },
+         toasted("Success: Photo uploaded successfully!"), 800},
+        {"teacher code mailed", "linkAccSend", Json{{"success", true}},
+         [&]() -> QWidget * {
+             auto *page = open<RequestRolePage>("/requestRole");
+             page->block()->openEmailStep1();
+             QWidget *sheet = overlay();
+             if (!sheet || !sheet->findChild<KButton *>("sendCode"))
+                 return nullptr;
+             sheet->findChild<KTextField *>("schoolEmail")->controller()->setText("teacher@school.example");
+             sheet->findChild<KButton *>("sendCode")->click();
+             return sheet;
+         },
+         [] {
+             QWidget *top = Navigator::instance().topWidget();
+             return top && top->findChild<QLabel *>("teacherStepSpinner");
+         },
+         50},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reply(c.action, c.reply);
+        backend.delay(c.action, 300);
+        const int sent = backend.count(c.action);
+        QPointer<QWidget> entry(c.start());
+        ASSERT_TRUE(entry);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == sent + 1; }));
+        auto *over = new QLabel("over");
+        QPointer<QWidget> overShown(over);
+        fireAndForget(nav.showDialog(over), "dialog over");
+        ASSERT_TRUE(testutil::waitUntil(c.ended));
+        QTest::qWait(c.afterMs);
+        EXPECT_TRUE(overShown) << "the dialog opened over the entry stays";
+        EXPECT_TRUE(entry) << "the entry under the dialog stays";
+    }
 }
 
 TEST_F(IdentityPagesTest, LearnerPhotoComesFromTheSourceSheetAndAnUploadRenewsClassPhotos) {

@@ -205,7 +205,7 @@ QCoro::Task<> EditUser::save() {
         co_return;
     }
     IdentitySnacks::show(true, QStringLiteral("Success"), QStringLiteral("User updated successfully"));
-    Navigator::instance().back();
+    Navigator::instance().backFrom(this); // only this page, never what was opened over it meanwhile
 }
 
 EditLearner::EditLearner(const LearnersModal *given, QWidget *parent)
@@ -349,7 +349,7 @@ QCoro::Task<> EditLearner::processSelectedImage(QByteArray bytes, QString fileNa
         classes->photoVersion.set(Clock::now().toMSecsSinceEpoch());
     }
     IdentitySnacks::show(true, QStringLiteral("Success"), QStringLiteral("Photo uploaded successfully!"), true, 2000);
-    Clock::singleShot(500, this, [] { Navigator::instance().back(); });
+    Clock::singleShot(500, this, [this] { Navigator::instance().backFrom(this); }); // only this page
 }
 
 QCoro::Task<> EditLearner::save() {
@@ -391,7 +391,7 @@ QCoro::Task<> EditLearner::save() {
         // Class lists reload, so the corrected name shows there instead of the old one.
         if (auto *classes = Di::tryFind<ClassController>())
             classes->refreshRequested.set(true);
-        Navigator::instance().back();
+        Navigator::instance().backFrom(this); // only this page, never what was opened over it meanwhile
         IdentitySnacks::show(true, QStringLiteral("Success"), QStringLiteral("Learner information updated successfully!"), true, 2000);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Update error: ") + QString::fromUtf8(e.what()));

@@ -10,6 +10,7 @@
 #include "core/async.h"
 #include "core/di.h"
 #include "services/app_navigation.h"
+#include "ui/navigator.h"
 #include "utils/type_util.h"
 #include "views/identity/identity_snacks.h"
 #include "widgets/buttons/k_button.h"
@@ -192,7 +193,7 @@ QCoro::Task<> ParentToLearnerSheet::link() {
     const QString message = TypeUtil::toStr(TypeUtil::field(reply, "message"));
     if (success.is_boolean() && success.get<bool>()) {
         IdentitySnacks::show(true, QStringLiteral("Success"), message.isEmpty() ? QStringLiteral("Successfully linked learner(s)") : message);
-        KPopup::closeTop();
+        Navigator::instance().backFrom(this); // only this sheet
         AppNavigation::offAllNamed(QStringLiteral("/SwitchChannels"));
         co_return;
     }

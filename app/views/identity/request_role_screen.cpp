@@ -14,6 +14,7 @@
 #include "core/di.h"
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
+#include "ui/navigator.h"
 #include "utils/http_service.h"
 #include "utils/service_helpers.h"
 #include "utils/type_util.h"
@@ -158,9 +159,10 @@ void RequestRoleBlock::openEmailStep1() {
     f->setObjectName(QStringLiteral("schoolEmail"));
     l->addWidget(f);
     QPointer<RequestRoleBlock> self(this);
-    KButton *send = IdentityUi::button(QStringLiteral("Send Code"), 0xFF3279B6, QStringLiteral("sendCode"), [self] {
+    QPointer<QWidget> step(w);
+    KButton *send = IdentityUi::button(QStringLiteral("Send Code"), 0xFF3279B6, QStringLiteral("sendCode"), [self, step] {
         if (self)
-            fireAndForget(self->sendCode(), "linkAccSend");
+            fireAndForget(self->sendCode(step), "linkAccSend");
     });
     m_sending.showOn(send);
     l->addWidget(send);
@@ -182,16 +184,17 @@ void RequestRoleBlock::openEmailStep2() {
     f->setObjectName(QStringLiteral("verifyCodeField"));
     l->addWidget(f);
     QPointer<RequestRoleBlock> self(this);
-    KButton *verify = IdentityUi::button(QStringLiteral("Verify"), 0xFF3279B6, QStringLiteral("verifyCode"), [self] {
+    QPointer<QWidget> step(w);
+    KButton *verify = IdentityUi::button(QStringLiteral("Verify"), 0xFF3279B6, QStringLiteral("verifyCode"), [self, step] {
         if (self)
-            fireAndForget(self->verifyCode(), "linkAccVerify");
+            fireAndForget(self->verifyCode(step), "linkAccVerify");
     });
     m_verifying.showOn(verify);
     l->addWidget(verify);
     fireAndForget(sheet(w, 2, 2), "teacher step 2");
 }
 
-QCoro::Task<> RequestRoleBlock::sendCode() {
+QCoro::Task<> RequestRoleBlock::sendCode(QPointer<QWidget> sheet) {
     QPointer<RequestRoleBlock> alive(this);
     // A second press while the code is sent would mail a second code and close the next step.
     const std::optional<WriteInFlight::Run> run = m_sending.start();
@@ -208,11 +211,13 @@ QCoro::Task<> RequestRoleBlock::sendCode() {
     const bool sent = co_await c->linkAccSend(email, c->selectedRole.get().RoleID);
     if (!alive || !sent)
         co_return;
-    KPopup::closeTop();
+    // Step 1's sheet only while it is on top: a dialog opened over it, or the page under it once
+    // the sheet was closed with Escape, stays. The code was mailed, so step 2 follows either way.
+    Navigator::instance().backFrom(sheet);
     request_role_screen_detail::pauseThenStep2(QPointer<RequestRoleBlock>(this));
 }
 
-QCoro::Task<> RequestRoleBlock::verifyCode() {
+QCoro::Task<> RequestRoleBlock::verifyCode(QPointer<QWidget> sheet) {
     QPointer<RequestRoleBlock> alive(this);
     const std::optional<WriteInFlight::Run> run = m_verifying.start();
     if (!run)
@@ -229,7 +234,7 @@ QCoro::Task<> RequestRoleBlock::verifyCode() {
     const bool ok = co_await c->linkAccVerify(email, code, c->selectedRole.get().RoleID);
     if (!alive || !ok)
         co_return;
-    KPopup::closeTop();
+    Navigator::instance().backFrom(sheet); // step 2's sheet only
     AppNavigation::offAllNamed(QStringLiteral("/home"));
 }
 
@@ -292,7 +297,7 @@ QCoro::Task<> LearnerLinkSheet::link() {
         const Json &success = TypeUtil::field(reply, "success");
         if (reply.is_object() && success.is_boolean() && success.get<bool>()) {
             const QString name = TypeUtil::toStr(TypeUtil::field(TypeUtil::field(reply, "data"), "learner_name"));
-            KPopup::closeTop();
+            Navigator::instance().backFrom(this); // only this sheet
             IdentitySnacks::show(true, QStringLiteral("Success"), QStringLiteral("Linked to ") + name);
             AppNavigation::offAllNamed(QStringLiteral("/SwitchChannels"));
             co_return;

@@ -28,8 +28,9 @@ public:
     void openTeacherChoice();
     void openEmailStep1();
     void openEmailStep2();
-    QCoro::Task<> sendCode();
-    QCoro::Task<> verifyCode();
+    // Each step's request, pressed on its sheet; a confirmed one closes that sheet (only that one).
+    QCoro::Task<> sendCode(QPointer<QWidget> sheet);
+    QCoro::Task<> verifyCode(QPointer<QWidget> sheet);
     // Any other role: asked of the school's administrators, once while the request is out.
     QCoro::Task<> askSchool(QString roleId);
 
