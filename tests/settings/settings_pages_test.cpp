@@ -82,6 +82,29 @@ TEST_F(SettingsPagesTest, ChoosingALanguageOnThePageClosesItAndSwitches) {
     EXPECT_EQ(toaster.shown.last().message, "Taal suksesvol verander");
 }
 
+// The page closes itself a moment after the choice, but only while it is on top: a dialog opened
+// in that moment stays, and so does the page under it.
+TEST_F(SettingsPagesTest, ChoosingALanguageClosesNothingOpenedOverThePage) {
+    auto &c = localization();
+    fireAndForget(Navigator::instance().push([] { return new QWidget(); }), "base page");
+    QPointer<LanguageSelectionPage> page;
+    auto opened = Navigator::instance().push([&]() -> QWidget * {
+        page = new LanguageSelectionPage();
+        return page;
+    });
+    ASSERT_TRUE(page);
+    page->findChild<LanguageRow *>("languageRow_af")->tap();
+    auto *over = new QLabel("over");
+    QPointer<QLabel> overShown(over);
+    fireAndForget(Navigator::instance().showDialog(over), "dialog over");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isChangingLanguage.get(); }, 8000));
+    QTest::qWait(300);
+    EXPECT_TRUE(overShown);
+    EXPECT_EQ(Navigator::instance().topWidget(), over);
+    EXPECT_TRUE(page);
+    EXPECT_EQ(Navigator::instance().depth(), 3);
+}
+
 TEST_F(SettingsPagesTest, DemoPageFollowsTheLanguage) {
     auto &c = localization();
     LocalizationDemoPage page;

@@ -155,10 +155,8 @@ void LanguageSelectionPage::renderList() {
         auto *row = new LanguageRow(info, selected, busy, busy, LanguageRow::EndMark::Radio, [this, code] {
             if (m_controller)
                 fireAndForget(m_controller->changeLanguage(code), QStringLiteral("Change language"));
-            Clock::singleShot(100, this, [this] {
-                if (Navigator::instance().depth() > 1 && Navigator::instance().currentPage() == this)
-                    Navigator::instance().back();
-            });
+            // Only this page, and only while it is on top: a dialog opened meanwhile stays.
+            Clock::singleShot(100, this, [this] { Navigator::instance().backFrom(this); });
         });
         m_listLayout->addWidget(row);
         if (row->objectName() == focusedName)
