@@ -346,6 +346,104 @@ TEST_F(ActivityPages, AddTaskPressedAgainWhileItIsOutAddsItOnce) {
     Navigator::instance().resetForTests();
 }
 
+// A form or dialog whose write is confirmed after the user opened a dialog over it closes
+// nothing: not that dialog, and not the form under it (it closes itself only while on top).
+TEST_F(ActivityPages, AWriteConfirmedLateClosesNothingOpenedOverItsForm) {
+    useRealNavigator();
+    QWidget window;
+    showNavigatorOn(window, 900, 700);
+    Navigator &nav = Navigator::instance();
+    TeachersModel teacher;
+    teacher.id = "3001";
+    teacher.fullName = "Thandi Mokoena";
+    Di::find<ChannelController>().channelTeachers.set({teacher});
+    const auto pushed = [&nav](QWidget *page) {
+        fireAndForget(nav.push([page] { return page; }), "form");
+        EXPECT_TRUE(testutil::waitUntil([&] { return nav.currentPage() == page; }));
+        return page;
+    };
+    const auto typeInto = [](QWidget *in, const char *field, const char *text) {
+        QTest::keyClicks(in->findChild<KTextField *>(field)->findChild<QLineEdit *>(), text);
+    };
+    struct Case {
+        const char *name;
+        QString action; // the write whose reply is on its way while the dialog opens
+        Json reply;
+        std::function<QWidget *()> start; // opens the form, starts the write; answers the form
+        const char *done;                 // the toast that says the write was confirmed
+    } cases[] = {
+        {"activity type", rest("/activity-types"), ok(Json::object()),
+         [&] {
+             auto *page = pushed(new CreateActivityType());
+             typeInto(page, "activityTypeName", "Hockey");
+             page->findChild<KButton *>("createActivityTypeButton")->click();
+             return page;
+         },
+         "Success: Activity Type addded successfully"},
+        {"event", "addActivities", ok(Json::array()),
+         [&] {
+             auto *page = qobject_cast<ImprovedNewEvent *>(pushed(new ImprovedNewEvent()));
+             typeInto(page, "eventName", "Gala");
+             typeInto(page, "eventLocation", "gym");
+             fireAndForget(page->saveEvent(), "save event");
+             return page;
+         },
+         "Success: Event created successfully!"},
+        {"task", "addActivitiesTasks", ok(Json::object()),
+         [&]() -> QWidget * {
+             auto *page = qobject_cast<ActEvents *>(pushed(new ActEvents()));
+             fireAndForget(nav.showDialog(new QLabel("tasks")), "task popup"); // Add Task closes it first
+             page->showAddTaskDialog("12");
+             QWidget *dialog = nullptr;
+             testutil::waitUntil([&] { return (dialog = nav.topWidget()->findChild<QWidget *>("addTaskDialog")) != nullptr; });
+             if (!dialog)
+                 return nullptr;
+             dialog->findChild<QLineEdit *>("taskTitle")->setText("Chairs");
+             dialog->findChild<QLineEdit *>("taskDescription")->setText("Fifty");
+             dialog->findChild<KAutoComplete *>("taskTeacher")->chooseInline("Thandi Mokoena");
+             dialog->findChild<KButton *>("addTask")->click();
+             return dialog;
+         },
+         "Success: Task added successfully!"},
+        {"ticket sale", "marketplace_admin_createProduct", ok(Json{{"id", 5}}),
+         [&]() -> QWidget * {
+             fireAndForget(CreateTicketDialog::open(ActivitiesModel::fromJson(Json{{"act_id", "1"}, {"name", "Gala"}})), "ticket");
+             QWidget *dialog = nullptr;
+             testutil::waitUntil([&] { return (dialog = nav.topWidget()->findChild<QWidget *>("createTicketDialog")) != nullptr; });
+             if (!dialog)
+                 return nullptr;
+             typeInto(dialog, "ticketPrice", "25.50");
+             typeInto(dialog, "ticketCount", "40");
+             dialog->findChild<KButton *>("createTicket")->click();
+             return dialog;
+         },
+         "Success: Ticket sale created successfully! Tickets are now available in the marketplace."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(nav.depth(), 1);
+        toaster.shown.clear();
+        backend.reply(c.action, c.reply);
+        backend.delay(c.action, 300);
+        const int sent = backend.count(c.action);
+        QPointer<QWidget> form(c.start());
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == sent + 1; }));
+        const int depth = nav.depth();
+        auto *over = new QLabel("over");
+        QPointer<QWidget> overShown(over);
+        fireAndForget(nav.showDialog(over), "dialog over");
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.done); })) << toastTexts().join('|').toStdString();
+        QTest::qWait(50);
+        EXPECT_TRUE(overShown) << "the dialog over the form stays";
+        EXPECT_TRUE(form) << "the form under it stays";
+        EXPECT_EQ(nav.depth(), depth + 1);
+        while (nav.depth() > 1)
+            nav.back();
+        QTest::qWait(20);
+    }
+}
+
 // Two members or two teachers of one name are listed apart, and picking the second one takes the
 // second record, not the first of that name.
 TEST_F(ActivityPages, SameNamedMembersAndTeachersAreToldApart) {

@@ -16,6 +16,7 @@
 #include "routes/page_registry.h"
 #include "services/activities/activities_service.h"
 #include "services/app_navigation.h"
+#include "ui/navigator.h"
 #include "utils/distinct_labels.h"
 #include "utils/top_snack_bar.h"
 #include "views/activities/create_ticket_dialog.h"
@@ -381,7 +382,6 @@ QCoro::Task<> ActEvents::addTask(QString actId, QString title, QString descripti
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add task: the task was not saved"));
         co_return;
     }
-    if (dialog)
-        KPopup::closeTop();
+    Navigator::instance().backFrom(dialog); // only the task's own dialog, while it is on top
     TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task added successfully!"));
 }

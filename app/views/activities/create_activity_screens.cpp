@@ -11,6 +11,7 @@
 #include "core/di.h"
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
+#include "ui/navigator.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/colors/k_color_picker.h"
@@ -96,7 +97,7 @@ QCoro::Task<bool> CreateActivityType::create() {
     m_saving = false;
     m_create->setBusy(false);
     if (ok)
-        AppNavigation::back();
+        Navigator::instance().backFrom(this); // only this page, never what was opened over it meanwhile
     co_return ok;
 }
 
@@ -162,6 +163,6 @@ QCoro::Task<bool> CreateActivity::create() {
     m_saving = false;
     m_create->setBusy(false);
     if (ok)
-        AppNavigation::back();
+        Navigator::instance().backFrom(this); // only this page, never what was opened over it meanwhile
     co_return ok;
 }

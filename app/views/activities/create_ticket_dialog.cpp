@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/di.h"
 #include "services/marketplace/marketplace_admin_service.h"
+#include "ui/navigator.h"
 #include "utils/fee_admin/fee_admin_rules.h"
 #include "utils/top_snack_bar.h"
 #include "widgets/buttons/k_button.h"
@@ -157,7 +158,7 @@ QCoro::Task<bool> CreateTicketDialog::createTicket() {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to create ticket sale: ") + out.message);
         co_return false;
     }
-    KPopup::closeTop();
+    Navigator::instance().backFrom(this); // only this dialog, while it is on top
     TopSnackBar::success(QStringLiteral("Success"),
                          QStringLiteral("Ticket sale created successfully! Tickets are now available in the marketplace."), 4000);
     co_return true;

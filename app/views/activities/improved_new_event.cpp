@@ -14,6 +14,7 @@
 #include "core/di.h"
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
+#include "ui/navigator.h"
 #include "utils/formatters.h"
 #include "utils/k_toasties.h"
 #include "views/activities/new_event.h"
@@ -250,6 +251,6 @@ QCoro::Task<bool> ImprovedNewEvent::saveEvent() {
         co_return false;
     }
     KToasties::successful(QStringLiteral("Event created successfully!"));
-    AppNavigation::back();
+    Navigator::instance().backFrom(this); // only this page, never what was opened over it meanwhile
     co_return true;
 }
