@@ -23,6 +23,7 @@
 #include "utils/top_snack_bar.h"
 #include "views/marks/mark_setup_page.h"
 #include "views/marks/marks_class.h"
+#include "views/marks/marks_leave.h"
 #include "views/marks/marks_texts.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/plain_app_bar.h"
@@ -347,18 +348,8 @@ QCoro::Task<> MarksPage::save() {
 }
 
 QCoro::Task<> MarksPage::leave() {
-    QPointer<MarksPage> alive(this);
     collectChangedValues(); // typed marks are gathered only at a term or subject change otherwise
-    if (!m_pending.empty()) {
-        std::function<void()> onYes = [] { KPopup::closeTop(true); };
-        const QString question = MarksTexts::discardQuestion();
-        const QVariant answer = co_await KPopup::popUpDecision(question, std::move(onYes));
-        if (!alive || !answer.toBool())
-            co_return;
-    }
-    // Only this page, and only while it is on top (a dialog opened over it meanwhile stays); the
-    // last page stays.
-    Navigator::instance().backFrom(this);
+    return MarksLeave::askThenClose(QPointer<QWidget>(this), !m_pending.empty());
 }
 
 void MarksPage::tapTerm(int index) {

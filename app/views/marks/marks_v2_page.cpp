@@ -33,6 +33,7 @@
 #include "views/marks/marks_criteria_bar.h"
 #include "views/marks/marks_dialog.h"
 #include "views/marks/marks_grid.h"
+#include "views/marks/marks_leave.h"
 #include "views/marks/marks_texts.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/plain_app_bar.h"
@@ -735,19 +736,7 @@ void MarksV2Page::tapTerm(int index) {
     fireAndForget(askTermChange(index), QStringLiteral("marks term change"));
 }
 
-QCoro::Task<> MarksV2Page::leave() {
-    QPointer<MarksV2Page> alive(this);
-    if (m_state.hasPending()) {
-        std::function<void()> onYes = [] { KPopup::closeTop(true); };
-        const QString question = MarksTexts::discardQuestion();
-        const QVariant answer = co_await KPopup::popUpDecision(question, std::move(onYes));
-        if (!alive || !answer.toBool())
-            co_return;
-    }
-    // Only this page, and only while it is on top (a dialog opened over it meanwhile stays); the
-    // last page stays.
-    Navigator::instance().backFrom(this);
-}
+QCoro::Task<> MarksV2Page::leave() { return MarksLeave::askThenClose(QPointer<QWidget>(this), m_state.hasPending()); }
 
 QCoro::Task<> MarksV2Page::askTermChange(int index) {
     QPointer<MarksV2Page> alive(this);
