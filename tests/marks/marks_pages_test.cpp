@@ -833,7 +833,8 @@ TEST_F(MarksPagesTest, FirstMarksPageSavedLateClosesNothingOpenedOverIt) {
         ASSERT_TRUE(alive);
         nav.back();
         EXPECT_EQ(nav.currentPage(), page);
-        nav.back();
+        // What was saved is not "unsaved": Back closes the page without the discard question.
+        await(page->leave());
         EXPECT_EQ(nav.depth(), depth);
     }
 }

@@ -340,8 +340,11 @@ QCoro::Task<> MarksPage::save() {
     m_saving = false;
     m_saveButton->setBusy(false);
     if (o.ok) {
-        // Only this page: a dialog opened meanwhile, or a page opened over it, stays.
-        Navigator::instance().backFrom(this);
+        // Only this page: a dialog opened meanwhile, or a page opened over it, stays. The page
+        // then remembers what it saved, so Back or a term change does not ask to discard it.
+        m_savedMarks = data;
+        if (!Navigator::instance().backFrom(this))
+            TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Marks saved"));
         co_return;
     }
     TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Marks were not saved") : o.message);
@@ -349,7 +352,11 @@ QCoro::Task<> MarksPage::save() {
 
 QCoro::Task<> MarksPage::leave() {
     collectChangedValues(); // typed marks are gathered only at a term or subject change otherwise
-    return MarksLeave::askThenClose(QPointer<QWidget>(this), !m_pending.empty());
+    return MarksLeave::askThenClose(QPointer<QWidget>(this), hasUnsavedMarks());
+}
+
+bool MarksPage::hasUnsavedMarks() const {
+    return !m_pending.empty() && dumpJsonText(m_pending) != m_savedMarks;
 }
 
 void MarksPage::tapTerm(int index) {
@@ -373,7 +380,8 @@ void MarksPage::tapSubject(int index) {
 QCoro::Task<> MarksPage::askDiscard(int term, int subject) {
     QPointer<MarksPage> alive(this);
     QPointer<MarksPage> self(this);
-    if (m_pending.empty()) {
+    if (!hasUnsavedMarks()) {
+        m_pending = Json::object();
         m_term = term;
         co_await getSubjectCriteria(subject);
         co_return;

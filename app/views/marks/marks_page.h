@@ -61,6 +61,7 @@ private:
     };
     QCoro::Task<> getSubjects();
     QCoro::Task<> askDiscard(int term, int subject);
+    bool hasUnsavedMarks() const;
     void render();
     void buildTileContent(int index);
     void onTyped(int tile, const QString &learnerId, QLineEdit *edit, const QString &text);
@@ -71,6 +72,7 @@ private:
     QList<Tile> m_tiles;
     QHash<QString, QString> m_fields; // "<criterion id>_<learner ID>" -> text
     Json m_pending = Json::object();
+    QString m_savedMarks; // what the last confirmed save sent, while the page stays open after it
     int m_term = 0;
     int m_subject = 0;
     bool m_loading = true;
