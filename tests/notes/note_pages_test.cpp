@@ -3,9 +3,12 @@
 // notes lists with their filter, sort and folder fallback, and the rich text's round trip.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -632,6 +635,76 @@ TEST_F(NotePagesTest, ClassNotesPersonalisedNoteSavedAfterCancelStillShows) {
         EXPECT_FALSE(Navigator::instance().isOverlayOpen());
         EXPECT_EQ(Navigator::instance().currentPage(), page);
         backend.clearRequests();
+    }
+}
+
+// A wait that ends while a dialog is open over its entry (the edit page's pause after a save, a
+// personalised note's reply, a note's PDF found nowhere) closes neither the dialog nor the entry
+// under it; the entry is still there once the dialog is closed.
+TEST_F(NotePagesTest, AWaitEndingUnderADialogClosesNothingOfAnyoneElse) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"dueDate", "2026-02-01"}}})));
+    backend.reply("updateLearnerNotesV3", ok(true));
+    push<QWidget>([] { return new QWidget; }); // two pages below, so that a wrong close shows
+    push<QWidget>([] { return new QWidget; });
+    std::vector<QCoro::Task<>> running;
+    QPointer<QPushButton> add;
+    QPointer<FallbackPdfViewer> viewer;
+    const struct {
+        const char *name;
+        std::function<QWidget *()> start; // opens the entry, starts its wait and answers the entry
+        std::function<bool()> ended;
+    } cases[] = {
+        {"edit page saved",
+         [&]() -> QWidget * {
+             auto *page = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
+             running.push_back(page->saveNote());
+             EXPECT_TRUE(toasted("Success: Learner note updated successfully")); // the pause starts
+             return page;
+         },
+         [&] { return running.back().isReady(); }},
+        {"personalised note saved",
+         [&]() -> QWidget * {
+             auto *page = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
+             EXPECT_TRUE(testutil::waitUntil([page] { return page->shownNotes().size() == 1; }));
+             page->findChild<QPushButton *>("addCommentButton")->click();
+             QWidget *dialog = overlay();
+             dialog->findChild<QLineEdit *>("personalNoteField")->setText("Well done");
+             add = dialog->findChild<QPushButton *>("personalNoteAdd");
+             backend.delay("updateLearnerNotesV3", 300);
+             add->click();
+             EXPECT_TRUE(testutil::waitUntil([this] { return backend.count("updateLearnerNotesV3") == 1; }));
+             return dialog;
+         },
+         [&] { return add && add->isEnabled(); }},
+        {"PDF found nowhere",
+         [&]() -> QWidget * {
+             backend.delay("/media/77/Notes/none.pdf", 300);
+             fireAndForget(NoteCardParts::openFile(QStringLiteral("none.pdf")), "open PDF");
+             EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentPage()->objectName() == "notePdfPage"; }));
+             viewer = Navigator::instance().currentPage()->findChild<FallbackPdfViewer *>();
+             return Navigator::instance().currentPage();
+         },
+         [&] { return viewer && viewer->state() == FallbackPdfViewer::State::NotFound; }},
+    };
+    const int base = Navigator::instance().depth();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clearRequests();
+        toaster.shown.clear();
+        QPointer<QWidget> entry = c.start();
+        ASSERT_TRUE(entry);
+        const int depth = Navigator::instance().depth();
+        auto *over = new QLabel(QStringLiteral("Opened over it"));
+        fireAndForget(Navigator::instance().showDialog(over), "cover");
+        ASSERT_TRUE(testutil::waitUntil(c.ended, 8000));
+        settle(100);
+        EXPECT_EQ(Navigator::instance().topWidget(), over);
+        Navigator::instance().back(); // the user closes the dialog
+        EXPECT_EQ(Navigator::instance().topWidget(), entry);
+        EXPECT_EQ(Navigator::instance().depth(), depth);
+        while (Navigator::instance().depth() > base) // and leaves
+            Navigator::instance().back();
+        settle();
     }
 }
 

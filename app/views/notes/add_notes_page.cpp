@@ -248,8 +248,8 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
     setBusy(false);
     if (ok) {
         // Closed only while it is still the page shown: the user may have gone back meanwhile.
-        if (alive && Navigator::instance().topWidget() == this)
-            Navigator::instance().back();
+        if (alive)
+            Navigator::instance().backFrom(this);
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Note saved successfully"));
         co_return;
     }

@@ -294,8 +294,7 @@ QCoro::Task<> ClassNotesPage::showAddPersonalizedNoteDialog(LearnerNotesModel no
                     co_return; // the dialog stays open with the text
                 // Stored even when the dialog was cancelled meanwhile: the user is told, and the
                 // card stops offering to add a note that would overwrite it.
-                if (dialog && Navigator::instance().topWidget() == dialog)
-                    Navigator::instance().back();
+                Navigator::instance().backFrom(dialog);
                 TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Personalized note added"));
                 if (page)
                     co_await page->loadNotes();

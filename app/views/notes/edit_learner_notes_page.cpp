@@ -228,7 +228,7 @@ QCoro::Task<> EditLearnerNotesPage::leave() {
     QPointer<EditLearnerNotesPage> alive(this);
     const bool go = co_await confirmDiscardChanges();
     if (alive && go)
-        Navigator::instance().back();
+        Navigator::instance().backFrom(this);
 }
 
 QCoro::Task<> EditLearnerNotesPage::pickDueDate() {
@@ -313,6 +313,7 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
     m_initial = snapshot();
     TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Learner note updated successfully"), 1000);
     co_await edit_learner_notes_page_detail::wait(1500);
+    // Closes this page only while it is on top: a dialog or page opened during the pause stays.
     if (alive)
-        Navigator::instance().back(true);
+        Navigator::instance().backFrom(this, true);
 }

@@ -247,8 +247,9 @@ QCoro::Task<> LearnerNotesPage::addPersonalisedNote(LearnerNotesModel note) {
                 if (!guard)
                     co_return; // the dialog was closed meanwhile
                 guard->setEnabled(true);
+                // The dialog itself closes: something opened over it meanwhile stays.
                 if (ok)
-                    Navigator::instance().back();
+                    Navigator::instance().backFrom(guard);
             }(tag, noteId, text, addGuard),
             QStringLiteral("Personalised note"));
     });

@@ -59,7 +59,8 @@ QCoro::Task<> NoteCardParts::openFile(QString name) {
         if (pdf) {
             auto *viewer = new FallbackPdfViewer(a.primary, a.fallback);
             QWidget *page = NoteUi::titledPage(name, viewer, QStringLiteral("notePdfPage"), true);
-            QObject::connect(viewer, &FallbackPdfViewer::notFound, page, [] { Navigator::instance().back(); });
+            // The PDF's own page closes, not a dialog or page opened while it loaded.
+            QObject::connect(viewer, &FallbackPdfViewer::notFound, page, [page] { Navigator::instance().backFrom(page); });
             return page;
         }
         auto *image = new FallbackImage(a.primary, a.fallback, Qt::KeepAspectRatio);
