@@ -1,10 +1,17 @@
-// The NFC scan sheet and button on this desktop (no reader) and with a reader that reads a tag.
+// The NFC scan sheet and button on this desktop (no reader) and with a reader that reads a tag;
+// the sheet on the navigator, closing only its own entry.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QTest>
+
 #include "backend_test.h"
+#include "core/async.h"
 #include "core/clock.h"
 #include "plugins/i_nfc.h"
 #include "plugins/plugins.h"
+#include "test_util.h"
+#include "ui/navigator.h"
 #include "views/media/nfc_scan_sheet.h"
 
 namespace nfc_sheet_test_detail {
@@ -18,7 +25,38 @@ public:
 };
 } // namespace nfc_sheet_test_detail
 
-class NfcSheetTest : public BackendTest {};
+class NfcSheetTest : public BackendTest {
+protected:
+    // A reader that reads a tag, on the test clock, with two pages on the navigator (so that a
+    // close of the wrong entry shows as a page gone).
+    void openNavigator() {
+        Clock::setManual(QDateTime::currentDateTime());
+        Plugins::registerPlugin<INfc>(std::make_shared<nfc_sheet_test_detail::InstantReader>());
+        showNavigatorOn(window, 800, 600, "below");
+        fireAndForget(Navigator::instance().push([] { return new QLabel(QStringLiteral("scanning page")); }), "page");
+        page = Navigator::instance().currentPage();
+        ASSERT_TRUE(page);
+    }
+    void advance(int ms) {
+        for (int t = 0; t < ms; t += 100) {
+            Clock::advance(100);
+            QCoreApplication::processEvents();
+        }
+        testutil::waitUntil([] { return false; }, 30);
+    }
+    // Opens a plain dialog over whatever is on top.
+    QWidget *cover() {
+        auto *c = new QLabel(QStringLiteral("Opened over it"));
+        fireAndForget(Navigator::instance().showDialog(c), "cover");
+        EXPECT_EQ(Navigator::instance().topWidget(), c);
+        return c;
+    }
+    static QCoro::Task<> scan(std::shared_ptr<std::optional<std::optional<QString>>> out) {
+        *out = co_await NfcScan::showNfcScanSheet();
+    }
+    QWidget window;
+    QPointer<QWidget> page;
+};
 
 TEST_F(NfcSheetTest, WithoutAReaderTheButtonHidesAndTheSheetEndsAtOnce) {
     NfcScanButton button([](const QString &) {}, "Scan learner NFC tag", QColor::fromRgba(0xFF3279B6));
@@ -52,4 +90,45 @@ TEST_F(NfcSheetTest, ATagShowsTagDetectedThenFinishesWithItsUid) {
     QCoreApplication::processEvents();
     await(std::move(task));
     EXPECT_EQ(finished, "04A512FF");
+}
+
+// "Tag detected!" shows for 600 ms, then the sheet closes itself, never an entry opened over it
+// meanwhile nor, once it was dismissed, the page under it.
+TEST_F(NfcSheetTest, AfterATagTheSheetClosesOnlyItself) {
+    openNavigator();
+    const struct {
+        const char *name;
+        bool coverIt; // else the sheet is dismissed
+    } cases[] = {{"a dialog opened over the sheet", true}, {"the sheet dismissed", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto got = std::make_shared<std::optional<std::optional<QString>>>();
+        fireAndForget(scan(got), "scan");
+        QPointer<NfcScanSheet> sheet = qobject_cast<NfcScanSheet *>(Navigator::instance().topWidget());
+        ASSERT_TRUE(sheet);
+        advance(300);
+        ASSERT_EQ(sheet->messageText(), "Tag detected!");
+        QPointer<QWidget> over;
+        if (c.coverIt)
+            over = cover();
+        else
+            Navigator::instance().back(); // a tap outside it
+        advance(600);
+        EXPECT_EQ(Navigator::instance().currentPage(), page);
+        if (c.coverIt) {
+            EXPECT_EQ(Navigator::instance().topWidget(), over);
+            EXPECT_EQ(Navigator::instance().depth(), 4);
+            EXPECT_FALSE(got->has_value());
+            // Once what covered it has gone, the sheet closes with the tag it read.
+            Navigator::instance().back();
+            advance(100);
+            ASSERT_TRUE(got->has_value());
+            EXPECT_EQ(**got, std::optional<QString>("04A512FF"));
+        } else {
+            ASSERT_TRUE(got->has_value());
+            EXPECT_EQ(**got, std::nullopt);
+        }
+        EXPECT_EQ(Navigator::instance().depth(), 2);
+        EXPECT_EQ(Navigator::instance().currentPage(), page);
+    }
 }

@@ -11,6 +11,25 @@
 #include "ui/navigator.h"
 
 namespace nfc_scan_sheet_detail {
+constexpr int kRetryCloseMs = 100;
+
+// Closes the entry holding `content` with the result while it is the top entry. When something
+// was opened over it meanwhile, it closes once that has gone (nothing of anyone else's closes);
+// when it was closed otherwise, nothing happens.
+void closeOwnEntry(QWidget *content, const QVariant &result) {
+    if (!content || Navigator::instance().backFrom(content, result))
+        return;
+    if (content->findChild<ClockTimer *>(QStringLiteral("closeOwnEntry"), Qt::FindDirectChildrenOnly))
+        return; // already waiting to close
+    ClockTimer *retry = Clock::createTimer(content, kRetryCloseMs, false);
+    retry->setObjectName(QStringLiteral("closeOwnEntry"));
+    QObject::connect(retry, &ClockTimer::timeout, content, [content, result, retry] {
+        if (Navigator::instance().backFrom(content, result))
+            retry->stop();
+    });
+    retry->start();
+}
+
 QCoro::Task<> openAndPass(std::function<void(const QString &)> onTag) {
     const std::optional<QString> uid = co_await NfcScan::showNfcScanSheet();
     if (uid && onTag)
@@ -99,8 +118,9 @@ namespace NfcScan {
 
 QCoro::Task<std::optional<QString>> showNfcScanSheet(QString title) {
     auto *sheet = new NfcScanSheet(title);
-    QObject::connect(sheet, &NfcScanSheet::finished, sheet, [](const QString &uid) {
-        Navigator::instance().back(uid.isEmpty() ? QVariant() : QVariant(uid));
+    // Closes the sheet itself, never an entry opened over it (or the page under a dismissed one).
+    QObject::connect(sheet, &NfcScanSheet::finished, sheet, [sheet](const QString &uid) {
+        nfc_scan_sheet_detail::closeOwnEntry(sheet, uid.isEmpty() ? QVariant() : QVariant(uid));
     });
     fireAndForget(sheet->startScan(), QStringLiteral("NFC scan"));
     SheetOptions o;
