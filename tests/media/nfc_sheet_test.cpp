@@ -1,5 +1,5 @@
 // The NFC scan sheet and button on this desktop (no reader) and with a reader that reads a tag;
-// the sheet on the navigator, closing only its own entry.
+// the sheet and the look-up's progress dialog on the navigator, each closing only its own entry.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -13,6 +13,7 @@
 #include "test_util.h"
 #include "ui/navigator.h"
 #include "views/media/nfc_scan_sheet.h"
+#include "widgets/static/loading_indicator.h"
 
 namespace nfc_sheet_test_detail {
 class InstantReader : public INfc {
@@ -53,6 +54,9 @@ protected:
     }
     static QCoro::Task<> scan(std::shared_ptr<std::optional<std::optional<QString>>> out) {
         *out = co_await NfcScan::showNfcScanSheet();
+    }
+    static QCoro::Task<> resolve(std::shared_ptr<std::optional<std::optional<NfcTagModel>>> out) {
+        *out = co_await NfcScan::showNfcScanAndResolve(QStringLiteral("Scan Learner NFC"));
     }
     QWidget window;
     QPointer<QWidget> page;
@@ -129,6 +133,52 @@ TEST_F(NfcSheetTest, AfterATagTheSheetClosesOnlyItself) {
             EXPECT_EQ(**got, std::nullopt);
         }
         EXPECT_EQ(Navigator::instance().depth(), 2);
+        EXPECT_EQ(Navigator::instance().currentPage(), page);
+    }
+}
+
+// The look-up waits under a progress dialog the user cannot dismiss; the dialog closes itself
+// when the answer comes (after what was opened over it has gone), and only itself.
+TEST_F(NfcSheetTest, TheLookUpShowsAProgressDialogThatClosesOnlyItself) {
+    openNavigator();
+    signIn();
+    const Json known = parseJson(R"({"success":true,"data":{"id":"3","LID":"12","tag_uid":"04A512FF"}})");
+    const Json unknown = parseJson(R"({"success":false,"desc":"Unknown tag"})");
+    const struct {
+        const char *name;
+        const Json &reply;
+        std::optional<qint64> lid; // none: no tag record
+        bool coverIt;
+    } cases[] = {{"a known tag", known, 12, false}, {"an unknown tag", unknown, std::nullopt, false},
+                 {"a dialog opened over the progress", known, 12, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clearRequests();
+        backend.reply("nfc_scanTag", c.reply);
+        backend.delay("nfc_scanTag", 300);
+        auto got = std::make_shared<std::optional<std::optional<NfcTagModel>>>();
+        fireAndForget(resolve(got), "resolve");
+        advance(300 + NfcScanSheet::kShowFoundMs);
+        QPointer<QWidget> progress = Navigator::instance().topWidget();
+        ASSERT_TRUE(progress);
+        EXPECT_EQ(progress->objectName(), "nfcLookupProgress");
+        EXPECT_TRUE(progress->findChild<LoadingIndicator *>());
+        EXPECT_EQ(Navigator::instance().depth(), 3);
+        QTest::keyClick(progress, Qt::Key_Escape); // not dismissible: stays
+        EXPECT_EQ(Navigator::instance().topWidget(), progress);
+        ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("nfc_scanTag") == 1; }));
+        EXPECT_EQ(backend.last("nfc_scanTag")->field("tag_uid"), "04A512FF");
+        QPointer<QWidget> over = c.coverIt ? cover() : nullptr;
+        ASSERT_TRUE(testutil::waitUntil([got] { return got->has_value(); }));
+        EXPECT_EQ(**got ? (**got)->lid : std::nullopt, c.lid);
+        if (c.coverIt) {
+            EXPECT_EQ(Navigator::instance().topWidget(), over);
+            EXPECT_EQ(Navigator::instance().depth(), 4);
+            Navigator::instance().back();
+            advance(100);
+        }
+        EXPECT_EQ(Navigator::instance().depth(), 2);
+        EXPECT_FALSE(Navigator::instance().isOverlayOpen());
         EXPECT_EQ(Navigator::instance().currentPage(), page);
     }
 }

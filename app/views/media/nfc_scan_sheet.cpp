@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "services/media/nfc_service.h"
 #include "ui/navigator.h"
+#include "widgets/static/loading_indicator.h"
 
 namespace nfc_scan_sheet_detail {
 constexpr int kRetryCloseMs = 100;
@@ -28,6 +29,17 @@ void closeOwnEntry(QWidget *content, const QVariant &result) {
             retry->stop();
     });
     retry->start();
+}
+
+// The look-up's wait: a centred spinner the user cannot dismiss.
+QWidget *lookupProgress() {
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("nfcLookupProgress"));
+    box->setAccessibleName(QStringLiteral("Looking up the tag"));
+    auto *l = new QVBoxLayout(box);
+    l->setContentsMargins(24, 24, 24, 24);
+    l->addWidget(new LoadingIndicator(36, box), 0, Qt::AlignCenter);
+    return box;
 }
 
 QCoro::Task<> openAndPass(std::function<void(const QString &)> onTag) {
@@ -135,12 +147,19 @@ QCoro::Task<std::optional<NfcTagModel>> showNfcScanAndResolve(QString title) {
     const std::optional<QString> uid = co_await showNfcScanSheet(title);
     if (!uid)
         co_return std::nullopt;
+    QPointer<QWidget> progress = nfc_scan_sheet_detail::lookupProgress();
+    DialogOptions o;
+    o.dismissible = false;
+    o.escapeCloses = false;
+    o.name = QStringLiteral("nfcLookupProgress");
+    fireAndForget(Navigator::instance().showDialog(progress, o), QStringLiteral("NFC look-up"));
+    std::optional<NfcTagModel> tag;
     try {
-        auto tag = co_await NfcService::lookupTag(*uid);
-        co_return tag;
+        tag = co_await NfcService::lookupTag(*uid);
     } catch (const std::exception &) {
     }
-    co_return std::nullopt;
+    nfc_scan_sheet_detail::closeOwnEntry(progress, {});
+    co_return tag;
 }
 
 } // namespace NfcScan

@@ -49,7 +49,8 @@ private:
 namespace NfcScan {
 // Opens the sheet; the UID read, or none when it was closed without one.
 QCoro::Task<std::optional<QString>> showNfcScanSheet(QString title = QStringLiteral("Scan NFC Tag"));
-// The sheet, then the backend's record of the tag; none when nothing was read or it is unknown.
+// The sheet, then the backend's record of the tag, looked up under a progress dialog the user
+// cannot dismiss; none when nothing was read, the tag is unknown or the look-up failed.
 QCoro::Task<std::optional<NfcTagModel>> showNfcScanAndResolve(QString title);
 } // namespace NfcScan
 
