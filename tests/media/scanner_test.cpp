@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include "backend_test.h"
+#include "core/async.h"
 #include "core/clock.h"
 #include "plugins/i_audio_player.h"
 #include "plugins/i_camera_stream.h"
@@ -13,6 +14,8 @@
 #include "plugins/i_qr_scanner.h"
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
+#include "services/app_navigation.h"
+#include "ui/navigator.h"
 #include "views/media/qr_scanner.h"
 #include "views/media/universal_learner_scanner.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -83,12 +86,14 @@ public:
     bool isAvailable() const override { return true; }
     QCoro::Task<> play(QUrl source, double) override {
         played << source.toString();
-        co_return;
+        if (playMs > 0)
+            co_await Clock::delay(playMs);
     }
     QCoro::Task<> pause() override { co_return; }
     QCoro::Task<> resume() override { co_return; }
     QCoro::Task<> stop() override { co_return; }
     QStringList played;
+    int playMs = 0; // how long a beep lasts on the test clock
 };
 
 class FakeCameraController : public ICameraStreamController {
@@ -314,15 +319,19 @@ TEST_F(ScannerTest, SameCodeWithinFourSecondsIsHandledOnceAndReArmsAfterTwo) {
 }
 
 TEST_F(ScannerTest, HandlersAreRoutedByPrecedenceAndAThrowingOneStillReArms) {
-    // onScanned alone closes with the code.
+    // onScanned alone closes the scanner's own page with the code.
+    QWidget window;
+    showNavigatorOn(window, 800, 600, "below");
     UniversalLearnerScanner::Options closing;
     QStringList scanned;
     closing.onScanned = [&](const QString &c) { scanned << c; };
-    UniversalLearnerScanner a(closing);
-    testutil::await(a.handleIdentified("L-7"));
+    auto opened = Navigator::instance().push([closing] { return new UniversalLearnerScanner(closing); });
+    auto *a = qobject_cast<UniversalLearnerScanner *>(Navigator::instance().currentPage());
+    ASSERT_TRUE(a);
+    testutil::await(a->handleIdentified("L-7"));
     EXPECT_EQ(scanned, QStringList{"L-7"});
-    ASSERT_EQ(closedWith.size(), 1);
-    EXPECT_EQ(closedWith[0].toString(), "L-7");
+    EXPECT_EQ(testutil::await(std::move(opened)).toString(), "L-7");
+    EXPECT_EQ(Navigator::instance().depth(), 1);
 
     // The awaited handler wins over the others.
     UniversalLearnerScanner::Options async = closing;
@@ -344,9 +353,58 @@ TEST_F(ScannerTest, HandlersAreRoutedByPrecedenceAndAThrowingOneStillReArms) {
     UniversalLearnerScanner c(throwing);
     testutil::await(c.handleIdentified("L-9"));
     EXPECT_TRUE(consoleHas("Scanner callback error: no such learner"));
-    EXPECT_EQ(closedWith.size(), 1);
+    EXPECT_TRUE(closedWith.isEmpty());
     advance(2000);
     EXPECT_FALSE(c.isProcessing());
+}
+
+// A scan closes the scanner's page after the beep: only that page, and only while it is on top.
+// A dialog opened during the beep stays (and the scanner under it); a handler that closed the
+// scanner itself is not followed by a second close of the page below.
+TEST_F(ScannerTest, AScanClosesOnlyTheScannersOwnPage) {
+    AppNavigation::Backend nav; // as the app's: closing the top entry of the navigator
+    nav.closeTop = [](QVariant result) { Navigator::instance().back(result); };
+    nav.current = [] { return Navigator::instance().currentRoute(); };
+    AppNavigation::install(nav);
+    QWidget window;
+    showNavigatorOn(window, 800, 600, "below");
+    auto *label = new QLabel(QStringLiteral("the page that opened the scanner"));
+    fireAndForget(Navigator::instance().push([label] { return label; }), "opener");
+    QPointer<QWidget> opener = Navigator::instance().currentPage();
+    beeper->playMs = 300;
+    const struct {
+        const char *name;
+        bool coverDuringBeep;
+        bool handlerCloses;
+    } cases[] = {{"a dialog opened during the beep", true, false}, {"the handler closed the scanner", false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UniversalLearnerScanner::Options o;
+        const bool handlerCloses = c.handlerCloses;
+        o.onScanned = [handlerCloses](const QString &) {
+            if (handlerCloses)
+                Navigator::instance().back();
+        };
+        fireAndForget(Navigator::instance().push([o] { return new UniversalLearnerScanner(o); }), "scanner");
+        QPointer<UniversalLearnerScanner> scanner = qobject_cast<UniversalLearnerScanner *>(Navigator::instance().currentPage());
+        ASSERT_TRUE(scanner);
+        auto scanning = scanner->handleIdentified(QStringLiteral("L-7"));
+        QWidget *over = nullptr;
+        if (c.coverDuringBeep) {
+            over = new QLabel(QStringLiteral("Opened over it"));
+            fireAndForget(Navigator::instance().showDialog(over), "cover");
+        }
+        advance(300);
+        testutil::await(std::move(scanning));
+        if (c.coverDuringBeep) {
+            EXPECT_EQ(Navigator::instance().topWidget(), over);
+            EXPECT_EQ(Navigator::instance().currentPage(), scanner);
+            Navigator::instance().back();
+            Navigator::instance().back(); // the user leaves the scanner
+        }
+        EXPECT_EQ(Navigator::instance().currentPage(), opener);
+        EXPECT_EQ(Navigator::instance().depth(), 2);
+    }
 }
 
 TEST_F(ScannerTest, Nv21InputInterleavesVAndUAndRotationIsARightAngle) {

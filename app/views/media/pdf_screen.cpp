@@ -456,7 +456,7 @@ QCoro::Task<> PdfScreen::submitForm() {
     const QVariant ok = co_await Navigator::instance().showDialog(dialog, o);
     if (!alive || !ok.toBool())
         co_return;
-    Navigator::instance().back(true);
+    Navigator::instance().backFrom(this, true);
     if (auto *gym = Di::tryFind<AccessControlController>())
         gym->update();
 }

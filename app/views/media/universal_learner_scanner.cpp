@@ -192,7 +192,9 @@ QCoro::Task<> UniversalLearnerScanner::handleIdentified(QString code) {
     if (!alive)
         co_return;
     if (closed) {
-        AppNavigation::back(QVariant(code));
+        // The scanner's own page closes, and only while it is on top: a handler that closed it
+        // already, or something opened over it during the beep, is not followed by a second close.
+        Navigator::instance().backFrom(this, QVariant(code));
         co_return;
     }
     Clock::singleShot(kRearmMs, this, [this] { m_processing = false; });
