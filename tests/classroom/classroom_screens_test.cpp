@@ -939,6 +939,79 @@ TEST_F(ClassroomScreensTest, ARefusedWriteKeepsItsDialogAndWhatWasTyped) {
     }
 }
 
+// A dialog whose write is confirmed while the user has opened another dialog over it closes
+// neither (it closed the top one, whatever it was).
+TEST_F(ClassroomScreensTest, AWriteConfirmedUnderAnotherDialogClosesNeither) {
+    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
+    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "401"}, {"VakPrefix", "7A Maths"}}})));
+    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->tabs()->count() == 3; }));
+    ASSERT_TRUE(waitForQuietLoads());
+    struct Case {
+        const char *name, *action;
+        std::function<void()> open;
+        const char *confirm;
+    } cases[] = {
+        {"add learner", "addLearner",
+         [&] {
+             page->openAddLearnerDialog();
+             inOverlay<QLineEdit>("firstNameField")->setText("Sipho");
+             inOverlay<QLineEdit>("surnameField")->setText("Dube");
+             inOverlay<QLineEdit>("admissionField")->setText("4567");
+         },
+         "addLearnerConfirm"},
+        {"rename class", "updateClasses",
+         [&] {
+             KClassMenuPopUp::openRenameDialog();
+             inOverlay<QLineEdit>("renameField")->setText("7A Maths");
+         },
+         "renameConfirm"},
+        {"add learners to the class", "addLearnerToClass",
+         [&] {
+             KClassMenuPopUp::openAddLearnerSheet();
+             auto *sheet = inOverlay<AddLearnerSheet>("addLearnerSheet");
+             ASSERT_TRUE(sheet);
+             sheet->append(learner("21", "Has", "Number", "1001"));
+         },
+         "addChosenButton"},
+        {"admission number", "updateLearner",
+         [&] {
+             const QList<QWidget *> kids{new AdmissionNumberPrompt(learner("22", "No", "Number", ""))};
+             fireAndForget(KPopup::popUp("Missing Admission Number", kids), "prompt");
+             inOverlay<QLineEdit>("admissionField")->setText("2201");
+         },
+         "admissionSave"},
+    };
+    Navigator &nav = Navigator::instance();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reply(c.action, ok());
+        backend.delay(c.action, 300);
+        c.open();
+        ASSERT_TRUE(nav.isOverlayOpen());
+        const QPointer<QWidget> own = nav.topWidget();
+        const int depth = nav.depth();
+        const int sent = backend.count(c.action);
+        ASSERT_TRUE(press(c.confirm));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == sent + 1; }));
+        const QList<QWidget *> note{new QLabel("Opened while the write is out")};
+        fireAndForget(KPopup::popUp("Meanwhile", note), "meanwhile");
+        ASSERT_TRUE(testutil::waitUntil([&] { return nav.depth() == depth + 1; }));
+        const QPointer<QWidget> meanwhile = nav.topWidget();
+        ASSERT_TRUE(waitForQuietLoads());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(meanwhile);
+        EXPECT_EQ(nav.topWidget(), meanwhile.data());
+        EXPECT_EQ(nav.depth(), depth + 1);
+        EXPECT_TRUE(own);
+        EXPECT_EQ(nav.currentPage(), page);
+        while (nav.isOverlayOpen())
+            KPopup::closeTop();
+        ASSERT_TRUE(waitForQuietLoads());
+    }
+}
+
 // The class and add-learners popups stay open while their write is out: pressed again then, they
 // send nothing; once the write is refused the same press sends again.
 TEST_F(ClassroomScreensTest, APressWhileTheWriteIsOutSendsNothingAndARefusalFreesIt) {

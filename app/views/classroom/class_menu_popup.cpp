@@ -77,7 +77,7 @@ QCoro::Task<> rename(QString name, QPointer<QWidget> dialog, std::shared_ptr<boo
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("The class was not renamed"));
         co_return;
     }
-    KPopup::closeTop();
+    Navigator::instance().backFrom(dialog);
 }
 
 // The learner QR scanner; its code is not used here (the sheet adds learners from the search).
@@ -375,7 +375,7 @@ QCoro::Task<> AddLearnerSheet::add() {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("The learners were not added to the class"));
         co_return;
     }
-    KPopup::closeTop();
+    Navigator::instance().backFrom(this);
 }
 
 // ---- admission number prompt ----------------------------------------------------------------------
@@ -416,6 +416,6 @@ QCoro::Task<> AdmissionNumberPrompt::save() {
     }
     m_learner.toelatingsnommer = value;
     const QString name = m_learner.fullName;
-    KPopup::closeTop(value);
+    Navigator::instance().backFrom(this, value);
     TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Admission number updated for ") + name);
 }

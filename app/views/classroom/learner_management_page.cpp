@@ -90,17 +90,24 @@ QLineEdit *field(const QString &label, const QString &name) {
 // The scanner keeps the last code; the page looks it up when the scanner closes.
 QCoro::Task<> scanAndLookUp(QPointer<LearnerManagementPage> page) {
     auto kept = std::make_shared<QString>();
+    // A scan closes the scanner only while it is on top (not a dialog or page opened over it).
+    auto scanner = std::make_shared<QPointer<QWidget>>();
     UniversalLearnerScanner::Options o;
     o.title = QStringLiteral("Scan Learner");
     o.showAppBar = true;
     o.enableFace = true;
     o.enableNfc = true;
     o.onIdentified = [kept](const QString &code) { *kept = code; };
-    o.onScanned = [kept](const QString &code) {
+    o.onScanned = [kept, scanner](const QString &code) {
         *kept = code;
-        Navigator::instance().back();
+        if (*scanner)
+            Navigator::instance().backFrom(*scanner);
     };
-    std::function<QWidget *()> build = [o] { return new UniversalLearnerScanner(o); };
+    std::function<QWidget *()> build = [o, scanner] {
+        auto *w = new UniversalLearnerScanner(o);
+        *scanner = w;
+        return w;
+    };
     co_await Navigator::instance().push(build);
     if (page && !kept->trimmed().isEmpty())
         co_await page->lookupCode(*kept);
@@ -118,7 +125,7 @@ QCoro::Task<> addLearner(QPointer<LearnerManagementPage> page, NewSchoolLearner 
     if (!ok)
         co_return;
     if (dialog)
-        KPopup::closeTop();
+        Navigator::instance().backFrom(dialog);
     if (page && classes())
         page->showFirstPage(classes()->gLearnesList.get());
 }
