@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 
 #include "classroom_world.h"
 #include "controllers/classroom/mark_absent.h"
@@ -186,6 +187,37 @@ TEST_F(MarkAbsentTest, FailedRecordsKeepTheirLearnersOnThePageToSendAgain) {
         ASSERT_TRUE(testutil::waitUntil([&] { return qobject_cast<ClassManagementPage *>(Navigator::instance().currentPage()); })) << c.name;
         EXPECT_EQ(backend.count("addDailyActivity"), c.left.size()) << c.name;
         EXPECT_EQ(backend.last("addDailyActivity")->field("absent"), "3") << c.name;
+    }
+}
+
+// The records confirmed while the user has a dialog open over the page: the dialog and the page
+// stay (they were closed, with the class page's other entries, or the top page was replaced).
+TEST_F(MarkAbsentTest, RecordsConfirmedUnderADialogLeaveTheDialogAndThePage) {
+    backend.reply("addDailyActivity", ok());
+    backend.delay("addDailyActivity", 300);
+    struct Case {
+        const char *name;
+        bool classPageBelow;
+    } cases[] = {{"class page below", true}, {"no class page", false}};
+    Navigator &nav = Navigator::instance();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        toaster.shown.clear();
+        fireAndForget(nav.offAllNamed(c.classPageBelow ? "/ClassManagementPage" : "/permissionSlipPage"), "beneath");
+        ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentPage() && nav.depth() == 1; }));
+        MarkAbsentPage *page = openPage(three(), false);
+        ASSERT_TRUE(page);
+        page->findChild<QAbstractButton *>("markAbsentSubmit")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") > 0; }));
+        backend.clearRequests();
+        auto *help = new QLabel("Opened while the records are out");
+        fireAndForget(nav.showDialog(help), "meanwhile");
+        ASSERT_TRUE(testutil::waitUntil([&] { return nav.topWidget() == help; }));
+        ASSERT_TRUE(toasted("Success: Marked 2 learners as absent"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(nav.topWidget(), help);
+        EXPECT_EQ(nav.currentPage(), page);
+        EXPECT_EQ(nav.depth(), 3);
     }
 }
 

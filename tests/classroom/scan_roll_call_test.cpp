@@ -368,3 +368,28 @@ TEST_F(ScanRollCallTest, DoneWithAClassThatDidNotLoadNeitherReportsNorCloses) {
         ASSERT_TRUE(testutil::waitUntil([&] { return handed.size() == 2; })) << c.name;
     }
 }
+
+// "Done" on a class whose learners are read again: a dialog the user opened over the page while
+// they load stays, and so does the page (the page's close closed the dialog instead).
+TEST_F(ScanRollCallTest, DoneEndingUnderADialogClosesNeither) {
+    backend.reply("getChildrenDetails", refused("No access"));
+    fireAndForget(Navigator::instance().offAllNamed(QStringLiteral("/permissionSlipPage")), "beneath");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentPage() != nullptr; }));
+    RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}}, true);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->rosterFailed());
+    backend.reply("getChildrenDetails", ok(Json::array())); // nobody left to scan: "Done" closes the page
+    backend.delay("getChildrenDetails", 300);
+    backend.clearRequests();
+    fireAndForget(page->handleDonePressed(), "done");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChildrenDetails") == 1; }));
+    Navigator &nav = Navigator::instance();
+    auto *help = new QLabel("Opened while the class loads");
+    fireAndForget(nav.showDialog(help), "meanwhile");
+    ASSERT_TRUE(testutil::waitUntil([&] { return nav.topWidget() == help; }));
+    ASSERT_TRUE(toasted("All learners marked present: 0 learners scanned"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nav.topWidget(), help);
+    EXPECT_EQ(nav.currentPage(), page);
+    EXPECT_EQ(nav.depth(), 3);
+}

@@ -285,9 +285,13 @@ QCoro::Task<> MarkAbsentPage::submit() {
         co_return;
     // Back to the class page beneath, when there is one: the roll-call or scan page that handed
     // the learners over must not stay on the stack, or its Done would send everything again.
+    // Only while this page is on top: a dialog or page opened over it meanwhile stays, with it.
     const QString classPage = QStringLiteral("/ClassManagementPage");
     Navigator &nav = Navigator::instance();
+    if (nav.topWidget() != this)
+        co_return;
     if (nav.hasPage(classPage)) {
+        nav.backFrom(this);
         nav.backUntil(classPage);
         co_return;
     }

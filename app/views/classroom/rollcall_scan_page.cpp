@@ -397,7 +397,7 @@ QCoro::Task<> RollcallScanPage::showSlotPicker(bool initial) {
         co_return;
     }
     if (initial && !m_atSchool && !m_period)
-        Navigator::instance().back();
+        Navigator::instance().backFrom(this);
 }
 
 QCoro::Task<> RollcallScanPage::startScanning() {
@@ -622,5 +622,5 @@ QCoro::Task<> RollcallScanPage::handleDonePressed() {
         co_return;
     }
     bar(QStringLiteral("All learners marked present"), ScanRollCall::scannedCountText(int(m_scanned.size())), kDoneGreen, 2000);
-    Navigator::instance().back();
+    Navigator::instance().backFrom(this);
 }
