@@ -376,6 +376,8 @@ void LearnerDialog::openDisciplineQuestion(const LearnersModal &learner) {
     // closes the question and the learner dialog only when the question is still on top.
     auto settled = std::make_shared<bool>(false);
     const QPointer<QWidget> asked(w);
+    Navigator &opening = Navigator::instance();
+    const QPointer<QWidget> under(opening.isOverlayOpen() ? opening.topWidget() : nullptr); // the learner dialog
     row->addWidget(ClassroomUi::button(QStringLiteral("Not Needed"), QStringLiteral("notNeededButton"), QColor(0x9E, 0x9E, 0x9E), [id, settled] {
         if (*settled)
             return;
@@ -384,21 +386,19 @@ void LearnerDialog::openDisciplineQuestion(const LearnersModal &learner) {
         closeOverlay(); // the learner dialog
         fireAndForget(LearnerActions::backToSchool(id, LearnerActions::BackToSchoolTexts::backAtSchool()), QStringLiteral("back at school"));
     }));
-    row->addWidget(ClassroomUi::button(QStringLiteral("Yes"), QStringLiteral("yesDisciplineButton"), QColor(0x4C, 0xAF, 0x50), [learner, id, settled, asked] {
+    row->addWidget(ClassroomUi::button(QStringLiteral("Yes"), QStringLiteral("yesDisciplineButton"), QColor(0x4C, 0xAF, 0x50), [learner, id, settled, asked, under] {
         if (*settled)
             return;
         if (auto *c = classes())
             c->isMerit.set(false);
-        MeritDialog::voidAddMertis(QStringLiteral("Demerit"), {learner}, [id, settled, asked](const DisciplineModel &, const QString &, const QList<QByteArray> &) {
+        MeritDialog::voidAddMertis(QStringLiteral("Demerit"), {learner}, [id, settled, asked, under](const DisciplineModel &, const QString &, const QList<QByteArray> &) {
             if (*settled)
                 return; // already sent back to school from this question
             *settled = true;
+            // Each by its own widget: the question, then the learner dialog it was asked from.
             Navigator &nav = Navigator::instance();
-            QWidget *top = nav.isOverlayOpen() ? nav.topWidget() : nullptr;
-            if (asked && top && (top == asked || top->isAncestorOf(asked))) {
-                closeOverlay(); // the question
-                closeOverlay(); // the learner dialog
-            }
+            if (nav.backFrom(asked) && under)
+                nav.backFrom(under);
             LearnerActions::BackToSchoolTexts texts = LearnerActions::BackToSchoolTexts::backAtSchool();
             texts.title = QStringLiteral("Back at School");
             texts.defaults = true;
