@@ -33,6 +33,7 @@
 #include "views/chat/chat_message_list.h"
 #include "views/chat/chat_room_list.h"
 #include "views/chat/chat_rooms_page.h"
+#include "views/chat/chat_ui.h"
 #include "views/chat/chat_view_page.h"
 #include "views/chat/class_chats_tab.h"
 #include "views/chat/image_viewer_dialog.h"
@@ -1512,6 +1513,40 @@ TEST_F(ChatViewScreen, TheConversationAndItsDialogsReadWell) {
     EXPECT_EQ(testutil::accessibilityProblems(viewer).join("\n").toStdString(), "") << "image viewer";
     Navigator::instance().back();
     Settings::clearOverrides();
+}
+
+// A chat dialog's button pressed while another entry lies over the dialog (as an assistive
+// tool's press action can) closes neither: before, it closed the entry on top with its index.
+TEST_F(ChatViewScreen, AChatDialogsButtonClosesOnlyItsOwnDialog) {
+    QList<ChatUi::DialogButton> buttons;
+    buttons.append(ChatUi::DialogButton{QStringLiteral("Close"), QColor(), {}, QStringLiteral("closeAsked")});
+    std::optional<std::optional<int>> asked;
+    auto ask = [](QList<ChatUi::DialogButton> b, std::optional<std::optional<int>> *out) -> QCoro::Task<> {
+        *out = co_await ChatUi::ask(QStringLiteral("Asked"), {}, std::move(b));
+    };
+    fireAndForget(ask(buttons, &asked), "asked");
+    QWidget *dialog = overlay();
+    ASSERT_TRUE(dialog);
+    auto *close = dialog->findChild<QAbstractButton *>("closeAsked");
+    ASSERT_TRUE(close);
+    Navigator &nav = Navigator::instance();
+    std::optional<QVariant> over;
+    auto show = [](QWidget *content, std::optional<QVariant> *out) -> QCoro::Task<> {
+        *out = co_await Navigator::instance().showDialog(content);
+    };
+    auto *help = new QLabel(QStringLiteral("Opened over the dialog"));
+    fireAndForget(show(help, &over), "over");
+    ASSERT_TRUE(testutil::waitUntil([&] { return nav.topWidget() == help; }));
+    close->click();
+    settle(50);
+    EXPECT_EQ(nav.topWidget(), help);
+    EXPECT_FALSE(over.has_value());
+    EXPECT_FALSE(asked.has_value());
+    nav.back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return nav.topWidget() == dialog; }));
+    close->click(); // on top again: it closes with its index
+    ASSERT_TRUE(testutil::waitUntil([&] { return asked.has_value(); }));
+    EXPECT_EQ(*asked, std::optional<int>(0));
 }
 
 class ChatRoomsScreen : public ChatScreenTest {};

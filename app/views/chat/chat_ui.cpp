@@ -151,10 +151,11 @@ QCoro::Task<std::optional<int>> ChatUi::ask(QString title, QList<QWidget *> cont
         o.color = b.color.isValid() ? b.color : QColor(Qt::transparent);
         o.textColor = b.color.isValid() ? QColor(Qt::white) : blue;
         o.height = 38;
-        o.onTap = [i, accept = b.accept] {
+        o.onTap = [i, accept = b.accept, dialog = QPointer<QWidget>(box)] {
             if (accept && !accept())
                 return;
-            Navigator::instance().back(QVariant(i));
+            // This dialog only: the check may have opened something over it, or closed it.
+            Navigator::instance().backFrom(dialog, QVariant(i));
         };
         auto *button = new KButton(b.label, o, box);
         button->setObjectName(b.objectName.isEmpty() ? QStringLiteral("dialogButton%1").arg(i) : b.objectName);
@@ -190,7 +191,6 @@ void ChatUi::BusyIndicator::open() {
 void ChatUi::BusyIndicator::close() {
     if (!m_content)
         return;
-    if (Navigator::instance().topWidget() == m_content.data())
-        Navigator::instance().back();
+    Navigator::instance().backFrom(m_content);
     m_content.clear();
 }
