@@ -636,6 +636,64 @@ TEST_F(ClassroomScreensTest, AnAwardNobodyReceivedOpensAgainAsItWasForTheSameLea
     Clock::advance(60000);
 }
 
+// A kept award sent again with its type goes only to the learners the first attempt did not
+// reach (one had it already, two were refused), with every signer's signature as the first time;
+// with another type it is another award, for everyone.
+TEST_F(ClassroomScreensTest, AKeptAwardSentAgainGoesOnlyToTheLearnersNotReached) {
+    Clock::setManual(QDateTime(QDate(2025, 3, 15), QTime(9, 0))); // a received award's last step waits a minute
+    backend.reply("getAllDiscipline", ok(Json::array({Json{{"ID", "21"}, {"Beskrywing", "Late for class"}, {"Tipe", "-1"}},
+                                                      Json{{"ID", "22"}, {"Beskrywing", "Bullying"}, {"Tipe", "-1"}}})));
+    classes->isMerit.set(false);
+    await(classes->getDiscipline(false, ""));
+    const QList<LearnersModal> three{inList("11"), inList("12"), inList("13")};
+    auto openDialog = [&] {
+        MeritDialog::voidAddMertis("Demerit", three, {});
+        return qobject_cast<MeritDialogContent *>(inOverlay<QWidget>("meritDialog"));
+    };
+    struct Case {
+        const char *name;
+        const char *retryType; // picked on the kept award before it is sent again
+        QStringList sentTo;    // admission numbers of the second attempt
+        const char *message;
+    } cases[] = {{"the same type", nullptr, {"1102", "1103"}, "Demerit Added: Demerit added for 2 learners"},
+                 {"another type", "Bullying", {"1101", "1102", "1103"}, "Demerit Added: Demerit added for 3 learners"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        toaster.shown.clear();
+        backend.replyWith("addDiscipline", [](const StandInRequest &r) {
+            return StandInReply::json(r.field("AdminNr") == "1101" ? ok(Json{{"isDuplicate", true}}) : refused("Closed"));
+        });
+        MeritDialogContent *content = openDialog();
+        ASSERT_TRUE(content);
+        content->pickType("Late for class");
+        content->takeSignatures({"S1", "S2", "S3"}, {0, 1, 0}, {0, 1, 0});
+        content->done();
+        ASSERT_TRUE(toasted("Error: The demerit was not added. Not added for: Kagiso Radebe, Anele Mthembu."));
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+
+        backend.clearRequests();
+        backend.reply("addDiscipline", ok(Json{{"isDuplicate", false}}));
+        content = openDialog();
+        ASSERT_TRUE(content);
+        ASSERT_EQ(content->award().chosen.id, "21"); // kept, signatures and all
+        ASSERT_EQ(content->award().signerNames().size(), 3);
+        if (c.retryType) {
+            content->pickType(c.retryType);
+            content->takeSignatures({"S1", "S2", "S3"}, {0, 1, 0}, {0, 1, 0});
+        }
+        content->done();
+        EXPECT_TRUE(toasted(c.message));
+        QStringList sent;
+        for (const StandInRequest &r : backend.requests("addDiscipline")) {
+            sent << r.field("AdminNr");
+            EXPECT_EQ(r.field("signatureRefuse"), "0,1,0,");
+        }
+        sent.sort();
+        EXPECT_EQ(sent, c.sentTo);
+        Clock::advance(60000);
+    }
+}
+
 // "Back At School" for an absent learner, "Yes": the question stays open while the demerit is
 // sent, so it can be answered again meanwhile; the learner goes back to school once, and the
 // award's end closes only the question and its learner dialog.

@@ -173,16 +173,19 @@ QCoro::Task<MeritAwardOutcome> MeritAward::submit(QString classId, QString teach
     award.signatureWitness = witnessText();
     award.isMerit = isMerit;
     // Every learner's request starts at once; outcomes are read in the learners' order.
-    QStringList names;
+    QStringList names, ids;
     std::vector<QCoro::Task<QString>> running;
     MeritAwardOutcome out;
     for (const LearnersModal &l : m_learners) {
+        if (alreadyGiven.contains(l.id))
+            continue;
         if (l.toelatingsnommer.isEmpty()) {
             // Nothing can be sent without an admission number: not awarded, and said so.
             out.failed << (l.fullName.trimmed().isEmpty() ? l.id : l.fullName.trimmed());
             continue;
         }
         names << (l.fullName.trimmed().isEmpty() ? l.toelatingsnommer : l.fullName.trimmed());
+        ids << l.id;
         running.push_back(ClassService::processSingleDemerit(l.toelatingsnommer, award));
     }
     for (size_t i = 0; i < running.size(); ++i) {
@@ -193,6 +196,8 @@ QCoro::Task<MeritAwardOutcome> MeritAward::submit(QString classId, QString teach
             out.duplicates << names[qsizetype(i)];
         else
             out.failed << names[qsizetype(i)];
+        if (outcome == QLatin1String("success") || outcome == QLatin1String("duplicate"))
+            out.reachedIds << ids[qsizetype(i)];
     }
     out.ok = !(out.succeeded.isEmpty() && !out.failed.isEmpty());
     if (const auto m = outcomeMessage(out, isMerit)) {

@@ -18,6 +18,7 @@
 
 struct MeritAwardOutcome {
     QStringList succeeded, duplicates, failed; // full names (admission number when none)
+    QStringList reachedIds; // ids of the learners who have the award now (added, or already given)
     bool ok = false; // false when somebody failed and nobody succeeded
 };
 
@@ -39,6 +40,9 @@ public:
     QList<std::optional<int>> refused;
     QList<std::optional<int>> witnessed;
     bool submitting = false;
+    // Ids of learners who already have this award (an earlier attempt reached them): no request
+    // goes to them, and they are not counted in the outcome.
+    QStringList alreadyGiven;
 
     // Picks the first type of the list whose description is the text; false when none is.
     bool choose(const QString &description, const QList<DisciplineModel> &types);

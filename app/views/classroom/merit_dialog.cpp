@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "controllers/classroom/learner_actions.h"
 #include "controllers/forms/k_text_controller.h"
@@ -34,13 +35,15 @@ QCoro::Task<QStringList> loadTypes(QString search) {
 // An award nobody received is kept, with its type, notes and signatures, for the next time the
 // same user opens the dialog for the same learners: the dialog closed before the sending failed.
 // Held in memory only, for the user who typed it, while the class controller it was made under
-// lives.
+// lives. Learners the attempt did reach (already given it) are in the award's alreadyGiven, for
+// the type it was sent with: sent again with that type, it goes only to the others.
 struct Draft {
     QPointer<ClassController> classes;
     QString userId, title;
     bool isMerit = false;
     QStringList learnerIds;
     std::shared_ptr<MeritAward> award;
+    QString sentTypeId;
 };
 std::optional<Draft> &draft() {
     static std::optional<Draft> d;
@@ -60,15 +63,15 @@ QStringList idsOf(const QList<LearnersModal> &learners) {
         ids << l.id;
     return ids;
 }
-std::shared_ptr<MeritAward> takeDraft(const QString &title, const QList<LearnersModal> &learners) {
+std::optional<Draft> takeDraft(const QString &title, const QList<LearnersModal> &learners) {
     std::optional<Draft> &d = draft();
     if (!d || !d->classes || d->classes != Di::tryFind<ClassController>() || d->userId != userId() || d->userId.isEmpty() ||
         d->title != title || d->isMerit != isMerit() || d->learnerIds != idsOf(learners))
-        return nullptr;
-    std::shared_ptr<MeritAward> award = std::move(d->award);
+        return std::nullopt;
+    std::optional<Draft> kept = std::move(d);
     d.reset();
-    award->submitting = false;
-    return award;
+    kept->award->submitting = false;
+    return kept;
 }
 
 // The background submission: the award, then the caller's action and the rating prompt.
@@ -81,7 +84,8 @@ QCoro::Task<> submit(std::shared_ptr<MeritAward> award, MeritDialogContent::OnRe
         const QPointer<ClassController> owner(c);
         const MeritAwardOutcome out = co_await award->submit(classId, LearnerActions::teacherId(), merit);
         if (!out.ok) {
-            draft() = Draft{owner, user, award->title(), merit, idsOf(award->awardedLearners()), award};
+            award->alreadyGiven << out.reachedIds;
+            draft() = Draft{owner, user, award->title(), merit, idsOf(award->awardedLearners()), award, award->chosen.id};
         } else {
             if (onRecorded)
                 onRecorded(award->chosen, award->notes, {});
@@ -101,9 +105,11 @@ MeritDialogContent::MeritDialogContent(QString title, const QList<LearnersModal>
                                        QString defaultNotes, QWidget *parent)
     : QWidget(parent), m_onRecorded(std::move(onRecorded)) {
     m_award = std::make_shared<MeritAward>(title, learners, defaultNotes);
-    const std::shared_ptr<MeritAward> kept = merit_dialog_detail::takeDraft(title, m_award->awardedLearners());
-    if (kept)
-        m_award = kept;
+    const std::optional<merit_dialog_detail::Draft> kept = merit_dialog_detail::takeDraft(title, m_award->awardedLearners());
+    if (kept) {
+        m_award = kept->award;
+        m_sentTypeId = kept->sentTypeId;
+    }
     setObjectName(QStringLiteral("meritDialog"));
     auto *col = new QVBoxLayout(this);
     QLabel *info = ClassroomUi::label(QStringLiteral("Please select a ") + title + QStringLiteral(" to assign learners"), 13);
@@ -203,6 +209,9 @@ void MeritDialogContent::done() {
         Console::line(QStringLiteral("❌ Missing discipline ID, cannot proceed"));
         return;
     }
+    // Those an earlier attempt reached have this type already; another type goes to everyone.
+    if (m_award->chosen.id != m_sentTypeId)
+        m_award->alreadyGiven.clear();
     m_award->submitting = true;
     KPopup::closeTop();
     Console::line(QStringLiteral("🔄 DEMERIT DONE: Scheduling selected learners clearing"));
