@@ -3,6 +3,7 @@
 // accounting import's mapping, create and update requests, refusals and the offline stop.
 #include "fee_admin/fee_admin_world.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QTemporaryDir>
@@ -139,6 +140,61 @@ TEST_F(ImportPagesTest, BankStatementFromFileToMatchesWithoutRecordingAnything) 
     // Only the invoice report was asked for; nothing was written.
     for (const StandInRequest &r : backend.requests())
         EXPECT_EQ(r.action, "fees_getFeeReport");
+}
+
+// Rows the user unticked stay unticked on coming back to step 2 with the same file, whether from
+// step 1 (after changing the period) or from step 3; rows shown for the first time start ticked,
+// and another file starts with every row ticked.
+TEST_F(ImportPagesTest, BankStatementKeepsTheUsersTicksForTheSameFile) {
+    using namespace import_pages_test_detail;
+    FeesBankImportPage page;
+    page.show();
+    await(page.readFile(file("fnb.csv", kStatement), 400));
+    waitIdle(page);
+    page.setPeriod(QDate(2026, 1, 3), QDate(2026, 1, 31)); // the 2nd falls out
+    page.next();
+    ASSERT_EQ(page.step(), 2);
+    ASSERT_EQ(page.shownLines(), (QList<int>{0, 1, 3}));
+    EXPECT_EQ(page.selection(), (QList<int>{0, 1, 3}));
+    page.setTicked(1, false); // SCHOOL FEES BIRCH BRAVO
+    ASSERT_EQ(page.selection(), (QList<int>{0, 3}));
+
+    // Back to step 1 and on again, the period unchanged.
+    page.back();
+    ASSERT_EQ(page.step(), 1);
+    page.next();
+    ASSERT_EQ(page.step(), 2);
+    EXPECT_EQ(page.selection(), (QList<int>{0, 3}));
+    EXPECT_FALSE(page.isTicked(1));
+    EXPECT_FALSE(page.findChild<QCheckBox *>("bankImportAll")->isChecked());
+
+    // A wider period: the row that comes into view is ticked, the untick stands.
+    page.back();
+    page.setPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
+    page.next();
+    ASSERT_EQ(page.step(), 2);
+    EXPECT_EQ(page.shownLines(), (QList<int>{0, 1, 3, 4}));
+    EXPECT_EQ(page.selection(), (QList<int>{0, 3, 4}));
+
+    // From step 3 and back through step 1.
+    backend.reply("fees_getFeeReport", ok(outstanding()));
+    page.setTicked(0, false);
+    page.next();
+    waitIdle(page);
+    ASSERT_EQ(page.step(), 3);
+    page.back();
+    page.back();
+    ASSERT_EQ(page.step(), 1);
+    page.next();
+    EXPECT_EQ(page.selection(), (QList<int>{3, 4}));
+
+    // Another file starts with every shown row ticked.
+    page.back();
+    await(page.readFile(file("other.csv", kStatement), 400));
+    waitIdle(page);
+    page.next();
+    ASSERT_EQ(page.step(), 2);
+    EXPECT_EQ(page.selection(), (QList<int>{0, 1, 3, 4}));
 }
 
 TEST_F(ImportPagesTest, MoneyGoingOutIsNeverMatchedToAnInvoice) {

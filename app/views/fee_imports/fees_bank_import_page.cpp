@@ -396,11 +396,24 @@ bool FeesBankImportPage::canProceed() const {
 void FeesBankImportPage::next() {
     if (!canProceed())
         return;
+    if (m_step == 2)
+        rememberTicks();
     ++m_step;
     if (m_step == 2) {
-        m_all->setChecked(true);
         refilter();
-        setAllTicked(true);
+        if (!m_reviewed) {
+            m_reviewed = true; // a file reviewed for the first time: every shown row ticked
+            setAllTicked(true);
+        } else {
+            // Back on the same file: the user's unticks stand; rows shown now that they never
+            // cleared (new under another bank or period) are ticked as at first.
+            for (int line : std::as_const(m_shown))
+                if (!m_selected.contains(line) && !m_cleared.contains(line)) {
+                    m_selection << line;
+                    m_selected.insert(line);
+                }
+            m_model->ticksChanged();
+        }
     } else if (m_step == 3) {
         fireAndForget(matchSelection(), QStringLiteral("Bank Statement Import"));
     }
@@ -410,6 +423,8 @@ void FeesBankImportPage::next() {
 void FeesBankImportPage::back() {
     if (m_step <= 1 || m_matching)
         return;
+    if (m_step == 2)
+        rememberTicks();
     --m_step;
     refresh();
 }
@@ -429,6 +444,8 @@ QCoro::Task<> FeesBankImportPage::readFile(QString path, qint64 size) {
     m_statement = std::move(*s);
     m_selection.clear();
     m_selected.clear();
+    m_reviewed = false;
+    m_cleared.clear();
     m_matched.clear();
     m_unmatched.clear();
     m_matchedCards.clear();
@@ -450,6 +467,15 @@ void FeesBankImportPage::refilter() {
     m_selection = kept;
     m_selected = QSet<int>(kept.begin(), kept.end());
     m_model->reset();
+}
+
+void FeesBankImportPage::rememberTicks() {
+    for (int line : std::as_const(m_shown)) {
+        if (m_selected.contains(line))
+            m_cleared.remove(line);
+        else
+            m_cleared.insert(line);
+    }
 }
 
 void FeesBankImportPage::setCreditsOnly(bool on) {

@@ -2,9 +2,9 @@
 // "Bank Statement Import" (route "/fees_bank_import"): four steps over a real statement file.
 // 1 choose the bank, the statement period and the file (read off the window's thread); 2 review
 // its rows (credits only when ticked; the period and the bank filter them) and tick the ones to
-// process; 3 match them against the school's outstanding invoices (exact by invoice number,
-// medium by amount and surname) and match the rest by hand; 4 the matched payments with their
-// invoices. No backend action records bank payments, so nothing is sent: step 4 says so.
+// process (all at first; coming back to the same file keeps the user's choices); 3 match them
+// against the school's outstanding invoices (exact by invoice number, medium by amount and
+// surname) and match the rest by hand; 4 the matched payments with their invoices. No backend action records bank payments, so nothing is sent: step 4 says so.
 #include <QDate>
 #include <QList>
 #include <QSet>
@@ -90,6 +90,8 @@ private:
     QCoro::Task<> matchSelection();
     void refilter();
     void refresh();
+    // Notes which shown rows the user left unticked on leaving step 2, to show them so again.
+    void rememberTicks();
 
     int m_step = 1;
     ImportFileChooser m_chooser;
@@ -101,6 +103,8 @@ private:
     QList<int> m_shown;      // statement lines shown in step 2
     QList<int> m_selection;  // statement lines ticked, in tick order
     QSet<int> m_selected;
+    bool m_reviewed = false; // step 2 has been shown for this file
+    QSet<int> m_cleared;     // lines of this file the user left unticked in step 2
     std::shared_ptr<const PaymentMatcher> m_matcher;
     QList<BankMatchRow> m_matched;
     QList<BankMatchRow> m_unmatched;
