@@ -15,6 +15,7 @@
 #include "controllers/accounting/shared_controller.h"
 #include "core/async.h"
 #include "core/di.h"
+#include "services/app_navigation.h"
 #include "views/accounting/setup_wizard/accounting_setup_wizard.h"
 #include "views/accounting/setup_wizard/step02_financial_year.h"
 #include "views/accounting/setup_wizard/step04_bank_accounts.h"
@@ -27,6 +28,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/input/k_text_field.h"
+#include "ui/navigator.h"
 #include "widgets/kit_modal.h"
 
 namespace setup_wizard_test {
@@ -51,6 +53,21 @@ protected:
         EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getSetupStatus") > before && !w->isLoading(); }));
         return w;
     }
+    // The wizard as the top page of the navigator (over a placeholder page), as the app shows it;
+    // code without widgets still navigates through the recorder unless the test says otherwise.
+    QPointer<AccountingSetupWizard> onNavigator(std::unique_ptr<AccountingSetupWizard> w) {
+        if (Navigator::instance().host() != &window)
+            showNavigatorOn(window, 900, 800);
+        AccountingSetupWizard *page = w.release();
+        (void)Navigator::instance().push([page] { return page; });
+        EXPECT_EQ(Navigator::instance().currentPage(), page);
+        return page;
+    }
+    // Whether the wizard's page has left the navigator.
+    bool closed(const QPointer<AccountingSetupWizard> &w) {
+        return testutil::waitUntil([&] { return !w || Navigator::instance().currentPage() != w.data(); });
+    }
+    QWidget window;
     template <class W>
     W *find(QWidget *root, const QString &name) {
         return root->findChild<W *>(name);
@@ -168,40 +185,40 @@ TEST_F(SetupWizardTest, ReconfigureOpensTheChosenStepClamped) {
 }
 
 TEST_F(SetupWizardTest, ReconfigureSendsOnlyStepsHoldingTheSchoolsValues) {
-    auto w = open(R"({"success":true,"data":{"setup_completed":true,"setup_step_completed":12,"vat_registered":0,
-                      "default_vat_rate":15}})",
-                  Json{{"startStep", 6}});
+    const char *status = R"({"success":true,"data":{"setup_completed":true,"setup_step_completed":12,"vat_registered":0,
+                             "default_vat_rate":15}})";
+    QPointer<AccountingSetupWizard> w = onNavigator(open(status, Json{{"startStep", 6}}));
     ASSERT_TRUE(stepShown(*w, 6, "Step07InvoiceSettings"));
     // Invoice settings were not read back and not touched: passed without saving.
-    mainButton(w.get())->click();
+    mainButton(w.data())->click();
     ASSERT_TRUE(stepShown(*w, 7, "Step08PaymentGateway"));
     EXPECT_EQ(backend.count("acc_saveSetupStep"), 0);
     // Choosing a payment method is an edit: Save & Return sends step 8 and goes back.
-    find<QRadioButton>(w.get(), "gateway_both")->click();
-    find<QPushButton>(w.get(), "setupSaveReturn")->click();
-    ASSERT_TRUE(testutil::waitUntil([&] { return routes.contains("back"); }));
+    find<QRadioButton>(w.data(), "gateway_both")->click();
+    find<QPushButton>(w.data(), "setupSaveReturn")->click();
+    ASSERT_TRUE(closed(w));
     ASSERT_EQ(backend.count("acc_saveSetupStep"), 1);
     EXPECT_EQ(backend.last("acc_saveSetupStep")->field("step"), "8");
     EXPECT_TRUE(snacks().contains("Settings saved successfully!"));
     // A step the status carried is sent as read back (VAT settings).
-    routes.clear();
-    w->goToStep(8);
-    ASSERT_TRUE(stepShown(*w, 8, "Step09VatSettings"));
-    mainButton(w.get())->click();
-    ASSERT_TRUE(stepShown(*w, 9, "Step10Compliance"));
+    auto again = open(status, Json{{"startStep", 8}});
+    ASSERT_TRUE(stepShown(*again, 8, "Step09VatSettings"));
+    mainButton(again.get())->click();
+    ASSERT_TRUE(stepShown(*again, 9, "Step10Compliance"));
     EXPECT_EQ(backend.last("acc_saveSetupStep")->field("data"), R"({"default_vat_rate":15.0})");
 }
 
 // An edit left behind with Back is saved by Save & Return from another step, never dropped under
 // "No changes to save".
 TEST_F(SetupWizardTest, SaveAndReturnSavesEveryStepEditedSinceItsLastSave) {
-    auto w = open(R"({"success":true,"data":{"setup_completed":true,"setup_step_completed":12}})", Json{{"startStep", 6}});
+    QPointer<AccountingSetupWizard> w =
+        onNavigator(open(R"({"success":true,"data":{"setup_completed":true,"setup_step_completed":12}})", Json{{"startStep", 6}}));
     ASSERT_TRUE(stepShown(*w, 6, "Step07InvoiceSettings"));
-    type(w.get(), "invoicePrefixField", "SCH/");
-    find<KButton>(w.get(), "setupBackButton")->click();
+    type(w.data(), "invoicePrefixField", "SCH/");
+    find<KButton>(w.data(), "setupBackButton")->click();
     ASSERT_TRUE(stepShown(*w, 5, "Step06FeeStructures"));
-    find<QPushButton>(w.get(), "setupSaveReturn")->click();
-    ASSERT_TRUE(testutil::waitUntil([&] { return routes.contains("back"); }));
+    find<QPushButton>(w.data(), "setupSaveReturn")->click();
+    ASSERT_TRUE(closed(w));
     ASSERT_EQ(backend.count("acc_saveSetupStep"), 1);
     EXPECT_EQ(backend.last("acc_saveSetupStep")->field("step"), "7");
     EXPECT_EQ(parseJson(backend.last("acc_saveSetupStep")->field("data").toUtf8())["invoice_prefix"], "SCH/");
@@ -332,19 +349,20 @@ TEST_F(SetupWizardTest, AStatusThatCannotBeReadShowsAnErrorAndSavesNothingUntilA
     // Retry reads the status: the step opens with the school's values and sends those.
     backend.reply("acc_getSetupStatus", js(R"({"success":true,"data":{"setup_completed":true,"setup_step_completed":12,
                                                 "invoice_prefix":"SCH/","statement_prefix":"ST/","payment_terms_days":45}})"));
-    find<QPushButton>(w.get(), "setupWizardRetry")->click();
-    ASSERT_TRUE(stepShown(*w, 6, "Step07InvoiceSettings"));
-    EXPECT_TRUE(w->isLoaded());
+    QPointer<AccountingSetupWizard> shown = onNavigator(std::move(w));
+    find<QPushButton>(shown.data(), "setupWizardRetry")->click();
+    ASSERT_TRUE(stepShown(*shown, 6, "Step07InvoiceSettings"));
+    EXPECT_TRUE(shown->isLoaded());
     // The buttons of the rebuilt row (the row shown while loading may still await deletion).
     QPushButton *save = nullptr;
     ASSERT_TRUE(testutil::waitUntil([&] {
-        for (QPushButton *b : w->findChildren<QPushButton *>(QStringLiteral("setupSaveReturn")))
+        for (QPushButton *b : shown->findChildren<QPushButton *>(QStringLiteral("setupSaveReturn")))
             if (b->isVisible())
                 save = b;
         return save != nullptr;
     }));
     save->click();
-    ASSERT_TRUE(testutil::waitUntil([&] { return routes.contains("back"); }));
+    ASSERT_TRUE(closed(shown));
     ASSERT_EQ(backend.count("acc_saveSetupStep"), 1);
     const Json sent = parseJson(backend.last("acc_saveSetupStep")->field("data").toUtf8());
     EXPECT_EQ(sent["invoice_prefix"], "SCH/");
@@ -570,14 +588,14 @@ TEST_F(SetupWizardTest, CompletionFromTheReview) {
 }
 
 TEST_F(SetupWizardTest, WizardCompletionWithoutConfirmation) {
-    auto w = open(R"({"success":true,"setup_completed":false,"setup_step_completed":11})");
+    QPointer<AccountingSetupWizard> w = onNavigator(open(R"({"success":true,"setup_completed":false,"setup_step_completed":11})"));
     ASSERT_TRUE(stepShown(*w, 11, "Step12ReviewComplete"));
     backend.reply("acc_completeSetup", js(R"({"success":false})"));
-    mainButton(w.get())->click();
+    mainButton(w.data())->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return snacks().contains("Failed to complete setup"); }));
     EXPECT_TRUE(stepShown(*w, 11, "Step12ReviewComplete"));
     backend.reply("acc_completeSetup", js(R"({"success":true})"));
-    mainButton(w.get())->click();
+    mainButton(w.data())->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return routes.contains("replace /fees_admin_dashboard"); }));
     EXPECT_TRUE(snacks().contains("Setup completed successfully!"));
 }
@@ -586,19 +604,20 @@ TEST_F(SetupWizardTest, WizardCompletionWithoutConfirmation) {
 // cannot complete a second time, and nothing typed meanwhile is counted as saved by a save that
 // did not carry it.
 TEST_F(SetupWizardTest, TheStepTakesNoInputWhileASaveOrTheCompletionRuns) {
-    auto w = open(R"({"success":true,"setup_completed":false,"setup_step_completed":11})");
+    QPointer<AccountingSetupWizard> w = onNavigator(open(R"({"success":true,"setup_completed":false,"setup_step_completed":11})"));
     ASSERT_TRUE(stepShown(*w, 11, "Step12ReviewComplete"));
     backend.reply("acc_completeSetup", js(R"({"success":true})"));
     backend.delay("acc_completeSetup", 400);
-    mainButton(w.get())->click();
+    mainButton(w.data())->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return w->isSaving(); }));
     EXPECT_FALSE(w->stepScreen()->isEnabled());
-    find<KButton>(w.get(), "reviewCompleteButton")->click();
+    find<KButton>(w.data(), "reviewCompleteButton")->click();
     QTest::qWait(50);
     EXPECT_FALSE(KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "confirmCompleteDialog");
     ASSERT_TRUE(testutil::waitUntil([&] { return routes.contains("replace /fees_admin_dashboard"); }));
     EXPECT_EQ(backend.count("acc_completeSetup"), 1);
-    w.reset();
+    Navigator::instance().back();
+    ASSERT_TRUE(closed(w));
 
     auto first = open(R"({"success":true,"setup_completed":false,"setup_step_completed":0})");
     ASSERT_TRUE(stepShown(*first, 0, "Step01SchoolDetails"));
@@ -609,4 +628,76 @@ TEST_F(SetupWizardTest, TheStepTakesNoInputWhileASaveOrTheCompletionRuns) {
     ASSERT_TRUE(stepShown(*first, 1, "Step02FinancialYear"));
     EXPECT_TRUE(first->stepScreen()->isEnabled());
 }
+// Save & Return and the completion end after a wait (the saves, then a short pause): by then the
+// user may have opened a dialog over the wizard or gone on to another page. That stays open; the
+// wizard closes, or gives its place to the dashboard, only while it is the top entry.
+TEST_F(SetupWizardTest, AWaitEndingUnderADialogOrAnotherPageLeavesThemOpen) {
+    // Save & Return closes through the real navigator (the recorder would close nothing); the
+    // completion's replacement is read from the recorder.
+    const AppNavigation::Backend recorder = AppNavigation::install({});
+    AppNavigation::install(recorder);
+    struct Case {
+        const char *name;
+        bool complete; // the completion, else Save & Return
+        bool page;     // another page over the wizard, else a dialog
+    };
+    const Case cases[] = {
+        {"save and return under a dialog", false, false},
+        {"save and return under another page", false, true},
+        {"completion under a dialog", true, false},
+        {"completion under another page", true, true},
+    };
+    backend.reply("acc_completeSetup", js(R"({"success":true})"));
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        toaster.shown.clear();
+        routes.clear();
+        if (k.complete)
+            AppNavigation::install(recorder);
+        else
+            useRealNavigator();
+        QPointer<AccountingSetupWizard> w =
+            k.complete ? onNavigator(open(R"({"success":true,"setup_completed":false,"setup_step_completed":11})"))
+                       : onNavigator(open(R"({"success":true,"data":{"setup_completed":true,"setup_step_completed":12}})",
+                                          Json{{"startStep", 6}}));
+        ASSERT_TRUE(stepShown(*w, k.complete ? 11 : 6, k.complete ? "Step12ReviewComplete" : "Step07InvoiceSettings"));
+        const int depth = Navigator::instance().depth();
+        if (k.complete) {
+            backend.delay("acc_completeSetup", 300);
+            mainButton(w.data())->click();
+        } else {
+            type(w.data(), "invoicePrefixField", k.page ? "PG/" : "DL/");
+            backend.delay("acc_saveSetupStep", 300);
+            find<QPushButton>(w.data(), "setupSaveReturn")->click();
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return w->isSaving(); }));
+        QPointer<QWidget> over;
+        if (k.page) {
+            (void)Navigator::instance().push([&over] {
+                auto *p = new QLabel("another page");
+                over = p;
+                return p;
+            });
+        } else {
+            auto *content = new QLabel("a dialog");
+            over = content;
+            (void)Navigator::instance().showDialog(content);
+        }
+        ASSERT_TRUE(over);
+        const char *done = k.complete ? "Setup completed successfully!" : "Settings saved successfully!";
+        ASSERT_TRUE(testutil::waitUntil([&] { return snacks().contains(done) && !w->isSaving(); }));
+        QTest::qWait(50);
+        EXPECT_TRUE(over);
+        EXPECT_EQ(Navigator::instance().topWidget(), over.data());
+        EXPECT_EQ(Navigator::instance().depth(), depth + 1);
+        EXPECT_TRUE(w);
+        EXPECT_FALSE(routes.contains("replace /fees_admin_dashboard"));
+        // Closing what was opened over it shows the wizard again.
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().topWidget() == w.data(); }));
+        Navigator::instance().back();
+        ASSERT_TRUE(closed(w));
+    }
+}
+
 } // namespace setup_wizard_test

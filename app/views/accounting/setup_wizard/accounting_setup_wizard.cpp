@@ -16,6 +16,7 @@
 #include "core/console.h"
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
+#include "ui/navigator.h"
 #include "ui/after_frame.h"
 #include "views/accounting/accounting_ui.h"
 #include "views/accounting/setup_wizard/setup_step.h"
@@ -39,6 +40,12 @@ std::optional<int> startStep(const Json &arguments) {
     if (it == arguments.end() || !it->is_number_integer())
         return std::nullopt;
     return int(std::clamp<qint64>(it->get<qint64>(), 0, kLast));
+}
+
+// Whether the navigator's top entry is the page holding `w` (no dialog, sheet or page over it).
+bool isTopEntry(const QWidget *w) {
+    const QWidget *top = Navigator::instance().topWidget();
+    return top && Navigator::instance().topKind() == Navigator::EntryKind::Page && (top == w || top->isAncestorOf(w));
 }
 
 QPushButton *flatButton(const QString &text, char16_t icon, quint32 color, const QString &name) {
@@ -453,7 +460,9 @@ QCoro::Task<> AccountingSetupWizard::_saveAndReturn() {
         co_return;
     m_isSaving = false;
     rebuild();
-    AppNavigation::back();
+    // Only the wizard itself: a dialog opened over it meanwhile, or a page the user went on to,
+    // stays open (the snack bar has said the settings were saved).
+    Navigator::instance().backFrom(this);
 }
 
 QCoro::Task<> AccountingSetupWizard::_completeSetup() {
@@ -480,5 +489,8 @@ QCoro::Task<> AccountingSetupWizard::_completeSetup() {
         co_return;
     m_isSaving = false;
     rebuild();
-    AppNavigation::offNamed(QStringLiteral("/fees_admin_dashboard"));
+    // The dashboard takes the wizard's place only while the wizard is on top: replacing the top
+    // entry would otherwise replace a dialog opened over it, or a page the user went on to.
+    if (accounting_setup_wizard_detail::isTopEntry(this))
+        AppNavigation::offNamed(QStringLiteral("/fees_admin_dashboard"));
 }

@@ -250,7 +250,11 @@ QCoro::Task<> Step12ReviewComplete::_completeSetup() {
     QWidget *done = AccountingUi::dialog(title, body, {go}, 440);
     done->setObjectName(QStringLiteral("setupCompleteDialog"));
     connect(go, &QPushButton::clicked, done, [done] { KitModal::close(done, true); });
-    co_await KitModal::show(done, modal);
-    // The page may be gone by now; navigation needs no page.
+    const QVariant chosen = co_await KitModal::show(done, modal);
+    // Only after "Go to Dashboard": a dialog closed otherwise (its entry replaced, or the stack
+    // cleared at sign-out) must not replace whatever page is on top now. The page may be gone by
+    // now; navigation needs no page.
+    if (!chosen.toBool())
+        co_return;
     AppNavigation::offNamed(QStringLiteral("/fees_admin_dashboard"));
 }
