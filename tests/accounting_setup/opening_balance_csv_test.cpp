@@ -61,6 +61,7 @@ TEST(OpeningBalanceCsvTest, ReadsFilesAsWritten) {
         std::string rows;
         int skipped;
         const char *message;
+        QList<int> withoutLearner = {}; // rows left out for want of a learner number (the header is row 1)
     } cases[] = {
         {"plain.csv", "Learner Number,Name,Balance\n001,Ann,2500\n\n002,Ben,-150\n", Outcome::Loaded,
          "001;Ann;2500.0|002;Ben;-150.0", 0, ""},
@@ -68,12 +69,14 @@ TEST(OpeningBalanceCsvTest, ReadsFilesAsWritten) {
          "L1;;2500.0|L2;;-150.0", 0, ""},
         {"quotes.csv", "learner #,learner name,amount\n\"007\",\"Smith, \"\"JJ\"\"\",10\n", Outcome::Loaded,
          "007;Smith, \"JJ\";10.0", 0, ""},
-        {"skips.csv", "number,balance\nA,abc\nB,\nC\n,5\nD,7\n", Outcome::Loaded, "D;;7.0", 3, ""},
+        {"skips.csv", "number,balance\nA,abc\nB,\nC\n,5\nD,7\n", Outcome::Loaded, "D;;7.0", 3, "", {5}},
+        // Rows of blank cells only are not rows of data; blank lines are no rows at all.
+        {"blanks.csv", "number,name,balance\n,Ann,5\n\n , ,\n,,\nA,,1\n  ,Ben,\n", Outcome::Loaded, "A;;1.0", 0, "", {2, 6}},
         {"comma.csv", "number,balance\nA,\"1 234,50\"\nB,\"1 500\"\nC,\"1500,50\"\n", Outcome::Loaded, "B;;1500.0", 2, ""},
         {"header.csv", "Learner Number,Balance\n", Outcome::Failed, "", 0, "Exception: File is empty or has no data rows"},
         {"noheader.csv", "L001,2500\nL002,100\n", Outcome::Failed, "", 0,
          "Exception: Could not find required columns. The file must contain \"Learner Number\" and \"Opening Balance\" columns."},
-        {"none.csv", "number,balance\n,5\nA,x\n", Outcome::Failed, "", 1, "Exception: No valid data rows found in the file"},
+        {"none.csv", "number,balance\n,5\nA,x\n", Outcome::Failed, "", 1, "Exception: No valid data rows found in the file", {2}},
         {"empty.csv", "", Outcome::Failed, "", 0, "Exception: Could not read file data"},
         {"sheet.xlsx", "PK\x03\x04", Outcome::NotCsv, "", 0, ""},
         {"sheet.xls", "x", Outcome::NotCsv, "", 0, ""},
@@ -93,6 +96,7 @@ TEST(OpeningBalanceCsvTest, ReadsFilesAsWritten) {
         EXPECT_EQ(rowsOf(r), k.rows);
         EXPECT_EQ(r.skipped, k.skipped);
         EXPECT_EQ(r.message.toStdString(), k.message);
+        EXPECT_EQ(r.withoutLearner, k.withoutLearner);
     }
 }
 

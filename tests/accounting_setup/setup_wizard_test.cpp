@@ -700,4 +700,31 @@ TEST_F(SetupWizardTest, AWaitEndingUnderADialogOrAnotherPageLeavesThemOpen) {
     }
 }
 
+// Rows without a learner number are left out of the preview, and the user is told how many and
+// which, on the snack bar and on the preview itself.
+TEST_F(SetupWizardTest, OpeningBalanceRowsWithoutALearnerNumberAreCountedAndNamed) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    Step11OpeningBalances step(&c, [](bool) {});
+    step.show();
+    step.selectMethod("csv");
+    step.loadFile("balances.csv", "Learner Number,Name,Balance\n001,Ann,100\n,Ben,200\n003,Cara,300\n  ,Dan,50\n,,\n");
+    EXPECT_EQ(step.previewRows().size(), 2u);
+    const QString left = "2 rows were left out because they have no learner number (rows 3, 5).";
+    EXPECT_TRUE(snacks().contains("Loaded 2 records from balances.csv. " + left)) << snacks().join("\n").toStdString();
+    EXPECT_EQ(text(&step, "rowsWithoutLearner"), left);
+    EXPECT_FALSE(find<QLabel>(&step, "skippedRows"));
+    EXPECT_EQ(testutil::accessibilityProblems(&step).join("\n").toStdString(), "");
+    // A file whose only row has no learner number names it in the failure.
+    step.loadFile("none.csv", "Learner Number,Balance\n,100\n");
+    EXPECT_TRUE(snacks().contains("Error loading file: Exception: No valid data rows found in the file. "
+                                  "1 row was left out because it has no learner number (row 2)."));
+    EXPECT_EQ(step.previewRows().size(), 2u); // the earlier preview stays
+    // Importing the preview clears the note with it; a file with every learner number says nothing.
+    step._importPreviewData();
+    EXPECT_FALSE(find<QLabel>(&step, "rowsWithoutLearner"));
+    step.loadFile("all.csv", "Learner Number,Balance\n001,100\n");
+    EXPECT_TRUE(snacks().contains("Loaded 1 records from all.csv"));
+    EXPECT_FALSE(find<QLabel>(&step, "rowsWithoutLearner"));
+}
+
 } // namespace setup_wizard_test

@@ -1,5 +1,7 @@
 #include "models/accounting/opening_balance_csv.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -196,8 +198,11 @@ OpeningBalanceImport OpeningBalanceCsv::read(const QString &fileName, const QByt
     for (qsizetype i = 1; i < rows.size(); ++i) {
         const QStringList &row = rows[i];
         const QString learner = cell(row, number);
-        if (learner.isEmpty())
+        if (learner.isEmpty()) {
+            if (std::any_of(row.begin(), row.end(), [](const QString &c) { return !c.trimmed().isEmpty(); }))
+                out.withoutLearner << int(i + 1);
             continue;
+        }
         const auto amount = readAmount(cell(row, balance));
         if (!amount) {
             ++out.skipped;
@@ -207,8 +212,10 @@ OpeningBalanceImport OpeningBalanceCsv::read(const QString &fileName, const QByt
     }
     if (out.rows.empty()) {
         const int skipped = out.skipped;
+        const QList<int> withoutLearner = out.withoutLearner;
         out = failed(QStringLiteral("Exception: No valid data rows found in the file"));
         out.skipped = skipped;
+        out.withoutLearner = withoutLearner;
         return out;
     }
     out.outcome = OpeningBalanceImport::Outcome::Loaded;

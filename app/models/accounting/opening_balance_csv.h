@@ -1,7 +1,8 @@
 #pragma once
 // Reading learners' opening balances from a CSV file, on the client: the header row names the
 // columns (several spellings each, English and Afrikaans), every later row with a learner number
-// and a readable balance becomes an entry {"learner_number", "learner_name", "balance"}.
+// and a readable balance becomes an entry {"learner_number", "learner_name", "balance"}; a row
+// without a learner number is left out and named.
 //
 // Cells stay text ("001" stays "001"); a balance is read as an amount ("R 2,500.00" is 2500.00,
 // "(150.00)" is -150.00; a decimal comma such as "1 234,50" does not read) and a row whose
@@ -24,6 +25,9 @@ struct OpeningBalanceImport {
     QString message;
     Json rows = Json::array();
     int skipped = 0; // rows with a learner number whose balance did not read
+    // Rows left out for having no learner number, by their place among the file's rows (the header
+    // is row 1, blank lines are no rows); a row of blank cells only is not counted.
+    QList<int> withoutLearner;
 };
 
 namespace OpeningBalanceCsv {

@@ -1,9 +1,12 @@
 #include "views/accounting/setup_wizard/step11_opening_balances.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -33,6 +36,20 @@ const Method kMethods[] = {
     {"csv", "Import from CSV/Excel", "Upload a file exported from Sage Pastel or Excel", 0xFF2196F3, 0xe2c6},
     {"manual", "Manual Entry", "Enter opening balances one by one", 0xFF4CAF50, 0xe3c9},
 };
+
+// "2 rows were left out because they have no learner number (rows 3, 5)." (the first ten named).
+QString leftOutText(const QList<int> &rows) {
+    constexpr int kNamed = 10;
+    const int n = int(rows.size());
+    QStringList named;
+    for (int i = 0; i < std::min(n, kNamed); ++i)
+        named << QString::number(rows[i]);
+    QString list = named.join(QStringLiteral(", "));
+    if (n > kNamed)
+        list += QStringLiteral(" and %1 more").arg(n - kNamed);
+    return n == 1 ? QStringLiteral("1 row was left out because it has no learner number (row %1).").arg(list)
+                  : QStringLiteral("%1 rows were left out because they have no learner number (rows %2).").arg(n).arg(list);
+}
 
 QString textOf(const Json &entry, const char *key) {
     const auto it = entry.find(key);
@@ -163,6 +180,12 @@ void Step11OpeningBalances::rebuildMethod() {
                 skipped->setWordWrap(true);
                 parts << skipped;
             }
+            if (!m_withoutLearner.isEmpty()) {
+                auto *left = AccountingUi::text(d::leftOutText(m_withoutLearner), 13, 500, QColor(AccountingUi::kOrange));
+                left->setObjectName(QStringLiteral("rowsWithoutLearner"));
+                left->setWordWrap(true);
+                parts << left;
+            }
             parts << table;
             m_detailLayout->addWidget(AccountingUi::card(SetupUi::stack(parts), QStringLiteral("previewCard")));
         }
@@ -287,6 +310,7 @@ QCoro::Task<> Step11OpeningBalances::_pickFile() {
 }
 
 void Step11OpeningBalances::loadFile(const QString &name, const QByteArray &bytes) {
+    namespace d = step11_opening_balances_detail;
     m_fileName = name;
     m_importing = true;
     rebuildMethod();
@@ -298,13 +322,17 @@ void Step11OpeningBalances::loadFile(const QString &name, const QByteArray &byte
                             AccountingUi::kOrange);
         break;
     case OpeningBalanceImport::Outcome::Failed:
-        AccountingUi::snack(QStringLiteral("Error loading file: ") + r.message, AccountingUi::kRed);
+        AccountingUi::snack(QStringLiteral("Error loading file: ") + r.message +
+                                (r.withoutLearner.isEmpty() ? QString() : QStringLiteral(". ") + d::leftOutText(r.withoutLearner)),
+                            AccountingUi::kRed);
         break;
     case OpeningBalanceImport::Outcome::Loaded:
         m_preview = r.rows;
         m_skipped = r.skipped;
+        m_withoutLearner = r.withoutLearner;
         m_previewShown = true;
-        AccountingUi::snack(QStringLiteral("Loaded ") + QString::number(r.rows.size()) + QStringLiteral(" records from ") + name,
+        AccountingUi::snack(QStringLiteral("Loaded ") + QString::number(r.rows.size()) + QStringLiteral(" records from ") + name +
+                                (r.withoutLearner.isEmpty() ? QString() : QStringLiteral(". ") + d::leftOutText(r.withoutLearner)),
                             AccountingUi::kGreen);
         break;
     }
@@ -323,6 +351,7 @@ void Step11OpeningBalances::_importPreviewData() {
     m_c->markStepEdited(11);
     m_preview = Json::array();
     m_skipped = 0;
+    m_withoutLearner.clear();
     m_previewShown = false;
     rebuildMethod();
     AccountingUi::snack(QStringLiteral("Opening balances imported successfully"), AccountingUi::kGreen);

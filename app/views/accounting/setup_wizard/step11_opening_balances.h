@@ -2,8 +2,9 @@
 // Step 11: learners' opening balances, skipped, imported from a CSV file (previewed first) or
 // typed one at a time. Entries live in the setup controller's list; the method used is saved
 // with them. A balance that does not read is refused (manual entry) or its row skipped and
-// counted (CSV), never taken as 0.
+// counted (CSV), never taken as 0; a row without a learner number is left out and named.
 #include "views/accounting/setup_wizard/setup_step.h"
+#include <QList>
 #include <qcoro/qcorotask.h>
 
 class KTextController;
@@ -34,6 +35,7 @@ private:
     QString m_fileName;
     Json m_preview = Json::array();
     int m_skipped = 0;
+    QList<int> m_withoutLearner; // rows (the header is row 1) left out for having no learner number
     bool m_previewShown = false;
     KTextController *m_learner;
     KTextController *m_balance;
