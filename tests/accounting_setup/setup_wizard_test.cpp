@@ -727,4 +727,38 @@ TEST_F(SetupWizardTest, OpeningBalanceRowsWithoutALearnerNumberAreCountedAndName
     EXPECT_FALSE(find<QLabel>(&step, "rowsWithoutLearner"));
 }
 
+// A file read into the preview and not imported is still there after Next and Back: the method,
+// the file, the rows and the note on rows left out.
+TEST_F(SetupWizardTest, AnOpeningBalancePreviewSurvivesLeavingTheStep) {
+    auto w = open(R"({"success":true,"setup_completed":false,"setup_step_completed":10})");
+    ASSERT_TRUE(stepShown(*w, 10, "Step11OpeningBalances"));
+    auto *step = qobject_cast<Step11OpeningBalances *>(w->stepScreen());
+    ASSERT_TRUE(step);
+    step->selectMethod("csv");
+    step->loadFile("balances.csv", "Learner Number,Name,Balance\n001,Ann,100\n,Ben,200\n002,Cara,300\n");
+    ASSERT_EQ(step->previewRows().size(), 2u);
+    mainButton(w.get())->click();
+    ASSERT_TRUE(stepShown(*w, 11, "Step12ReviewComplete"));
+    find<KButton>(w.get(), "setupBackButton")->click();
+    ASSERT_TRUE(stepShown(*w, 10, "Step11OpeningBalances"));
+    step = qobject_cast<Step11OpeningBalances *>(w->stepScreen());
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->previewRows().size(), 2u);
+    ASSERT_TRUE(find<QRadioButton>(step, "method_csv"));
+    EXPECT_TRUE(find<QRadioButton>(step, "method_csv")->isChecked());
+    EXPECT_EQ(text(step, "selectedFile"), "✓ Selected: balances.csv");
+    auto *table = find<QTableWidget>(step, "previewTable");
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(text(step, "rowsWithoutLearner"), "1 row was left out because it has no learner number (row 3).");
+    // Imported, it is gone from the preview for good.
+    find<KButton>(step, "importAllButton")->click();
+    EXPECT_EQ(sharedAccountingController<AccountingSetupController>().openingBalanceRows.get().size(), 2u);
+    mainButton(w.get())->click();
+    ASSERT_TRUE(stepShown(*w, 11, "Step12ReviewComplete"));
+    find<KButton>(w.get(), "setupBackButton")->click();
+    ASSERT_TRUE(stepShown(*w, 10, "Step11OpeningBalances"));
+    EXPECT_TRUE(qobject_cast<Step11OpeningBalances *>(w->stepScreen())->previewRows().empty());
+    EXPECT_FALSE(find<QTableWidget>(w->stepScreen(), "previewTable"));
+}
 } // namespace setup_wizard_test

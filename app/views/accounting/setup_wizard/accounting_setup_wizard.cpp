@@ -21,6 +21,7 @@
 #include "views/accounting/accounting_ui.h"
 #include "views/accounting/setup_wizard/setup_step.h"
 #include "views/accounting/setup_wizard/setup_steps.h"
+#include "views/accounting/setup_wizard/step11_opening_balances.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
@@ -88,6 +89,7 @@ AccountingSetupWizard::AccountingSetupWizard(const Json &arguments, QWidget *par
     KitKeyboard::ensureInstalled();
     setObjectName(QStringLiteral("AccountingSetupWizard"));
     m_controller = &sharedAccountingController<AccountingSetupController>();
+    m_kept.openingBalances = std::make_shared<OpeningBalanceScreenState>();
     if (const auto start = startStep(arguments)) {
         m_currentStep = *start;
         m_isReconfiguring = true;
@@ -243,7 +245,7 @@ void AccountingSetupWizard::buildStepContent() {
         if (self)
             self->goToStep(step);
     };
-    m_stepScreen = SetupSteps::make(index, m_controller, onValidationChanged, onEditStep);
+    m_stepScreen = SetupSteps::make(index, m_controller, onValidationChanged, onEditStep, m_kept);
     if (!m_stepScreen) {
         auto *unknown = AccountingUi::text(QStringLiteral("Unknown step"), 16);
         unknown->setAlignment(Qt::AlignCenter);

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "views/accounting/setup_wizard/setup_steps.h"
 
 class AccountingSetupController;
 class KButton;
@@ -76,4 +77,7 @@ private:
     QWidget *m_stepScreen = nullptr;
     int m_shownStep = -1;
     QWidget *m_navBar = nullptr;
+    // Step screens are made anew each time; what the user would lose by leaving one (a file read
+    // but not imported yet) is kept here while the wizard is open.
+    SetupSteps::Kept m_kept;
 };

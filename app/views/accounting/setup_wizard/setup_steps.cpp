@@ -13,7 +13,7 @@
 #include "views/accounting/setup_wizard/step11_opening_balances.h"
 #include "views/accounting/setup_wizard/step12_review_complete.h"
 
-QWidget *SetupSteps::make(int index, AccountingSetupController *c, std::function<void(bool)> v, std::function<void(int)> edit) {
+QWidget *SetupSteps::make(int index, AccountingSetupController *c, std::function<void(bool)> v, std::function<void(int)> edit, const Kept &kept) {
     if (!c)
         return nullptr;
     switch (index) {
@@ -27,7 +27,7 @@ QWidget *SetupSteps::make(int index, AccountingSetupController *c, std::function
     case 7: return new Step08PaymentGateway(c, std::move(v));
     case 8: return new Step09VatSettings(c, std::move(v));
     case 9: return new Step10Compliance(c, std::move(v));
-    case 10: return new Step11OpeningBalances(c, std::move(v));
+    case 10: return new Step11OpeningBalances(c, std::move(v), kept.openingBalances);
     case 11: return new Step12ReviewComplete(c, std::move(v), std::move(edit));
     default: return nullptr;
     }

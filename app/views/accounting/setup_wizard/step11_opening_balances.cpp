@@ -58,8 +58,9 @@ QString textOf(const Json &entry, const char *key) {
 } // namespace step11_opening_balances_detail
 
 Step11OpeningBalances::Step11OpeningBalances(AccountingSetupController *controller, std::function<void(bool)> onValidationChanged,
-                                             QWidget *parent)
-    : SetupStep(controller, std::move(onValidationChanged), parent), m_learner(new KTextController({}, this)),
+                                             std::shared_ptr<OpeningBalanceScreenState> kept, QWidget *parent)
+    : SetupStep(controller, std::move(onValidationChanged), parent),
+      m_s(kept ? std::move(kept) : std::make_shared<OpeningBalanceScreenState>()), m_learner(new KTextController({}, this)),
       m_balance(new KTextController({}, this)) {
     setObjectName(QStringLiteral("Step11OpeningBalances"));
     column()->addWidget(SetupUi::notice(QStringLiteral("This step is optional. You can import opening balances from Sage Pastel or "
@@ -86,7 +87,7 @@ Step11OpeningBalances::Step11OpeningBalances(AccountingSetupController *controll
 }
 
 void Step11OpeningBalances::selectMethod(const QString &method) {
-    m_method = method;
+    m_s->method = method;
     rebuildMethod();
 }
 
@@ -105,7 +106,7 @@ void Step11OpeningBalances::rebuildMethod() {
         choice.icon = m.icon;
         choice.iconSize = 24;
         choice.color = QColor::fromRgba(m.color);
-        choice.selected = value == m_method;
+        choice.selected = value == m_s->method;
         choice.texts = SetupUi::stack({AccountingUi::text(QString::fromLatin1(m.title), 15, 700),
                                        SetupUi::grey(QString::fromLatin1(m.description))},
                                       2);
@@ -117,7 +118,7 @@ void Step11OpeningBalances::rebuildMethod() {
     }
 
     LayoutReset::clear(m_detailLayout);
-    if (m_method == QLatin1String("csv")) {
+    if (m_s->method == QLatin1String("csv")) {
         KButtonOptions o;
         o.icon = 0xe2c6;
         o.disabled = m_importing;
@@ -140,13 +141,13 @@ void Step11OpeningBalances::rebuildMethod() {
         templ->setObjectName(QStringLiteral("downloadTemplateButton"));
         templ->setAccessibleName(QStringLiteral("Download Template"));
         QList<QWidget *> upload{SetupUi::grey(QStringLiteral("Accepted formats: CSV, XLSX, XLS")), SetupUi::row({choose, templ, nullptr})};
-        if (!m_fileName.isEmpty()) {
-            auto *selected = AccountingUi::text(QStringLiteral("✓ Selected: ") + m_fileName, 13, 500, QColor(SetupUi::kDarkGreen));
+        if (!m_s->fileName.isEmpty()) {
+            auto *selected = AccountingUi::text(QStringLiteral("✓ Selected: ") + m_s->fileName, 13, 500, QColor(SetupUi::kDarkGreen));
             selected->setObjectName(QStringLiteral("selectedFile"));
             upload << selected;
         }
         m_detailLayout->addWidget(SetupUi::section(QStringLiteral("Upload File"), SetupUi::stack(upload)));
-        if (m_previewShown && !m_preview.empty()) {
+        if (m_s->previewShown && !m_s->preview.empty()) {
             KButtonOptions io;
             io.color = QColor(AccountingUi::kGreen);
             io.onTap = [self] {
@@ -156,32 +157,32 @@ void Step11OpeningBalances::rebuildMethod() {
             auto *importAll = new KButton(QStringLiteral("Import All"), io);
             importAll->setObjectName(QStringLiteral("importAllButton"));
             importAll->setAccessibleName(QStringLiteral("Import All"));
-            auto *table = new QTableWidget(int(m_preview.size()), 3);
+            auto *table = new QTableWidget(int(m_s->preview.size()), 3);
             table->setObjectName(QStringLiteral("previewTable"));
             table->setAccessibleName(QStringLiteral("Preview Data"));
             table->setHorizontalHeaderLabels({QStringLiteral("Learner #"), QStringLiteral("Name"), QStringLiteral("Balance")});
             table->setEditTriggers(QAbstractItemView::NoEditTriggers);
             table->verticalHeader()->hide();
             table->horizontalHeader()->setStretchLastSection(true);
-            for (int i = 0; i < int(m_preview.size()); ++i) {
-                const Json &e = m_preview[size_t(i)];
+            for (int i = 0; i < int(m_s->preview.size()); ++i) {
+                const Json &e = m_s->preview[size_t(i)];
                 table->setItem(i, 0, new QTableWidgetItem(d::textOf(e, "learner_number")));
                 table->setItem(i, 1, new QTableWidgetItem(d::textOf(e, "learner_name")));
                 table->setItem(i, 2, new QTableWidgetItem(QStringLiteral("R ") + SetupUi::twoDecimals(SetupUi::amountOf(e, "balance"))));
             }
-            table->setMinimumHeight(std::min(320, 40 + 30 * int(m_preview.size())));
+            table->setMinimumHeight(std::min(320, 40 + 30 * int(m_s->preview.size())));
             QList<QWidget *> parts{SetupUi::row({AccountingUi::text(QStringLiteral("Preview Data"), 16, 700), nullptr, importAll})};
-            if (m_skipped > 0) {
-                auto *skipped = AccountingUi::text(QString::number(m_skipped) +
-                                                       (m_skipped == 1 ? QStringLiteral(" row was skipped because its balance is not an amount.")
+            if (m_s->skipped > 0) {
+                auto *skipped = AccountingUi::text(QString::number(m_s->skipped) +
+                                                       (m_s->skipped == 1 ? QStringLiteral(" row was skipped because its balance is not an amount.")
                                                                        : QStringLiteral(" rows were skipped because their balance is not an amount.")),
                                                    13, 500, QColor(AccountingUi::kOrange));
                 skipped->setObjectName(QStringLiteral("skippedRows"));
                 skipped->setWordWrap(true);
                 parts << skipped;
             }
-            if (!m_withoutLearner.isEmpty()) {
-                auto *left = AccountingUi::text(d::leftOutText(m_withoutLearner), 13, 500, QColor(AccountingUi::kOrange));
+            if (!m_s->withoutLearner.isEmpty()) {
+                auto *left = AccountingUi::text(d::leftOutText(m_s->withoutLearner), 13, 500, QColor(AccountingUi::kOrange));
                 left->setObjectName(QStringLiteral("rowsWithoutLearner"));
                 left->setWordWrap(true);
                 parts << left;
@@ -197,7 +198,7 @@ void Step11OpeningBalances::rebuildMethod() {
                                                       QStringLiteral("• Opening Balance (required)"),
                                                       QStringLiteral("• Balance Date (optional, defaults to today)")},
                                                      SetupUi::kLightBlue, AccountingUi::kBlue, 0xe88e));
-    } else if (m_method == QLatin1String("manual")) {
+    } else if (m_s->method == QLatin1String("manual")) {
         KTextFieldOptions lo;
         lo.controller = m_learner;
         lo.hintText = QStringLiteral("e.g., L001");
@@ -311,7 +312,7 @@ QCoro::Task<> Step11OpeningBalances::_pickFile() {
 
 void Step11OpeningBalances::loadFile(const QString &name, const QByteArray &bytes) {
     namespace d = step11_opening_balances_detail;
-    m_fileName = name;
+    m_s->fileName = name;
     m_importing = true;
     rebuildMethod();
     const OpeningBalanceImport r = OpeningBalanceCsv::read(name, bytes);
@@ -327,10 +328,10 @@ void Step11OpeningBalances::loadFile(const QString &name, const QByteArray &byte
                             AccountingUi::kRed);
         break;
     case OpeningBalanceImport::Outcome::Loaded:
-        m_preview = r.rows;
-        m_skipped = r.skipped;
-        m_withoutLearner = r.withoutLearner;
-        m_previewShown = true;
+        m_s->preview = r.rows;
+        m_s->skipped = r.skipped;
+        m_s->withoutLearner = r.withoutLearner;
+        m_s->previewShown = true;
         AccountingUi::snack(QStringLiteral("Loaded ") + QString::number(r.rows.size()) + QStringLiteral(" records from ") + name +
                                 (r.withoutLearner.isEmpty() ? QString() : QStringLiteral(". ") + d::leftOutText(r.withoutLearner)),
                             AccountingUi::kGreen);
@@ -342,17 +343,17 @@ void Step11OpeningBalances::loadFile(const QString &name, const QByteArray &byte
 void Step11OpeningBalances::_importPreviewData() {
     if (!m_c)
         return;
-    const Json rows = m_preview;
+    const Json rows = m_s->preview;
     m_c->openingBalanceRows.mutate([&](Json &list) {
         for (const Json &e : rows)
             list.push_back(e);
     });
     m_c->openingBalanceOption.set(QStringLiteral("csv"));
     m_c->markStepEdited(11);
-    m_preview = Json::array();
-    m_skipped = 0;
-    m_withoutLearner.clear();
-    m_previewShown = false;
+    m_s->preview = Json::array();
+    m_s->skipped = 0;
+    m_s->withoutLearner.clear();
+    m_s->previewShown = false;
     rebuildMethod();
     AccountingUi::snack(QStringLiteral("Opening balances imported successfully"), AccountingUi::kGreen);
 }

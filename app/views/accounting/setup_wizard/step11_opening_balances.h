@@ -5,7 +5,20 @@
 // counted (CSV), never taken as 0; a row without a learner number is left out and named.
 #include "views/accounting/setup_wizard/setup_step.h"
 #include <QList>
+#include <memory>
 #include <qcoro/qcorotask.h>
+
+// What the step shows besides the entries: the method, the file chosen and the rows read from it
+// but not imported yet. The wizard keeps it while the user visits other steps, so a preview read
+// and not imported is still there on coming back.
+struct OpeningBalanceScreenState {
+    QString method = QStringLiteral("skip");
+    QString fileName;
+    Json preview = Json::array();
+    int skipped = 0;                // rows whose balance did not read
+    QList<int> withoutLearner;      // rows (the header is row 1) left out for having no learner number
+    bool previewShown = false;
+};
 
 class KTextController;
 class KTextField;
@@ -14,8 +27,9 @@ class QVBoxLayout;
 class Step11OpeningBalances : public SetupStep {
     Q_OBJECT
 public:
+    // `kept`: the state to show and update (the wizard's, kept across steps); a fresh one when null.
     Step11OpeningBalances(AccountingSetupController *controller, std::function<void(bool)> onValidationChanged,
-                          QWidget *parent = nullptr);
+                          std::shared_ptr<OpeningBalanceScreenState> kept = nullptr, QWidget *parent = nullptr);
     void selectMethod(const QString &method);
     QCoro::Task<> _pickFile();
     // Reads a chosen file into the preview (what _pickFile does once a file is chosen).
@@ -24,19 +38,14 @@ public:
     void _addManualEntry();
     void _removeOpeningBalance(int position);
     void _downloadTemplate();
-    const Json &previewRows() const { return m_preview; }
+    const Json &previewRows() const { return m_s->preview; }
 
 private:
     void rebuildMethod();
     void rebuildEntries();
 
-    QString m_method = QStringLiteral("skip");
+    std::shared_ptr<OpeningBalanceScreenState> m_s;
     bool m_importing = false;
-    QString m_fileName;
-    Json m_preview = Json::array();
-    int m_skipped = 0;
-    QList<int> m_withoutLearner; // rows (the header is row 1) left out for having no learner number
-    bool m_previewShown = false;
     KTextController *m_learner;
     KTextController *m_balance;
     QPointer<KTextField> m_balanceField;
