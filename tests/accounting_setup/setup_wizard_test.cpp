@@ -700,6 +700,23 @@ TEST_F(SetupWizardTest, AWaitEndingUnderADialogOrAnotherPageLeavesThemOpen) {
     }
 }
 
+// The "Setup Complete!" dialog leads to the dashboard only through its button: closed otherwise
+// (as when signing out clears the stack under it) it replaces no page.
+TEST_F(SetupWizardTest, TheSetupCompleteDialogClosedOtherwiseOpensNoDashboard) {
+    QPointer<AccountingSetupWizard> w = onNavigator(open(R"({"success":true,"setup_completed":false,"setup_step_completed":11})"));
+    ASSERT_TRUE(stepShown(*w, 11, "Step12ReviewComplete"));
+    backend.reply("acc_completeSetup", js(R"({"success":true})"));
+    find<KButton>(w.data(), "reviewCompleteButton")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "confirmCompleteDialog"; }));
+    KitModal::top<QWidget>()->findChild<QPushButton *>("confirmCompleteOk")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "setupCompleteDialog"; }));
+    Navigator::instance().back(); // closes the dialog with no result
+    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().topWidget() == w.data(); }));
+    QTest::qWait(50);
+    EXPECT_FALSE(routes.contains("replace /fees_admin_dashboard"));
+    EXPECT_TRUE(Di::find<AccountingSetupController>().setupCompleted.get());
+}
+
 // Rows without a learner number are left out of the preview, and the user is told how many and
 // which, on the snack bar and on the preview itself.
 TEST_F(SetupWizardTest, OpeningBalanceRowsWithoutALearnerNumberAreCountedAndNamed) {
