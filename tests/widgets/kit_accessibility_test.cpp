@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +40,7 @@
 #include "widgets/gallery/kit_gallery.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/k_info_text.h"
@@ -324,6 +326,56 @@ TEST_F(AccessibilityTest, ADisabledButtonReadsDisabledAndLeavesTheTabOrder) {
     save->setDisabledState(false);
     EXPECT_FALSE(a11y(save)->state().disabled);
     EXPECT_TRUE(FocusOrder::of(window.get()).contains(save));
+}
+
+// A busy button (its own busy state, or the app-wide flag it follows) reads as busy and unavailable,
+// offers no press, and keeps the keyboard focus; cleared, it is a plain pressable button again.
+TEST_F(AccessibilityTest, ABusyButtonReadsBusyAndUnavailableAndKeepsTheFocus) {
+    Rx<bool> appBusy{false};
+    KitEnv::setBusyFlag(&appBusy);
+    struct Row {
+        const char *what;
+        bool followsFlag;
+    };
+    for (const Row &r : {Row{"own busy state", false}, Row{"app-wide busy flag", true}}) {
+        SCOPED_TRACE(r.what);
+        int taps = 0;
+        auto *b = static_cast<KButton *>(place(new KButton("Submit", {.onTap = [&taps] { ++taps; }, .ignoreBusy = !r.followsFlag})));
+        QApplication::setActiveWindow(window.get());
+        b->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(b->hasFocus());
+        const auto setBusy = [&](bool busy) {
+            if (r.followsFlag)
+                appBusy.set(busy);
+            else
+                b->setBusy(busy);
+        };
+        QAccessibleInterface *a = a11y(b);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->role(), QAccessible::Button);
+        EXPECT_EQ(a->text(QAccessible::Name), "Submit");
+        EXPECT_FALSE(a->state().busy);
+        EXPECT_TRUE(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+        setBusy(true);
+        EXPECT_TRUE(a->state().busy);
+        EXPECT_TRUE(a->state().disabled);
+        EXPECT_FALSE(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTest::qWait(150); // a press would end after its short animation
+        EXPECT_EQ(taps, 0);
+        EXPECT_TRUE(b->isEnabled());
+        EXPECT_TRUE(b->hasFocus());
+
+        setBusy(false);
+        EXPECT_FALSE(a->state().busy);
+        EXPECT_FALSE(a->state().disabled);
+        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_TRUE(testutil::waitUntil([&] { return taps == 1; }));
+        column->removeWidget(b);
+        delete b;
+    }
+    KitEnv::setBusyFlag(nullptr);
 }
 
 TEST_F(AccessibilityTest, IconsAreSilentAndTappableTextsArePressedByKeyboardAndScreenReader) {

@@ -1,11 +1,14 @@
 #include "widgets/buttons/k_button.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
 
 #include "core/clock.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_env.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
@@ -24,10 +27,81 @@ void paintBusyDots(QPainter &p, const QRectF &r) {
     for (int i = 0; i < 3; ++i, x += d + gap)
         p.drawEllipse(QRectF(x, r.center().y() - d / 2, d, d));
 }
+
+// How a KButton reads to assistive technology: a button named by its label (as painted) with a
+// press action, and while it is busy (its own busy state or the app-wide flag it follows) a busy,
+// unavailable one without the press action. The widget itself stays enabled, so the keyboard focus
+// stays on it while it is busy.
+class KButtonAccessible : public QAccessibleWidget {
+public:
+    explicit KButtonAccessible(KButton *b) : QAccessibleWidget(b, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            if (!widget()->accessibleName().isEmpty())
+                return widget()->accessibleName();
+            return KitAccessibility::withoutIcons(button()->text());
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (button()->isDown())
+            s.pressed = true;
+        if (button()->showsBusy()) {
+            s.busy = true;
+            s.disabled = true;
+        }
+        return s;
+    }
+
+    QStringList actionNames() const override {
+        QStringList names;
+        if (pressable())
+            names << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &name) override {
+        if (name != pressAction()) {
+            QAccessibleWidget::doAction(name);
+            return;
+        }
+        if (pressable())
+            button()->animateClick();
+    }
+
+    QStringList keyBindingsForAction(const QString &name) const override {
+        if (name == pressAction())
+            return {QStringLiteral("Space"), QStringLiteral("Return")};
+        return QAccessibleWidget::keyBindingsForAction(name);
+    }
+
+private:
+    KButton *button() const { return static_cast<KButton *>(widget()); }
+    bool pressable() const { return widget()->isEnabled() && !button()->showsBusy(); }
+};
+
+QAccessibleInterface *accessibleFactory(const QString &className, QObject *object) {
+    // A button marked decorative is left to the kit's own factory.
+    if (className != QLatin1String("KButton") || !object || object->property("kitDecorative").toBool())
+        return nullptr;
+    return new KButtonAccessible(static_cast<KButton *>(object));
+}
+
+void ensureAccessible() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QAccessible::installFactory(accessibleFactory);
+}
 } // namespace k_button_detail
 
 KButton::KButton(const QString &text, KButtonOptions options, QWidget *parent)
     : QAbstractButton(parent), m_o(std::move(options)) {
+    k_button_detail::ensureAccessible(); // first: setText already asks for the button's interface
     setText(text);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
@@ -35,7 +109,10 @@ KButton::KButton(const QString &text, KButtonOptions options, QWidget *parent)
     KitKeyboard::setMainButton(this, m_o.mainAction);
     connect(this, &QAbstractButton::clicked, this, &KButton::handleTap);
     if (!m_o.ignoreBusy)
-        connect(&KitEnv::busyFlag(), &Notifier::changed, this, qOverload<>(&QWidget::update));
+        connect(&KitEnv::busyFlag(), &Notifier::changed, this, [this] {
+            update();
+            tellBusyChanged();
+        });
     applyGeometry();
     updateCursor();
     setEnabled(!m_o.disabled);
@@ -61,6 +138,15 @@ void KButton::setBusy(bool busy) {
     m_busy = busy;
     setAccessibleDescription(busy ? QStringLiteral("Busy") : QString());
     update();
+    tellBusyChanged();
+}
+
+void KButton::tellBusyChanged() {
+    QAccessible::State changed;
+    changed.busy = true;
+    changed.disabled = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void KButton::applyGeometry() {

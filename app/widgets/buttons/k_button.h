@@ -32,7 +32,8 @@ public:
     void setDisabledState(bool disabled);
     void setOnTap(std::function<void()> onTap);
     // Busy: the loading dots replace the label and taps are ignored until it is cleared. A screen
-    // sets it for the time of the request its button started.
+    // sets it for the time of the request its button started. Assistive technology reads a busy
+    // button as busy and unavailable; it keeps the keyboard focus.
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
 
@@ -59,6 +60,7 @@ private:
     QRectF labelBox() const; // where the icon and label are painted
     void applyGeometry();
     void updateCursor();
+    void tellBusyChanged(); // to assistive technology
 
     KButtonOptions m_o;
     std::optional<qint64> m_lastTapMs;
