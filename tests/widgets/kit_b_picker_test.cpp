@@ -1,5 +1,6 @@
 // Pick-from-list fields, their search sheets and the searchable drop-down dialog.
 #include "backend_test.h"
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -213,6 +214,48 @@ TEST_F(FixedAutoCompleteTest, SheetKeepsTheNewestQueryWhenAnOlderOneFails) {
     EXPECT_EQ(sheet->statusText(), "2 results");
     sheet->closeWithoutChoice();
     testutil::await(std::move(done));
+}
+
+// The field is read by the caller's label, never by its placeholder (which stays the visible
+// hint): inline, as the narrow form's trigger and in the sheet that trigger opens.
+TEST_F(FixedAutoCompleteTest, TheFieldIsReadByTheCallersLabel) {
+    struct Row {
+        QString label;
+        QString field, trigger, sheetField;
+    };
+    const QList<Row> rows = {
+        {"Merit", "Merit", "Merit, Tap to search...", "Merit"},
+        {"", "Type to search...", "Tap to search...", "Search"}, // no label: the hint is all there is
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.label.toStdString());
+        ScriptedLoader loader;
+        KTextController ctrl;
+        QWidget wide;
+        wide.resize(800, 600);
+        auto *f = new FixedAutoComplete(&ctrl, [](const QString &) {}, loader.fn(), r.label, true, 300, &wide);
+        wide.show();
+        auto *edit = f->inlineField()->findChild<QLineEdit *>("input");
+        ASSERT_TRUE(edit);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(edit)->text(QAccessible::Name), r.field);
+        EXPECT_EQ(edit->placeholderText(), "Type to search...");
+
+        QWidget narrow;
+        narrow.resize(400, 700);
+        auto *n = new FixedAutoComplete(&ctrl, [](const QString &) {}, loader.fn(), r.label, false, 300, &narrow);
+        narrow.show();
+        ASSERT_TRUE(n->usesModal());
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(n->modalTrigger())->text(QAccessible::Name), r.trigger);
+        auto open = n->openSearchModal();
+        advance(0);
+        auto *sheet = KitModal::top<SearchSheet>();
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet->searchField())->text(QAccessible::Name), r.sheetField);
+        EXPECT_EQ(sheet->searchField()->placeholderText(), "Type to search...");
+        sheet->closeWithoutChoice();
+        testutil::await(std::move(open));
+        advance(0);
+    }
 }
 
 using KAutoCompleteTest = Fixture;

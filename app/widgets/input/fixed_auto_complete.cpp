@@ -47,9 +47,12 @@ QWidget *modalTrigger(QLabel *&text, const QColor &border, QWidget *parent) {
     return box;
 }
 
-void showTriggerText(QLabel *l, const QString &value) {
+// The trigger reads as the field's label and what it shows ("Merit, Tap to search...").
+void showTriggerText(QWidget *trigger, QLabel *l, const QString &label, const QString &value) {
     l->setText(value.isEmpty() ? QStringLiteral("Tap to search...") : value);
     l->setStyleSheet(value.isEmpty() ? "color: #9E9E9E; font-size: 16px;" : "color: #212121; font-size: 16px;");
+    if (!label.isEmpty())
+        trigger->setAccessibleName(label + QStringLiteral(", ") + l->text());
 }
 } // namespace fixed_auto_complete_detail
 
@@ -72,6 +75,9 @@ FixedAutoComplete::FixedAutoComplete(KTextController *controller, std::function<
                                   .keyboardType = KInputKind::Text,
                                   .onChange = [this](const QString &t) { onTextChanged(t); }, .required = required});
     m_field->setParent(m_inline);
+    // Read by the caller's label above it; the placeholder stays the visible hint.
+    if (QWidget *editor = m_field->editor(); editor && !label.isEmpty())
+        editor->setAccessibleName(label);
     il->addWidget(m_field);
     m_box = new QListWidget(m_inline);
     m_box->setAccessibleName(QStringLiteral("Suggestions"));
@@ -95,10 +101,10 @@ FixedAutoComplete::FixedAutoComplete(KTextController *controller, std::function<
     KitAccessibility::setPressable(m_trigger, [this] { fireAndForget(openSearchModal(), "FixedAutoComplete sheet"); },
                                    QAccessible::ComboBox);
     lay->addWidget(m_trigger);
-    if (m_ctrl) {
-        showTriggerText(m_triggerText, m_ctrl->text());
-        connect(m_ctrl, &KTextController::textChanged, this, [this](const QString &t) { showTriggerText(m_triggerText, t); });
-    }
+    showTriggerText(m_trigger, m_triggerText, m_label, m_ctrl ? m_ctrl->text() : QString());
+    if (m_ctrl)
+        connect(m_ctrl, &KTextController::textChanged, this,
+                [this](const QString &t) { showTriggerText(m_trigger, m_triggerText, m_label, t); });
     m_timer = Clock::createTimer(this, debounceMs, true);
     connect(m_timer, &ClockTimer::timeout, this,
             [this] { fireAndForget(getSuggestions(m_pending), "FixedAutoComplete suggestions"); });

@@ -67,6 +67,7 @@ void SearchSheet::build(const QString &label) {
     m_search = new QLineEdit(m_initial, this);
     m_search->setObjectName("search");
     m_search->setPlaceholderText("Type to search...");
+    m_search->setAccessibleName(m_label.isEmpty() ? QStringLiteral("Search") : m_label); // read by what it searches
     m_search->setClearButtonEnabled(true);
     m_search->setStyleSheet("QLineEdit { background: #F5F5F5; border: none; border-radius: 12px; padding: 10px; font-size: 15px; }");
     connect(m_search, &QLineEdit::textChanged, this, &SearchSheet::onEdited);
