@@ -1,5 +1,6 @@
 // Address search against the stand-in geocoding host.
 #include "backend_test.h"
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -105,6 +106,36 @@ TEST_F(AddressFixture, ChoosingPutsTheStreetLineInAndSkipsTheNextChange) {
     type("b");
     settle();
     EXPECT_EQ(backend.count("/search"), 2);
+}
+
+// The suggestions are chosen from the field with the keyboard: Down and Up move the current
+// row (held at the ends), Enter takes it; without a current row Enter chooses nothing. The typing
+// focus stays in the field.
+TEST_F(AddressFixture, UpDownAndEnterChooseFromTheField) {
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->input()->setFocus();
+    type("kerk");
+    settle();
+    ASSERT_TRUE(field->panelShown());
+    QCoreApplication::processEvents(); // the field is steered once the panel is up
+    QTest::keyClick(field->input(), Qt::Key_Return);
+    EXPECT_TRUE(selected.isEmpty());
+    EXPECT_TRUE(field->panelShown());
+    QListWidget *panel = field->panel();
+    for (const auto &[key, row] : {std::pair{Qt::Key_Down, 0}, {Qt::Key_Down, 1}, {Qt::Key_Down, 1}, {Qt::Key_Up, 0},
+                                   {Qt::Key_Up, 0}, {Qt::Key_Down, 1}}) {
+        QTest::keyClick(field->input(), key);
+        EXPECT_EQ(panel->currentRow(), row);
+    }
+    EXPECT_TRUE(field->input()->hasFocus());
+    EXPECT_EQ(field->input()->text(), "kerk");
+    QTest::keyClick(field->input(), Qt::Key_Return);
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0], QStringList({"Rondebosch Park", "Rondebosch", "City of Cape Town", ""}));
+    EXPECT_EQ(ctrl.text(), "Rondebosch Park");
+    EXPECT_FALSE(field->panelShown());
+    EXPECT_TRUE(field->input()->hasFocus());
 }
 
 TEST_F(AddressFixture, FailuresEndQuietly) {

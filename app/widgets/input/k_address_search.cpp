@@ -21,6 +21,7 @@
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/cell_press.h"
 
 namespace k_address_search_detail {
 // Every value is read as text, so numbers are accepted.
@@ -234,11 +235,13 @@ void KAddressSearch::showPanel() {
                                        panel);
         it->setData(Qt::UserRole, int(panel->count() - 1));
     }
-    connect(panel, &QListWidget::itemClicked, this, [this](QListWidgetItem *it) {
-        const int i = it->data(Qt::UserRole).toInt();
+    // Chosen by a click, or from the field: Up and Down move the current row, Enter takes it.
+    CellPress::connect(panel, [this](const QModelIndex &index) {
+        const int i = index.data(Qt::UserRole).toInt();
         if (i >= 0 && i < m_results.size())
             selectResult(m_results.at(i));
     });
+    CellPress::steerFrom(m_input, panel);
     const QPoint pos = mapTo(top, QPoint(0, height() + 4));
     panel->setGeometry(pos.x(), pos.y(), width(), qMin(280, int(m_results.size()) * 56 + 4));
     panel->show();
