@@ -439,6 +439,54 @@ TEST(KMultiSelectChips, ShowsOptionsThenExtrasAndReportsNewLists) {
     chips.setSelected({});
     EXPECT_EQ(chips.countText(), "Tap to select");
 }
+// The keyboard focus stays where the user is: on the chip just toggled with Space (the caller
+// answers with setSelected), on the add chip when the free entry closes or when an unselected free
+// entry goes.
+TEST(KMultiSelectChips, TheFocusStaysOnTheChipTheUserToggles) {
+    QWidget window;
+    auto *lay = new QVBoxLayout(&window);
+    KMultiSelectChips *chips = nullptr;
+    chips = new KMultiSelectChips("Conditions", {"ADHD", "Asthma"}, {"Bee stings"},
+                                  [&chips](const QStringList &l) { chips->setSelected(l); });
+    lay->addWidget(chips);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    for (const char *entry : {"Asthma", "Asthma", "ADHD"}) {
+        SCOPED_TRACE(entry);
+        QAbstractButton *chip = chips->chip(entry);
+        ASSERT_TRUE(chip);
+        const bool wasSelected = chip->property("selected").toBool();
+        chip->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(chip, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(chips->chip(entry));
+        EXPECT_NE(chips->chip(entry)->property("selected").toBool(), wasSelected);
+        EXPECT_EQ(QApplication::focusWidget(), chips->chip(entry));
+    }
+    EXPECT_EQ(chips->selected(), QStringList({"Bee stings", "ADHD"}));
+
+    // A free entry toggled off is no longer shown: the focus goes to the add chip.
+    QAbstractButton *bee = chips->chip("Bee stings");
+    bee->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bee, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(chips->chip("Bee stings"));
+    QWidget *add = chips->findChild<QWidget *>("addCustom");
+    ASSERT_TRUE(add);
+    EXPECT_EQ(QApplication::focusWidget(), add);
+
+    // The free entry: opened, typed into and confirmed with Enter, the focus is back on the add chip.
+    chips->startAdding();
+    chips->customInput()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(chips->customInput(), "Pollen");
+    QTest::keyClick(chips->customInput(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chips->selected(), QStringList({"ADHD", "Pollen"}));
+    EXPECT_EQ(QApplication::focusWidget(), add);
+}
+
 TEST(CustomInputBar, TypingReportsTheSearchTileDoesNothing) {
     QWidget window;
     QStringList changes;

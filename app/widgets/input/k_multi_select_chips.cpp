@@ -1,5 +1,6 @@
 #include "widgets/input/k_multi_select_chips.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -123,8 +124,8 @@ void KMultiSelectChips::setSelected(const QStringList &selected) {
 }
 
 QAbstractButton *KMultiSelectChips::chip(const QString &entry) const {
-    for (auto *b : m_chipBox->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly))
-        if (b->property("entry").toString() == entry && b != m_addChip)
+    for (QPushButton *b : m_chips)
+        if (b->property("entry").toString() == entry)
             return b;
     return nullptr;
 }
@@ -134,27 +135,43 @@ void KMultiSelectChips::rebuild() {
     m_count->setText(countText());
     m_count->setStyleSheet(m_selected.isEmpty() ? "color: #9E9E9E; font-size: 11px;"
                                                 : "color: #5CB75C; font-size: 11px; font-weight: 500;");
-    // Take the layout apart; the add chip and the input row are kept and placed last again.
-    while (QLayoutItem *it = m_flow->takeAt(0)) {
-        QWidget *w = it->widget();
+    // Take the layout apart; the widgets stay. A chip still shown is kept and only restyled, so the
+    // one the user just toggled keeps the keyboard focus.
+    while (QLayoutItem *it = m_flow->takeAt(0))
         delete it;
-        if (w && w != m_addChip && w != m_inputRow)
-            w->deleteLater();
-    }
+    const QList<QPushButton *> old = m_chips;
+    m_chips.clear();
     for (const QString &e : shownEntries()) {
         const bool sel = m_selected.contains(e);
-        auto *b = new QPushButton(sel ? QString(QChar(char16_t(0x2713))) + " " + e : e, m_chipBox);
-        b->setProperty("entry", e);
+        QPushButton *b = nullptr;
+        for (QPushButton *o : old)
+            if (!b && o->property("entry").toString() == e && !m_chips.contains(o))
+                b = o;
+        if (!b) {
+            b = new QPushButton(m_chipBox);
+            b->setProperty("entry", e);
+            b->setCursor(Qt::PointingHandCursor);
+            connect(b, &QPushButton::clicked, this, [this, e] { toggleEntry(e); });
+        }
+        b->setText(sel ? QString(QChar(char16_t(0x2713))) + " " + e : e);
         b->setProperty("selected", sel);
-        b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet(chipStyle(sel));
-        connect(b, &QPushButton::clicked, this, [this, e] { toggleEntry(e); });
         m_flow->addWidget(b);
+        m_chips.append(b);
     }
     m_flow->addWidget(m_addChip);
     m_flow->addWidget(m_inputRow);
     m_addChip->setVisible(!m_adding);
     m_inputRow->setVisible(m_adding);
+    // A chip no longer shown (a free entry unselected) goes; the focus it had moves to the add chip.
+    for (QPushButton *o : old) {
+        if (m_chips.contains(o))
+            continue;
+        if (o->hasFocus() && m_addChip->isVisible())
+            m_addChip->setFocus(Qt::OtherFocusReason);
+        o->hide();
+        o->deleteLater();
+    }
     updateGeometry();
 }
 
@@ -185,12 +202,19 @@ void KMultiSelectChips::addCustom() {
         }
         m_input->clear();
     }
-    m_adding = false;
-    rebuild();
+    closeAdding();
 }
 
 void KMultiSelectChips::cancelAdding() {
     m_input->clear();
+    closeAdding();
+}
+
+void KMultiSelectChips::closeAdding() {
+    // The focus was in the free entry (or on its buttons): it goes back to the add chip.
+    const bool hadFocus = m_inputRow->isAncestorOf(QApplication::focusWidget());
     m_adding = false;
     rebuild();
+    if (hadFocus)
+        m_addChip->setFocus(Qt::OtherFocusReason);
 }

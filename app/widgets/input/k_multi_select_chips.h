@@ -7,6 +7,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QPushButton;
 class QLabel;
 class QLineEdit;
 class KFlowLayout;
@@ -34,6 +35,7 @@ public:
 
 private:
     void rebuild();
+    void closeAdding();
 
     QString m_title;
     QStringList m_options;
@@ -46,4 +48,5 @@ private:
     QLineEdit *m_input = nullptr;
     QWidget *m_inputRow = nullptr;
     QAbstractButton *m_addChip = nullptr;
+    QList<QPushButton *> m_chips; // in the order shown
 };
