@@ -4,8 +4,11 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <stdexcept>
 
 #include "core/console.h"
@@ -20,6 +23,9 @@ DiskImageCache *&cacheOverride() {
     static DiskImageCache *c = nullptr;
     return c;
 }
+
+// Safe on any thread; null when the bytes are no picture.
+QImage decode(QByteArray bytes) { return QImage::fromData(bytes); }
 } // namespace lazy_load_image_detail
 
 
@@ -59,17 +65,26 @@ QCoro::Task<> LazyLoadImage::load(QString address) {
     QPointer<LazyLoadImage> alive(this);
     const QUrl url(address);
     QString error;
-    QPixmap pm;
+    QByteArray bytes;
     try {
         DiskImageCache &cache = lazy_load_image_detail::cacheOverride() ? *lazy_load_image_detail::cacheOverride() : LearnerImagesCache::instance();
-        const QByteArray bytes = co_await cache.getFile(url);
-        if (!pm.loadFromData(bytes))
-            throw std::runtime_error("undecodable image");
+        bytes = co_await cache.getFile(url);
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
     if (!alive)
         co_return;
+    QPixmap pm;
+    if (error.isEmpty()) {
+        // Decoded on a worker (a photo takes a tenth of a second or more, and a list shows several);
+        // only the finished picture is turned into a pixmap here.
+        const QImage picture = co_await QtConcurrent::run(QThreadPool::globalInstance(), &lazy_load_image_detail::decode, std::move(bytes));
+        if (!alive)
+            co_return;
+        pm = QPixmap::fromImage(picture);
+        if (pm.isNull())
+            error = QStringLiteral("undecodable image");
+    }
     if (!error.isEmpty()) {
         // The address as cached: never with a session token or other credential in it.
         Console::line(QStringLiteral("Error loading image: ") + DiskImageCache::cacheKeyFor(url));

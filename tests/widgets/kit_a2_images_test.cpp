@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -38,6 +39,10 @@ struct ImagesTest : ::testing::Test {
             if (r.path.startsWith("/missing")) {
                 reply.status = 404;
                 reply.body = "not found";
+                return reply;
+            }
+            if (r.path.startsWith("/garbage")) {
+                reply.body = "not a picture";
                 return reply;
             }
             reply.body = png(Qt::blue);
@@ -191,6 +196,32 @@ TEST_F(ImagesTest, LazyImageFailureLogsWithoutTheTokenAndFallsBackToTheLogo) {
     EXPECT_TRUE(capture.lines()[at].endsWith("/missing.png"));
     EXPECT_TRUE(capture.lines().value(at + 1).startsWith("Error details: "));
     EXPECT_FALSE(capture.lines().join('\n').contains("SECRET-TOKEN"));
+}
+
+// The picture is decoded on a worker, never on the window's thread: one already in the disk cache
+// comes without a wait, and the spinner still shows until the worker is done. An image gone
+// meanwhile is left alone; bytes that are no picture show the logo.
+TEST_F(ImagesTest, LazyImageDecodesOffTheWindowThread) {
+    {
+        LazyLoadImage first(url("/cached.png"));
+        ASSERT_TRUE(settled(&first));
+    }
+    LazyLoadImage again(url("/cached.png"));
+    EXPECT_EQ(again.state(), LazyLoadImage::State::Loading);
+    ASSERT_TRUE(settled(&again));
+    EXPECT_EQ(again.state(), LazyLoadImage::State::Shown);
+    EXPECT_EQ(again.pixmap().toImage().pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(backend.requests().size(), 1); // the second came from the disk cache
+
+    delete new LazyLoadImage(url("/cached.png"));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents(); // the finished decode finds the image gone
+
+    Console::Capture capture;
+    LazyLoadImage bad(url("/garbage.png"));
+    ASSERT_TRUE(settled(&bad));
+    EXPECT_EQ(bad.state(), LazyLoadImage::State::Logo);
+    EXPECT_GE(capture.indexOf("Error details: undecodable image"), 0);
 }
 
 TEST(KitSafeImageGuard, PicturesAndTheirChildrenKeepTrueColours) {
