@@ -15,8 +15,8 @@
 //   action without a text only decorates (give an action that does something a text); a drop-down
 //   named with setAccessibleName is given an unseen label of that name when it has none (Linux
 //   reads a combo box by its label), and changes with the wheel only once it has the focus.
-// One accessibility factory serves the plain widgets, frames and labels of the whole program;
-// ensureInstalled() installs it once (kit widgets call it through KitKeyboard::ensureInstalled(), the
+// One accessibility factory serves the plain widgets, frames and labels of the whole program (KButton
+// has its own, for its busy state, in k_button.cpp); ensureInstalled() installs it once (kit widgets call it through KitKeyboard::ensureInstalled(), the
 // application entry before it builds anything). It must run after the QApplication is created.
 #include <QAccessible>
 #include <QString>
