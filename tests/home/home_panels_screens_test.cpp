@@ -9,7 +9,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTest>
 
@@ -28,6 +30,7 @@
 #include "views/home/panels/complete_profile_dialog.h"
 #include "views/home/panels/create_alternate_auth_dialog.h"
 #include "views/home/panels/going_home_view.h"
+#include "views/home/panels/home_panel_ui.h"
 #include "views/home/panels/learners_panel.h"
 #include "views/home/panels/medical_aid_dialog.h"
 #include "views/home/panels/panel_tile_grid.h"
@@ -556,6 +559,39 @@ TEST_F(HomePanelsScreensTest, AlternatePickupDialogChecksTheIdAndStaysOpenWhenRe
     QTest::keyClick(dialog->field("alternateName"), Qt::Key_Escape);
     EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) == nullptr; }));
     EXPECT_EQ(backend.count("createAlternatePickupAuth"), 2);
+}
+
+// Where one click both clicks and activates a row (a desktop set to single-click activation),
+// the bus picker closes once: the chosen bus opens over the panel, and neither the bus page nor
+// the panel under the picker closes.
+TEST_F(HomePanelsScreensTest, OneClickOnABusClosesThePickerOnly) {
+    struct SingleClickActivates : QProxyStyle {
+        int styleHint(StyleHint hint, const QStyleOption *o, const QWidget *w, QStyleHintReturn *r) const override {
+            return hint == SH_ItemView_ActivateItemOnSingleClick ? 1 : QProxyStyle::styleHint(hint, o, w, r);
+        }
+    };
+    ParentsPanel *panel = openParents();
+    const int depth = Navigator::instance().depth();
+    backend.reply("bus_getCurrentTrips",
+                  ok(Json::array({Json{{"id", 31}, {"bus_id", 12}}, Json{{"id", "32"}, {"bus_id", 4}, {"bus_name", "Route B"}}})));
+    fireAndForget(HomePanelUi::showBusTrackingPicker(panel, "502", 7001), "bus picker");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                               Navigator::instance().topWidget()->objectName() == "busPicker"; }));
+    auto *list = Navigator::instance().topWidget()->findChild<QListWidget *>("busPickerList");
+    ASSERT_TRUE(list);
+    SingleClickActivates style;
+    list->setStyle(&style);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    list = nullptr;
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/bus-live-map"; }));
+    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(Navigator::instance().currentRoute(), "/bus-live-map");
+    ASSERT_TRUE(Navigator::instance().currentCtx());
+    EXPECT_EQ(Navigator::instance().currentCtx()->argString("tripId"), "32");
+    EXPECT_EQ(Navigator::instance().depth(), depth + 1);
+    EXPECT_TRUE(Navigator::instance().hasPageBelow(Navigator::instance().currentPage()));
+    Navigator::instance().back();
+    EXPECT_EQ(Navigator::instance().currentPage(), panel);
 }
 
 // A replaced photo goes out upright and at most 1024 pixels a side, from the gallery as from the

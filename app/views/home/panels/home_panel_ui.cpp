@@ -227,14 +227,13 @@ QCoro::Task<> HomePanelUi::showBusTrackingPicker(QPointer<QWidget> panel, QStrin
     }
     list->setCurrentRow(0);
     l->addWidget(list);
-    QObject::connect(list, &QListWidget::itemActivated, box, [list](QListWidgetItem *item) {
-        Navigator::instance().back(QVariant(list->row(item)));
-    });
-    QObject::connect(list, &QListWidget::itemClicked, box, [list](QListWidgetItem *item) {
-        Navigator::instance().back(QVariant(list->row(item)));
-    });
-    l->addWidget(textButton(QStringLiteral("Cancel"), QStringLiteral("busPickerCancel"), [] { Navigator::instance().back(); }, box), 0,
-                 Qt::AlignRight);
+    // Where one click both clicks and activates a row (single-click activation), the second
+    // signal finds the picker closed and closes nothing else.
+    const auto pick = [box, list](QListWidgetItem *item) { Navigator::instance().backFrom(box, QVariant(list->row(item))); };
+    QObject::connect(list, &QListWidget::itemActivated, box, pick);
+    QObject::connect(list, &QListWidget::itemClicked, box, pick);
+    l->addWidget(textButton(QStringLiteral("Cancel"), QStringLiteral("busPickerCancel"), [box] { Navigator::instance().backFrom(box); }, box),
+                 0, Qt::AlignRight);
     DialogOptions o;
     o.name = QStringLiteral("Select a Bus to Track");
     const QVariant chosen = co_await Navigator::instance().showDialog(box, o);
