@@ -561,6 +561,69 @@ TEST_F(HomePanelsScreensTest, AlternatePickupDialogChecksTheIdAndStaysOpenWhenRe
     EXPECT_EQ(backend.count("createAlternatePickupAuth"), 2);
 }
 
+// While the authorization is on its way nothing opens over the dialog or closes it: the reply
+// closes the dialog and nothing else. Covered by another dialog at the reply, it stays under it
+// (the other dialog is not closed in its place) with nothing left to send.
+TEST_F(HomePanelsScreensTest, AnAuthorizationOnItsWayClosesOnlyItsOwnDialog) {
+    ParentsPanel *panel = openParents();
+    struct Case {
+        const char *what;
+        std::function<void(CreateAlternateAuthDialog *)> meanwhile;
+        bool covered;
+    };
+    QPointer<QWidget> other;
+    const std::vector<Case> cases{
+        {"Valid Until pressed", [](CreateAlternateAuthDialog *d) { QTest::mouseClick(d->findChild<QPushButton *>("alternateExpiry"), Qt::LeftButton); }, false},
+        {"the header's close pressed", [](CreateAlternateAuthDialog *d) { QTest::mouseClick(d->findChild<QPushButton *>("itemDialogClose"), Qt::LeftButton); }, false},
+        {"another dialog opened over it", [&other](CreateAlternateAuthDialog *) {
+             other = new QLabel("Something else");
+             fireAndForget(Navigator::instance().showDialog(other), "other");
+         }, true},
+    };
+    const auto created = [this] {
+        for (const QString &t : toastTexts())
+            if (t.startsWith("Authorization Created"))
+                return true;
+        return false;
+    };
+    int sends = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        toaster.shown.clear();
+        fireAndForget(panel->showAlternatePickupDialog(1), "alternate");
+        ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) != nullptr; }));
+        QPointer<CreateAlternateAuthDialog> dialog = qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget());
+        QTest::keyClicks(dialog->field("alternateName"), "Sarah Nkosi");
+        QTest::keyClicks(dialog->field("alternateIdNumber"), "8001015009087");
+        backend.reply("createAlternatePickupAuth", ok(Json{{"auth_id", 9}}));
+        backend.delay("createAlternatePickupAuth", 150);
+        fireAndForget(dialog->submit(), "submit");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("createAlternatePickupAuth") == sends + 1; }));
+        ++sends;
+        c.meanwhile(dialog);
+        if (!c.covered) {
+            EXPECT_EQ(Navigator::instance().topWidget(), dialog.data());
+        }
+        ASSERT_TRUE(testutil::waitUntil(created));
+        testutil::waitUntil([] { return false; }, 50);
+        if (!c.covered) {
+            EXPECT_TRUE(testutil::waitUntil([panel] { return Navigator::instance().topWidget() == panel; }));
+            EXPECT_TRUE(dialog.isNull());
+        } else {
+            EXPECT_EQ(Navigator::instance().topWidget(), other.data());
+            ASSERT_FALSE(dialog.isNull());
+            fireAndForget(dialog->submit(), "again");
+            testutil::waitUntil([] { return false; }, 200);
+            EXPECT_TRUE(Navigator::instance().backFrom(other));
+            EXPECT_EQ(Navigator::instance().topWidget(), dialog.data());
+            EXPECT_TRUE(Navigator::instance().backFrom(dialog));
+        }
+        EXPECT_EQ(backend.count("createAlternatePickupAuth"), sends);
+        EXPECT_EQ(Navigator::instance().currentPage(), panel);
+        backend.delay("createAlternatePickupAuth", 0);
+    }
+}
+
 // Where one click both clicks and activates a row (a desktop set to single-click activation),
 // the bus picker closes once: the chosen bus opens over the panel, and neither the bus page nor
 // the panel under the picker closes.

@@ -48,6 +48,7 @@ CreateAlternateAuthDialog::CreateAlternateAuthDialog(const LearnersModal &learne
     auto *l = new QVBoxLayout(box);
     l->setContentsMargins(0, 0, 0, 12);
     auto *header = HomePanelUi::dialogHeader(QStringLiteral("Authorize Alternate Pickup"), HomePanelUi::kAccent, box);
+    m_headerClose = header->findChild<QPushButton *>(QStringLiteral("itemDialogClose"));
     l->addWidget(header);
     auto *forLine = new QLabel(QStringLiteral("For ") + learner.fullName, box);
     forLine->setTextFormat(Qt::PlainText);
@@ -101,6 +102,7 @@ CreateAlternateAuthDialog::CreateAlternateAuthDialog(const LearnersModal &learne
     add(QStringLiteral("Note to Teacher (optional)"), "alternateNote");
     fl->addWidget(new QLabel(QStringLiteral("Valid Until *"), form));
     auto *expiry = new QPushButton(form);
+    m_expiryButton = expiry;
     expiry->setObjectName(QStringLiteral("alternateExpiry"));
     expiry->setAccessibleName(QStringLiteral("Valid Until"));
     expiry->setIcon(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("calendar_today")), QColor::fromRgba(HomePanelUi::kAccent)));
@@ -189,13 +191,18 @@ void CreateAlternateAuthDialog::redraw() {
     m_expiryText->move(36, 10);
     m_expiryText->adjustSize();
     m_create->setText(m_submitting ? QStringLiteral("Creating...") : QStringLiteral("Create Authorization"));
-    m_create->setDisabledState(m_submitting);
+    m_create->setDisabledState(m_submitting || m_created);
+    // While the authorization is on its way nothing opens over the dialog or closes it: the reply
+    // closes it, and a date picker left open over it then kept it open with Create offered again.
+    m_expiryButton->setEnabled(!m_submitting && !m_created);
+    if (m_headerClose)
+        m_headerClose->setEnabled(!m_submitting);
 }
 
 QCoro::Task<> CreateAlternateAuthDialog::submit() {
     using create_alternate_auth_dialog_detail::digits;
     QPointer alive(this);
-    if (m_submitting)
+    if (m_submitting || m_created)
         co_return;
     const QString name = field(QStringLiteral("alternateName"))->text().trimmed();
     const QString id = digits(field(QStringLiteral("alternateIdNumber"))->text());
@@ -227,11 +234,12 @@ QCoro::Task<> CreateAlternateAuthDialog::submit() {
     if (!alive)
         co_return;
     m_submitting = false;
+    m_created = r.success;
     KitModal::setBusy(this, false);
     redraw();
     if (r.success) {
-        if (Navigator::instance().topWidget() == this)
-            Navigator::instance().back(QVariant(true));
+        // Covered by something else by now: it stays, with nothing left to send.
+        Navigator::instance().backFrom(this, QVariant(true));
         HomePanelUi::snackSuccess(QStringLiteral("Authorization Created"),
                                   QStringLiteral("Alternate pickup authorization has been created and will be visible to teachers."),
                                   4000);

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class KButton;
 
 class CreateAlternateAuthDialog : public QWidget {
@@ -37,8 +38,11 @@ private:
     QDateTime m_expiry;
     QString m_idError;
     bool m_submitting = false;
+    bool m_created = false; // confirmed by the backend: not sent again
     QLabel *m_nameError = nullptr;
     QLabel *m_idStatus = nullptr;
     QLabel *m_expiryText = nullptr;
     KButton *m_create = nullptr;
+    QPushButton *m_expiryButton = nullptr;
+    QPushButton *m_headerClose = nullptr;
 };
