@@ -657,6 +657,72 @@ TEST_F(HomePanelsScreensTest, OneClickOnABusClosesThePickerOnly) {
     EXPECT_EQ(Navigator::instance().currentPage(), panel);
 }
 
+// A press that reaches a dialog while something else covers it (the countdown's expiry warning
+// over "Close Pickup Timer?", another dialog over the others; a screen reader presses buttons
+// under a barrier too) closes nothing: neither the entry on top nor the dialog under it.
+TEST_F(HomePanelsScreensTest, ACoveredDialogsOwnButtonClosesNothingElse) {
+    using namespace home_panels_screens_test_detail;
+    ParentsPanel *panel = openParents();
+    const auto topNamed = [](const QString &name) {
+        return testutil::waitUntil([name] { QWidget *t = Navigator::instance().topWidget();
+                                            return t && (t->objectName() == name || t->accessibleName() == name); });
+    };
+    const auto coverWithDialog = [] {
+        auto *other = new QLabel("Something else");
+        fireAndForget(Navigator::instance().showDialog(other), "other");
+        testutil::waitUntil([other] { return Navigator::instance().topWidget() == other; });
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> open;
+        const char *dialog;
+        std::function<void()> cover;
+        const char *press;
+    };
+    const std::vector<Case> cases{
+        {"Close Pickup Timer? under the expiry warning",
+         [] {
+             Clock::setManual(QDateTime(QDate(2025, 3, 3), QTime(14, 0)));
+             LearnerPickupCountdownDialog::show("Anna Botha");
+             testutil::waitUntil([] { return top<LearnerPickupCountdownDialog>() != nullptr; });
+             top<LearnerPickupCountdownDialog>()->askToClose();
+         },
+         "closePickupTimer",
+         [&topNamed] {
+             Clock::advance(601 * 1000);
+             topNamed("pickupExpired");
+         },
+         "closePickupTimerClose"},
+        {"Remove Learner", [panel] { fireAndForget(panel->deleteLearner(1), "delete"); }, "Remove Learner", coverWithDialog,
+         "parentsTextDialogAction1"},
+        {"the picture source", [] { fireAndForget(HomePanelUi::pickPicture("Select photo source", "Take photo", "Choose from gallery"), "pick"); },
+         "pictureSource", coverWithDialog, "pictureFromCamera"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        ASSERT_TRUE(topNamed(QString::fromLatin1(c.dialog)));
+        QPointer<QWidget> dialog = Navigator::instance().topWidget();
+        c.cover();
+        QPointer<QWidget> cover = Navigator::instance().topWidget();
+        ASSERT_NE(cover.data(), dialog.data());
+        const int depth = Navigator::instance().depth();
+        button(dialog, c.press)->click();
+        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_EQ(Navigator::instance().topWidget(), cover.data());
+        EXPECT_EQ(Navigator::instance().depth(), depth);
+        EXPECT_TRUE(Navigator::instance().backFrom(cover));
+        EXPECT_EQ(Navigator::instance().topWidget(), dialog.data());
+        EXPECT_TRUE(Navigator::instance().backFrom(dialog));
+        if (auto *countdown = top<LearnerPickupCountdownDialog>())
+            button(countdown, "pickupClose")->click();
+        EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        EXPECT_EQ(Navigator::instance().currentPage(), panel);
+        Clock::reset();
+    }
+    EXPECT_EQ(backend.count("removeLearnerFromParent"), 0);
+}
+
 // A replaced photo goes out upright and at most 1024 pixels a side, from the gallery as from the
 // camera; the size limit still applies to the picture as picked.
 TEST_F(HomePanelsScreensTest, AReplacedPhotoIsSentReducedFromEitherSource) {

@@ -2,6 +2,7 @@
 // panel permissions page through the real widgets.
 #include "channels/channels_fixture.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -251,6 +252,28 @@ TEST_F(HomeScreensTest, PermissionDeniedRelinkAndMissingPage) {
     missing.pageName = "/noSuchPage";
     MenuOptions::onPress(missing);
     EXPECT_TRUE(toastTexts().contains("Navigation Error: The requested page is not available"));
+}
+
+// The permission popup's Back closes the popup only: pressed while another dialog covers it (a
+// screen reader presses buttons under a barrier too) it closes neither that dialog nor itself.
+TEST_F(HomeScreensTest, PermissionPopupsBackClosesOnlyThePopup) {
+    auto &c = enter("4");
+    MenuOptions::onPress(c.menuList.get()[2]);
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    QPointer<QWidget> popup = Navigator::instance().topWidget();
+    auto *back = popup->findChild<QAbstractButton *>("permissionBack");
+    ASSERT_TRUE(back);
+    auto *other = new QLabel("Something else");
+    fireAndForget(Navigator::instance().showDialog(other), "other");
+    ASSERT_TRUE(testutil::waitUntil([other] { return Navigator::instance().topWidget() == other; }));
+    const int depth = Navigator::instance().depth();
+    back->click();
+    EXPECT_EQ(Navigator::instance().topWidget(), other);
+    EXPECT_EQ(Navigator::instance().depth(), depth);
+    EXPECT_TRUE(Navigator::instance().backFrom(other));
+    back->click();
+    EXPECT_EQ(Navigator::instance().depth(), depth - 2);
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
 }
 
 TEST_F(HomeScreensTest, RewardCoinTileOnlyForListedUsersInTheHomeCategory) {

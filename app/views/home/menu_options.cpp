@@ -55,7 +55,8 @@ QLabel *centred(const QString &text) {
 }
 
 QCoro::Task<> showDenied(QString message) {
-    auto *back = new KButton(tr3("Back", "Terug", "Emuva"), KButtonOptions{[] { Navigator::instance().back(); }});
+    auto *back = new KButton(tr3("Back", "Terug", "Emuva"), KButtonOptions{[] {}});
+    back->setOnTap([back] { Navigator::instance().backFrom(back); }); // closes its own popup only
     back->setObjectName(QStringLiteral("permissionBack"));
     QList<QWidget *> children{centred(message), back};
     co_await KPopup::popUp(tr3("Permission needed", "Toestemming benodig", "Imvume Iyadingeka"), children);

@@ -54,12 +54,8 @@ QWidget *HomePanelUi::dialogHeader(const QString &title, QRgb color, QWidget *pa
     close->setIcon(MaterialIcons::icon(MaterialIcons::close, Qt::white));
     close->setFlat(true);
     close->setCursor(Qt::PointingHandCursor);
-    QObject::connect(close, &QPushButton::clicked, bar, [bar] {
-        // Closes the dialog this header belongs to, when it is the top entry.
-        QWidget *top = Navigator::instance().topWidget();
-        if (top && (top == bar->window() || top->isAncestorOf(bar)))
-            Navigator::instance().back();
-    });
+    // Closes the dialog this header belongs to, when it is the top entry.
+    QObject::connect(close, &QPushButton::clicked, bar, [bar] { Navigator::instance().backFrom(bar); });
     l->addWidget(close);
     return bar;
 }
@@ -115,11 +111,7 @@ QWidget *HomePanelUi::learnerCardPlaceholder() {
     return SafeImage::asset(QStringLiteral("assets/images/only_logo_trans.png"), logo);
 }
 
-void HomePanelUi::closeDialogOf(const QWidget *content) {
-    QWidget *top = Navigator::instance().topWidget();
-    if (content && top && (top == content || top->isAncestorOf(content)))
-        Navigator::instance().back();
-}
+void HomePanelUi::closeDialogOf(const QWidget *content) { Navigator::instance().backFrom(content); }
 
 void HomePanelUi::Progress::open(const QString &text) {
     if (m_content)
@@ -146,8 +138,7 @@ void HomePanelUi::Progress::open(const QString &text) {
 void HomePanelUi::Progress::close() {
     if (!m_content)
         return;
-    if (Navigator::instance().topWidget() == m_content.data())
-        Navigator::instance().back();
+    Navigator::instance().backFrom(m_content.data());
     m_content.clear();
 }
 
@@ -285,7 +276,7 @@ QCoro::Task<std::optional<HomePanelUi::PickedPicture>> HomePanelUi::pickPicture(
         b->setAccessibleName(text);
         b->setFlat(true);
         b->setStyleSheet(QStringLiteral("text-align: left; padding: 10px;"));
-        QObject::connect(b, &QPushButton::clicked, box, [choice] { Navigator::instance().back(QVariant(choice)); });
+        QObject::connect(b, &QPushButton::clicked, box, [box, choice] { Navigator::instance().backFrom(box, QVariant(choice)); });
         l->addWidget(b);
     };
     row(cameraText, "camera_alt", "pictureFromCamera", 1);

@@ -93,7 +93,7 @@ QCoro::Task<int> textDialog(QString title, QString text, QStringList actions, QL
         KButtonOptions o;
         o.color = Qt::transparent;
         o.textColor = QColor::fromRgba(colors.value(i, HomePanelUi::kAccent));
-        o.onTap = [i] { Navigator::instance().back(QVariant(i)); };
+        o.onTap = [box, i] { Navigator::instance().backFrom(box, QVariant(i)); };
         auto *b = new KButton(actions[i], o, box);
         b->setObjectName(QStringLiteral("parentsTextDialogAction%1").arg(i));
         b->setAccessibleName(actions[i]);
@@ -497,8 +497,7 @@ void ParentsPanel::showLearnerOptionsDialog(int index) {
         connect(tile, &QPushButton::clicked, box, [self, t, child, box] {
             // The options dialog closes first, then the option runs for the same child: the one
             // the dialog names, wherever a reload of the record has put it since.
-            if (Navigator::instance().topWidget() == box)
-                Navigator::instance().back();
+            Navigator::instance().backFrom(box);
             if (!self)
                 return;
             const int now = ParentChildOptions::positionOf(record(), child);
@@ -513,10 +512,9 @@ void ParentsPanel::showLearnerOptionsDialog(int index) {
     tl->addStretch(1);
     scroll->setWidget(tiles);
     l->addWidget(scroll, 1);
-    l->addWidget(HomePanelUi::textButton(QStringLiteral("Cancel"), QStringLiteral("optionsCancel"), [box] {
-        if (Navigator::instance().topWidget() == box)
-            Navigator::instance().back();
-    }, box), 0, Qt::AlignRight);
+    l->addWidget(HomePanelUi::textButton(QStringLiteral("Cancel"), QStringLiteral("optionsCancel"), [box] { Navigator::instance().backFrom(box); },
+                                         box),
+                 0, Qt::AlignRight);
     DialogOptions o;
     o.name = box->accessibleName();
     fireAndForget(Navigator::instance().showDialog(box, o), QStringLiteral("Learner options"));

@@ -39,13 +39,13 @@ QCoro::Task<bool> ask(QString title, QString text, QString no, QString yes) {
     KButtonOptions n;
     n.color = Qt::transparent;
     n.textColor = kBlue;
-    n.onTap = [] { Navigator::instance().back(QVariant(false)); };
+    n.onTap = [box] { Navigator::instance().backFrom(box, QVariant(false)); };
     auto *noButton = new KButton(no, n, box);
     noButton->setObjectName(QStringLiteral("closePickupTimerCancel"));
     noButton->setAccessibleName(no);
     row->addWidget(noButton);
     KButtonOptions y;
-    y.onTap = [] { Navigator::instance().back(QVariant(true)); };
+    y.onTap = [box] { Navigator::instance().backFrom(box, QVariant(true)); };
     auto *yesButton = new KButton(yes, y, box);
     yesButton->setObjectName(QStringLiteral("closePickupTimerClose"));
     yesButton->setAccessibleName(yes);
@@ -177,8 +177,7 @@ void LearnerPickupCountdownDialog::redraw() {
 
 void LearnerPickupCountdownDialog::closeDialog() {
     m_countdown->stop();
-    if (Navigator::instance().topWidget() == this)
-        Navigator::instance().back();
+    Navigator::instance().backFrom(this);
 }
 
 void LearnerPickupCountdownDialog::keyPressEvent(QKeyEvent *e) {
@@ -232,11 +231,10 @@ void LearnerPickupCountdownDialog::showTimeoutWarning() {
     QPointer<LearnerPickupCountdownDialog> self(this);
     KButtonOptions ok;
     ok.onTap = [box, self] {
-        // Two steps back: the warning, then the countdown.
-        if (Navigator::instance().topWidget() == box)
-            Navigator::instance().back();
-        if (self && Navigator::instance().topWidget() == self.data())
-            Navigator::instance().back();
+        // Two steps back: the warning, then the countdown, each only while it is the top entry.
+        Navigator::instance().backFrom(box);
+        if (self)
+            Navigator::instance().backFrom(self.data());
     };
     auto *okButton = new KButton(QStringLiteral("OK"), ok, box);
     okButton->setObjectName(QStringLiteral("pickupExpiredOk"));
