@@ -84,8 +84,8 @@ CompleteProfileDialog::CompleteProfileDialog(bool many, QWidget *parent) : QWidg
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(HomePanelUi::textButton(QStringLiteral("Cancel"), QStringLiteral("completeProfileCancel"), [this] {
-        if (!m_saving && Navigator::instance().topWidget() == this)
-            Navigator::instance().back(QVariant(false));
+        if (!m_saving)
+            Navigator::instance().backFrom(this, QVariant(false));
     }, box));
     KButtonOptions save;
     save.mainAction = true;
@@ -128,8 +128,8 @@ QCoro::Task<> CompleteProfileDialog::saveAndContinue() {
     if (!alive)
         co_return;
     m_saving = false;
-    if (saved && Navigator::instance().topWidget() == this)
-        Navigator::instance().back(QVariant(true));
+    if (saved)
+        Navigator::instance().backFrom(this, QVariant(true));
 }
 
 QCoro::Task<bool> CompleteProfileDialog::ask(bool many) {

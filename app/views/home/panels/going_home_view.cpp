@@ -32,10 +32,7 @@ KQrCode *qr(const QString &code, QWidget *parent) {
 
 KButton *closeButton(QWidget *parent) {
     KButtonOptions o;
-    o.onTap = [parent] {
-        if (Navigator::instance().topWidget() == parent)
-            Navigator::instance().back();
-    };
+    o.onTap = [parent] { Navigator::instance().backFrom(parent); };
     auto *b = new KButton(QStringLiteral("Close"), o, parent);
     b->setObjectName(QStringLiteral("goingHomeClose"));
     b->setAccessibleName(QStringLiteral("Close"));

@@ -100,10 +100,7 @@ QWidget *dialogBox(const QString &title) {
     l->addWidget(t);
     return box;
 }
-void closeIfTop(QWidget *box) {
-    if (Navigator::instance().topWidget() == box)
-        Navigator::instance().back();
-}
+void closeIfTop(QWidget *box) { Navigator::instance().backFrom(box); }
 void showBox(QWidget *box, const QString &name) {
     DialogOptions o;
     o.name = name;

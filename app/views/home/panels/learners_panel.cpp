@@ -327,17 +327,13 @@ void LearnersPanel::showCodeDialog() {
         if (auto clipboard = Plugins::get<IClipboard>())
             clipboard->setText(info.code);
         HomePanelUi::snackSuccess(info.title, info.title + QStringLiteral(" copied"));
-        if (Navigator::instance().topWidget() == box)
-            Navigator::instance().back();
+        Navigator::instance().backFrom(box);
     };
     auto *copyButton = new KButton(QStringLiteral("Copy Code"), copy, box);
     copyButton->setObjectName(QStringLiteral("copyCode"));
     copyButton->setAccessibleName(QStringLiteral("Copy Code"));
     row->addWidget(copyButton);
-    row->addWidget(HomePanelUi::textButton(QStringLiteral("Close"), QStringLiteral("closeCode"), [box] {
-        if (Navigator::instance().topWidget() == box)
-            Navigator::instance().back();
-    }, box));
+    row->addWidget(HomePanelUi::textButton(QStringLiteral("Close"), QStringLiteral("closeCode"), [box] { Navigator::instance().backFrom(box); }, box));
     l->addLayout(row);
     DialogOptions o;
     o.name = info.title;

@@ -63,10 +63,7 @@ QWidget *dialogBox(const QString &title, const QString &iconName, QRgb iconColou
     l->addLayout(head);
     return box;
 }
-void closeIfTop(QWidget *box, const QVariant &result = {}) {
-    if (Navigator::instance().topWidget() == box)
-        Navigator::instance().back(result);
-}
+void closeIfTop(QWidget *box, const QVariant &result = {}) { Navigator::instance().backFrom(box, result); }
 KButton *button(const QString &text, const char *name, QColor fill, QColor ink, std::function<void()> tap, QWidget *parent) {
     KButtonOptions o;
     o.color = fill;

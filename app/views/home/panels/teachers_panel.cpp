@@ -567,15 +567,11 @@ void TeachersPanel::onPhotoTapped() {
     l->addWidget(text);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    row->addWidget(HomePanelUi::textButton(QStringLiteral("Cancel"), QStringLiteral("photoCancel"), [box] {
-        if (Navigator::instance().topWidget() == box)
-            Navigator::instance().back();
-    }, box));
+    row->addWidget(HomePanelUi::textButton(QStringLiteral("Cancel"), QStringLiteral("photoCancel"), [box] { Navigator::instance().backFrom(box); }, box));
     KButtonOptions take;
     QPointer<TeachersPanel> self(this);
     take.onTap = [box, self] {
-        if (Navigator::instance().topWidget() == box)
-            Navigator::instance().back();
+        Navigator::instance().backFrom(box);
         if (self)
             fireAndForget(self->takeSelfie(), QStringLiteral("Selfie"));
     };
@@ -594,15 +590,19 @@ QCoro::Task<> TeachersPanel::takeSelfie() {
     QPointer alive(this);
     // The camera page hands a picture back only where a camera exists.
     auto captured = std::make_shared<QByteArray>();
+    // The camera page closes itself once it has the picture, and only while it is the top entry.
+    auto camera = std::make_shared<QPointer<QWidget>>();
     auto *navigator = &Navigator::instance();
     // Named: a capturing lambda made inside a co_await expression has its captures destroyed
     // twice by GCC 12.
-    const auto build = [captured] {
-        return new TakePictureScreen([captured](const QByteArray &bytes) {
+    const auto build = [captured, camera] {
+        auto *screen = new TakePictureScreen([captured, camera](const QByteArray &bytes) {
             *captured = bytes;
-            if (!bytes.isEmpty())
-                Navigator::instance().back();
+            if (!bytes.isEmpty() && *camera)
+                Navigator::instance().backFrom(camera->data());
         });
+        *camera = screen;
+        return screen;
     };
     co_await navigator->push(build);
     if (!alive || captured->isEmpty())
