@@ -723,6 +723,61 @@ TEST_F(HomePanelsScreensTest, ACoveredDialogsOwnButtonClosesNothingElse) {
     EXPECT_EQ(backend.count("removeLearnerFromParent"), 0);
 }
 
+// A dialog that opens over a panel's progress dialog while the reply is on its way stays open at
+// the reply (what the flow opens then comes over it); the progress dialog, which nobody can
+// dismiss, closes once that dialog has gone instead of staying over the panel for good.
+TEST_F(HomePanelsScreensTest, AProgressCoveredAtTheReplyClosesOnceUncovered) {
+    using namespace home_panels_screens_test_detail;
+    ParentsPanel *panel = openParents();
+    struct Case {
+        const char *what;
+        const char *action;
+        std::function<void()> start;
+        std::function<bool()> answered;
+    };
+    const std::vector<Case> cases{
+        {"Remove Learner", "removeLearnerFromParent",
+         [this, panel] {
+             backend.reply("removeLearnerFromParent", Json{{"success", true}, {"message", "Removed"}});
+             fireAndForget(panel->deleteLearner(1), "delete");
+             testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                            Navigator::instance().topWidget()->accessibleName() == "Remove Learner"; });
+             button(Navigator::instance().topWidget(), "parentsTextDialogAction1")->click();
+         },
+         [this] { return toastTexts().contains("Learner Removed: Removed"); }},
+        {"the pickup call", "parentCallLearner",
+         [this, panel] {
+             backend.reply("parentCallLearner", ok());
+             fireAndForget(panel->callLearnerForPickup(0), "call");
+         },
+         [] { return top<LearnerPickupCountdownDialog>() != nullptr; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        backend.delay(c.action, 150);
+        c.start();
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                                   Navigator::instance().topWidget()->objectName() == "panelProgress"; }));
+        QPointer<QWidget> progress = Navigator::instance().topWidget();
+        auto *other = new QLabel("Something else");
+        fireAndForget(Navigator::instance().showDialog(other), "other");
+        ASSERT_TRUE(testutil::waitUntil([other] { return Navigator::instance().topWidget() == other; }));
+        QPointer<QWidget> cover(other);
+        ASSERT_TRUE(testutil::waitUntil(c.answered));
+        testutil::waitUntil([] { return false; }, 50);
+        // The flow closed nothing of anyone else's.
+        EXPECT_FALSE(cover.isNull());
+        EXPECT_FALSE(progress.isNull());
+        if (auto *countdown = top<LearnerPickupCountdownDialog>())
+            button(countdown, "pickupClose")->click();
+        EXPECT_EQ(Navigator::instance().topWidget(), cover.data());
+        QTest::keyClick(cover, Qt::Key_Escape);
+        EXPECT_TRUE(testutil::waitUntil([panel] { return Navigator::instance().topWidget() == panel; }));
+        EXPECT_TRUE(testutil::waitUntil([&progress] { return progress.isNull(); }));
+        backend.delay(c.action, 0);
+    }
+}
+
 // A replaced photo goes out upright and at most 1024 pixels a side, from the gallery as from the
 // camera; the size limit still applies to the picture as picked.
 TEST_F(HomePanelsScreensTest, AReplacedPhotoIsSentReducedFromEitherSource) {

@@ -1,6 +1,7 @@
 #include "home_panel_ui.h"
 
 #include <QBuffer>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -135,10 +136,47 @@ void HomePanelUi::Progress::open(const QString &text) {
     fireAndForget(Navigator::instance().showDialog(box, o), QStringLiteral("panel progress"));
 }
 
+namespace home_panel_ui_detail {
+void closeWhenOnTop(QPointer<QWidget> content);
+
+// Watches the entry that covers a progress dialog; when it is hidden (closed, or covered in turn)
+// the progress dialog is looked at again.
+class CloseWhenUncovered : public QObject {
+public:
+    CloseWhenUncovered(QWidget *content, QWidget *cover) : QObject(content), m_content(content) { cover->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *e) override {
+        if (e->type() == QEvent::Hide) {
+            watched->removeEventFilter(this);
+            // Queued: the navigator is still closing or placing entries.
+            QMetaObject::invokeMethod(this, [this] {
+                const QPointer<QWidget> content = m_content;
+                delete this;
+                closeWhenOnTop(content);
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_content;
+};
+
+// Closes a progress dialog while it is the top entry. Covered by an entry that opened over it
+// meanwhile, it closes once that entry has gone (nobody can dismiss a progress dialog), and never
+// closes the entry over it.
+void closeWhenOnTop(QPointer<QWidget> content) {
+    if (!content || Navigator::instance().backFrom(content))
+        return;
+    QWidget *cover = Navigator::instance().topWidget();
+    if (cover && cover != content)
+        new CloseWhenUncovered(content, cover);
+}
+} // namespace home_panel_ui_detail
+
 void HomePanelUi::Progress::close() {
     if (!m_content)
         return;
-    Navigator::instance().backFrom(m_content.data());
+    home_panel_ui_detail::closeWhenOnTop(m_content);
     m_content.clear();
 }
 

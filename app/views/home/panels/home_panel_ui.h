@@ -35,7 +35,8 @@ QWidget *learnerCardPlaceholder();
 // Closes the dialog that holds `content` when it is the top entry.
 void closeDialogOf(const QWidget *content);
 
-// A spinner dialog that a click beside it does not close.
+// A spinner dialog that a click beside it does not close. close() closes it at once, or, when
+// something opened over it meanwhile, once that has gone.
 class Progress {
 public:
     void open(const QString &text = {});
