@@ -725,7 +725,8 @@ TEST_F(HomePanelsScreensTest, ACoveredDialogsOwnButtonClosesNothingElse) {
 
 // A dialog that opens over a panel's progress dialog while the reply is on its way stays open at
 // the reply (what the flow opens then comes over it); the progress dialog, which nobody can
-// dismiss, closes once that dialog has gone instead of staying over the panel for good.
+// dismiss, closes once that dialog has gone instead of staying over the panel for good, and so
+// does the dialog the flow closes when it is done.
 TEST_F(HomePanelsScreensTest, AProgressCoveredAtTheReplyClosesOnceUncovered) {
     using namespace home_panels_screens_test_detail;
     ParentsPanel *panel = openParents();
@@ -751,6 +752,18 @@ TEST_F(HomePanelsScreensTest, AProgressCoveredAtTheReplyClosesOnceUncovered) {
              fireAndForget(panel->callLearnerForPickup(0), "call");
          },
          [] { return top<LearnerPickupCountdownDialog>() != nullptr; }},
+        // The sent sick note's form closes too, after its progress: it is not offered again.
+        {"the sick note", "addDailyActivity",
+         [this] {
+             backend.reply("SAMS_getAbsentReasonsDropdown", refused("No SA-SAMS"));
+             backend.reply("addDailyActivity", ok());
+             showSickNoteDialog(7001);
+             testutil::waitUntil([] { QWidget *t = Navigator::instance().topWidget();
+                                      auto *form = t ? t->findChild<AbsenceReportForm *>() : nullptr;
+                                      return form && form->report()->reasonsLoaded(); });
+             button(Navigator::instance().topWidget(), "absenceSubmit")->click();
+         },
+         [this] { return toastTexts().contains("Success: Sick note submitted successfully"); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -776,6 +789,7 @@ TEST_F(HomePanelsScreensTest, AProgressCoveredAtTheReplyClosesOnceUncovered) {
         EXPECT_TRUE(testutil::waitUntil([&progress] { return progress.isNull(); }));
         backend.delay(c.action, 0);
     }
+    EXPECT_EQ(backend.count("addDailyActivity"), 1);
 }
 
 // A replaced photo goes out upright and at most 1024 pixels a side, from the gallery as from the

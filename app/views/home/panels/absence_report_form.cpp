@@ -258,7 +258,7 @@ QCoro::Task<> AbsenceReportForm::submit() {
 void showSickNoteDialog(qint64 learnerId) {
     auto *form = new AbsenceReportForm(learnerId);
     QPointer<AbsenceReportForm> f(form);
-    form->setOnSubmitted([f] { HomePanelUi::closeDialogOf(f); });
+    form->setOnSubmitted([f] { HomePanelUi::closeDialogOfOnceUncovered(f); });
     const QSize screen = KPopup::screenSize();
     const int width = screen.width() > 600 ? 500 : int(screen.width() * 0.95);
     fireAndForget(HomePanelUi::showItemDialog(QStringLiteral("Submit Sick Note"), form, 0.9, width, true, 0xFFA51A10),

@@ -137,10 +137,8 @@ void HomePanelUi::Progress::open(const QString &text) {
 }
 
 namespace home_panel_ui_detail {
-void closeWhenOnTop(QPointer<QWidget> content);
-
-// Watches the entry that covers a progress dialog; when it is hidden (closed, or covered in turn)
-// the progress dialog is looked at again.
+// Watches the entry that covers a dialog waiting to close; when it is hidden (closed, or covered
+// in turn) the dialog is looked at again.
 class CloseWhenUncovered : public QObject {
 public:
     CloseWhenUncovered(QWidget *content, QWidget *cover) : QObject(content), m_content(content) { cover->installEventFilter(this); }
@@ -151,7 +149,7 @@ public:
             QMetaObject::invokeMethod(this, [this] {
                 const QPointer<QWidget> content = m_content;
                 delete this;
-                closeWhenOnTop(content);
+                HomePanelUi::closeDialogOfOnceUncovered(content);
             }, Qt::QueuedConnection);
         }
         return false;
@@ -160,23 +158,20 @@ public:
 private:
     QPointer<QWidget> m_content;
 };
+} // namespace home_panel_ui_detail
 
-// Closes a progress dialog while it is the top entry. Covered by an entry that opened over it
-// meanwhile, it closes once that entry has gone (nobody can dismiss a progress dialog), and never
-// closes the entry over it.
-void closeWhenOnTop(QPointer<QWidget> content) {
+void HomePanelUi::closeDialogOfOnceUncovered(QWidget *content) {
     if (!content || Navigator::instance().backFrom(content))
         return;
     QWidget *cover = Navigator::instance().topWidget();
-    if (cover && cover != content)
-        new CloseWhenUncovered(content, cover);
+    if (cover && cover != content && !cover->isAncestorOf(content))
+        new home_panel_ui_detail::CloseWhenUncovered(content, cover);
 }
-} // namespace home_panel_ui_detail
 
 void HomePanelUi::Progress::close() {
     if (!m_content)
         return;
-    home_panel_ui_detail::closeWhenOnTop(m_content);
+    closeDialogOfOnceUncovered(m_content);
     m_content.clear();
 }
 

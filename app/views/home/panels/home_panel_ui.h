@@ -34,9 +34,12 @@ QWidget *learnerCardPlaceholder();
 
 // Closes the dialog that holds `content` when it is the top entry.
 void closeDialogOf(const QWidget *content);
+// For work that ends after a wait: closes the dialog that holds `content` now when it is the top
+// entry, or else once what opened over it meanwhile has gone; never the entry over it.
+void closeDialogOfOnceUncovered(QWidget *content);
 
-// A spinner dialog that a click beside it does not close. close() closes it at once, or, when
-// something opened over it meanwhile, once that has gone.
+// A spinner dialog that a click beside it does not close. close() closes it as
+// closeDialogOfOnceUncovered does (nobody can dismiss it).
 class Progress {
 public:
     void open(const QString &text = {});

@@ -356,7 +356,7 @@ void LearnerInfo::onChildChange() {
     case ItemType::Absent: {
         auto *form = new AbsenceReportForm(id);
         QPointer<AbsenceReportForm> f(form);
-        form->setOnSubmitted([f] { HomePanelUi::closeDialogOf(f); });
+        form->setOnSubmitted([f] { HomePanelUi::closeDialogOfOnceUncovered(f); });
         showItemDialog(QStringLiteral("Absent"), form);
         return;
     }

@@ -260,7 +260,7 @@ void LearnersPanel::showItemDialog() {
         title = QStringLiteral("Absent");
         auto *form = new AbsenceReportForm(id);
         QPointer<AbsenceReportForm> f(form);
-        form->setOnSubmitted([f] { HomePanelUi::closeDialogOf(f); });
+        form->setOnSubmitted([f] { HomePanelUi::closeDialogOfOnceUncovered(f); });
         body = form;
         break;
     }
