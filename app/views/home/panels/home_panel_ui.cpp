@@ -145,12 +145,10 @@ public:
     bool eventFilter(QObject *watched, QEvent *e) override {
         if (e->type() == QEvent::Hide) {
             watched->removeEventFilter(this);
+            deleteLater();
             // Queued: the navigator is still closing or placing entries.
-            QMetaObject::invokeMethod(this, [this] {
-                const QPointer<QWidget> content = m_content;
-                delete this;
-                HomePanelUi::closeDialogOfOnceUncovered(content);
-            }, Qt::QueuedConnection);
+            if (QWidget *content = m_content)
+                QMetaObject::invokeMethod(content, [c = m_content] { HomePanelUi::closeDialogOfOnceUncovered(c); }, Qt::QueuedConnection);
         }
         return false;
     }
