@@ -61,6 +61,7 @@ struct Navigator::Entry {
     std::unique_ptr<RouteCtx> ctx;
     std::shared_ptr<Completion> completion = std::make_shared<Completion>();
     QPointer<QWidget> coveredFocus; // the control that had the focus when a page was pushed over it
+    std::optional<QVariant> closeWhenTop; // closes with this result once it is the top entry again
 };
 
 Navigator &Navigator::instance() {
@@ -336,14 +337,33 @@ void Navigator::back(const QVariant &result) {
     }
     if (wasPage)
         Q_EMIT routeChanged(currentRoute());
+    // An entry that was waiting for what covered it to go closes now.
+    if (!m_entries.empty() && m_entries.back()->closeWhenTop && !(m_entries.size() == 1 && m_entries.back()->kind == EntryKind::Page)) {
+        const QVariant r = *m_entries.back()->closeWhenTop;
+        back(r);
+    }
+}
+
+bool Navigator::holds(const Entry &e, const QWidget *inside) {
+    const QWidget *own = e.kind == EntryKind::Page ? e.widget.data() : e.content.data();
+    return own && inside && (own == inside || own->isAncestorOf(inside));
+}
+
+void Navigator::closeWhenOnTop(const QWidget *inside, const QVariant &result) {
+    if (!inside || backFrom(inside, result))
+        return;
+    for (auto &e : m_entries)
+        if (holds(*e, inside)) {
+            e->closeWhenTop = result;
+            return;
+        }
 }
 
 bool Navigator::backFrom(const QWidget *inside, const QVariant &result) {
     if (!inside || m_entries.empty())
         return false;
     const Entry &top = *m_entries.back();
-    const QWidget *own = top.kind == EntryKind::Page ? top.widget.data() : top.content.data();
-    if (!own || (own != inside && !own->isAncestorOf(inside)))
+    if (!holds(top, inside))
         return false;
     if (m_entries.size() == 1 && top.kind == EntryKind::Page)
         return false; // the last page stays, as with back()

@@ -80,6 +80,10 @@ public:
     // For work that ends after a wait: by then the user may have gone back or opened something over
     // it, and a plain back() would close whatever is on top instead.
     bool backFrom(const QWidget *inside, const QVariant &result = {});
+    // As backFrom, and when something lies over that entry, it closes with the result as soon as
+    // it is the top entry again (for a progress or a finished form nobody else can close). Nothing
+    // happens when the entry has gone meanwhile.
+    void closeWhenOnTop(const QWidget *inside, const QVariant &result = {});
     // Closes entries from the top until the top page is the named one (or only one page is left).
     void backUntil(const QString &name);
 
@@ -130,6 +134,7 @@ private:
     void settle();
     PageStack *stack();
     void keepFocusInTopOverlay(QWidget *now);
+    static bool holds(const Entry &e, const QWidget *inside);
 
     const RouteTable *m_table = nullptr;
     PageBuilder m_buildPage;

@@ -786,7 +786,8 @@ TEST_F(HomePanelsScreensTest, AProgressCoveredAtTheReplyClosesOnceUncovered) {
         EXPECT_EQ(Navigator::instance().topWidget(), cover.data());
         QTest::keyClick(cover, Qt::Key_Escape);
         EXPECT_TRUE(testutil::waitUntil([panel] { return Navigator::instance().topWidget() == panel; }));
-        EXPECT_TRUE(testutil::waitUntil([&progress] { return progress.isNull(); }));
+        // Closed with the cover (its deferred delete waits for an event loop the test body lacks).
+        EXPECT_TRUE(testutil::waitUntil([&progress] { return progress.isNull() || !progress->isVisible(); }));
         backend.delay(c.action, 0);
     }
     EXPECT_EQ(backend.count("addDailyActivity"), 1);

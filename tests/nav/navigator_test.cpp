@@ -575,3 +575,33 @@ TEST_F(NavigatorTest, BackFromClosesOnlyWhileItsEntryIsOnTop) {
     EXPECT_FALSE(nav().backFrom(nullptr));
     EXPECT_EQ(nav().depth(), 1);
 }
+
+TEST_F(NavigatorTest, CloseWhenOnTopWaitsForWhatCoversTheEntry) {
+    started();
+    page("/reports");
+    std::optional<QVariant> progressResult;
+    auto *progress = new QLabel("working");
+    auto shown = [&]() -> QCoro::Task<> { progressResult = co_await nav().showDialog(progress); };
+    auto t = shown();
+    auto *cover = new QLabel("cover");
+    (void)nav().showDialog(cover);
+    (void)nav().toNamed("/reports");
+
+    nav().closeWhenOnTop(progress, QVariant(3));
+    EXPECT_EQ(nav().depth(), 4); // nothing of anyone else's closes
+    nav().back();                // the page over it
+    EXPECT_EQ(nav().topWidget(), cover);
+    nav().back(); // the cover: now the progress closes too, with its result
+    EXPECT_EQ(nav().depth(), 1);
+    EXPECT_TRUE(testutil::waitUntil([&] { return progressResult.has_value(); }));
+    EXPECT_EQ(progressResult->toInt(), 3);
+
+    // On top already it closes at once; an entry gone meanwhile leaves nothing behind.
+    auto *again = new QLabel("again");
+    (void)nav().showDialog(again);
+    nav().closeWhenOnTop(again);
+    EXPECT_EQ(nav().depth(), 1);
+    nav().closeWhenOnTop(again);
+    nav().closeWhenOnTop(nullptr);
+    EXPECT_EQ(nav().depth(), 1);
+}

@@ -12,25 +12,6 @@
 #include "widgets/static/loading_indicator.h"
 
 namespace nfc_scan_sheet_detail {
-constexpr int kRetryCloseMs = 100;
-
-// Closes the entry holding `content` with the result while it is the top entry. When something
-// was opened over it meanwhile, it closes once that has gone (nothing of anyone else's closes);
-// when it was closed otherwise, nothing happens.
-void closeOwnEntry(QWidget *content, const QVariant &result) {
-    if (!content || Navigator::instance().backFrom(content, result))
-        return;
-    if (content->findChild<ClockTimer *>(QStringLiteral("closeOwnEntry"), Qt::FindDirectChildrenOnly))
-        return; // already waiting to close
-    ClockTimer *retry = Clock::createTimer(content, kRetryCloseMs, false);
-    retry->setObjectName(QStringLiteral("closeOwnEntry"));
-    QObject::connect(retry, &ClockTimer::timeout, content, [content, result, retry] {
-        if (Navigator::instance().backFrom(content, result))
-            retry->stop();
-    });
-    retry->start();
-}
-
 // The look-up's wait: a centred spinner the user cannot dismiss.
 QWidget *lookupProgress() {
     auto *box = new QWidget;
@@ -132,7 +113,7 @@ QCoro::Task<std::optional<QString>> showNfcScanSheet(QString title) {
     auto *sheet = new NfcScanSheet(title);
     // Closes the sheet itself, never an entry opened over it (or the page under a dismissed one).
     QObject::connect(sheet, &NfcScanSheet::finished, sheet, [sheet](const QString &uid) {
-        nfc_scan_sheet_detail::closeOwnEntry(sheet, uid.isEmpty() ? QVariant() : QVariant(uid));
+        Navigator::instance().closeWhenOnTop(sheet, uid.isEmpty() ? QVariant() : QVariant(uid));
     });
     fireAndForget(sheet->startScan(), QStringLiteral("NFC scan"));
     SheetOptions o;
@@ -158,7 +139,7 @@ QCoro::Task<std::optional<NfcTagModel>> showNfcScanAndResolve(QString title) {
         tag = co_await NfcService::lookupTag(*uid);
     } catch (const std::exception &) {
     }
-    nfc_scan_sheet_detail::closeOwnEntry(progress, {});
+    Navigator::instance().closeWhenOnTop(progress);
     co_return tag;
 }
 

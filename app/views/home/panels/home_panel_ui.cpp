@@ -1,7 +1,6 @@
 #include "home_panel_ui.h"
 
 #include <QBuffer>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -136,35 +135,7 @@ void HomePanelUi::Progress::open(const QString &text) {
     fireAndForget(Navigator::instance().showDialog(box, o), QStringLiteral("panel progress"));
 }
 
-namespace home_panel_ui_detail {
-// Watches the entry that covers a dialog waiting to close; when it is hidden (closed, or covered
-// in turn) the dialog is looked at again.
-class CloseWhenUncovered : public QObject {
-public:
-    CloseWhenUncovered(QWidget *content, QWidget *cover) : QObject(content), m_content(content) { cover->installEventFilter(this); }
-    bool eventFilter(QObject *watched, QEvent *e) override {
-        if (e->type() == QEvent::Hide) {
-            watched->removeEventFilter(this);
-            deleteLater();
-            // Queued: the navigator is still closing or placing entries.
-            if (QWidget *content = m_content)
-                QMetaObject::invokeMethod(content, [c = m_content] { HomePanelUi::closeDialogOfOnceUncovered(c); }, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_content;
-};
-} // namespace home_panel_ui_detail
-
-void HomePanelUi::closeDialogOfOnceUncovered(QWidget *content) {
-    if (!content || Navigator::instance().backFrom(content))
-        return;
-    QWidget *cover = Navigator::instance().topWidget();
-    if (cover && cover != content && !cover->isAncestorOf(content))
-        new home_panel_ui_detail::CloseWhenUncovered(content, cover);
-}
+void HomePanelUi::closeDialogOfOnceUncovered(QWidget *content) { Navigator::instance().closeWhenOnTop(content); }
 
 void HomePanelUi::Progress::close() {
     if (!m_content)
