@@ -204,11 +204,27 @@ void FailedApiTracker::registerRetryHandler(const QString &endpoint, RetryHandle
     m_handlers.insert(endpoint, std::move(handler));
 }
 
-QCoro::Task<bool> FailedApiTracker::defaultRetry(FailedApiCall call) {
+QCoro::Task<FailedApiTracker::Replay> FailedApiTracker::defaultRetry(FailedApiCall call) {
     CallOptions o;
     o.showLoadingIndicator = false;
     const GatewayReply r = co_await HttpService::instance().send(call.params, call.endpoint, o);
-    co_return r.delivered();
+    // A refusal reaches the success callback too, but nothing was loaded.
+    if (r.refused())
+        co_return Replay::Refused;
+    co_return r.delivered() ? Replay::Loaded : Replay::Failed;
+}
+
+void FailedApiTracker::countRefusal(const QString &id) {
+    failedCalls.mutate([&](QList<FailedApiCall> &l) {
+        for (qsizetype i = 0; i < l.size(); ++i) {
+            if (l[i].id != id)
+                continue;
+            if (++l[i].retryCount >= kMaxRefusedReplays)
+                l.removeAt(i);
+            break;
+        }
+    });
+    save();
 }
 
 QCoro::Task<Json> FailedApiTracker::retryAllFailedCalls() {
@@ -241,12 +257,16 @@ QCoro::Task<Json> FailedApiTracker::retryAllFailedCalls() {
     int failed = 0;
     for (const auto &c : snapshot) {
         bool ok = false;
+        bool refused = false;
         try {
             auto handler = m_handlers.value(c.endpoint);
-            if (handler)
+            if (handler) {
                 ok = co_await handler();
-            else
-                ok = co_await defaultRetry(c);
+            } else {
+                const Replay replay = co_await defaultRetry(c);
+                ok = replay == Replay::Loaded;
+                refused = replay == Replay::Refused;
+            }
             if (!ok)
                 errors.push_back(c.label() + QStringLiteral(": Failed to load"));
         } catch (const std::exception &e) {
@@ -259,6 +279,8 @@ QCoro::Task<Json> FailedApiTracker::retryAllFailedCalls() {
             succeededIds << c.id;
         else
             ++failed;
+        if (refused)
+            countRefusal(c.id);
     }
     for (const auto &id : succeededIds)
         removeCall(id);

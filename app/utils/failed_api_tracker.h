@@ -22,7 +22,7 @@ struct FailedApiCall {
     QDateTime failedAt;
     QString errorMessage;
     std::optional<QString> description;
-    int retryCount = 0;
+    int retryCount = 0; // replays the backend refused
     QString owner; // the session's user key at the time of failure
 
     Json toJson() const;
@@ -35,6 +35,9 @@ class FailedApiTracker : public Controller {
 public:
     using RetryHandler = std::function<QCoro::Task<bool>()>;
     static constexpr const char *kStorageKey = "failed_api_calls";
+    // A replay the backend refuses ("success" false) leaves the entry failed; after this many
+    // refused replays the entry is dropped, since asking again gets the same answer.
+    static constexpr int kMaxRefusedReplays = 3;
 
     Rx<QList<FailedApiCall>> failedCalls;
     Rx<bool> isRetrying{false};
@@ -63,6 +66,9 @@ public:
 private:
     void loadFromStorage();
     void save();
-    static QCoro::Task<bool> defaultRetry(FailedApiCall call);
+    enum class Replay { Loaded, Failed, Refused };
+    static QCoro::Task<Replay> defaultRetry(FailedApiCall call);
+    // One more refused replay of an entry (by identity), dropping it at the limit.
+    void countRefusal(const QString &id);
     QHash<QString, RetryHandler> m_handlers;
 };

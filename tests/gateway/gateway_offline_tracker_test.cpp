@@ -168,7 +168,7 @@ TEST_F(GatewayOffline, ReplayCountsAndTexts) {
         send(Json::object(), a);
     ASSERT_EQ(tracker->failedCount(), 3);
     backend.reply("getNews", Json{{"success", true}, {"data", 1}});
-    backend.reply("getEvents", Json{{"success", false}}); // a refusal counts as loaded
+    backend.reply("getEvents", Json{{"success", true}, {"data", Json::array()}});
     Json r = await(tracker->retryAllFailedCalls());
     EXPECT_EQ(r, parseJson(R"({"success":false,"message":"Loaded 2 items","retried":3,"succeeded":2,"failed":1,"errors":["Marks: Failed to load"]})"));
     ASSERT_EQ(tracker->failedCount(), 1);
@@ -178,6 +178,46 @@ TEST_F(GatewayOffline, ReplayCountsAndTexts) {
     EXPECT_EQ(tracker->lastRetryMessage.get(), "Loaded 1 item");
     EXPECT_EQ(await(tracker->retryAllFailedCalls()),
               parseJson(R"({"success":true,"message":"No failed calls to retry","retried":0})"));
+}
+
+// A replay the backend refused loaded nothing, yet it counted as loaded and its entry was
+// dropped: it stays failed, and goes only after its third refusal (also across restarts).
+TEST_F(GatewayOffline, ARefusedReplayStaysFailedUntilItsThirdRefusal) {
+    backend.replyRaw("getEvents", 500, "", "text/plain");
+    backend.replyRaw("getNews", 500, "", "text/plain");
+    send(Json::object(), "getEvents");
+    send(Json::object(), "getNews");
+    ASSERT_EQ(tracker->failedCount(), 2);
+    backend.reply("getEvents", Json{{"success", false}, {"desc", "Not now"}});
+    const struct {
+        const char *news; // how getNews answers this replay
+        int failed;       // replays that loaded nothing
+        int left;         // entries left after it
+    } rounds[] = {{"refused", 2, 2}, {"down", 2, 2}, {"refused", 2, 1}, {"down", 1, 1}};
+    int round = 0;
+    for (const auto &c : rounds) {
+        ++round;
+        if (QByteArray(c.news) == "refused")
+            backend.reply("getNews", Json{{"success", false}});
+        else
+            backend.replyRaw("getNews", 500, "", "text/plain");
+        const Json r = await(tracker->retryAllFailedCalls());
+        EXPECT_EQ(r.value("succeeded", -1), 0) << round;
+        EXPECT_EQ(r.value("failed", -1), c.failed) << round;
+        EXPECT_EQ(r.value("message", ""), "Failed to load data") << round;
+        EXPECT_EQ(tracker->failedCount(), c.left) << round;
+        FailedApiTracker restored; // as the next start reads them
+        restored.onInit();
+        EXPECT_EQ(restored.failedCount(), c.left) << round;
+    }
+    // Events was refused three times and is gone; News was refused twice (the server errors
+    // in between do not count) and is still there.
+    ASSERT_EQ(tracker->failedCount(), 1);
+    EXPECT_EQ(tracker->failedCalls.get()[0].endpoint, "getNews");
+    EXPECT_EQ(tracker->failedCalls.get()[0].retryCount, 2);
+    backend.reply("getNews", Json{{"success", true}, {"data", Json::array()}});
+    EXPECT_EQ(await(tracker->retryAllFailedCalls())["message"], "Loaded 1 item");
+    EXPECT_EQ(tracker->failedCount(), 0);
 }
 
 TEST_F(GatewayOffline, ReplayNeverCrossesUsers) {
