@@ -33,6 +33,31 @@ QString keptError(const QString &masked) {
     return masked.left(n) + QChar(0x2026);
 }
 
+// The parameters as an entry keeps them: without the fields console lines never show (secrets,
+// one-time codes and PINs), named as the form names them ("user[pin]"). No read that is kept
+// sends such a field; a code would be stale by the time of a replay anyway.
+Json keptParams(const Json &v, const QString &name = QString(), int depth = 0) {
+    if (depth > kMaxJsonDepth + 8)
+        return Json();
+    if (v.is_object()) {
+        Json out = Json::object();
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            const QString key = QString::fromStdString(it.key());
+            const QString field = name.isEmpty() ? key : name + QLatin1Char('[') + key + QLatin1Char(']');
+            if (!SecretMask::isSecretKey(key) && !HttpService::isLoggedSecret(field))
+                out[it.key()] = keptParams(it.value(), field, depth + 1);
+        }
+        return out;
+    }
+    if (v.is_array()) {
+        Json out = Json::array();
+        for (const auto &item : v)
+            out.push_back(keptParams(item, name, depth + 1));
+        return out;
+    }
+    return v;
+}
+
 const QString &requireText(const Json &j, const char *key) {
     static thread_local QString holder;
     const Json &v = TypeUtil::field(j, key);
@@ -47,7 +72,7 @@ Json FailedApiCall::toJson() const {
     Json j = Json::object();
     j["id"] = id;
     j["endpoint"] = endpoint;
-    j["params"] = SecretMask::withoutSecrets(params);
+    j["params"] = failed_api_tracker_detail::keptParams(params);
     j["failedAt"] = failedAt.toString(Qt::ISODateWithMs);
     j["errorMessage"] = errorMessage;
     j["description"] = description ? Json(*description) : Json();
@@ -65,7 +90,7 @@ FailedApiCall FailedApiCall::fromJson(const Json &j) {
     const Json &p = TypeUtil::field(j, "params");
     if (!p.is_object())
         throw std::runtime_error("params is not a map");
-    c.params = SecretMask::withoutSecrets(p);
+    c.params = failed_api_tracker_detail::keptParams(p);
     c.failedAt = QDateTime::fromString(failed_api_tracker_detail::requireText(j, "failedAt"), Qt::ISODateWithMs);
     if (!c.failedAt.isValid())
         throw std::runtime_error("failedAt does not parse");
@@ -180,7 +205,7 @@ void FailedApiTracker::trackFailedCall(const QString &endpoint, const QString &e
         FailedApiCall c;
         c.id = id;
         c.endpoint = endpoint;
-        c.params = SecretMask::withoutSecrets(params);
+        c.params = failed_api_tracker_detail::keptParams(params);
         c.failedAt = Clock::now();
         c.errorMessage = failed_api_tracker_detail::keptError(HttpService::maskSecrets(errorMessage));
         c.description = description ? *description : describe(endpoint);

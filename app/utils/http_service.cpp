@@ -277,6 +277,8 @@ QList<QPair<QString, QString>> HttpService::flattenFields(const Json &params) {
     return out;
 }
 
+bool HttpService::isLoggedSecret(const QString &name) { return http_service_detail::isLoggedSecret(name); }
+
 QString HttpService::maskSecrets(const QString &text) {
     QString out = SecretMask::maskText(text);
     const QString token = instance().m_hooks.token ? instance().m_hooks.token() : QString();

@@ -165,6 +165,9 @@ public:
     static QList<QPair<QString, QString>> flattenFields(const Json &params);
     // Masks secret forms in a line (see SecretMask::maskText) and the session token itself.
     static QString maskSecrets(const QString &text);
+    // A form field whose value console lines and error reports never show: a secret by name
+    // (SecretMask::isSecretKey) or a one-time code or PIN ("code", "otp", "pin", "pin_code").
+    static bool isLoggedSecret(const QString &name);
     // Two console lines: text fields (secrets masked) and file fields.
     static void logFormData(const QList<QPair<QString, QString>> &fields, const QStringList &fileFields = {});
     // The reply rules: what a reply with this status, body and content type means for a call of

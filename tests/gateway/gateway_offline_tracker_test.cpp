@@ -161,6 +161,44 @@ TEST_F(GatewayOffline, TrackerIdentityAndStorage) {
     EXPECT_EQ(broken.failedCount(), 0);
 }
 
+// A failed read's one-time code or PIN was kept in the clear in the settings file (the console
+// line of the same call masks it): the entry keeps no field the console line masks, and the
+// replay still sends every other one.
+TEST_F(GatewayOffline, StoredEntriesKeepNoCodeOrPin) {
+    backend.replyRaw("getVoucher", 500, "", "text/plain");
+    const Json params = parseJson(R"({"SID":"77","page":2,"Code":"K7Q2","pin":"9931","otp":"55810",
+        "pin_code":"3318","verification_code":"V8Z1","user":{"otp":"71623","name":"Ann"},"locationCode":"L4"})");
+    send(params, "getVoucher");
+    ASSERT_EQ(tracker->failedCount(), 1);
+    const char *secrets[] = {"K7Q2", "9931", "55810", "3318", "V8Z1", "71623"};
+    for (const char *secret : secrets) {
+        EXPECT_FALSE(KvStore::instance().getString("failed_api_calls").contains(secret)) << secret;
+        EXPECT_FALSE(consoleHas(secret)) << secret;
+    }
+    // An entry an earlier version stored with such fields loses them when it is read back.
+    Json stored = parseJson(KvStore::instance().getString("failed_api_calls").toUtf8());
+    stored[0]["params"]["Code"] = "K7Q2";
+    stored[0]["params"]["user"]["otp"] = "71623";
+    KvStore::instance().setString("failed_api_calls", dumpJsonText(stored));
+    FailedApiTracker restored;
+    restored.onInit();
+    ASSERT_EQ(restored.failedCount(), 1);
+    EXPECT_EQ(restored.failedCalls.get()[0].params,
+              parseJson(R"({"SID":"77","page":2,"user":{"name":"Ann"},"locationCode":"L4","path":"getVoucher",
+                            "fromWeb":"0","platform":"android","school_logo":"logo.png","school_id":"77"})"));
+    backend.reply("getVoucher", Json{{"success", true}, {"data", Json::array()}});
+    backend.clearRequests();
+    EXPECT_EQ(await(restored.retryAllFailedCalls())["message"], "Loaded 1 item");
+    const auto replay = backend.last("getVoucher");
+    ASSERT_TRUE(replay);
+    for (const auto &[name, value] : {std::pair{"SID", "77"}, {"page", "2"}, {"user[name]", "Ann"}, {"locationCode", "L4"}})
+        EXPECT_EQ(replay->field(name), value) << name;
+    EXPECT_EQ(replay->field("token"), kToken);
+    for (const auto &[name, value] : replay->fields)
+        for (const char *secret : secrets)
+            EXPECT_FALSE(value.contains(secret)) << name.toStdString();
+}
+
 TEST_F(GatewayOffline, ReplayCountsAndTexts) {
     for (const char *a : {"getNews", "getEvents", "getMarks"})
         backend.replyRaw(a, 500, "", "text/plain");
