@@ -117,6 +117,9 @@ QString shownValue(const QString &value) {
     return value.left(start) + QStringLiteral("… (%1 characters)").arg(value.size());
 }
 
+// How much of a failure reply's text a failure message (and its console line) shows.
+constexpr qsizetype kShownFailure = 2000;
+
 // The text form of the parameters for the error report: secret entries left out, nested
 // secrets masked, long values shortened (a text before it is masked, so file bytes are not scanned).
 QString reportBody(const Json &params) {
@@ -285,6 +288,23 @@ QString HttpService::maskSecrets(const QString &text) {
     if (token.size() >= 4)
         out.replace(token, QStringLiteral("***"));
     return out;
+}
+
+QString HttpService::maskedStart(const QString &text, qsizetype limit) {
+    if (text.size() <= limit)
+        return maskSecrets(text);
+    const qsizetype n = limit > 0 && text[limit - 1].isHighSurrogate() ? limit - 1 : limit;
+    QString out = maskSecrets(text.left(n));
+    // A session token the cut goes through is not found whole: its start is masked too.
+    const QString token = instance().m_hooks.token ? instance().m_hooks.token() : QString();
+    for (qsizetype k = std::min(token.size() - 1, out.size()); k >= 4; --k) {
+        if (QStringView(out).endsWith(QStringView(token).left(k))) {
+            out.chop(k);
+            out += QStringLiteral("***");
+            break;
+        }
+    }
+    return out + QChar(0x2026);
 }
 
 void HttpService::logFormData(const QList<QPair<QString, QString>> &fields, const QStringList &fileFields) {
@@ -635,10 +655,13 @@ ReplyVerdict HttpService::judgeReply(int status, const QByteArray &body, const Q
     };
 
     if (status != 200) {
-        // The body is outside text that may echo the request: masked before anyone sees it.
-        const QString s = maskSecrets(QStringLiteral("StatusCode => ") + QString::number(status) + QStringLiteral(" : ") +
-                                      QString::fromUtf8(body));
-        v.consoleLine = s.left(2000);
+        // The body is outside text that may echo the request: masked before anyone sees it. Only
+        // its start is read (at most 3 bytes make one character): a page of megabytes took the
+        // window's thread a fifth of a second to decode and mask whole.
+        const QString s = maskedStart(QStringLiteral("StatusCode => ") + QString::number(status) + QStringLiteral(" : ") +
+                                          QString::fromUtf8(body.left(kShownFailure * 3 + 4)),
+                                      kShownFailure);
+        v.consoleLine = s;
         v.statusBody = tryParseJson(body).value_or(Json());
         if (status != 401) {
             v.track = true;
@@ -662,12 +685,13 @@ ReplyVerdict HttpService::judgeReply(int status, const QByteArray &body, const Q
         if (text.isEmpty())
             return give(K::Unconfirmed, Json::array());
         if (!read->value) {
-            if (text.toLower().contains(QLatin1String("could not connect database"))) {
+            if (text.contains(QLatin1String("could not connect database"), Qt::CaseInsensitive)) {
                 v.toast = ReplyVerdict::Toast::Error;
                 v.toastText = QStringLiteral("The server is currently unavailable. Please try again later.");
                 v.track = true;
                 v.trackText = QStringLiteral("Database connection error");
-                return fail(QStringLiteral("Database connection error: ") + maskSecrets(text));
+                return fail(maskedStart(QStringLiteral("Database connection error: ") + text.left(kShownFailure),
+                                        kShownFailure));
             }
             return give(K::Refused, Json{{"success", false}, {"message", text}});
         }

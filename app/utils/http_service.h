@@ -165,6 +165,9 @@ public:
     static QList<QPair<QString, QString>> flattenFields(const Json &params);
     // Masks secret forms in a line (see SecretMask::maskText) and the session token itself.
     static QString maskSecrets(const QString &text);
+    // The first `limit` characters of a text, masked as maskSecrets masks them (a secret the cut
+    // goes through included), with "…" when the text was longer. Only the kept part is read.
+    static QString maskedStart(const QString &text, qsizetype limit);
     // A form field whose value console lines and error reports never show: a secret by name
     // (SecretMask::isSecretKey) or a one-time code or PIN ("code", "otp", "pin", "pin_code").
     static bool isLoggedSecret(const QString &name);

@@ -108,10 +108,12 @@ QString SecretMask::maskText(const QString &text) {
     // then the value: quoted text, or a bare word with an optional "Bearer"/"Basic" scheme.
     static const QRegularExpression named(
         QStringLiteral(R"((?<![A-Za-z0-9])([A-Za-z0-9_.\-\[\]]*(?:token|password|passwd|secret|authori[sz]ation|api[_\-]?key|private[_\-]?key|access[_\-]?key|merchant[_\-]?id)[A-Za-z0-9_.\-\[\]]*|key)((?:\\?["'])?\s*[:=]\s*))"
-                       R"((\\"(?:[^\\]|\\[^"])*?\\"|"(?:[^"\\]|\\.)*"|'[^']*'|(?:(?:Bearer|Basic|Token)\s+)?[^\s&,;}\]"'<>]+))"),
+                       // A quoted value that the end of the text cuts off (a shortened text) runs to the end.
+                       R"((\\"(?:[^\\]|\\[^"])*?(?:\\"|\\?\z)|"(?:[^"\\]|\\.)*(?:"|\\?\z)|'[^']*(?:'|\z)|(?:(?:Bearer|Basic|Token)\s+)?[^\s&,;}\]"'<>]+))"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression bearer(QStringLiteral(R"(\b(Bearer|Basic)\s+[A-Za-z0-9._~+/=\-]{4,})"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bearer(
+        QStringLiteral(R"(\b(Bearer|Basic)\s+(?:[A-Za-z0-9._~+/=\-]{4,}|[A-Za-z0-9._~+/=\-]+\z))"),
+        QRegularExpression::CaseInsensitiveOption);
     if (text.isEmpty())
         return text;
     QString out;

@@ -14,7 +14,8 @@ inline constexpr const char *kMask = "***";
 // A key that names a secret: token, password, secret, authorization or a key ("key",
 // "api_key", "privateKey"), in any case and inside a form field name ("user[password]").
 bool isSecretKey(QStringView name);
-// The text with the values of secret forms replaced by "***".
+// The text with the values of secret forms replaced by "***". A value the end of the text cuts
+// off is masked too.
 QString maskText(const QString &text);
 // The value with every secret key's value replaced by "***" at every depth, and secret forms
 // masked inside texts.

@@ -186,4 +186,47 @@ TEST_F(GatewayHostile, AHugeFailurePageIsNotKeptWholeByTheTracker) {
     ASSERT_EQ(tracker->failedCount(), 1);
     EXPECT_EQ(tracker->failedCalls.get()[0].errorMessage, QString(2000, QLatin1Char('z')) + QChar(0x2026));
 }
+// A 4xx page of megabytes was decoded and masked whole on the window's thread (about 0.2 s for
+// 10 MB) and handed whole to the failure callback: the failure text and its console line are the
+// masked start of the page, and a secret the cut goes through is masked all the same.
+TEST_F(GatewayHostile, AHugeFailurePageIsShownByItsMaskedStart) {
+    QByteArray page(10 * 1024 * 1024, 'y');
+    page.replace(5000000, 30, "token=tok-SECRET-4711 password");
+    backend.replyRaw("getNews", 404, page, "text/html");
+    QString error;
+    const GatewayReply r =
+        await(HttpService::instance().send(Json::object(), "getNews", {}, {}, [&](const QString &e) { error = e; }));
+    EXPECT_EQ(r.kind, K::Failed);
+    EXPECT_EQ(r.error, error);
+    EXPECT_TRUE(error == "StatusCode => 404 : " + QString(1980, QLatin1Char('y')) + QChar(0x2026))
+        << error.size() << " characters: " << error.left(40).toStdString();
+    EXPECT_TRUE(consoleHas(error));
+    // Same for a page saying the database is down.
+    backend.replyRaw("getEvents", 200, "could not connect database " + page, "text/html");
+    const QString down = send(Json::object(), "getEvents").error;
+    EXPECT_TRUE(down == "Database connection error: could not connect database " + QString(1946, QLatin1Char('y')) + QChar(0x2026))
+        << down.size() << " characters: " << down.left(60).toStdString();
+
+    // The cut at 2000 characters goes through a secret at every place: nothing of it is shown.
+    const QString forms[] = {
+        QStringLiteral("token=Q7Zx9Wv4Kp&a=1"),
+        QStringLiteral(R"({"password":"Q7Zx9Wv4Kp","a":1})"),
+        QStringLiteral(R"({\"password\":\"Q7Zx9Wv4Kp\",\"a\":1})"),
+        QStringLiteral("'secret': 'Q7Zx9Wv4Kp' and"),
+        QStringLiteral("Authorization: Bearer Q7Zx9Wv4Kp and"),
+        QStringLiteral("sent Bearer Q7Zx9Wv4Kp and"),
+        QStringLiteral("/files/tok-SECRET-4711/a"),
+    };
+    for (const QString &form : forms) {
+        for (qsizetype kept = 0; kept <= form.size(); ++kept) {
+            // "StatusCode => 404 : " is 20 characters; the form starts `kept` characters before the cut.
+            const QString body = QString(2000 - 20 - 1 - kept, QLatin1Char('y')) + QLatin1Char(' ') + form + QStringLiteral(" tail");
+            const ReplyVerdict v = HttpService::judgeReply(404, body.toUtf8(), "text/html", "getNews", CallOptions{});
+            EXPECT_TRUE(v.error.endsWith(QChar(0x2026))) << form.toStdString() << " " << kept;
+            for (const char *part : {"Q7", "tok-"})
+                EXPECT_FALSE(v.error.contains(QLatin1String(part)))
+                    << form.toStdString() << " cut after " << kept << ": " << v.error.right(40).toStdString();
+        }
+    }
+}
 } // namespace gateway_hostile_test
