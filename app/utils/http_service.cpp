@@ -526,17 +526,29 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
     watchdog.setSingleShot(true);
     QString phase = QStringLiteral("Connection timeout");
     int phaseMs = m_options.connectTimeoutMs;
+    // Once the whole request has gone out the backend may act on it, whatever happens next.
+    bool sentInFull = false;
+    // From then on the whole reply has a limit too: one trickling in a byte at a time never
+    // trips the no-progress limit. Sending is not counted, so uploads are not cut short.
+    const int replyTotalMs = receiveMs + m_options.replyTotalTimeoutMs;
+    QTimer replyClock;
+    replyClock.setSingleShot(true);
     auto arm = [&](const QString &p, int ms) {
         phase = p;
         phaseMs = ms;
         watchdog.start(ms);
+        if (sentInFull && !replyClock.isActive() && timedOut.isEmpty())
+            replyClock.start(replyTotalMs);
     };
     QObject::connect(&watchdog, &QTimer::timeout, raw, [&, raw] {
         timedOut = phase + QStringLiteral(": no progress within ") + QString::number(phaseMs / 1000.0) + QStringLiteral(" s");
         raw->abort();
     });
-    // Once the whole request has gone out the backend may act on it, whatever happens next.
-    bool sentInFull = false;
+    QObject::connect(&replyClock, &QTimer::timeout, raw, [&, raw] {
+        timedOut = QStringLiteral("Receive timeout: no complete reply within ") + QString::number(replyTotalMs / 1000.0) +
+                   QStringLiteral(" s");
+        raw->abort();
+    });
     QObject::connect(raw, &QNetworkReply::uploadProgress, &watchdog, [&](qint64 sent, qint64 total) {
         if (sent < total) {
             arm(QStringLiteral("Send timeout"), m_options.sendTimeoutMs);
@@ -595,6 +607,7 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
     QPointer<HttpService> alive(this);
     co_await raw;
     watchdog.stop();
+    replyClock.stop();
 
     // The transfer has ended: flags down.
     if (call->loadingRaised)

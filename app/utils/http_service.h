@@ -134,6 +134,9 @@ struct HttpOptions {
     int receiveTimeoutMs = 30000;
     // The reply limit of a job done in one request that may take minutes (bulk runs, year-end).
     int longJobReceiveTimeoutMs = 600000;
+    // How long a whole reply may take once the request is out, on top of its no-progress limit
+    // (a reply that keeps trickling in ends there).
+    int replyTotalTimeoutMs = 300000;
     int maxRedirects = 5;
 };
 

@@ -1,7 +1,11 @@
 #include "backend_test.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "core/di.h"
 #include "core/settings.h"
@@ -334,6 +338,49 @@ TEST_F(GatewayReplies, PerCallReceiveLimitReplacesTheClientWideOne) {
         }
     }
     EXPECT_TRUE(capture->contains("Receive timeout: no progress within 0.3 s"));
+}
+
+// A reply that kept trickling in (a byte every 50 ms) never timed out, since each byte restarted
+// the no-progress limit: the whole reply now has a limit of its own once the request is out.
+TEST_F(GatewayReplies, AReplyThatKeepsTricklingInEndsAtTheWholeReplyLimit) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QList<QPointer<QTcpSocket>> sockets;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        sockets.append(socket);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            socket->readAll();
+            if (!socket->property("answered").toBool()) {
+                socket->setProperty("answered", true);
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n[");
+            }
+        });
+    });
+    QTimer drip; // at most 5 s of it
+    int drops = 0;
+    QObject::connect(&drip, &QTimer::timeout, &server, [&] {
+        if (++drops > 100)
+            drip.stop();
+        for (const auto &socket : sockets)
+            if (socket && socket->property("answered").toBool())
+                socket->write(" ");
+    });
+    drip.start(50);
+    Settings::setOverride("laravel_host", QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+    URLS::resetForTests();
+    HttpService::instance().options().receiveTimeoutMs = 400;
+    HttpService::instance().options().replyTotalTimeoutMs = 600;
+    CallOptions o;
+    o.isLaravelPath = "/slow";
+    QElapsedTimer clock;
+    clock.start();
+    const GatewayReply r = send(Json::object(), QString(), o);
+    EXPECT_EQ(r.kind, K::Failed);
+    EXPECT_TRUE(r.error.endsWith("Receive timeout: no complete reply within 1 s")) << r.error.toStdString();
+    EXPECT_TRUE(r.outcomeUnknown);
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_GE(drops, 10); // the reply was still coming
 }
 
 TEST_F(GatewayReplies, HugeReply) {
