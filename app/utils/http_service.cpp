@@ -640,8 +640,9 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
         throw http_service_detail::TransferError(("Bad response: status " + QString::number(status)).toStdString());
     }
     const QByteArray contentType = raw->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    if (status == 200 && body.size() >= http_service_detail::kLargeReplyBytes) {
-        const bool jsonType = http_service_detail::isJsonContentType(contentType);
+    if (body.size() >= http_service_detail::kLargeReplyBytes) {
+        // Another status is read as JSON for its statusBody only, without the text rewrite.
+        const bool jsonType = status != 200 || http_service_detail::isJsonContentType(contentType);
         const URLS::Rewrite rewrite = jsonType ? URLS::Rewrite{} : URLS::currentRewrite();
         QFuture<std::shared_ptr<http_service_detail::ReadBody>> reading =
             QtConcurrent::run(OffThreadReader::pool(), [body, jsonType, rewrite] { return http_service_detail::readBody(body, jsonType, rewrite); });
@@ -675,7 +676,10 @@ ReplyVerdict HttpService::judgeReply(int status, const QByteArray &body, const Q
                                           QString::fromUtf8(body.left(kShownFailure * 3 + 4)),
                                       kShownFailure);
         v.consoleLine = s;
-        v.statusBody = tryParseJson(body).value_or(Json());
+        if (preRead)
+            v.statusBody = preRead->error.empty() ? std::move(preRead->value).value_or(Json()) : Json();
+        else
+            v.statusBody = tryParseJson(body).value_or(Json());
         if (status != 401) {
             v.track = true;
             v.trackText = s;

@@ -1,6 +1,8 @@
 // Large replies are read off the window's thread: the same records and the same failures as
 // small ones.
+#include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "backend_test.h"
@@ -98,4 +100,33 @@ TEST_F(LargeReplyTest, BodyOfMegabytesArrivesWholeAndInOrder) {
     const GatewayReply confirmed = send(Json{{"a", 1}}, "getV");
     EXPECT_EQ(confirmed.kind, GatewayReply::Kind::Confirmed);
     EXPECT_TRUE(confirmed.value == items) << "the list came back changed"; // the reply's "data"
+}
+
+// A large body under another status (a create answered 201, a 404 page) is read as JSON for the
+// caller on a worker too: the window's thread keeps turning meanwhile.
+TEST_F(LargeReplyTest, ALargeBodyUnderAnotherStatusIsReadOnAWorker) {
+    const Json body = gateway_large_reply_test::schools(30000);
+    const QByteArray bytes = dumpJson(body);
+    QElapsedTimer parse;
+    parse.start();
+    ASSERT_TRUE(tryParseJson(bytes).has_value());
+    const qint64 parseMs = parse.elapsed();
+    for (int status : {201, 404}) {
+        backend.replyRaw("getV", status, bytes, "application/json");
+        QElapsedTimer gap;
+        gap.start();
+        qint64 longest = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, gap.restart());
+        });
+        tick.start(5);
+        const GatewayReply r = send(Json::object(), "getV");
+        longest = std::max(longest, gap.elapsed()); // the stretch after the last tick counts too
+        tick.stop();
+        EXPECT_EQ(r.statusBody, body) << status;
+        EXPECT_LT(longest, std::max<qint64>(parseMs / 2, 50)) << status << ": the parse alone takes " << parseMs << " ms";
+    }
+    backend.replyRaw("getV", 404, "<html>" + bytes + "</html>", "text/html");
+    EXPECT_TRUE(send(Json::object(), "getV").statusBody.is_null());
 }
