@@ -470,6 +470,7 @@ protected:
         QString roleId = QStringLiteral("1"), roleDesc = QStringLiteral("Administrator"), linkToUser = QStringLiteral("2001");
         QString classId = QStringLiteral("401"), className = QStringLiteral("8A");
         QString permission; // the user record's "Permission" (the chat rooms screen reads words in it)
+        QString token = QString::fromLatin1(kToken); // the session token the calls carry
     } person;
     // Called before anything is sent: a fixture may point the gateway at another backend here.
     virtual void pointAtBackend() {}
@@ -494,8 +495,8 @@ protected:
         backend.reply("getSubjectsFromKlas", Json{{"success", true}, {"data", Json::array({Json{{"Id", 1}, {"Name", "Mathematics"}}})}});
         HttpService::instance().hooks().token = [] { return KvStore::instance().getString(QStringLiteral("TOKEN")); };
         setOnline(true);
-        KvStore::instance().setString("TOKEN", kToken);
-        signIn(QString::fromLatin1(kToken), person.schoolId);
+        KvStore::instance().setString("TOKEN", person.token);
+        signIn(person.token, person.schoolId);
         initControllers();
         auto &users = Di::find<UserController>();
         // Terms accepted: a background session check would otherwise send the tour to the terms page.

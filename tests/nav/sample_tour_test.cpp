@@ -2,7 +2,8 @@
 // principal at the high school and as the primary school's teacher, a parent, a learner): a page
 // that asks for something the sample school does not answer would show an empty screen, or
 // refuse a save, where a person trying the program expects records. With QUORVALE_SAMPLE_SHOTS
-// set, a picture of every page goes to /tmp/sample_shots (or the absolute folder it names).
+// set, a picture of every page at 800×600 and at 1920×1080 ("-1920") goes to /tmp/sample_shots (or
+// the absolute folder it names).
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -20,13 +21,13 @@ namespace sample_tour_test {
 // The sample accounts the tour signs in as.
 struct Tourist {
     const char *label, *userId, *name, *surname, *schoolId, *schoolName, *roleId, *roleDesc, *linkToUser, *classId, *className,
-        *permission; // as the sample school's sign-in answers them (users.json)
+        *permission, *token; // as the sample school's sign-in answers them (users.json)
 };
 const Tourist kTourists[] = {
-    {"Principal", "1001", "Thandi", "Mokoena", "501", "Sample High School", "1", "Administrator", "2001", "401", "8A", "Admin"},
-    {"Teacher", "1001", "Thandi", "Mokoena", "502", "Sample Primary School", "2", "Teacher", "3001", "603", "6A", "Admin"},
-    {"Parent", "1003", "Lerato", "Steyn", "502", "Sample Primary School", "3", "Parent", "4002", "601", "4A", "0"},
-    {"Learner", "1004", "Zoe", "Steyn", "502", "Sample Primary School", "4", "Learner", "7003", "601", "4A", "0"},
+    {"Principal", "1001", "Thandi", "Mokoena", "501", "Sample High School", "1", "Administrator", "2001", "401", "8A", "Admin", "sample-session-principal-1001"},
+    {"Teacher", "1001", "Thandi", "Mokoena", "502", "Sample Primary School", "2", "Teacher", "3001", "603", "6A", "Admin", "sample-session-principal-1001"},
+    {"Parent", "1003", "Lerato", "Steyn", "502", "Sample Primary School", "3", "Parent", "4002", "601", "4A", "0", "sample-session-parent-1003"},
+    {"Learner", "1004", "Zoe", "Steyn", "502", "Sample Primary School", "4", "Learner", "7003", "601", "4A", "0", "sample-session-learner-1004"},
 };
 
 void PrintTo(const Tourist &t, std::ostream *os) { *os << t.label; }
@@ -45,7 +46,7 @@ protected:
     void SetUp() override {
         hostSize = {800, 600}; // the records of a real school in the smallest window the program supports
         const Tourist &t = GetParam();
-        person = {t.userId, t.name, t.surname, t.schoolId, t.schoolName, t.roleId, t.roleDesc, t.linkToUser, t.classId, t.className, t.permission};
+        person = {t.userId, t.name, t.surname, t.schoolId, t.schoolName, t.roleId, t.roleDesc, t.linkToUser, t.classId, t.className, t.permission, QString::fromLatin1(t.token)};
         PageTourTest::SetUp();
     }
     void pointAtBackend() override {
@@ -143,6 +144,11 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
             QCoreApplication::processEvents();
         for (const QString &problem : page_tour::settledLayoutProblems(page))
             layout << label + QStringLiteral(" at 1920×1080: ") + problem;
+        if (!shots.isEmpty()) {
+            QString stem = label;
+            stem.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+            host.grab().save(shots + QLatin1Char('/') + QLatin1String(GetParam().label) + QLatin1Char('-') + stem + QStringLiteral("-1920.png"));
+        }
         host.resize(hostSize);
     });
     QStringList report;
