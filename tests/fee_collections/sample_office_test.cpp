@@ -77,6 +77,27 @@ TEST_F(SampleOfficeTest, TheOfficeSeesTheRegisterAndAParentKeepsItsBook) {
     EXPECT_EQ(legal["data"][0]["stage"], "legal");
 }
 
+// The fees hub's totals are the office register's: the payments it lists (less the reversed ones)
+// and the open invoices of its outstanding report, not one family's.
+TEST_F(SampleOfficeTest, TheFeesHubAddsUpTheRegisterTheOfficeLists) {
+    double paid = 0, owed = 0;
+    const Json payments = call(kPrincipal, {{"path", "fees_getPaymentHistory"}});
+    for (const Json &p : payments["data"])
+        if (p["status"] != "reversed")
+            paid += p["amount"].get<double>();
+    const Json open = call(kPrincipal, {{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}});
+    for (const Json &i : open["data"])
+        owed += i["balance_due"].get<double>();
+    ASSERT_GT(paid, 10000.0);
+    const Json office = call(kPrincipal, {{"path", "fees_getFeeDashboardStats"}})["data"];
+    EXPECT_NEAR(office["yearly_collection"]["total_collected"].get<double>(), paid, 0.005);
+    EXPECT_NEAR(office["outstanding"]["total_balance"].get<double>(), owed, 0.005);
+    EXPECT_EQ(office["total_expected"], 9842500.0); // the principal's dashboard figures stay
+    // A parent still gets the totals of their own book.
+    const Json parent = call(kParent, {{"path", "fees_getFeeDashboardStats"}})["data"];
+    EXPECT_LT(parent["yearly_collection"]["total_collected"].get<double>(), paid);
+}
+
 TEST_F(SampleOfficeTest, WritesAreKeptAndImpossibleOnesRefused) {
     const Json payments = call(kPrincipal, {{"path", "fees_getPaymentHistory"}});
     QString id;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "sample_fees.h"
 #include "sample_support.h"
 #include "stand_in_backend.h"
 #include "utils/money/money.h"
@@ -196,6 +197,9 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
 
     if (a == "fees_getPaymentHistory")
         return json(ok(d["payments"]));
+    // The fees hub's totals over the same register the office's lists show.
+    if (a == "fees_getFeeDashboardStats")
+        return json(ok(SampleFees::dashboardStats(d)));
     if (a == "fees_getFeeReport" && r.field("report_type") == "outstanding")
         return json(ok(d["invoices"]));
     if (a == "fees_getAccountCredits")

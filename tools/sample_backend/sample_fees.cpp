@@ -261,6 +261,36 @@ std::optional<StandInReply> SampleFees::answer(const StandInRequest &request) {
     return reply(request, *it);
 }
 
+Json SampleFees::dashboardStats(const Json &d) {
+    using namespace sample_fees_detail;
+    Money balance, collected;
+    Json counts = Json::object();
+    for (const Json &i : d["invoices"]) {
+        balance += amountOf(i, "balance_due");
+        const std::string status = i.value("status", std::string("issued"));
+        counts[status] = counts.value(status, 0) + 1;
+    }
+    // The breakdown is a list, one entry per invoice status.
+    Json breakdown = Json::array();
+    for (auto c = counts.begin(); c != counts.end(); ++c)
+        breakdown.push_back(Json{{"status", c.key()}, {"invoice_count", c.value()}});
+    // A reversed payment brought nothing in.
+    for (const Json &p : d["payments"])
+        if (p.value("status", std::string()) != "reversed")
+            collected += amountOf(p, "amount");
+    return Json{{"outstanding", {{"total_balance", balance.toJson()}, {"invoice_count", d["invoices"].size()}}},
+                {"yearly_collection", {{"total_collected", collected.toJson()}}},
+                {"invoice_breakdown", breakdown},
+                // The whole school's collection, as the principal's dashboard shows it.
+                {"total_expected", 9842500.0}, {"total_collected", 8147310.5}, {"total_outstanding", 1695189.5},
+                {"paid_count", 611}, {"partial_count", 148}, {"outstanding_count", 59}, {"overdue_count", 24},
+                {"outstanding_by_grade", Json::array({Json{{"grade", "8"}, {"outstanding", 298400.0}},
+                                                      Json{{"grade", "9"}, {"outstanding", 355120.5}},
+                                                      Json{{"grade", "10"}, {"outstanding", 412750.0}},
+                                                      Json{{"grade", "11"}, {"outstanding", 387919.0}},
+                                                      Json{{"grade", "12"}, {"outstanding", 241000.0}}})}};
+}
+
 StandInReply SampleFees::reply(const StandInRequest &r, Book &b) {
     using namespace sample_fees_detail;
     Json &d = b.data;
@@ -273,32 +303,8 @@ StandInReply SampleFees::reply(const StandInRequest &r, Book &b) {
         return json(ok(SampleFeeHistory::openItems(d, r.field("status"))));
     if (a == "fees_processNetcashPayment")
         return json(SampleFeeHistory::payOnline(d, r, b.nextId));
-    if (a == "fees_getFeeDashboardStats") {
-        Money balance, collected;
-        Json counts = Json::object();
-        for (const Json &i : d["invoices"]) {
-            balance += amountOf(i, "balance_due");
-            const std::string status = i.value("status", std::string("issued"));
-            counts[status] = counts.value(status, 0) + 1;
-        }
-        // The breakdown is a list, one entry per invoice status.
-        Json breakdown = Json::array();
-        for (auto c = counts.begin(); c != counts.end(); ++c)
-            breakdown.push_back(Json{{"status", c.key()}, {"invoice_count", c.value()}});
-        for (const Json &p : d["payments"])
-            collected += amountOf(p, "amount");
-        return json(ok(Json{{"outstanding", {{"total_balance", balance.toJson()}, {"invoice_count", d["invoices"].size()}}},
-                            {"yearly_collection", {{"total_collected", collected.toJson()}}},
-                            {"invoice_breakdown", breakdown},
-                            // The whole school's collection, as the principal's dashboard shows it.
-                            {"total_expected", 9842500.0}, {"total_collected", 8147310.5}, {"total_outstanding", 1695189.5},
-                            {"paid_count", 611}, {"partial_count", 148}, {"outstanding_count", 59}, {"overdue_count", 24},
-                            {"outstanding_by_grade", Json::array({Json{{"grade", "8"}, {"outstanding", 298400.0}},
-                                                                  Json{{"grade", "9"}, {"outstanding", 355120.5}},
-                                                                  Json{{"grade", "10"}, {"outstanding", 412750.0}},
-                                                                  Json{{"grade", "11"}, {"outstanding", 387919.0}},
-                                                                  Json{{"grade", "12"}, {"outstanding", 241000.0}}})}}));
-    }
+    if (a == "fees_getFeeDashboardStats")
+        return json(ok(dashboardStats(d)));
     if (a == "fees_getPaymentHistory")
         return json(ok(SampleFeeHistory::paymentHistory(d)));
     if (a == "fees_getFeeReport")

@@ -17,6 +17,9 @@ public:
     bool load(const QString &fixturesDir, QString *error);
     // The reply to a fee action ("fees_", "fee_arrangements_"); none for any other action.
     std::optional<StandInReply> answer(const StandInRequest &request);
+    // The fee dashboard's figures over a book's "invoices" and "payments" (a parent's or the
+    // finance office's), with the whole school's collection the principal's dashboard shows.
+    static Json dashboardStats(const Json &book);
 
 private:
     struct Book {
