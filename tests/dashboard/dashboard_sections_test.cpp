@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <ctime>
 
 #include "backend_test.h"
@@ -549,6 +550,31 @@ TEST_F(SectionsTest, TermCompletionCardsAndDialog) {
     EXPECT_FALSE(empty.learnerRows());
     empty.tabs()->setCurrentIndex(1);
     EXPECT_EQ(text(&empty, "noTeacherData"), "No Teacher Data Available");
+}
+
+// Made in a narrow window and then widened, the term cards stand side by side with their tops in
+// one line, the shorter complete card as well as the taller one with "Tap to view details".
+TEST_F(SectionsTest, TermCardsWidenedLineUpAtTheTop) {
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *view = new TermCompletionView([] { return QStringLiteral("2026"); }, {});
+    column->addWidget(view);
+    column->addStretch();
+    view->setData(data("getTermCompletionStatus"));
+    window.resize(800, 600);
+    window.show();
+    QCoreApplication::processEvents();
+    window.resize(1920, 1080);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    const auto cards = view->findChildren<QPushButton *>("termCard");
+    ASSERT_EQ(cards.size(), 3);
+    EXPECT_LT(cards[0]->height(), cards[1]->height()); // the case that showed it: heights differ
+    for (QPushButton *c : cards) {
+        EXPECT_EQ(c->y(), cards[1]->y()) << c->accessibleName().toStdString();
+        EXPECT_GT(c->x() + c->width(), 0);
+    }
+    EXPECT_LT(cards[0]->x(), cards[1]->x()); // side by side, not stacked
 }
 
 // A school's learners in the dashboard's lists are rows of one view: no widget per learner, and

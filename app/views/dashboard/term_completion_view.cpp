@@ -48,6 +48,11 @@ void TermCompletionView::resizeEvent(QResizeEvent *e) {
     if (side != m_side) {
         m_side = side;
         m_cards->setDirection(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        // Side by side the cards line up at the top: a shorter card (no "Tap to view details")
+        // made while the window was narrow would otherwise sit lower than its neighbours.
+        for (int i = 0; i < m_cards->count(); ++i)
+            if (QWidget *card = m_cards->itemAt(i)->widget(); card && card->objectName() == QLatin1String("termCard"))
+                m_cards->setAlignment(card, side ? Qt::AlignTop : Qt::Alignment());
     }
 }
 
