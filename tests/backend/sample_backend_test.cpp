@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHttpMultiPart>
 #include <QImage>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -334,6 +335,23 @@ TEST_F(SampleBackendTest, AccountingJournalsReachTheLedger) {
               false);
     EXPECT_EQ(call({{"path", "acc_postJournalEntry"}, {"SID", "501"}, {"journal_entry_id", "4"}}).body["success"], true);
     EXPECT_EQ(call({{"path", "acc_postJournalEntry"}, {"SID", "501"}, {"journal_entry_id", "4"}}).body["success"], false);
+}
+
+// The journals are dated some days back from today: a description may name a month only when it
+// is the month of the entry's date ("January salaries" on a November entry read as a mistake).
+TEST_F(SampleBackendTest, AJournalNamesNoMonthButItsOwn) {
+    const Json entries = call({{"path", "acc_getJournalEntries"}, {"SID", "501"}}).body["data"];
+    ASSERT_GE(entries.size(), 5u);
+    for (const Json &e : entries) {
+        const QString description = e["description"].get<QString>();
+        const QDate date = QDate::fromString(e["entry_date"].get<QString>().left(10), Qt::ISODate);
+        ASSERT_TRUE(date.isValid()) << description.toStdString();
+        for (int m = 1; m <= 12; ++m) {
+            const QString month = QLocale::c().monthName(m);
+            if (description.contains(month, Qt::CaseInsensitive))
+                EXPECT_EQ(m, date.month()) << description.toStdString() << " on " << date.toString(Qt::ISODate).toStdString();
+        }
+    }
 }
 
 // The sample school's books take the accountant's writes for the run: an account, a bank account,
