@@ -337,6 +337,23 @@ TEST_F(SampleBackendTest, AccountingJournalsReachTheLedger) {
     EXPECT_EQ(call({{"path", "acc_postJournalEntry"}, {"SID", "501"}, {"journal_entry_id", "4"}}).body["success"], false);
 }
 
+// The marks analytics ask for every class's marks status without a teacher: at the primary school
+// they get the primary school's classes (grades R to 7), at the high school the high school's.
+TEST_F(SampleBackendTest, ClassMarksStatusIsTheAskingSchools) {
+    struct Case {
+        const char *sid;
+        int lowest, highest;
+    };
+    for (const Case &c : {Case{"502", 0, 7}, Case{"501", 8, 12}}) {
+        const Json classes = call({{"path", "getClassMarksStatus"}, {"SID", c.sid}, {"DataYear", "2026"}, {"Term", "Term1"}}).body["data"]["classes"];
+        ASSERT_FALSE(classes.empty()) << c.sid;
+        for (const Json &k : classes) {
+            const int grade = k["grade"].get<QString>().toInt();
+            EXPECT_TRUE(grade >= c.lowest && grade <= c.highest) << c.sid << ": " << k["className"].get<std::string>() << " in grade " << grade;
+        }
+    }
+}
+
 // The journals are dated some days back from today: a description may name a month only when it
 // is the month of the entry's date ("January salaries" on a November entry read as a mistake).
 TEST_F(SampleBackendTest, AJournalNamesNoMonthButItsOwn) {

@@ -96,10 +96,13 @@ const Json &SampleMarksReports::primary() const {
     return it != m_seed.end() && it->is_object() ? *it : none;
 }
 
-// A teacher of the primary school asks for its records; everyone else (the high school's teachers
-// and its administrators, who send no teacher) for the high school's.
-bool SampleMarksReports::asksForPrimary(const QString &teacherId) const {
+// A call made at the primary school, or by one of its teachers, asks for its records; everyone
+// else (the high school's teachers and its administrators, who send no teacher) for the high school's.
+bool SampleMarksReports::asksForPrimary(const StandInRequest &r, const QString &teacherId) const {
     using namespace sample_marks_reports_detail;
+    const QString sid = text(primary().value("sid", Json()));
+    if (!sid.isEmpty() && r.field(QStringLiteral("SID")) == sid)
+        return true;
     for (const Json &id : memberOf(primary(), "teacherIds"))
         if (!teacherId.isEmpty() && text(id) == teacherId)
             return true;
@@ -188,7 +191,7 @@ StandInReply SampleMarksReports::auditLog(const StandInRequest &r) {
     const QString teacher = r.field(QStringLiteral("TeacherId"));
     const QDate from = QDate::fromString(r.field(QStringLiteral("DateFrom")), Qt::ISODate);
     const QDate to = QDate::fromString(r.field(QStringLiteral("DateTo")), Qt::ISODate);
-    const bool primarySchool = asksForPrimary(teacher);
+    const bool primarySchool = asksForPrimary(r, teacher);
     QList<Json> matching;
     for (const Json &e : m_audit) {
         const QDate day = QDate::fromString(text(e["createdAt"]).left(10), Qt::ISODate);
@@ -239,7 +242,7 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
     const QString grade = r.field(QStringLiteral("Grade"));
     const QString term = r.field(QStringLiteral("Term"));
     // The high school's senior grades, or the primary school's grades 1 to 7 for its teachers.
-    const bool primarySchool = asksForPrimary(r.field(QStringLiteral("TeacherId")));
+    const bool primarySchool = asksForPrimary(r, r.field(QStringLiteral("TeacherId")));
     const int g = grade.toInt();
     const bool known = primarySchool ? g >= 1 && g <= 7 : g >= 10 && g <= 12;
     if (!known)
@@ -286,7 +289,7 @@ StandInReply SampleMarksReports::classStatus(const StandInRequest &r) {
     const QString teacher = r.field(QStringLiteral("TID"));
     const bool noRegister = r.field(QStringLiteral("ExcludeRegKlas")) == "1";
     Json classes = Json::array();
-    for (const Json &c : memberOf(asksForPrimary(teacher) ? primary() : m_seed, "classStatus")) {
+    for (const Json &c : memberOf(asksForPrimary(r, teacher) ? primary() : m_seed, "classStatus")) {
         if ((!teacher.isEmpty() && text(c["teacherId"]) != teacher) || (noRegister && text(c["regKlas"]) == "1"))
             continue;
         classes.push_back(c);

@@ -31,7 +31,7 @@ private:
     StandInReply classStatus(const StandInRequest &r);
     const Json &cardOf(const StandInRequest &r) const;
     const Json &primary() const;
-    bool asksForPrimary(const QString &teacherId) const;
+    bool asksForPrimary(const StandInRequest &r, const QString &teacherId) const;
     StandInReply reportCard(const StandInRequest &r);
     StandInReply generatePdf(const StandInRequest &r, const QString &origin);
 
