@@ -409,6 +409,28 @@ TEST_F(SampleBackendTest, AccountingBooksTakeTheWrites) {
     EXPECT_EQ(body({{"path", "acc_getAgeAnalysis"}, {"as_at_date", "2025-01-01"}, {"grade_filter", "R"}})["data"]["debtors"].size(), 1u);
 }
 
+// The sample parent's invoices are dated from today: one that names a month (or a school term)
+// names that of its due date, so "Bus transport - August" is never due in December.
+TEST_F(SampleBackendTest, AnInvoiceNamesTheMonthItIsDue) {
+    int named = 0;
+    for (const char *page : {"1", "2", "3"}) {
+        const Json invoices = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, {"page", page}, {"limit", "10"},
+                                    {"school_id", "502"}, {"SID", "502"}}).body["data"]["invoices"];
+        for (const Json &i : invoices) {
+            const QString notes = i["notes"].get<QString>();
+            const QDate due = QDate::fromString(i["due_date"].get<QString>(), Qt::ISODate);
+            ASSERT_TRUE(due.isValid()) << notes.toStdString();
+            for (int m = 1; m <= 12; ++m)
+                if (notes.contains(QLocale::c().monthName(m))) {
+                    ++named;
+                    EXPECT_EQ(m, due.month()) << notes.toStdString() << " due " << due.toString(Qt::ISODate).toStdString();
+                }
+            EXPECT_FALSE(notes.contains(QRegularExpression(QStringLiteral("Term \\d")))) << notes.toStdString();
+        }
+    }
+    EXPECT_GE(named, 3); // the tuition invoices say their month
+}
+
 TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     const Answer first = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, {"page", "3"}, {"limit", "10"},
                                {"school_id", "502"}, {"SID", "502"}});

@@ -1,6 +1,7 @@
 #include "sample_invoice_payments.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QDateTime>
 
 #include "stand_in_backend.h"
@@ -31,20 +32,21 @@ SampleInvoicePayments::SampleInvoicePayments() {
         const char *status;
         const char *amount;
     };
-    // 23 invoices of the sample parent, newest first: three pages of ten.
+    // 23 invoices of the sample parent, newest first: three pages of ten. They are dated from
+    // today, so a name says no month of its own: "%M" stands for the month of the due date.
     const Seed seeds[] = {
-        {"Term 3 tuition", 21, "PENDING", "4850.00"},       {"Bus transport - August", 10, "PENDING", "650.00"},
+        {"Tuition - %M", 21, "PENDING", "4850.00"},       {"Bus transport", 10, "PENDING", "650.00"},
         {"School tour deposit", 3, "PENDING", "1200.00"},   {"Sport levy", -5, "OVERDUE", "350.50"},
-        {"Term 2 tuition", -45, "OVERDUE", "4850.00"},      {"Stationery pack", -70, "OVERDUE", "480.00"},
-        {"Bus transport - July", -20, "PAID", "650.00"},    {"Music lessons", -35, "PAID", "900.00"},
+        {"Tuition - %M", -45, "OVERDUE", "4850.00"},      {"Stationery pack", -70, "OVERDUE", "480.00"},
+        {"Bus transport", -20, "PAID", "650.00"},    {"Music lessons", -35, "PAID", "900.00"},
         {"Uniform order", -60, "PAID", "1275.90"},          {"Camp fee", -90, "CANCELLED", "2200.00"},
-        {"Bus transport - June", -50, "PAID", "650.00"},    {"Term 1 tuition", -130, "PAID", "4850.00"},
-        {"Exam fee", -100, "PAID", "150.00"},               {"Bus transport - May", -80, "PAID", "650.00"},
+        {"Bus transport", -50, "PAID", "650.00"},    {"Tuition - %M", -130, "PAID", "4850.00"},
+        {"Exam fee", -100, "PAID", "150.00"},               {"Bus transport", -80, "PAID", "650.00"},
         {"Library fine", -110, "PAID", "25.00"},            {"Art supplies", -140, "PAID", "310.00"},
-        {"Bus transport - April", -110, "PAID", "650.00"},  {"Swimming gala", -150, "PAID", "80.00"},
-        {"Bus transport - March", -140, "PAID", "650.00"},  {"Registration fee", -200, "PAID", "500.00"},
-        {"Bus transport - February", -170, "PAID", "650.00"}, {"Textbooks", -190, "PAID", "1640.00"},
-        {"Bus transport - January", -200, "PAID", "650.00"},
+        {"Bus transport", -110, "PAID", "650.00"},  {"Swimming gala", -150, "PAID", "80.00"},
+        {"Bus transport", -140, "PAID", "650.00"},  {"Registration fee", -200, "PAID", "500.00"},
+        {"Bus transport", -170, "PAID", "650.00"}, {"Textbooks", -190, "PAID", "1640.00"},
+        {"Bus transport", -200, "PAID", "650.00"},
     };
     int id = 7301;
     for (const Seed &s : seeds) {
@@ -60,8 +62,9 @@ SampleInvoicePayments::SampleInvoicePayments() {
         inv["status"] = s.status;
         inv["due_date"] = due.toString(Qt::ISODate).toStdString();
         inv["issue_date"] = issued.toString(Qt::ISODate).toStdString();
-        inv["notes"] = s.what;
-        inv["is_recurring"] = QString::fromLatin1(s.what).startsWith(QLatin1String("Bus")) ? 1 : 0;
+        const QString what = QString::fromLatin1(s.what).replace(QLatin1String("%M"), QLocale::c().monthName(due.month()));
+        inv["notes"] = what.toStdString();
+        inv["is_recurring"] = what.startsWith(QLatin1String("Bus")) ? 1 : 0;
         if (inv["is_recurring"] == 1)
             inv["recurring_frequency"] = "monthly";
         inv["created_at"] = (issued.toString(Qt::ISODate) + QStringLiteral(" 08:00:00")).toStdString();
