@@ -431,6 +431,22 @@ TEST_F(SampleBackendTest, AnInvoiceNamesTheMonthItIsDue) {
     EXPECT_GE(named, 3); // the tuition invoices say their month
 }
 
+// The learner notes are due some days from today: a title names no month but that of its due date
+// ("June exam timetable" due in January read as a mistake).
+TEST_F(SampleBackendTest, ALearnerNoteNamesNoMonthButItsOwn) {
+    for (const char *sid : {"501", "502"}) {
+        const Json notes = call({{"path", "getLearnerNotesV3"}, {"SID", sid}}).body["data"];
+        ASSERT_FALSE(notes.empty()) << sid;
+        for (const Json &n : notes) {
+            const QString title = n["title"].get<QString>();
+            const QDate due = QDate::fromString(n["dueDate"].get<QString>().left(10), Qt::ISODate);
+            for (int m = 1; m <= 12; ++m)
+                if (title.contains(QLocale::c().monthName(m)))
+                    EXPECT_EQ(m, due.month()) << title.toStdString() << " due " << due.toString(Qt::ISODate).toStdString();
+        }
+    }
+}
+
 TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     const Answer first = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, {"page", "3"}, {"limit", "10"},
                                {"school_id", "502"}, {"SID", "502"}});
