@@ -258,7 +258,14 @@ TEST_F(ChatRecords, QuietHoursRecord) {
     EXPECT_EQ(DNDSettings::fromJson(parse(R"({"dnd_days":"[1, 2, 3]"})")).dndDays, (QList<int>{1, 2, 3}));
     for (const char *bad : {R"({"dnd_days":"1,2"})", R"({"dnd_days":"[1, 2.5]"})", R"({"dnd_days":"{}"})"})
         EXPECT_THROW(DNDSettings::fromJson(parse(bad)), RecordError) << bad;
-    EXPECT_EQ(DNDSettings::timeOfDay("07:05"), QTime(7, 5));
-    EXPECT_FALSE(DNDSettings::timeOfDay("7h05").has_value());
+    // Hour and minute, and the seconds a time column adds; anything else is no time of day.
+    const struct {
+        const char *text;
+        std::optional<QTime> time;
+    } times[] = {{"07:05", QTime(7, 5)},     {"22:00:00", QTime(22, 0)}, {"23:59:59", QTime(23, 59)},
+                 {"7h05", std::nullopt},     {"22", std::nullopt},       {"22:00:00:00", std::nullopt},
+                 {"22:00:61", std::nullopt}, {"22:00:xx", std::nullopt}, {"24:00", std::nullopt}};
+    for (const auto &t : times)
+        EXPECT_EQ(DNDSettings::timeOfDay(QString::fromLatin1(t.text)), t.time) << t.text;
     EXPECT_EQ(s.toString(), "DNDSettings(enabled: true, time: 22:00-07:00, days: [1, 2])");
 }

@@ -2062,3 +2062,25 @@ TEST_F(QuietHoursScreen, AFailedReadNeverLetsDefaultsBeSaved) {
     EXPECT_EQ(page->quietEnd, QTime(7, 0));
     EXPECT_EQ(page->selectedDays.get(), (QList<int>{1, 2}));
 }
+
+// A backend that keeps the window in a time column hands it back with seconds: the page shows
+// it and can save, rather than locking saving behind "Failed to load DND settings".
+TEST_F(QuietHoursScreen, AWindowStoredWithSecondsLoadsAndSaves) {
+    backend.reply("chat_getDNDSettings", ok({{"data",
+                                              {{"id", 1},
+                                               {"user_id", 1001},
+                                               {"school_id", 501},
+                                               {"dnd_start_time", "21:30:00"},
+                                               {"dnd_end_time", "06:45:00"},
+                                               {"enabled", 1}}}}));
+    backend.reply("chat_updateDNDSettings", ok());
+    auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoadingSettings.get(); }));
+    EXPECT_TRUE(page->canSave());
+    EXPECT_EQ(page->quietStart, QTime(21, 30));
+    EXPECT_EQ(page->quietEnd, QTime(6, 45));
+    await(page->saveSettings());
+    EXPECT_EQ(sent("chat_updateDNDSettings", "dnd_start_time"), "21:30");
+    EXPECT_EQ(sent("chat_updateDNDSettings", "dnd_end_time"), "06:45");
+    EXPECT_TRUE(toasted("Success: Do Not Disturb enabled"));
+}

@@ -65,13 +65,16 @@ DNDSettings DNDSettings::defaults(int userId, int schoolId) {
 }
 
 std::optional<QTime> DNDSettings::timeOfDay(const QString &text) {
-    const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    if (colon < 0)
+    // Hour and minute are the first two parts; a time column hands the window back with its
+    // seconds ("22:00:00"), which may follow as a third part and are not kept.
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() < 2 || parts.size() > 3)
         return std::nullopt;
-    bool okH = false, okM = false;
-    const int h = text.left(colon).toInt(&okH);
-    const int m = text.mid(colon + 1).toInt(&okM);
-    if (!okH || !okM || h < 0 || h > 23 || m < 0 || m > 59)
+    bool okH = false, okM = false, okS = true;
+    const int h = parts.at(0).toInt(&okH);
+    const int m = parts.at(1).toInt(&okM);
+    const int s = parts.size() == 3 ? parts.at(2).toInt(&okS) : 0;
+    if (!okH || !okM || !okS || h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59)
         return std::nullopt;
     return QTime(h, m);
 }

@@ -27,7 +27,8 @@ struct DNDSettings {
     Json toJson() const; // "id" and "dnd_days" only when present
     static DNDSettings defaults(int userId, int schoolId);
 
-    // The start and end split at ":"; none when either part is not a whole number or out of range.
+    // The start and end split at ":" (hour, minute, and seconds when given); none when a part is
+    // not a whole number or out of range.
     std::optional<QTime> startTimeOfDay() const { return timeOfDay(dndStartTime); }
     std::optional<QTime> endTimeOfDay() const { return timeOfDay(dndEndTime); }
     static std::optional<QTime> timeOfDay(const QString &text);
