@@ -2084,3 +2084,36 @@ TEST_F(QuietHoursScreen, AWindowStoredWithSecondsLoadsAndSaves) {
     EXPECT_EQ(sent("chat_updateDNDSettings", "dnd_end_time"), "06:45");
     EXPECT_TRUE(toasted("Success: Do Not Disturb enabled"));
 }
+
+// A long room name or file name is cut with an ellipsis: the conversation still fits a window
+// 800 wide, and both are read whole.
+TEST_F(ChatViewScreen, LongNamesNeverWidenTheConversationPastTheWindow) {
+    const QString roomName = QStringLiteral("Grade 10 Mathematics, Physical Sciences and Life Sciences Parents and Teachers 2026");
+    const QString fileName = QStringLiteral("Grade 7 Mathematics Term 3 Assessment Memorandum Final Version corrected by the head of department.pdf");
+    const ChatRoomModel r =
+        ChatRoomModel::fromJson(Json{{"room_id", 12}, {"room_name", roomName}, {"room_type", "class"}, {"school_id", 501}});
+    auto *page = openChat<ChatViewPage>([r] { return new ChatViewPage(r); });
+    ASSERT_TRUE(page);
+    page->attachFile(file(2000, fileName.toUtf8().constData()));
+    settle(50);
+    EXPECT_LE(page->minimumSizeHint().width(), 800);
+    auto *title = page->findChild<QLabel *>("chatTitle");
+    auto *name = page->findChild<QLabel *>("fileName");
+    ASSERT_TRUE(title && name);
+    EXPECT_EQ(title->accessibleName(), roomName);
+    EXPECT_EQ(name->accessibleName(), fileName);
+    EXPECT_EQ(page->findChild<QWidget *>("fileChip")->accessibleName(), "Attachment " + fileName);
+    // Laid out 800 wide, the send button is still in the window and the names end in an ellipsis.
+    const QSize before = page->size();
+    page->resize(800, 600);
+    settle(50);
+    auto *send = page->findChild<QWidget *>("sendButton");
+    ASSERT_TRUE(send);
+    EXPECT_LE(send->mapTo(page, QPoint(send->width(), 0)).x(), 800);
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+    // Wide enough, the whole name shows.
+    page->resize(2400, 600);
+    settle(50);
+    EXPECT_EQ(name->text(), fileName);
+    page->resize(before);
+}

@@ -1,8 +1,10 @@
 #include "views/chat/chat_ui.h"
 
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -63,6 +65,46 @@ QLabel *ChatUi::label(const QString &text, int pixelSize, const QColor &color, i
     p.setColor(QPalette::WindowText, color);
     l->setPalette(p);
     l->setWordWrap(true);
+    return l;
+}
+
+ChatUi::OneLineLabel::OneLineLabel(QWidget *parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+}
+
+void ChatUi::OneLineLabel::setFullText(const QString &text) {
+    m_full = text;
+    setAccessibleName(text);
+    setToolTip(text);
+    elide();
+    updateGeometry();
+}
+
+QSize ChatUi::OneLineLabel::sizeHint() const {
+    const QMargins m = contentsMargins();
+    return {fontMetrics().horizontalAdvance(m_full) + m.left() + m.right(), QLabel::sizeHint().height()};
+}
+
+QSize ChatUi::OneLineLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+void ChatUi::OneLineLabel::resizeEvent(QResizeEvent *e) {
+    QLabel::resizeEvent(e);
+    elide();
+}
+
+void ChatUi::OneLineLabel::elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, contentsRect().width()))); }
+
+ChatUi::OneLineLabel *ChatUi::oneLine(const QString &text, int pixelSize, const QColor &color, int weight, QWidget *parent) {
+    auto *l = new OneLineLabel(parent);
+    QFont f = l->font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(kitFontWeight(weight));
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    l->setFullText(text);
     return l;
 }
 

@@ -2,6 +2,7 @@
 // Small shared parts of the chat screens: the titled snack bars, colours, icon buttons, labels
 // and the centred states (spinner, empty state).
 #include <QColor>
+#include <QLabel>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -9,7 +10,6 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class QLabel;
 class QProgressBar;
 class QToolButton;
 class QWidget;
@@ -33,6 +33,24 @@ QToolButton *iconButton(char16_t icon, const QString &name, const QColor &color,
                         QWidget *parent = nullptr, int size = 24);
 // A plain-text label: names and messages from records are shown as written, never read as markup.
 QLabel *label(const QString &text, int pixelSize, const QColor &color, int weight = 400, QWidget *parent = nullptr);
+// A plain-text label on one line that a narrow window cuts with an ellipsis rather than being
+// widened by it; read by its whole text.
+class OneLineLabel : public QLabel {
+public:
+    explicit OneLineLabel(QWidget *parent = nullptr);
+    void setFullText(const QString &text);
+    QString fullText() const { return m_full; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void elide();
+    QString m_full;
+};
+OneLineLabel *oneLine(const QString &text, int pixelSize, const QColor &color, int weight = 400, QWidget *parent = nullptr);
 // A centred spinner in the app's blue, read as "Loading".
 QWidget *spinner(QWidget *parent = nullptr);
 // The spinner's bar alone (160 by 6), read as "Loading".

@@ -120,9 +120,9 @@ ChatViewPage::ChatViewPage(ChatRoomModel room, QWidget *parent) : QWidget(parent
     bl->addWidget(back);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
-    auto *title = ChatUi::label(m_room.getDisplayName(), 18, Qt::white, 600);
+    // A long room name is cut, never widening the page past a small window.
+    auto *title = ChatUi::oneLine(m_room.getDisplayName(), 18, Qt::white, 600);
     title->setObjectName(QStringLiteral("chatTitle"));
-    title->setWordWrap(false);
     KitAccessibility::setRole(title, QAccessible::Heading);
     titles->addWidget(title);
     if (!m_room.roomDescription.isNull()) {
@@ -261,8 +261,7 @@ QWidget *ChatViewPage::buildMessageInput() {
     KitAccessibility::setDecorative(m_fileIcon); // the file's name and size say it
     cl->addWidget(m_fileIcon);
     auto *names = new QVBoxLayout;
-    m_fileName = ChatUi::label(QString(), 13, QColor::fromRgba(0xFF212121), 600);
-    m_fileName->setWordWrap(false);
+    m_fileName = ChatUi::oneLine(QString(), 13, QColor::fromRgba(0xFF212121), 600);
     m_fileName->setObjectName(QStringLiteral("fileName"));
     m_fileSize = ChatUi::label(QString(), 11, ChatUi::grey);
     m_fileSize->setObjectName(QStringLiteral("fileSize"));
@@ -490,7 +489,7 @@ void ChatViewPage::attachFile(const PickedFile &file) {
     PickedFile taken = file;
     taken.name = ChatAttachments::safeFileName(file.name);
     m_selectedFile = taken;
-    m_fileName->setText(taken.name);
+    m_fileName->setFullText(taken.name);
     m_fileSize->setText(QString::number(double(taken.size) / 1024.0, 'f', 1) + QStringLiteral(" KB"));
     m_fileIcon->setText(MaterialIcons::glyph(fileIcon(taken.name)));
     m_fileChip->setAccessibleName(QStringLiteral("Attachment ") + taken.name);

@@ -12,6 +12,7 @@
 #include "models/chat/chat_room_model.h"
 #include "models/chat/pending_message_model.h"
 #include "plugins/i_file_picker.h"
+#include "views/chat/chat_ui.h"
 
 class ChatMessageListView;
 class PendingMessagesSection;
@@ -94,7 +95,7 @@ private:
     QWidget *m_composerBox = nullptr;
     QWidget *m_recipients = nullptr;
     QWidget *m_fileChip = nullptr;
-    QLabel *m_fileName = nullptr;
+    ChatUi::OneLineLabel *m_fileName = nullptr;
     QLabel *m_fileSize = nullptr;
     QLabel *m_fileIcon = nullptr;
     QPlainTextEdit *m_input = nullptr;
