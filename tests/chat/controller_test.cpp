@@ -419,6 +419,37 @@ TEST_F(ChatControllerTest, AFailedSendThatReachedTheBackendShowsOnceWithoutRetry
     EXPECT_TRUE(chat->messages.get().at(0).isFailed);
 }
 
+// A Retry chosen for a failed copy that has left the list meanwhile (a poll brought the backend's
+// copy while the message's sheet was open, or the copy is being retried already) posts nothing.
+TEST_F(ChatControllerTest, ARetryOfACopyNoLongerShownPostsNothing) {
+    backend.reply("chat_getMessages", page({10}));
+    await(chat->openRoom(room()));
+    backend.reply("chat_sendMessage", refusal("timeout"));
+    EXPECT_FALSE(await(chat->sendMessage("Lost reply")));
+    const ChatMessageModel failed = chat->messages.get().at(0);
+    ASSERT_TRUE(failed.isFailed);
+    backend.reply("chat_getMessages", Json{{"success", true}, {"messages", Json::array({msg(11, 1001, "Lost reply")})}});
+    tick([&] { return ids().contains(11); });
+    ASSERT_EQ(ids(), (QList<qint64>{11, 10}));
+    backend.reply("chat_sendMessage", ok({{"message_id", 12}}));
+    EXPECT_TRUE(await(chat->retryMessage(failed)));
+    EXPECT_EQ(backend.count("chat_sendMessage"), 1);
+    EXPECT_EQ(ids(), (QList<qint64>{11, 10}));
+
+    // Retried twice: the second press finds the copy gone and leaves the first to report.
+    backend.reply("chat_sendMessage", refusal("timeout"));
+    EXPECT_FALSE(await(chat->sendMessage("Again")));
+    const ChatMessageModel again = chat->messages.get().at(0);
+    backend.reply("chat_sendMessage", ok({{"message_id", 13}}));
+    backend.delay("chat_sendMessage", 200);
+    Clock::advance(1); // the retry's copy has a temporary id of its own
+    auto first = chat->retryMessage(again);
+    EXPECT_TRUE(await(chat->retryMessage(again)));
+    EXPECT_TRUE(await(std::move(first)));
+    EXPECT_EQ(backend.count("chat_sendMessage"), 3);
+    EXPECT_EQ(ids(), (QList<qint64>{13, 11, 10}));
+}
+
 // The copy of an earlier send of the same text ("ok", a picture without words) is no sign that a
 // later, failed send arrived: the failed one stays with its Retry.
 TEST_F(ChatControllerTest, AnEarlierSendOfTheSameTextDoesNotHideAFailedOne) {

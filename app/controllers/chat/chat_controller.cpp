@@ -609,6 +609,12 @@ QCoro::Task<bool> ChatController::send(QString messageText, std::optional<Picked
 
 QCoro::Task<bool> ChatController::retryMessage(ChatMessageModel failed) {
     QPointer<ChatController> alive(this);
+    // A copy no longer in the list was taken by a poll that brought the backend's copy (the reply
+    // was lost, the message arrived) or by a retry already under way: sending it would post it twice.
+    if (!chat_controller_detail::hasId(messages.get(), failed.messageId)) {
+        Console::line(QStringLiteral("Chat: the failed copy is no longer shown; nothing to retry"));
+        co_return true;
+    }
     removeMessage(failed.messageId);
     std::optional<QList<int>> mentions;
     if (!failed.mentionedUsers.isEmpty())
