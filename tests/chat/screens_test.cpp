@@ -2117,3 +2117,27 @@ TEST_F(ChatViewScreen, LongNamesNeverWidenTheConversationPastTheWindow) {
     EXPECT_EQ(name->text(), fileName);
     page->resize(before);
 }
+
+// Sent from the send button with the keyboard, the focus stays in the composer while the button
+// gives way to the spinner and after: it no longer went on to the Back button, where the next
+// press of Space closed the conversation.
+TEST_F(ChatViewScreen, TheKeyboardStaysInTheComposerWhileAMessageIsSent) {
+    setUser(QStringLiteral("3")); // a parent: nothing stands between the send button and Back
+    backend.reply("chat_sendMessage", ok({{"message_id", 11}}));
+    backend.delay("chat_sendMessage", 300);
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    ASSERT_TRUE(page);
+    page->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page->window(), 1000));
+    page->findChild<QPlainTextEdit *>("messageInput")->setPlainText("Hello");
+    auto *send = page->findChild<QWidget *>("sendButton");
+    send->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(send, Qt::Key_Space);
+    ASSERT_TRUE(chat->isSendingMessage.get());
+    ASSERT_TRUE(page->window()->focusWidget());
+    EXPECT_EQ(page->window()->focusWidget()->objectName(), "messageInput");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !chat->isSendingMessage.get(); }));
+    settle(50);
+    EXPECT_EQ(page->window()->focusWidget()->objectName(), "messageInput");
+    EXPECT_EQ(backend.count("chat_sendMessage"), 1);
+}

@@ -306,6 +306,10 @@ QWidget *ChatViewPage::buildMessageInput() {
 
 void ChatViewPage::refreshSendButton() {
     const bool sending = ChatController::to().isSendingMessage.get();
+    // The keyboard on the send button stays in the composer, which stays usable while a message
+    // goes: hidden with the focus, the button would hand it on to the next control (Back).
+    if (sending && m_send->hasFocus())
+        m_input->setFocus(KitKeyboard::focusRingShown() ? Qt::TabFocusReason : Qt::OtherFocusReason);
     m_send->setVisible(!sending);
     m_sendBusy->setVisible(sending);
 }
