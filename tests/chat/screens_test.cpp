@@ -2141,3 +2141,41 @@ TEST_F(ChatViewScreen, TheKeyboardStaysInTheComposerWhileAMessageIsSent) {
     EXPECT_EQ(page->window()->focusWidget()->objectName(), "messageInput");
     EXPECT_EQ(backend.count("chat_sendMessage"), 1);
 }
+
+// A held message decided with the keyboard: the focus stays in the section (its header) while the
+// decision is out and after, and goes to the composer once nothing is held. It went on to the
+// Back button, where the next Space closed the conversation.
+TEST_F(ChatViewScreen, TheKeyboardStaysWithTheHeldMessagesAfterADecision) {
+    const Json held = Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Hi"}},
+                                   {{"pending_id", 18}, {"sender_id", 3002}, {"sender_name", "Anna"}, {"message_text", "Hello"}}});
+    backend.reply("chat_getPendingMessages", ok({{"pending_messages", held}}));
+    backend.reply("chat_moderateMessage", ok());
+    backend.delay("chat_moderateMessage", 200);
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QWidget *>("reportButton") != nullptr; }));
+    page->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page->window(), 1000));
+    const auto focusedName = [&] {
+        QWidget *f = page->window()->focusWidget();
+        return f ? f->objectName().toStdString() : std::string("none");
+    };
+    for (int left = 1; left >= 0; --left) {
+        SCOPED_TRACE(left);
+        QWidget *report = nullptr;
+        for (QWidget *w : page->findChildren<QWidget *>("reportButton"))
+            if (w->isVisibleTo(page))
+                report = w;
+        ASSERT_TRUE(report);
+        report->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(report, Qt::Key_Space);
+        ASSERT_TRUE(overlay());
+        overlay()->findChild<QPlainTextEdit *>("reportReason")->setPlainText("Rude");
+        press("confirmReport");
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->isProcessingModeration.get(); }));
+        settle(50);
+        EXPECT_EQ(focusedName(), "pendingHeader");
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingMessages.get().size() == left && !page->isProcessingModeration.get(); }));
+        settle(50);
+        EXPECT_EQ(focusedName(), left ? "pendingHeader" : "messageInput");
+    }
+}

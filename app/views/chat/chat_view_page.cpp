@@ -399,11 +399,31 @@ void ChatViewPage::rebuildPendingSection() {
         isProcessingModeration.get());
     m_pendingSection->setCardsMaximumHeight(pendingCardsHeight());
     m_pendingHolder->addWidget(m_pendingSection);
-    // On the next turn, once the layout has shown the new section.
-    if (auto *again = focused.isEmpty() ? nullptr : m_pendingSection->findChild<QWidget *>(focused)) {
+    // On the next turn, once the layout has shown the new section (the section may be built again
+    // meanwhile: the one shown then is searched).
+    if (!focused.isEmpty()) {
         const Qt::FocusReason reason = KitKeyboard::focusRingShown() ? Qt::TabFocusReason : Qt::OtherFocusReason;
-        QMetaObject::invokeMethod(again, [again, reason] { again->setFocus(reason); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [self, focused, reason] {
+                if (self)
+                    self->refocusPendingSection(focused, reason);
+            },
+            Qt::QueuedConnection);
     }
+}
+
+// A control gone with its card (a decision under way or taken) hands the keyboard to the section's
+// header, or to the composer once nothing is held: hidden with the focus, the old section handed it
+// on to the next control in the window (Back).
+void ChatViewPage::refocusPendingSection(const QString &name, Qt::FocusReason reason) {
+    QWidget *again = m_pendingSection ? m_pendingSection->findChild<QWidget *>(name) : nullptr;
+    if (!again && m_pendingSection)
+        again = m_pendingSection->findChild<QWidget *>(QStringLiteral("pendingHeader"));
+    if (!again && m_composerBox->isVisibleTo(this))
+        again = m_input;
+    if (again)
+        again->setFocus(reason);
 }
 
 // A third of the screen for the held cards, so the conversation and the composer stay in view.

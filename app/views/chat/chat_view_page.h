@@ -75,6 +75,7 @@ private:
     int pendingCardsHeight() const;
     void rebuildComposerArea();
     void rebuildPendingSection();
+    void refocusPendingSection(const QString &name, Qt::FocusReason reason);
     void rebuildRecipients();
     void showMessages();
     void refreshSendButton();
