@@ -1,0 +1,100 @@
+#include "widgets/static/load_failed_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "widgets/buttons/k_button.h"
+#include "widgets/kit_keyboard.h"
+#include "widgets/style/material_icons.h"
+
+namespace load_failed_view_detail {
+inline const QColor kRed = QColor::fromRgba(0xFFF44336);
+
+KTextStyle defaultStyle(LoadFailedOptions::Form form) {
+    KTextStyle s;
+    s.size = form == LoadFailedOptions::Form::Inline ? 14 : 15;
+    s.weight = 500;
+    s.color = form == LoadFailedOptions::Form::Inline ? kRed : QColor::fromRgba(0xFF212121);
+    return s;
+}
+
+QAbstractButton *retryButton(LoadFailedOptions::Button kind, std::function<void()> press) {
+    const QString text = QStringLiteral("Retry");
+    if (kind == LoadFailedOptions::Button::Filled)
+        return new KButton(text, {.onTap = std::move(press), .width = 140, .icon = MaterialIcons::refresh});
+    auto *b = new QPushButton(KitKeyboard::shownAsWritten(text));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAutoDefault(true);
+    QObject::connect(b, &QPushButton::clicked, b, [f = std::move(press)] { f(); });
+    return b;
+}
+} // namespace load_failed_view_detail
+
+LoadFailedView::LoadFailedView(const QString &message, LoadFailedOptions options, QWidget *parent)
+    : QWidget(parent), m_o(std::move(options)) {
+    namespace d = load_failed_view_detail;
+    KitKeyboard::ensureInstalled();
+    if (!m_o.objectName.isEmpty())
+        setObjectName(m_o.objectName);
+    const bool inlineForm = m_o.form == LoadFailedOptions::Form::Inline;
+
+    m_message = new QLabel(this);
+    m_message->setObjectName(m_o.messageName);
+    m_message->setTextFormat(Qt::PlainText); // a reply's text is shown as written, never as markup
+    m_message->setFocusPolicy(Qt::NoFocus);
+    m_o.messageStyle.value_or(d::defaultStyle(m_o.form)).applyTo(m_message);
+    if (!inlineForm) {
+        m_message->setAlignment(Qt::AlignCenter);
+        m_message->setWordWrap(true);
+    }
+
+    QPointer<LoadFailedView> self(this);
+    m_retry = d::retryButton(m_o.button, [self] {
+        if (self)
+            self->retry();
+    });
+    m_retry->setParent(this);
+    m_retry->setObjectName(m_o.retryName);
+    m_retry->setAccessibleName(QStringLiteral("Retry"));
+    m_retry->setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(m_retry);
+    setMessage(message);
+
+    if (inlineForm) {
+        auto *row = new QHBoxLayout(this);
+        row->addWidget(m_message);
+        row->addWidget(m_retry);
+        row->addStretch();
+        return;
+    }
+    auto *column = new QVBoxLayout(this);
+    if (m_o.fill)
+        column->addStretch();
+    if (m_o.icon)
+        column->addWidget(MaterialIcons::label(MaterialIcons::errorOutline, 56, d::kRed, this), 0, Qt::AlignCenter);
+    column->addWidget(m_message);
+    column->addWidget(m_retry, 0, Qt::AlignCenter);
+    if (m_o.fill)
+        column->addStretch();
+}
+
+QString LoadFailedView::message() const { return m_message->text(); }
+
+void LoadFailedView::setMessage(const QString &message) {
+    m_message->setText(message);
+    m_message->setAccessibleName(message);
+    m_retry->setAccessibleDescription(message); // what Retry is for, read after its name
+}
+
+void LoadFailedView::retry() {
+    // Copied first: the press may rebuild the page and delete this view.
+    const std::function<void()> onRetry = m_o.onRetry;
+    QPointer<LoadFailedView> self(this);
+    if (onRetry)
+        onRetry();
+    if (self)
+        emit retryRequested();
+}

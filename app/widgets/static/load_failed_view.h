@@ -1,0 +1,52 @@
+#pragma once
+// A read that failed: its message and a "Retry" button that asks for the read again.
+// - Column: the message (under an error icon when asked) over the button, centred; with `fill` it
+//   takes the space it gets and sits in the middle (a page's or a tab's whole content).
+// - Inline: the message in red with the button beside it, on one line (above or in place of a list).
+// The button is the kit's filled KButton or a plain QPushButton (a quiet text button). It is reached
+// with Tab, pressed with Enter or Space, named "Retry" and described by the message; the message
+// is named by its text. The view hands the keyboard focus to the button.
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "widgets/style/app_style.h"
+
+class QAbstractButton;
+class QLabel;
+
+struct LoadFailedOptions {
+    enum class Form { Column, Inline };
+    enum class Button { Filled, Plain };
+    Form form = Form::Column;
+    Button button = Button::Filled;
+    QString objectName;              // of the view
+    QString messageName;             // of the message
+    QString retryName;               // of the Retry button
+    std::function<void()> onRetry{}; // also told through retryRequested()
+    bool icon = false;               // Column: an error icon above the message
+    bool fill = false;               // Column: take the space given, centred in it
+    std::optional<KTextStyle> messageStyle{}; // else 15 px medium dark (Column), 14 px medium red (Inline)
+};
+
+class LoadFailedView : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoadFailedView(const QString &message, LoadFailedOptions options = {}, QWidget *parent = nullptr);
+
+    QString message() const;
+    void setMessage(const QString &message);
+    QLabel *messageLabel() const { return m_message; }
+    QAbstractButton *retryButton() const { return m_retry; }
+
+signals:
+    void retryRequested();
+
+private:
+    void retry();
+
+    LoadFailedOptions m_o;
+    QLabel *m_message = nullptr;
+    QAbstractButton *m_retry = nullptr;
+};

@@ -1,0 +1,113 @@
+// The kit's "a read failed" view: its texts and names, and Retry pressed with the keyboard.
+#include <QAccessible>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "widgets/buttons/k_button.h"
+#include "widgets/static/load_failed_view.h"
+#include "accessibility_audit.h"
+
+namespace kit_load_failed_view_test {
+QString nameOf(QWidget *w, QAccessible::Text t = QAccessible::Name) {
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w);
+    return i ? i->text(t) : QStringLiteral("<none>");
+}
+
+struct LoadFailedViewTest : ::testing::Test {
+    QWidget window;
+    QVBoxLayout *column = new QVBoxLayout(&window);
+    void SetUp() override {
+        window.resize(600, 400);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+};
+} // namespace kit_load_failed_view_test
+using kit_load_failed_view_test::LoadFailedViewTest;
+using kit_load_failed_view_test::nameOf;
+
+TEST_F(LoadFailedViewTest, EveryFormShowsItsTextsAndNamesAndRetriesFromTheKeyboard) {
+    using Form = LoadFailedOptions::Form;
+    using Button = LoadFailedOptions::Button;
+    struct Case { Form form; Button button; bool icon; bool fill; };
+    const Case cases[] = {{Form::Column, Button::Filled, false, false}, {Form::Column, Button::Plain, true, true},
+                          {Form::Inline, Button::Plain, false, false}, {Form::Inline, Button::Filled, false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.form) * 10 + int(c.button));
+        int retries = 0;
+        auto *before = new QPushButton(QStringLiteral("Before"));
+        column->addWidget(before);
+        auto *view = new LoadFailedView(QStringLiteral("Could not load <b>the list</b> & more"),
+                                        {.form = c.form, .button = c.button, .objectName = "listFailed",
+                                         .messageName = "listFailedText", .retryName = "listRetry",
+                                         .onRetry = [&] { ++retries; }, .icon = c.icon, .fill = c.fill});
+        column->addWidget(view);
+        QSignalSpy told(view, &LoadFailedView::retryRequested);
+        QApplication::processEvents();
+
+        EXPECT_EQ(view->objectName(), "listFailed");
+        auto *text = view->findChild<QLabel *>("listFailedText");
+        ASSERT_EQ(text, view->messageLabel());
+        EXPECT_EQ(text->text(), "Could not load <b>the list</b> & more");
+        EXPECT_EQ(text->textFormat(), Qt::PlainText);
+        auto *retry = view->findChild<QAbstractButton *>("listRetry");
+        ASSERT_EQ(retry, view->retryButton());
+        EXPECT_EQ(c.button == Button::Filled, qobject_cast<KButton *>(retry) != nullptr);
+        EXPECT_EQ(c.button == Button::Plain, qobject_cast<QPushButton *>(retry) != nullptr);
+        EXPECT_EQ(retry->text(), "Retry");
+        EXPECT_EQ(nameOf(retry), "Retry");
+        EXPECT_EQ(nameOf(retry, QAccessible::Description), "Could not load <b>the list</b> & more");
+        EXPECT_EQ(nameOf(text), "Could not load <b>the list</b> & more");
+        EXPECT_EQ(testutil::accessibilityProblems(&window).join("\n").toStdString(), "");
+
+        // Tab goes from the control before it to Retry, never to the message.
+        before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        EXPECT_TRUE(retry->hasFocus());
+        EXPECT_EQ(text->focusPolicy(), Qt::NoFocus);
+        // Focusing the view focuses Retry.
+        before->setFocus();
+        view->setFocus(Qt::OtherFocusReason);
+        EXPECT_TRUE(retry->hasFocus());
+
+        QTest::keyClick(retry, Qt::Key_Return);
+        QTest::keyClick(retry, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(retry, Qt::Key_Space);
+        EXPECT_EQ(retries, 3);
+        EXPECT_EQ(told.count(), 3);
+
+        view->setMessage(QStringLiteral("Still down"));
+        EXPECT_EQ(view->message(), "Still down");
+        EXPECT_EQ(nameOf(text), "Still down");
+        EXPECT_EQ(nameOf(retry, QAccessible::Description), "Still down");
+        delete before;
+        delete view;
+    }
+}
+
+// A Retry that rebuilds the page deletes the view in its own press: nothing is told after.
+TEST_F(LoadFailedViewTest, ARetryThatDeletesTheViewEndsThere) {
+    int retries = 0;
+    QPointer<LoadFailedView> view;
+    view = new LoadFailedView(QStringLiteral("Could not load"), {.retryName = "listRetry", .onRetry = [&] {
+                                                                     ++retries;
+                                                                     delete view.data();
+                                                                 }});
+    column->addWidget(view);
+    int told = 0;
+    QObject::connect(view, &LoadFailedView::retryRequested, [&] { ++told; });
+    QApplication::processEvents();
+    view->retryButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view->retryButton(), Qt::Key_Return);
+    EXPECT_EQ(retries, 1);
+    EXPECT_EQ(told, 0);
+    EXPECT_TRUE(view.isNull());
+}
