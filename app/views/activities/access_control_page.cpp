@@ -27,6 +27,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -226,22 +227,14 @@ QWidget *AccessControlPage::pendingView() {
 }
 
 QWidget *AccessControlPage::failedView() {
-    auto *w = new QWidget;
-    w->setObjectName(QStringLiteral("gymMemberFailed"));
-    auto *l = new QVBoxLayout(w);
-    auto *text = new QLabel(QStringLiteral("Could not load your membership"));
-    text->setObjectName(QStringLiteral("gymMemberFailedText"));
-    l->addWidget(text);
     QPointer<AccessControlPage> self(this);
-    KButtonOptions o;
-    o.onTap = [self] {
-        if (self)
-            fireAndForget(self->loadMember(), QStringLiteral("gym member"));
-    };
-    auto *retry = new KButton(QStringLiteral("Retry"), o);
-    retry->setObjectName(QStringLiteral("gymMemberRetry"));
-    l->addWidget(retry);
-    return w;
+    return new LoadFailedView(QStringLiteral("Could not load your membership"),
+                              {.objectName = QStringLiteral("gymMemberFailed"),
+                               .messageName = QStringLiteral("gymMemberFailedText"),
+                               .retryName = QStringLiteral("gymMemberRetry"), .onRetry = [self] {
+                                   if (self)
+                                       fireAndForget(self->loadMember(), QStringLiteral("gym member"));
+                               }});
 }
 
 QWidget *AccessControlPage::applyView() {
