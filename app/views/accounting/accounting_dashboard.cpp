@@ -25,6 +25,7 @@
 #include "widgets/buttons/k_floating_action_button.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -85,23 +86,14 @@ AccountingDashboard::AccountingDashboard(QWidget *parent) : QWidget(parent) {
     m_stack = new QStackedWidget();
     m_stack->addWidget(AccountingUi::busy()); // 0: checking or loading
 
-    auto *failed = new QWidget(); // 1: the status could not be read
-    failed->setObjectName(QStringLiteral("accountingSetupFailed"));
-    auto *fl = new QVBoxLayout(failed);
-    fl->addStretch();
-    fl->addWidget(AccountingUi::icon(0xe001, 56, QColor(AccountingUi::kRed)), 0, Qt::AlignCenter);
-    auto *msg = AccountingUi::text(QStringLiteral("Could not check the accounting setup. Check your connection and try again."),
-                                   15, 500);
-    msg->setWordWrap(true);
-    msg->setAlignment(Qt::AlignCenter);
-    fl->addWidget(msg);
     QPointer<AccountingDashboard> self(this);
-    auto *retry = AccountingUi::textButton(QStringLiteral("Retry"), 0, [self] {
-        if (self)
-            fireAndForget(self->checkSetup(), QStringLiteral("accounting setup check"));
-    }, QStringLiteral("accountingSetupRetry"));
-    fl->addWidget(retry, 0, Qt::AlignCenter);
-    fl->addStretch();
+    auto *failed = new LoadFailedView( // 1: the status could not be read
+        QStringLiteral("Could not check the accounting setup. Check your connection and try again."),
+        {.button = LoadFailedOptions::Button::Plain, .objectName = QStringLiteral("accountingSetupFailed"),
+         .retryName = QStringLiteral("accountingSetupRetry"), .onRetry = [self] {
+             if (self)
+                 fireAndForget(self->checkSetup(), QStringLiteral("accounting setup check"));
+         }, .icon = true, .fill = true});
     m_stack->addWidget(failed);
 
     m_content = new QWidget(); // 2: figures

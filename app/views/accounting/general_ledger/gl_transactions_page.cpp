@@ -20,6 +20,7 @@
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/text/kit_text.h"
 
 namespace gl_transactions_page_detail {
@@ -162,16 +163,13 @@ GLTransactionsPage::GLTransactionsPage(const Json &arguments, QWidget *parent) :
     el->addWidget(AccountingUi::text(QStringLiteral("Try adjusting your filters"), 13, 400, QColor(0xFF757575)), 0,
                   Qt::AlignCenter);
     cl->addWidget(m_empty);
-    m_failedBox = new QWidget();
-    m_failedBox->setObjectName(QStringLiteral("glLoadFailed"));
-    auto *failedRow = new QHBoxLayout(m_failedBox);
-    failedRow->addWidget(AccountingUi::text(QStringLiteral("Could not load the transactions for these filters."), 14, 500,
-                                            QColor(AccountingUi::kRed)));
-    failedRow->addWidget(AccountingUi::textButton(QStringLiteral("Retry"), 0xe5d5, [self] {
-        if (self)
-            self->start();
-    }, QStringLiteral("glRetry")));
-    failedRow->addStretch();
+    m_failedBox = new LoadFailedView(QStringLiteral("Could not load the transactions for these filters."),
+                                     {.form = LoadFailedOptions::Form::Inline, .button = LoadFailedOptions::Button::Plain,
+                                      .objectName = QStringLiteral("glLoadFailed"), .retryName = QStringLiteral("glRetry"),
+                                      .onRetry = [self] {
+                                          if (self)
+                                              self->start();
+                                      }});
     m_failedBox->hide();
     cl->addWidget(m_failedBox);
 

@@ -25,6 +25,7 @@
 #include "views/accounting/help/contextual_help_button.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/utils/cell_press.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -221,17 +222,14 @@ void JournalEntriesPage::rebuild() {
     if (m_failed) {
         m_table->hide();
         m_contentLayout->addWidget(buildChips());
-        auto *failed = new QWidget();
-        failed->setObjectName(QStringLiteral("journalLoadFailed"));
-        auto *fl = new QHBoxLayout(failed);
-        fl->addWidget(AccountingUi::text(QStringLiteral("Could not load the journal entries for this filter."), 14, 500,
-                                         QColor(AccountingUi::kRed)));
         QPointer<JournalEntriesPage> self(this);
-        fl->addWidget(AccountingUi::textButton(QStringLiteral("Retry"), 0xe5d5, [self] {
-            if (self)
-                self->setStatusFilter(self->m_filter);
-        }, QStringLiteral("journalRetry")));
-        fl->addStretch();
+        auto *failed = new LoadFailedView(QStringLiteral("Could not load the journal entries for this filter."),
+                                          {.form = LoadFailedOptions::Form::Inline, .button = LoadFailedOptions::Button::Plain,
+                                           .objectName = QStringLiteral("journalLoadFailed"),
+                                           .retryName = QStringLiteral("journalRetry"), .onRetry = [self] {
+                                               if (self)
+                                                   self->setStatusFilter(self->m_filter);
+                                           }});
         m_contentLayout->addWidget(failed);
         m_contentLayout->addStretch();
         return;

@@ -24,6 +24,7 @@
 #include "views/accounting/setup_wizard/step11_opening_balances.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -174,21 +175,14 @@ AccountingSetupWizard::AccountingSetupWizard(const Json &arguments, QWidget *par
     cl->addWidget(m_navBar);
     m_body->addWidget(content);
 
-    auto *failed = new QWidget();
-    failed->setObjectName(QStringLiteral("setupWizardLoadFailed"));
-    auto *fl = new QVBoxLayout(failed);
-    fl->addStretch();
-    fl->addWidget(AccountingUi::icon(0xe001, 56, QColor(AccountingUi::kRed)), 0, Qt::AlignCenter);
-    auto *failedText = AccountingUi::text(QStringLiteral("Failed to load setup settings"), 15, 500);
-    failedText->setObjectName(QStringLiteral("setupWizardLoadFailedText"));
-    failedText->setWordWrap(true);
-    failedText->setAlignment(Qt::AlignCenter);
-    fl->addWidget(failedText);
-    fl->addWidget(AccountingUi::textButton(QStringLiteral("Retry"), 0xe5d5, [self] {
-        if (self && !self->m_isLoading)
-            fireAndForget(self->_loadExistingProgress(), QStringLiteral("accounting setup progress"));
-    }, QStringLiteral("setupWizardRetry")), 0, Qt::AlignCenter);
-    fl->addStretch();
+    auto *failed = new LoadFailedView(QStringLiteral("Failed to load setup settings"),
+                                      {.button = LoadFailedOptions::Button::Plain,
+                                       .objectName = QStringLiteral("setupWizardLoadFailed"),
+                                       .messageName = QStringLiteral("setupWizardLoadFailedText"),
+                                       .retryName = QStringLiteral("setupWizardRetry"), .onRetry = [self] {
+                                           if (self && !self->m_isLoading)
+                                               fireAndForget(self->_loadExistingProgress(), QStringLiteral("accounting setup progress"));
+                                       }, .icon = true, .fill = true});
     m_body->addWidget(failed);
 
     auto *root = new QVBoxLayout(this);
