@@ -58,7 +58,7 @@ LoadFailedView::LoadFailedView(const QString &message, LoadFailedOptions options
     });
     m_retry->setParent(this);
     m_retry->setObjectName(m_o.retryName);
-    m_retry->setAccessibleName(QStringLiteral("Retry"));
+    m_retry->setAccessibleName(m_o.retryAccessibleName.isEmpty() ? QStringLiteral("Retry") : m_o.retryAccessibleName);
     m_retry->setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(m_retry);
     setMessage(message);
@@ -84,8 +84,7 @@ LoadFailedView::LoadFailedView(const QString &message, LoadFailedOptions options
 QString LoadFailedView::message() const { return m_message->text(); }
 
 void LoadFailedView::setMessage(const QString &message) {
-    m_message->setText(message);
-    m_message->setAccessibleName(message);
+    m_message->setText(message); // the message is named by its text
     m_retry->setAccessibleDescription(message); // what Retry is for, read after its name
 }
 
