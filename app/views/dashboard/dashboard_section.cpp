@@ -2,11 +2,13 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -70,17 +72,19 @@ DashboardSection::DashboardSection(const QString &title, char16_t icon, QWidget 
     loading->addStretch();
     m_body->addWidget(m_loading);
 
-    m_errorPage = new QWidget(m_body);
-    auto *error = new QVBoxLayout(m_errorPage);
-    error->addWidget(MaterialIcons::label(MaterialIcons::errorOutline, 48, QColor(0x9E9E9E), m_errorPage), 0, Qt::AlignHCenter);
-    m_error = centred(QStringLiteral("Failed to load data"), m_errorPage);
-    m_error->setObjectName(QStringLiteral("sectionError"));
-    error->addWidget(m_error);
-    m_retry = new QPushButton(MaterialIcons::icon(MaterialIcons::refresh, QColor(0x1976D2)), QStringLiteral("Retry"), m_errorPage);
-    m_retry->setObjectName(QStringLiteral("sectionRetry"));
-    m_retry->setAccessibleName(QStringLiteral("Retry ") + title);
-    connect(m_retry, &QPushButton::clicked, this, &DashboardSection::runRefresh);
-    error->addWidget(m_retry, 0, Qt::AlignHCenter);
+    KTextStyle errorStyle;
+    errorStyle.color = QColor(0x757575);
+    QPointer<DashboardSection> self(this);
+    m_errorBox = new LoadFailedView(QStringLiteral("Failed to load data"),
+                                    {.button = LoadFailedOptions::Button::Plain, .messageName = QStringLiteral("sectionError"),
+                                     .retryName = QStringLiteral("sectionRetry"), .retryAccessibleName = QStringLiteral("Retry ") + title,
+                                     .onRetry = [self] {
+                                         if (self)
+                                             self->runRefresh();
+                                     }, .icon = true, .messageStyle = errorStyle}, m_body);
+    m_errorPage = m_errorBox;
+    m_error = m_errorBox->messageLabel();
+    m_retry = qobject_cast<QPushButton *>(m_errorBox->retryButton());
     m_body->addWidget(m_errorPage);
     column->addWidget(m_body);
 
@@ -95,7 +99,7 @@ void DashboardSection::setLoadState(const SectionLoadState &state) {
         m_body->setCurrentWidget(m_loading);
         break;
     case LoadStatus::error:
-        m_error->setText(state.errorMessage ? *state.errorMessage : QStringLiteral("Failed to load data"));
+        m_errorBox->setMessage(state.errorMessage ? *state.errorMessage : QStringLiteral("Failed to load data"));
         m_body->setCurrentWidget(m_errorPage);
         break;
     default:

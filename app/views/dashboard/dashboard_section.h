@@ -10,6 +10,7 @@
 
 #include "models/dashboard/section_load_state.h"
 
+class LoadFailedView;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
@@ -48,6 +49,7 @@ private:
     QWidget *m_content = nullptr;
     QWidget *m_loading = nullptr;
     QWidget *m_errorPage = nullptr;
+    LoadFailedView *m_errorBox = nullptr;
     QLabel *m_error = nullptr;
     QPushButton *m_retry = nullptr;
     QHBoxLayout *m_header = nullptr;

@@ -25,6 +25,7 @@
 #include "widgets/builders/plain_app_bar.h"
 #include "core/toaster.h"
 #include "widgets/style/app_style.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -227,21 +228,15 @@ LearnerDetailsPage::LearnerDetailsPage(QString learnerId, QString year, std::opt
     m_loadingView = framed(spinnerBox);
     m_views->addWidget(m_loadingView);
 
-    auto *errorBox = new QWidget;
-    auto *ev = new QVBoxLayout(errorBox);
-    ev->addStretch();
-    ev->addWidget(MaterialIcons::label(MaterialIcons::errorOutline, 56, QColor(0xF44336), errorBox), 0, Qt::AlignHCenter);
-    m_error = KitText::plainLabel(QString(), errorBox);
-    m_error->setObjectName(QStringLiteral("learnerDetailsError"));
-    m_error->setAlignment(Qt::AlignCenter);
-    m_error->setWordWrap(true);
-    ev->addWidget(m_error);
-    auto *retry = new QPushButton(QStringLiteral("Retry"), errorBox);
-    retry->setObjectName(QStringLiteral("learnerDetailsRetry"));
-    retry->setAccessibleName(QStringLiteral("Retry"));
-    connect(retry, &QPushButton::clicked, this, [this] { fireAndForget(loadLearnerDetails(), QStringLiteral("learner details")); });
-    ev->addWidget(retry, 0, Qt::AlignHCenter);
-    ev->addStretch();
+    QPointer<LearnerDetailsPage> self(this);
+    auto *errorBox = new LoadFailedView(QString(), {.button = LoadFailedOptions::Button::Plain,
+                                                    .messageName = QStringLiteral("learnerDetailsError"),
+                                                    .retryName = QStringLiteral("learnerDetailsRetry"), .onRetry = [self] {
+                                                        if (self)
+                                                            fireAndForget(self->loadLearnerDetails(), QStringLiteral("learner details"));
+                                                    }, .icon = true, .fill = true});
+    m_errorBox = errorBox;
+    m_error = errorBox->messageLabel();
     m_errorView = framed(errorBox);
     m_views->addWidget(m_errorView);
 
@@ -307,7 +302,7 @@ QString LearnerDetailsPage::viewShown() const {
 
 QCoro::Task<> LearnerDetailsPage::loadLearnerDetails() {
     QPointer alive(this);
-    m_error->clear();
+    m_errorBox->setMessage(QString());
     m_views->setCurrentWidget(m_loadingView);
     try {
         const Json details = co_await DashboardService::getLearnerDetails(m_learnerId, m_term, m_year);
@@ -322,7 +317,7 @@ QCoro::Task<> LearnerDetailsPage::loadLearnerDetails() {
         dashboardDebug(QStringLiteral("Error loading learner details: ") + text);
         if (!alive)
             co_return;
-        m_error->setText(QStringLiteral("Failed to load learner details: ") + text);
+        m_errorBox->setMessage(QStringLiteral("Failed to load learner details: ") + text);
         m_views->setCurrentWidget(m_errorView);
     }
 }

@@ -11,6 +11,7 @@
 
 #include "core/json.h"
 
+class LoadFailedView;
 class QLabel;
 class QStackedWidget;
 class QTabWidget;
@@ -48,6 +49,7 @@ private:
     QWidget *m_errorView = nullptr;
     QWidget *m_loaded = nullptr;
     QLabel *m_error = nullptr;
+    LoadFailedView *m_errorBox = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
     QTabWidget *m_tabs = nullptr;
