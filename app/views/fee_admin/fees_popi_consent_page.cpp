@@ -17,6 +17,7 @@
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/cards/k_rounded_container.h"
 #include "widgets/input/k_switch.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/toasts/snackbar_utils.h"
@@ -57,20 +58,17 @@ FeesPopiConsentPage::FeesPopiConsentPage(QWidget *parent) : QWidget(parent) {
     auto *loading = new QWidget();
     auto *lc = new QVBoxLayout(loading);
     lc->addWidget(new LoadingIndicator(36), 0, Qt::AlignCenter);
-    auto *error = new QWidget();
-    auto *ec = new QVBoxLayout(error);
-    ec->addStretch(1);
-    ec->addWidget(MaterialIcons::label(MaterialIcons::errorOutline, 56, QColor(0xE5, 0x39, 0x35)), 0, Qt::AlignCenter);
-    m_errorText = FeeAdminUi::text(QString(), 15, fees_popi_consent_page_detail::kDark);
-    m_errorText->setObjectName(QStringLiteral("consentError"));
-    m_errorText->setAlignment(Qt::AlignCenter);
-    ec->addWidget(m_errorText);
-    auto *retry = new QPushButton(QStringLiteral("Retry"));
-    retry->setObjectName(QStringLiteral("consentRetry"));
-    retry->setAccessibleName(QStringLiteral("Retry"));
-    connect(retry, &QPushButton::clicked, this, [this] { fireAndForget(loadConsentStatus(), QStringLiteral("Consent")); });
-    ec->addWidget(retry, 0, Qt::AlignCenter);
-    ec->addStretch(1);
+    KTextStyle errorStyle;
+    errorStyle.size = 15;
+    errorStyle.color = fees_popi_consent_page_detail::kDark;
+    QPointer<FeesPopiConsentPage> self(this);
+    m_errorBox = new LoadFailedView(QString(), {.button = LoadFailedOptions::Button::Plain,
+                                                .messageName = QStringLiteral("consentError"),
+                                                .retryName = QStringLiteral("consentRetry"), .onRetry = [self] {
+                                                    if (self)
+                                                        fireAndForget(self->loadConsentStatus(), QStringLiteral("Consent"));
+                                                }, .icon = true, .fill = true, .messageStyle = errorStyle});
+    auto *error = m_errorBox;
     auto *scroll = new QScrollArea();
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -189,7 +187,7 @@ void FeesPopiConsentPage::rebuild() {
         return;
     }
     if (!m_error.isEmpty()) {
-        m_errorText->setText(m_error);
+        m_errorBox->setMessage(m_error);
         m_stack->setCurrentIndex(1);
         return;
     }

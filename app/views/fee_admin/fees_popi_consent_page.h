@@ -15,6 +15,7 @@ class QStackedWidget;
 class QLabel;
 class QVBoxLayout;
 class KSwitch;
+class LoadFailedView;
 
 class FeesPopiConsentPage : public QWidget {
     Q_OBJECT
@@ -50,7 +51,7 @@ private:
     Json m_info = Json::object();
 
     QStackedWidget *m_stack = nullptr;
-    QLabel *m_errorText = nullptr;
+    LoadFailedView *m_errorBox = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
     QHash<QString, QPointer<KSwitch>> m_switches;
