@@ -20,6 +20,7 @@
 #include "utils/top_snack_bar.h"
 #include "views/marks/marks_dialog.h"
 #include "widgets/builders/plain_app_bar.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -284,14 +285,15 @@ void MarksAuditLogPage::render() {
     }
     if (m_c.message.get()) {
         m_contentText = *m_c.message.get();
-        m_contentLayout->addWidget(MaterialIcons::label(0xe000, 40, QColor(0xC6, 0x28, 0x28)), 0, Qt::AlignHCenter);
-        m_contentLayout->addWidget(centred(label(m_contentText, QStringLiteral("color: #C62828;"), "auditMessage")));
-        auto *retry = new QPushButton(QStringLiteral("Retry"));
-        retry->setObjectName(QStringLiteral("auditRetry"));
-        retry->setAccessibleName(QStringLiteral("Retry"));
-        retry->setIcon(MaterialIcons::icon(0xe5d5, QColor(0x32, 0x79, 0xB6), 18));
-        connect(retry, &QPushButton::clicked, this, [this] { fireAndForget(m_c.fetchPage(true), QStringLiteral("audit retry")); });
-        m_contentLayout->addWidget(retry, 0, Qt::AlignHCenter);
+        KTextStyle style;
+        style.color = QColor(0xC6, 0x28, 0x28);
+        QPointer<MarksAuditLogPage> self(this);
+        m_contentLayout->addWidget(new LoadFailedView(m_contentText, {.button = LoadFailedOptions::Button::Plain,
+                                                                      .messageName = QStringLiteral("auditMessage"),
+                                                                      .retryName = QStringLiteral("auditRetry"), .onRetry = [self] {
+                                                                          if (self)
+                                                                              fireAndForget(self->m_c.fetchPage(true), QStringLiteral("audit retry"));
+                                                                      }, .icon = true, .messageStyle = style}));
         return;
     }
     const QList<Json> shown = m_c.shownEntries.get();
