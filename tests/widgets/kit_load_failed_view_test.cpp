@@ -37,11 +37,14 @@ using kit_load_failed_view_test::nameOf;
 TEST_F(LoadFailedViewTest, EveryFormShowsItsTextsAndNamesAndRetriesFromTheKeyboard) {
     using Form = LoadFailedOptions::Form;
     using Button = LoadFailedOptions::Button;
-    struct Case { Form form; Button button; bool icon; bool fill; const char *retryAccessibleName; const char *expectedName; };
-    const Case cases[] = {{Form::Column, Button::Filled, false, false, "", "Retry"},
-                          {Form::Column, Button::Plain, true, true, "Retry Attendance", "Retry Attendance"},
-                          {Form::Inline, Button::Plain, false, false, "", "Retry"},
-                          {Form::Inline, Button::Filled, false, false, "", "Retry"}};
+    struct Case {
+        Form form; Button button; bool icon; bool fill;
+        const char *retryText; const char *retryAccessibleName; const char *shownText; const char *expectedName;
+    };
+    const Case cases[] = {{Form::Column, Button::Filled, false, false, "", "", "Retry", "Retry"},
+                          {Form::Column, Button::Plain, true, true, "", "Retry Attendance", "Retry", "Retry Attendance"},
+                          {Form::Inline, Button::Plain, false, false, "Probeer Weer", "", "Probeer Weer", "Probeer Weer"},
+                          {Form::Inline, Button::Filled, false, false, "", "", "Retry", "Retry"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.form) * 10 + int(c.button));
         int retries = 0;
@@ -50,6 +53,7 @@ TEST_F(LoadFailedViewTest, EveryFormShowsItsTextsAndNamesAndRetriesFromTheKeyboa
         auto *view = new LoadFailedView(QStringLiteral("Could not load <b>the list</b> & more"),
                                         {.form = c.form, .button = c.button, .objectName = "listFailed",
                                          .messageName = "listFailedText", .retryName = "listRetry",
+                                         .retryText = QString::fromUtf8(c.retryText),
                                          .retryAccessibleName = QString::fromUtf8(c.retryAccessibleName),
                                          .onRetry = [&] { ++retries; }, .icon = c.icon, .fill = c.fill});
         column->addWidget(view);
@@ -65,7 +69,7 @@ TEST_F(LoadFailedViewTest, EveryFormShowsItsTextsAndNamesAndRetriesFromTheKeyboa
         ASSERT_EQ(retry, view->retryButton());
         EXPECT_EQ(c.button == Button::Filled, qobject_cast<KButton *>(retry) != nullptr);
         EXPECT_EQ(c.button == Button::Plain, qobject_cast<QPushButton *>(retry) != nullptr);
-        EXPECT_EQ(retry->text(), "Retry");
+        EXPECT_EQ(retry->text(), QString::fromUtf8(c.shownText));
         EXPECT_EQ(nameOf(retry), QString::fromUtf8(c.expectedName));
         EXPECT_EQ(nameOf(retry, QAccessible::Description), "Could not load <b>the list</b> & more");
         EXPECT_EQ(nameOf(text), "Could not load <b>the list</b> & more");

@@ -21,10 +21,9 @@ KTextStyle defaultStyle(LoadFailedOptions::Form form) {
     return s;
 }
 
-QAbstractButton *retryButton(LoadFailedOptions::Button kind, std::function<void()> press) {
-    const QString text = QStringLiteral("Retry");
+QAbstractButton *retryButton(LoadFailedOptions::Button kind, const QString &text, std::function<void()> press) {
     if (kind == LoadFailedOptions::Button::Filled)
-        return new KButton(text, {.onTap = std::move(press), .width = 140, .icon = MaterialIcons::refresh});
+        return new KButton(text, {.onTap = std::move(press), .icon = MaterialIcons::refresh}); // as wide as its text
     auto *b = new QPushButton(KitKeyboard::shownAsWritten(text));
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoDefault(true);
@@ -52,13 +51,14 @@ LoadFailedView::LoadFailedView(const QString &message, LoadFailedOptions options
     }
 
     QPointer<LoadFailedView> self(this);
-    m_retry = d::retryButton(m_o.button, [self] {
+    const QString retryText = m_o.retryText.isEmpty() ? QStringLiteral("Retry") : m_o.retryText;
+    m_retry = d::retryButton(m_o.button, retryText, [self] {
         if (self)
             self->retry();
     });
     m_retry->setParent(this);
     m_retry->setObjectName(m_o.retryName);
-    m_retry->setAccessibleName(m_o.retryAccessibleName.isEmpty() ? QStringLiteral("Retry") : m_o.retryAccessibleName);
+    m_retry->setAccessibleName(m_o.retryAccessibleName.isEmpty() ? retryText : m_o.retryAccessibleName);
     m_retry->setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(m_retry);
     setMessage(message);
@@ -66,7 +66,7 @@ LoadFailedView::LoadFailedView(const QString &message, LoadFailedOptions options
     if (inlineForm) {
         auto *row = new QHBoxLayout(this);
         row->addWidget(m_message);
-        row->addWidget(m_retry);
+        row->addWidget(m_retry, 0, Qt::AlignVCenter); // as wide as its text
         row->addStretch();
         return;
     }

@@ -4,7 +4,7 @@
 //   takes the space it gets and sits in the middle (a page's or a tab's whole content).
 // - Inline: the message in red with the button beside it, on one line (above or in place of a list).
 // The button is the kit's filled KButton or a plain QPushButton (a quiet text button). It is reached
-// with Tab, pressed with Enter or Space, named "Retry" (or the name given) and described by the
+// with Tab, pressed with Enter or Space, named by its text (or the name given) and described by the
 // message; the message is named by its text. The view hands the keyboard focus to the button.
 #include <QString>
 #include <QWidget>
@@ -24,7 +24,8 @@ struct LoadFailedOptions {
     QString objectName;              // of the view
     QString messageName;             // of the message
     QString retryName;               // of the Retry button
-    QString retryAccessibleName;     // else "Retry" (say what is retried when a page has several)
+    QString retryText;               // else "Retry" (a page in the user's language gives its own)
+    QString retryAccessibleName;     // else the button's text (say what is retried when a page has several)
     std::function<void()> onRetry{}; // also told through retryRequested()
     bool icon = false;               // Column: an error icon above the message
     bool fill = false;               // Column: take the space given, centred in it
