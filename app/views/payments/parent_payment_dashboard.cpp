@@ -32,6 +32,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/payments/payment_notices.h"
 #include "widgets/payments/payment_polling_dialog.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
@@ -101,6 +102,20 @@ QWidget *centredMessage(const char *icon, const QColor &iconColour, const QStrin
         col->addWidget(s);
     }
     return w;
+}
+
+// A failed read: the message in red (under an error icon when asked) over "Retry".
+LoadFailedView *failedMessage(const QString &text, bool icon, const QString &objectName, const QString &retryName,
+                              std::function<void()> retry) {
+    KTextStyle style;
+    style.size = 15;
+    style.weight = 600;
+    style.color = kRed;
+    auto *view = new LoadFailedView(text, {.objectName = objectName, .messageName = objectName + QStringLiteral("Text"),
+                                           .retryName = retryName, .retryText = T(PayText::Retry), .onRetry = std::move(retry),
+                                           .icon = icon, .messageStyle = style});
+    view->layout()->setContentsMargins(16, 24, 16, 24);
+    return view;
 }
 
 QWidget *spinner(const QString &objectName) {
@@ -386,12 +401,10 @@ void ParentPaymentDashboard::renderInvoices() {
         return;
     }
     if (!c->error.get().isEmpty()) {
-        QWidget *box = centredMessage(nullptr, kRed, c->error.get(), kRed, QStringLiteral("invoicesError"));
-        box->layout()->addWidget(PaymentUi::button(T(PayText::Retry), "refresh", kBlue, QStringLiteral("invoicesRetry"), [] {
+        auto *box = failedMessage(c->error.get(), false, QStringLiteral("invoicesError"), QStringLiteral("invoicesRetry"), [] {
             if (PaymentController *pc = controller())
                 fireAndForget(pc->fetchInvoices(), QStringLiteral("fetchInvoices"));
-        }));
-        box->layout()->setAlignment(Qt::AlignHCenter);
+        });
         m_invoiceLayout->addWidget(box);
         return;
     }
@@ -618,11 +631,11 @@ void ParentPaymentDashboard::renderHistory() {
         return;
     }
     if (!m_historyError.isEmpty()) {
-        QWidget *box = centredMessage("error", kRed, m_historyError, kRed, QStringLiteral("historyError"));
-        box->layout()->addWidget(PaymentUi::button(T(PayText::Retry), "refresh", kBlue, QStringLiteral("historyRetry"), [this] {
-            fireAndForget(fetchPaymentHistory(), QStringLiteral("payment history"));
-        }));
-        box->layout()->setAlignment(Qt::AlignHCenter);
+        QPointer<ParentPaymentDashboard> self(this);
+        auto *box = failedMessage(m_historyError, true, QStringLiteral("historyError"), QStringLiteral("historyRetry"), [self] {
+            if (self)
+                fireAndForget(self->fetchPaymentHistory(), QStringLiteral("payment history"));
+        });
         m_historyLayout->addWidget(box);
         return;
     }

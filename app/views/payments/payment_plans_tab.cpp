@@ -18,6 +18,7 @@
 #include "views/payments/payment_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/utils/layout_reset.h"
@@ -140,18 +141,18 @@ void PaymentPlansTab::render() {
         return;
     }
     if (!m_error.isEmpty()) {
-        auto *box = new QWidget;
-        box->setObjectName(QStringLiteral("plansError"));
-        auto *bl = new QVBoxLayout(box);
-        bl->addWidget(PaymentUi::icon("error", 56, kRed), 0, Qt::AlignHCenter);
-        QLabel *t = PaymentUi::text(m_error, 14, kRed, 600);
-        t->setObjectName(QStringLiteral("plansErrorText"));
-        t->setWordWrap(true);
-        t->setAlignment(Qt::AlignCenter);
-        bl->addWidget(t);
-        bl->addWidget(PaymentUi::button(PaymentTexts::text(PayText::Retry), "refresh", kBlue, QStringLiteral("plansRetry"),
-                                        [this] { fireAndForget(fetchPaymentPlans(), QStringLiteral("payment plans")); }),
-                      0, Qt::AlignHCenter);
+        KTextStyle style;
+        style.size = 14;
+        style.weight = 600;
+        style.color = kRed;
+        QPointer<PaymentPlansTab> self(this);
+        auto *box = new LoadFailedView(m_error, {.objectName = QStringLiteral("plansError"),
+                                                 .messageName = QStringLiteral("plansErrorText"),
+                                                 .retryName = QStringLiteral("plansRetry"),
+                                                 .retryText = PaymentTexts::text(PayText::Retry), .onRetry = [self] {
+                                                     if (self)
+                                                         fireAndForget(self->fetchPaymentPlans(), QStringLiteral("payment plans"));
+                                                 }, .icon = true, .messageStyle = style});
         m_body->addWidget(box);
         return;
     }
