@@ -19,6 +19,7 @@
 #include "controllers/channels/channel_controller.h"
 #include "core/async.h"
 #include "controllers/marks/report_card_controller.h"
+#include "accessibility_audit.h"
 #include "golden.h"
 #include "nav/auth_middleware.h"
 #include "plugins/i_file_saver.h"
@@ -350,6 +351,27 @@ TEST_F(MarksReportsPagesTest, AuditLogSearchesLoadsMoreAndReportsARefusedUndo) {
     EXPECT_EQ(backend.count("getMarksAuditLog"), 2);
     EXPECT_EQ(page.cards().size(), 30);
     EXPECT_EQ(sent("undoMark", "caller_tid"), "2001");
+}
+
+// A failed load shows its message with Retry in place of the cards; Retry (by the keyboard) asks again.
+TEST_F(MarksReportsPagesTest, AuditLogFailureOffersRetry) {
+    backend.replySequence("getMarksAuditLog",
+                          {StandInReply::json(Json{{"success", false}}),
+                           StandInReply::json(ok(Json{{"entries", auditEntries(0, 3)}, {"totalCount", "3"}, {"hasMore", false}}))});
+    MarksAuditLogPage page(Json::object());
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.findChild<QLabel *>("auditMessage") != nullptr; }));
+    EXPECT_EQ(page.findChild<QLabel *>("auditMessage")->text(), "Failed to load audit log.");
+    auto *retry = page.findChild<QPushButton *>("auditRetry");
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->accessibleName(), "Retry");
+    EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
+    retry->setFocus();
+    QTest::keyClick(retry, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.cards().size() == 3; }));
+    EXPECT_EQ(backend.count("getMarksAuditLog"), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(page.findChild<QPushButton *>("auditRetry"));
 }
 
 // "Load More" adds cards for the new page below the built ones, which stay; meanwhile only the
