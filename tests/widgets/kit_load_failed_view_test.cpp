@@ -118,3 +118,44 @@ TEST_F(LoadFailedViewTest, ARetryThatDeletesTheViewEndsThere) {
     EXPECT_EQ(told, 0);
     EXPECT_TRUE(view.isNull());
 }
+
+// Where nothing has the keyboard focus, Retry takes it when the view appears (so a Retry pressed with
+// the keyboard that fails again leaves it on the new Retry); it never takes it from another control.
+TEST_F(LoadFailedViewTest, RetryTakesTheFocusOnlyWhereNothingHasIt) {
+    auto *field = new QPushButton(QStringLiteral("Search"));
+    column->addWidget(field);
+    field->setFocus();
+    auto *first = new LoadFailedView(QStringLiteral("Could not load"), {.retryName = "firstRetry"});
+    column->addWidget(first);
+    QApplication::processEvents();
+    ASSERT_TRUE(first->isVisible());
+    EXPECT_TRUE(field->hasFocus());
+    delete field;
+    ASSERT_EQ(window.focusWidget(), nullptr);
+
+    // The page rebuilds on Retry and the read fails again.
+    QPointer<LoadFailedView> shown = first;
+    int retries = 0;
+    std::function<void()> rebuild = [&] {
+        ++retries;
+        shown->deleteLater();
+        shown = new LoadFailedView(QStringLiteral("Could not load"), {.retryName = "againRetry", .onRetry = rebuild});
+        column->addWidget(shown);
+    };
+    delete first;
+    QApplication::processEvents();
+    ASSERT_EQ(window.focusWidget(), nullptr);
+    shown = new LoadFailedView(QStringLiteral("Could not load"), {.retryName = "againRetry", .onRetry = rebuild});
+    column->addWidget(shown);
+    QApplication::processEvents();
+    ASSERT_TRUE(shown->retryButton()->hasFocus());
+    QTest::keyClick(shown->retryButton(), Qt::Key_Return);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(retries, 1);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->retryButton()->hasFocus());
+    QTest::keyClick(shown->retryButton(), Qt::Key_Return);
+    EXPECT_EQ(retries, 2);
+}

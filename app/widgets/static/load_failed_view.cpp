@@ -11,6 +11,8 @@
 #include "widgets/style/material_icons.h"
 
 namespace load_failed_view_detail {
+// Set on a Retry pressed while it had the focus: the view that replaces it takes the focus over.
+inline constexpr const char *kPressed = "kitRetryPressed";
 inline const QColor kRed = QColor::fromRgba(0xFFF44336);
 
 KTextStyle defaultStyle(LoadFailedOptions::Form form) {
@@ -81,6 +83,18 @@ LoadFailedView::LoadFailedView(const QString &message, LoadFailedOptions options
         column->addStretch();
 }
 
+void LoadFailedView::showEvent(QShowEvent *e) {
+    QWidget::showEvent(e);
+    // The focus is nowhere, or still on the Retry just pressed in the view this one replaces.
+    QWidget *focused = window()->focusWidget();
+    const bool replacesPressed = focused && focused != m_retry && focused->property(load_failed_view_detail::kPressed).toBool();
+    if ((!focused || replacesPressed) && m_retry->isEnabled()) {
+        if (replacesPressed)
+            focused->setProperty(load_failed_view_detail::kPressed, false);
+        m_retry->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 QString LoadFailedView::message() const { return m_message->text(); }
 
 void LoadFailedView::setMessage(const QString &message) {
@@ -91,6 +105,7 @@ void LoadFailedView::setMessage(const QString &message) {
 void LoadFailedView::retry() {
     // Copied first: the press may rebuild the page and delete this view.
     const std::function<void()> onRetry = m_o.onRetry;
+    m_retry->setProperty(load_failed_view_detail::kPressed, m_retry->hasFocus());
     QPointer<LoadFailedView> self(this);
     if (onRetry)
         onRetry();

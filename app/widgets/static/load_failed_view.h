@@ -5,7 +5,9 @@
 // - Inline: the message in red with the button beside it, on one line (above or in place of a list).
 // The button is the kit's filled KButton or a plain QPushButton (a quiet text button). It is reached
 // with Tab, pressed with Enter or Space, named by its text (or the name given) and described by the
-// message; the message is named by its text. The view hands the keyboard focus to the button.
+// message; the message is named by its text. The view hands the keyboard focus to the button, and
+// takes it when it appears in a window where nothing has it (a Retry pressed from the keyboard that
+// fails again leaves the focus on the new Retry, not nowhere).
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -44,6 +46,9 @@ public:
 
 signals:
     void retryRequested();
+
+protected:
+    void showEvent(QShowEvent *e) override;
 
 private:
     void retry();
