@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -76,14 +77,18 @@ TEST_F(AccountingPagesTest, SetupGate) {
         EXPECT_EQ(routes, QStringList({"push /accounting_journal_entries", "push /accounting_journal_entries"}));
         routes.clear();
     }
-    // Not complete (1 does not count): the wizard replaces the dashboard.
+    // Not complete (1 does not count): the wizard replaces the dashboard (on the navigator, as
+    // the dashboard always is: only the top entry is replaced).
     Di::resetForTests();
     backend.reply("acc_getSetupStatus", js(R"({"success":true,"data":{"setup_completed":1}})"));
     {
-        AccountingDashboard page;
-        page.show();
+        QWidget window;
+        showNavigatorOn(window, 900, 700);
+        QPointer<AccountingDashboard> page;
+        fireAndForget(Navigator::instance().push([&page] { return page = new AccountingDashboard(); }), QStringLiteral("dashboard"));
         ASSERT_TRUE(testutil::waitUntil([&] { return !routes.isEmpty(); }));
         EXPECT_EQ(routes, QStringList({"replace /accounting_setup_wizard"}));
+        Navigator::instance().resetForTests();
     }
     // A failed or refused status request: an error and a retry, never the wizard.
     routes.clear();
@@ -101,6 +106,44 @@ TEST_F(AccountingPagesTest, SetupGate) {
     find<QPushButton>(&page, "accountingSetupRetry")->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return page.state() == AccountingDashboard::State::Ready; }));
     EXPECT_TRUE(routes.isEmpty());
+}
+
+// The setup check ends while something lies over the dashboard (a dialog, or a page the user went
+// on to): the wizard never takes that entry's place, only the dashboard's once it is on top again.
+TEST_F(AccountingPagesTest, TheWizardReplacesOnlyTheDashboard) {
+    struct Case {
+        const char *name;
+        bool dialog; // a dialog over the dashboard, else a page opened from it
+    };
+    for (const Case c : {Case{"a dialog over it", true}, Case{"a page opened from it", false}}) {
+        SCOPED_TRACE(c.name);
+        Di::resetForTests();
+        routes.clear();
+        backend.reply("acc_getSetupStatus", js(R"({"success":true,"data":{"setup_completed":false}})"));
+        backend.delay("acc_getSetupStatus", 300);
+        QWidget window;
+        showNavigatorOn(window, 900, 700);
+        Navigator &nav = Navigator::instance();
+        QPointer<AccountingDashboard> page;
+        fireAndForget(nav.push([&page] { return page = new AccountingDashboard(); }), QStringLiteral("dashboard"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getSetupStatus") == 1; }));
+        QPointer<QWidget> cover;
+        if (c.dialog) {
+            cover = new QLabel(QStringLiteral("over"));
+            fireAndForget(nav.showDialog(cover), QStringLiteral("cover"));
+        } else {
+            fireAndForget(nav.push([&cover] { return cover = new QLabel(QStringLiteral("next")); }), QStringLiteral("cover"));
+        }
+        ASSERT_EQ(nav.topWidget(), cover.data());
+        QTest::qWait(700); // the reply has come
+        EXPECT_TRUE(routes.isEmpty());
+        EXPECT_EQ(nav.topWidget(), cover.data());
+        // Once what covered it has gone, the dashboard makes way for the wizard.
+        nav.back();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !routes.isEmpty(); }));
+        EXPECT_EQ(routes, QStringList({"replace /accounting_setup_wizard"}));
+        nav.resetForTests();
+    }
 }
 
 TEST_F(AccountingPagesTest, EmptyStatisticsShowZerosAndAllUpToDate) {

@@ -25,6 +25,7 @@
 #include "widgets/buttons/k_floating_action_button.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/kit_nav.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/utils/layout_reset.h"
@@ -147,7 +148,9 @@ QCoro::Task<> AccountingDashboard::checkSetup() {
         co_return;
     }
     if (!again->setupCompleted.get()) {
-        AppNavigation::offNamed(QStringLiteral("/accounting_setup_wizard"));
+        // The wizard takes the dashboard's place, not that of a dialog opened over it meanwhile or
+        // a page the user went on to: then once the dashboard is on top again.
+        KitNav::replaceWhenOnTop(this, QStringLiteral("/accounting_setup_wizard"));
         co_return;
     }
     setState(State::Ready);

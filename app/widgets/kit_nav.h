@@ -1,0 +1,18 @@
+#pragma once
+// Replacing navigations for work that ends after a wait (a reply, a timer): replacing the top
+// entry then would replace whatever the user opened meanwhile (a dialog over the page, or a page
+// they went on to), so these act only for the page that asked.
+#include <QString>
+
+#include "nav/route.h"
+
+class QWidget;
+
+namespace KitNav {
+// Whether the top entry of the navigator is the page holding `inside` (no dialog or sheet over it).
+bool pageOnTop(const QWidget *inside);
+// Replaces the page holding `inside` with the named route (through AppNavigation) while it is the top entry; when
+// something lies over it, once that has gone and the page is on top again. Nothing happens when
+// the page leaves the stack first.
+void replaceWhenOnTop(QWidget *inside, const QString &route, RouteArgs args = {});
+} // namespace KitNav
