@@ -10,12 +10,11 @@
 #include "ui/navigator.h"
 
 namespace kit_nav_detail {
-// Watches the entry that covers a page waiting to be replaced; when it is hidden (closed, or
-// covered in turn) the page is looked at again. Owned by the page, so it goes with it.
-class ReplaceWhenUncovered : public QObject {
+// Watches the entry that covers a page waiting to act; when it is hidden (closed, or covered in
+// turn) the page is looked at again. Owned by the page, so it goes with it.
+class WhenUncovered : public QObject {
 public:
-    ReplaceWhenUncovered(QWidget *page, QWidget *cover, QString route, RouteArgs args)
-        : QObject(page), m_page(page), m_route(std::move(route)), m_args(std::move(args)) {
+    WhenUncovered(QWidget *page, QWidget *cover, std::function<void()> act) : QObject(page), m_page(page), m_act(std::move(act)) {
         cover->installEventFilter(this);
     }
     bool eventFilter(QObject *watched, QEvent *e) override {
@@ -24,16 +23,14 @@ public:
             deleteLater();
             // Queued: the navigator is still closing or placing entries.
             if (QWidget *page = m_page)
-                QMetaObject::invokeMethod(
-                    page, [p = m_page, r = m_route, a = m_args] { KitNav::replaceWhenOnTop(p, r, a); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(page, [p = m_page, act = m_act] { KitNav::whenOnTop(p, act); }, Qt::QueuedConnection);
         }
         return false;
     }
 
 private:
     QPointer<QWidget> m_page;
-    QString m_route;
-    RouteArgs m_args;
+    std::function<void()> m_act;
 };
 } // namespace kit_nav_detail
 
@@ -44,15 +41,19 @@ bool pageOnTop(const QWidget *inside) {
     return inside && top && nav.topKind() == Navigator::EntryKind::Page && (top == inside || top->isAncestorOf(inside));
 }
 
-void replaceWhenOnTop(QWidget *inside, const QString &route, RouteArgs args) {
-    if (!inside)
+void whenOnTop(QWidget *inside, std::function<void()> act) {
+    if (!inside || !act)
         return;
     if (pageOnTop(inside)) {
-        fireAndForget(AppNavigation::offNamed(route, std::move(args)), route);
+        act();
         return;
     }
     QWidget *cover = Navigator::instance().topWidget();
     if (cover && cover != inside && !cover->isAncestorOf(inside))
-        new kit_nav_detail::ReplaceWhenUncovered(inside, cover, route, std::move(args));
+        new kit_nav_detail::WhenUncovered(inside, cover, std::move(act));
+}
+
+void replaceWhenOnTop(QWidget *inside, const QString &route, RouteArgs args) {
+    whenOnTop(inside, [route, args] { fireAndForget(AppNavigation::offNamed(route, args), route); });
 }
 } // namespace KitNav
