@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabBar>
+#include <QPointer>
 #include <QTest>
 #include <QTextDocument>
 #include <cstdlib>
@@ -1008,6 +1009,61 @@ TEST_F(MarksPagesTest, MarkSetupTicksTheClassSubjectsAndDoneKeepsThem) {
     backend.reply("addSubjectToVak", Json{{"success", true}});
     await(page->done());
     EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<MarksPage *>(Navigator::instance().currentPage()) != nullptr; }));
+}
+
+// A reply that sends a page on (no subjects: Mark Setup; subjects saved: the marks page) comes
+// while a dialog lies over it, or after the user opened another page from it: that entry stays,
+// and the page makes way only once it is the top entry again.
+TEST_F(MarksPagesTest, AReplyReplacesOnlyThePageThatWaitedForIt) {
+    backend.reply("getSubjectsPerSchool", ok(Json::array({subject(1, 7, "Mathematics")})));
+    struct Case {
+        const char *name;
+        bool setup;  // Mark Setup's Done, else the marks page's subject read
+        bool dialog; // a dialog over the page, else a page opened from it
+    };
+    for (const Case c : {Case{"marks page, dialog", false, true}, Case{"marks page, page", false, false},
+                         Case{"mark setup, dialog", true, true}, Case{"mark setup, page", true, false}}) {
+        SCOPED_TRACE(c.name);
+        Navigator &nav = Navigator::instance();
+        const char *action = c.setup ? "addSubjectToVak" : "getSubjectsFromKlas";
+        // The marks page Mark Setup opens finds its subjects (and stays); the one tested finds none.
+        backend.reply("getSubjectsFromKlas", Json{{"success", true}, {"data", c.setup ? Json::array({subject(1, 7, "Mathematics")}) : Json::array()}});
+        backend.delay("getSubjectsFromKlas", 0);
+        QPointer<QWidget> page;
+        if (c.setup) {
+            auto *setup = new MarkSetupPage(Json{{"grade", "10"}, {"className", "10A"}});
+            page = setup;
+            fireAndForget(nav.push([setup] { return setup; }), "setup");
+            ASSERT_TRUE(testutil::waitUntil([&] { return !setup->isLoading() && !setup->subjects().isEmpty(); }));
+            backend.reply("addSubjectToVak", Json{{"success", true}});
+            backend.delay("addSubjectToVak", 300);
+            fireAndForget(setup->done(), "done");
+        } else {
+            backend.delay("getSubjectsFromKlas", 300);
+            auto *marks = new MarksPage();
+            page = marks;
+            fireAndForget(nav.push([marks] { return marks; }), "marks");
+        }
+        ASSERT_EQ(nav.currentPage(), page.data());
+        const int requests = backend.count(action);
+        QPointer<QWidget> cover;
+        if (c.dialog)
+            fireAndForget(nav.showDialog(cover = new QLabel("over")), "cover");
+        else
+            fireAndForget(nav.push([&cover] { return cover = new QLabel("next"); }), "cover");
+        ASSERT_EQ(nav.topWidget(), cover.data());
+        QTest::qWait(700); // the reply has come
+        EXPECT_GE(backend.count(action), requests);
+        EXPECT_EQ(nav.topWidget(), cover.data());
+        ASSERT_TRUE(page);
+        nav.back();
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            return c.setup ? qobject_cast<MarksPage *>(nav.currentPage()) != nullptr
+                           : qobject_cast<MarkSetupPage *>(nav.currentPage()) != nullptr;
+        }));
+        EXPECT_FALSE(nav.hasPage(QStringLiteral("/next")));
+        nav.backUntil(QString());
+    }
 }
 
 // In a wide window the controls keep to the page column, centred, instead of spanning the window.

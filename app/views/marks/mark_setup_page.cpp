@@ -24,6 +24,7 @@
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/kit_nav.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -383,5 +384,8 @@ QCoro::Task<> MarkSetupPage::done() {
     Json names = Json::array();
     for (const QString &n : m_selectedNames)
         names.push_back(n);
-    fireAndForget(Navigator::instance().offNamed(QStringLiteral("/MarksPage"), RouteArgs(names)), QStringLiteral("marks page"));
+    // The marks page takes Mark Setup's place, not that of a dialog or page opened over it meanwhile.
+    KitNav::whenOnTop(this, [names] {
+        fireAndForget(Navigator::instance().offNamed(QStringLiteral("/MarksPage"), RouteArgs(names)), QStringLiteral("marks page"));
+    });
 }

@@ -29,6 +29,7 @@
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/kit_nav.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
@@ -137,7 +138,10 @@ QCoro::Task<> MarksPage::getSubjects() {
     }
     m_subjects = *subjects;
     if (m_subjects.isEmpty()) {
-        fireAndForget(Navigator::instance().offNamed(QStringLiteral("/MarkSetupPage")), QStringLiteral("mark setup"));
+        // Mark Setup takes this page's place, not that of a dialog or page opened over it meanwhile.
+        KitNav::whenOnTop(this, [] {
+            fireAndForget(Navigator::instance().offNamed(QStringLiteral("/MarkSetupPage")), QStringLiteral("mark setup"));
+        });
         co_return;
     }
     {
