@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
@@ -67,6 +68,37 @@ protected:
     }
     void completeSetup() { backend.reply("acc_getSetupStatus", Json{{"success", true}, {"data", {{"setup_completed", true}}}}); }
 };
+
+// The setup status says "not complete" while something lies over the hub (a dialog, or a page the
+// user went on to): the wizard never takes that entry's place, only the hub's once it is on top.
+TEST_F(CollectionPagesTest, TheWizardReplacesOnlyTheHub) {
+    for (const bool dialog : {true, false}) {
+        SCOPED_TRACE(dialog ? "a dialog over it" : "a page opened from it");
+        routes.clear();
+        backend.reply("acc_getSetupStatus", Json{{"success", true}, {"data", {{"setup_completed", false}}}});
+        backend.delay("acc_getSetupStatus", 300);
+        Navigator &nav = Navigator::instance();
+        const int depth = nav.depth();
+        QPointer<QWidget> hub;
+        fireAndForget(nav.push([&hub] { return hub = new FeesAdminDashboard(); }), "hub");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getSetupStatus") >= 1; }));
+        QPointer<QWidget> cover;
+        if (dialog)
+            fireAndForget(nav.showDialog(cover = new QLabel("over")), "cover");
+        else
+            fireAndForget(nav.push([&cover] { return cover = new QLabel("next"); }), "cover");
+        ASSERT_EQ(nav.topWidget(), cover.data());
+        QTest::qWait(700); // the status has come
+        EXPECT_TRUE(routes.isEmpty()) << routes.join(",").toStdString();
+        EXPECT_EQ(nav.topWidget(), cover.data());
+        nav.back();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !routes.isEmpty(); }));
+        EXPECT_EQ(routes, QStringList{"replace /accounting_setup_wizard"});
+        nav.backFrom(hub);
+        ASSERT_TRUE(testutil::waitUntil([&] { return nav.depth() == depth; }));
+        backend.reset();
+    }
+}
 
 TEST_F(CollectionPagesTest, HubShowsFiguresCardsAndTheUninvoicedStates) {
     completeSetup();

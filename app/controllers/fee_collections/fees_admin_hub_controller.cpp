@@ -79,8 +79,12 @@ QCoro::Task<> FeesAdminHubController::checkSetupAndLoad() {
     }
     if (!setupCompleted(*status)) {
         setGate(Gate::NotComplete);
-        fireAndForget(AppNavigation::offNamed(QStringLiteral("/accounting_setup_wizard")),
-                      QStringLiteral("fees hub to setup wizard"));
+        const std::function<void()> open = openSetupWizard;
+        if (open)
+            open();
+        else
+            fireAndForget(AppNavigation::offNamed(QStringLiteral("/accounting_setup_wizard")),
+                          QStringLiteral("fees hub to setup wizard"));
         co_return;
     }
     setGate(Gate::Complete);

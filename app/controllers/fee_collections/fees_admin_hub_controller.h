@@ -8,6 +8,7 @@
 // open the wizard for a school that is set up, where its steps would save defaults over the
 // school's settings.
 #include <QString>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 #include "core/controller.h"
@@ -37,6 +38,10 @@ public:
 
     // The gate, then the figures when the setup is complete.
     QCoro::Task<> checkSetupAndLoad();
+    // How a status saying "not complete" sends the user to the setup wizard; unset, the wizard
+    // replaces the top page. The hub's page sets it to replace only itself: by the time the status
+    // comes, a dialog or another page may lie over it.
+    std::function<void()> openSetupWizard;
     // Both requests at once; on any failure nothing changes and a red bar offers "Retry".
     // True when the figures were replaced.
     QCoro::Task<bool> loadDashboardStats();

@@ -21,6 +21,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
+#include "widgets/kit_nav.h"
 
 namespace fees_admin_dashboard_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_dashboard"), [](const RouteCtx &) { return new FeesAdminDashboard(); });
@@ -127,6 +128,11 @@ FeesAdminDashboard::FeesAdminDashboard(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FeesAdminDashboard"));
     m_hub = new FeesAdminHubController(this);
     QPointer<FeesAdminDashboard> self(this);
+    // The wizard takes the hub's place, not that of a dialog or page opened over it meanwhile.
+    m_hub->openSetupWizard = [self] {
+        if (self)
+            KitNav::replaceWhenOnTop(self, QStringLiteral("/accounting_setup_wizard"));
+    };
 
     m_gateStack = new QStackedWidget;
     m_gateStack->addWidget(AccountingUi::busy()); // 0: checking the setup
