@@ -1054,7 +1054,8 @@ TEST_F(MarksPagesTest, AReplyReplacesOnlyThePageThatWaitedForIt) {
         ASSERT_EQ(nav.topWidget(), cover.data());
         QTest::qWait(700); // the reply has come
         EXPECT_GE(backend.count(action), requests);
-        EXPECT_EQ(nav.topWidget(), cover.data());
+        EXPECT_EQ(nav.topWidget(), cover.data()) << (nav.topWidget() ? nav.topWidget()->metaObject()->className() : "none") << " "
+                                                 << (nav.topWidget() ? nav.topWidget()->objectName().toStdString() : "") << " depth " << nav.depth();
         ASSERT_TRUE(page);
         nav.back();
         ASSERT_TRUE(testutil::waitUntil([&] {
