@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QPointer>
 #include <QTest>
 
 #include "accessibility_audit.h"
@@ -22,6 +23,7 @@
 #include "views/accounting/reports/vat_report_page.h"
 #include "views/accounting/year_end/progress_ring.h"
 #include "views/accounting/year_end/year_end_page.h"
+#include "ui/navigator.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
 
@@ -248,8 +250,12 @@ TEST_F(AccountingReportsPagesTest, YearEndConfirmationsAndResults) {
                      {"id":"trial_balanced","title":"Trial balance balanced","completed":true},
                      {"id":"mystery","title":"Something else","completed":false}],
         "summary":{"checks_complete":1,"percentage":"25","ready_for_year_end":1}}})"));
-    YearEndPage page;
-    page.show();
+    // On the navigator, as the page always is: Done replaces it only while it is under the result.
+    QWidget window;
+    showNavigatorOn(window, 900, 800);
+    auto *shown = new YearEndPage();
+    fireAndForget(Navigator::instance().push([shown] { return shown; }), QStringLiteral("year end"));
+    YearEndPage &page = *shown;
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getYearEndStatus") == 1 && find<QLabel>(&page, "yearName"); }));
     ASSERT_TRUE(testutil::waitUntil([&] { return text(&page, "yearName") == "FY 2025"; }));
     EXPECT_EQ(text(&page, "yearDates"), "No dates set");
@@ -324,6 +330,41 @@ TEST_F(AccountingReportsPagesTest, YearEndConfirmationsAndResults) {
     ASSERT_TRUE(result);
     EXPECT_EQ(text(result, "resultRetained"), "Retained Earnings: R 1,234.50");
     EXPECT_EQ(text(result, "resultPeriod"), "Period: 2026-01-01 to 2026-12-31");
+}
+
+// The close ends while something lies over the page (a dialog, or a page the user went on to): the
+// result shows over it, and its Done leaves that entry alone instead of replacing it.
+TEST_F(AccountingReportsPagesTest, YearEndDoneReplacesOnlyTheYearEndPage) {
+    backend.reply("acc_getYearEndStatus", js(R"({"success":true,"data":{"financial_year":{"id":"2025","name":"FY 2025"},
+        "summary":{"ready_for_year_end":true}}})"));
+    backend.reply("acc_runYearEnd", js(R"({"success":true,"data":{"closed_year":{"name":"FY 2025"}}})"));
+    backend.delay("acc_runYearEnd", 300);
+    QWidget window;
+    showNavigatorOn(window, 900, 800);
+    Navigator &nav = Navigator::instance();
+    for (const bool dialog : {true, false}) {
+        SCOPED_TRACE(dialog ? "a dialog over it" : "a page opened from it");
+        routes.clear();
+        const int depth = nav.depth();
+        QPointer<YearEndPage> page(new YearEndPage());
+        YearEndPage *built = page.data();
+        fireAndForget(nav.push([built] { return built; }), QStringLiteral("year end"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return text(page, "yearName") == "FY 2025"; }));
+        fireAndForget(page->runYearEnd(false), QStringLiteral("run"));
+        QPointer<QWidget> cover;
+        if (dialog)
+            fireAndForget(nav.showDialog(cover = new QLabel("over")), QStringLiteral("cover"));
+        else
+            fireAndForget(nav.push([&cover] { return cover = new QLabel("next"); }), QStringLiteral("cover"));
+        QWidget *result = waitDialog("yearEndResultDialog");
+        ASSERT_TRUE(result);
+        find<KButton>(result, "resultDone")->handleTap();
+        QTest::qWait(50);
+        EXPECT_TRUE(routes.isEmpty()) << routes.join(",").toStdString();
+        EXPECT_EQ(nav.topWidget(), cover.data());
+        while (nav.depth() > depth)
+            nav.back();
+    }
 }
 
 // The close is answered only when it is done: past the usual reply limit its result still comes;

@@ -27,6 +27,7 @@
 #include "widgets/buttons/k_floating_action_button.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
+#include "widgets/kit_nav.h"
 
 namespace year_end_page_detail {
 const PageRegistry::Add page(QStringLiteral("/accounting_year_end"), [](const RouteCtx &) { return new YearEndPage(); });
@@ -242,6 +243,7 @@ QCoro::Task<> YearEndPage::runYearEnd(bool force, std::optional<NamedYear> named
 
 QCoro::Task<> YearEndPage::showResult(Json result) {
     using namespace year_end_page_detail;
+    QPointer alive(this);
     const Json &closed = at(result, "closed_year");
     const Json &next = at(result, "next_year");
     auto *head = new QWidget();
@@ -279,7 +281,9 @@ QCoro::Task<> YearEndPage::showResult(Json result) {
     mo.dismissible = false;
     mo.escapeCloses = false;
     const QVariant answer = co_await KitModal::show(content, mo);
-    if (answer.isValid() && answer.toBool())
+    // The result comes over whatever is on top when the close ends: Done takes the year-end page
+    // to the dashboard only when that page is under it, never a dialog or page opened meanwhile.
+    if (alive && answer.isValid() && answer.toBool() && KitNav::pageOnTop(this))
         (void)AppNavigation::offNamed(QStringLiteral("/accounting_dashboard"));
 }
 

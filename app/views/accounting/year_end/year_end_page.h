@@ -28,7 +28,7 @@ public:
     // The route that fixes an open check, empty for a key the page does not know.
     static QString fixRoute(const QString &checkId);
     void navigateToFix(const QString &checkId);
-    static QCoro::Task<> showResult(Json result);
+    QCoro::Task<> showResult(Json result);
 
 private:
     struct NamedYear {
