@@ -562,29 +562,48 @@ TEST_F(SetupWizardTest, ReviewRows) {
 }
 
 TEST_F(SetupWizardTest, CompletionFromTheReview) {
-    auto w = open(R"({"success":true,"setup_completed":false,"setup_step_completed":11})");
+    QPointer<AccountingSetupWizard> w = onNavigator(open(R"({"success":true,"setup_completed":false,"setup_step_completed":11})"));
     ASSERT_TRUE(stepShown(*w, 11, "Step12ReviewComplete"));
     // Edit jumps without saving.
-    find<QPushButton>(w.get(), "editStep_9")->click();
+    find<QPushButton>(w.data(), "editStep_9")->click();
     ASSERT_TRUE(stepShown(*w, 9, "Step10Compliance"));
     EXPECT_EQ(backend.count("acc_saveSetupStep"), 0);
     w->goToStep(11);
     ASSERT_TRUE(stepShown(*w, 11, "Step12ReviewComplete"));
     backend.reply("acc_completeSetup", js(R"({"success":false,"desc":"Steps missing"})"));
-    find<KButton>(w.get(), "reviewCompleteButton")->click();
+    find<KButton>(w.data(), "reviewCompleteButton")->click();
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "confirmCompleteDialog"; }));
     KitModal::top<QWidget>()->findChild<QPushButton *>("confirmCompleteOk")->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return snacks().contains("Failed to complete setup. Please try again."); }));
     EXPECT_EQ(backend.count("acc_completeSetup"), 1);
     EXPECT_TRUE(routes.isEmpty());
     backend.reply("acc_completeSetup", js(R"({"success":true})"));
-    find<KButton>(w.get(), "reviewCompleteButton")->click();
+    find<KButton>(w.data(), "reviewCompleteButton")->click();
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "confirmCompleteDialog"; }));
     KitModal::top<QWidget>()->findChild<QPushButton *>("confirmCompleteOk")->click();
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "setupCompleteDialog"; }));
     KitModal::top<QWidget>()->findChild<QPushButton *>("goToDashboard")->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return routes.contains("replace /fees_admin_dashboard"); }));
     EXPECT_TRUE(Di::find<AccountingSetupController>().setupCompleted.get());
+}
+
+// The completion's reply comes while a dialog lies over the wizard: "Setup Complete!" shows over
+// that dialog, and its Go to Dashboard leaves the dialog alone instead of replacing it.
+TEST_F(SetupWizardTest, GoToDashboardReplacesOnlyTheWizard) {
+    QPointer<AccountingSetupWizard> w = onNavigator(open(R"({"success":true,"setup_completed":false,"setup_step_completed":11})"));
+    ASSERT_TRUE(stepShown(*w, 11, "Step12ReviewComplete"));
+    backend.reply("acc_completeSetup", js(R"({"success":true})"));
+    backend.delay("acc_completeSetup", 300);
+    find<KButton>(w.data(), "reviewCompleteButton")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "confirmCompleteDialog"; }));
+    KitModal::top<QWidget>()->findChild<QPushButton *>("confirmCompleteOk")->click();
+    QPointer<QWidget> cover = new QLabel("over");
+    fireAndForget(Navigator::instance().showDialog(cover), "cover");
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "setupCompleteDialog"; }));
+    KitModal::top<QWidget>()->findChild<QPushButton *>("goToDashboard")->click();
+    QTest::qWait(50);
+    EXPECT_FALSE(routes.contains("replace /fees_admin_dashboard")) << routes.join(",").toStdString();
+    EXPECT_EQ(Navigator::instance().topWidget(), cover.data());
 }
 
 TEST_F(SetupWizardTest, WizardCompletionWithoutConfirmation) {

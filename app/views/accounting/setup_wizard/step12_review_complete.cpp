@@ -6,12 +6,14 @@
 
 #include "core/async.h"
 #include "services/app_navigation.h"
+#include "ui/navigator.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
 #include "views/accounting/setup_wizard/step02_financial_year.h"
 #include "views/accounting/setup_wizard/step09_vat_settings.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
+#include "widgets/kit_nav.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace step12_review_complete_detail {
@@ -219,6 +221,10 @@ QCoro::Task<> Step12ReviewComplete::_confirmComplete() {
 
 QCoro::Task<> Step12ReviewComplete::_completeSetup() {
     QPointer alive(this);
+    // The wizard's page, kept across the waits (the step itself may be rebuilt meanwhile).
+    QPointer<QWidget> page = Navigator::instance().currentPage();
+    if (page && !page->isAncestorOf(this))
+        page = nullptr;
     auto *progress = SetupUi::row({AccountingUi::busy(), AccountingUi::text(QStringLiteral("Completing setup..."), 15)});
     progress->setObjectName(QStringLiteral("completingSetup"));
     KitModal::Options modal;
@@ -252,9 +258,10 @@ QCoro::Task<> Step12ReviewComplete::_completeSetup() {
     connect(go, &QPushButton::clicked, done, [done] { KitModal::close(done, true); });
     const QVariant chosen = co_await KitModal::show(done, modal);
     // Only after "Go to Dashboard": a dialog closed otherwise (its entry replaced, or the stack
-    // cleared at sign-out) must not replace whatever page is on top now. The page may be gone by
-    // now; navigation needs no page.
-    if (!chosen.toBool())
+    // cleared at sign-out) must not replace whatever page is on top now. And only from the wizard:
+    // the dialog came over whatever was on top when the reply came (a dialog or page opened
+    // meanwhile), which stays.
+    if (!chosen.toBool() || !KitNav::pageOnTop(page))
         co_return;
     AppNavigation::offNamed(QStringLiteral("/fees_admin_dashboard"));
 }
