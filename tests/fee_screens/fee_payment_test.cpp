@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include "controllers/forms/k_text_controller.h"
@@ -277,6 +278,35 @@ TEST_F(FeePaymentTest, PayAtSchoolNeedsTheBackendsReference) {
     ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == page && backend.count("fees_getInvoices") == loads + 1; }));
     EXPECT_EQ(page->amountController()->text(), "");
     EXPECT_FALSE(consoleHasSecret());
+}
+
+// The pay-at-school order is numbered while something lies over the payment page (a dialog, or a
+// page the user went on to): the instructions never open over that entry, only over the payment
+// page once it is on top again.
+TEST_F(FeePaymentTest, PayAtSchoolInstructionsOpenOverThePaymentPageOnly) {
+    for (const bool dialog : {true, false}) {
+        SCOPED_TRACE(dialog ? "a dialog over it" : "a page opened from it");
+        auto *page = openPayment("manual");
+        ASSERT_TRUE(page);
+        Navigator &nav = Navigator::instance();
+        page->amountController()->setText("1500");
+        backend.reply("payments_initiatePayment", parseJson(QByteArray(R"J({"success":true,"data":{"invoice_number":"SCH-4411"}})J")));
+        backend.delay("payments_initiatePayment", 300);
+        fireAndForget(page->proceedToPayment(), "pay");
+        QPointer<QWidget> cover;
+        if (dialog)
+            fireAndForget(nav.showDialog(cover = new QLabel("over")), "cover");
+        else
+            fireAndForget(nav.push([&cover] { return cover = new QLabel("next"); }), "cover");
+        QTest::qWait(700); // the reply has come
+        EXPECT_EQ(nav.topWidget(), cover.data());
+        nav.back();
+        ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentPage() && nav.currentPage()->findChild<ManualPaymentInstructions *>(); }));
+        EXPECT_EQ(nav.currentPage()->findChild<ManualPaymentInstructions *>()->referenceLabel()->text(), "SCH-4411");
+        nav.back();
+        ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentPage() == page; }));
+        backend.delay("payments_initiatePayment", 0);
+    }
 }
 
 TEST_F(FeePaymentTest, PayAtSchoolWhoseReplyWasLostIsNotOfferedAgain) {

@@ -26,6 +26,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/cards/k_rounded_container.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_nav.h"
 #include "widgets/payments/manual_payment_instructions.h"
 #include "widgets/payments/payment_method_selector.h"
 #include "widgets/payments/payment_notices.h"
@@ -319,15 +320,19 @@ QCoro::Task<> FeesPayment::payAtSchool(FormFields fields, Money amount, QString 
         fireAndForget(alive->loadFeeStructures(), QStringLiteral("FeesPayment reload"));
         alive->clearForm();
     };
-    fireAndForget(Navigator::instance().push([reference, amount, description, done] {
-        auto *body = new ManualPaymentInstructions(reference, amount, description, done);
-        CustomAppBarOptions o;
-        o.children = QList<QWidget *>{body};
-        auto *page = new CustomAppBar(QStringLiteral("Payment Instructions"), o);
-        page->setObjectName(QStringLiteral("FeesPaymentInstructions"));
-        return page;
-    }),
-                  QStringLiteral("payment instructions"));
+    // The instructions open over the payment page, not over a dialog or page opened meanwhile:
+    // then once the payment page is on top again (its reference must still be shown).
+    KitNav::whenOnTop(this, [reference, amount, description, done] {
+        fireAndForget(Navigator::instance().push([reference, amount, description, done] {
+            auto *body = new ManualPaymentInstructions(reference, amount, description, done);
+            CustomAppBarOptions o;
+            o.children = QList<QWidget *>{body};
+            auto *page = new CustomAppBar(QStringLiteral("Payment Instructions"), o);
+            page->setObjectName(QStringLiteral("FeesPaymentInstructions"));
+            return page;
+        }),
+                      QStringLiteral("payment instructions"));
+    });
 }
 
 QCoro::Task<> FeesPayment::payOnline(FormFields fields) {
