@@ -218,8 +218,10 @@ TEST_F(MarksReportsPagesTest, OverviewGroupsClassesAndOpensSetupOrCapture) {
                   ok(Json{{"classes", Json::array({klas("411", "Maths 10A", true, true, 100, 60), klas("412", "Maths 11A", true, false, 0, 0),
                                                    klas("406", "12A", false, false, 0, 0)})}}));
     backend.reply("getChildrenDetails", ok(Json::array()));
-    MarksOverviewPage page;
-    page.show();
+    // On the navigator, as the overview always is: a class opens only over it.
+    auto *shown = new MarksOverviewPage();
+    Navigator::instance().push([shown] { return shown; });
+    MarksOverviewPage &page = *shown;
     ASSERT_TRUE(testutil::waitUntil([&] { return page.shownClasses().size() == 3; }));
     EXPECT_EQ(sent("getClassMarksStatus", "TID"), "2001");
     EXPECT_EQ(sent("getClassMarksStatus", "ExcludeRegKlas"), "1");
@@ -263,6 +265,37 @@ TEST_F(MarksReportsPagesTest, OverviewGroupsClassesAndOpensSetupOrCapture) {
     EXPECT_EQ(page.bodyText(), "No classes assigned to you for Term 1 " + MarksController::currentYear() + ".");
 }
 
+// The class's learners come while something lies over the overview (a dialog, or a page the user
+// went on to): neither the capture page nor Mark Setup opens over that entry.
+TEST_F(MarksReportsPagesTest, OverviewOpensAClassOnlyOverItself) {
+    Navigator &nav = Navigator::instance();
+    for (const bool setup : {true, false})
+        for (const bool dialog : {true, false}) {
+            SCOPED_TRACE(std::string(setup ? "capture" : "mark setup") + (dialog ? ", a dialog over it" : ", a page opened from it"));
+            backend.reply("getClassMarksStatus",
+                          ok(Json{{"classes", Json::array({Json{{"klasId", "411"}, {"className", "Maths 10A"}, {"teacherId", "2001"},
+                                                                {"hasSubjectLinked", true}, {"hasMarksSetup", setup}}})}}));
+            backend.reply("getChildrenDetails", ok(Json::array({Json{{"ID", "7001"}, {"Name", "Anna"}}})));
+            backend.delay("getChildrenDetails", 300);
+            const int depth = nav.depth();
+            auto *page = new MarksOverviewPage();
+            nav.push([page] { return page; });
+            ASSERT_TRUE(testutil::waitUntil([&] { return page->shownClasses().size() == 1; }));
+            auto opening = page->openClass(page->shownClasses()[0]);
+            QPointer<QWidget> cover;
+            if (dialog)
+                fireAndForget(nav.showDialog(cover = new QLabel("over")), "cover");
+            else
+                fireAndForget(nav.push([&cover] { return cover = new QLabel("next"); }), "cover");
+            await(std::move(opening));
+            QTest::qWait(50);
+            EXPECT_EQ(nav.topWidget(), cover.data());
+            EXPECT_EQ(nav.depth(), depth + 2);
+            while (nav.depth() > depth)
+                nav.back();
+        }
+}
+
 // A double-click on a class card opens its capture page once; when its learners cannot be
 // loaded nothing opens (the page would show another class's learners, or none).
 TEST_F(MarksReportsPagesTest, OverviewOpensAClassOnceAndNotWithoutItsLearners) {
@@ -271,8 +304,10 @@ TEST_F(MarksReportsPagesTest, OverviewOpensAClassOnceAndNotWithoutItsLearners) {
                                                         {"hasSubjectLinked", true}, {"hasMarksSetup", true}}})}}));
     backend.reply("getChildrenDetails", ok(Json::array({Json{{"ID", "7001"}, {"Name", "Anna"}}})));
     backend.delay("getChildrenDetails", 300);
-    MarksOverviewPage page;
-    page.show();
+    // On the navigator, as the overview always is: a class opens only over it.
+    auto *shown = new MarksOverviewPage();
+    Navigator::instance().push([shown] { return shown; });
+    MarksOverviewPage &page = *shown;
     ASSERT_TRUE(testutil::waitUntil([&] { return page.shownClasses().size() == 1; }));
     const int depth = Navigator::instance().depth();
     auto first = page.openClass(page.shownClasses()[0]);

@@ -27,6 +27,7 @@
 #include "views/marks/marks_v2_page.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/builders/plain_app_bar.h"
+#include "widgets/kit_nav.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -393,6 +394,10 @@ QCoro::Task<> MarksOverviewPage::openClass(ClassMarksStatus klas) {
     classes->selectedClass.set(model);
     const auto learners = co_await classes->loadChildrenPerClass(klas.klasId, 0);
     if (!alive)
+        co_return;
+    // The class opens over the overview only: a dialog or page opened meanwhile stays on top, and
+    // the class card opens the class again.
+    if (!KitNav::pageOnTop(this))
         co_return;
     if (klas.hasMarksSetup) {
         if (!learners) {
