@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
@@ -1016,10 +1017,15 @@ TEST_F(ActivityPages, AnApplicationTakenWithoutItsFormsIsNotOfferedAgain) {
     backend.reply("addPdfsToMember", ok(Json::array()));
     const StandInReply readFails = StandInReply::json(Json{{"x", 1}}, 500);
     const StandInReply uploadRefused = StandInReply::json(refused("Too big"));
+    QWidget window;
+    showNavigatorOn(window, 900, 800);
     for (const bool readFailed : {true, false}) {
         SCOPED_TRACE(readFailed ? "membership read failed" : "upload refused");
         backend.reply("gymMember", refused("none"));
-        AccessControlPage page;
+        // On the navigator, as the page always is: opening it afresh replaces this page only.
+        auto *shown = new AccessControlPage();
+        fireAndForget(Navigator::instance().push([shown] { return shown; }), "gym page");
+        AccessControlPage &page = *shown;
         ASSERT_TRUE(testutil::waitUntil([this] { return gym->packages.get().size() == 1; }));
         page.choosePackage("Monthly");
         page.setStartDate(QDate(2026, 1, 31));
@@ -1037,6 +1043,51 @@ TEST_F(ActivityPages, AnApplicationTakenWithoutItsFormsIsNotOfferedAgain) {
         EXPECT_EQ(backend.count("applyMember"), 1);
         EXPECT_TRUE(toastTexts().join('|').contains("These signed forms were not sent: Indemnity")) << toastTexts().join('|').toStdString();
         EXPECT_EQ(routes, QStringList{"replace /accessControlPage"});
+        Navigator::instance().backFrom(shown);
+    }
+}
+
+// The application is taken while something lies over the gym page (a dialog, or a page the user
+// went on to, such as a signed form): the page opened afresh never takes that entry's place, only
+// the gym page's once it is on top again; meanwhile Apply stays off.
+TEST_F(ActivityPages, AnApplicationReopensOnlyTheGymPage) {
+    Clock::setManual(QDateTime(QDate(2026, 1, 20), QTime(9, 0)));
+    backend.reply("gymPackages", ok(Json::array({Json{{"ID", "1"}, {"Description", "Monthly"}, {"Duration", "1"}, {"cost", "250"},
+                                                      {"pdf_required", ""}}})));
+    backend.reply("gymVisits", ok(Json::array()));
+    QWidget window;
+    showNavigatorOn(window, 900, 800);
+    Navigator &nav = Navigator::instance();
+    for (const bool dialog : {true, false}) {
+        SCOPED_TRACE(dialog ? "a dialog over it" : "a page opened from it");
+        backend.reply("gymMember", refused("none"));
+        auto *page = new AccessControlPage();
+        fireAndForget(nav.push([page] { return page; }), "gym page");
+        ASSERT_TRUE(testutil::waitUntil([this] { return gym->packages.get().size() == 1; }));
+        page->choosePackage("Monthly");
+        page->setStartDate(QDate(2026, 1, 31));
+        backend.reply("applyMember", ok(Json::array()));
+        backend.delay("applyMember", 300);
+        backend.reply("gymMember", ok(Json{{"ID", "31"}, {"Status", ""}}));
+        routes.clear();
+        auto applying = page->apply();
+        QPointer<QWidget> cover;
+        if (dialog)
+            fireAndForget(nav.showDialog(cover = new QLabel("over")), "cover");
+        else
+            fireAndForget(nav.push([&cover] { return cover = new QLabel("next"); }), "cover");
+        EXPECT_TRUE(await(std::move(applying)));
+        QTest::qWait(20);
+        EXPECT_TRUE(routes.isEmpty()) << routes.join(",").toStdString();
+        EXPECT_EQ(nav.topWidget(), cover.data());
+        auto *apply = page->findChild<KButton *>("gymApply");
+        ASSERT_TRUE(apply);
+        EXPECT_TRUE(apply->options().disabled);
+        nav.back();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !routes.isEmpty(); }));
+        EXPECT_EQ(routes, QStringList{"replace /accessControlPage"});
+        nav.backFrom(page);
+        backend.delay("applyMember", 0);
     }
 }
 

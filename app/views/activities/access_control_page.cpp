@@ -27,6 +27,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_nav.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -314,6 +315,14 @@ QWidget *AccessControlPage::applyView() {
     return w;
 }
 
+void AccessControlPage::reopenAfterApplying() {
+    // The application is in: "Apply" stays off until the page is opened afresh, and that replaces
+    // this page only, never a dialog or page opened over it meanwhile (then once it is on top).
+    m_applying = true;
+    render();
+    KitNav::replaceWhenOnTop(this, QStringLiteral("/accessControlPage"));
+}
+
 QCoro::Task<bool> AccessControlPage::apply() {
     using access_control_page_detail::ctrl;
     using access_control_page_detail::selectedSchool;
@@ -385,10 +394,9 @@ QCoro::Task<bool> AccessControlPage::apply() {
         // page is opened afresh as after a success: left as it was, it offered "Apply" again to a
         // user whose application is in.
         notSent(failed);
-        fireAndForget(AppNavigation::offNamed(QStringLiteral("/accessControlPage")), QStringLiteral("/accessControlPage"));
+        reopenAfterApplying();
         co_return false;
     }
-    m_applying = false;
-    fireAndForget(AppNavigation::offNamed(QStringLiteral("/accessControlPage")), QStringLiteral("/accessControlPage"));
+    reopenAfterApplying();
     co_return true;
 }

@@ -40,6 +40,8 @@ public:
 
 private:
     void render();
+    // After an application the backend took: Apply stays off, and the page is opened afresh.
+    void reopenAfterApplying();
     QWidget *activeView();
     QWidget *pendingView();
     QWidget *failedView();
