@@ -7,7 +7,11 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "core/async.h"
 #include "views/accounting/accounting_ui.h"
+#include "views/fees/fee_tap_card.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/kit_modal.h"
 #include "widgets/text/kit_text.h"
 
 namespace CollectionsUi {
@@ -70,6 +74,63 @@ QPushButton *ChipRow::chip(const QString &key) const {
         if (c.first == key)
             return c.second;
     return nullptr;
+}
+
+CustomAppBar *underAppBar(QWidget *page, const QString &title, const CustomAppBarOptions &options) {
+    auto *frame = new CustomAppBar(title, options);
+    auto *root = new QVBoxLayout(page);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(frame);
+    return frame;
+}
+
+CustomAppBar *underAppBar(QWidget *page, const QString &title, const QList<QWidget *> &children) {
+    CustomAppBarOptions o;
+    o.children = children;
+    return underAppBar(page, title, o);
+}
+
+QVBoxLayout *pageColumn(QWidget *content) {
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(16, 12, 16, 24);
+    col->setSpacing(12);
+    return col;
+}
+
+QVBoxLayout *cardList(QVBoxLayout *col, const QString &objectName) {
+    auto *list = new QWidget;
+    list->setObjectName(objectName);
+    auto *l = new QVBoxLayout(list);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(10);
+    col->addWidget(list);
+    col->addStretch();
+    return l;
+}
+
+void addBusy(QVBoxLayout *list, const QString &objectName) {
+    auto *busy = AccountingUi::busy();
+    busy->setObjectName(objectName);
+    busy->setMinimumHeight(120);
+    list->addWidget(busy);
+}
+
+FeeTapCard *tapCard(const QString &accessibleName, const QString &objectName, int spacing, std::function<void()> onTap,
+                    QVBoxLayout **layout) {
+    auto *card = new FeeTapCard(accessibleName);
+    card->setObjectName(objectName);
+    card->setElevated(true);
+    card->onTap = std::move(onTap);
+    *layout = new QVBoxLayout(card);
+    (*layout)->setContentsMargins(16, 12, 16, 12);
+    (*layout)->setSpacing(spacing);
+    return card;
+}
+
+void showDialog(QWidget *dialog, const QString &what) {
+    KitModal::Options o;
+    o.maxWidth = 560;
+    fireAndForget(KitModal::show(dialog, o), what);
 }
 
 QWidget *refreshRow(QWidget *page, const QString &objectName, std::function<void()> onRefresh) {

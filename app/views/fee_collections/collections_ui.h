@@ -9,6 +9,9 @@
 #include <QWidget>
 #include <functional>
 
+class CustomAppBar;
+struct CustomAppBarOptions;
+class FeeTapCard;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -32,6 +35,20 @@ private:
     QList<QPair<QString, QPushButton *>> m_chips;
     QString m_selected;
 };
+// The page's frame: the app bar titled `title` (with `options`) filling `page` edge to edge.
+CustomAppBar *underAppBar(QWidget *page, const QString &title, const CustomAppBarOptions &options);
+CustomAppBar *underAppBar(QWidget *page, const QString &title, const QList<QWidget *> &children);
+// The page's column inside `content`: margins 16, 12, 16, 24 and 12 between its rows.
+QVBoxLayout *pageColumn(QWidget *content);
+// The column the page's cards go into, named `objectName`, added to `col` with a stretch under it.
+QVBoxLayout *cardList(QVBoxLayout *col, const QString &objectName);
+// The spinner that stands for the cards while they load, named `objectName`.
+void addBusy(QVBoxLayout *list, const QString &objectName);
+// A raised card that runs `onTap` when pressed; `*layout` is its column (margins 16, 12, 16, 12).
+FeeTapCard *tapCard(const QString &accessibleName, const QString &objectName, int spacing, std::function<void()> onTap,
+                    QVBoxLayout **layout);
+// Shows `dialog` in a modal at most 560 wide; `what` names it in the log should it fail.
+void showDialog(QWidget *dialog, const QString &what);
 // "Refresh" text button on the right of a row, plus F5 on `page`.
 QWidget *refreshRow(QWidget *page, const QString &objectName, std::function<void()> onRefresh);
 // Centred icon, bold title and grey line.

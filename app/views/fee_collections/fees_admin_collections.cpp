@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "controllers/fee_collections/collections_controller.h"
 #include "core/async.h"
@@ -15,9 +16,7 @@
 #include "views/fee_collections/collection_case_details_dialog.h"
 #include "views/fee_collections/collections_ui.h"
 #include "views/fees/fee_tap_card.h"
-#include "widgets/builders/custom_app_bar.h"
 #include "widgets/kit_accessibility.h"
-#include "widgets/kit_modal.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace fees_admin_collections_detail {
@@ -53,14 +52,14 @@ FeesAdminCollections::FeesAdminCollections(QWidget *parent) : QWidget(parent) {
     m_cases = new CollectionsController(this);
     QPointer<FeesAdminCollections> self(this);
 
-    auto *content = new QWidget;
-    auto *col = new QVBoxLayout(content);
-    col->setContentsMargins(16, 12, 16, 24);
-    col->setSpacing(12);
-    col->addWidget(CollectionsUi::refreshRow(this, QStringLiteral("casesRefresh"), [self] {
+    const std::function<void()> reload = [self] {
         if (self)
             fireAndForget(self->m_cases->loadCollectionCases(), QStringLiteral("collection cases"));
-    }));
+    };
+
+    auto *content = new QWidget;
+    QVBoxLayout *col = CollectionsUi::pageColumn(content);
+    col->addWidget(CollectionsUi::refreshRow(this, QStringLiteral("casesRefresh"), reload));
     auto *stats = new QHBoxLayout;
     stats->addWidget(statCard(QStringLiteral("Open Cases"), &m_open, 0xe2c8, 0xFFFF9800, QStringLiteral("openCasesCount")), 1);
     stats->addWidget(statCard(QStringLiteral("In Progress"), &m_inProgress, 0xe5d5, 0xFF3279B6, QStringLiteral("inProgressCount")), 1);
@@ -96,27 +95,12 @@ FeesAdminCollections::FeesAdminCollections(QWidget *parent) : QWidget(parent) {
             fireAndForget(self->m_cases->loadCollectionCases(), QStringLiteral("collection cases"));
     };
     col->addWidget(m_status);
-    auto *list = new QWidget;
-    list->setObjectName(QStringLiteral("casesList"));
-    m_list = new QVBoxLayout(list);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(10);
-    col->addWidget(list);
-    col->addStretch();
-
-    CustomAppBarOptions o;
-    o.children = QList<QWidget *>{content};
-    auto *frame = new CustomAppBar(QStringLiteral("Collections Workflow"), o);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(frame);
+    m_list = CollectionsUi::cardList(col, QStringLiteral("casesList"));
+    CollectionsUi::underAppBar(this, QStringLiteral("Collections Workflow"), QList<QWidget *>{content});
 
     connect(m_cases, &Notifier::changed, this, &FeesAdminCollections::render);
     render();
-    afterFrame(this, [self] {
-        if (self)
-            fireAndForget(self->m_cases->loadCollectionCases(), QStringLiteral("collection cases"));
-    });
+    afterFrame(this, reload);
 }
 
 bool FeesAdminCollections::isLoading() const { return m_cases->isLoading(); }
@@ -129,10 +113,7 @@ void FeesAdminCollections::render() {
     m_status->setSelected(m_cases->status());
     LayoutReset::clear(m_list);
     if (m_cases->isLoading()) {
-        auto *busy = AccountingUi::busy();
-        busy->setObjectName(QStringLiteral("casesLoading"));
-        busy->setMinimumHeight(120);
-        m_list->addWidget(busy);
+        CollectionsUi::addBusy(m_list, QStringLiteral("casesLoading"));
         return;
     }
     if (m_cases->cases().isEmpty()) {
@@ -146,18 +127,15 @@ void FeesAdminCollections::render() {
 
 QWidget *FeesAdminCollections::buildCollectionCaseCard(const CollectionCase &c, int index) {
     using namespace fees_admin_collections_detail;
-    auto *card = new FeeTapCard(QStringLiteral("Case #") + QString::number(c.caseId));
-    card->setObjectName(QStringLiteral("caseCard") + QString::number(index));
-    card->setElevated(true);
     QPointer<FeesAdminCollections> self(this);
     const CollectionCase copy = c;
-    card->onTap = [self, copy] {
-        if (self)
-            self->showCaseDetails(copy);
-    };
-    auto *l = new QVBoxLayout(card);
-    l->setContentsMargins(16, 12, 16, 12);
-    l->setSpacing(8);
+    QVBoxLayout *l = nullptr;
+    FeeTapCard *card = CollectionsUi::tapCard(QStringLiteral("Case #") + QString::number(c.caseId), QStringLiteral("caseCard") + QString::number(index), 8,
+                                              [self, copy] {
+                                                  if (self)
+                                                      self->showCaseDetails(copy);
+                                              },
+                                              &l);
     auto *top = new QHBoxLayout;
     auto *left = new QVBoxLayout;
     left->addWidget(AccountingUi::text(QStringLiteral("Case #") + QString::number(c.caseId), 15, 700));
@@ -206,7 +184,5 @@ void FeesAdminCollections::showCaseDetails(const CollectionCase &c) {
         if (self)
             fireAndForget(self->m_cases->loadCollectionCases(), QStringLiteral("collection cases"));
     });
-    KitModal::Options o;
-    o.maxWidth = 560;
-    fireAndForget(KitModal::show(dialog, o), QStringLiteral("collection case"));
+    CollectionsUi::showDialog(dialog, QStringLiteral("collection case"));
 }

@@ -18,7 +18,6 @@
 #include "views/accounting/accounting_ui.h"
 #include "views/fee_collections/collections_ui.h"
 #include "views/fees/fee_tap_card.h"
-#include "widgets/builders/custom_app_bar.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/kit_nav.h"
@@ -170,12 +169,7 @@ FeesAdminDashboard::FeesAdminDashboard(QWidget *parent) : QWidget(parent) {
     col->addStretch();
     m_gateStack->addWidget(hub);
 
-    CustomAppBarOptions o;
-    o.children = QList<QWidget *>{m_gateStack};
-    auto *frame = new CustomAppBar(QStringLiteral("School Fees Admin"), o);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(frame);
+    CollectionsUi::underAppBar(this, QStringLiteral("School Fees Admin"), QList<QWidget *>{m_gateStack});
 
     connect(m_hub, &Notifier::changed, this, &FeesAdminDashboard::render);
     render();

@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <cmath>
+#include <functional>
 
 #include "controllers/fee_collections/payment_plans_controller.h"
 #include "core/async.h"
@@ -18,9 +19,7 @@
 #include "views/fee_collections/payment_plan_dialogs.h"
 #include "views/fees/fee_tap_card.h"
 #include "widgets/buttons/k_button.h"
-#include "widgets/builders/custom_app_bar.h"
 #include "widgets/kit_accessibility.h"
-#include "widgets/kit_modal.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace fees_admin_payment_plans_detail {
@@ -53,14 +52,14 @@ FeesAdminPaymentPlans::FeesAdminPaymentPlans(QWidget *parent) : QWidget(parent) 
     m_plans = new PaymentPlansController(this);
     QPointer<FeesAdminPaymentPlans> self(this);
 
-    auto *content = new QWidget;
-    auto *col = new QVBoxLayout(content);
-    col->setContentsMargins(16, 12, 16, 24);
-    col->setSpacing(12);
-    col->addWidget(CollectionsUi::refreshRow(this, QStringLiteral("plansRefresh"), [self] {
+    const std::function<void()> reload = [self] {
         if (self)
             fireAndForget(self->m_plans->loadPaymentPlans(), QStringLiteral("payment plans"));
-    }));
+    };
+
+    auto *content = new QWidget;
+    QVBoxLayout *col = CollectionsUi::pageColumn(content);
+    col->addWidget(CollectionsUi::refreshRow(this, QStringLiteral("plansRefresh"), reload));
     auto *counters = new QHBoxLayout;
     counters->addWidget(counter(&m_active, kBlue, QStringLiteral("Active Plans"), QStringLiteral("activePlansCount")), 1);
     counters->addWidget(counter(&m_completed, 0xFF4CAF50, QStringLiteral("Completed"), QStringLiteral("completedPlansCount")), 1);
@@ -94,27 +93,12 @@ FeesAdminPaymentPlans::FeesAdminPaymentPlans(QWidget *parent) : QWidget(parent) 
         fireAndForget(self->m_plans->loadPaymentPlans(), QStringLiteral("payment plans"));
     };
     col->addWidget(m_filter);
-    auto *list = new QWidget;
-    list->setObjectName(QStringLiteral("plansList"));
-    m_list = new QVBoxLayout(list);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(10);
-    col->addWidget(list);
-    col->addStretch();
-
-    CustomAppBarOptions o;
-    o.children = QList<QWidget *>{content};
-    auto *frame = new CustomAppBar(QStringLiteral("Payment Plans"), o);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(frame);
+    m_list = CollectionsUi::cardList(col, QStringLiteral("plansList"));
+    CollectionsUi::underAppBar(this, QStringLiteral("Payment Plans"), QList<QWidget *>{content});
 
     connect(m_plans, &Notifier::changed, this, &FeesAdminPaymentPlans::render);
     render();
-    afterFrame(this, [self] {
-        if (self)
-            fireAndForget(self->m_plans->loadPaymentPlans(), QStringLiteral("payment plans"));
-    });
+    afterFrame(this, reload);
 }
 
 bool FeesAdminPaymentPlans::isLoading() const { return m_plans->isLoading(); }
@@ -125,10 +109,7 @@ void FeesAdminPaymentPlans::render() {
     m_filter->setSelected(m_plans->filter());
     LayoutReset::clear(m_list);
     if (m_plans->isLoading()) {
-        auto *busy = AccountingUi::busy();
-        busy->setObjectName(QStringLiteral("plansLoading"));
-        busy->setMinimumHeight(120);
-        m_list->addWidget(busy);
+        CollectionsUi::addBusy(m_list, QStringLiteral("plansLoading"));
         return;
     }
     if (m_plans->plans().isEmpty()) {
@@ -145,18 +126,15 @@ QWidget *FeesAdminPaymentPlans::buildPaymentPlanCard(const PaymentPlan &plan, in
     const CollectionLabels::Label status = CollectionLabels::planStatus(plan.status);
     const QColor tone = CollectionsUi::color(status.argb);
     const double percent = plan.getProgressPercentage();
-    auto *card = new FeeTapCard(QStringLiteral("Plan #") + QString::number(plan.planId));
-    card->setObjectName(QStringLiteral("planCard") + QString::number(index));
-    card->setElevated(true);
     QPointer<FeesAdminPaymentPlans> self(this);
     const PaymentPlan copy = plan;
-    card->onTap = [self, copy] {
-        if (self)
-            self->showPlanDetails(copy);
-    };
-    auto *l = new QVBoxLayout(card);
-    l->setContentsMargins(16, 12, 16, 12);
-    l->setSpacing(6);
+    QVBoxLayout *l = nullptr;
+    FeeTapCard *card = CollectionsUi::tapCard(QStringLiteral("Plan #") + QString::number(plan.planId), QStringLiteral("planCard") + QString::number(index), 6,
+                                              [self, copy] {
+                                                  if (self)
+                                                      self->showPlanDetails(copy);
+                                              },
+                                              &l);
     auto *top = new QHBoxLayout;
     auto *left = new QVBoxLayout;
     left->addWidget(AccountingUi::text(QStringLiteral("Plan #") + QString::number(plan.planId), 15, 700));
@@ -202,10 +180,7 @@ QWidget *FeesAdminPaymentPlans::buildPaymentPlanCard(const PaymentPlan &plan, in
 }
 
 void FeesAdminPaymentPlans::showPlanDetails(const PaymentPlan &plan) {
-    KitModal::Options o;
-    o.maxWidth = 560;
-    fireAndForget(KitModal::show(new PaymentPlanDetailsDialog(plan), o),
-                  QStringLiteral("plan details"));
+    CollectionsUi::showDialog(new PaymentPlanDetailsDialog(plan), QStringLiteral("plan details"));
 }
 
 void FeesAdminPaymentPlans::showCreatePlanDialog() {
@@ -214,8 +189,5 @@ void FeesAdminPaymentPlans::showCreatePlanDialog() {
         if (self)
             fireAndForget(self->m_plans->loadPaymentPlans(), QStringLiteral("payment plans"));
     });
-    KitModal::Options o;
-    o.maxWidth = 560;
-    fireAndForget(KitModal::show(dialog, o),
-                  QStringLiteral("create plan dialog"));
+    CollectionsUi::showDialog(dialog, QStringLiteral("create plan dialog"));
 }

@@ -167,10 +167,7 @@ FeesAdminPaymentsPage::FeesAdminPaymentsPage(QWidget *parent) : QWidget(parent) 
     CustomAppBarOptions o;
     o.topTabController = m_tabs;
     o.topTabs = QList<KTabEntry>{{QStringLiteral("Payments (0)"), paymentsTab}, {QStringLiteral("Credits (0)"), creditsTab}};
-    m_frame = new CustomAppBar(QStringLiteral("Payment Management"), o);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(m_frame);
+    m_frame = CollectionsUi::underAppBar(this, QStringLiteral("Payment Management"), o);
 
     connect(m_register, &Notifier::changed, this, &FeesAdminPaymentsPage::render);
     render();

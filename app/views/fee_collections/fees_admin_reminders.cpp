@@ -22,7 +22,6 @@
 #include "views/fee_collections/card_list_view.h"
 #include "views/fee_collections/collections_ui.h"
 #include "widgets/buttons/k_button.h"
-#include "widgets/builders/custom_app_bar.h"
 #include "widgets/kit_accessibility.h"
 
 namespace fees_admin_reminders_detail {
@@ -163,12 +162,7 @@ FeesAdminReminders::FeesAdminReminders(QWidget *parent) : QWidget(parent) {
     bl->setContentsMargins(8, 0, 8, 8);
     bl->addWidget(m_stack, 1);
 
-    CustomAppBarOptions o;
-    o.children = QList<QWidget *>{controls, body};
-    auto *frame = new CustomAppBar(QStringLiteral("Payment Reminders"), o);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(frame);
+    CollectionsUi::underAppBar(this, QStringLiteral("Payment Reminders"), QList<QWidget *>{controls, body});
 
     connect(m_reminders, &Notifier::changed, this, &FeesAdminReminders::render);
     render();
