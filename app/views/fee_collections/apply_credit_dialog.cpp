@@ -12,7 +12,7 @@
 #include "utils/money/money_format.h"
 #include "views/accounting/accounting_ui.h"
 #include "views/fee_collections/collections_ui.h"
-#include "widgets/kit_modal.h"
+#include "views/fee_collections/register_dialog.h"
 
 namespace apply_credit_dialog_detail {
 QLineEdit *field(const QString &name, const QString &accessible, const QString &hint) {
@@ -27,13 +27,7 @@ QLineEdit *field(const QString &name, const QString &accessible, const QString &
 ApplyCreditDialog::ApplyCreditDialog(PaymentsRegisterController *register_, AccountCredit credit, QWidget *parent)
     : QWidget(parent), m_register(register_), m_credit(std::move(credit)) {
     using namespace apply_credit_dialog_detail;
-    setObjectName(QStringLiteral("applyCreditDialog"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("ApplyCreditDialog { background: white; }"));
-    setMinimumWidth(440);
-    auto *l = new QVBoxLayout(this);
-    l->setContentsMargins(24, 20, 24, 16);
-    l->setSpacing(8);
+    QVBoxLayout *l = RegisterDialog::column(this, QStringLiteral("applyCreditDialog"), 8);
     l->addWidget(AccountingUi::text(QStringLiteral("Apply Credit"), 18, 700));
     QLabel *available = AccountingUi::text(QStringLiteral("Available: ") + MoneyFormat{}.format(m_credit.balance) +
                                                QStringLiteral("  •  ") + m_credit.parentName,
@@ -58,22 +52,18 @@ ApplyCreditDialog::ApplyCreditDialog(PaymentsRegisterController *register_, Acco
     l->addWidget(AccountingUi::text(QStringLiteral("Notes (optional)"), 13, 600));
     m_notes = field(QStringLiteral("applyCreditNotes"), QStringLiteral("Notes (optional)"), QString());
     l->addWidget(m_notes);
-    const CollectionsUi::DialogFoot foot = CollectionsUi::dialogFoot(l, QStringLiteral("applyCredit"), QStringLiteral("Apply Credit"),
-                                                                     QStringLiteral("#4CAF50"), QStringLiteral("#A5D6A7"));
+    const CollectionsUi::DialogFoot foot =
+        RegisterDialog::foot(this, l, QStringLiteral("applyCredit"), QStringLiteral("Apply Credit"), QStringLiteral("#4CAF50"),
+                             QStringLiteral("#A5D6A7"), [this] { fireAndForget(apply(), QStringLiteral("apply credit")); });
     m_error = foot.error;
     m_cancel = foot.cancel;
     m_apply = foot.confirm;
-    connect(m_cancel, &QPushButton::clicked, this, [this] { KitModal::close(this, false); });
-    connect(m_apply, &QPushButton::clicked, this, [this] { fireAndForget(apply(), QStringLiteral("apply credit")); });
     for (QLineEdit *f : {m_invoice, m_amount, m_notes})
         connect(f, &QLineEdit::returnPressed, this, [this] { fireAndForget(apply(), QStringLiteral("apply credit")); });
 }
 
 void ApplyCreditDialog::setSubmitting(bool on) {
-    KitModal::setBusy(this, on); // Escape and clicks outside wait for the answer
-    m_cancel->setEnabled(!on);
-    m_apply->setEnabled(!on);
-    m_apply->setText(on ? QStringLiteral("Applying…") : QStringLiteral("Apply Credit"));
+    RegisterDialog::setSubmitting(this, m_cancel, m_apply, on, on ? QStringLiteral("Applying…") : QStringLiteral("Apply Credit"));
 }
 
 QCoro::Task<> ApplyCreditDialog::apply() {
@@ -82,31 +72,20 @@ QCoro::Task<> ApplyCreditDialog::apply() {
         co_return;
     const auto checked = PaymentsRegisterController::checkCredit(m_credit, m_invoice->text(), m_amount->text(), m_notes->text());
     if (const QString *error = std::get_if<QString>(&checked)) {
-        m_error->setText(*error);
-        m_error->show();
+        RegisterDialog::showError(m_error, *error);
         co_return;
     }
     setSubmitting(true);
     m_error->hide();
     const PaymentsRegisterController::Outcome out =
         co_await m_register->applyCredit(m_credit, m_invoice->text(), m_amount->text(), m_notes->text());
-    if (!alive)
+    if (!alive || RegisterDialog::closeWhenAnswered(this, out))
         co_return;
-    if (out.ok || out.unknown) {
-        KitModal::close(this, out.ok); // unknown: the register's notice says so, over the reloaded list
-        co_return;
-    }
     setSubmitting(false);
-    m_error->setText(out.error);
-    m_error->show();
+    RegisterDialog::showError(m_error, out.error);
 }
 
 QCoro::Task<bool> ApplyCreditDialog::run(PaymentsRegisterController *register_, AccountCredit credit) {
     auto *dialog = new ApplyCreditDialog(register_, std::move(credit));
-    KitModal::Options o;
-    o.dismissible = false;
-    o.escapeCloses = true;
-    o.maxWidth = 520;
-    const QVariant result = co_await KitModal::show(dialog, o);
-    co_return result.toBool();
+    co_return co_await RegisterDialog::show(dialog);
 }

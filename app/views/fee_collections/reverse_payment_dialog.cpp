@@ -10,17 +10,11 @@
 #include "utils/money/money_format.h"
 #include "views/accounting/accounting_ui.h"
 #include "views/fee_collections/collections_ui.h"
-#include "widgets/kit_modal.h"
+#include "views/fee_collections/register_dialog.h"
 
 ReversePaymentDialog::ReversePaymentDialog(PaymentsRegisterController *register_, FeePayment payment, QWidget *parent)
     : QWidget(parent), m_register(register_), m_payment(std::move(payment)) {
-    setObjectName(QStringLiteral("reversePaymentDialog"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("ReversePaymentDialog { background: white; }"));
-    setMinimumWidth(440);
-    auto *l = new QVBoxLayout(this);
-    l->setContentsMargins(24, 20, 24, 16);
-    l->setSpacing(10);
+    QVBoxLayout *l = RegisterDialog::column(this, QStringLiteral("reversePaymentDialog"), 10);
     l->addWidget(AccountingUi::text(QStringLiteral("Reverse Payment"), 18, 700, QColor(0xFFF44336)));
     QLabel *line = AccountingUi::text(MoneyFormat{}.format(m_payment.amount) + QStringLiteral(" via ") + m_payment.paymentMethod +
                                           QStringLiteral(" on ") + m_payment.paymentDate,
@@ -36,20 +30,16 @@ ReversePaymentDialog::ReversePaymentDialog(PaymentsRegisterController *register_
     m_reason->setTabChangesFocus(true);
     m_reason->setFixedHeight(m_reason->fontMetrics().lineSpacing() * 3 + 16);
     l->addWidget(m_reason);
-    const CollectionsUi::DialogFoot foot = CollectionsUi::dialogFoot(l, QStringLiteral("reversal"), QStringLiteral("Confirm Reversal"),
-                                                                     QStringLiteral("#F44336"), QStringLiteral("#EF9A9A"));
+    const CollectionsUi::DialogFoot foot =
+        RegisterDialog::foot(this, l, QStringLiteral("reversal"), QStringLiteral("Confirm Reversal"), QStringLiteral("#F44336"),
+                             QStringLiteral("#EF9A9A"), [this] { fireAndForget(confirm(), QStringLiteral("reverse payment")); });
     m_error = foot.error;
     m_cancel = foot.cancel;
     m_confirm = foot.confirm;
-    connect(m_cancel, &QPushButton::clicked, this, [this] { KitModal::close(this, false); });
-    connect(m_confirm, &QPushButton::clicked, this, [this] { fireAndForget(confirm(), QStringLiteral("reverse payment")); });
 }
 
 void ReversePaymentDialog::setSubmitting(bool on) {
-    KitModal::setBusy(this, on); // Escape and clicks outside wait for the answer
-    m_cancel->setEnabled(!on);
-    m_confirm->setEnabled(!on);
-    m_confirm->setText(on ? QStringLiteral("Reversing…") : QStringLiteral("Confirm Reversal"));
+    RegisterDialog::setSubmitting(this, m_cancel, m_confirm, on, on ? QStringLiteral("Reversing…") : QStringLiteral("Confirm Reversal"));
 }
 
 QCoro::Task<> ReversePaymentDialog::confirm() {
@@ -58,30 +48,19 @@ QCoro::Task<> ReversePaymentDialog::confirm() {
         co_return;
     const QString reason = m_reason->toPlainText();
     if (reason.trimmed().isEmpty()) {
-        m_error->setText(QString::fromLatin1(PaymentsRegisterController::kReasonRequired));
-        m_error->show();
+        RegisterDialog::showError(m_error, QString::fromLatin1(PaymentsRegisterController::kReasonRequired));
         co_return;
     }
     setSubmitting(true);
     m_error->hide();
     const PaymentsRegisterController::Outcome out = co_await m_register->reversePayment(m_payment, reason);
-    if (!alive)
+    if (!alive || RegisterDialog::closeWhenAnswered(this, out))
         co_return;
-    if (out.ok || out.unknown) {
-        KitModal::close(this, out.ok); // unknown: the register's notice says so, over the reloaded list
-        co_return;
-    }
     setSubmitting(false);
-    m_error->setText(out.error);
-    m_error->show();
+    RegisterDialog::showError(m_error, out.error);
 }
 
 QCoro::Task<bool> ReversePaymentDialog::run(PaymentsRegisterController *register_, FeePayment payment) {
     auto *dialog = new ReversePaymentDialog(register_, std::move(payment));
-    KitModal::Options o;
-    o.dismissible = false;
-    o.escapeCloses = true;
-    o.maxWidth = 520;
-    const QVariant result = co_await KitModal::show(dialog, o);
-    co_return result.toBool();
+    co_return co_await RegisterDialog::show(dialog);
 }

@@ -1,0 +1,56 @@
+#include "views/fee_collections/register_dialog.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "widgets/kit_modal.h"
+
+namespace RegisterDialog {
+QVBoxLayout *column(QWidget *dialog, const QString &objectName, int spacing) {
+    dialog->setObjectName(objectName);
+    dialog->setAttribute(Qt::WA_StyledBackground);
+    dialog->setStyleSheet(QString::fromLatin1(dialog->metaObject()->className()) + QStringLiteral(" { background: white; }"));
+    dialog->setMinimumWidth(440);
+    auto *l = new QVBoxLayout(dialog);
+    l->setContentsMargins(24, 20, 24, 16);
+    l->setSpacing(spacing);
+    return l;
+}
+
+CollectionsUi::DialogFoot foot(QWidget *dialog, QVBoxLayout *into, const QString &namePrefix, const QString &confirmText,
+                               const QString &fill, const QString &disabledFill, std::function<void()> onConfirm) {
+    const CollectionsUi::DialogFoot f = CollectionsUi::dialogFoot(into, namePrefix, confirmText, fill, disabledFill);
+    QObject::connect(f.cancel, &QPushButton::clicked, dialog, [dialog] { KitModal::close(dialog, false); });
+    QObject::connect(f.confirm, &QPushButton::clicked, dialog, std::move(onConfirm));
+    return f;
+}
+
+void setSubmitting(QWidget *dialog, QPushButton *cancel, QPushButton *confirm, bool on, const QString &confirmText) {
+    KitModal::setBusy(dialog, on);
+    cancel->setEnabled(!on);
+    confirm->setEnabled(!on);
+    confirm->setText(confirmText);
+}
+
+void showError(QLabel *error, const QString &text) {
+    error->setText(text);
+    error->show();
+}
+
+bool closeWhenAnswered(QWidget *dialog, const PaymentsRegisterController::Outcome &out) {
+    if (!out.ok && !out.unknown)
+        return false;
+    KitModal::close(dialog, out.ok);
+    return true;
+}
+
+QCoro::Task<bool> show(QWidget *dialog) {
+    KitModal::Options o;
+    o.dismissible = false;
+    o.escapeCloses = true;
+    o.maxWidth = 520;
+    const QVariant result = co_await KitModal::show(dialog, o);
+    co_return result.toBool();
+}
+} // namespace RegisterDialog
