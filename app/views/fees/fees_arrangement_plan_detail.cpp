@@ -10,10 +10,10 @@
 #include "core/clock.h"
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
+#include "views/fees/fee_page.h"
 #include "views/fees/fee_screen_readers.h"
 #include "views/fees/fees_arrangement_plans.h"
 #include "widgets/buttons/k_button.h"
-#include "widgets/builders/custom_app_bar.h"
 #include "widgets/kit_modal.h"
 #include "widgets/settings/settings_ui.h"
 
@@ -86,12 +86,7 @@ FeesArrangementPlanDetail::FeesArrangementPlanDetail(Json plan, qint64 invoiceId
     why->setAccessibleName(QStringLiteral("Why is this disabled?"));
     column->addWidget(why, 0, Qt::AlignHCenter);
 
-    CustomAppBarOptions o;
-    o.children = QList<QWidget *>{content};
-    auto *frame = new CustomAppBar(QStringLiteral("Plan Details"), o, this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
+    FeePage::underAppBar(this, QStringLiteral("Plan Details"), content);
 }
 
 QDate FeesArrangementPlanDetail::addMonths(QDate date, int k) {

@@ -14,6 +14,7 @@
 #include "ui/navigator.h"
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
+#include "views/fees/fee_page.h"
 #include "views/fees/fee_retry_box.h"
 #include "views/fees/fee_screen_readers.h"
 #include "views/fees/fee_snack.h"
@@ -69,12 +70,7 @@ FeesArrangementPlans::FeesArrangementPlans(FeeArrangementTarget target, QWidget 
     m_body->setSpacing(10);
     column->addWidget(m_bodyContent);
 
-    CustomAppBarOptions o;
-    o.children = QList<QWidget *>{content};
-    m_frame = new CustomAppBar(QStringLiteral("Fee Arrangement"), o, this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_frame);
+    m_frame = FeePage::underAppBar(this, QStringLiteral("Fee Arrangement"), content);
     refresh();
     QPointer<FeesArrangementPlans> self(this);
     QTimer::singleShot(0, this, [self] {

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -18,6 +17,7 @@
 #include "services/app_navigation.h"
 #include "services/fees/fees_service.h"
 #include "utils/type_util.h"
+#include "views/fees/fee_page.h"
 #include "views/fees/fee_retry_box.h"
 #include "views/fees/fee_screen_readers.h"
 #include "views/fees/fee_snack.h"
@@ -25,9 +25,7 @@
 #include "views/fees/fees_arrangement_plans.h"
 #include "views/fees/fees_dashboard_painters.h"
 #include "widgets/buttons/k_button.h"
-#include "widgets/builders/custom_app_bar.h"
 #include "widgets/settings/settings_ui.h"
-#include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 
 namespace fees_dashboard_detail {
@@ -57,13 +55,7 @@ FeesDashboard::FeesDashboard(QWidget *parent) : QWidget(parent) {
     m_views = new QStackedWidget(content);
     contentLayout->addWidget(m_views);
 
-    m_loadingView = new QWidget;
-    auto *loadingLayout = new QVBoxLayout(m_loadingView);
-    loadingLayout->setContentsMargins(0, 120, 0, 0);
-    auto *spinner = new LoadingIndicator(32, m_loadingView);
-    spinner->setAccessibleName(QStringLiteral("Loading"));
-    loadingLayout->addWidget(spinner, 0, Qt::AlignHCenter | Qt::AlignTop);
-    loadingLayout->addStretch();
+    m_loadingView = FeePage::loadingView(120);
     m_views->addWidget(m_loadingView);
 
     m_errorView = FeeRetryBox::page(&m_errorLabel, QStringLiteral("feesDashboardError"), QStringLiteral("feesDashboardRetry"),
@@ -81,13 +73,8 @@ FeesDashboard::FeesDashboard(QWidget *parent) : QWidget(parent) {
     data->addStretch();
     m_views->addWidget(m_dataView);
 
-    CustomAppBarOptions o;
-    o.children = QList<QWidget *>{content};
-    m_frame = new CustomAppBar(QStringLiteral("Fees"), o, this);
+    m_frame = FeePage::underAppBar(this, QStringLiteral("Fees"), content);
     m_frame->setStyleSheet(QStringLiteral("#appBarBody, #appBarBody > QWidget > QWidget { background: #F1F5F9; }"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_frame);
 
     // The pay button floats over the bottom; the content fades into white behind it.
     m_fade = new QWidget(this);
@@ -99,11 +86,7 @@ FeesDashboard::FeesDashboard(QWidget *parent) : QWidget(parent) {
     m_floatingPay->setObjectName(QStringLiteral("feesFloatingPay"));
 
     refresh();
-    QPointer<FeesDashboard> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            fireAndForget(self->loadFeesSummary(), QStringLiteral("FeesDashboard load"));
-    });
+    FeePage::loadSoon(this, [this] { fireAndForget(loadFeesSummary(), QStringLiteral("FeesDashboard load")); });
 }
 
 QWidget *FeesDashboard::buildHero() {
@@ -286,12 +269,7 @@ QString FeesDashboard::currentView() const {
 
 void FeesDashboard::refresh() {
     const bool hasRows = m_rows.is_array() && !m_rows.empty();
-    if (m_loading && !hasRows)
-        m_views->setCurrentWidget(m_loadingView);
-    else if (!m_error.isEmpty())
-        m_views->setCurrentWidget(m_errorView);
-    else
-        m_views->setCurrentWidget(m_dataView);
+    FeePage::showView(m_views, m_loadingView, m_errorView, m_dataView, m_loading && !hasRows, !m_error.isEmpty());
     m_errorLabel->setText(m_error);
 
     const QString hero = FeeScreenReaders::currency(m_outstanding, true);

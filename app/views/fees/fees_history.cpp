@@ -3,22 +3,18 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <exception>
 
 #include "core/async.h"
 #include "core/clock.h"
 #include "l10n/app_localizations.h"
 #include "routes/page_registry.h"
 #include "services/fees/fees_service.h"
-#include "services/fees/fees_wire.h"
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
+#include "views/fees/fee_page.h"
 #include "views/fees/fee_retry_box.h"
 #include "views/fees/fee_screen_readers.h"
-#include "widgets/buttons/k_button.h"
-#include "widgets/builders/custom_app_bar.h"
 #include "widgets/cards/k_rounded_container.h"
 #include "widgets/settings/settings_ui.h"
 #include "widgets/static/loading_indicator.h"
@@ -49,12 +45,8 @@ FeesHistory::FeesHistory(QWidget *parent) : QWidget(parent) {
     col->setSpacing(4);
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(SettingsUi::label(QStringLiteral("Payment History"), 22, d::kInk, 800), 1);
-    auto *reload = new KButton(QString(), {.onTap = [this] { fireAndForget(loadPaymentHistory(), QStringLiteral("FeesHistory refresh")); },
-                                           .color = Qt::transparent, .textColor = QColor(0x32, 0x79, 0xB6), .width = 44, .icon = MaterialIcons::refresh});
-    reload->setObjectName(QStringLiteral("historyRefresh"));
-    reload->setAccessibleName(QStringLiteral("Refresh"));
-    reload->setToolTip(QStringLiteral("Refresh"));
-    titleRow->addWidget(reload);
+    titleRow->addWidget(FeePage::refreshButton(44, QStringLiteral("historyRefresh"),
+                                               [this] { fireAndForget(loadPaymentHistory(), QStringLiteral("FeesHistory refresh")); }));
     col->addLayout(titleRow);
 
     QVBoxLayout *cardColumn = nullptr;
@@ -102,18 +94,9 @@ FeesHistory::FeesHistory(QWidget *parent) : QWidget(parent) {
     m_summary->setObjectName(QStringLiteral("historySummary"));
     col->addWidget(m_summary);
 
-    CustomAppBarOptions o;
-    o.children = QList<QWidget *>{content};
-    auto *frame = new CustomAppBar(QStringLiteral("Fee Payment History"), o, this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
+    FeePage::underAppBar(this, QStringLiteral("Fee Payment History"), content);
     refresh();
-    QPointer<FeesHistory> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            fireAndForget(self->loadPaymentHistory(), QStringLiteral("FeesHistory load"));
-    });
+    FeePage::loadSoon(this, [this] { fireAndForget(loadPaymentHistory(), QStringLiteral("FeesHistory load")); });
 }
 
 QString FeesHistory::statusLabel(const QString &status) {
@@ -155,14 +138,10 @@ QCoro::Task<> FeesHistory::loadPaymentHistory() {
     m_loading = true;
     m_error.clear();
     refresh();
-    std::optional<Json> reply;
-    try {
-        // A refused read is a failed load, not "no payments" with nothing outstanding.
-        reply = co_await services::FeesService::instance().getPaymentHistory(services::FeesService::Refusal::Fails);
-        FeesWire::debug(QStringLiteral("FeesHistory: Loaded %1 payments").arg(reply->is_array() ? reply->size() : 0));
-    } catch (const std::exception &e) {
-        FeesWire::debug(QStringLiteral("Error loading payment history: ") + QString::fromUtf8(e.what()));
-    }
+    // A refused read is a failed load, not "no payments" with nothing outstanding.
+    QCoro::Task<Json> call = services::FeesService::instance().getPaymentHistory(services::FeesService::Refusal::Fails);
+    std::optional<Json> reply = co_await FeePage::readList(std::move(call), QStringLiteral("FeesHistory: Loaded %1 payments"),
+                                                           QStringLiteral("Error loading payment history: "));
     if (!alive || asked != m_loads)
         co_return; // a newer load was started meanwhile: its reply decides
     if (reply && reply->is_array()) {

@@ -18,6 +18,7 @@
 #include "utils/fee_admin/fee_admin_rules.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
+#include "views/fees/fee_page.h"
 #include "views/fees/fee_retry_box.h"
 #include "views/fees/fee_screen_readers.h"
 #include "views/fees/fee_snack.h"
@@ -136,12 +137,7 @@ FeesPayment::FeesPayment(QWidget *parent) : QWidget(parent) {
     f->addWidget(m_chip, 0, Qt::AlignHCenter);
     column->addWidget(d::card(QStringLiteral("Payment Details"), form, QStringLiteral("paymentDetailsCard")));
 
-    CustomAppBarOptions o;
-    o.children = QList<QWidget *>{content};
-    auto *frame = new CustomAppBar(QStringLiteral("Pay School Fees"), o, this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
+    FeePage::underAppBar(this, QStringLiteral("Pay School Fees"), content);
     refresh();
     QTimer::singleShot(0, this, [self] {
         if (self)

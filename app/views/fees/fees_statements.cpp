@@ -8,9 +8,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <exception>
 
 #include "controllers/channels/channel_controller.h"
 #include "core/async.h"
@@ -19,8 +17,8 @@
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
 #include "services/fees/fees_service.h"
-#include "services/fees/fees_wire.h"
 #include "utils/type_util.h"
+#include "views/fees/fee_page.h"
 #include "views/fees/fee_retry_box.h"
 #include "views/fees/fee_screen_readers.h"
 #include "views/fees/fee_snack.h"
@@ -28,10 +26,8 @@
 #include "views/fees/fee_transaction_list.h"
 #include "views/fees/fees_arrangement_plans.h"
 #include "widgets/buttons/k_button.h"
-#include "widgets/builders/custom_app_bar.h"
 #include "widgets/kit_modal.h"
 #include "widgets/settings/settings_ui.h"
-#include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 
 namespace fees_statements_detail {
@@ -108,13 +104,7 @@ FeesStatements::FeesStatements(QWidget *parent) : QWidget(parent) {
     m_views = new QStackedWidget(content);
     contentLayout->addWidget(m_views);
 
-    m_loadingView = new QWidget;
-    auto *loadingLayout = new QVBoxLayout(m_loadingView);
-    loadingLayout->setContentsMargins(0, 80, 0, 0);
-    auto *spinner = new LoadingIndicator(32, m_loadingView);
-    spinner->setAccessibleName(QStringLiteral("Loading"));
-    loadingLayout->addWidget(spinner, 0, Qt::AlignHCenter | Qt::AlignTop);
-    loadingLayout->addStretch();
+    m_loadingView = FeePage::loadingView(80);
     m_views->addWidget(m_loadingView);
     m_errorView = FeeRetryBox::page(&m_errorLabel, QStringLiteral("statementsError"), QStringLiteral("statementsRetry"),
                                     [this] { fireAndForget(loadStatements(), QStringLiteral("FeesStatements retry")); });
@@ -146,18 +136,9 @@ FeesStatements::FeesStatements(QWidget *parent) : QWidget(parent) {
     data->addStretch();
     m_views->addWidget(m_dataView);
 
-    CustomAppBarOptions o;
-    o.children = QList<QWidget *>{content};
-    auto *frame = new CustomAppBar(QStringLiteral("Fee Statements"), o, this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
+    FeePage::underAppBar(this, QStringLiteral("Fee Statements"), content);
     refresh();
-    QPointer<FeesStatements> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            fireAndForget(self->loadStatements(), QStringLiteral("FeesStatements load"));
-    });
+    FeePage::loadSoon(this, [this] { fireAndForget(loadStatements(), QStringLiteral("FeesStatements load")); });
 }
 
 QWidget *FeesStatements::buildStrip() {
@@ -214,12 +195,8 @@ QWidget *FeesStatements::buildFilters() {
         m_chips.append(chip);
     }
     row->addStretch();
-    auto *reload = new KButton(QString(), {.onTap = [this] { fireAndForget(loadStatements(), QStringLiteral("FeesStatements refresh")); },
-                                           .color = Qt::transparent, .textColor = QColor(0x32, 0x79, 0xB6), .width = 40, .icon = MaterialIcons::refresh});
-    reload->setObjectName(QStringLiteral("statementsRefresh"));
-    reload->setAccessibleName(QStringLiteral("Refresh"));
-    reload->setToolTip(QStringLiteral("Refresh"));
-    row->addWidget(reload);
+    row->addWidget(FeePage::refreshButton(40, QStringLiteral("statementsRefresh"),
+                                          [this] { fireAndForget(loadStatements(), QStringLiteral("FeesStatements refresh")); }));
     return w;
 }
 
@@ -247,14 +224,10 @@ QCoro::Task<> FeesStatements::loadStatements() {
     m_loading = true;
     m_error.clear();
     refresh();
-    std::optional<Json> reply;
-    try {
-        // A refused read is a failed load, not an account with no statements and a zero balance.
-        reply = co_await services::FeesService::instance().getStatements(services::FeesService::Refusal::Fails);
-        FeesWire::debug(QStringLiteral("FeesStatements: Loaded %1 statements").arg(reply->is_array() ? reply->size() : 0));
-    } catch (const std::exception &e) {
-        FeesWire::debug(QStringLiteral("Error loading statements: ") + QString::fromUtf8(e.what()));
-    }
+    // A refused read is a failed load, not an account with no statements and a zero balance.
+    QCoro::Task<Json> call = services::FeesService::instance().getStatements(services::FeesService::Refusal::Fails);
+    std::optional<Json> reply = co_await FeePage::readList(std::move(call), QStringLiteral("FeesStatements: Loaded %1 statements"),
+                                                           QStringLiteral("Error loading statements: "));
     if (!alive || asked != m_loads)
         co_return; // a newer load was started meanwhile: its reply decides
     if (reply && reply->is_array()) {
@@ -294,12 +267,7 @@ QString FeesStatements::emptyTitle() const { return m_emptyTitle->text(); }
 bool FeesStatements::footerShown() const { return m_footer->isVisibleTo(m_dataView); }
 
 void FeesStatements::refresh() {
-    if (m_loading && m_statements.empty())
-        m_views->setCurrentWidget(m_loadingView);
-    else if (!m_error.isEmpty())
-        m_views->setCurrentWidget(m_errorView);
-    else
-        m_views->setCurrentWidget(m_dataView);
+    FeePage::showView(m_views, m_loadingView, m_errorView, m_dataView, m_loading && m_statements.empty(), !m_error.isEmpty());
     m_errorLabel->setText(m_error);
     m_balance->setText(FeeScreenReaders::currency(runningBalance(), true));
     QString school;

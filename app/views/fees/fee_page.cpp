@@ -1,0 +1,66 @@
+#include "views/fees/fee_page.h"
+
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "services/fees/fees_wire.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/static/loading_indicator.h"
+#include "widgets/style/material_icons.h"
+
+namespace FeePage {
+CustomAppBar *underAppBar(QWidget *page, const QString &title, QWidget *content) {
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{content};
+    auto *frame = new CustomAppBar(title, o, page);
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    return frame;
+}
+
+QWidget *loadingView(int top) {
+    auto *view = new QWidget;
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, top, 0, 0);
+    auto *spinner = new LoadingIndicator(32, view);
+    spinner->setAccessibleName(QStringLiteral("Loading"));
+    layout->addWidget(spinner, 0, Qt::AlignHCenter | Qt::AlignTop);
+    layout->addStretch();
+    return view;
+}
+
+void showView(QStackedWidget *views, QWidget *loadingView, QWidget *errorView, QWidget *dataView, bool loadingFirst, bool failed) {
+    if (loadingFirst)
+        views->setCurrentWidget(loadingView);
+    else if (failed)
+        views->setCurrentWidget(errorView);
+    else
+        views->setCurrentWidget(dataView);
+}
+
+KButton *refreshButton(int width, const QString &objectName, std::function<void()> onTap) {
+    auto *reload = new KButton(QString(), {.onTap = std::move(onTap), .color = Qt::transparent, .textColor = QColor(0x32, 0x79, 0xB6),
+                                           .width = width, .icon = MaterialIcons::refresh});
+    reload->setObjectName(objectName);
+    reload->setAccessibleName(QStringLiteral("Refresh"));
+    reload->setToolTip(QStringLiteral("Refresh"));
+    return reload;
+}
+
+void loadSoon(QWidget *page, std::function<void()> load) { QTimer::singleShot(0, page, std::move(load)); }
+
+QCoro::Task<std::optional<Json>> readList(QCoro::Task<Json> call, QString loadedLine, QString errorPrefix) {
+    std::optional<Json> reply;
+    try {
+        reply = co_await std::move(call);
+        FeesWire::debug(loadedLine.arg(reply->is_array() ? reply->size() : 0));
+    } catch (const std::exception &e) {
+        FeesWire::debug(errorPrefix + QString::fromUtf8(e.what()));
+    }
+    co_return reply;
+}
+} // namespace FeePage
