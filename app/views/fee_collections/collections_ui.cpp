@@ -133,6 +133,19 @@ void showDialog(QWidget *dialog, const QString &what) {
     fireAndForget(KitModal::show(dialog, o), what);
 }
 
+QVBoxLayout *counter(QWidget *w, QLabel **value, const QColor &color, const QString &caption, const QString &name) {
+    auto *l = new QVBoxLayout(w);
+    *value = AccountingUi::text(QStringLiteral("0"), 28, 700, color);
+    (*value)->setObjectName(name);
+    (*value)->setAccessibleName(caption);
+    (*value)->setAlignment(Qt::AlignCenter);
+    l->addWidget(*value);
+    QLabel *c = AccountingUi::text(caption, 13, 400, QColor(0xFF757575));
+    c->setAlignment(Qt::AlignCenter);
+    l->addWidget(c);
+    return l;
+}
+
 QWidget *refreshRow(QWidget *page, const QString &objectName, std::function<void()> onRefresh) {
     auto *row = new QWidget;
     auto *l = new QHBoxLayout(row);

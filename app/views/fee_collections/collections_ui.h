@@ -49,6 +49,9 @@ FeeTapCard *tapCard(const QString &accessibleName, const QString &objectName, in
                     QVBoxLayout **layout);
 // Shows `dialog` in a modal at most 560 wide; `what` names it in the log should it fail.
 void showDialog(QWidget *dialog, const QString &what);
+// A big centred count (`*value`, "0" at first, named `name`, read out as `caption`) over its grey
+// caption, in a new column of `w`, which it returns.
+QVBoxLayout *counter(QWidget *w, QLabel **value, const QColor &color, const QString &caption, const QString &name);
 // "Refresh" text button on the right of a row, plus F5 on `page`.
 QWidget *refreshRow(QWidget *page, const QString &objectName, std::function<void()> onRefresh);
 // Centred icon, bold title and grey line.

@@ -30,15 +30,7 @@ constexpr quint32 kBlue = 0xFF3279B6;
 
 QWidget *counter(QLabel **value, quint32 argb, const QString &caption, const QString &name) {
     auto *w = new QWidget;
-    auto *l = new QVBoxLayout(w);
-    *value = AccountingUi::text(QStringLiteral("0"), 28, 700, CollectionsUi::color(argb));
-    (*value)->setObjectName(name);
-    (*value)->setAccessibleName(caption);
-    (*value)->setAlignment(Qt::AlignCenter);
-    l->addWidget(*value);
-    QLabel *c = AccountingUi::text(caption, 13, 400, kMuted);
-    c->setAlignment(Qt::AlignCenter);
-    l->addWidget(c);
+    CollectionsUi::counter(w, value, CollectionsUi::color(argb), caption, name);
     return AccountingUi::card(w);
 }
 

@@ -56,16 +56,7 @@ QFont cardFont(int px, int weight = 400) {
 
 QWidget *counter(QLabel **value, const QColor &color, const QString &caption, const QString &name) {
     auto *w = new QWidget;
-    auto *l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    *value = AccountingUi::text(QStringLiteral("0"), 28, 700, color);
-    (*value)->setObjectName(name);
-    (*value)->setAccessibleName(caption);
-    (*value)->setAlignment(Qt::AlignCenter);
-    l->addWidget(*value);
-    QLabel *c = AccountingUi::text(caption, 13, 400, kMuted);
-    c->setAlignment(Qt::AlignCenter);
-    l->addWidget(c);
+    CollectionsUi::counter(w, value, color, caption, name)->setContentsMargins(0, 0, 0, 0);
     return w;
 }
 } // namespace fees_admin_reminders_detail
