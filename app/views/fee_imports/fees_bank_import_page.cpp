@@ -33,12 +33,7 @@
 namespace fees_bank_import_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_bank_import"), [](const RouteCtx &) { return new FeesBankImportPage(); });
 
-const QColor kDark(0x21, 0x21, 0x21);
-const QColor kGrey(0x75, 0x75, 0x75);
-const QColor kBlue = QColor::fromRgba(0xFF3279B6);
-const QColor kGreen = QColor::fromRgba(0xFF5CB75C);
-const QColor kAmber = QColor::fromRgba(0xFFEEAD4D);
-const QColor kRed = QColor::fromRgba(0xFFA51A10);
+using namespace ImportWizard::Colours;
 
 QColor confidenceColor(const QString &c) {
     if (c == QLatin1String("exact"))
@@ -435,10 +430,7 @@ QCoro::Task<> FeesBankImportPage::readFile(QString path, qint64 size) {
     QPointer<FeesBankImportPage> alive(this);
     const int generation = m_chooser.begin(path, size);
     refresh();
-    // Moved out of a pointer, for the reason given in matchSelection().
-    QFuture<std::shared_ptr<BankStatement>> reading =
-        QtConcurrent::run([path] { return std::make_shared<BankStatement>(BankStatements::readFile(path)); });
-    const std::shared_ptr<BankStatement> s = co_await reading;
+    const std::shared_ptr<BankStatement> s = co_await ImportWizard::readAway(&BankStatements::readFile, path);
     if (!alive || !m_chooser.isLatest(generation))
         co_return;
     m_statement = std::move(*s);

@@ -9,7 +9,6 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 #include <qcoro/qcorofuture.h>
 
@@ -26,12 +25,7 @@
 namespace fees_sage_import_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_sage_import"), [](const RouteCtx &) { return new FeesSageImportPage(); });
 
-const QColor kDark(0x21, 0x21, 0x21);
-const QColor kGrey(0x75, 0x75, 0x75);
-const QColor kBlue = QColor::fromRgba(0xFF3279B6);
-const QColor kGreen = QColor::fromRgba(0xFF5CB75C);
-const QColor kAmber = QColor::fromRgba(0xFFEEAD4D);
-const QColor kRed = QColor::fromRgba(0xFFA51A10);
+using namespace ImportWizard::Colours;
 
 FeeCard familyCard(const ImportFamily &f) {
     FeeCard c;
@@ -225,11 +219,7 @@ QCoro::Task<> FeesSageImportPage::readFile(QString path, qint64 size) {
     QPointer<FeesSageImportPage> alive(this);
     const int generation = m_chooser.begin(path, size);
     refresh();
-    // The file comes back behind a pointer and is moved out of it: a copy of the future's result
-    // would share its lists with the future, and the first change to a shared list copies it.
-    QFuture<std::shared_ptr<AccountImportFile>> reading =
-        QtConcurrent::run([path] { return std::make_shared<AccountImportFile>(AccountImport::readFile(path)); });
-    const std::shared_ptr<AccountImportFile> f = co_await reading;
+    const std::shared_ptr<AccountImportFile> f = co_await ImportWizard::readAway(&AccountImport::readFile, path);
     if (!alive || !m_chooser.isLatest(generation))
         co_return;
     m_file = std::move(*f);

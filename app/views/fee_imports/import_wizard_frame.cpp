@@ -19,12 +19,18 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
-namespace import_wizard_frame_detail {
-const QColor kBlue = QColor::fromRgba(0xFF3279B6);
-const QColor kLight = QColor::fromRgba(0xFFF2F2F2);
-const QColor kRed = QColor::fromRgba(0xFFA51A10);
-const QColor kGrey(0x75, 0x75, 0x75);
+namespace ImportWizard::Colours {
 const QColor kDark(0x21, 0x21, 0x21);
+const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kBlue = QColor::fromRgba(0xFF3279B6);
+const QColor kGreen = QColor::fromRgba(0xFF5CB75C);
+const QColor kAmber = QColor::fromRgba(0xFFEEAD4D);
+const QColor kRed = QColor::fromRgba(0xFFA51A10);
+} // namespace ImportWizard::Colours
+
+namespace import_wizard_frame_detail {
+using namespace ImportWizard::Colours;
+const QColor kLight = QColor::fromRgba(0xFFF2F2F2);
 
 QString rgba(const QColor &c, int alpha) { return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha); }
 } // namespace import_wizard_frame_detail

@@ -9,7 +9,9 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -22,6 +24,16 @@ class QStackedWidget;
 class QVBoxLayout;
 class KButton;
 class ImportStepIndicator;
+
+// The colours of the import pages.
+namespace ImportWizard::Colours {
+extern const QColor kDark;
+extern const QColor kGrey;
+extern const QColor kBlue;
+extern const QColor kGreen;
+extern const QColor kAmber;
+extern const QColor kRed;
+} // namespace ImportWizard::Colours
 
 namespace ImportWizard {
 // Red (0xFFA51A10) for an error, else green (0xFF5CB75C).
@@ -47,6 +59,13 @@ QCoro::Task<> pickAndRead(Page *page, QString dialogTitle) {
     const std::optional<PickedFile> file = co_await pickSpreadsheet(std::move(dialogTitle), page);
     if (alive && file)
         co_await page->readFile(file->path, file->size);
+}
+// Reads the file at `path` with `read` away from the window's thread. The result comes back behind
+// a pointer and is moved out of it: a copy of the future's result would share its lists with the
+// future, and the first change to a shared list copies it.
+template <class Result>
+QFuture<std::shared_ptr<Result>> readAway(Result (*read)(const QString &), const QString &path) {
+    return QtConcurrent::run([read, path] { return std::make_shared<Result>(read(path)); });
 }
 
 // The page's column: the step indicator over the stack of the steps. The page adds its steps to
