@@ -1,6 +1,7 @@
 #include "views/accounting/accounting_ui.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/kit_modal.h"
 
 namespace AccountingUi {
 QLabel *text(const QString &s, qreal size, int weight, const QColor &color) {
@@ -76,6 +78,47 @@ QWidget *busy() {
     w->setObjectName(QStringLiteral("accountingBusy"));
     return w;
 }
+QVBoxLayout *formColumn(QWidget *dialog, const QString &objectName) {
+    dialog->setObjectName(objectName);
+    dialog->setAttribute(Qt::WA_StyledBackground);
+    dialog->setStyleSheet(QString::fromLatin1(dialog->metaObject()->className()) + QStringLiteral(" { background: white; }"));
+    dialog->setMinimumWidth(500);
+    auto *l = new QVBoxLayout(dialog);
+    l->setContentsMargins(24, 20, 24, 16);
+    l->setSpacing(12);
+    return l;
+}
+
+void addFormActions(QVBoxLayout *form, QWidget *cancel, QWidget *submit) {
+    auto *row = new QHBoxLayout();
+    row->addStretch();
+    row->addWidget(cancel);
+    row->addWidget(submit);
+    form->addLayout(row);
+}
+
+QCoro::Task<> sendFormWrite(QWidget *dialog, QCoro::Task<bool> write, QString doneText, QString failedText) {
+    QPointer<QWidget> alive(dialog);
+    KitModal::setBusy(dialog, true);
+    const bool ok = co_await std::move(write);
+    if (!alive)
+        co_return;
+    KitModal::setBusy(dialog, false);
+    if (ok) {
+        KitModal::close(dialog, true);
+        snack(doneText, kGreen, 4000);
+    } else {
+        snack(failedText, kRed, 4000);
+    }
+}
+
+QCoro::Task<> showForm(QWidget *dialog) {
+    KitModal::Options o;
+    o.maxWidth = 560;
+    o.escapeCloses = true;
+    co_await KitModal::show(dialog, o);
+}
+
 QWidget *dialog(QWidget *title, QWidget *body, QList<QWidget *> actions, int width) {
     auto *w = new QWidget();
     w->setAttribute(Qt::WA_StyledBackground);

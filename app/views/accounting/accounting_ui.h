@@ -11,6 +11,7 @@
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace AccountingUi {
@@ -38,6 +39,17 @@ QWidget *busy();
 // A dialog's content: the title (a text or a widget), the body and the action buttons at the
 // bottom right. Shown with KitModal::show.
 QWidget *dialog(QWidget *title, QWidget *body, QList<QWidget *> actions, int width);
+// A form dialog's column: a white background (for the dialog's own class), at least 500 wide,
+// margins 24, 20, 24, 16 and 12 between its rows.
+QVBoxLayout *formColumn(QWidget *dialog, const QString &objectName);
+// Cancel and the submit button at the bottom right of the form.
+void addFormActions(QVBoxLayout *form, QWidget *cancel, QWidget *submit);
+// Sends a form dialog's write while Escape and clicks outside wait for its end. Confirmed: the
+// dialog closes with true and `doneText` shows in green; else `failedText` shows in red and the
+// dialog stays.
+QCoro::Task<> sendFormWrite(QWidget *dialog, QCoro::Task<bool> write, QString doneText, QString failedText);
+// Shows a form dialog, at most 560 wide, that Escape closes.
+QCoro::Task<> showForm(QWidget *dialog);
 // A calendar dialog offering first..last, starting at initial; none when cancelled.
 QCoro::Task<std::optional<QDate>> pickDate(QDate first, QDate initial, QDate last);
 // A date field: the date as "yyyy-MM-dd" (or `none`) with a calendar icon, pressed like a button.

@@ -77,18 +77,12 @@ QLineEdit *BankAccountFormDialog::addField(const QString &label, const QString &
 BankAccountFormDialog::BankAccountFormDialog(std::optional<Json> account, QWidget *parent)
     : QWidget(parent), m_account(std::move(account)) {
     using namespace bank_account_form_dialog_detail;
-    setObjectName(QStringLiteral("bankAccountFormDialog"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("BankAccountFormDialog { background: white; }"));
-    setMinimumWidth(500);
     const bool edit = isEdit();
     const Json a = m_account.value_or(Json::object());
     // A value the account does not have starts empty, so a save never stores the word "null".
     const auto text = [&a, edit](const char *k) { return edit ? TypeUtil::textOrNull(TypeUtil::field(a, k)) : QString(); };
 
-    auto *l = new QVBoxLayout(this);
-    l->setContentsMargins(24, 20, 24, 16);
-    l->setSpacing(12);
+    QVBoxLayout *l = AccountingUi::formColumn(this, QStringLiteral("bankAccountFormDialog"));
     l->addWidget(AccountingUi::text(edit ? QStringLiteral("Edit ") + text("account_name") : QStringLiteral("Add Bank Account"), 18, 600));
 
     auto *nameBox = new QWidget();
@@ -197,11 +191,7 @@ BankAccountFormDialog::BankAccountFormDialog(std::optional<Json> account, QWidge
     });
     m_saving.showOn(submit);
     m_saving.showOn(cancel); // the dialog stays to tell how its write ended
-    auto *actions = new QHBoxLayout();
-    actions->addStretch();
-    actions->addWidget(cancel);
-    actions->addWidget(submit);
-    l->addLayout(actions);
+    AccountingUi::addFormActions(l, cancel, submit);
 }
 
 bool BankAccountFormDialog::validate() {
@@ -260,25 +250,11 @@ QCoro::Task<> BankAccountFormDialog::submit() {
         co_return;
     const bool edit = isEdit();
     auto write = edit ? c->updateBankAccountRecord(std::move(f)) : c->createBankAccountRecord(std::move(f));
-    KitModal::setBusy(this, true); // Escape and clicks outside wait for the write's end
-    const bool ok = co_await std::move(write);
-    if (!alive)
-        co_return;
-    KitModal::setBusy(this, false);
-    if (ok) {
-        KitModal::close(this, true);
-        AccountingUi::snack(edit ? QStringLiteral("Bank account updated successfully") : QStringLiteral("Bank account created successfully"),
-                            AccountingUi::kGreen, 4000);
-    } else {
-        AccountingUi::snack(edit ? QStringLiteral("Failed to update bank account") : QStringLiteral("Failed to create bank account"),
-                            AccountingUi::kRed, 4000);
-    }
+    co_await AccountingUi::sendFormWrite(this, std::move(write), edit ? QStringLiteral("Bank account updated successfully") : QStringLiteral("Bank account created successfully"),
+                                         edit ? QStringLiteral("Failed to update bank account") : QStringLiteral("Failed to create bank account"));
 }
 
 QCoro::Task<> BankAccountFormDialog::open(std::optional<Json> account) {
     auto *dialog = new BankAccountFormDialog(std::move(account));
-    KitModal::Options o;
-    o.maxWidth = 560;
-    o.escapeCloses = true;
-    co_await KitModal::show(dialog, o);
+    co_await AccountingUi::showForm(dialog);
 }

@@ -35,16 +35,10 @@ QCheckBox *check(const QString &label, const QString &subtitle, const QString &n
 AccountFormDialog::AccountFormDialog(std::optional<Json> account, QWidget *parent)
     : QWidget(parent), m_account(std::move(account)) {
     using namespace account_form_dialog_detail;
-    setObjectName(QStringLiteral("accountFormDialog"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("AccountFormDialog { background: white; }"));
-    setMinimumWidth(500);
     const Json a = m_account.value_or(Json::object());
     const auto field = [&a](const char *k) -> const Json & { return TypeUtil::field(a, k); };
 
-    auto *l = new QVBoxLayout(this);
-    l->setContentsMargins(24, 20, 24, 16);
-    l->setSpacing(12);
+    QVBoxLayout *l = AccountingUi::formColumn(this, QStringLiteral("accountFormDialog"));
     l->addWidget(AccountingUi::text(isEdit() ? QStringLiteral("Edit Account: ") + TypeUtil::textOrNull(field("account_code"))
                                              : QStringLiteral("Add New Account"),
                                     18, 600));
@@ -170,11 +164,7 @@ AccountFormDialog::AccountFormDialog(std::optional<Json> account, QWidget *paren
             });
         }
     }
-    auto *row = new QHBoxLayout();
-    row->addStretch();
-    row->addWidget(cancel);
-    row->addWidget(m_submit);
-    l->addLayout(row);
+    AccountingUi::addFormActions(l, cancel, m_submit);
 }
 
 void AccountFormDialog::refreshVat() {
@@ -224,25 +214,11 @@ QCoro::Task<> AccountFormDialog::submit() {
         co_return;
     const bool edit = isEdit();
     auto write = edit ? c->updateAccount(std::move(f)) : c->createAccount(std::move(f));
-    KitModal::setBusy(this, true); // Escape and clicks outside wait for the write's end
-    const bool ok = co_await std::move(write);
-    if (!alive)
-        co_return;
-    KitModal::setBusy(this, false);
-    if (ok) {
-        KitModal::close(this, true);
-        AccountingUi::snack(edit ? QStringLiteral("Account updated successfully") : QStringLiteral("Account created successfully"),
-                            AccountingUi::kGreen, 4000);
-    } else {
-        AccountingUi::snack(edit ? QStringLiteral("Failed to update account") : QStringLiteral("Failed to create account"),
-                            AccountingUi::kRed, 4000);
-    }
+    co_await AccountingUi::sendFormWrite(this, std::move(write), edit ? QStringLiteral("Account updated successfully") : QStringLiteral("Account created successfully"),
+                                         edit ? QStringLiteral("Failed to update account") : QStringLiteral("Failed to create account"));
 }
 
 QCoro::Task<> AccountFormDialog::open(std::optional<Json> account) {
     auto *dialog = new AccountFormDialog(std::move(account));
-    KitModal::Options o;
-    o.maxWidth = 560;
-    o.escapeCloses = true;
-    co_await KitModal::show(dialog, o);
+    co_await AccountingUi::showForm(dialog);
 }
