@@ -14,10 +14,8 @@
 #include "services/fees/fees_service.h"
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
-#include "views/fee_admin/fee_admin_replies.h"
 #include "views/fee_admin/fee_admin_ui.h"
 #include "widgets/builders/k_flow_layout.h"
-#include "widgets/cards/k_rounded_container.h"
 #include "widgets/style/material_icons.h"
 
 namespace doe_reports_section_detail {
@@ -75,13 +73,6 @@ QWidget *line(const QString &label, const QString &value, QStringList &texts) {
     texts << label + QStringLiteral(": ") + value;
     return w;
 }
-
-QWidget *divider() {
-    auto *l = new QFrame();
-    l->setFrameShape(QFrame::HLine);
-    l->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    return l;
-}
 } // namespace doe_reports_section_detail
 
 const QList<DoEReportsSection::ReportType> &DoEReportsSection::reportTypes() {
@@ -98,21 +89,10 @@ DoEReportsSection::DoEReportsSection(QWidget *parent) : QWidget(parent) {
     using namespace doe_reports_section_detail;
     setObjectName(QStringLiteral("doeReportsSection"));
     m_year = Clock::now().date().year();
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(16, 16, 16, 16);
-    col->setSpacing(14);
-
-    auto *info = new QWidget();
-    auto *ic = new QHBoxLayout(info);
-    ic->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("assessment")), 40, QColor(0x8E, 0x24, 0xAA)), 0, Qt::AlignTop);
-    auto *it = new QVBoxLayout();
-    it->addWidget(FeeAdminUi::text(QStringLiteral("DoE Compliance Reports"), 16, kDark, 700));
-    it->addWidget(FeeAdminUi::text(QStringLiteral("Generate reports for Department of Education quarterly submissions and internal tracking."), 13,
-                                   QColor(0x42, 0x42, 0x42)));
-    ic->addLayout(it, 1);
-    KRoundedContainerOptions io;
-    io.color = QColor(0xF3, 0xE5, 0xF5); // purple shade 50
-    col->addWidget(new KRoundedContainer(info, io));
+    QVBoxLayout *col = FeeAdminUi::sectionColumn(this);
+    col->addWidget(FeeAdminUi::infoBox(QStringLiteral("assessment"), QColor(0x8E, 0x24, 0xAA), QStringLiteral("DoE Compliance Reports"),
+                                       QStringLiteral("Generate reports for Department of Education quarterly submissions and internal tracking."),
+                                       QColor(0xF3, 0xE5, 0xF5))); // purple shade 50
 
     col->addWidget(FeeAdminUi::text(QStringLiteral("Select Report Type"), 16, kDark, 700));
     m_types = new QButtonGroup(this);
@@ -152,14 +132,8 @@ DoEReportsSection::DoEReportsSection(QWidget *parent) : QWidget(parent) {
     choices->addWidget(m_quarterBox, 1);
     col->addLayout(choices);
 
-    m_button = new QPushButton(QStringLiteral("Generate Report"));
-    m_button->setObjectName(QStringLiteral("doeGenerate"));
-    m_button->setAccessibleName(QStringLiteral("Generate Report"));
-    m_button->setIcon(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("file_download")), Qt::white, 18));
-    m_button->setMinimumHeight(44);
-    m_button->setStyleSheet(QStringLiteral("QPushButton { background: #8E24AA; color: white; border: none; border-radius: 8px; }"
-                                           "QPushButton:disabled { background: #CE93D8; }"
-                                           "QPushButton:focus { border: 2px solid #4A148C; }"));
+    m_button = FeeAdminUi::sectionButton(QStringLiteral("Generate Report"), QStringLiteral("doeGenerate"), QStringLiteral("file_download"),
+                                         QStringLiteral("#8E24AA"), QStringLiteral("#CE93D8"), QStringLiteral("#4A148C"));
     connect(m_button, &QPushButton::clicked, this, [this] { fireAndForget(generateReport(), QStringLiteral("DoE report")); });
     col->addWidget(m_button);
     m_panelHolder = new QVBoxLayout();
@@ -214,29 +188,20 @@ QCoro::Task<> DoEReportsSection::generateReport() {
     std::optional<qint64> quarter;
     if (m_quarter)
         quarter = *m_quarter;
-    try {
-        const Json reply = co_await services::FeesService::instance().generateDoEReport(type, year, quarter);
-        if (!alive)
-            co_return;
-        if (FeeAdminReplies::succeeded(reply))
-            m_result = reply;
-        else
-            FeeAdminUi::notice(FeeAdminReplies::messageOr(reply, QStringLiteral("Failed to generate DoE report")), true);
-    } catch (const std::exception &e) {
-        if (!alive)
-            co_return;
-        FeeAdminUi::notice(QStringLiteral("Failed to generate report: ") + QString::fromUtf8(e.what()), true);
-    }
+    QCoro::Task<Json> call = services::FeesService::instance().generateDoEReport(type, year, quarter);
+    std::optional<Json> reply = co_await FeeAdminUi::succeededReply(this, std::move(call), QStringLiteral("Failed to generate DoE report"),
+                                                                    QStringLiteral("Failed to generate report: "));
+    if (!alive)
+        co_return;
+    if (reply)
+        m_result = std::move(*reply);
     m_generating = false;
     refresh();
 }
 
 void DoEReportsSection::showResult() {
     using namespace doe_reports_section_detail;
-    if (m_panel) {
-        m_panel->deleteLater();
-        m_panel = nullptr;
-    }
+    FeeAdminUi::dropPanel(m_panel);
     m_resultTexts.clear();
     if (!m_result)
         return;
@@ -262,7 +227,7 @@ void DoEReportsSection::showResult() {
         col->addWidget(FeeAdminUi::text(QStringLiteral("EMIS: ") + TypeUtil::textForm(emis), 12, kGrey));
         m_resultTexts << QStringLiteral("EMIS: ") + TypeUtil::textForm(emis);
     }
-    col->addWidget(divider());
+    col->addWidget(FeeAdminUi::divider());
     const Json &stats = mapOr(TypeUtil::field(r, "statistics"), empty);
     if (!stats.empty()) {
         col->addWidget(FeeAdminUi::text(QStringLiteral("Statistics"), 14, kDark, 700));
@@ -299,12 +264,10 @@ void DoEReportsSection::showResult() {
         col->addWidget(line(QStringLiteral("Section 40 Means Test"),
                             QString::number(whole(TypeUtil::field(byCategory, "section_40_means_test"))), m_resultTexts));
     }
-    col->addWidget(divider());
+    col->addWidget(FeeAdminUi::divider());
     const Json &generated = TypeUtil::field(r, "generated_at");
     const QString footer = QStringLiteral("Generated: ") + (generated.is_null() ? QString() : TypeUtil::textForm(generated));
     col->addWidget(FeeAdminUi::text(footer, 11, kGrey));
     m_resultTexts << footer;
-    m_panel = new KRoundedContainer(body);
-    m_panel->setObjectName(QStringLiteral("doeResult"));
-    m_panelHolder->addWidget(m_panel);
+    m_panel = FeeAdminUi::addPanel(m_panelHolder, body, QStringLiteral("doeResult"));
 }

@@ -1,5 +1,6 @@
 #include "views/fee_admin/fee_admin_ui.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -7,8 +8,10 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <exception>
 
 #include "core/toaster.h"
+#include "views/fee_admin/fee_admin_replies.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
@@ -227,3 +230,78 @@ QCoro::Task<bool> FeeAdminUi::confirmDelete(QString title, QString message) {
     const QVariant answer = co_await KitModal::show(d, o);
     co_return answer.isValid() && answer.toBool();
 }
+
+namespace FeeAdminUi {
+QWidget *divider() {
+    auto *line = new QFrame();
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    return line;
+}
+
+QVBoxLayout *sectionColumn(QWidget *section) {
+    auto *col = new QVBoxLayout(section);
+    col->setContentsMargins(16, 16, 16, 16);
+    col->setSpacing(14);
+    return col;
+}
+
+QWidget *infoBox(const QString &iconName, const QColor &iconColor, const QString &title, const QString &line, const QColor &background) {
+    auto *info = new QWidget();
+    auto *ic = new QHBoxLayout(info);
+    ic->addWidget(MaterialIcons::label(MaterialIcons::byName(iconName), 40, iconColor), 0, Qt::AlignTop);
+    auto *it = new QVBoxLayout();
+    it->addWidget(text(title, 16, QColor(0x21, 0x21, 0x21), 700));
+    it->addWidget(text(line, 13, QColor(0x42, 0x42, 0x42)));
+    ic->addLayout(it, 1);
+    KRoundedContainerOptions io;
+    io.color = background;
+    return new KRoundedContainer(info, io);
+}
+
+QPushButton *sectionButton(const QString &label, const QString &objectName, const QString &iconName, const QString &fill,
+                           const QString &disabledFill, const QString &focusBorder) {
+    auto *b = new QPushButton(label);
+    b->setObjectName(objectName);
+    b->setAccessibleName(label);
+    b->setIcon(MaterialIcons::icon(MaterialIcons::byName(iconName), Qt::white, 18));
+    b->setMinimumHeight(44);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px; }"
+                                    "QPushButton:disabled { background: %2; }"
+                                    "QPushButton:focus { border: 2px solid %3; }")
+                         .arg(fill, disabledFill, focusBorder));
+    return b;
+}
+
+void dropPanel(QWidget *&panel) {
+    if (panel) {
+        panel->deleteLater();
+        panel = nullptr;
+    }
+}
+
+QWidget *addPanel(QVBoxLayout *holder, QWidget *body, const QString &objectName, KRoundedContainerOptions options) {
+    auto *panel = new KRoundedContainer(body, std::move(options));
+    panel->setObjectName(objectName);
+    holder->addWidget(panel);
+    return panel;
+}
+
+QCoro::Task<std::optional<Json>> succeededReply(QPointer<QObject> owner, QCoro::Task<Json> call, QString refusedText, QString errorPrefix) {
+    QString failure;
+    try {
+        const Json reply = co_await std::move(call);
+        if (!owner)
+            co_return std::nullopt;
+        if (FeeAdminReplies::succeeded(reply))
+            co_return reply;
+        failure = FeeAdminReplies::messageOr(reply, refusedText);
+    } catch (const std::exception &e) {
+        if (!owner)
+            co_return std::nullopt;
+        failure = errorPrefix + QString::fromUtf8(e.what());
+    }
+    notice(failure, true);
+    co_return std::nullopt;
+}
+} // namespace FeeAdminUi

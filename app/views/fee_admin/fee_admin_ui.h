@@ -5,8 +5,13 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <QPointer>
 #include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+#include "widgets/cards/k_rounded_container.h"
 
 class QLabel;
 class QPushButton;
@@ -31,6 +36,25 @@ QLabel *chip(const QString &s, const QColor &background, const QColor &foregroun
 QPushButton *addButton(const QString &accessibleName);
 // A white rounded card around a widget.
 QWidget *card(QWidget *content, const QString &objectName = QStringLiteral("feeAdminCard"));
+
+// A thin grey line across a column.
+QWidget *divider();
+
+// The column of a tool section (DoE reports, the means test): 16 around, 14 between its rows.
+QVBoxLayout *sectionColumn(QWidget *section);
+// The section's tinted box: a large icon, the bold title and the explaining line.
+QWidget *infoBox(const QString &iconName, const QColor &iconColor, const QString &title, const QString &line, const QColor &background);
+// The section's tall button with a white icon: `fill` ("#RRGGBB"), `disabledFill` while off and a
+// `focusBorder` while focused.
+QPushButton *sectionButton(const QString &label, const QString &objectName, const QString &iconName, const QString &fill,
+                           const QString &disabledFill, const QString &focusBorder);
+// Removes the section's result panel, if any, and forgets it.
+void dropPanel(QWidget *&panel);
+// The result panel around `body`, named `objectName`, added to `holder`.
+QWidget *addPanel(QVBoxLayout *holder, QWidget *body, const QString &objectName, KRoundedContainerOptions options = {});
+// The reply `call` gives when it succeeded; otherwise its message (or `refusedText`), or
+// `errorPrefix` and the failure, in an error notice. Nothing is shown once `owner` has gone.
+QCoro::Task<std::optional<Json>> succeededReply(QPointer<QObject> owner, QCoro::Task<Json> call, QString refusedText, QString errorPrefix);
 
 // The white rounded list panel with a heading and three states: progress, empty, rows.
 class ListPanel : public QWidget {

@@ -12,7 +12,6 @@
 #include "services/fees/fees_service.h"
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
-#include "views/fee_admin/fee_admin_replies.h"
 #include "views/fee_admin/fee_admin_ui.h"
 #include "widgets/cards/k_rounded_container.h"
 #include "widgets/input/k_text_field.h"
@@ -58,12 +57,6 @@ QWidget *row(const QString &label, const QString &value, QStringList &texts) {
     texts << label + QStringLiteral(": ") + value;
     return w;
 }
-QWidget *divider() {
-    auto *line = new QFrame();
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    return line;
-}
 } // namespace means_test_calculator_detail
 
 QString MeansTestCalculator::money(const Json &value) {
@@ -91,22 +84,11 @@ MeansTestCalculator::MeansTestCalculator(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("meansTestCalculator"));
     m_income = new KTextController(QString(), this);
     m_dependents = new KTextController(QStringLiteral("1"), this);
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(16, 16, 16, 16);
-    col->setSpacing(14);
-
-    auto *info = new QWidget();
-    auto *ic = new QHBoxLayout(info);
-    ic->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("calculate")), 40, QColor(0xFF, 0xA0, 0x00)), 0, Qt::AlignTop);
-    auto *it = new QVBoxLayout();
-    it->addWidget(FeeAdminUi::text(QStringLiteral("Section 40 Means Test Calculator"), 16, kDark, 700));
-    it->addWidget(FeeAdminUi::text(QStringLiteral("Calculate fee exemption eligibility based on household income. If annual school fees "
-                                                  "exceed 10% of combined parental income, the learner qualifies for exemption."),
-                                   13, QColor(0x42, 0x42, 0x42)));
-    ic->addLayout(it, 1);
-    KRoundedContainerOptions io;
-    io.color = QColor(0xFF, 0xF8, 0xE1); // amber shade 50
-    col->addWidget(new KRoundedContainer(info, io));
+    QVBoxLayout *col = FeeAdminUi::sectionColumn(this);
+    col->addWidget(FeeAdminUi::infoBox(QStringLiteral("calculate"), QColor(0xFF, 0xA0, 0x00), QStringLiteral("Section 40 Means Test Calculator"),
+                                       QStringLiteral("Calculate fee exemption eligibility based on household income. If annual school fees "
+                                                      "exceed 10% of combined parental income, the learner qualifies for exemption."),
+                                       QColor(0xFF, 0xF8, 0xE1))); // amber shade 50
 
     col->addWidget(FeeAdminUi::text(QStringLiteral("Enter Household Information"), 16, kDark, 700));
     KTextFieldOptions inc;
@@ -127,14 +109,8 @@ MeansTestCalculator::MeansTestCalculator(QWidget *parent) : QWidget(parent) {
     col->addWidget(m_dependentsField);
     col->addWidget(FeeAdminUi::text(QStringLiteral("Number of children/dependents in household"), 12, kGrey));
 
-    m_button = new QPushButton(QStringLiteral("Calculate Eligibility"));
-    m_button->setObjectName(QStringLiteral("meansTestCalculate"));
-    m_button->setAccessibleName(QStringLiteral("Calculate Eligibility"));
-    m_button->setIcon(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("calculate")), Qt::white, 18));
-    m_button->setMinimumHeight(44);
-    m_button->setStyleSheet(QStringLiteral("QPushButton { background: #3279B6; color: white; border: none; border-radius: 8px; }"
-                                           "QPushButton:disabled { background: #90A4AE; }"
-                                           "QPushButton:focus { border: 2px solid #0D47A1; }"));
+    m_button = FeeAdminUi::sectionButton(QStringLiteral("Calculate Eligibility"), QStringLiteral("meansTestCalculate"), QStringLiteral("calculate"),
+                                         QStringLiteral("#3279B6"), QStringLiteral("#90A4AE"), QStringLiteral("#0D47A1"));
     connect(m_button, &QPushButton::clicked, this, [this] { fireAndForget(calculateMeansTest(), QStringLiteral("Means test")); });
     col->addWidget(m_button);
     m_panelHolder = new QVBoxLayout();
@@ -155,19 +131,13 @@ QCoro::Task<> MeansTestCalculator::calculateMeansTest() {
     m_calculating = true;
     m_result.reset();
     showResult();
-    try {
-        const Json reply = co_await services::FeesService::instance().calculateMeansTest(dependents, income);
-        if (!alive)
-            co_return;
-        if (FeeAdminReplies::succeeded(reply))
-            m_result = reply;
-        else
-            FeeAdminUi::notice(FeeAdminReplies::messageOr(reply, QStringLiteral("Failed to calculate means test")), true);
-    } catch (const std::exception &e) {
-        if (!alive)
-            co_return;
-        FeeAdminUi::notice(QStringLiteral("Failed to calculate means test: ") + QString::fromUtf8(e.what()), true);
-    }
+    QCoro::Task<Json> call = services::FeesService::instance().calculateMeansTest(dependents, income);
+    std::optional<Json> reply = co_await FeeAdminUi::succeededReply(this, std::move(call), QStringLiteral("Failed to calculate means test"),
+                                                                    QStringLiteral("Failed to calculate means test: "));
+    if (!alive)
+        co_return;
+    if (reply)
+        m_result = std::move(*reply);
     m_calculating = false;
     showResult();
 }
@@ -176,10 +146,7 @@ void MeansTestCalculator::showResult() {
     using namespace means_test_calculator_detail;
     m_button->setEnabled(!m_calculating);
     m_button->setText(m_calculating ? QStringLiteral("Calculating...") : QStringLiteral("Calculate Eligibility"));
-    if (m_panel) {
-        m_panel->deleteLater();
-        m_panel = nullptr;
-    }
+    FeeAdminUi::dropPanel(m_panel);
     m_resultTexts.clear();
     if (!m_result)
         return;
@@ -194,7 +161,7 @@ void MeansTestCalculator::showResult() {
     head->addWidget(FeeAdminUi::text(verdict, 17, qualifies ? QColor(0x1B, 0x5E, 0x20) : QColor(0xB7, 0x1C, 0x1C), 700), 1);
     m_resultTexts << verdict;
     col->addLayout(head);
-    col->addWidget(divider());
+    col->addWidget(FeeAdminUi::divider());
     if (qualifies) {
         const Json &type = TypeUtil::field(r, "exemption_type");
         col->addWidget(row(QStringLiteral("Exemption Type"),
@@ -206,7 +173,7 @@ void MeansTestCalculator::showResult() {
     }
     const Json &section = TypeUtil::field(r, "doe_section");
     col->addWidget(row(QStringLiteral("DoE Section"), section.is_string() ? jsonString(section) : QStringLiteral("Section 40"), m_resultTexts));
-    col->addWidget(divider());
+    col->addWidget(FeeAdminUi::divider());
     col->addWidget(FeeAdminUi::text(QStringLiteral("Calculation Details"), 14, kDark, 700));
     const Json &details = TypeUtil::field(r, "calculation_details");
     const Json none = Json::object();
@@ -229,7 +196,5 @@ void MeansTestCalculator::showResult() {
     }
     KRoundedContainerOptions o;
     o.color = qualifies ? QColor(0xE8, 0xF5, 0xE9) : QColor(0xFF, 0xEB, 0xEE);
-    m_panel = new KRoundedContainer(body, o);
-    m_panel->setObjectName(QStringLiteral("meansTestResult"));
-    m_panelHolder->addWidget(m_panel);
+    m_panel = FeeAdminUi::addPanel(m_panelHolder, body, QStringLiteral("meansTestResult"), o);
 }
