@@ -9,32 +9,14 @@
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
 #include "views/fee_admin/fee_admin_ui.h"
-#include "widgets/builders/custom_app_bar.h"
 #include "widgets/style/material_icons.h"
 
 FeeAdminListPage::FeeAdminListPage(Texts texts, QWidget *parent) : QWidget(parent), m_t(std::move(texts)) {
     for (int i = 0; i < m_t.fields.size(); ++i)
         m_fields << new KTextController(QString(), this);
 
-    auto *content = new QWidget();
-    auto *col = new QVBoxLayout(content);
-    col->setContentsMargins(16, 16, 16, 16);
-    col->setSpacing(16);
-    auto *header = new QHBoxLayout();
-    header->addWidget(FeeAdminUi::text(m_t.header, 22, QColor(0x21, 0x21, 0x21), 700), 1);
-    auto *add = FeeAdminUi::addButton(m_t.addName);
-    connect(add, &QPushButton::clicked, this, &FeeAdminListPage::openAdd);
-    header->addWidget(add);
-    col->addLayout(header);
     m_panel = new FeeAdminUi::ListPanel(m_t.panelHeading, m_t.emptyIcon, m_t.emptyTitle, m_t.emptyLine);
-    col->addWidget(m_panel);
-    col->addStretch(1);
-
-    auto *l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    CustomAppBarOptions o;
-    o.children = QList<QWidget *>{content};
-    l->addWidget(new CustomAppBar(m_t.pageTitle, o, this));
+    FeeAdminUi::listPage(this, m_t.pageTitle, m_t.header, m_t.addName, [this] { openAdd(); }, m_panel);
 
     // The first load runs after the first frame.
     QPointer<FeeAdminListPage> self(this);
@@ -124,18 +106,8 @@ QCoro::Task<> FeeAdminListPage::openSheet() {
     auto *sheet = new FeeAdminUi::FormSheet(m_editing ? m_t.editTitle : m_t.addTitle, column,
                                             m_editing ? QStringLiteral("Update") : QStringLiteral("Create"));
     m_sheet = sheet;
-    QPointer<FeeAdminUi::FormSheet> s(sheet);
-    connect(sheet, &FeeAdminUi::FormSheet::cancelPressed, this, [this, s] {
-        FeeAdminUi::closeSheet(s);
-        clearForm();
-    });
-    connect(sheet, &FeeAdminUi::FormSheet::savePressed, this, [this, s] {
-        // A form its checks refuse stays open with what was typed.
-        if (!inputAccepted())
-            return;
-        FeeAdminUi::closeSheet(s);
-        save();
-    });
+    // A form its checks refuse stays open with what was typed.
+    FeeAdminUi::connectSheet(sheet, this, [this] { return inputAccepted(); }, [this] { clearForm(); }, [this] { save(); });
     co_await FeeAdminUi::showSheet(sheet, 0.75);
     if (!alive)
         co_return;

@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "core/toaster.h"
+#include "widgets/builders/custom_app_bar.h"
 #include "views/fee_admin/fee_admin_replies.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/loading_indicator.h"
@@ -285,6 +286,43 @@ QWidget *addPanel(QVBoxLayout *holder, QWidget *body, const QString &objectName,
     panel->setObjectName(objectName);
     holder->addWidget(panel);
     return panel;
+}
+
+void connectSheet(FormSheet *sheet, QObject *context, std::function<bool()> accepted, std::function<void()> onCancel,
+                  std::function<void()> onSave) {
+    QPointer<FormSheet> s(sheet);
+    QObject::connect(sheet, &FormSheet::cancelPressed, context, [s, onCancel] {
+        closeSheet(s);
+        onCancel();
+    });
+    QObject::connect(sheet, &FormSheet::savePressed, context, [s, accepted, onSave] {
+        if (!accepted())
+            return;
+        closeSheet(s);
+        onSave();
+    });
+}
+
+void listPage(QWidget *page, const QString &pageTitle, const QString &heading, const QString &addName, std::function<void()> onAdd,
+              ListPanel *panel) {
+    auto *content = new QWidget();
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(16, 16, 16, 16);
+    col->setSpacing(16);
+    auto *header = new QHBoxLayout();
+    header->addWidget(text(heading, 22, QColor(0x21, 0x21, 0x21), 700), 1);
+    auto *add = addButton(addName);
+    QObject::connect(add, &QPushButton::clicked, page, std::move(onAdd));
+    header->addWidget(add);
+    col->addLayout(header);
+    col->addWidget(panel);
+    col->addStretch(1);
+
+    auto *l = new QVBoxLayout(page);
+    l->setContentsMargins(0, 0, 0, 0);
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{content};
+    l->addWidget(new CustomAppBar(pageTitle, o, page));
 }
 
 QCoro::Task<std::optional<Json>> succeededReply(QPointer<QObject> owner, QCoro::Task<Json> call, QString refusedText, QString errorPrefix) {

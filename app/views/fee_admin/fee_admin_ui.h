@@ -91,6 +91,15 @@ private:
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;
 };
+// The sheet's buttons, connected with `context` (the page): Cancel closes the sheet, then runs
+// `onCancel`; Save closes it and runs `onSave` once `accepted` agrees (else the sheet stays open
+// with what was typed).
+void connectSheet(FormSheet *sheet, QObject *context, std::function<bool()> accepted, std::function<void()> onCancel,
+                  std::function<void()> onSave);
+// A list page under its app bar titled `pageTitle`: the large `heading` with the round add button
+// (read out as `addName`, running `onAdd`) over `panel`.
+void listPage(QWidget *page, const QString &pageTitle, const QString &heading, const QString &addName, std::function<void()> onAdd,
+              ListPanel *panel);
 // Shows a sheet over the window at this share of its height; completes when it closes.
 QCoro::Task<> showSheet(FormSheet *sheet, double heightFraction);
 void closeSheet(FormSheet *sheet);

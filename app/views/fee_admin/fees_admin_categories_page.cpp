@@ -13,7 +13,6 @@
 #include "services/fees/fees_service.h"
 #include "utils/fee_admin/fee_admin_rules.h"
 #include "views/fee_admin/fee_admin_ui.h"
-#include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/input/k_text_field.h"
@@ -75,26 +74,11 @@ FeesAdminCategoriesPage::FeesAdminCategoriesPage(QWidget *parent) : QWidget(pare
     m_description = new KTextController(QString(), this);
     m_sortOrder = new KTextController(QString(), this);
 
-    auto *content = new QWidget();
-    auto *col = new QVBoxLayout(content);
-    col->setContentsMargins(16, 16, 16, 16);
-    col->setSpacing(16);
-    auto *header = new QHBoxLayout();
-    header->addWidget(FeeAdminUi::text(QStringLiteral("Fee Categories"), 22, kDark, 700), 1);
-    auto *add = FeeAdminUi::addButton(QStringLiteral("Add category"));
-    connect(add, &QPushButton::clicked, this, &FeesAdminCategoriesPage::openAdd);
-    header->addWidget(add);
-    col->addLayout(header);
     m_panel = new FeeAdminUi::ListPanel(QStringLiteral("Available Categories"), MaterialIcons::byName(QStringLiteral("category")),
                                         QStringLiteral("No categories found"),
                                         QStringLiteral("Tap the + button to add your first category"));
-    col->addWidget(m_panel);
-    col->addStretch(1);
-    auto *l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    CustomAppBarOptions o;
-    o.children = QList<QWidget *>{content};
-    l->addWidget(new CustomAppBar(QStringLiteral("Manage Fee Categories"), o, this));
+    FeeAdminUi::listPage(this, QStringLiteral("Manage Fee Categories"), QStringLiteral("Fee Categories"), QStringLiteral("Add category"),
+                         [this] { openAdd(); }, m_panel);
 
     QPointer<FeesAdminCategoriesPage> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -447,18 +431,9 @@ QCoro::Task<> FeesAdminCategoriesPage::openSheet() {
                                             m_editing ? QStringLiteral("Update") : QStringLiteral("Create"));
     m_sheet = sheet;
     refreshPickers();
-    QPointer<FeeAdminUi::FormSheet> s(sheet);
-    connect(sheet, &FeeAdminUi::FormSheet::cancelPressed, this, [this, s] {
-        FeeAdminUi::closeSheet(s);
-        clearForm();
-    });
-    connect(sheet, &FeeAdminUi::FormSheet::savePressed, this, [this, s] {
-        // A form its check refuses stays open with what was chosen.
-        if (!inputAccepted())
-            return;
-        FeeAdminUi::closeSheet(s);
-        fireAndForget(saveCategory(), QStringLiteral("Save Category"));
-    });
+    // A form its check refuses stays open with what was chosen.
+    FeeAdminUi::connectSheet(sheet, this, [this] { return inputAccepted(); }, [this] { clearForm(); },
+                             [this] { fireAndForget(saveCategory(), QStringLiteral("Save Category")); });
     co_await FeeAdminUi::showSheet(sheet, 0.85);
     if (!alive)
         co_return;
