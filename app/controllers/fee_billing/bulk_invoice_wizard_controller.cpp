@@ -121,13 +121,8 @@ void BulkInvoiceWizardController::setLearners(const QList<LearnersModal> &learne
 }
 
 void BulkInvoiceWizardController::setStructureSelected(qint64 id, bool selected) {
-    if (selected == m_structureIds.contains(id))
-        return;
-    if (selected)
-        m_structureIds << id;
-    else
-        m_structureIds.removeAll(id);
-    update();
+    if (BillingRules::setChosen(m_structureIds, id, selected))
+        update();
 }
 
 const FeeStructure *BulkInvoiceWizardController::structureById(qint64 id) const {
@@ -168,13 +163,8 @@ QStringList BulkInvoiceWizardController::availableGrades() const {
 }
 
 void BulkInvoiceWizardController::setGradeSelected(const QString &grade, bool selected) {
-    if (selected == m_grades.contains(grade))
-        return;
-    if (selected)
-        m_grades << grade;
-    else
-        m_grades.removeAll(grade);
-    update();
+    if (BillingRules::setChosen(m_grades, grade, selected))
+        update();
 }
 
 void BulkInvoiceWizardController::setLearnerSelected(qint64 id, bool selected) {
@@ -287,14 +277,7 @@ Json BulkInvoiceWizardController::templateFields() const {
     f["name"] = templateName;
     f["description"] = "Created from bulk invoice wizard";
     f["fee_structure_ids"] = bulk_invoice_wizard_controller_detail::idList(m_structureIds);
-    if (m_grades.isEmpty()) {
-        f["target_grades"] = Json();
-    } else {
-        Json grades = Json::array();
-        for (const QString &g : m_grades)
-            grades.push_back(g);
-        f["target_grades"] = std::move(grades);
-    }
+    f["target_grades"] = m_grades.isEmpty() ? Json() : BillingRules::gradeArray(m_grades);
     f["is_recurring"] = "0";
     f["payment_terms_days"] = paymentTerms;
     f["auto_email"] = autoEmail ? "1" : "0";

@@ -132,4 +132,10 @@ Outcome generationOutcome(const Json &reply) {
                 false};
     return {QStringLiteral("Invoices generated successfully!"), false};
 }
+Json gradeArray(const QStringList &grades) {
+    Json out = Json::array();
+    for (const QString &g : grades)
+        out.push_back(g);
+    return out;
+}
 } // namespace BillingRules

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <variant>
 
@@ -64,4 +65,18 @@ struct Outcome {
     bool isError = false;
 };
 Outcome generationOutcome(const Json &reply);
+
+// Puts `item` at the end of `chosen` or takes it out; false when it was so already.
+template <class T>
+bool setChosen(QList<T> &chosen, const T &item, bool on) {
+    if (on == chosen.contains(item))
+        return false;
+    if (on)
+        chosen << item;
+    else
+        chosen.removeAll(item);
+    return true;
+}
+// The grades as a JSON array of texts, in their order.
+Json gradeArray(const QStringList &grades);
 } // namespace BillingRules

@@ -184,23 +184,13 @@ InvoiceTemplateForm *InvoiceTemplateForm::show(std::optional<InvoiceTemplate> ed
 }
 
 void InvoiceTemplateForm::setStructureSelected(qint64 id, bool on) {
-    if (on == m_structureIds.contains(id))
-        return;
-    if (on)
-        m_structureIds << id;
-    else
-        m_structureIds.removeAll(id);
-    refresh();
+    if (BillingRules::setChosen(m_structureIds, id, on))
+        refresh();
 }
 
 void InvoiceTemplateForm::setGradeSelected(const QString &grade, bool on) {
-    if (on == m_grades.contains(grade))
-        return;
-    if (on)
-        m_grades << grade;
-    else
-        m_grades.removeAll(grade);
-    refresh();
+    if (BillingRules::setChosen(m_grades, grade, on))
+        refresh();
 }
 
 void InvoiceTemplateForm::setRecurring(bool on) {
@@ -237,14 +227,10 @@ Json InvoiceTemplateForm::fields() const {
     for (qint64 id : m_structureIds)
         ids << QString::number(id);
     f["fee_structure_ids"] = QStringLiteral("[") + ids.join(QLatin1Char(',')) + QStringLiteral("]");
-    if (m_grades.isEmpty()) {
+    if (m_grades.isEmpty())
         f["target_grades"] = Json();
-    } else {
-        Json grades = Json::array();
-        for (const QString &g : m_grades)
-            grades.push_back(g);
-        f["target_grades"] = dumpJsonText(grades);
-    }
+    else
+        f["target_grades"] = dumpJsonText(BillingRules::gradeArray(m_grades));
     f["is_recurring"] = m_recurring ? "1" : "0";
     f["recurrence_frequency"] = m_recurring ? Json(m_frequency) : Json();
     f["recurrence_day"] = m_recurring ? Json(m_day->text()) : Json();
