@@ -78,14 +78,14 @@ QWidget *busy() {
     w->setObjectName(QStringLiteral("accountingBusy"));
     return w;
 }
-QVBoxLayout *formColumn(QWidget *dialog, const QString &objectName) {
+QVBoxLayout *formColumn(QWidget *dialog, const QString &objectName, int minWidth, int spacing) {
     dialog->setObjectName(objectName);
     dialog->setAttribute(Qt::WA_StyledBackground);
     dialog->setStyleSheet(QString::fromLatin1(dialog->metaObject()->className()) + QStringLiteral(" { background: white; }"));
-    dialog->setMinimumWidth(500);
+    dialog->setMinimumWidth(minWidth);
     auto *l = new QVBoxLayout(dialog);
     l->setContentsMargins(24, 20, 24, 16);
-    l->setSpacing(12);
+    l->setSpacing(spacing);
     return l;
 }
 

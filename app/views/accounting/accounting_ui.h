@@ -39,9 +39,9 @@ QWidget *busy();
 // A dialog's content: the title (a text or a widget), the body and the action buttons at the
 // bottom right. Shown with KitModal::show.
 QWidget *dialog(QWidget *title, QWidget *body, QList<QWidget *> actions, int width);
-// A form dialog's column: a white background (for the dialog's own class), at least 500 wide,
-// margins 24, 20, 24, 16 and 12 between its rows.
-QVBoxLayout *formColumn(QWidget *dialog, const QString &objectName);
+// A form dialog's column: a white background (for the dialog's own class), at least `minWidth`
+// wide, margins 24, 20, 24, 16 and `spacing` between its rows.
+QVBoxLayout *formColumn(QWidget *dialog, const QString &objectName, int minWidth = 500, int spacing = 12);
 // Cancel and the submit button at the bottom right of the form.
 void addFormActions(QVBoxLayout *form, QWidget *cancel, QWidget *submit);
 // Sends a form dialog's write while Escape and clicks outside wait for its end. Confirmed: the

@@ -193,8 +193,7 @@ QCoro::Task<> DoEReportsSection::generateReport() {
                                                                     QStringLiteral("Failed to generate report: "));
     if (!alive)
         co_return;
-    if (reply)
-        m_result = std::move(*reply);
+    m_result = std::move(reply); // none when it failed
     m_generating = false;
     refresh();
 }

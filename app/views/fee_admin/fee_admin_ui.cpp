@@ -11,7 +11,7 @@
 #include <exception>
 
 #include "core/toaster.h"
-#include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/app_bar_page.h"
 #include "views/fee_admin/fee_admin_replies.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/loading_indicator.h"
@@ -318,11 +318,7 @@ void listPage(QWidget *page, const QString &pageTitle, const QString &heading, c
     col->addWidget(panel);
     col->addStretch(1);
 
-    auto *l = new QVBoxLayout(page);
-    l->setContentsMargins(0, 0, 0, 0);
-    CustomAppBarOptions o;
-    o.children = QList<QWidget *>{content};
-    l->addWidget(new CustomAppBar(pageTitle, o, page));
+    AppBarPage::fill(page, pageTitle, content);
 }
 
 QCoro::Task<std::optional<Json>> succeededReply(QPointer<QObject> owner, QCoro::Task<Json> call, QString refusedText, QString errorPrefix) {

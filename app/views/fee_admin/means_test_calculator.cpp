@@ -136,8 +136,7 @@ QCoro::Task<> MeansTestCalculator::calculateMeansTest() {
                                                                     QStringLiteral("Failed to calculate means test: "));
     if (!alive)
         co_return;
-    if (reply)
-        m_result = std::move(*reply);
+    m_result = std::move(reply); // none when it failed
     m_calculating = false;
     showResult();
 }

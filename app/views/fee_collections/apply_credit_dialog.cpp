@@ -27,7 +27,7 @@ QLineEdit *field(const QString &name, const QString &accessible, const QString &
 ApplyCreditDialog::ApplyCreditDialog(PaymentsRegisterController *register_, AccountCredit credit, QWidget *parent)
     : QWidget(parent), m_register(register_), m_credit(std::move(credit)) {
     using namespace apply_credit_dialog_detail;
-    QVBoxLayout *l = RegisterDialog::column(this, QStringLiteral("applyCreditDialog"), 8);
+    QVBoxLayout *l = AccountingUi::formColumn(this, QStringLiteral("applyCreditDialog"), 440, 8);
     l->addWidget(AccountingUi::text(QStringLiteral("Apply Credit"), 18, 700));
     QLabel *available = AccountingUi::text(QStringLiteral("Available: ") + MoneyFormat{}.format(m_credit.balance) +
                                                QStringLiteral("  •  ") + m_credit.parentName,

@@ -10,7 +10,6 @@
 #include "core/async.h"
 #include "views/accounting/accounting_ui.h"
 #include "views/fees/fee_tap_card.h"
-#include "widgets/builders/custom_app_bar.h"
 #include "widgets/kit_modal.h"
 #include "widgets/text/kit_text.h"
 
@@ -74,20 +73,6 @@ QPushButton *ChipRow::chip(const QString &key) const {
         if (c.first == key)
             return c.second;
     return nullptr;
-}
-
-CustomAppBar *underAppBar(QWidget *page, const QString &title, const CustomAppBarOptions &options) {
-    auto *frame = new CustomAppBar(title, options);
-    auto *root = new QVBoxLayout(page);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(frame);
-    return frame;
-}
-
-CustomAppBar *underAppBar(QWidget *page, const QString &title, const QList<QWidget *> &children) {
-    CustomAppBarOptions o;
-    o.children = children;
-    return underAppBar(page, title, o);
 }
 
 QVBoxLayout *pageColumn(QWidget *content) {

@@ -9,8 +9,6 @@
 #include <QWidget>
 #include <functional>
 
-class CustomAppBar;
-struct CustomAppBarOptions;
 class FeeTapCard;
 class QLabel;
 class QPushButton;
@@ -35,9 +33,6 @@ private:
     QList<QPair<QString, QPushButton *>> m_chips;
     QString m_selected;
 };
-// The page's frame: the app bar titled `title` (with `options`) filling `page` edge to edge.
-CustomAppBar *underAppBar(QWidget *page, const QString &title, const CustomAppBarOptions &options);
-CustomAppBar *underAppBar(QWidget *page, const QString &title, const QList<QWidget *> &children);
 // The page's column inside `content`: margins 16, 12, 16, 24 and 12 between its rows.
 QVBoxLayout *pageColumn(QWidget *content);
 // The column the page's cards go into, named `objectName`, added to `col` with a stretch under it.

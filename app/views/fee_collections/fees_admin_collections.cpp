@@ -16,6 +16,7 @@
 #include "views/fee_collections/collection_case_details_dialog.h"
 #include "views/fee_collections/collections_ui.h"
 #include "views/fees/fee_tap_card.h"
+#include "widgets/builders/app_bar_page.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -96,7 +97,7 @@ FeesAdminCollections::FeesAdminCollections(QWidget *parent) : QWidget(parent) {
     };
     col->addWidget(m_status);
     m_list = CollectionsUi::cardList(col, QStringLiteral("casesList"));
-    CollectionsUi::underAppBar(this, QStringLiteral("Collections Workflow"), QList<QWidget *>{content});
+    AppBarPage::fill(this, QStringLiteral("Collections Workflow"), content);
 
     connect(m_cases, &Notifier::changed, this, &FeesAdminCollections::render);
     render();

@@ -18,6 +18,7 @@
 #include "views/accounting/accounting_ui.h"
 #include "views/fee_collections/collections_ui.h"
 #include "views/fees/fee_tap_card.h"
+#include "widgets/builders/app_bar_page.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/kit_nav.h"
@@ -169,7 +170,7 @@ FeesAdminDashboard::FeesAdminDashboard(QWidget *parent) : QWidget(parent) {
     col->addStretch();
     m_gateStack->addWidget(hub);
 
-    CollectionsUi::underAppBar(this, QStringLiteral("School Fees Admin"), QList<QWidget *>{m_gateStack});
+    AppBarPage::fill(this, QStringLiteral("School Fees Admin"), m_gateStack);
 
     connect(m_hub, &Notifier::changed, this, &FeesAdminDashboard::render);
     render();

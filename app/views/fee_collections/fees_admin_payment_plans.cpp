@@ -18,6 +18,7 @@
 #include "views/fee_collections/collections_ui.h"
 #include "views/fee_collections/payment_plan_dialogs.h"
 #include "views/fees/fee_tap_card.h"
+#include "widgets/builders/app_bar_page.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/utils/layout_reset.h"
@@ -86,7 +87,7 @@ FeesAdminPaymentPlans::FeesAdminPaymentPlans(QWidget *parent) : QWidget(parent) 
     };
     col->addWidget(m_filter);
     m_list = CollectionsUi::cardList(col, QStringLiteral("plansList"));
-    CollectionsUi::underAppBar(this, QStringLiteral("Payment Plans"), QList<QWidget *>{content});
+    AppBarPage::fill(this, QStringLiteral("Payment Plans"), content);
 
     connect(m_plans, &Notifier::changed, this, &FeesAdminPaymentPlans::render);
     render();

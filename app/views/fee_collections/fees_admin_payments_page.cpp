@@ -20,7 +20,7 @@
 #include "views/fee_collections/card_list_view.h"
 #include "views/fee_collections/collections_ui.h"
 #include "views/fee_collections/reverse_payment_dialog.h"
-#include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/app_bar_page.h"
 #include "widgets/builders/k_tab_controller.h"
 
 namespace fees_admin_payments_page_detail {
@@ -167,7 +167,7 @@ FeesAdminPaymentsPage::FeesAdminPaymentsPage(QWidget *parent) : QWidget(parent) 
     CustomAppBarOptions o;
     o.topTabController = m_tabs;
     o.topTabs = QList<KTabEntry>{{QStringLiteral("Payments (0)"), paymentsTab}, {QStringLiteral("Credits (0)"), creditsTab}};
-    m_frame = CollectionsUi::underAppBar(this, QStringLiteral("Payment Management"), o);
+    m_frame = AppBarPage::fill(this, QStringLiteral("Payment Management"), o);
 
     connect(m_register, &Notifier::changed, this, &FeesAdminPaymentsPage::render);
     render();

@@ -21,6 +21,7 @@
 #include "views/accounting/accounting_ui.h"
 #include "views/fee_collections/card_list_view.h"
 #include "views/fee_collections/collections_ui.h"
+#include "widgets/builders/app_bar_page.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
 
@@ -153,7 +154,9 @@ FeesAdminReminders::FeesAdminReminders(QWidget *parent) : QWidget(parent) {
     bl->setContentsMargins(8, 0, 8, 8);
     bl->addWidget(m_stack, 1);
 
-    CollectionsUi::underAppBar(this, QStringLiteral("Payment Reminders"), QList<QWidget *>{controls, body});
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{controls, body};
+    AppBarPage::fill(this, QStringLiteral("Payment Reminders"), o);
 
     connect(m_reminders, &Notifier::changed, this, &FeesAdminReminders::render);
     render();

@@ -7,17 +7,6 @@
 #include "widgets/kit_modal.h"
 
 namespace RegisterDialog {
-QVBoxLayout *column(QWidget *dialog, const QString &objectName, int spacing) {
-    dialog->setObjectName(objectName);
-    dialog->setAttribute(Qt::WA_StyledBackground);
-    dialog->setStyleSheet(QString::fromLatin1(dialog->metaObject()->className()) + QStringLiteral(" { background: white; }"));
-    dialog->setMinimumWidth(440);
-    auto *l = new QVBoxLayout(dialog);
-    l->setContentsMargins(24, 20, 24, 16);
-    l->setSpacing(spacing);
-    return l;
-}
-
 CollectionsUi::DialogFoot foot(QWidget *dialog, QVBoxLayout *into, const QString &namePrefix, const QString &confirmText,
                                const QString &fill, const QString &disabledFill, std::function<void()> onConfirm) {
     const CollectionsUi::DialogFoot f = CollectionsUi::dialogFoot(into, namePrefix, confirmText, fill, disabledFill);

@@ -1,7 +1,7 @@
 #pragma once
 // The pieces the payment register's one-write dialogs share (applying a credit, reversing a
-// payment): the white column, the foot whose Cancel closes with false, the buttons while the
-// request runs, the closing once it is answered, and the modal they show in.
+// payment): the foot whose Cancel closes with false, the buttons while the request runs, the
+// closing once it is answered, and the modal they show in.
 #include <QString>
 #include <functional>
 #include <qcoro/qcorotask.h>
@@ -15,9 +15,6 @@ class QVBoxLayout;
 class QWidget;
 
 namespace RegisterDialog {
-// The dialog's column: a white background (for the dialog's own class), at least 440 wide,
-// margins 24, 20, 24, 16 and `spacing` between its rows.
-QVBoxLayout *column(QWidget *dialog, const QString &objectName, int spacing);
 // CollectionsUi::dialogFoot added to `into`; Cancel closes the dialog with false and the confirm
 // button runs `onConfirm`.
 CollectionsUi::DialogFoot foot(QWidget *dialog, QVBoxLayout *into, const QString &namePrefix, const QString &confirmText,

@@ -14,7 +14,7 @@
 
 ReversePaymentDialog::ReversePaymentDialog(PaymentsRegisterController *register_, FeePayment payment, QWidget *parent)
     : QWidget(parent), m_register(register_), m_payment(std::move(payment)) {
-    QVBoxLayout *l = RegisterDialog::column(this, QStringLiteral("reversePaymentDialog"), 10);
+    QVBoxLayout *l = AccountingUi::formColumn(this, QStringLiteral("reversePaymentDialog"), 440, 10);
     l->addWidget(AccountingUi::text(QStringLiteral("Reverse Payment"), 18, 700, QColor(0xFFF44336)));
     QLabel *line = AccountingUi::text(MoneyFormat{}.format(m_payment.amount) + QStringLiteral(" via ") + m_payment.paymentMethod +
                                           QStringLiteral(" on ") + m_payment.paymentDate,

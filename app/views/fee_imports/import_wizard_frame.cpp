@@ -13,7 +13,7 @@
 #include "plugins/plugins.h"
 #include "ui/navigator.h"
 #include "widgets/buttons/k_button.h"
-#include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/app_bar_page.h"
 #include "widgets/cards/k_rounded_container.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
@@ -153,13 +153,7 @@ Frame frame(const QStringList &stepLabels) {
     return f;
 }
 
-void underAppBar(QWidget *page, QWidget *body, const QString &title) {
-    auto *l = new QVBoxLayout(page);
-    l->setContentsMargins(0, 0, 0, 0);
-    CustomAppBarOptions o;
-    o.children = QList<QWidget *>{body};
-    l->addWidget(new CustomAppBar(title, o, page));
-}
+void underAppBar(QWidget *page, QWidget *body, const QString &title) { AppBarPage::fill(page, title, body); }
 
 QWidget *stepBox(const QString &heading, const QString &hint, QVBoxLayout **body) {
     auto *inner = new QWidget();

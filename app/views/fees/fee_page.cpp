@@ -7,21 +7,10 @@
 
 #include "services/fees/fees_wire.h"
 #include "widgets/buttons/k_button.h"
-#include "widgets/builders/custom_app_bar.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 
 namespace FeePage {
-CustomAppBar *underAppBar(QWidget *page, const QString &title, QWidget *content) {
-    CustomAppBarOptions o;
-    o.children = QList<QWidget *>{content};
-    auto *frame = new CustomAppBar(title, o, page);
-    auto *outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
-    return frame;
-}
-
 QWidget *loadingView(int top) {
     auto *view = new QWidget;
     auto *layout = new QVBoxLayout(view);

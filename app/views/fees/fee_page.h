@@ -1,6 +1,5 @@
 #pragma once
-// What the parents' fee screens share around their content: the app bar filling the page, the
-// spinner view shown while the first load runs, the switch between the loading, error and data
+// What the parents' fee screens share around their content: the spinner view shown while the first load runs, the switch between the loading, error and data
 // views, the round refresh button, the first load once the page is up, and the reading of a list
 // with its log lines.
 #include <QString>
@@ -10,14 +9,11 @@
 
 #include "core/json.h"
 
-class CustomAppBar;
 class KButton;
 class QStackedWidget;
 class QWidget;
 
 namespace FeePage {
-// The app bar titled `title` over `content`, filling `page` edge to edge.
-CustomAppBar *underAppBar(QWidget *page, const QString &title, QWidget *content);
 // A centred "Loading" spinner `top` pixels down.
 QWidget *loadingView(int top);
 // The loading view while `loading` and nothing is shown yet, else the error view when there is an

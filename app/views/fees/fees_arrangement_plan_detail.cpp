@@ -13,6 +13,7 @@
 #include "views/fees/fee_page.h"
 #include "views/fees/fee_screen_readers.h"
 #include "views/fees/fees_arrangement_plans.h"
+#include "widgets/builders/app_bar_page.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
 #include "widgets/settings/settings_ui.h"
@@ -86,7 +87,7 @@ FeesArrangementPlanDetail::FeesArrangementPlanDetail(Json plan, qint64 invoiceId
     why->setAccessibleName(QStringLiteral("Why is this disabled?"));
     column->addWidget(why, 0, Qt::AlignHCenter);
 
-    FeePage::underAppBar(this, QStringLiteral("Plan Details"), content);
+    AppBarPage::fill(this, QStringLiteral("Plan Details"), content);
 }
 
 QDate FeesArrangementPlanDetail::addMonths(QDate date, int k) {

@@ -22,7 +22,7 @@
 #include "views/fees/fees_arrangement_custom_request.h"
 #include "views/fees/fees_arrangement_plan_detail.h"
 #include "widgets/buttons/k_button.h"
-#include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/app_bar_page.h"
 #include "widgets/settings/settings_ui.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
@@ -70,7 +70,7 @@ FeesArrangementPlans::FeesArrangementPlans(FeeArrangementTarget target, QWidget 
     m_body->setSpacing(10);
     column->addWidget(m_bodyContent);
 
-    m_frame = FeePage::underAppBar(this, QStringLiteral("Fee Arrangement"), content);
+    m_frame = AppBarPage::fill(this, QStringLiteral("Fee Arrangement"), content);
     refresh();
     QPointer<FeesArrangementPlans> self(this);
     QTimer::singleShot(0, this, [self] {

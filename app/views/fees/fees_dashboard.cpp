@@ -24,6 +24,7 @@
 #include "views/fees/fee_transaction_list.h"
 #include "views/fees/fees_arrangement_plans.h"
 #include "views/fees/fees_dashboard_painters.h"
+#include "widgets/builders/app_bar_page.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/settings/settings_ui.h"
 #include "widgets/style/material_icons.h"
@@ -73,7 +74,7 @@ FeesDashboard::FeesDashboard(QWidget *parent) : QWidget(parent) {
     data->addStretch();
     m_views->addWidget(m_dataView);
 
-    m_frame = FeePage::underAppBar(this, QStringLiteral("Fees"), content);
+    m_frame = AppBarPage::fill(this, QStringLiteral("Fees"), content);
     m_frame->setStyleSheet(QStringLiteral("#appBarBody, #appBarBody > QWidget > QWidget { background: #F1F5F9; }"));
 
     // The pay button floats over the bottom; the content fades into white behind it.

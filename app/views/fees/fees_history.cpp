@@ -15,6 +15,7 @@
 #include "views/fees/fee_page.h"
 #include "views/fees/fee_retry_box.h"
 #include "views/fees/fee_screen_readers.h"
+#include "widgets/builders/app_bar_page.h"
 #include "widgets/cards/k_rounded_container.h"
 #include "widgets/settings/settings_ui.h"
 #include "widgets/static/loading_indicator.h"
@@ -94,7 +95,7 @@ FeesHistory::FeesHistory(QWidget *parent) : QWidget(parent) {
     m_summary->setObjectName(QStringLiteral("historySummary"));
     col->addWidget(m_summary);
 
-    FeePage::underAppBar(this, QStringLiteral("Fee Payment History"), content);
+    AppBarPage::fill(this, QStringLiteral("Fee Payment History"), content);
     refresh();
     FeePage::loadSoon(this, [this] { fireAndForget(loadPaymentHistory(), QStringLiteral("FeesHistory load")); });
 }

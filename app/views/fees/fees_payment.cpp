@@ -24,7 +24,7 @@
 #include "views/fees/fee_snack.h"
 #include "views/fees/fee_tap_card.h"
 #include "widgets/buttons/k_button.h"
-#include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/app_bar_page.h"
 #include "widgets/cards/k_rounded_container.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_nav.h"
@@ -137,7 +137,7 @@ FeesPayment::FeesPayment(QWidget *parent) : QWidget(parent) {
     f->addWidget(m_chip, 0, Qt::AlignHCenter);
     column->addWidget(d::card(QStringLiteral("Payment Details"), form, QStringLiteral("paymentDetailsCard")));
 
-    FeePage::underAppBar(this, QStringLiteral("Pay School Fees"), content);
+    AppBarPage::fill(this, QStringLiteral("Pay School Fees"), content);
     refresh();
     QTimer::singleShot(0, this, [self] {
         if (self)

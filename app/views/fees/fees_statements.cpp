@@ -25,6 +25,7 @@
 #include "views/fees/fee_tap_card.h"
 #include "views/fees/fee_transaction_list.h"
 #include "views/fees/fees_arrangement_plans.h"
+#include "widgets/builders/app_bar_page.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
 #include "widgets/settings/settings_ui.h"
@@ -136,7 +137,7 @@ FeesStatements::FeesStatements(QWidget *parent) : QWidget(parent) {
     data->addStretch();
     m_views->addWidget(m_dataView);
 
-    FeePage::underAppBar(this, QStringLiteral("Fee Statements"), content);
+    AppBarPage::fill(this, QStringLiteral("Fee Statements"), content);
     refresh();
     FeePage::loadSoon(this, [this] { fireAndForget(loadStatements(), QStringLiteral("FeesStatements load")); });
 }
