@@ -233,18 +233,18 @@ QCoro::Task<bool> FeeAdminUi::confirmDelete(QString title, QString message) {
 }
 
 namespace FeeAdminUi {
-QWidget *divider() {
-    auto *line = new QFrame();
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    return line;
-}
-
 QVBoxLayout *sectionColumn(QWidget *section) {
     auto *col = new QVBoxLayout(section);
     col->setContentsMargins(16, 16, 16, 16);
     col->setSpacing(14);
     return col;
+}
+
+QWidget *divider() {
+    auto *line = new QFrame();
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    return line;
 }
 
 QWidget *infoBox(const QString &iconName, const QColor &iconColor, const QString &title, const QString &line, const QColor &background) {

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -42,6 +43,15 @@ void addBusy(QVBoxLayout *list, const QString &objectName);
 // A raised card that runs `onTap` when pressed; `*layout` is its column (margins 16, 12, 16, 12).
 FeeTapCard *tapCard(const QString &accessibleName, const QString &objectName, int spacing, std::function<void()> onTap,
                     QVBoxLayout **layout);
+// What a press on an item's card does: `open(item)` on `page`, while the page lives.
+template <class Page, class Item>
+std::function<void()> opener(Page *page, void (Page::*open)(const Item &), Item item) {
+    QPointer<Page> self(page);
+    return [self, open, item] {
+        if (self)
+            (self.data()->*open)(item);
+    };
+}
 // Shows `dialog` in a modal at most 560 wide; `what` names it in the log should it fail.
 void showDialog(QWidget *dialog, const QString &what);
 // A big centred count (`*value`, "0" at first, named `name`, read out as `caption`) over its grey

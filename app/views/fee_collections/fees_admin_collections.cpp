@@ -128,15 +128,9 @@ void FeesAdminCollections::render() {
 
 QWidget *FeesAdminCollections::buildCollectionCaseCard(const CollectionCase &c, int index) {
     using namespace fees_admin_collections_detail;
-    QPointer<FeesAdminCollections> self(this);
-    const CollectionCase copy = c;
     QVBoxLayout *l = nullptr;
     FeeTapCard *card = CollectionsUi::tapCard(QStringLiteral("Case #") + QString::number(c.caseId), QStringLiteral("caseCard") + QString::number(index), 8,
-                                              [self, copy] {
-                                                  if (self)
-                                                      self->showCaseDetails(copy);
-                                              },
-                                              &l);
+                                              CollectionsUi::opener(this, &FeesAdminCollections::showCaseDetails, c), &l);
     auto *top = new QHBoxLayout;
     auto *left = new QVBoxLayout;
     left->addWidget(AccountingUi::text(QStringLiteral("Case #") + QString::number(c.caseId), 15, 700));

@@ -119,15 +119,9 @@ QWidget *FeesAdminPaymentPlans::buildPaymentPlanCard(const PaymentPlan &plan, in
     const CollectionLabels::Label status = CollectionLabels::planStatus(plan.status);
     const QColor tone = CollectionsUi::color(status.argb);
     const double percent = plan.getProgressPercentage();
-    QPointer<FeesAdminPaymentPlans> self(this);
-    const PaymentPlan copy = plan;
     QVBoxLayout *l = nullptr;
     FeeTapCard *card = CollectionsUi::tapCard(QStringLiteral("Plan #") + QString::number(plan.planId), QStringLiteral("planCard") + QString::number(index), 6,
-                                              [self, copy] {
-                                                  if (self)
-                                                      self->showPlanDetails(copy);
-                                              },
-                                              &l);
+                                              CollectionsUi::opener(this, &FeesAdminPaymentPlans::showPlanDetails, plan), &l);
     auto *top = new QHBoxLayout;
     auto *left = new QVBoxLayout;
     left->addWidget(AccountingUi::text(QStringLiteral("Plan #") + QString::number(plan.planId), 15, 700));
