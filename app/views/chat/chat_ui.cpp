@@ -54,9 +54,8 @@ QToolButton *ChatUi::iconButton(char16_t icon, const QString &name, const QColor
     return b;
 }
 
-QLabel *ChatUi::label(const QString &text, int pixelSize, const QColor &color, int weight, QWidget *parent) {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
+namespace chat_ui_detail {
+void style(QLabel *l, int pixelSize, const QColor &color, int weight) {
     QFont f = l->font();
     f.setPixelSize(pixelSize);
     f.setWeight(kitFontWeight(weight));
@@ -64,6 +63,13 @@ QLabel *ChatUi::label(const QString &text, int pixelSize, const QColor &color, i
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, color);
     l->setPalette(p);
+}
+} // namespace chat_ui_detail
+
+QLabel *ChatUi::label(const QString &text, int pixelSize, const QColor &color, int weight, QWidget *parent) {
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    chat_ui_detail::style(l, pixelSize, color, weight);
     l->setWordWrap(true);
     return l;
 }
@@ -97,13 +103,7 @@ void ChatUi::OneLineLabel::elide() { setText(fontMetrics().elidedText(m_full, Qt
 
 ChatUi::OneLineLabel *ChatUi::oneLine(const QString &text, int pixelSize, const QColor &color, int weight, QWidget *parent) {
     auto *l = new OneLineLabel(parent);
-    QFont f = l->font();
-    f.setPixelSize(pixelSize);
-    f.setWeight(kitFontWeight(weight));
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
+    chat_ui_detail::style(l, pixelSize, color, weight);
     l->setFullText(text);
     return l;
 }
