@@ -9,7 +9,9 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 #include <memory>
@@ -206,8 +208,17 @@ TEST_F(ImagesTest, LazyImageDecodesOffTheWindowThread) {
         LazyLoadImage first(url("/cached.png"));
         ASSERT_TRUE(settled(&first));
     }
+    // Every worker is held while the image starts, so a decode on a worker cannot have finished
+    // yet: only a decode on this thread would show the picture at once.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    QSemaphore release;
+    const int workers = pool->maxThreadCount();
+    for (int i = 0; i < workers; ++i)
+        pool->start([&release] { release.acquire(); });
     LazyLoadImage again(url("/cached.png"));
+    QTest::qWait(150); // the file is read by then
     EXPECT_EQ(again.state(), LazyLoadImage::State::Loading);
+    release.release(workers);
     ASSERT_TRUE(settled(&again));
     EXPECT_EQ(again.state(), LazyLoadImage::State::Shown);
     EXPECT_EQ(again.pixmap().toImage().pixelColor(0, 0), QColor(Qt::blue));
