@@ -36,6 +36,7 @@
 #include "views/home/panels/panel_tile_grid.h"
 #include "views/home/panels/parents_panel.h"
 #include "views/home/panels/pickup_countdown_dialog.h"
+#include "views/home/panels/teachers_panel.h"
 #include "widgets/cards/k_card_name.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/kit_accessibility.h"
@@ -133,6 +134,33 @@ TEST_F(HomePanelsScreensTest, ParentsPanelStartsOnTheFirstChildAndOpensItems) {
     EXPECT_TRUE(consoleHas("Conditions not met for rendering child"));
     EXPECT_TRUE(consoleHas("LiDs is empty"));
     EXPECT_EQ(panel->childCards().size(), 0);
+}
+
+// Qt hands a double click to a button as a click and then a second press: a double click on a
+// tile taps it once, so the page it opens is pushed once.
+TEST_F(HomePanelsScreensTest, ADoubleClickOnATileOpensOnePage) {
+    const auto doubleClick = [](QWidget *w) {
+        const QPoint at = w->rect().center();
+        QTest::mouseClick(w, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(w, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(w, Qt::LeftButton, {}, at);
+    };
+    ParentsPanel *panel = openParents();
+    PanelTile *timetable = panel->grid()->tiles().at(3);
+    ASSERT_EQ(timetable->label(), "TimeTable");
+    const int depth = Navigator::instance().depth();
+    doubleClick(timetable);
+    EXPECT_TRUE(testutil::waitUntil([depth] { return Navigator::instance().depth() > depth; }));
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(Navigator::instance().depth(), depth + 1);
+
+    // The tiles of the teachers' panel and the learner info screen.
+    int taps = 0;
+    TeacherMenuTile tile(TeacherMenuItem{"Timetable", "calendar_today", 0xFF3F51B5, 0xFFE8EAF6, "/x", [&taps] { ++taps; }}, 60);
+    tile.resize(tile.sizeHint());
+    tile.show();
+    doubleClick(&tile);
+    EXPECT_EQ(taps, 1);
 }
 
 TEST_F(HomePanelsScreensTest, PickupCallStartsTheCountdownOnlyAfterAConfirmedCall) {

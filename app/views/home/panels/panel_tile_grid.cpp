@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -68,6 +69,10 @@ void PanelTile::paintEvent(QPaintEvent *) {
     layout.endLayout();
     p.drawText(text, Qt::AlignHCenter | Qt::AlignTop, lines.join(QLatin1Char('\n')));
 }
+
+// Qt takes the second press of a double click for a press of its own, so a double click would
+// tap the tile twice and open its page twice; the first click has already tapped it.
+void PanelTile::mouseDoubleClickEvent(QMouseEvent *e) { e->accept(); }
 
 PanelTileGrid::PanelTileGrid(PanelItemType::Panel panel, QWidget *parent) : QWidget(parent), m_panel(panel) {
     setObjectName(QStringLiteral("panelTileGrid"));

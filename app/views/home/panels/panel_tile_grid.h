@@ -1,7 +1,8 @@
 #pragma once
 // The grid of a home panel's items: a tinted rounded icon box above the label, 4 columns on a
 // window wider than 600 pixels, else 3. The selected tile wears the selected colours and a bold
-// accent label. Tiles are buttons: Tab reaches them, Enter and Space press them.
+// accent label. Tiles are buttons: Tab reaches them, Enter and Space press them; a double click
+// presses a tile once.
 #include <QAbstractButton>
 #include <QList>
 #include <QWidget>
@@ -24,6 +25,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
 
 private:
     PanelItemType::Panel m_panel;

@@ -106,6 +106,10 @@ void TeacherMenuTile::setSelected(bool selected) {
 
 QSize TeacherMenuTile::sizeHint() const { return QSize(m_tile + 40, m_tile + 44); }
 
+// Qt takes the second press of a double click for a press of its own: the tile's page would open
+// twice. The first click has already run the action.
+void TeacherMenuTile::mouseDoubleClickEvent(QMouseEvent *e) { e->accept(); }
+
 void TeacherMenuTile::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -43,6 +43,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override; // one tap, not two
 
 private:
     TeacherMenuItem m_item;
