@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "controllers/home/miscellaneous_controller.h"
+#include "controllers/home/panel_config_controller.h"
 #include "controllers/home/pickup_countdown.h"
 #include "controllers/home/recent_actions_controller.h"
 #include "controllers/home/absence_report.h"
@@ -161,6 +162,55 @@ TEST_F(HomePanelsScreensTest, ADoubleClickOnATileOpensOnePage) {
     tile.show();
     doubleClick(&tile);
     EXPECT_EQ(taps, 1);
+}
+
+// Until the school's rules are read the grid says "Loading..." and offers no tile, rather than
+// showing tiles the rules then take away; a read that fails shows every item.
+TEST_F(HomePanelsScreensTest, TilesWaitForTheSchoolsRules) {
+    const auto shown = [](PanelTileGrid *grid) {
+        QStringList out;
+        for (PanelTile *t : grid->tiles())
+            if (t->isVisible())
+                out << t->label();
+        return out;
+    };
+    backend.reply("getPanelConfig", Json{{"success", true},
+                                         {"config", Json::array({Json{{"role_id", "3"}, {"item_type", "PayFees"}, {"is_visible", "0"}}})}});
+    backend.delay("getPanelConfig", 500);
+    auto &rules = Di::putPermanent<PanelConfigController>(); // reads school 502's rules
+    ASSERT_TRUE(rules.reading.get());
+    auto *panel = new ParentsPanel;
+    fireAndForget(Navigator::instance().push([panel] { return panel; }), "panel");
+    ASSERT_TRUE(testutil::waitUntil([panel] { return panel->isVisible(); }));
+    auto *loading = panel->grid()->findChild<QLabel *>("panelItemsLoading");
+    ASSERT_TRUE(loading);
+    EXPECT_TRUE(loading->isVisible());
+    EXPECT_EQ(shown(panel->grid()), QStringList());
+    ASSERT_TRUE(testutil::waitUntil([&rules] { return !rules.reading.get(); }, 3000));
+    EXPECT_FALSE(loading->isVisible());
+    EXPECT_EQ(shown(panel->grid()).size(), 13);
+    EXPECT_FALSE(shown(panel->grid()).contains("School Fees"));
+
+    // Switched to a school whose rules cannot be read: loading, then all 14.
+    backend.reply("getPanelConfig", refused("No access"));
+    Json other = ChannelsFixture::school("503", "3");
+    other["linkToUser"] = "4001";
+    Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(other));
+    ASSERT_TRUE(testutil::waitUntil([&rules] { return rules.currentSid == "503"; }));
+    EXPECT_TRUE(loading->isVisible());
+    ASSERT_TRUE(testutil::waitUntil([&rules] { return !rules.reading.get(); }, 3000));
+    EXPECT_EQ(shown(panel->grid()).size(), 14);
+
+    // The learners panel waits the same way.
+    backend.reply("getPanelConfig", Json{{"success", true}, {"config", Json::array()}});
+    rules.clearConfig();
+    fireAndForget(rules.loadConfig("503"), "rules");
+    auto *learners = new LearnersPanel;
+    fireAndForget(Navigator::instance().push([learners] { return learners; }), "learners");
+    ASSERT_TRUE(testutil::waitUntil([learners] { return learners->isVisible(); }));
+    EXPECT_EQ(shown(learners->grid()), QStringList());
+    ASSERT_TRUE(testutil::waitUntil([&rules] { return !rules.reading.get(); }, 3000));
+    EXPECT_EQ(shown(learners->grid()).size(), 18);
 }
 
 TEST_F(HomePanelsScreensTest, PickupCallStartsTheCountdownOnlyAfterAConfirmedCall) {

@@ -252,6 +252,47 @@ TEST_F(PanelConfigTest, LateRulesOfTheSchoolLeftAreNotShownUnderTheNewOne) {
     EXPECT_EQ(KvStore::instance().value("panel_config_501").size(), 1u);
 }
 
+// The controller says while it fetches the held school's rules, and stops once that read has
+// ended, however it ended; a read still out for a school left behind does not count.
+TEST_F(PanelConfigTest, SaysWhileTheHeldSchoolsRulesAreRead) {
+    backend.replyWith("getPanelConfig", [](const StandInRequest &r) {
+        StandInReply reply;
+        const QString sid = r.field("SID");
+        reply.delayMs = sid == QLatin1String("502") ? 400 : 150;
+        reply.body = dumpJson(sid == QLatin1String("504") ? Json{{"success", false}, {"desc", "No access"}}
+                                                           : Json{{"success", true}, {"config", Json::array()}});
+        return reply;
+    });
+    auto &c = panels();
+    EXPECT_FALSE(c.reading.get());
+    for (const char *sid : {"501", "504"}) { // rules, and a refused read
+        auto read = c.loadConfig(sid);
+        EXPECT_TRUE(c.reading.get()) << sid;
+        await(std::move(read));
+        EXPECT_FALSE(c.reading.get()) << sid;
+        c.clearConfig();
+    }
+
+    // Left for a school fetched in turn: reading until that school's rules are in.
+    auto left = c.loadConfig("503");
+    c.clearConfig();
+    auto next = c.loadConfig("502");
+    await(std::move(left));
+    EXPECT_TRUE(c.reading.get());
+    await(std::move(next));
+    EXPECT_FALSE(c.reading.get());
+
+    // Left for a school whose rules are cached: known at once.
+    auto late = c.loadConfig("503");
+    c.clearConfig();
+    KvStore::instance().setValue("panel_config_505", Json::array());
+    KvStore::instance().setString("panel_config_505_time", Clock::now().toString(Qt::ISODateWithMs));
+    await(c.loadConfig("505"));
+    EXPECT_FALSE(c.reading.get());
+    await(std::move(late));
+    EXPECT_FALSE(c.reading.get());
+}
+
 class RecentActionsTest : public ChannelsFixture {
 protected:
     RecentActionsController &recent(const char *sid = "501") {

@@ -24,6 +24,11 @@ QList<PanelItemType::PanelItem> HomePanelItems::learnersItems() {
     return items;
 }
 
+bool HomePanelItems::rulesPending() {
+    auto *config = Di::tryFind<PanelConfigController>();
+    return config && config->reading.get();
+}
+
 RecentActionModel HomePanelItems::recentAction(const QString &panelSource, ItemType type, const QString &label) {
     RecentActionModel a;
     a.actionId = panelSource + QLatin1Char('_') + PanelItemType::name(type);

@@ -14,6 +14,9 @@ namespace HomePanelItems {
 std::optional<QList<PanelItemType::PanelItem>> parentsItems(const QString &roleId);
 // The learners panel's 18 items, less those the rules hide for role 4.
 QList<PanelItemType::PanelItem> learnersItems();
+// Whether the school's rules are still being read: until they come the panels show their items
+// as loading rather than offer items the rules may hide.
+bool rulesPending();
 // "parents" or "learner", "_" and the value name; stamped with the engine's clock.
 RecentActionModel recentAction(const QString &panelSource, ItemType type, const QString &label);
 // Records it when a RecentActionsController is registered.

@@ -66,20 +66,25 @@ QCoro::Task<> PanelConfigController::loadConfig(QString sid) {
                 allMaps = allMaps && rule.is_object();
             if (allMaps) {
                 configList.set(PanelConfigService::readRules(cached));
+                reading.set(false); // a read still out is for another school
                 co_return;
             }
         }
         bool isNumber = false;
         const int n = sid.toInt(&isNumber);
         m_fetchingSid = sid;
+        reading.set(true);
         const QList<Json> rules = co_await PanelConfigService::fetchPanelConfig(isNumber ? std::optional<int>(n) : std::nullopt);
         if (!alive)
             co_return;
         if (m_fetchingSid == sid)
             m_fetchingSid.clear();
         // Another school chosen meanwhile shows its own rules; these are still kept for this one.
-        if (sid == currentSid)
+        // The rules first, then the end of the read: a panel waiting for it then shows them.
+        if (sid == currentSid) {
             configList.set(rules);
+            reading.set(false);
+        }
         Json list = Json::array();
         for (const Json &rule : rules)
             list.push_back(rule);
@@ -88,6 +93,8 @@ QCoro::Task<> PanelConfigController::loadConfig(QString sid) {
     } catch (const std::exception &e) {
         if (alive && m_fetchingSid == sid)
             m_fetchingSid.clear();
+        if (alive && sid == currentSid)
+            reading.set(false);
         Console::line(QStringLiteral("❌ loadConfig error: ") + QString::fromUtf8(e.what()));
     }
 }
@@ -99,6 +106,7 @@ void PanelConfigController::clearConfig() {
     configList.set({});
     currentSid = QString();
     m_fetchingSid.clear();
+    reading.set(false);
 }
 
 bool PanelConfigController::isItemVisible(int roleId, const QString &item) const {

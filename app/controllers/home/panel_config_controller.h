@@ -16,6 +16,10 @@ public:
     using Item = QPair<QString, QString>; // item name, display text
 
     Rx<QList<Json>> configList;
+    // True while the rules of the school held are being fetched (a cached copy is read at once).
+    // Until then no one knows which items they hide; false again once the read has ended, also
+    // when it failed (no rules: every item shows).
+    Rx<bool> reading{false};
     QString currentSid; // null: none
 
     void onInit() override;

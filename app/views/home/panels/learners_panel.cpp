@@ -77,8 +77,10 @@ LearnersPanel::LearnersPanel(QWidget *parent) : QWidget(parent) {
     rebuildDisplayItems();
     if (auto *channels = Di::tryFind<ChannelController>())
         connect(&channels->selectedChannel, &Notifier::changed, this, &LearnersPanel::rebuildDisplayItems);
-    if (auto *rules = Di::tryFind<PanelConfigController>()) // the school's rules may come after the panel
+    if (auto *rules = Di::tryFind<PanelConfigController>()) { // the school's rules may come after the panel
         connect(&rules->configList, &Notifier::changed, this, &LearnersPanel::rebuildDisplayItems);
+        connect(&rules->reading, &Notifier::changed, this, &LearnersPanel::rebuildDisplayItems);
+    }
     if (auto *users = Di::tryFind<UserController>())
         connect(&users->learnerRecord, &Notifier::changed, this, &LearnersPanel::rebuildCard);
     if (auto *m = misc())
@@ -120,6 +122,7 @@ void LearnersPanel::rebuildDisplayItems() {
         if (self)
             self->tapItem(index);
     });
+    m_grid->setWaiting(HomePanelItems::rulesPending());
     auto *m = learners_panel_detail::misc();
     m_grid->setSelected(m ? m->selectedMenuItem.get() : -1);
 }
@@ -284,6 +287,8 @@ void LearnersPanel::showItemDialog() {
 }
 
 void LearnersPanel::onRecentActionTap(const RecentActionModel &action) {
+    if (HomePanelItems::rulesPending()) // the item may be one the school's rules hide
+        return;
     const std::optional<int> at = HomePanelItems::positionOf(action, m_items);
     if (!at)
         return;

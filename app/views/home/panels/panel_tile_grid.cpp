@@ -2,11 +2,13 @@
 
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QTextLayout>
+#include <QVBoxLayout>
 
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
@@ -76,9 +78,26 @@ void PanelTile::mouseDoubleClickEvent(QMouseEvent *e) { e->accept(); }
 
 PanelTileGrid::PanelTileGrid(PanelItemType::Panel panel, QWidget *parent) : QWidget(parent), m_panel(panel) {
     setObjectName(QStringLiteral("panelTileGrid"));
-    m_grid = new QGridLayout(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_waitingLabel = new QLabel(QStringLiteral("Loading..."), this);
+    m_waitingLabel->setObjectName(QStringLiteral("panelItemsLoading"));
+    m_waitingLabel->setAlignment(Qt::AlignCenter);
+    m_waitingLabel->setMinimumHeight(120);
+    m_waitingLabel->hide();
+    column->addWidget(m_waitingLabel);
+    m_grid = new QGridLayout;
     m_grid->setContentsMargins(8, 8, 8, 8);
     m_grid->setSpacing(8);
+    column->addLayout(m_grid);
+}
+
+void PanelTileGrid::setWaiting(bool waiting) {
+    m_waiting = waiting;
+    m_waitingLabel->setVisible(waiting);
+    for (PanelTile *t : m_tiles)
+        t->setVisible(!waiting);
 }
 
 void PanelTileGrid::setItems(const QList<PanelItemType::PanelItem> &items, std::function<void(int)> onTap) {
@@ -91,6 +110,7 @@ void PanelTileGrid::setItems(const QList<PanelItemType::PanelItem> &items, std::
             if (onTap)
                 onTap(i);
         });
+        tile->setVisible(!m_waiting);
         m_tiles.append(tile);
     }
     m_columns = 0;

@@ -11,6 +11,7 @@
 #include "models/home/panel_item_type.h"
 
 class QGridLayout;
+class QLabel;
 
 class PanelTile : public QAbstractButton {
     Q_OBJECT
@@ -41,6 +42,9 @@ public:
     // Rebuilds the tiles; `onTap` gets the tapped tile's index.
     void setItems(const QList<PanelItemType::PanelItem> &items, std::function<void(int)> onTap);
     void setSelected(int index);
+    // While the items are not known yet: the tiles are hidden and "Loading..." shows instead.
+    void setWaiting(bool waiting);
+    bool isWaiting() const { return m_waiting; }
     QList<PanelTile *> tiles() const { return m_tiles; }
     QStringList labels() const;
     int columns() const;
@@ -52,6 +56,8 @@ private:
     void layoutTiles();
     PanelItemType::Panel m_panel;
     QGridLayout *m_grid = nullptr;
+    QLabel *m_waitingLabel = nullptr;
     QList<PanelTile *> m_tiles;
     int m_columns = 0;
+    bool m_waiting = false;
 };

@@ -164,8 +164,10 @@ ParentsPanel::ParentsPanel(QWidget *parent) : QWidget(parent) {
         connect(&parents->parentRecord, &Notifier::changed, this, &ParentsPanel::rebuildChildren);
     if (auto *channels = Di::tryFind<ChannelController>())
         connect(&channels->selectedChannel, &Notifier::changed, this, &ParentsPanel::onTypeChange);
-    if (auto *rules = Di::tryFind<PanelConfigController>()) // the school's rules may come after the panel
+    if (auto *rules = Di::tryFind<PanelConfigController>()) { // the school's rules may come after the panel
         connect(&rules->configList, &Notifier::changed, this, &ParentsPanel::onTypeChange);
+        connect(&rules->reading, &Notifier::changed, this, &ParentsPanel::onTypeChange);
+    }
     if (auto *m = misc())
         connect(&m->selectedMenuItem, &Notifier::changed, this, &ParentsPanel::redrawSelection);
     rebuildChildren();
@@ -256,6 +258,7 @@ void ParentsPanel::onTypeChange() {
                 self->tapItem(index);
         });
     }
+    m_grid->setWaiting(HomePanelItems::rulesPending());
     redrawSelection();
     if (auto *m = misc())
         m->update();
@@ -413,6 +416,8 @@ void ParentsPanel::openItemDialog(ItemType type, qint64 learnerId) {
 }
 
 void ParentsPanel::onRecentActionTap(const RecentActionModel &action) {
+    if (HomePanelItems::rulesPending()) // the item may be one the school's rules hide
+        return;
     const std::optional<int> at = HomePanelItems::positionOf(action, m_items);
     if (!at)
         return;
