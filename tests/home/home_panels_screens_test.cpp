@@ -285,6 +285,35 @@ TEST_F(HomePanelsScreensTest, GoingHomeCallsTheChildAtItsOwnPosition) {
     EXPECT_EQ(sent("parentCallLearner", "LID"), "2021007");
 }
 
+// "Select All Learners Going Home" calls the children with an admission number; when that is one
+// child, the countdown names that child rather than "Multiple Learners".
+TEST_F(HomePanelsScreensTest, CallingAllNamesTheOneChildCalled) {
+    using namespace home_panels_screens_test_detail;
+    Json j = parentJson();
+    j["Toelatingsnommers"] = "2024015,";
+    parents->parentRecord.set(ParentsDetailsModel::fromJson(j));
+    ParentsPanel *panel = openParents();
+    backend.reply("parentCallLearner", ok());
+    fireAndForget(panel->callAllLearnersForPickup(), "call all");
+    ASSERT_TRUE(testutil::waitUntil([] { return top<LearnerPickupCountdownDialog>() != nullptr; }));
+    EXPECT_EQ(backend.count("parentCallLearner"), 1);
+    auto *dialog = top<LearnerPickupCountdownDialog>();
+    EXPECT_EQ(dialog->titleText(), "Learner Called for Pickup");
+    auto *name = dialog->findChild<QLabel *>("pickupLearner");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), "Anna Botha");
+    button(dialog, "pickupClose")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return top<LearnerPickupCountdownDialog>() == nullptr; }));
+
+    // Both called: the list of both under the plural title.
+    parents->parentRecord.set(ParentsDetailsModel::fromJson(parentJson()));
+    fireAndForget(panel->callAllLearnersForPickup(), "call all");
+    ASSERT_TRUE(testutil::waitUntil([] { return top<LearnerPickupCountdownDialog>() != nullptr; }));
+    EXPECT_EQ(top<LearnerPickupCountdownDialog>()->titleText(), "Learners Called for Pickup");
+    EXPECT_TRUE(top<LearnerPickupCountdownDialog>()->findChild<QWidget *>("pickupNames"));
+    button(top<LearnerPickupCountdownDialog>(), "pickupClose")->click();
+}
+
 // The options dialog names a child; what it runs is for that child, also when the record was
 // reloaded while it was open (a removal's reload landing late moves every later child up).
 TEST_F(HomePanelsScreensTest, ChildOptionsActOnTheChildTheyName) {

@@ -641,8 +641,10 @@ QCoro::Task<> ParentsPanel::callAllLearnersForPickup() {
         HomePanelUi::snackWarning(QStringLiteral("Partial Success"), ParentChildOptions::partialSuccessText(result), 4000);
         co_return;
     }
+    // One child with an admission number is the one called: the countdown names that child.
     if (result.successes > 0)
-        LearnerPickupCountdownDialog::show(QStringLiteral("Multiple Learners"), result.calledNames);
+        LearnerPickupCountdownDialog::show(result.calledNames.size() == 1 ? result.calledNames.first() : QStringLiteral("Multiple Learners"),
+                                           result.calledNames);
 }
 
 QCoro::Task<> ParentsPanel::showAlternatePickupDialog(int index) {
