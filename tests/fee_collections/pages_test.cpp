@@ -32,6 +32,7 @@
 #include "views/fees/fee_tap_card.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
 
 class CollectionPagesTest : public CollectionsTest {
 protected:
@@ -295,6 +296,17 @@ TEST_F(CollectionPagesTest, RemindersPageSelectsRowsAndSendsInOrder) {
     EXPECT_EQ(ids, (QStringList{"1500", "4"}));
     EXPECT_EQ(r->field("reminder_type"), "final");
     ASSERT_TRUE(testutil::waitUntil([&] { return send->text() == "Send 0 Reminders"; }));
+}
+
+// The reminders page's two buttons: their labels read well on their fills (at least 4.5:1).
+TEST_F(CollectionPagesTest, RemindersButtonsAreReadable) {
+    backend.reply("fees_getFeeReport", ok(Json::array()));
+    auto page = open<FeesAdminReminders>();
+    for (const char *name : {"selectAllButton", "sendRemindersButton"}) {
+        auto *b = page->findChild<KButton *>(name);
+        ASSERT_TRUE(b) << name;
+        EXPECT_GE(KitColors::contrastRatio(b->labelColor(), b->fillColor()), 4.5) << name;
+    }
 }
 
 TEST_F(CollectionPagesTest, PlanDialogCreatesAndThePageReloads) {

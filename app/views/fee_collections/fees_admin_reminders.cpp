@@ -101,7 +101,7 @@ FeesAdminReminders::FeesAdminReminders(QWidget *parent) : QWidget(parent) {
 
     auto *buttons = new QHBoxLayout;
     KButtonOptions grey;
-    grey.color = QColor(0xFF9E9E9E);
+    grey.color = kMuted; // a grey its white text reads well on (4.6:1; a lighter grey gave 2.7:1)
     grey.onTap = [self] {
         if (self)
             self->m_reminders->pressSelectAll();
