@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSet>
 #include <QTest>
 #include <algorithm>
 #include <QToolButton>
@@ -599,6 +600,38 @@ TEST_F(HomeScreensTest, PanelSwitchSavesAndAFailedSaveTurnsBack) {
     page->setItemVisible(2, "Marks", false);
     EXPECT_TRUE(testutil::waitUntil([page] { return page->isVisible(2, "Marks"); }));
     EXPECT_TRUE(toastTexts().contains("Error: Failed to save: Locked"));
+}
+
+// The switches stand in one column, under their groups' counts, on a small and a large window;
+// a hidden item's text is struck through.
+TEST_F(HomeScreensTest, PanelSwitchesLineUpInOneColumn) {
+    enter("1");
+    backend.reply("getPanelConfig",
+                  Json{{"success", true}, {"config", Json::array({Json{{"role_id", "4"}, {"item_type", "Marks"}, {"is_visible", "0"}}})}});
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        host.resize(size);
+        auto *page = open<PanelConfigPage>("/panelConfig");
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
+        QCoreApplication::processEvents();
+        QSet<int> rightEdges;
+        int switches = 0;
+        for (KSwitch *s : page->findChildren<KSwitch *>())
+            if (s->isVisible()) {
+                ++switches;
+                rightEdges.insert(s->mapTo(page, QPoint(s->width(), 0)).x());
+                EXPECT_LE(s->mapTo(page, QPoint(s->width(), 0)).x(), page->width());
+            }
+        for (QLabel *count : page->findChildren<QLabel *>("groupCount"))
+            if (count->isVisible())
+                rightEdges.insert(count->mapTo(page, QPoint(count->width(), 0)).x());
+        EXPECT_EQ(switches, 20);
+        EXPECT_EQ(rightEdges.size(), 1);
+        for (QLabel *text : page->findChildren<QLabel *>("panelItemText"))
+            if (text->isVisible())
+                EXPECT_EQ(text->font().strikeOut(), text->text() == "Marks") << text->text().toStdString();
+    }
 }
 
 // A section with fewer tiles than columns places them in the same columns as a full section.

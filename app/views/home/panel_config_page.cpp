@@ -1,5 +1,6 @@
 #include "panel_config_page.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -19,7 +20,9 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/input/k_switch.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace panel_config_page_detail {
@@ -88,7 +91,10 @@ PanelConfigPage::PanelConfigPage(QWidget *parent) : QWidget(parent) {
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        // A readable column on a wide window: the switches stay near their texts.
+        scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         auto *page = new QWidget;
+        page->setMaximumWidth(720);
         auto *l = new QVBoxLayout(page);
         l->setContentsMargins(8, 8, 8, 8);
         m_lists.append(l);
@@ -201,15 +207,30 @@ void PanelConfigPage::rebuild() {
             const bool on = isVisible(role, itemName);
             ++total;
             shown += on ? 1 : 0;
+            // Icon, text and switch in three columns, so the switches line up under the group's
+            // count whatever the length of the texts.
+            const QString text = QString::fromLatin1(it.text);
             auto *row = new QHBoxLayout;
-            row->addWidget(MaterialIcons::label(MaterialIcons::byName(QString::fromLatin1(it.icon)), 22,
-                                                on ? QColor::fromRgba(0xFF3279B6) : QColor(Qt::lightGray)));
-            auto *sw = new KSwitch(on, [this, role, itemName](bool v) { setItemVisible(role, itemName, v); },
-                                   QString::fromLatin1(it.text));
+            QLabel *icon = MaterialIcons::label(MaterialIcons::byName(QString::fromLatin1(it.icon)), 22,
+                                                on ? QColor::fromRgba(0xFF3279B6) : QColor(Qt::lightGray));
+            icon->setFixedWidth(28);
+            icon->setAlignment(Qt::AlignCenter);
+            row->addWidget(icon);
+            QLabel *label = KitText::plainLabel(text);
+            label->setObjectName(QStringLiteral("panelItemText"));
+            // Hidden items: grey (still 4.8:1 on the page's grey) and struck through.
+            (on ? kTextFieldStyle() : kTextFieldStyle().withColor(QColor(0x55, 0x55, 0x55))).applyTo(label);
+            if (!on) {
+                QFont struck = label->font();
+                struck.setStrikeOut(true);
+                label->setFont(struck);
+            }
+            row->addWidget(label, 1);
+            auto *sw = new KSwitch(on, [this, role, itemName](bool v) { setItemVisible(role, itemName, v); });
             sw->setObjectName(QStringLiteral("panelSwitch_%1_%2").arg(role).arg(itemName));
-            sw->setAccessibleName(QString::fromLatin1(it.text));
+            sw->setAccessibleName(text);
+            sw->knob()->setAccessibleName(text);
             row->addWidget(sw);
-            row->addStretch(1); // the switch beside its icon, not adrift in a wide row
             card->addLayout(row);
         }
         closeGroup();
