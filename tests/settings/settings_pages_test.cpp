@@ -231,6 +231,26 @@ TEST_F(SettingsPagesTest, SettingsMenuInTheHeaderIsALargeTargetOffTheEdge) {
     EXPECT_GE(frame.width() - 1 - r.right(), 8); // a margin from the window's right edge
 }
 
+// The 36 px settings button adds nothing to the header: a title row with it is as tall as one
+// with a menu of its own, with the wide and the narrow title.
+TEST_F(SettingsPagesTest, SettingsMenuAddsNothingToTheHeadersHeight) {
+    Di::putPermanent<ThemeController>();
+    localization();
+    for (int width : {800, 500}) {
+        auto *menu = new GroupedSettingsMenu();
+        CustomAppBar with("Channels", {.optionMenu = menu});
+        CustomAppBar without("Channels", {.optionMenu = new QWidget()});
+        for (CustomAppBar *frame : {&with, &without}) {
+            frame->resize(width, 400);
+            frame->show();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(menu->size(), QSize(36, 36));
+        EXPECT_EQ(with.findChild<QWidget *>("appBarHeader")->height(), without.findChild<QWidget *>("appBarHeader")->height())
+            << width;
+    }
+}
+
 TEST_F(SettingsPagesTest, ContextHelpDialogListsTheSteps) {
     ContextHelp help{"Bus routes", "Plan the routes.", {"Add a route", "Add stops"}};
     ContextHelpButton button(help, false, &host);

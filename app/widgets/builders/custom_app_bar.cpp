@@ -183,8 +183,13 @@ void CustomAppBar::buildHeader() {
     if (!m_titleText.isEmpty() || m_o.keepTitleRow) {
         m_titleRow = new QWidget(header);
         m_titleRow->setObjectName(QStringLiteral("appBarTitleRow"));
+        // The row's 4 px above and below are the left and title cells' own, so that the 36 px
+        // settings button at the right fills the row's height instead of adding to it; the row is
+        // at least that tall, so a header with it is as tall as one without (also with the
+        // narrow window's smaller title).
+        m_titleRow->setMinimumHeight(36);
         auto *row = new QHBoxLayout(m_titleRow);
-        row->setContentsMargins(4, 4, 4, 4);
+        row->setContentsMargins(4, 0, 4, 0);
         const char16_t leftIcon = m_o.showOptionsMenu ? MaterialIcons::menu
                                   : m_o.leftActionIcon ? m_o.leftActionIcon
                                                        : MaterialIcons::arrowBack;
@@ -197,7 +202,7 @@ void CustomAppBar::buildHeader() {
         m_left = left;
         auto *leftCell = new QWidget(m_titleRow);
         auto *lc = new QHBoxLayout(leftCell);
-        lc->setContentsMargins(0, 0, 0, 0);
+        lc->setContentsMargins(0, 4, 0, 4);
         lc->addWidget(left, 0, Qt::AlignLeft | Qt::AlignVCenter);
         row->addWidget(leftCell, 1);
 
@@ -205,6 +210,7 @@ void CustomAppBar::buildHeader() {
         m_title->setObjectName(QStringLiteral("appBarTitle"));
         KitAccessibility::setRole(m_title, QAccessible::Heading); // screen readers jump between headings
         m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_title->setContentsMargins(0, 4, 0, 4);
         QPalette pal = m_title->palette();
         pal.setColor(QPalette::WindowText, Qt::white);
         m_title->setPalette(pal);
