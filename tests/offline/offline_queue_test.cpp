@@ -527,6 +527,31 @@ TEST_F(OfflineQueue, RetryDuringARunSendsTheRetriedWritesAfterIt) {
     EXPECT_EQ(backend.count("addMerit"), 1);
 }
 
+// Writes of one endpoint made in the same millisecond (a quick run of changes) that wait in the
+// failed list are listed, and replayed on "RETRY ALL", in the order they were made.
+TEST_F(OfflineQueue, RetriedWritesOfOneMomentReplayInTheOrderMade) {
+    QStringList made;
+    for (int i = 1; i <= 6; ++i) {
+        made << QString::number(i);
+        testutil::await(queue->queueOperation("updateLearnerNotes", "POST", Json{{"learner_id", 5}, {"note", made.last()}}, 2,
+                                              owner.schoolId, {}));
+    }
+    backend.replyRaw("updateLearnerNotes", 201, "{}", "application/json"); // done, not confirmed: left for the user
+    process();
+    QStringList listed;
+    for (const auto &op : queue->getFailedOperations())
+        listed << jsonString(op.params["note"]);
+    EXPECT_EQ(listed, made);
+
+    backend.clearRequests();
+    backend.reply("updateLearnerNotes", Json{{"success", true}});
+    EXPECT_EQ(testutil::await(queue->retryFailedOperations(), 20000)["succeeded"], 6);
+    QStringList sent;
+    for (const auto &req : backend.requests("updateLearnerNotes"))
+        sent << req.field("note");
+    EXPECT_EQ(sent, made);
+}
+
 // The app closed while a record was being sent: at the next start it waits for the user too.
 TEST_F(OfflineQueue, InterruptedSendWaitsForTheUserAfterRestart) {
     const QString sending = enqueue("addNote", Json{{"n", 1}});

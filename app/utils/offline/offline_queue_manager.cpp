@@ -122,6 +122,13 @@ bool replaysBefore(const QueuedOperation &a, const QueuedOperation &b) {
     return a.clientTimestamp < b.clientTimestamp;
 }
 
+// The failed box's key of a record leaving the pending box: its pending key first, so that the
+// failed list, and a retry of it, keep the order the writes were queued in (writes queued in the
+// same millisecond tie on their time).
+QString failedKey(qint64 pendingKey, const QString &id) {
+    return QStringLiteral("%1_%2").arg(pendingKey, 20, 10, QLatin1Char('0')).arg(id);
+}
+
 // What the failed list shows for a write that may have reached the backend: it is never resent
 // without the user.
 constexpr const char *kUnansweredText = "No reply from the server; this change may already be saved";
@@ -216,7 +223,7 @@ void OfflineQueueManager::settleInterruptedSends() {
         Console::line(QStringLiteral("⚠️ Interrupted while sending: ") + op.endpoint + QStringLiteral(" (") + op.id + QLatin1Char(')'));
         op.status = QStringLiteral("failed");
         op.errorMessage = QString::fromLatin1(offline_queue_manager_detail::kInterruptedText);
-        m_failed->putAs(BoxKey(op.id), op); // copy first, then leave the pending box
+        m_failed->putAs(BoxKey(offline_queue_manager_detail::failedKey(key, op.id)), op); // copy first, then leave the pending box
         m_pending->remove(BoxKey(key));
     }
 }
@@ -506,7 +513,7 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
                     op.retryCount += 1;
                     op.lastAttemptAt = Clock::now();
                     if (unanswered || op.retryCount >= kMaxRetries) {
-                        m_failed->putAs(BoxKey(op.id), op); // copy first, then leave the pending box
+                        m_failed->putAs(BoxKey(failedKey(key, op.id)), op); // copy first, then leave the pending box
                         m_pending->remove(BoxKey(key));
                         if (sameOwner(currentOwner(), owner))
                             notifyPermanentFailure(op, unanswered);
@@ -675,6 +682,9 @@ QCoro::Task<Json> OfflineQueueManager::retryFailedOperations() {
     if (mine.isEmpty())
         co_return Json{{"success", true}, {"message", "No failed operations to retry"}};
     Console::line(QStringLiteral("🔄 Retrying ") + QString::number(mine.size()) + QStringLiteral(" failed operations..."));
+    // Back in the pending box in replay order: writes of one moment replay in the order queued.
+    std::stable_sort(mine.begin(), mine.end(),
+                     [](const auto &a, const auto &b) { return offline_queue_manager_detail::replaysBefore(a.second, b.second); });
     for (auto &[key, op] : mine) {
         op.retryCount = 0;
         op.status = QStringLiteral("pending");
