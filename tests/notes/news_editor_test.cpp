@@ -508,6 +508,33 @@ TEST_F(NewsEditorTest, FollowSwitchesSaveAtOnceAndTurnBackWhenRefused) {
     delete page;
 }
 
+// On, off and on again in quick succession: the first flip's refusal, answered last, does not
+// turn the switch off under the user's last choice.
+TEST_F(NewsEditorTest, FollowSwitchKeepsTheLastChoiceWhenAnEarlierFlipAnswersLate) {
+    start();
+    NewsController *c = news();
+    c->newsCategories.set({NewsCategory{4, "Academics"}});
+    backend.reply("getNewsSubscriptions", ok(Json::array()));
+    auto *page = new NewsNotificationSettings;
+    ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
+    StandInReply first = StandInReply::json(refused("Busy"));
+    first.delayMs = 600;
+    StandInReply second = StandInReply::json(ok(Json::object()));
+    second.delayMs = 300;
+    backend.replySequence("updateNewsSubscription", {first, second, StandInReply::json(ok(Json::object()))});
+    std::vector<QCoro::Task<>> flips;
+    for (const bool on : {true, false, true}) {
+        flips.push_back(page->toggleSubscription(NewsCategory{4, "Academics"}, on));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateNewsSubscription") == int(flips.size()); })); // in the order made
+    }
+    for (auto it = flips.rbegin(); it != flips.rend(); ++it) // the first flip's reply comes last
+        await(std::move(*it));
+    EXPECT_EQ(backend.last("updateNewsSubscription")->field("is_subscribed"), "1");
+    EXPECT_TRUE(page->isFollowing(4));
+    EXPECT_FALSE(toastTexts().contains("Error: Failed to update subscription for Academics"));
+    delete page;
+}
+
 // Choices that could not be read are not shown as "every category off".
 TEST_F(NewsEditorTest, FollowSwitchesAreNotShownOffWhenTheChoicesCouldNotBeRead) {
     start();

@@ -103,11 +103,12 @@ void NewsNotificationSettings::rebuild() {
 QCoro::Task<> NewsNotificationSettings::toggleSubscription(NewsCategory category, bool value) {
     QPointer<NewsNotificationSettings> alive(this);
     const QString id = QString::number(category.id);
+    const quint64 flip = ++m_flips[id];
     m_following[id] = value;
     rebuild();
     const NewsCaller who = NewsController::caller();
     const bool ok = co_await NewsService::updateNewsSubscription(who.userId, who.schoolId, id, value);
-    if (!alive || ok)
+    if (!alive || ok || m_flips.value(id) != flip)
         co_return;
     // The stored state stays on screen.
     m_following[id] = !value;

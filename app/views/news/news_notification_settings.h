@@ -1,7 +1,7 @@
 #pragma once
 // The categories of the selected school with one follow switch each. The user's choices are read
 // when the screen opens and every flip is saved at once; a flip the backend refuses turns back
-// and says so. Choices that could not be read are not shown as all off: the screen says so.
+// and says so, unless the user has flipped that switch again meanwhile (the last choice stands). Choices that could not be read are not shown as all off: the screen says so.
 #include <QMap>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -23,6 +23,9 @@ public:
 private:
     void rebuild();
     QMap<QString, bool> m_following;
+    // Per category, the number of the newest flip: only its reply may turn the switch back, so a
+    // late reply to an earlier flip never undoes the user's last choice.
+    QMap<QString, quint64> m_flips;
     bool m_loading = true;
     bool m_loadFailed = false;
     QScrollArea *m_scroll = nullptr;
