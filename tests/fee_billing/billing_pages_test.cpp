@@ -584,6 +584,30 @@ TEST_F(BillingPagesTest, FamilyEditUpdatesTheFamilyItOpenedAfterAReload) {
     EXPECT_EQ(sent("fees_updateFamilyAccount", "account_code"), "FAM002");
 }
 
+// The refresh pressed twice (or a reload after a save) while the first load is slow: the older
+// list, answered last, does not replace the newer one.
+TEST_F(BillingPagesTest, AnOlderFamilyLoadAnsweredLateDoesNotReplaceTheNewerList) {
+    auto family = [](int id, const char *code, const char *name) {
+        return Json{{"family_id", id}, {"account_code", code}, {"account_name", name}, {"current_balance", 0}};
+    };
+    const Json older = ok(Json{{"families", Json::array({family(17, "FAM001", "Dlamini")})}});
+    backend.reply("fees_getFamilyAccounts", older);
+    auto page = open<FeesFamilyAccountsPage>();
+    ASSERT_EQ(page->accounts().size(), 1);
+    StandInReply late = StandInReply::json(older);
+    late.delayMs = 400;
+    backend.replySequence("fees_getFamilyAccounts",
+                          {late, StandInReply::json(ok(Json{{"families", Json::array({family(17, "FAM001", "Dlamini"), family(18, "FAM002", "Botha")})}}))});
+    const int before = backend.count("fees_getFamilyAccounts");
+    page->loadFamilyAccounts();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFamilyAccounts") == before + 1; }));
+    page->loadFamilyAccounts();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->accounts().size() == 2; }));
+    EXPECT_FALSE(testutil::waitUntil([&] { return page->accounts().size() != 2; }, 1000));
+    EXPECT_EQ(page->counts().first(), 2);
+    EXPECT_FALSE(page->isLoading());
+}
+
 // The details stay open across a reload that moves the family: "Edit Account" still edits it.
 TEST_F(BillingPagesTest, FamilyDetailsEditOpensTheFamilyShownAfterAReload) {
     auto family = [](int id, const char *code, const char *name) {

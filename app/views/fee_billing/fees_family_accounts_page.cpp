@@ -177,9 +177,12 @@ FeesFamilyAccountsPage::FeesFamilyAccountsPage(QWidget *parent) : QWidget(parent
 void FeesFamilyAccountsPage::loadFamilyAccounts() {
     m_loading = true;
     refresh();
+    // Loads overlap (the refresh button, the reload after a save): an older one answered late
+    // neither replaces the newer list nor ends its loading state.
+    const quint64 asked = ++m_loads;
     QPointer<FeesFamilyAccountsPage> self(this);
-    auto onError = [self](const QString &text) {
-        if (!self)
+    auto onError = [self, asked](const QString &text) {
+        if (!self || self->m_loads != asked)
             return;
         BillingNotice::show(QStringLiteral("Error loading family accounts: ") + text, true);
         self->m_loading = false;
@@ -187,8 +190,8 @@ void FeesFamilyAccountsPage::loadFamilyAccounts() {
     };
     fees::FeesService svc;
     svc.setContext(this);
-    svc.getFamilyAccounts(onError, [self, onError](const Json &families) {
-        if (!self)
+    svc.getFamilyAccounts(onError, [self, onError, asked](const Json &families) {
+        if (!self || self->m_loads != asked)
             return;
         QList<FamilyAccount> read;
         QList<Json> rows;

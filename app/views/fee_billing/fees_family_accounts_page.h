@@ -58,6 +58,7 @@ private:
     void openForm();
 
     bool m_loading = false;
+    quint64 m_loads = 0; // loads started; only the newest one's answer is applied
     QList<FamilyAccount> m_accounts;
     QList<Json> m_rows; // the reply rows, for what the record does not keep
     QList<int> m_shown;
