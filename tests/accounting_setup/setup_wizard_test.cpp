@@ -15,6 +15,8 @@
 #include "controllers/accounting/shared_controller.h"
 #include "core/async.h"
 #include "core/di.h"
+#include "plugins/i_file_picker.h"
+#include "plugins/plugins.h"
 #include "services/app_navigation.h"
 #include "views/accounting/setup_wizard/accounting_setup_wizard.h"
 #include "views/accounting/setup_wizard/step02_financial_year.h"
@@ -33,6 +35,16 @@
 
 namespace setup_wizard_test {
 Json js(const char *text) { return parseJson(QByteArray(text)); }
+
+// Answers every pick with the same file.
+class OneFile : public IFilePicker {
+public:
+    explicit OneFile(PickedFile file) : m_file(std::move(file)) {}
+    QCoro::Task<QList<PickedFile>> pickFiles(FilePickRequest) override { co_return QList<PickedFile>{m_file}; }
+
+private:
+    PickedFile m_file;
+};
 
 class SetupWizardTest : public BackendTest {
 protected:
@@ -477,12 +489,12 @@ TEST_F(SetupWizardTest, OpeningBalancesFromCsvAndByHand) {
     Step11OpeningBalances step(&c, [](bool) {});
     step.show();
     step.selectMethod("csv");
-    step.loadFile("balances.xlsx", "PK");
+    await(step.loadFile("balances.xlsx", "PK"));
     EXPECT_TRUE(snacks().contains("Only CSV files can be previewed. Please export your spreadsheet to CSV and try again."));
-    step.loadFile("only-header.csv", "Learner Number,Balance\n");
+    await(step.loadFile("only-header.csv", "Learner Number,Balance\n"));
     EXPECT_TRUE(snacks().contains("Error loading file: Exception: File is empty or has no data rows"));
     EXPECT_TRUE(step.previewRows().empty());
-    step.loadFile("balances.csv", "Learner Number,Name,Balance\r\n001,Ann,\"R 1,500.00\"\r\n002,Ben,abc\r\n003,Cara,(150.00)\r\n");
+    await(step.loadFile("balances.csv", "Learner Number,Name,Balance\r\n001,Ann,\"R 1,500.00\"\r\n002,Ben,abc\r\n003,Cara,(150.00)\r\n"));
     EXPECT_TRUE(snacks().contains("Loaded 2 records from balances.csv"));
     ASSERT_TRUE(find<QLabel>(&step, "skippedRows"));
     EXPECT_EQ(text(&step, "skippedRows"), "1 row was skipped because its balance is not an amount.");
@@ -736,6 +748,49 @@ TEST_F(SetupWizardTest, TheSetupCompleteDialogClosedOtherwiseOpensNoDashboard) {
     EXPECT_TRUE(Di::find<AccountingSetupController>().setupCompleted.get());
 }
 
+// A chosen file is decoded and split away from the window's thread: until its rows are in, the
+// step says it is importing and Choose File is off; then the preview and the notice are as before.
+TEST_F(SetupWizardTest, AnOpeningBalanceFileIsReadAwayFromTheWindow) {
+    QByteArray csv = "Learner Number,Name,Balance\n";
+    constexpr int kRows = 5000;
+    for (int i = 1; i <= kRows; ++i)
+        csv += QByteArray::number(i) + ",Learner " + QByteArray::number(i) + ",\"R 1,250.00\"\n";
+    Plugins::registerPlugin<IFilePicker>(std::make_shared<OneFile>(PickedFile{"balances.csv", "/tmp/balances.csv", csv.size(), csv}));
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    Step11OpeningBalances step(&c, [](bool) {});
+    step.show();
+    step.selectMethod("csv");
+    auto picking = step._pickFile();
+    ASSERT_TRUE(find<KButton>(&step, "chooseFileButton"));
+    EXPECT_EQ(find<KButton>(&step, "chooseFileButton")->text(), "Importing...");
+    EXPECT_FALSE(find<KButton>(&step, "chooseFileButton")->isEnabled());
+    EXPECT_TRUE(step.previewRows().empty());
+    await(std::move(picking));
+    EXPECT_EQ(step.previewRows().size(), size_t(kRows));
+    EXPECT_EQ(step.previewRows()[0].dump(), R"({"learner_number":"1","learner_name":"Learner 1","balance":1250.0})");
+    EXPECT_TRUE(snacks().contains("Loaded 5000 records from balances.csv"));
+    EXPECT_EQ(find<KButton>(&step, "chooseFileButton")->text(), "Choose File");
+    EXPECT_EQ(text(&step, "selectedFile"), "✓ Selected: balances.csv");
+
+    // Next pressed while a file is being read: its rows are previewed on coming back.
+    auto w = open(R"({"success":true,"setup_completed":false,"setup_step_completed":10})");
+    ASSERT_TRUE(stepShown(*w, 10, "Step11OpeningBalances"));
+    auto *shown = qobject_cast<Step11OpeningBalances *>(w->stepScreen());
+    ASSERT_TRUE(shown);
+    shown->selectMethod("csv");
+    auto reading = shown->_pickFile();
+    mainButton(w.get())->click();
+    ASSERT_TRUE(stepShown(*w, 11, "Step12ReviewComplete"));
+    await(std::move(reading));
+    find<KButton>(w.get(), "setupBackButton")->click();
+    ASSERT_TRUE(stepShown(*w, 10, "Step11OpeningBalances"));
+    shown = qobject_cast<Step11OpeningBalances *>(w->stepScreen());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->previewRows().size(), size_t(kRows));
+    ASSERT_TRUE(find<QTableWidget>(shown, "previewTable"));
+    EXPECT_EQ(find<KButton>(shown, "chooseFileButton")->text(), "Choose File");
+}
+
 // Rows without a learner number are left out of the preview, and the user is told how many and
 // which, on the snack bar and on the preview itself.
 TEST_F(SetupWizardTest, OpeningBalanceRowsWithoutALearnerNumberAreCountedAndNamed) {
@@ -743,7 +798,7 @@ TEST_F(SetupWizardTest, OpeningBalanceRowsWithoutALearnerNumberAreCountedAndName
     Step11OpeningBalances step(&c, [](bool) {});
     step.show();
     step.selectMethod("csv");
-    step.loadFile("balances.csv", "Learner Number,Name,Balance\n001,Ann,100\n,Ben,200\n003,Cara,300\n  ,Dan,50\n,,\n");
+    await(step.loadFile("balances.csv", "Learner Number,Name,Balance\n001,Ann,100\n,Ben,200\n003,Cara,300\n  ,Dan,50\n,,\n"));
     EXPECT_EQ(step.previewRows().size(), 2u);
     const QString left = "2 rows were left out because they have no learner number (rows 3, 5).";
     EXPECT_TRUE(snacks().contains("Loaded 2 records from balances.csv. " + left)) << snacks().join("\n").toStdString();
@@ -751,14 +806,14 @@ TEST_F(SetupWizardTest, OpeningBalanceRowsWithoutALearnerNumberAreCountedAndName
     EXPECT_FALSE(find<QLabel>(&step, "skippedRows"));
     EXPECT_EQ(testutil::accessibilityProblems(&step).join("\n").toStdString(), "");
     // A file whose only row has no learner number names it in the failure.
-    step.loadFile("none.csv", "Learner Number,Balance\n,100\n");
+    await(step.loadFile("none.csv", "Learner Number,Balance\n,100\n"));
     EXPECT_TRUE(snacks().contains("Error loading file: Exception: No valid data rows found in the file. "
                                   "1 row was left out because it has no learner number (row 2)."));
     EXPECT_EQ(step.previewRows().size(), 2u); // the earlier preview stays
     // Importing the preview clears the note with it; a file with every learner number says nothing.
     step._importPreviewData();
     EXPECT_FALSE(find<QLabel>(&step, "rowsWithoutLearner"));
-    step.loadFile("all.csv", "Learner Number,Balance\n001,100\n");
+    await(step.loadFile("all.csv", "Learner Number,Balance\n001,100\n"));
     EXPECT_TRUE(snacks().contains("Loaded 1 records from all.csv"));
     EXPECT_FALSE(find<QLabel>(&step, "rowsWithoutLearner"));
 }
@@ -771,7 +826,7 @@ TEST_F(SetupWizardTest, AnOpeningBalancePreviewSurvivesLeavingTheStep) {
     auto *step = qobject_cast<Step11OpeningBalances *>(w->stepScreen());
     ASSERT_TRUE(step);
     step->selectMethod("csv");
-    step->loadFile("balances.csv", "Learner Number,Name,Balance\n001,Ann,100\n,Ben,200\n002,Cara,300\n");
+    await(step->loadFile("balances.csv", "Learner Number,Name,Balance\n001,Ann,100\n,Ben,200\n002,Cara,300\n"));
     ASSERT_EQ(step->previewRows().size(), 2u);
     mainButton(w.get())->click();
     ASSERT_TRUE(stepShown(*w, 11, "Step12ReviewComplete"));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFuture>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -9,6 +10,8 @@
 #include <QStringList>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
@@ -307,15 +310,34 @@ QCoro::Task<> Step11OpeningBalances::_pickFile() {
                             AccountingUi::kRed);
         co_return;
     }
-    loadFile(files.first().name, files.first().bytes);
+    co_await loadFile(files.first().name, files.first().bytes);
 }
 
-void Step11OpeningBalances::loadFile(const QString &name, const QByteArray &bytes) {
+QCoro::Task<> Step11OpeningBalances::loadFile(QString name, QByteArray bytes) {
     namespace d = step11_opening_balances_detail;
-    m_s->fileName = name;
+    QPointer alive(this);
+    // The wizard's state outlives this step: a file read while the user went to another step is
+    // still previewed on coming back.
+    const std::shared_ptr<OpeningBalanceScreenState> state = m_s;
+    const int read = ++state->reads;
+    state->fileName = name;
     m_importing = true;
     rebuildMethod();
-    const OpeningBalanceImport r = OpeningBalanceCsv::read(name, bytes);
+    // The result comes back behind a pointer, so its rows are moved out of it rather than copied.
+    QFuture<std::shared_ptr<OpeningBalanceImport>> reading = QtConcurrent::run(
+        [name, bytes = std::move(bytes)] { return std::make_shared<OpeningBalanceImport>(OpeningBalanceCsv::read(name, bytes)); });
+    const std::shared_ptr<OpeningBalanceImport> result = co_await reading;
+    if (state->reads != read)
+        co_return; // another file was chosen meanwhile
+    OpeningBalanceImport &r = *result;
+    if (r.outcome == OpeningBalanceImport::Outcome::Loaded) {
+        state->preview = std::move(r.rows);
+        state->skipped = r.skipped;
+        state->withoutLearner = r.withoutLearner;
+        state->previewShown = true;
+    }
+    if (!alive)
+        co_return;
     m_importing = false;
     switch (r.outcome) {
     case OpeningBalanceImport::Outcome::NotCsv:
@@ -328,11 +350,7 @@ void Step11OpeningBalances::loadFile(const QString &name, const QByteArray &byte
                             AccountingUi::kRed);
         break;
     case OpeningBalanceImport::Outcome::Loaded:
-        m_s->preview = r.rows;
-        m_s->skipped = r.skipped;
-        m_s->withoutLearner = r.withoutLearner;
-        m_s->previewShown = true;
-        AccountingUi::snack(QStringLiteral("Loaded ") + QString::number(r.rows.size()) + QStringLiteral(" records from ") + name +
+        AccountingUi::snack(QStringLiteral("Loaded ") + QString::number(state->preview.size()) + QStringLiteral(" records from ") + name +
                                 (r.withoutLearner.isEmpty() ? QString() : QStringLiteral(". ") + d::leftOutText(r.withoutLearner)),
                             AccountingUi::kGreen);
         break;

@@ -18,6 +18,7 @@ struct OpeningBalanceScreenState {
     int skipped = 0;                // rows whose balance did not read
     QList<int> withoutLearner;      // rows (the header is row 1) left out for having no learner number
     bool previewShown = false;
+    int reads = 0; // files chosen so far: only the last one's reading fills the preview
 };
 
 class KTextController;
@@ -32,8 +33,9 @@ public:
                           std::shared_ptr<OpeningBalanceScreenState> kept = nullptr, QWidget *parent = nullptr);
     void selectMethod(const QString &method);
     QCoro::Task<> _pickFile();
-    // Reads a chosen file into the preview (what _pickFile does once a file is chosen).
-    void loadFile(const QString &name, const QByteArray &bytes);
+    // Reads a chosen file into the preview (what _pickFile does once a file is chosen), away from
+    // the window's thread: a file of many megabytes takes a while to decode and split.
+    QCoro::Task<> loadFile(QString name, QByteArray bytes);
     void _importPreviewData();
     void _addManualEntry();
     void _removeOpeningBalance(int position);
