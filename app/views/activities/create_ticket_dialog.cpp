@@ -19,8 +19,10 @@
 #include "widgets/input/k_text_field.h"
 
 namespace create_ticket_dialog_detail {
+// The event's day on the device's calendar: a time sent with "Z" or an offset is read as UTC, and
+// late in the evening its UTC day is already the next one (or still the last one).
 QString datePart(const ActivitiesModel &e) {
-    return e.dateStart ? ActivitiesModel::isoText(*e.dateStart).section(QLatin1Char('T'), 0, 0) : QString();
+    return e.dateStart ? e.dateStart->toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 QString required(const QString &text, const char *message) { return text.isEmpty() ? QString::fromUtf8(message) : QString(); }
 } // namespace create_ticket_dialog_detail
