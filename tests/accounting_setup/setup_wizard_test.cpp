@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include "accessibility_audit.h"
@@ -787,8 +787,57 @@ TEST_F(SetupWizardTest, AnOpeningBalanceFileIsReadAwayFromTheWindow) {
     shown = qobject_cast<Step11OpeningBalances *>(w->stepScreen());
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->previewRows().size(), size_t(kRows));
-    ASSERT_TRUE(find<QTableWidget>(shown, "previewTable"));
+    ASSERT_TRUE(find<QTableView>(shown, "previewTable"));
     EXPECT_EQ(find<KButton>(shown, "chooseFileButton")->text(), "Choose File");
+}
+
+// The preview and the imported balances show every row's cells as before; a row's Delete, clicked
+// or reached with Enter, removes that row.
+TEST_F(SetupWizardTest, OpeningBalanceTablesShowTheRowsAndDeleteFromTheirLastColumn) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    Step11OpeningBalances step(&c, [](bool) {});
+    step.resize(900, 900);
+    step.show();
+    step.selectMethod("csv");
+    await(step.loadFile("balances.csv", "Learner Number,Name,Balance\n001,Ann,\"R 1,500.00\"\n002,,(150.00)\n"));
+    auto cells = [](QTableView *table, int row) {
+        QStringList out;
+        for (int column = 0; column < table->model()->columnCount(); ++column)
+            out << table->model()->index(row, column).data().toString();
+        return out.join(QLatin1Char('|'));
+    };
+    auto headers = [](QTableView *table) {
+        QStringList out;
+        for (int column = 0; column < table->model()->columnCount(); ++column)
+            out << table->model()->headerData(column, Qt::Horizontal).toString();
+        return out.join(QLatin1Char('|'));
+    };
+    QTableView *preview = find<QTableView>(&step, "previewTable");
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(headers(preview), "Learner #|Name|Balance");
+    EXPECT_EQ(preview->model()->rowCount(), 2);
+    EXPECT_EQ(cells(preview, 0), "001|Ann|R 1500.00");
+    EXPECT_EQ(cells(preview, 1), "002||R -150.00");
+
+    step._importPreviewData();
+    QTableView *balances = find<QTableView>(&step, "balancesTable");
+    ASSERT_TRUE(balances);
+    EXPECT_EQ(headers(balances), "#|Learner #|Name|Balance|");
+    EXPECT_EQ(cells(balances, 0), "1|001|Ann|R 1500.00|Delete");
+    EXPECT_EQ(cells(balances, 1), "2|002|Unknown|R -150.00|Delete");
+    EXPECT_EQ(balances->model()->index(0, 4).data(Qt::ToolTipRole).toString(), "Delete this opening balance");
+    QTest::mouseClick(balances->viewport(), Qt::LeftButton, {}, balances->visualRect(balances->model()->index(0, 3)).center());
+    EXPECT_EQ(c.openingBalanceRows.get().size(), 2u); // the balance itself deletes nothing
+    QTest::mouseClick(balances->viewport(), Qt::LeftButton, {}, balances->visualRect(balances->model()->index(0, 4)).center());
+    ASSERT_EQ(c.openingBalanceRows.get().size(), 1u);
+    balances = find<QTableView>(&step, "balancesTable");
+    ASSERT_TRUE(balances);
+    EXPECT_EQ(cells(balances, 0), "1|002|Unknown|R -150.00|Delete");
+    balances->setFocus();
+    balances->setCurrentIndex(balances->model()->index(0, 4));
+    QTest::keyClick(balances, Qt::Key_Return);
+    EXPECT_TRUE(c.openingBalanceRows.get().empty());
+    EXPECT_FALSE(find<QTableView>(&step, "balancesTable"));
 }
 
 // Rows without a learner number are left out of the preview, and the user is told how many and
@@ -838,9 +887,9 @@ TEST_F(SetupWizardTest, AnOpeningBalancePreviewSurvivesLeavingTheStep) {
     ASSERT_TRUE(find<QRadioButton>(step, "method_csv"));
     EXPECT_TRUE(find<QRadioButton>(step, "method_csv")->isChecked());
     EXPECT_EQ(text(step, "selectedFile"), "✓ Selected: balances.csv");
-    auto *table = find<QTableWidget>(step, "previewTable");
+    auto *table = find<QTableView>(step, "previewTable");
     ASSERT_TRUE(table);
-    EXPECT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->model()->rowCount(), 2);
     EXPECT_EQ(text(step, "rowsWithoutLearner"), "1 row was left out because it has no learner number (row 3).");
     // Imported, it is gone from the preview for good.
     find<KButton>(step, "importAllButton")->click();
@@ -850,6 +899,6 @@ TEST_F(SetupWizardTest, AnOpeningBalancePreviewSurvivesLeavingTheStep) {
     find<KButton>(w.get(), "setupBackButton")->click();
     ASSERT_TRUE(stepShown(*w, 10, "Step11OpeningBalances"));
     EXPECT_TRUE(qobject_cast<Step11OpeningBalances *>(w->stepScreen())->previewRows().empty());
-    EXPECT_FALSE(find<QTableWidget>(w->stepScreen(), "previewTable"));
+    EXPECT_FALSE(find<QTableView>(w->stepScreen(), "previewTable"));
 }
 } // namespace setup_wizard_test

@@ -1,14 +1,19 @@
 #include "views/accounting/setup_wizard/step11_opening_balances.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
+#include <QAbstractTableModel>
+#include <QColor>
 #include <QFuture>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -57,6 +62,76 @@ QString leftOutText(const QList<int> &rows) {
 QString textOf(const Json &entry, const char *key) {
     const auto it = entry.find(key);
     return it == entry.end() || it->is_null() ? QString() : TypeUtil::textForm(*it);
+}
+
+// The preview's or the entries' table, its cells read from the rows as they are drawn: a file of
+// many thousand learners costs no item per cell, and showing it does not hold up the window.
+class BalanceRows : public QAbstractTableModel {
+public:
+    enum class Columns { Preview, Entries };
+    BalanceRows(std::function<const Json &()> rows, Columns columns, QObject *parent)
+        : QAbstractTableModel(parent), m_rows(std::move(rows)), m_columns(columns) {}
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows().size()); }
+    int columnCount(const QModelIndex &parent = {}) const override {
+        return parent.isValid() ? 0 : int(headers().size());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < headers().size())
+            return headers()[section];
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    QVariant data(const QModelIndex &index, int role) const override {
+        const Json &rows = m_rows();
+        if (!index.isValid() || index.row() >= int(rows.size()))
+            return {};
+        const Json &e = rows[size_t(index.row())];
+        // The entries' table has the row number first and the delete cell last.
+        const int column = m_columns == Columns::Entries ? index.column() - 1 : index.column();
+        if (m_columns == Columns::Entries && column == 3) {
+            if (role == Qt::DisplayRole)
+                return QStringLiteral("Delete");
+            if (role == Qt::ForegroundRole)
+                return QColor(AccountingUi::kRed);
+            if (role == Qt::ToolTipRole)
+                return QStringLiteral("Delete this opening balance");
+            return {};
+        }
+        if (role == Qt::TextAlignmentRole && m_columns == Columns::Entries && column == 2)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole)
+            return {};
+        switch (column) {
+        case -1: return QString::number(index.row() + 1);
+        case 0: return textOf(e, "learner_number");
+        case 1: {
+            const QString name = textOf(e, "learner_name");
+            return name.isEmpty() && m_columns == Columns::Entries ? QStringLiteral("Unknown") : name;
+        }
+        case 2: return QStringLiteral("R ") + SetupUi::twoDecimals(SetupUi::amountOf(e, "balance"));
+        default: return {};
+        }
+    }
+
+private:
+    const QStringList &headers() const {
+        static const QStringList preview{QStringLiteral("Learner #"), QStringLiteral("Name"), QStringLiteral("Balance")};
+        static const QStringList entries{QStringLiteral("#"), QStringLiteral("Learner #"), QStringLiteral("Name"), QStringLiteral("Balance"),
+                                         QString()};
+        return m_columns == Columns::Preview ? preview : entries;
+    }
+
+    std::function<const Json &()> m_rows;
+    Columns m_columns;
+};
+
+QTableView *balanceTable(BalanceRows *rows) {
+    auto *table = new QTableView;
+    rows->setParent(table);
+    table->setModel(rows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    return table;
 }
 } // namespace step11_opening_balances_detail
 
@@ -160,19 +235,12 @@ void Step11OpeningBalances::rebuildMethod() {
             auto *importAll = new KButton(QStringLiteral("Import All"), io);
             importAll->setObjectName(QStringLiteral("importAllButton"));
             importAll->setAccessibleName(QStringLiteral("Import All"));
-            auto *table = new QTableWidget(int(m_s->preview.size()), 3);
+            const std::shared_ptr<OpeningBalanceScreenState> state = m_s;
+            QTableView *table = d::balanceTable(new d::BalanceRows([state]() -> const Json & { return state->preview; },
+                                                                   d::BalanceRows::Columns::Preview, nullptr));
             table->setObjectName(QStringLiteral("previewTable"));
             table->setAccessibleName(QStringLiteral("Preview Data"));
-            table->setHorizontalHeaderLabels({QStringLiteral("Learner #"), QStringLiteral("Name"), QStringLiteral("Balance")});
-            table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-            table->verticalHeader()->hide();
             table->horizontalHeader()->setStretchLastSection(true);
-            for (int i = 0; i < int(m_s->preview.size()); ++i) {
-                const Json &e = m_s->preview[size_t(i)];
-                table->setItem(i, 0, new QTableWidgetItem(d::textOf(e, "learner_number")));
-                table->setItem(i, 1, new QTableWidgetItem(d::textOf(e, "learner_name")));
-                table->setItem(i, 2, new QTableWidgetItem(QStringLiteral("R ") + SetupUi::twoDecimals(SetupUi::amountOf(e, "balance"))));
-            }
             table->setMinimumHeight(std::min(320, 40 + 30 * int(m_s->preview.size())));
             QList<QWidget *> parts{SetupUi::row({AccountingUi::text(QStringLiteral("Preview Data"), 16, 700), nullptr, importAll})};
             if (m_s->skipped > 0) {
@@ -235,9 +303,9 @@ void Step11OpeningBalances::rebuildMethod() {
 void Step11OpeningBalances::rebuildEntries() {
     namespace d = step11_opening_balances_detail;
     LayoutReset::clear(m_entriesLayout);
-    const Json rows = m_c ? m_c->openingBalanceRows.get() : Json::array();
-    if (rows.empty())
+    if (!m_c || m_c->openingBalanceRows.get().empty())
         return;
+    const Json &rows = m_c->openingBalanceRows.get();
     Money total;
     for (const Json &e : rows)
         total += SetupUi::amountOf(e, "balance");
@@ -247,39 +315,27 @@ void Step11OpeningBalances::rebuildEntries() {
     totalLabel->setObjectName(QStringLiteral("importedTotal"));
     m_entriesLayout->addWidget(SetupUi::row({heading, nullptr, totalLabel}));
     // One table for any number of entries; the last column deletes its row (click, or Enter on the cell).
-    auto *table = new QTableWidget(int(rows.size()), 5);
+    const QPointer<AccountingSetupController> c = m_c;
+    QTableView *table = d::balanceTable(new d::BalanceRows(
+        [c]() -> const Json & {
+            static const Json none = Json::array();
+            return c ? c->openingBalanceRows.get() : none;
+        },
+        d::BalanceRows::Columns::Entries, nullptr));
     table->setObjectName(QStringLiteral("balancesTable"));
     table->setAccessibleName(QStringLiteral("Imported Balances"));
-    table->setHorizontalHeaderLabels({QStringLiteral("#"), QStringLiteral("Learner #"), QStringLiteral("Name"), QStringLiteral("Balance"),
-                                      QString()});
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectItems);
-    table->verticalHeader()->hide();
     table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-    for (int i = 0; i < int(rows.size()); ++i) {
-        const Json &e = rows[size_t(i)];
-        const QString name = d::textOf(e, "learner_name");
-        table->setItem(i, 0, new QTableWidgetItem(QString::number(i + 1)));
-        table->setItem(i, 1, new QTableWidgetItem(d::textOf(e, "learner_number")));
-        table->setItem(i, 2, new QTableWidgetItem(name.isEmpty() ? QStringLiteral("Unknown") : name));
-        auto *balance = new QTableWidgetItem(QStringLiteral("R ") + SetupUi::twoDecimals(SetupUi::amountOf(e, "balance")));
-        balance->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        table->setItem(i, 3, balance);
-        auto *remove = new QTableWidgetItem(QStringLiteral("Delete"));
-        remove->setForeground(QColor(AccountingUi::kRed));
-        remove->setToolTip(QStringLiteral("Delete this opening balance"));
-        table->setItem(i, 4, remove);
-    }
     table->setMinimumHeight(std::min(400, 40 + 32 * int(rows.size())));
     QPointer<Step11OpeningBalances> self(this);
     const auto removeAt = [self](int row, int column) {
         if (self && column == 4)
             self->_removeOpeningBalance(row);
     };
-    connect(table, &QTableWidget::cellClicked, this, removeAt);
-    connect(table, &QTableWidget::cellActivated, this, [removeAt](int row, int column) {
+    connect(table, &QAbstractItemView::clicked, this, [removeAt](const QModelIndex &cell) { removeAt(cell.row(), cell.column()); });
+    connect(table, &QAbstractItemView::activated, this, [removeAt](const QModelIndex &cell) {
         if (QGuiApplication::mouseButtons() == Qt::NoButton) // Enter; a double click was already a click
-            removeAt(row, column);
+            removeAt(cell.row(), cell.column());
     });
     m_entriesLayout->addWidget(table);
 }
@@ -361,14 +417,14 @@ QCoro::Task<> Step11OpeningBalances::loadFile(QString name, QByteArray bytes) {
 void Step11OpeningBalances::_importPreviewData() {
     if (!m_c)
         return;
-    const Json rows = m_s->preview;
+    // The preview's rows move into the entries (a file may hold many thousand).
+    Json rows = std::exchange(m_s->preview, Json::array());
     m_c->openingBalanceRows.mutate([&](Json &list) {
-        for (const Json &e : rows)
-            list.push_back(e);
+        for (Json &e : rows)
+            list.push_back(std::move(e));
     });
     m_c->openingBalanceOption.set(QStringLiteral("csv"));
     m_c->markStepEdited(11);
-    m_s->preview = Json::array();
     m_s->skipped = 0;
     m_s->withoutLearner.clear();
     m_s->previewShown = false;
