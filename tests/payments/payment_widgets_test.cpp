@@ -172,6 +172,28 @@ TEST_F(PaymentWidgetsTest, DialogTimesOutAfterSixChecks) {
     EXPECT_EQ(backend.count(pw::kStatus), 6);
 }
 
+TEST_F(PaymentWidgetsTest, ASlowCheckIsWaitedForAndUsesOneAttempt) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+    StandInReply slowUnpaid{200, R"({"success":true,"data":{"is_paid":0,"status":"pending"}})"};
+    slowUnpaid.delayMs = 500;
+    backend.replySequence(pw::kStatus, {slowUnpaid, StandInReply{200, R"({"success":true,"data":{"is_paid":1,"status":"paid"}})"}});
+    std::optional<QString> result;
+    auto *d = open(QStringLiteral("INV 9"), result);
+    ASSERT_TRUE(d);
+    Clock::advance(PaymentPollingDialog::kIntervalMs);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(pw::kStatus) == 1; }));
+    // Five more intervals pass while the first check is out: no check is sent behind it.
+    for (int i = 0; i < 5; ++i)
+        Clock::advance(PaymentPollingDialog::kIntervalMs);
+    QTest::qWait(800);
+    EXPECT_EQ(backend.count(pw::kStatus), 1);
+    EXPECT_FALSE(result) << "its late 'not paid' ended the watch: " << result.value_or(QString()).toStdString();
+    EXPECT_EQ(d->attemptText(), "Attempt 1 of 6");
+    nextCheck(2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, "success");
+}
+
 TEST_F(PaymentWidgetsTest, CancelBeforeTheFirstCheckAndALatePaidAnswerIsIgnored) {
     Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
     std::optional<QString> result;

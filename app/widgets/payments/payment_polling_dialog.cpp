@@ -65,6 +65,10 @@ void PaymentPollingDialog::startPolling() {
             m_timer->stop();
             return;
         }
+        // A slow answer is waited for: checks piling up behind it would use up the six attempts
+        // while the first is still out, and its late "not paid" would then end the watch.
+        if (m_checking)
+            return;
         fireAndForget(check(), QStringLiteral("PaymentPollingDialog check"));
     });
     m_timer->start();
@@ -73,6 +77,7 @@ void PaymentPollingDialog::startPolling() {
 QCoro::Task<> PaymentPollingDialog::check() {
     QPointer<PaymentPollingDialog> alive(this);
     ++m_checks;
+    m_checking = true;
     m_attempt->setText(attemptText());
     bool paid = false;
     try {
@@ -85,7 +90,10 @@ QCoro::Task<> PaymentPollingDialog::check() {
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("MobilePollingDialog: poll error: ") + QString::fromUtf8(e.what()));
     }
-    if (!alive || m_closed)
+    if (!alive)
+        co_return;
+    m_checking = false;
+    if (m_closed)
         co_return;
     if (paid) {
         finish(QString::fromLatin1(kSuccess));

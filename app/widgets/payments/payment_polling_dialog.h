@@ -51,6 +51,7 @@ private:
     PaidCheck m_isPaid;
     int m_checks = 0;
     bool m_closed = false;
+    bool m_checking = false; // a check is waiting for its answer
     ClockTimer *m_timer = nullptr;
     QLabel *m_attempt = nullptr;
     KButton *m_cancel = nullptr;
