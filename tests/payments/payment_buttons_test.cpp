@@ -102,6 +102,31 @@ TEST_F(PaymentButtonsTest, InstapayOpensTheReturnedPageAndReportsStartedOnlyWhen
     EXPECT_TRUE(toastTexts().contains("Payment Successful: Your payment has been processed successfully."));
 }
 
+TEST_F(PaymentButtonsTest, InstapayWatchClosedBeforeThePaymentIsSeenIsNoCancelledPayment) {
+    backend.reply("generate_instapay_url", parseJson(QByteArray(R"({"success":true,"payment_url":"https://pay.example.test/ip?i=INV-2"})")));
+    backend.reply(pb::kStatus, parseJson(QByteArray(R"({"success":true,"data":{"is_paid":0}})")));
+    InstapayPaymentButton::Inputs in;
+    in.invoiceId = 13;
+    in.invoiceNumber = QStringLiteral("INV-2");
+    in.amount = Money::fromRand(150);
+    in.schoolId = 77;
+    in.onPaymentStarted = [this] { ++started; };
+    in.onError = [this](QString m) { errors << m; };
+    InstapayPaymentButton button(in);
+    button.button()->handleTap();
+    passFirstCheck();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count(pb::kStatus) == 1; }));
+    // The payer closes the watch; the page stays open in the browser and may still be paid there.
+    KitModal::top<PaymentPollingDialog>()->cancel();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !button.isProcessing(); }));
+    EXPECT_EQ(started, 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+    EXPECT_FALSE(toastTexts().join('|').contains("Payment Cancelled")) << toastTexts().join('|').toStdString();
+    EXPECT_TRUE(toastTexts().contains("Payment Status Unknown: We could not confirm your payment status. Please check your account."))
+        << toastTexts().join('|').toStdString();
+    EXPECT_EQ(InstapayPaymentButton::outcomeOf(PaymentPollingDialog::kCancel), (Json{{"success", false}, {"status", "unknown"}}));
+}
+
 TEST_F(PaymentButtonsTest, InstapayBadRepliesEndInTheMessageWithNothingOpened) {
     struct Case {
         int status;

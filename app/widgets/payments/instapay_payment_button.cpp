@@ -49,9 +49,9 @@ void InstapayPaymentButton::setProcessing(bool on) {
 Json InstapayPaymentButton::outcomeOf(const QString &pollingResult) {
     Json out = Json::object();
     out["success"] = pollingResult == QLatin1String(PaymentPollingDialog::kSuccess);
-    if (pollingResult == QLatin1String(PaymentPollingDialog::kCancel))
-        out["status"] = "cancelled";
-    else if (pollingResult == QLatin1String(PaymentPollingDialog::kTimeout))
+    // Closing the watch is not cancelling: the payment page is the browser's and may still be
+    // paid there, so the payment is unconfirmed, as after six checks without an answer.
+    if (pollingResult == QLatin1String(PaymentPollingDialog::kCancel) || pollingResult == QLatin1String(PaymentPollingDialog::kTimeout))
         out["status"] = "unknown";
     else if (pollingResult != QLatin1String(PaymentPollingDialog::kSuccess))
         out["status"] = "error";
@@ -156,13 +156,9 @@ QCoro::Task<> InstapayPaymentButton::handlePayment() {
     } else {
         const QString status = TypeUtil::toStr(TypeUtil::field(outcome, "status"));
         log(QStringLiteral("📦 Payment cancelled or failed: ") + status);
-        if (status == QLatin1String("cancelled"))
-            PaymentNotices::show(QStringLiteral("Payment Cancelled"), QStringLiteral("The payment process was cancelled."),
-                                 PaymentNotices::kOrange, 3000);
-        else
-            PaymentNotices::show(QStringLiteral("Payment Status Unknown"),
-                                 QStringLiteral("We could not confirm your payment status. Please check your account."),
-                                 PaymentNotices::kGreyBlue, 5000);
+        PaymentNotices::show(QStringLiteral("Payment Status Unknown"),
+                             QStringLiteral("We could not confirm your payment status. Please check your account."),
+                             PaymentNotices::kGreyBlue, 5000);
     }
     setProcessing(false);
 }

@@ -31,8 +31,8 @@ public:
 
     bool isProcessing() const { return m_processing; }
     KButton *button() const { return m_button; }
-    // The outcome as the payment page gave it: {"success": true} when paid, else "success" false
-    // with "status" "cancelled", "error" or "unknown".
+    // The outcome of the watch: {"success": true} when paid, else "success" false with "status"
+    // "unknown" (the watch closed or ended unanswered: the browser may still be paid) or "error".
     static Json outcomeOf(const QString &pollingResult);
 
 private:
