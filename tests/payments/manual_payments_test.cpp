@@ -13,6 +13,7 @@
 #include "ui/navigator.h"
 #include "views/payments/manual_payment_confirm_dialog.h"
 #include "views/payments/manual_payments_admin_page.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
 
@@ -105,6 +106,42 @@ TEST_F(ManualPaymentsTest, ListsPaymentsWithTheirFallBacksAndFilters) {
     EXPECT_TRUE(page->payments().isEmpty());
     EXPECT_TRUE(page->findChild<QWidget *>("manualEmpty"));
     EXPECT_TRUE(mp::texts(page, "showingLine").isEmpty());
+}
+
+TEST_F(ManualPaymentsTest, AListThatCouldNotBeReadIsNoEmptyList) {
+    struct Case {
+        const char *name;
+        std::function<void(StandInBackend &)> fail;
+    } cases[] = {
+        {"refused", [](StandInBackend &b) { b.reply(mp::kList, Json{{"success", true}, {"data", Json{{"success", false}}}}); }},
+        {"server error", [](StandInBackend &b) { b.replyRaw(mp::kList, 500, "down"); }},
+    };
+    for (const Case &c : cases) {
+        backend.clearRequests();
+        c.fail(backend);
+        ManualPaymentsAdminPage *page = open();
+        ASSERT_TRUE(page) << c.name;
+        // Nothing read yet: no "No pending manual payments", no "0 awaiting", and a Retry.
+        EXPECT_FALSE(page->findChild<QWidget *>("manualEmpty")) << c.name;
+        EXPECT_EQ(page->awaitingLine()->text(), "") << c.name;
+        auto *failed = page->findChild<LoadFailedView *>("manualLoadFailed");
+        ASSERT_TRUE(failed) << c.name;
+        EXPECT_EQ(failed->message(), "Could not load the manual payments. Please try again.") << c.name;
+        backend.reply(mp::kList, mp::listReply(mp::kTwo));
+        failed->retryButton()->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == 2 && !page->isLoading(); })) << c.name;
+        EXPECT_EQ(mp::texts(page, "payerName"), (QStringList{"Thandi", "Unknown"})) << c.name;
+        EXPECT_EQ(page->awaitingLine()->text(), "1 payment(s) awaiting confirmation") << c.name;
+        EXPECT_TRUE(mp::texts(page, "manualRefreshFailed").isEmpty()) << c.name;
+        // A later failure keeps the list read, and says it is the last one read.
+        c.fail(backend);
+        page->findChild<KButton *>("manualRefresh")->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == 3 && !page->isLoading(); })) << c.name;
+        EXPECT_EQ(mp::texts(page, "payerName"), (QStringList{"Thandi", "Unknown"})) << c.name;
+        EXPECT_EQ(mp::texts(page, "manualRefreshFailed").size(), 1) << c.name;
+        Navigator::instance().resetForTests();
+        Navigator::instance().setHost(&window);
+    }
 }
 
 TEST_F(ManualPaymentsTest, AnOlderFilterAnsweredLateDoesNotReplaceTheNewerOnesList) {

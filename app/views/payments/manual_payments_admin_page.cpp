@@ -21,6 +21,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -142,7 +143,9 @@ QCoro::Task<> ManualPaymentsAdminPage::loadPayments() {
         m_payments = page->payments;
         m_total = page->total;
         m_sent.clear(); // the backend's list now tells what is left to confirm
+        m_loadedOnce = true;
     }
+    m_loadFailed = !page;
     m_loading = false;
     render();
 }
@@ -172,7 +175,9 @@ void ManualPaymentsAdminPage::render() {
     for (const Json &p : m_payments)
         if (!isPaid(p))
             ++awaiting;
-    m_awaitingLine->setText(QString::number(awaiting) + QStringLiteral(" payment(s) awaiting confirmation"));
+    // Before any list was read a failed load counts nothing: it is no "0 awaiting".
+    const bool nothingRead = m_loadFailed && !m_loadedOnce;
+    m_awaitingLine->setText(nothingRead ? QString() : QString::number(awaiting) + QStringLiteral(" payment(s) awaiting confirmation"));
     const bool awaitingSelected = m_filter == QLatin1String(kAwaiting);
     m_awaitingChip->setChecked(awaitingSelected);
     m_allChip->setChecked(!awaitingSelected);
@@ -187,6 +192,27 @@ void ManualPaymentsAdminPage::render() {
         s->setAccessibleName(QStringLiteral("Loading"));
         m_list->addWidget(s, 0, Qt::AlignCenter);
         return;
+    }
+    if (nothingRead) {
+        QPointer<ManualPaymentsAdminPage> self(this);
+        m_list->addWidget(new LoadFailedView(QStringLiteral("Could not load the manual payments. Please try again."),
+                                             {.objectName = QStringLiteral("manualLoadFailed"),
+                                              .messageName = QStringLiteral("manualLoadFailedText"),
+                                              .retryName = QStringLiteral("manualRetry"),
+                                              .onRetry = [self] {
+                                                  if (self)
+                                                      fireAndForget(self->loadPayments(), QStringLiteral("manual payments"));
+                                              },
+                                              .icon = true}));
+        return;
+    }
+    if (m_loadFailed) {
+        // The last list read stays (it may hold a confirmation just sent), said to be the last one.
+        QLabel *stale = PaymentUi::text(QStringLiteral("Could not refresh the list: showing the payments last loaded."), 13,
+                                        QColor(0xC6, 0x28, 0x28), 600);
+        stale->setObjectName(QStringLiteral("manualRefreshFailed"));
+        stale->setWordWrap(true);
+        m_list->addWidget(stale);
     }
     if (m_payments.isEmpty()) {
         auto *box = new QWidget;

@@ -43,6 +43,8 @@ private:
     QWidget *buildCard(const Json &payment);
 
     bool m_loading = false;
+    bool m_loadedOnce = false; // a list has been read since the page opened
+    bool m_loadFailed = false; // the newest load failed or was refused
     quint64 m_paymentsAsked = 0; // calls of loadPayments so far
     QString m_filter = QString::fromLatin1(kAwaiting);
     QList<Json> m_payments;
