@@ -256,6 +256,33 @@ TEST_F(ActivityPages, AnEmptySchoolShowsThePlaceholderOnce) {
     EXPECT_TRUE(await(page.loadPage(20, 0, QString(), 0)).isEmpty());
 }
 
+TEST_F(ActivityPages, EventsOfASchoolLeftWhileTheyLoadAreShownNowhere) {
+    using namespace pages_test_detail;
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0))); // the list's own first load waits
+    StandInReply lastSchool = StandInReply::json(ok(Json::array({event("5", "Gala", "2026-03-04 08:00:00", "2026-03-04 12:00:00")})));
+    lastSchool.delayMs = 400;
+    backend.replySequence("getActivities", {lastSchool, StandInReply::json(ok(Json::array()))});
+    ActEvents page;
+    auto late = page.loadPage(20, 0, QString(), 0);
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getActivities") == 1; }, 5000));
+    auto &channels = Di::find<ChannelController>();
+    ChannelsModel next = channels.selectedChannel.get();
+    next.ChannelID = QStringLiteral("78");
+    channels.selectedChannel.set(next);
+    const QVariantList rows = await(std::move(late));
+    // School 77's Gala is neither the attendance page's event nor a card of school 78's list.
+    EXPECT_TRUE(events->activityList.get().isEmpty());
+    EXPECT_TRUE(rows.isEmpty());
+    std::unique_ptr<QWidget> card(page.buildItem(0, QVariantList{0}));
+    for (const QLabel *l : card->findChildren<QLabel *>())
+        EXPECT_NE(l->text(), "Gala");
+    // The new school's list is read for the new school; an empty one offers "Create New Event".
+    const QVariantList fresh = await(page.loadPage(20, 0, QString(), 0));
+    ASSERT_TRUE(backend.last("getActivities"));
+    EXPECT_EQ(backend.last("getActivities")->field("SID"), "78");
+    EXPECT_EQ(fresh.size(), 1);
+}
+
 TEST_F(ActivityPages, CreateFormSavesOnlyWhenTakenAndKeepsTheEndAfterTheStart) {
     Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
     ImprovedNewEvent page;

@@ -30,6 +30,9 @@ public:
     // At a school switch and at sign-out: the events, the tasks and the selections are dropped,
     // and replies still out change nothing.
     void forgetSchool();
+    // Counts school switches and sign-outs: a reply read for an earlier count is another
+    // school's (or user's).
+    quint64 schoolEra() const { return m_forgets; }
 
     // The school's events; their names ("null" for a nameless one). A failed load leaves the list
     // as it was and answers one empty name, as does a reply for a school (or user) left meanwhile.

@@ -66,6 +66,14 @@ ActEvents::ActEvents(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("actEvents"));
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
+    // Another school's events (and an event of the last school open in the form) are not this
+    // school's: the list starts again, and replies still out change nothing.
+    ChannelController::onSchoolChanged(this, [this] {
+        ++m_loadSerial;
+        m_events.clear();
+        m_loadedOnce = false;
+        closeEdit();
+    });
     showList();
 }
 
@@ -98,13 +106,21 @@ QCoro::Task<QVariantList> ActEvents::loadPage(int, int pageIndex, QString search
     auto *channels = Di::tryFind<ChannelController>();
     Json params{{"SID", channels ? channels->selectedChannel.get().ChannelID : QString()}};
     const quint64 asked = ++m_loadSerial;
+    const auto eraNow = [] {
+        auto *c = Di::tryFind<ActivitiesController>();
+        return c ? c->schoolEra() : quint64(0);
+    };
+    const quint64 era = eraNow();
     const std::optional<QList<ActivitiesModel>> loaded = co_await ActivitiesService::fetchActivities(std::move(params));
     if (!alive)
         co_return QVariantList{};
-    const QList<ActivitiesModel> events = loaded.value_or(QList<ActivitiesModel>{});
+    auto *events = Di::tryFind<ActivitiesController>();
+    if (events && events->schoolEra() != era)
+        co_return QVariantList{}; // the school (or user) left meanwhile: its events are no one's here
+    const QList<ActivitiesModel> loadedEvents = loaded.value_or(QList<ActivitiesModel>{});
     QList<ActivitiesModel> shown;
     const QString needle = search.trimmed();
-    for (const ActivitiesModel &e : events)
+    for (const ActivitiesModel &e : loadedEvents)
         if (needle.isEmpty() || e.name.contains(needle, Qt::CaseInsensitive))
             shown << e;
     if (shown.isEmpty() && !m_loadedOnce && needle.isEmpty())
@@ -116,8 +132,8 @@ QCoro::Task<QVariantList> ActEvents::loadPage(int, int pageIndex, QString search
     // (the list drops this older page).
     if (asked != m_loadSerial)
         co_return out;
-    if (auto *c = Di::tryFind<ActivitiesController>())
-        c->activityList.set(events);
+    if (events)
+        events->activityList.set(loadedEvents);
     m_events = shown;
     m_loadedOnce = true;
     co_return out;
