@@ -283,6 +283,38 @@ TEST_F(ActivityPages, EventsOfASchoolLeftWhileTheyLoadAreShownNowhere) {
     EXPECT_EQ(fresh.size(), 1);
 }
 
+TEST_F(ActivityPages, AFailedEventsReadKeepsTheEventsAndSaysSo) {
+    using namespace pages_test_detail;
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0))); // the list's own first load waits
+    const Json gala = event("5", "Gala", "2026-03-04 08:00:00", "2026-03-04 12:00:00");
+    events->activityList.set({ActivitiesModel::fromJson(gala)}); // read by the attendance page
+    backend.replySequence("getActivities", {StandInReply::json(refused("")), StandInReply::json(ok(Json::array({gala}))),
+                                            StandInReply::json(refused(""))});
+    ActEvents page;
+    auto cardTexts = [&page](const QVariantList &rows) {
+        std::unique_ptr<QWidget> card(page.buildItem(0, rows));
+        QStringList texts;
+        for (const QLabel *l : card->findChildren<QLabel *>())
+            texts << l->text();
+        return texts;
+    };
+    // Nothing read yet: "Create New Event" stays reachable, the failure is said, the events stay.
+    const QVariantList first = await(page.loadPage(20, 0, QString(), 0));
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_TRUE(toastTexts().join('|').contains("Could not load the events")) << toastTexts().join('|').toStdString();
+    ASSERT_EQ(events->activityList.get().size(), 1);
+    EXPECT_EQ(events->activityList.get().first().actId, "5");
+    std::unique_ptr<QWidget> placeholder(page.buildItem(0, first));
+    EXPECT_TRUE(placeholder->findChild<KButton *>("createNewEvent"));
+    // Read once: a later failure keeps the cards shown (the list keeps its rows when a load throws).
+    const QVariantList read = await(page.loadPage(20, 0, QString(), 0));
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_TRUE(cardTexts(read).contains("Gala"));
+    EXPECT_THROW(await(page.loadPage(20, 0, QString(), 0)), std::runtime_error);
+    EXPECT_TRUE(cardTexts(read).contains("Gala"));
+    EXPECT_EQ(events->activityList.get().size(), 1);
+}
+
 TEST_F(ActivityPages, CreateFormSavesOnlyWhenTakenAndKeepsTheEndAfterTheStart) {
     Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
     ImprovedNewEvent page;

@@ -7,6 +7,7 @@
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "controllers/activities/activities_controller.h"
 #include "controllers/channels/channel_controller.h"
@@ -117,6 +118,15 @@ QCoro::Task<QVariantList> ActEvents::loadPage(int, int pageIndex, QString search
     auto *events = Di::tryFind<ActivitiesController>();
     if (events && events->schoolEra() != era)
         co_return QVariantList{}; // the school (or user) left meanwhile: its events are no one's here
+    if (!loaded && asked == m_loadSerial) {
+        // A failed read says nothing about the school's events: the cards shown and the events
+        // the attendance page offers stay. Before anything was read only "Create New Event" shows.
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Could not load the events. Please try again."));
+        if (m_loadedOnce || !search.trimmed().isEmpty())
+            throw std::runtime_error("the events could not be read");
+        m_events = {ActivitiesModel{}};
+        co_return QVariantList{0};
+    }
     const QList<ActivitiesModel> loadedEvents = loaded.value_or(QList<ActivitiesModel>{});
     QList<ActivitiesModel> shown;
     const QString needle = search.trimmed();
