@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
+#include <QToolButton>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -626,6 +627,29 @@ TEST_F(ActivityPages, AttendanceForgetsTheLastSchoolsEventsAndTheirLateReplyAtAS
         nothingLeft();
         EXPECT_EQ(backend.count("actAddAttendance"), 0) << c.name;
     }
+}
+
+TEST_F(ActivityPages, AttendanceSaysWhenTheEventsCouldNotBeRead) {
+    using namespace pages_test_detail;
+    backend.reply("getActivities", refused(""));
+    ActAttendance page;
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.findChild<QLabel *>("activitiesLoadFailed") != nullptr; }));
+    // Not "create events first": the school may well have events.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(page.findChild<QLabel *>("noActivitiesNotice"));
+    backend.reply("getActivities", ok(Json::array({event("5", "Gala", "2026-03-04 08:00:00", "2026-03-04 12:00:00")})));
+    page.findChild<QToolButton *>("refreshActivities")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.chooseActivity("Gala"); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(page.findChild<QLabel *>("activitiesLoadFailed"));
+    // A school without events still says so.
+    backend.reply("getActivities", ok(Json::array()));
+    page.findChild<QToolButton *>("refreshActivities")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return page.findChild<QLabel *>("noActivitiesNotice") != nullptr;
+    }));
+    EXPECT_FALSE(page.findChild<QLabel *>("activitiesLoadFailed"));
 }
 
 TEST_F(ActivityPages, TodaysActivitiesFollowTheDates) {

@@ -20,6 +20,7 @@ void ActivitiesController::forgetSchool() {
     activityList.set({});
     activityTasks.set({});
     completedTaskCount = 0;
+    activitiesReadFailed = false;
     m_tasksOf.clear();
     allowedRoles.clear();
     allowedTeachers.clear();
@@ -37,8 +38,14 @@ QCoro::Task<QStringList> ActivitiesController::fetchActivities() {
     Json params{{"search", ""}, {"pageIndex", "0"}};
     const quint64 forgets = m_forgets;
     const std::optional<QList<ActivitiesModel>> loaded = co_await ActivitiesService::fetchActivities(std::move(params));
-    if (!alive || !loaded || forgets != m_forgets)
+    if (!alive || forgets != m_forgets)
         co_return QStringList{QString()};
+    if (!loaded) {
+        activitiesReadFailed = true;
+        update();
+        co_return QStringList{QString()};
+    }
+    activitiesReadFailed = false;
     activityList.set(*loaded);
     update();
     QStringList names;

@@ -22,6 +22,9 @@ public:
     Rx<QList<ActivitiesModel>> activityList;
     Rx<QList<ActivitiesTaskModel>> activityTasks;
     int completedTaskCount = 0;
+    // The newest read of the events failed (or was refused): an empty activityList then says
+    // nothing about the school's events.
+    bool activitiesReadFailed = false;
     QList<RolesModel> allowedRoles;
     QList<TeachersModel> allowedTeachers;
     QList<TeachersModel> responsibleTeachers;

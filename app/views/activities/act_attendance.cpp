@@ -118,6 +118,18 @@ void ActAttendance::renderActivities() {
     }
     if (!stillListed)
         m_selected.reset();
+    auto *events = Di::tryFind<ActivitiesController>();
+    if (names.isEmpty() && events && events->activitiesReadFailed) {
+        // A failed read is no school without events.
+        auto *notice = new QLabel(QStringLiteral("Could not load the activities. Press Refresh to try again."));
+        notice->setObjectName(QStringLiteral("activitiesLoadFailed"));
+        notice->setTextFormat(Qt::PlainText);
+        notice->setWordWrap(true);
+        notice->setAlignment(Qt::AlignCenter);
+        notice->setStyleSheet(QStringLiteral("background: #FFEBEE; border: 1px solid #E53935; border-radius: 8px; padding: 12px; color: #B71C1C;"));
+        m_activityLayout->addWidget(notice);
+        return;
+    }
     if (names.isEmpty()) {
         auto *notice = new QLabel(QStringLiteral("ⓘ <b>No Activities Available</b><br>Create events in the Events section first, then "
                                                  "they will appear here for attendance tracking."));

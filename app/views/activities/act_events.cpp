@@ -142,8 +142,10 @@ QCoro::Task<QVariantList> ActEvents::loadPage(int, int pageIndex, QString search
     // (the list drops this older page).
     if (asked != m_loadSerial)
         co_return out;
-    if (events)
+    if (events) {
+        events->activitiesReadFailed = false;
         events->activityList.set(loadedEvents);
+    }
     m_events = shown;
     m_loadedOnce = true;
     co_return out;
