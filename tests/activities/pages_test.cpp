@@ -322,6 +322,12 @@ TEST_F(ActivityPages, CreateFormSavesOnlyWhenTakenAndKeepsTheEndAfterTheStart) {
     EXPECT_EQ(page.durationText(), "Duration: 8h 0m");
     page.setStart(QDateTime(QDate(2026, 3, 5), QTime(18, 0)));
     EXPECT_EQ(page.end(), QDateTime(QDate(2026, 3, 5), QTime(20, 0)));
+    {
+        // A start on the end itself moves the end on too: an event that ends as it begins is none.
+        ImprovedNewEvent same;
+        same.setStart(same.end());
+        EXPECT_EQ(same.end(), QDateTime(QDate(2026, 3, 5), QTime(19, 0)));
+    }
     EXPECT_FALSE(page.setEnd(QDateTime(QDate(2026, 3, 5), QTime(18, 0))));
     EXPECT_TRUE(toastTexts().contains("Error: End date must be after start date"));
     // Missing name and code: nothing sent.

@@ -184,7 +184,7 @@ void ImprovedNewEvent::refresh() {
 
 void ImprovedNewEvent::setStart(const QDateTime &dt) {
     m_start = dt;
-    if (m_end < m_start)
+    if (!(m_end > m_start))
         m_end = m_start.addSecs(2 * 3600);
     refresh();
 }
