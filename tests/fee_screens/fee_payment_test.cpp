@@ -258,6 +258,7 @@ TEST_F(FeePaymentTest, PayAtSchoolNeedsTheBackendsReference) {
         EXPECT_EQ(toastTexts(), QStringList{"Success: Your payment was recorded. The school office will give you its payment reference."}) << body;
         EXPECT_EQ(Navigator::instance().currentRoute(), "/fees_payment");
         EXPECT_EQ(page->amountController()->text(), "");
+        ASSERT_TRUE(waitIdle(page)); // the open invoices are read again before another payment
     }
     page->amountController()->setText("1500");
 
@@ -306,6 +307,34 @@ TEST_F(FeePaymentTest, PayAtSchoolInstructionsOpenOverThePaymentPageOnly) {
         nav.back();
         ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentPage() == page; }));
         backend.delay("payments_initiatePayment", 0);
+    }
+}
+
+TEST_F(FeePaymentTest, APaymentStaysBusyUntilTheListAfterItIsRead) {
+    auto *page = openPayment("manual");
+    ASSERT_TRUE(page);
+    // Taken without a reference, and lost on the way back: each reloads the open invoices.
+    StandInReply lost;
+    lost.status = 504;
+    lost.body = "<html>Gateway Timeout</html>";
+    lost.contentType = "text/html";
+    for (const StandInReply &reply : {StandInReply::json(Json{{"success", true}, {"message", "Recorded"}}), lost}) {
+        page->feeCards()[0]->tap();
+        backend.replySequence("payments_initiatePayment", {reply});
+        backend.delay("fees_getInvoices", 400);
+        const int loads = backend.count("fees_getInvoices");
+        await(page->proceedToPayment());
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getInvoices") == loads + 1; })) << reply.status;
+        // The cards from before the payment cannot be paid again while the list is read.
+        EXPECT_TRUE(page->isBusy()) << reply.status;
+        EXPECT_TRUE(page->feeCards().isEmpty()) << reply.status;
+        page->amountController()->setText("2775.00");
+        await(page->proceedToPayment());
+        EXPECT_EQ(backend.count("payments_initiatePayment"), 1) << reply.status;
+        ASSERT_TRUE(waitIdle(page));
+        EXPECT_EQ(page->feeCards().size(), 2);
+        backend.delay("fees_getInvoices", 0);
+        backend.clearRequests();
     }
 }
 

@@ -233,6 +233,7 @@ QCoro::Task<> FeesPayment::proceedToPayment() {
         co_return;
     }
     setBusy(true);
+    const quint64 loadsBefore = m_loadsAsked;
     const QString sid = fees_payment_detail::sid();
     const QString uid = PaymentSession::user().id;
     const QString token = PaymentSession::token();
@@ -267,7 +268,10 @@ QCoro::Task<> FeesPayment::proceedToPayment() {
     }
     if (!alive)
         co_return;
-    setBusy(false);
+    // A reload the payment started ends the busy state itself: until it is answered the cards are
+    // those from before the payment, and the invoice just paid could be tapped and paid again.
+    if (m_loadsAsked == loadsBefore)
+        setBusy(false);
 }
 
 QCoro::Task<> FeesPayment::payAtSchool(FormFields fields, Money amount, QString description) {
