@@ -203,6 +203,26 @@ TEST_F(PaymentDashboardTest, AFailedLoadShowsItsTextAndRetryKeepingTheFilters) {
     EXPECT_TRUE(made->findChildren<QWidget *>("pagingRow").isEmpty());
 }
 
+TEST_F(PaymentDashboardTest, RetryReadsTheInvoicesOfTheFiltersShown) {
+    ParentPaymentDashboard *page = open();
+    PaymentUi::setDatePicker([](QDate, QDate initial, QDate) -> QCoro::Task<std::optional<QDate>> { co_return initial.addDays(-10); });
+    page->findChild<QPushButton *>("startDateField")->click();
+    waitForRequests(pd::kInvoices, 2);
+    backend.replyRaw(pd::kInvoices, 500, "down");
+    QComboBox *status = page->statusBox();
+    status->setCurrentIndex(2);
+    Q_EMIT status->activated(2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<KButton *>("invoicesRetry") != nullptr; }));
+    backend.reply(pd::kInvoices, pd::pageReply(Json::array({pd::invoice(3, "PAID", "200.00", "2026-01-01")}), 1, 1, 1));
+    button(page, "invoicesRetry")->handleTap();
+    waitForRequests(pd::kInvoices, 4);
+    const auto r = backend.last(pd::kInvoices);
+    EXPECT_EQ(r->field("status"), "PAID");
+    EXPECT_EQ(r->field("start_date"), "2026-05-22");
+    EXPECT_EQ(r->field("page"), "1");
+    EXPECT_EQ(status->currentIndex(), 2);
+}
+
 TEST_F(PaymentDashboardTest, PayingOpensTheCardGatewayPageAndReloadsWhenPaid) {
     ParentPaymentDashboard *page = open();
     backend.reply(pd::kTx, pd::parse(R"({"success":false,"desc":"No Ozow"})"));

@@ -401,9 +401,12 @@ void ParentPaymentDashboard::renderInvoices() {
         return;
     }
     if (!c->error.get().isEmpty()) {
-        auto *box = failedMessage(c->error.get(), false, QStringLiteral("invoicesError"), QStringLiteral("invoicesRetry"), [] {
-            if (PaymentController *pc = controller())
-                fireAndForget(pc->fetchInvoices(), QStringLiteral("fetchInvoices"));
+        // Retry reads the invoices the filters shown ask for: an unfiltered list under a chosen
+        // status or date would be taken (and summed) as the filtered one.
+        QPointer<ParentPaymentDashboard> self(this);
+        auto *box = failedMessage(c->error.get(), false, QStringLiteral("invoicesError"), QStringLiteral("invoicesRetry"), [self] {
+            if (self)
+                self->reloadFirstPage();
         });
         m_invoiceLayout->addWidget(box);
         return;
