@@ -1395,6 +1395,29 @@ TEST_F(ActivityPages, TheBookingDialogBooksThePickedOfTwoSameNamedActivities) {
 // Today's "Rugby" practice runs at two fields: both check-in pages offer them apart by place, and
 // the one picked is the one whose location code checks in (the first was always taken, so the
 // second field's code was refused).
+TEST_F(ActivityPages, CheckInSaysWhenTodaysActivitiesCouldNotBeRead) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
+    backend.reply("getActivities", refused(""));
+    ActivityQRScannerPageV2 v2;
+    ActivityQRScannerPage v1;
+    for (ActivityCheckInBase *page : std::initializer_list<ActivityCheckInBase *>{&v2, &v1}) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Not "no activities today": the day may well have some, and the learner is to try again.
+        EXPECT_FALSE(page->findChild<QLabel *>("noActivitiesToday"));
+        ASSERT_TRUE(page->findChild<QWidget *>("activitiesLoadFailed"));
+    }
+    backend.reply("getActivities", ok(Json::array({pages_test_detail::event("1", "Rugby", "2026-03-05 07:00:00", "2026-03-05 10:00:00", "FIELD_A")})));
+    for (ActivityCheckInBase *page : std::initializer_list<ActivityCheckInBase *>{&v2, &v1}) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        page->findChild<KButton *>("retryActivities")->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->todayActivities().size() == 1; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(page->findChild<QWidget *>("activitiesLoadFailed"));
+    }
+}
+
 TEST_F(ActivityPages, CheckInTellsApartTodaysSameNamedActivities) {
     Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
     Di::find<UserController>().learnerRecord.mutate([](LearnersModal &l) { l.id = "4001"; });

@@ -50,6 +50,22 @@ QLabel *label(const QString &text, const char *name = nullptr, const QString &st
     return l;
 }
 
+// Today's activities could not be read: said so (it is no day without activities), with a retry.
+QWidget *loadFailed(std::function<void()> retry) {
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("activitiesLoadFailed"));
+    auto *l = new QVBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(label(QStringLiteral("<b>Could not load today's activities</b><br>Check your connection and try again."),
+                       "activitiesLoadFailedText"));
+    KButtonOptions again;
+    again.onTap = std::move(retry);
+    auto *b = new KButton(QStringLiteral("Try Again"), again);
+    b->setObjectName(QStringLiteral("retryActivities"));
+    l->addWidget(b);
+    return box;
+}
+
 // The scanner's stand-in while it cannot scan: a large scanner icon over a bold title and a hint,
 // centred in the space it is given.
 QWidget *scannerPrompt(const QString &title, const QString &hint) {
@@ -130,7 +146,9 @@ QCoro::Task<> ActivityCheckInBase::loadTodayActivities() {
     const std::optional<QList<ActivitiesModel>> loaded = co_await ActivitiesService::fetchActivities(std::move(params));
     if (!alive)
         co_return;
-    m_today = ActivityCheckIn::todayActivities(loaded.value_or(QList<ActivitiesModel>{}), now, m_strictYears);
+    if (loaded)
+        m_today = ActivityCheckIn::todayActivities(*loaded, now, m_strictYears);
+    m_loadFailed = !loaded;
     m_loading = false;
     render();
     if (!loaded) {
@@ -228,6 +246,13 @@ void ActivityQRScannerPageV2::render() {
         return;
     }
     QPointer<ActivityQRScannerPageV2> self(this);
+    if (m_today.isEmpty() && m_loadFailed) {
+        m_body->addWidget(loadFailed([self] {
+            if (self)
+                self->resetAndReload();
+        }));
+        return;
+    }
     if (m_today.isEmpty()) {
         m_body->addWidget(label(QStringLiteral("<div style='font-size:40px'>📅</div><b>No Activities Today</b><br>There are no "
                                                "activities scheduled for today"),
@@ -422,7 +447,12 @@ void ActivityQRScannerPage::render() {
         head += QStringLiteral("  <span style='color:#2E7D32'>") + QString::number(m_recent.size()) + QStringLiteral(" Checked In</span>");
     cl->addWidget(label(head));
     QPointer<ActivityQRScannerPage> self(this);
-    if (m_today.isEmpty()) {
+    if (m_today.isEmpty() && m_loadFailed) {
+        cl->addWidget(loadFailed([self] {
+            if (self)
+                fireAndForget(self->loadTodayActivities(), QStringLiteral("today's activities"));
+        }));
+    } else if (m_today.isEmpty()) {
         cl->addWidget(label(QStringLiteral("No activities scheduled for today"), "noActivitiesToday"));
     } else {
         const QStringList labels = activityNames();

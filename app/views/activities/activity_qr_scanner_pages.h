@@ -46,6 +46,7 @@ protected:
     QList<ActivitiesModel> m_today;
     std::optional<ActivitiesModel> m_selected;
     bool m_loading = true;
+    bool m_loadFailed = false; // the newest read of the activities failed or was refused
     QString m_admission;
     QString m_learnerName;
     QList<Json> m_recent;
