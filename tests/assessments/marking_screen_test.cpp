@@ -421,3 +421,15 @@ TEST_F(MarkingScreenTest, SectionsWithoutIdsKeepTheirOwnMarks) {
     EXPECT_EQ(page->totalText(), "29.0/50");
     EXPECT_EQ(page->markField(-1)->text(), "4");
 }
+
+TEST_F(MarkingScreenTest, RefusedCorrectionSaveUploadsNoMarkedScript) {
+    backend.reply("saveMarksWithCorrection", refusal("Locked"));
+    auto page = open();
+    page->setCorrectedText(1, "x = 6");
+    fireAndForget(page->saveMarksAndAnnotations(), "save");
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join("|").contains("Failed to save marks"); }, 8000));
+    QTest::qWait(200);
+    EXPECT_FALSE(backend.last("uploadAnnotatedScript"));
+    EXPECT_FALSE(toastTexts().join("|").contains("Annotated PDF saved successfully"));
+    EXPECT_NE(AssessmentController::ensure().currentLearnerScript.get()->status, "marked");
+}

@@ -601,9 +601,11 @@ QCoro::Task<> MarkingScreen::saveMarksAndAnnotations() {
     } else {
         const QList<QPair<int, QString>> corrected = m_correctedTexts;
         const bool saved = co_await m_controller->saveMarksWithCorrection(corrected, comments);
-        if (!alive)
+        // Marks that were not saved are not followed by the marked script: its upload would
+        // report the learner as marked.
+        if (!alive || !saved)
             co_return;
-        if (saved && m_shownScriptId == scriptId)
+        if (m_shownScriptId == scriptId)
             m_editsSaved = edits;
     }
     if (document.isEmpty()) {
