@@ -125,6 +125,40 @@ TEST_F(ClassroomScreensTest, ClassPagePagesTwentyAtATimeAndSaysWhenAllAreLoaded)
     EXPECT_EQ(page->cards().first()->avatars().first(), "MA"); // no name and surname: the subject's fallback
 }
 
+// A refused first page is no class without learners, and a refused later page is no complete
+// list: the footer says which, and no further page is asked for after it.
+TEST_F(ClassroomScreensTest, ClassPageSaysWhenLearnersCouldNotBeLoaded) {
+    struct Case {
+        const char *name;
+        bool firstRefused;
+        int rows;
+        const char *footer;
+    } cases[] = {{"first page refused", true, 0, "Learners could not be loaded"},
+                 {"second page refused", false, 25, "Not all learners could be loaded"}};
+    for (const Case &k : cases) {
+        std::shared_ptr<int> asked = std::make_shared<int>(0);
+        const bool firstRefused = k.firstRefused;
+        backend.replyWith("getChildrenDetails", [asked, firstRefused](const StandInRequest &r) {
+            ++*asked;
+            if (r.field("pageIndex").toInt() > 0 || firstRefused)
+                return StandInReply::json(Json{{"success", false}, {"desc", "No access"}});
+            return StandInReply::json(Json{{"success", true}, {"data", learnersJson(1, 25)}});
+        });
+        auto *page = openRoute<ClassManagementPage>("/ClassManagementPage");
+        ASSERT_TRUE(page) << k.name;
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->roster()->loading() && !page->roster()->reloading(); })) << k.name;
+        if (!firstRefused)
+            await(page->roster()->loadMore());
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->footerText() == k.footer; })) << k.name << ": " << page->footerText().toStdString();
+        EXPECT_EQ(page->grid()->gridModel()->rowCount(), k.rows) << k.name;
+        EXPECT_FALSE(page->roster()->hasMore()) << k.name;
+        const int before = *asked;
+        await(page->roster()->loadMore());
+        QTest::qWait(50);
+        EXPECT_EQ(*asked, before) << k.name;
+    }
+}
+
 TEST_F(ClassroomScreensTest, ACardShowsNoNextLessonFromTheOneTimetableDayLastOpened) {
     // Wednesday 07:00; the timetable page last read Friday, where the class meets at 08:00. One
     // day is no week (the class may meet today), so the card says nothing rather than "Fri 8:00".

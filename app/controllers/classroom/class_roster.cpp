@@ -60,14 +60,16 @@ QCoro::Task<> ClassRoster::firstLoad(bool showSpinner) {
     const QString classId = class_roster_detail::orEmpty(c->selectedClass.get().id);
     // Through the controller, so that this load and any other of the class list (a roll call's
     // reload, say) count alike: the newest one asked for fills gLearnesList.
-    const QList<LearnersModal> list = co_await c->getChildrenPerClass(classId, 0);
+    const std::optional<QList<LearnersModal>> list = co_await c->loadChildrenPerClass(classId, 0);
     if (!alive)
         co_return;
     if (generation != m_generation) {
         Console::line(QStringLiteral("Class roster: an earlier load's reply was dropped"));
         co_return;
     }
-    m_hasMore = list.size() >= kPageSize;
+    // A failed load is no class without learners: it says so and asks for no further page.
+    m_failed = !list;
+    m_hasMore = list && list->size() >= kPageSize;
     m_loading = false;
     m_settledGeneration = generation;
     changed();
@@ -92,8 +94,14 @@ QCoro::Task<> ClassRoster::loadMore() {
     if (!alive)
         co_return;
     m_loadingMore = false;
-    if (generation == m_generation) {
-        const QList<LearnersModal> page = reply.value_or(QList<LearnersModal>());
+    if (generation == m_generation && !reply) {
+        // A page that could not be loaded does not end the list as complete: paging stops
+        // with the learners so far, and the next reload starts again.
+        --m_pageIndex;
+        m_hasMore = false;
+        m_failed = true;
+    } else if (generation == m_generation) {
+        const QList<LearnersModal> page = *reply;
         if (page.isEmpty()) {
             m_hasMore = false;
         } else {
@@ -195,6 +203,8 @@ QString ClassRoster::rosterHeading() const {
 QString ClassRoster::footerText() const {
     if (m_loadingMore || (m_hasMore && !loadedLearners().isEmpty()))
         return {};
+    if (m_failed)
+        return loadedLearners().isEmpty() ? QStringLiteral("Learners could not be loaded") : QStringLiteral("Not all learners could be loaded");
     return loadedLearners().isEmpty() ? QStringLiteral("No learners found") : QStringLiteral("All learners loaded");
 }
 

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "controllers/classroom/class_card_rules.h"
@@ -57,7 +58,7 @@ public:
     QString pageTitle() const;    // "Class Details | <name>"
     QString teacherCaption() const;
     QString rosterHeading() const;
-    QString footerText() const;   // "", "No learners found", "All learners loaded"
+    QString footerText() const;   // "", "No learners found", "All learners loaded", or a failed load"
 
     // Card selection for the class menu.
     static bool isLearnerSelected(const LearnersModal &l);
@@ -73,6 +74,7 @@ private:
     bool m_hasMore = true;
     bool m_loading = false;
     bool m_loadingMore = false;
+    bool m_failed = false; // the last first load, or a page after it, failed
     ClassFilter m_filter = ClassFilter::All;
     int m_generation = 0; // bumped by every first load
     int m_settledGeneration = 0; // the generation whose reply replaced the list last
