@@ -794,6 +794,34 @@ TEST_F(ClassroomScreensTest, MeritsPageTotals) {
     EXPECT_TRUE(page.showsEmpty());
 }
 
+// A refused page of the school's learners is neither "No content found" nor the end of the list.
+TEST_F(ClassroomScreensTest, LearnerManagementSaysWhenAPageCouldNotBeLoaded) {
+    struct Case {
+        const char *name;
+        int refusedFrom; // the first page index refused
+        int rows;
+        const char *end;
+    } cases[] = {{"first page refused", 0, 0, "Learners could not be loaded"},
+                 {"second page refused", 1, 50, "Not all learners could be loaded"}};
+    for (const Case &k : cases) {
+        const int refusedFrom = k.refusedFrom;
+        backend.replyWith("getAllLearners", [refusedFrom](const StandInRequest &r) {
+            const int page = r.field("pageIndex").toInt();
+            if (page >= refusedFrom)
+                return StandInReply::json(Json{{"success", false}, {"desc", "No access"}});
+            return StandInReply::json(Json{{"success", true}, {"data", learnersJson(page * 50 + 1, 50)}});
+        });
+        auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+        ASSERT_TRUE(page) << k.name;
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->endText().isEmpty() || page->grid()->gridModel()->rowCount() > 0; })) << k.name;
+        if (refusedFrom > 0)
+            await(page->nextPage());
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->endText() == k.end; })) << k.name << ": " << page->endText().toStdString();
+        EXPECT_EQ(page->grid()->gridModel()->rowCount(), k.rows) << k.name;
+        EXPECT_FALSE(page->hasMore()) << k.name;
+    }
+}
+
 TEST_F(ClassroomScreensTest, LearnerManagementPagesTabsAndSelection) {
     backend.replyWith("getAllLearners", [](const StandInRequest &r) {
         const int page = r.field("pageIndex").toInt();

@@ -107,12 +107,12 @@ QCoro::Task<> LearnerManagement::loadDisciplineData() {
     }
 }
 
-QCoro::Task<QList<LearnersModal>> LearnerManagement::loadPage(int pageIndex, QString search) {
+QCoro::Task<std::optional<QList<LearnersModal>>> LearnerManagement::loadPage(int pageIndex, QString search) {
     auto *c = learner_management_detail::classes();
     if (!c)
-        co_return QList<LearnersModal>();
+        co_return std::nullopt;
     const QString text = search.isNull() ? QStringLiteral("") : search;
-    QList<LearnersModal> page = co_await c->getAllLearners(pageIndex, text);
+    std::optional<QList<LearnersModal>> page = co_await c->loadAllLearners(pageIndex, text);
     co_return page;
 }
 

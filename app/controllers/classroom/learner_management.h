@@ -38,8 +38,9 @@ public:
     QCoro::Task<> loadDisciplineData();
     bool loadingClassTypes() const { return m_loadingClassTypes; }
 
-    // One page of all learners (the backend decides the page's size).
-    static QCoro::Task<QList<LearnersModal>> loadPage(int pageIndex, QString search);
+    // One page of all learners (the backend decides the page's size); nullopt when it could not be
+    // loaded.
+    static QCoro::Task<std::optional<QList<LearnersModal>>> loadPage(int pageIndex, QString search);
 
     // A tap: the learner alone becomes the selection, or nothing when it was the selected one.
     static void handleSelection(const LearnersModal &l);

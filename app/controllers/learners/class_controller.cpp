@@ -119,14 +119,19 @@ QCoro::Task<std::optional<QList<LearnersModal>>> ClassController::loadChildrenPe
 
 QCoro::Task<QList<LearnersModal>> ClassController::getAllLearners(int pageIndex, QString searchVal) {
     QPointer<ClassController> alive(this);
+    const std::optional<QList<LearnersModal>> list = co_await loadAllLearners(pageIndex, std::move(searchVal));
+    co_return list.value_or(QList<LearnersModal>());
+}
+
+QCoro::Task<std::optional<QList<LearnersModal>>> ClassController::loadAllLearners(int pageIndex, QString searchVal) {
+    QPointer<ClassController> alive(this);
     const quint64 asked = ++m_learnersAsked;
-    const auto list = co_await ClassService::fetchAllLearners(QString::number(pageIndex), searchVal);
-    QList<LearnersModal> out = list.value_or(QList<LearnersModal>());
+    const std::optional<QList<LearnersModal>> list = co_await ClassService::fetchAllLearners(QString::number(pageIndex), searchVal);
     if (alive && asked == m_learnersAsked) {
-        gLearnesList.set(out);
+        gLearnesList.set(list.value_or(QList<LearnersModal>()));
         m_learnersOfClass.clear();
     }
-    co_return out;
+    co_return list;
 }
 
 QCoro::Task<QList<ClassTypesModel>> ClassController::fetchClassesTypes() {

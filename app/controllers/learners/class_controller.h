@@ -72,6 +72,8 @@ public:
     // (the class page may be showing them); otherwise it empties it.
     QCoro::Task<std::optional<QList<LearnersModal>>> loadChildrenPerClass(QString classId, int pageIndex);
     QCoro::Task<QList<LearnersModal>> getAllLearners(int pageIndex, QString searchVal = {});
+    // The same, telling a failed or refused page (nullopt) from the end of the school's learners.
+    QCoro::Task<std::optional<QList<LearnersModal>>> loadAllLearners(int pageIndex, QString searchVal = {});
     // The school's class types, sorted by name; from the cache when it holds any.
     QCoro::Task<QList<ClassTypesModel>> fetchClassesTypes();
     // A teacher's classes (of one class type when given) into classesList, in reply order; none when

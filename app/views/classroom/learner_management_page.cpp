@@ -412,10 +412,15 @@ QCoro::Task<> LearnerManagementPage::firstPage() {
     m_hasMore = true;
     m_loadingPage = true;
     m_end->setText(QString());
-    const QList<LearnersModal> page = co_await LearnerManagement::loadPage(0, m_search);
+    const std::optional<QList<LearnersModal>> page = co_await LearnerManagement::loadPage(0, m_search);
     if (!alive || generation != m_generation)
         co_return;
-    applyFirstPage(page);
+    applyFirstPage(page.value_or(QList<LearnersModal>()));
+    if (!page) {
+        // Not "no learners": the list could not be had, and no further page is asked for.
+        m_hasMore = false;
+        m_end->setText(QStringLiteral("Learners could not be loaded"));
+    }
 }
 
 void LearnerManagementPage::showFirstPage(const QList<LearnersModal> &page) {
@@ -444,10 +449,17 @@ QCoro::Task<> LearnerManagementPage::nextPage() {
     m_loadingPage = true;
     const int generation = m_generation;
     const int want = m_page + 1;
-    QList<LearnersModal> page = co_await LearnerManagement::loadPage(want, m_search);
+    std::optional<QList<LearnersModal>> reply = co_await LearnerManagement::loadPage(want, m_search);
     if (!alive || generation != m_generation)
         co_return;
     m_loadingPage = false;
+    if (!reply) {
+        // A page that could not be loaded is not the end of the list.
+        m_hasMore = false;
+        m_end->setText(QStringLiteral("Not all learners could be loaded"));
+        co_return;
+    }
+    QList<LearnersModal> page = std::move(*reply);
     m_page = want;
     if (page.isEmpty()) {
         m_hasMore = false;
