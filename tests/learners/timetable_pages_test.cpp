@@ -370,6 +370,20 @@ TEST_F(TimetablePagesTest, SetMyTimetableWithoutTheTeacherRecordAsksForItAndSend
     EXPECT_EQ(page->grid()->cell(1, 1).text, "Maths 10A");
 }
 
+TEST_F(TimetablePagesTest, SetMyTimetableSaysWhenTheTeachersClassesCouldNotBeLoaded) {
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array({entry(1, 1, "411", "Maths 10A")})}});
+    backend.reply("getClassesTeacher", refusal("No access"));
+    auto page = open<TeacherTimetableSetPage>();
+    auto *noClasses = page->findChild<QLabel *>(QStringLiteral("noClassesText"));
+    ASSERT_TRUE(noClasses);
+    EXPECT_TRUE(noClasses->isVisibleTo(page.get()));
+    EXPECT_EQ(noClasses->text(), "Your classes could not be loaded. Tap Refresh to try again.");
+
+    backend.reply("getClassesTeacher", ok(Json::array()));
+    await(page->loadAll());
+    EXPECT_EQ(noClasses->text(), "No classes found for this teacher.");
+}
+
 TEST_F(TimetablePagesTest, AnEditorShowsItsNewestLoadNotALateEarlierOne) {
     backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
     backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));

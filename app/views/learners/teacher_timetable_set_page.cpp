@@ -244,6 +244,7 @@ QCoro::Task<> TeacherTimetableSetPage::loadAll() {
         }
         m_entries = entries;
         m_classes = classes.value_or(QList<ClassesModel>());
+        m_classesFailed = !classes;
         m_rooms = rooms;
         m_breaks = TimeTableGrid::breakPeriods(entries);
         m_days = days;
@@ -322,6 +323,8 @@ void TeacherTimetableSetPage::apply() {
         }
         delete item;
     }
+    m_noClasses->setText(m_classesFailed ? QStringLiteral("Your classes could not be loaded. Tap Refresh to try again.")
+                                         : QStringLiteral("No classes found for this teacher."));
     m_noClasses->setVisible(m_classes.isEmpty() && m_failure.isEmpty()); // not asked for when the timetable failed
     m_chipsHeading->setVisible(!m_classes.isEmpty());
     m_hint->setVisible(!m_classes.isEmpty());
