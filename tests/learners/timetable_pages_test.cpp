@@ -470,6 +470,25 @@ TEST_F(TimetablePagesTest, DayPagesNumberTeachingPeriodsAndShareTheChosenDay) {
     EXPECT_TRUE(again.dayButtons().isEmpty()); // loaded settings without a day count
 }
 
+TEST_F(TimetablePagesTest, ADayThatCouldNotBeReadIsNoFreeDay) {
+    backend.reply("getLearnersTimeTable", Json::object(), 500);
+    TimeTablePage page("5001");
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") > 0 && !page.isWaiting(); }));
+    EXPECT_TRUE(page.showsEmpty());
+    EXPECT_EQ(page.emptyText(), "The timetable could not be loaded. Choose the day again to try again.");
+
+    // A refusal is the backend's "none"; a good read shows the day.
+    backend.reply("getLearnersTimeTable", refusal("No timetable"));
+    page.chooseDay(0);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") > 1 && !page.isWaiting(); }));
+    EXPECT_EQ(page.emptyText(), "No timetable entries found");
+    backend.reply("getLearnersTimeTable", ok(Json::array({entry(1, 1, "411", "Maths 10A")})));
+    page.chooseDay(0);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.rowTexts().size() == 1; }));
+    EXPECT_FALSE(page.showsEmpty());
+}
+
 TEST_F(TimetablePagesTest, TheDaysOfferedAreTheSelectedSchoolsAfterASwitchASignOutOrALateReply) {
     // The settings' controller as at start-up: built after the school controller.
     Di::remove<VezizizController>();

@@ -13,3 +13,14 @@ QCoro::Task<QList<TimeTableModel>> TimeTableController::fetchLearnerTimeTable(QS
     update();
     co_return day;
 }
+
+QCoro::Task<std::optional<QList<TimeTableModel>>> TimeTableController::loadLearnerTimeTable(QString lid, QString selectedDay,
+                                                                                             QString whose) {
+    QPointer<TimeTableController> alive(this);
+    std::optional<QList<TimeTableModel>> day = co_await TimeTableService::loadLearnerTimeTable(lid, selectedDay, whose);
+    if (!alive)
+        co_return day;
+    entries.set(day.value_or(QList<TimeTableModel>()));
+    update();
+    co_return day;
+}

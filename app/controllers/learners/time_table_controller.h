@@ -17,4 +17,6 @@ public:
     // One day (1-based, as text) of a learner's ("learners") or a teacher's ("teachers")
     // timetable; kept in `entries`. Overlapping fetches: the last to finish wins.
     QCoro::Task<QList<TimeTableModel>> fetchLearnerTimeTable(QString lid, QString selectedDay, QString whose);
+    // The same, nullopt when the day could not be read (`entries` then holds none).
+    QCoro::Task<std::optional<QList<TimeTableModel>>> loadLearnerTimeTable(QString lid, QString selectedDay, QString whose);
 };

@@ -31,3 +31,17 @@ QCoro::Task<QList<TimeTableModel>> TimeTableService::fetchLearnerTimeTableServic
         co_return QList<TimeTableModel>();
     co_return ServiceHelpers::readReplyList<TimeTableModel>(r.value, action);
 }
+
+QCoro::Task<std::optional<QList<TimeTableModel>>> TimeTableService::loadLearnerTimeTable(QString lid, QString selectedDay,
+                                                                                          QString whose) {
+    Json params{{"selectedDay", selectedDay}, {"LID", lid}, {"case", whose.toLower()}};
+    CallOptions o;
+    o.kind = ValueKind::MapList;
+    const QString action = QStringLiteral("getLearnersTimeTable");
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), action, o);
+    if (!r.delivered())
+        co_return std::nullopt;
+    if (r.refused())
+        co_return QList<TimeTableModel>();
+    co_return ServiceHelpers::readReplyList<TimeTableModel>(r.value, action);
+}

@@ -22,4 +22,7 @@ public:
     // ("teachers") timetable; an empty list when the request failed, was refused or an entry
     // cannot be read.
     static QCoro::Task<QList<TimeTableModel>> fetchLearnerTimeTableService(QString lid, QString selectedDay, QString whose);
+    // The same, telling a request that got no answer (nullopt) from a day without entries; a
+    // refusal is the backend's "none", as for the editors' read.
+    static QCoro::Task<std::optional<QList<TimeTableModel>>> loadLearnerTimeTable(QString lid, QString selectedDay, QString whose);
 };

@@ -102,6 +102,7 @@ void TimeTablePage::build(const QString &title) {
     m_stack->addWidget(list);
     m_empty = time_table_page_detail::text(AppLocalizations::of().text(AppLocalizations::Text::noTimetableEntriesFound), kInfoText());
     m_empty->setObjectName(QStringLiteral("timeTableEmpty"));
+    m_empty->setWordWrap(true);
     m_stack->addWidget(m_empty);
     col->addWidget(m_stack, 1);
 
@@ -179,11 +180,13 @@ QCoro::Task<> TimeTablePage::fetchDay() {
         showEntries({});
         co_return;
     }
-    const QList<TimeTableModel> entries = co_await tt->fetchLearnerTimeTable(m_lid, selectedDay, m_whose);
+    const std::optional<QList<TimeTableModel>> entries = co_await tt->loadLearnerTimeTable(m_lid, selectedDay, m_whose);
     // Only the newest read is shown.
     if (!alive || generation != m_generation)
         co_return;
-    showEntries(entries);
+    showEntries(entries.value_or(QList<TimeTableModel>()));
+    if (!entries) // no answer is not a free day
+        m_empty->setText(QStringLiteral("The timetable could not be loaded. Choose the day again to try again."));
 }
 
 QList<QString> TimeTablePage::displayNumbers(const QList<TimeTableModel> &entries) {
