@@ -534,3 +534,46 @@ TEST_F(AssessmentsTest, RouteBuildersReadTheirInputOrOpenTheList) {
     EXPECT_EQ(build("/assessments", RouteCtx{})->objectName(), "assessmentDashboard");
     EXPECT_EQ(build("/assessments/parent", RouteCtx{})->objectName(), "parentAssessmentDashboard");
 }
+
+// A refused read is not "none": the list, the dashboard, the learner grid and a child's results say
+// it could not be loaded, and the next good load shows the list again.
+TEST_F(AssessmentsTest, RefusedReadsAreNotShownAsNone) {
+    backend.reply("getAssessments", refusal("No access"));
+    backend.reply("getLearnersForMarking", refusal("No access"));
+    backend.reply("getLearnerAssessments", refusal("No access"));
+    AssessmentController &c = AssessmentController::ensure();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getAssessments") && !c.isLoading.get(); }));
+
+    AssessmentListScreen list;
+    list.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getAssessments").size() >= 2 && !c.isLoading.get(); }));
+    EXPECT_EQ(list.stateText(), "Assessments could not be loaded");
+
+    AssessmentDashboard dashboard;
+    dashboard.resize(900, 800);
+    dashboard.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getAssessments").size() >= 3 && !c.isLoading.get(); }));
+    auto *recent = dashboard.findChild<QLabel *>("assessmentRecentEmpty");
+    ASSERT_TRUE(recent);
+    EXPECT_TRUE(recent->text().startsWith("Assessments could not be loaded")) << recent->text().toStdString();
+    EXPECT_EQ(dashboard.counterTexts(), QStringList({"Total Assessments: —", "Draft: —", "Published: —", "Completed: —"}));
+
+    LearnerListScreen learners(Assessment::fromJson(paper(31, "Algebra", "published", 50, 0, 2)));
+    learners.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getLearnersForMarking") && !c.isLoading.get(); }));
+    EXPECT_TRUE(learners.gridStateText().startsWith("Learners could not be loaded")) << learners.gridStateText().toStdString();
+
+    ParentAssessmentView child(7030);
+    child.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getLearnerAssessments") && !c.isLoading.get(); }));
+    EXPECT_EQ(child.stateText(), "Assessments could not be loaded");
+
+    // Confirmed empty lists are "none" again.
+    backend.reply("getAssessments", ok(Json::array()));
+    backend.reply("getLearnersForMarking", ok(Json::array()));
+    fireAndForget(c.fetchAssessments(), "reload");
+    ASSERT_TRUE(testutil::waitUntil([&] { return list.stateText() == "No assessments found"; }));
+    EXPECT_EQ(dashboard.counterTexts(), QStringList({"Total Assessments: 0", "Draft: 0", "Published: 0", "Completed: 0"}));
+    fireAndForget(c.fetchLearnersForMarking(31), "reload learners");
+    ASSERT_TRUE(testutil::waitUntil([&] { return learners.gridStateText() == "No learners found"; }));
+}

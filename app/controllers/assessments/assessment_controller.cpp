@@ -85,6 +85,9 @@ void AssessmentController::forgetSchool() {
     subjectFilter.reset();
     statusFilter.reset();
     assessments.set({});
+    assessmentsFailed.set(false);
+    learnersFailed.set(false);
+    m_learnerAssessmentsFailed.clear();
     learnerAssessments.set({});
     learners.set({});
     currentAssessment.set(std::nullopt);
@@ -111,17 +114,20 @@ QCoro::Task<> AssessmentController::fetchAssessments() {
     const quint64 asked = ++m_assessmentsAsked;
     isLoading.set(true);
     QList<Assessment> list;
+    bool failed = true;
     try {
         const auto result = co_await AssessmentService::fetchAssessments(classFilter, subjectFilter, statusFilter);
         if (!alive || asked != m_assessmentsAsked)
             co_return; // asked for again meanwhile (or signed out, or another school): that reply decides
         list = result.value_or(QList<Assessment>{});
+        failed = !result;
     } catch (const std::exception &e) {
         if (!alive || asked != m_assessmentsAsked)
             co_return;
         assessment_controller_detail::logError("fetchAssessments", e);
         KToasties::error(QStringLiteral("Failed to fetch assessments"));
     }
+    assessmentsFailed.set(failed);
     assessments.set(list);
     Console::line(QStringLiteral("AssessmentController: Fetched ") + QString::number(list.size()) + QStringLiteral(" assessments"));
     isLoading.set(false);
@@ -203,6 +209,7 @@ QCoro::Task<> AssessmentController::fetchLearnersForMarking(int assessmentId) {
     QPointer<AssessmentController> alive(this);
     isLoading.set(true);
     QList<AssessmentLearner> list;
+    bool failed = true;
     const quint64 asked = ++m_learnersAsked;
     try {
         const auto result = co_await AssessmentService::fetchLearnersForMarking(assessmentId);
@@ -211,12 +218,14 @@ QCoro::Task<> AssessmentController::fetchLearnersForMarking(int assessmentId) {
         if (asked != m_learnersAsked)
             co_return; // another assessment's learners were asked for meanwhile: its reply decides
         list = result.value_or(QList<AssessmentLearner>{});
+        failed = !result;
     } catch (const std::exception &e) {
         if (!alive || asked != m_learnersAsked)
             co_return;
         assessment_controller_detail::logError("fetchLearnersForMarking", e);
         KToasties::error(QStringLiteral("Failed to fetch learners"));
     }
+    learnersFailed.set(failed);
     learners.set(list);
     Console::line(QStringLiteral("AssessmentController: Fetched ") + QString::number(list.size()) +
                   QStringLiteral(" learners for marking"));
@@ -660,17 +669,23 @@ QCoro::Task<QList<Assessment>> AssessmentController::fetchLearnerAssessments(int
     const quint64 session = m_session;
     isLoading.set(true);
     QList<Assessment> list;
+    bool failed = true;
     try {
         const auto result = co_await AssessmentService::fetchLearnerAssessments(learnerId);
         if (!alive || session != m_session)
             co_return {}; // signed out meanwhile
         list = result.value_or(QList<Assessment>{});
+        failed = !result;
     } catch (const std::exception &e) {
         if (!alive || session != m_session)
             co_return {};
         assessment_controller_detail::logError("fetchLearnerAssessments", e);
         KToasties::error(QStringLiteral("Failed to load assessments"));
     }
+    if (failed)
+        m_learnerAssessmentsFailed.insert(learnerId);
+    else
+        m_learnerAssessmentsFailed.remove(learnerId);
     learnerAssessments.mutate([&](QMap<int, QList<Assessment>> &m) { m.insert(learnerId, list); });
     isLoading.set(false);
     co_return list;

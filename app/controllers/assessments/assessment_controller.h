@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -44,6 +45,10 @@ public:
     Rx<QMap<int, bool>> acceptedSections;
     Rx<bool> isLoading{false};
     Rx<bool> isSaving{false};
+    // The last load of the list (or of the learners) failed or was refused: the empty list it
+    // left is not "none".
+    Rx<bool> assessmentsFailed{false};
+    Rx<bool> learnersFailed{false};
     std::optional<int> classFilter;
     std::optional<int> subjectFilter;
     std::optional<QString> statusFilter;
@@ -105,6 +110,8 @@ public:
 
     // Parents: one learner's assessments into learnerAssessments (and returned).
     QCoro::Task<QList<Assessment>> fetchLearnerAssessments(int learnerId);
+    // The learner's last load failed or was refused.
+    bool learnerAssessmentsFailed(int learnerId) const { return m_learnerAssessmentsFailed.contains(learnerId); }
 
     // The rules, for the screens and tests.
     static QList<AssessmentSection> mergeSectionsWithAISuggestions(QList<AssessmentSection> current,
@@ -128,5 +135,6 @@ private:
     quint64 m_progressAsked = 0;    // calls of fetchMarkingProgress so far
     quint64 m_scriptAsked = 0;      // calls of loadLearnerScript so far
     quint64 m_suggestionsAsked = 0; // calls of requestAISuggestions so far
+    QSet<int> m_learnerAssessmentsFailed;
     quint64 m_session = 0;          // sign-outs and school changes so far
 };

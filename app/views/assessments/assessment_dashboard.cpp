@@ -125,6 +125,10 @@ AssessmentDashboard::AssessmentDashboard(QWidget *parent) : QWidget(parent) {
         renderRecent();
     });
     connect(&m_controller->isLoading, &Notifier::changed, this, [this] { renderRecent(); });
+    connect(&m_controller->assessmentsFailed, &Notifier::changed, this, [this] {
+        renderCounters();
+        renderRecent();
+    });
     connect(&m_controller->cloudAccounts, &Notifier::changed, this, [this] { renderQuickActions(); });
     renderCounters();
     renderRecent();
@@ -144,8 +148,10 @@ void AssessmentDashboard::renderCounters() {
         return int(std::count_if(list.begin(), list.end(), [&](const Assessment &a) { return a.status == QLatin1String(status); }));
     };
     const int values[] = {int(list.size()), count("draft"), count("published"), count("completed")};
+    // A list that could not be loaded counts nothing: its figures are unknown, not 0.
+    const bool unknown = list.isEmpty() && m_controller->assessmentsFailed.get();
     for (int i = 0; i < 4; ++i)
-        m_counterValues[i]->setText(QString::number(values[i]));
+        m_counterValues[i]->setText(unknown ? QStringLiteral("—") : QString::number(values[i]));
 }
 
 void AssessmentDashboard::renderQuickActions() {
@@ -237,6 +243,16 @@ void AssessmentDashboard::renderRecent() {
     const QList<Assessment> recent = m_controller->assessments.get().mid(0, 5);
     auto *header = new QHBoxLayout();
     header->addWidget(ui::label(QStringLiteral("Recent Assessments"), QStringLiteral("font-size: 18px; font-weight: bold;")), 1);
+    if (recent.isEmpty() && m_controller->assessmentsFailed.get()) {
+        content->addLayout(header);
+        auto *text = ui::label(QStringLiteral("Assessments could not be loaded. Press Refresh to try again."),
+                               QStringLiteral("color: #757575; font-size: 15px;"));
+        text->setObjectName(QStringLiteral("assessmentRecentEmpty"));
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignCenter);
+        content->addWidget(text);
+        return;
+    }
     if (recent.isEmpty()) {
         content->addLayout(header);
         auto *empty = new QWidget();

@@ -87,6 +87,7 @@ AssessmentListScreen::AssessmentListScreen(QWidget *parent) : QWidget(parent) {
 
     connect(&m_controller->assessments, &Notifier::changed, this, [this] { render(); });
     connect(&m_controller->isLoading, &Notifier::changed, this, [this] { render(); });
+    connect(&m_controller->assessmentsFailed, &Notifier::changed, this, [this] { render(); });
     render();
     QPointer<AssessmentListScreen> self(this);
     afterFrame(this, [self] {
@@ -112,6 +113,16 @@ void AssessmentListScreen::render() {
         return;
     }
     const QList<Assessment> list = m_controller->assessments.get();
+    if (list.isEmpty() && m_controller->assessmentsFailed.get()) {
+        column->addStretch(1);
+        auto *title = ui::label(QStringLiteral("Assessments could not be loaded"), QStringLiteral("font-size: 17px; color: #616161;"));
+        title->setObjectName(QStringLiteral("assessmentListState"));
+        column->addWidget(title, 0, Qt::AlignHCenter);
+        column->addWidget(ui::label(QStringLiteral("Check your connection and press Refresh"), QStringLiteral("color: #9E9E9E;")), 0,
+                          Qt::AlignHCenter);
+        column->addStretch(1);
+        return;
+    }
     if (list.isEmpty()) {
         column->addStretch(1);
         column->addWidget(ui::iconLabel(ui::Icon::assignment, ui::kGrey, 80), 0, Qt::AlignHCenter);

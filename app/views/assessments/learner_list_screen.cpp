@@ -115,6 +115,7 @@ LearnerListScreen::LearnerListScreen(Assessment assessment, QWidget *parent) : Q
         renderBulkButton();
     });
     connect(&m_controller->isLoading, &Notifier::changed, this, [this] { renderGrid(); });
+    connect(&m_controller->learnersFailed, &Notifier::changed, this, [this] { renderGrid(); });
     connect(&m_controller->markingProgress, &Notifier::changed, this, [this] { renderSummary(); });
     connect(&m_controller->isBulkRunning, &Notifier::changed, this, [this] {
         renderBulkButton();
@@ -237,10 +238,14 @@ void LearnerListScreen::renderGrid() {
     m_gridHost->addWidget(m_grid);
     if (m_controller->isLoading.get() || m_controller->learners.get().isEmpty()) {
         auto *v = new QVBoxLayout(m_grid);
-        auto *state = ui::label(m_controller->isLoading.get() ? QStringLiteral("Loading…") : QStringLiteral("No learners found"),
+        const QString text = m_controller->isLoading.get()       ? QStringLiteral("Loading…")
+                             : m_controller->learnersFailed.get() ? QStringLiteral("Learners could not be loaded. Press Refresh to try again.")
+                                                                  : QStringLiteral("No learners found");
+        auto *state = ui::label(text,
                                 QStringLiteral("color: #757575; font-size: 15px;"));
         state->setObjectName(QStringLiteral("learnerListState"));
         state->setAlignment(Qt::AlignCenter);
+        state->setWordWrap(true);
         v->addWidget(state, 1);
         return;
     }

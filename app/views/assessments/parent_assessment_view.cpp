@@ -79,7 +79,11 @@ void ParentAssessmentView::render() {
     column->setSpacing(10);
     const QList<Assessment> list = m_controller->learnerAssessments.get().value(m_learnerId);
     if (m_loading || list.isEmpty()) {
-        auto *state = ui::label(m_loading ? QStringLiteral("Loading…") : QStringLiteral("No assessments available"),
+        const QString text = m_loading ? QStringLiteral("Loading…")
+                             : m_controller->learnerAssessmentsFailed(m_learnerId)
+                                 ? QStringLiteral("Assessments could not be loaded")
+                                 : QStringLiteral("No assessments available");
+        auto *state = ui::label(text,
                                 QStringLiteral("color: #757575; font-size: 15px;"));
         state->setObjectName(QStringLiteral("parentAssessmentState"));
         state->setAlignment(Qt::AlignCenter);
