@@ -577,3 +577,25 @@ TEST_F(AssessmentsTest, RefusedReadsAreNotShownAsNone) {
     fireAndForget(c.fetchLearnersForMarking(31), "reload learners");
     ASSERT_TRUE(testutil::waitUntil([&] { return learners.gridStateText() == "No learners found"; }));
 }
+
+// Another assessment's learners, still held from the list opened before, are never shown (nor
+// opened, nor counted for AI marking) on this assessment's list while its own load is on the way.
+TEST_F(AssessmentsTest, ALearnerListNeverShowsTheLearnersOfTheAssessmentBefore) {
+    AssessmentController &c = controller();
+    backend.reply("getMarkingProgress", ok(Json::object()));
+    backend.reply("getLearnersForMarking", ok(Json::array({script(5001, "Thabo Nkosi", "uploaded")})));
+    await(c.fetchLearnersForMarking(30));
+    ASSERT_EQ(c.learners.get().size(), 1);
+
+    backend.reply("getLearnersForMarking", ok(Json::array({script(5002, "Lerato Mahlangu", "marked", 40)})));
+    backend.delay("getLearnersForMarking", 300);
+    LearnerListScreen page(Assessment::fromJson(paper(31, "Algebra", "published", 50, 1, 1)));
+    page.resize(900, 700);
+    page.show();
+    EXPECT_TRUE(page.cardTexts().isEmpty());
+    EXPECT_EQ(page.gridStateText(), "Loading…");
+    EXPECT_EQ(page.uploadedLearnerCount(), 0);
+    EXPECT_FALSE(page.pressCard(0));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.cardTexts() == QStringList({"Lerato Mahlangu | 40/50"}); }));
+    EXPECT_FALSE(routes.contains("push /assessments/31/mark/5001"));
+}

@@ -88,6 +88,7 @@ void AssessmentController::forgetSchool() {
     assessmentsFailed.set(false);
     learnersFailed.set(false);
     m_learnerAssessmentsFailed.clear();
+    m_learnersAssessmentId = 0;
     learnerAssessments.set({});
     learners.set({});
     currentAssessment.set(std::nullopt);
@@ -226,6 +227,7 @@ QCoro::Task<> AssessmentController::fetchLearnersForMarking(int assessmentId) {
         KToasties::error(QStringLiteral("Failed to fetch learners"));
     }
     learnersFailed.set(failed);
+    m_learnersAssessmentId = assessmentId;
     learners.set(list);
     Console::line(QStringLiteral("AssessmentController: Fetched ") + QString::number(list.size()) +
                   QStringLiteral(" learners for marking"));

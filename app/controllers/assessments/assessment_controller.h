@@ -85,6 +85,8 @@ public:
     // Learners and scripts. Only the newest call of each changes its state: another assessment's
     // learners or progress, or another learner's script, answered late is not shown.
     QCoro::Task<> fetchLearnersForMarking(int assessmentId);
+    // The assessment whose rows `learners` holds (0: none loaded since the last school switch).
+    int learnersAssessmentId() const { return m_learnersAssessmentId; }
     QCoro::Task<> fetchMarkingProgress(int assessmentId);
     QCoro::Task<> loadLearnerScript(int assessmentId, int learnerId);
     QCoro::Task<> goToNextLearner();
@@ -136,5 +138,6 @@ private:
     quint64 m_scriptAsked = 0;      // calls of loadLearnerScript so far
     quint64 m_suggestionsAsked = 0; // calls of requestAISuggestions so far
     QSet<int> m_learnerAssessmentsFailed;
+    int m_learnersAssessmentId = 0;
     quint64 m_session = 0;          // sign-outs and school changes so far
 };

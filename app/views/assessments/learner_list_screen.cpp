@@ -114,7 +114,10 @@ LearnerListScreen::LearnerListScreen(Assessment assessment, QWidget *parent) : Q
         renderGrid();
         renderBulkButton();
     });
-    connect(&m_controller->isLoading, &Notifier::changed, this, [this] { renderGrid(); });
+    connect(&m_controller->isLoading, &Notifier::changed, this, [this] {
+        renderGrid();
+        renderBulkButton();
+    });
     connect(&m_controller->learnersFailed, &Notifier::changed, this, [this] { renderGrid(); });
     connect(&m_controller->markingProgress, &Notifier::changed, this, [this] { renderSummary(); });
     connect(&m_controller->isBulkRunning, &Notifier::changed, this, [this] {
@@ -143,11 +146,17 @@ void LearnerListScreen::refresh() {
     fireAndForget(m_controller->fetchMarkingProgress(id), QStringLiteral("marking progress"));
 }
 
+bool LearnerListScreen::holdsOwnLearners() const {
+    return m_controller->learnersAssessmentId() == m_assessment.id.value_or(0);
+}
+
 bool LearnerListScreen::aiBulkAvailable() const {
     return m_assessment.aiMarkingEnabled && (!m_assessment.memoPath.isEmpty() || m_assessment.memoExtracted);
 }
 
 int LearnerListScreen::uploadedLearnerCount() const {
+    if (!holdsOwnLearners())
+        return 0;
     int n = 0;
     for (const AssessmentLearner &l : m_controller->learners.get())
         if (l.isUploaded())
@@ -236,9 +245,11 @@ void LearnerListScreen::renderGrid() {
     AssessmentUi::discard(m_grid);
     m_grid = new QWidget();
     m_gridHost->addWidget(m_grid);
-    if (m_controller->isLoading.get() || m_controller->learners.get().isEmpty()) {
+    // Until this assessment's rows have come, the list may hold another assessment's learners.
+    const bool loading = m_controller->isLoading.get() || !holdsOwnLearners();
+    if (loading || m_controller->learners.get().isEmpty()) {
         auto *v = new QVBoxLayout(m_grid);
-        const QString text = m_controller->isLoading.get()       ? QStringLiteral("Loading…")
+        const QString text = loading                             ? QStringLiteral("Loading…")
                              : m_controller->learnersFailed.get() ? QStringLiteral("Learners could not be loaded. Press Refresh to try again.")
                                                                   : QStringLiteral("No learners found");
         auto *state = ui::label(text,

@@ -25,6 +25,8 @@ public:
     static void open(const Assessment &a);
 
     bool aiBulkAvailable() const;
+    // The controller's learner rows are this assessment's.
+    bool holdsOwnLearners() const;
     int uploadedLearnerCount() const;
     bool learnerHasAcceptedAISuggestion(std::optional<int> assessmentLearnerId) const;
     // Milliseconds per processed script since the run was confirmed on this screen.
