@@ -599,3 +599,25 @@ TEST_F(AssessmentsTest, ALearnerListNeverShowsTheLearnersOfTheAssessmentBefore) 
     ASSERT_TRUE(testutil::waitUntil([&] { return page.cardTexts() == QStringList({"Lerato Mahlangu | 40/50"}); }));
     EXPECT_FALSE(routes.contains("push /assessments/31/mark/5001"));
 }
+
+// The marking screen above the list changes the current script at every keystroke: the grid
+// beneath is rebuilt only when the AI badge it shows changes.
+TEST_F(AssessmentsTest, LearnerGridIsRebuiltOnlyWhenItsAIBadgeChanges) {
+    AssessmentController &c = controller();
+    backend.reply("getMarkingProgress", ok(Json::object()));
+    backend.reply("getLearnersForMarking", ok(Json::array({script(5001, "Thabo Nkosi", "uploaded"), script(5002, "Lerato Mahlangu", "uploaded")})));
+    LearnerListScreen page(Assessment::fromJson(paper(31, "Algebra", "published", 50, 0, 2)));
+    page.resize(900, 700);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.cardTexts().size() == 2; }));
+    AssessmentLearner marking = AssessmentLearner::fromJson(
+        Json{{"ID", 31001}, {"LearnerID", 5001}, {"Sections", Json::array({Json{{"ID", 1}, {"TotalMarks", 20}}})}});
+    c.currentLearnerScript.set(marking);
+    QPointer<QWidget> card = page.findChild<QWidget *>("learnerCard");
+    ASSERT_TRUE(card);
+    for (double mark : {1.0, 12.0, 12.5})
+        c.currentLearnerScript.mutate([&](std::optional<AssessmentLearner> &s) { (*s->sections)[0].marksAwarded = mark; });
+    EXPECT_TRUE(page.findChildren<QWidget *>("learnerCard").contains(card.data()));
+    c.currentLearnerScript.mutate([](std::optional<AssessmentLearner> &s) { (*s->sections)[0].acceptedAISuggestion = true; });
+    EXPECT_EQ(page.cardTexts(), QStringList({"Thabo Nkosi | AI", "Lerato Mahlangu"}));
+}

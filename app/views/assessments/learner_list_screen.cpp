@@ -125,7 +125,10 @@ LearnerListScreen::LearnerListScreen(Assessment assessment, QWidget *parent) : Q
         renderOverlay();
     });
     connect(&m_controller->aiRunProgress, &Notifier::changed, this, [this] { renderOverlay(); });
-    connect(&m_controller->currentLearnerScript, &Notifier::changed, this, [this] { renderGrid(); });
+    connect(&m_controller->currentLearnerScript, &Notifier::changed, this, [this] {
+        if (badgeScriptId() != m_badgeScriptId)
+            renderGrid();
+    });
     renderSummary();
     renderGrid();
     renderBulkButton();
@@ -162,6 +165,13 @@ int LearnerListScreen::uploadedLearnerCount() const {
         if (l.isUploaded())
             ++n;
     return n;
+}
+
+std::optional<int> LearnerListScreen::badgeScriptId() const {
+    const auto &script = m_controller->currentLearnerScript.get();
+    if (!script || !script->id || !learnerHasAcceptedAISuggestion(script->id))
+        return std::nullopt;
+    return script->id;
 }
 
 bool LearnerListScreen::learnerHasAcceptedAISuggestion(std::optional<int> assessmentLearnerId) const {
@@ -245,6 +255,7 @@ void LearnerListScreen::renderGrid() {
     AssessmentUi::discard(m_grid);
     m_grid = new QWidget();
     m_gridHost->addWidget(m_grid);
+    m_badgeScriptId = badgeScriptId();
     // Until this assessment's rows have come, the list may hold another assessment's learners.
     const bool loading = m_controller->isLoading.get() || !holdsOwnLearners();
     if (loading || m_controller->learners.get().isEmpty()) {

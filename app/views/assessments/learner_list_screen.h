@@ -29,6 +29,8 @@ public:
     bool holdsOwnLearners() const;
     int uploadedLearnerCount() const;
     bool learnerHasAcceptedAISuggestion(std::optional<int> assessmentLearnerId) const;
+    // The current script when it has an accepted AI suggestion.
+    std::optional<int> badgeScriptId() const;
     // Milliseconds per processed script since the run was confirmed on this screen.
     std::optional<qint64> estimateMsPerScript(int processed) const;
     static std::optional<qint64> msPerScript(const std::optional<QDateTime> &runStart, const QDateTime &now, int processed);
@@ -64,6 +66,9 @@ private:
     QWidget *m_summary = nullptr;
     QVBoxLayout *m_gridHost = nullptr;
     QWidget *m_grid = nullptr;
+    // The script whose accepted AI suggestion the grid's badge shows (nullopt: none): a mark typed
+    // on the marking screen above changes the script but not the badge, and rebuilds nothing.
+    std::optional<int> m_badgeScriptId;
     BulkMarkProgressOverlay *m_overlay = nullptr;
     std::optional<QDateTime> m_runStart;
     bool m_paused = false;
