@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 
+#include "core/async.h"
 #include "core/clock.h"
 #include "core/settings.h"
 #include "plugins/i_identity_provider.h"
@@ -224,4 +225,25 @@ TEST_F(CloudStorageTest, PageShowsTheAccountAndOffersActionsToAdministratorsOnly
         }
         backend.clearRequests();
     }
+}
+
+// A second "Disconnect" confirmed while the first is on its way sends nothing: the button is off
+// until the answer, and only one disconnect reaches the backend.
+TEST_F(CloudStorageTest, DisconnectIsSentOnceWhileItIsOnItsWay) {
+    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", true}}}}));
+    backend.reply("disconnectCloudAccount", Json{{"success", true}, {"message", "Disconnected"}});
+    backend.delay("disconnectCloudAccount", 300);
+    CloudStorageSetupScreen page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.statusChipText() == "Connected"; }));
+    page.answerNextConfirm(true);
+    page.pressButton("Disconnect");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.buttonTexts().contains("Disconnect (disabled)"); }));
+    page.answerNextConfirm(true);
+    page.pressButton("Disconnect");
+    fireAndForget(CloudStorageSetupScreen::disconnectProvider(), "second disconnect");
+    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", false}}}}));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.statusChipText() == "Not Connected"; }));
+    EXPECT_EQ(backend.requests("disconnectCloudAccount").size(), 1);
+    EXPECT_FALSE(AssessmentController::ensure().isDisconnecting.get());
 }

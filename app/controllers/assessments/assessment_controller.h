@@ -56,6 +56,7 @@ public:
     Rx<bool> isCheckingCloud{false};
     Rx<bool> isConnecting{false};
     Rx<bool> isTesting{false};
+    Rx<bool> isDisconnecting{false}; // a cloud account's disconnect is on its way
     // Parents: each learner's own assessments, kept apart from the school-wide list above.
     Rx<QMap<int, QList<Assessment>>> learnerAssessments;
 

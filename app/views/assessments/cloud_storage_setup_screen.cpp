@@ -53,6 +53,14 @@ void setTesting(bool on) {
     if (auto *c = Di::tryFind<AssessmentController>())
         c->isTesting.set(on);
 }
+bool disconnecting() {
+    auto *c = Di::tryFind<AssessmentController>();
+    return c && c->isDisconnecting.get();
+}
+void setDisconnecting(bool on) {
+    if (auto *c = Di::tryFind<AssessmentController>())
+        c->isDisconnecting.set(on);
+}
 QCoro::Task<> reloadAccounts() {
     if (auto *c = Di::tryFind<AssessmentController>())
         co_await c->checkCloudAccounts();
@@ -74,7 +82,8 @@ CloudStorageSetupScreen::CloudStorageSetupScreen(QWidget *parent) : QWidget(pare
     m_body->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(host, 1);
     for (Notifier *n : {static_cast<Notifier *>(&m_controller->cloudAccounts), static_cast<Notifier *>(&m_controller->isCheckingCloud),
-                        static_cast<Notifier *>(&m_controller->isConnecting), static_cast<Notifier *>(&m_controller->isTesting)})
+                        static_cast<Notifier *>(&m_controller->isConnecting), static_cast<Notifier *>(&m_controller->isTesting),
+                        static_cast<Notifier *>(&m_controller->isDisconnecting)})
         connect(n, &Notifier::changed, this, [this] { render(); });
     render();
     QPointer<CloudStorageSetupScreen> self(this);
@@ -153,6 +162,10 @@ QCoro::Task<> CloudStorageSetupScreen::testFolderCreation() {
 
 QCoro::Task<> CloudStorageSetupScreen::disconnectProvider() {
     namespace d = cloud_storage_setup_screen_detail;
+    // One disconnect at a time: a second would be refused as having nothing to remove.
+    if (d::disconnecting())
+        co_return;
+    d::setDisconnecting(true);
     AssessmentSnack::show(QStringLiteral("Disconnecting"), QStringLiteral("Removing Google Drive connection..."), AssessmentSnack::kInfo, 2000);
     try {
         const std::optional<Json> reply = co_await AssessmentService::disconnectCloudAccount();
@@ -165,6 +178,7 @@ QCoro::Task<> CloudStorageSetupScreen::disconnectProvider() {
     } catch (const std::exception &e) {
         AssessmentSnack::failure(QStringLiteral("Error"), QStringLiteral("An error occurred: ") + QString::fromUtf8(e.what()), 4000);
     }
+    d::setDisconnecting(false);
 }
 
 QCoro::Task<> CloudStorageSetupScreen::showDisconnectDialog() {
@@ -294,6 +308,7 @@ QWidget *CloudStorageSetupScreen::providerCard() {
     buttons->addWidget(refresh, 1);
     if (admin) {
         auto *disconnect = StationKit::button(QStringLiteral("Disconnect"), d::kLinkOff, d::kRed, QStringLiteral("cloudDisconnect"));
+        disconnect->setEnabled(!m_controller->isDisconnecting.get());
         connect(disconnect, &QPushButton::clicked, this, [this] { fireAndForget(showDisconnectDialog(), QStringLiteral("disconnect dialog")); });
         buttons->addWidget(disconnect, 1);
     }
