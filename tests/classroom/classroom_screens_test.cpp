@@ -794,6 +794,20 @@ TEST_F(ClassroomScreensTest, MeritsPageTotals) {
     EXPECT_TRUE(page.showsEmpty());
 }
 
+TEST_F(ClassroomScreensTest, MeritsThatCouldNotBeLoadedAreNotNone) {
+    backend.reply("getLearnerMerits", Json{{"success", false}, {"desc", "No access"}});
+    MeritsPage page("11");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+    auto *text = page.findChild<QLabel *>("noMerits");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), "Merits could not be loaded");
+    backend.reply("getLearnerMerits", ok(Json::array()));
+    await(page.load());
+    text = page.findChild<QLabel *>("noMerits");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), "No merits available");
+}
+
 // A refused page of the school's learners is neither "No content found" nor the end of the list.
 TEST_F(ClassroomScreensTest, LearnerManagementSaysWhenAPageCouldNotBeLoaded) {
     struct Case {

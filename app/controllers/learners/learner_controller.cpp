@@ -177,14 +177,19 @@ QCoro::Task<bool> LearnerController::updateLearnerNotesModel(QString noteId, QSt
 
 QCoro::Task<QList<LearnerMeritsModel>> LearnerController::fetchLearnerMerits(QString learnerId) {
     QPointer<LearnerController> alive(this);
+    const std::optional<QList<LearnerMeritsModel>> merits = co_await loadLearnerMerits(std::move(learnerId));
+    co_return merits.value_or(QList<LearnerMeritsModel>());
+}
+
+QCoro::Task<std::optional<QList<LearnerMeritsModel>>> LearnerController::loadLearnerMerits(QString learnerId) {
+    QPointer<LearnerController> alive(this);
     const quint64 forgets = m_forgets;
-    const auto merits = co_await LearnerService::fetchLearnerMerits(learnerId, selectedClassType());
-    QList<LearnerMeritsModel> out = merits.value_or(QList<LearnerMeritsModel>());
+    const std::optional<QList<LearnerMeritsModel>> merits = co_await LearnerService::fetchLearnerMerits(learnerId, selectedClassType());
     if (!alive || forgets != m_forgets)
-        co_return out;
-    learnerMerits.set(out);
+        co_return merits;
+    learnerMerits.set(merits.value_or(QList<LearnerMeritsModel>()));
     update();
-    co_return out;
+    co_return merits;
 }
 
 QCoro::Task<bool> LearnerController::updateLearner(QString learnerId, QString name, QString surname) {

@@ -38,6 +38,8 @@ public:
     // Sets a note's personalised text ({"notes", "ID"} and "notesTID" when given).
     QCoro::Task<bool> updateLearnerNotesModel(QString noteId, QString text, std::optional<QString> notesTID = std::nullopt);
     QCoro::Task<QList<LearnerMeritsModel>> fetchLearnerMerits(QString learnerId);
+    // The same, nullopt when the merits could not be loaded (learnerMerits is then left empty).
+    QCoro::Task<std::optional<QList<LearnerMeritsModel>>> loadLearnerMerits(QString learnerId);
     // Renames a learner; an empty name or surname is left as it is.
     QCoro::Task<bool> updateLearner(QString learnerId, QString name, QString surname);
 

@@ -68,12 +68,13 @@ QCoro::Task<> MeritsPage::load() {
     QPointer<MeritsPage> alive(this);
     m_loading = true;
     render();
-    QList<LearnerMeritsModel> list;
+    std::optional<QList<LearnerMeritsModel>> list;
     if (auto *learners = Di::tryFind<LearnerController>())
-        list = co_await learners->fetchLearnerMerits(m_learnerId);
+        list = co_await learners->loadLearnerMerits(m_learnerId);
     if (!alive)
         co_return;
-    m_list = list;
+    m_list = list.value_or(QList<LearnerMeritsModel>());
+    m_failed = !list;
     m_loading = false;
     render();
 }
@@ -103,7 +104,8 @@ void MeritsPage::render() {
         return;
     }
     if (m_list.isEmpty()) {
-        QLabel *none = ClassroomUi::label(QStringLiteral("No merits available"), 16, QColor(0x42, 0x42, 0x42));
+        QLabel *none = ClassroomUi::label(m_failed ? QStringLiteral("Merits could not be loaded") : QStringLiteral("No merits available"), 16,
+                                          QColor(0x42, 0x42, 0x42));
         none->setObjectName(QStringLiteral("noMerits"));
         none->setAlignment(Qt::AlignCenter);
         m_body->addWidget(none, 1);

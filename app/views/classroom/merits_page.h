@@ -29,5 +29,6 @@ private:
     QString m_learnerId;
     bool m_loading = true;
     QList<LearnerMeritsModel> m_list;
+    bool m_failed = false; // the last load could not be had: not "no merits"
     QVBoxLayout *m_body = nullptr;
 };
