@@ -470,6 +470,23 @@ TEST_F(ClassroomScreensTest, ActivitiesRangeNeverGoesOutBackwards) {
     }
 }
 
+TEST_F(ClassroomScreensTest, ActivitiesThatCouldNotBeLoadedAreNotNone) {
+    backend.reply("getDailyActivitiesRange", Json{{"success", false}, {"desc", "No access"}});
+    DailyActivitiesView view(31);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getDailyActivitiesRange") && !view.isLoading(); }));
+    auto *none = view.findChild<QLabel *>("noActivities");
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->text(), "Activities could not be loaded");
+    backend.reply("getDailyActivitiesRange", ok(Json::array()));
+    const int before = backend.count("getDailyActivitiesRange");
+    KTextField::setDatePicker([](QDate, QDate, QDate) -> QCoro::Task<std::optional<QDate>> { co_return QDate(2026, 3, 20); });
+    await(view.pickEnd()); // a new range is read
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getDailyActivitiesRange") > before && !view.isLoading(); }));
+    none = view.findChild<QLabel *>("noActivities");
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->text(), "No activities found");
+}
+
 TEST_F(ClassroomScreensTest, ContactParentsShowsTheParentsAndTheirActions) {
     ParentsDetailsModel mr;
     mr.title = QStringLiteral("Mr");

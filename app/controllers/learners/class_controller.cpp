@@ -440,11 +440,18 @@ QCoro::Task<bool> ClassController::backinClass(QString learnerIds, QString endTi
 QCoro::Task<QList<DailyActivitiesModel>> ClassController::fetchDailyActivitiesRange(QString learnerId, QString startDate,
                                                                                     QString endDate) {
     QPointer<ClassController> alive(this);
+    const std::optional<QList<DailyActivitiesModel>> reply = co_await loadDailyActivitiesRange(learnerId, startDate, endDate);
+    co_return reply.value_or(QList<DailyActivitiesModel>());
+}
+
+QCoro::Task<std::optional<QList<DailyActivitiesModel>>> ClassController::loadDailyActivitiesRange(QString learnerId, QString startDate,
+                                                                                                   QString endDate) {
+    QPointer<ClassController> alive(this);
     const quint64 asked = ++m_activitiesAsked;
-    const auto reply = co_await ClassService::fetchDailyActivitiesRange(learnerId, startDate, endDate);
+    const std::optional<QList<DailyActivitiesModel>> reply = co_await ClassService::fetchDailyActivitiesRange(learnerId, startDate, endDate);
     QList<DailyActivitiesModel> activities = reply.value_or(QList<DailyActivitiesModel>());
     if (!alive || asked != m_activitiesAsked)
-        co_return activities; // a newer range was asked for meanwhile: its reply decides
+        co_return reply; // a newer range was asked for meanwhile: its reply decides
     calendarEntries.set({});
     dailyActivitiesList.set(activities);
     for (const DailyActivitiesModel &a : activities) {
@@ -457,5 +464,5 @@ QCoro::Task<QList<DailyActivitiesModel>> ClassController::fetchDailyActivitiesRa
         entry.isAllDay = true;
         calendarEntries.mutate([&](QList<CalendarMeetings> &l) { l.append(entry); });
     }
-    co_return activities;
+    co_return reply;
 }

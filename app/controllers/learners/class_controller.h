@@ -133,6 +133,9 @@ public:
     // One learner's activities of a date range into dailyActivitiesList and calendarEntries. Only the
     // newest call's reply changes them: a range asked for earlier and answered late is not shown.
     QCoro::Task<QList<DailyActivitiesModel>> fetchDailyActivitiesRange(QString learnerId, QString startDate, QString endDate);
+    // The same, nullopt when the range could not be loaded (the lists are then left empty).
+    QCoro::Task<std::optional<QList<DailyActivitiesModel>>> loadDailyActivitiesRange(QString learnerId, QString startDate,
+                                                                                      QString endDate);
 
     // The "Add" button of the absence form: all three fields filled.
     void updateAddButtonState();

@@ -126,9 +126,11 @@ QCoro::Task<> DailyActivitiesView::load() {
     ClassController &c = daily_activities_view_detail::classes();
     const QString from = c.rangeStartController.text();
     const QString to = c.rangeEndController.text();
-    co_await daily_activities_view_detail::classes().fetchDailyActivitiesRange(QString::number(m_learnerId), from, to);
+    const std::optional<QList<DailyActivitiesModel>> reply =
+        co_await daily_activities_view_detail::classes().loadDailyActivitiesRange(QString::number(m_learnerId), from, to);
     if (!alive || generation != m_generation)
         co_return;
+    m_failed = !reply;
     m_loading = false;
     renderList();
 }
@@ -145,7 +147,7 @@ void DailyActivitiesView::renderList() {
     }
     const QList<DailyActivitiesModel> records = daily_activities_view_detail::classes().dailyActivitiesList.get();
     if (records.isEmpty()) {
-        auto *none = new QLabel(QStringLiteral("No activities found"));
+        auto *none = new QLabel(m_failed ? QStringLiteral("Activities could not be loaded") : QStringLiteral("No activities found"));
         none->setObjectName(QStringLiteral("noActivities"));
         none->setAlignment(Qt::AlignCenter);
         none->setStyleSheet(QStringLiteral("color: grey;"));

@@ -29,6 +29,7 @@ private:
     void renderList();
     qint64 m_learnerId;
     bool m_loading = false;
+    bool m_failed = false; // the last range could not be loaded: not "no activities"
     int m_generation = 0;
     QVBoxLayout *m_list = nullptr;
 };
