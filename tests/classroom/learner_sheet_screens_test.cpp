@@ -110,6 +110,14 @@ TEST_F(LearnerSheetScreensTest, LongPressOnTheManagementPageOpensTheSheetWithThe
     EXPECT_EQ(sheet->findChildren<QLabel *>("historyTime").first()->text(), "Tue 10 Mar, 08:00");
 }
 
+TEST_F(LearnerSheetScreensTest, AWeekThatCouldNotBeLoadedIsNoEmptyWeek) {
+    backend.reply("getDailyActivitiesRange", Json{{"success", false}, {"desc", "No access"}});
+    auto *sheet = openSheet(inList("12"));
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(testutil::waitUntil([&] { return sheet->historyLoaded(); }));
+    EXPECT_EQ(labelText(sheet, "historyEmpty"), "This week's activity could not be loaded");
+}
+
 TEST_F(LearnerSheetScreensTest, SignOutFormChecksItsFieldsThenSendsTheLocalisedWhere) {
     auto &loc = Di::putPermanent<LocalizationController>();
     ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));

@@ -455,6 +455,7 @@ QCoro::Task<> LearnerSheetView::loadHistory() {
     if (!alive)
         co_return;
     m_entries = reply.value_or(QList<DailyActivitiesModel>());
+    m_historyFailed = !reply;
     m_loaded = true;
     m_loading = false;
     showHistory();
@@ -470,7 +471,9 @@ void LearnerSheetView::showHistory() {
         return;
     }
     if (m_entries.isEmpty()) {
-        QLabel *empty = text(m_loaded ? QStringLiteral("No activity records this week") : QString(), 12, 0xFF64748B);
+        const QString none = m_historyFailed ? QStringLiteral("This week's activity could not be loaded")
+                                             : QStringLiteral("No activity records this week");
+        QLabel *empty = text(m_loaded ? none : QString(), 12, 0xFF64748B);
         empty->setObjectName(QStringLiteral("historyEmpty"));
         if (m_loaded)
             empty->setStyleSheet(empty->styleSheet() + QStringLiteral("background:#F1F5F9;border-radius:10px;padding:12px;"));

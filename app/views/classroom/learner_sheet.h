@@ -75,6 +75,7 @@ private:
     QVBoxLayout *m_historyColumn = nullptr;
     QList<DailyActivitiesModel> m_entries;
     bool m_loaded = false;
+    bool m_historyFailed = false; // the week's activity could not be loaded: not "none"
     bool m_loading = false;
 };
 
