@@ -167,6 +167,32 @@ TEST_F(TimetablePagesTest, AnAmpersandInARoomOrAClassIsShownAndMakesNoShortcut) 
     EXPECT_TRUE(QKeySequence::mnemonic(room->text()).isEmpty());
 }
 
+// Rooms that could not be loaded are not "no rooms set up": both editors say they could not be had.
+TEST_F(TimetablePagesTest, RoomsThatCouldNotBeLoadedAreNotNone) {
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+    backend.reply("getClassLokaal", refusal("No access"));
+    auto page = open<TeacherTimetableSetPage>();
+    ASSERT_EQ(page->classChips().size(), 1);
+    page->classChips()[0]->click();
+    page->grid()->tapCell(1, 1);
+    EXPECT_EQ(page->roomMenu(), nullptr);
+    EXPECT_TRUE(toastTexts().contains("Error: The rooms could not be loaded. Tap Refresh to try again.")) << toastTexts().join("|").toStdString();
+
+    TeachersModel teacher;
+    teacher.id = QStringLiteral("2001");
+    classes->selectedTeacher.set(teacher);
+    classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
+    classes->classLokaalList.set({});
+    auto manual = open<TimeTableManualPage>();
+    ASSERT_TRUE(manual->hasGrid());
+    toaster.shown.clear();
+    manual->grid()->tapCell(1, 2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }));
+    EXPECT_EQ(toastTexts().last(), "Error: The classrooms could not be loaded. Tap the slot again to try again.");
+    EXPECT_EQ(manual->roomMenu(), nullptr);
+}
+
 TEST_F(TimetablePagesTest, ASlotTappedAgainWhileItsAddIsOutIsAddedOnce) {
     backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
     backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));

@@ -179,15 +179,23 @@ QCoro::Task<QStringList> ClassController::getClassPerTeacherList(QString teacher
 
 QCoro::Task<QStringList> ClassController::getClassLokaalList(QString search) {
     QPointer<ClassController> alive(this);
+    const std::optional<QList<ClassLokaal>> rooms = co_await loadClassLokaalList(std::move(search));
+    QStringList names;
+    for (const ClassLokaal &r : rooms.value_or(QList<ClassLokaal>()))
+        names << class_controller_detail::orEmpty(r.lokaal);
+    co_return names;
+}
+
+QCoro::Task<std::optional<QList<ClassLokaal>>> ClassController::loadClassLokaalList(QString search) {
+    QPointer<ClassController> alive(this);
     const quint64 left = m_schoolsLeft;
     const auto reply = co_await ClassService::fetchLokaalClass(search);
     const QList<ClassLokaal> rooms = reply.value_or(QList<ClassLokaal>()).mid(0, 10);
     if (alive && left == m_schoolsLeft)
         classLokaalList.set(rooms);
-    QStringList names;
-    for (const ClassLokaal &r : rooms)
-        names << class_controller_detail::orEmpty(r.lokaal);
-    co_return names;
+    if (!reply)
+        co_return std::nullopt;
+    co_return rooms;
 }
 
 QCoro::Task<QList<ParentsDetailsModel>> ClassController::fetchParentsList(QString learnerId) {

@@ -84,6 +84,9 @@ public:
     QCoro::Task<QStringList> getClassPerTeacherList(QString teacherId, QString classType = {});
     // The first 10 rooms into classLokaalList; their names in reply order.
     QCoro::Task<QStringList> getClassLokaalList(QString search);
+    // The same rooms (at most 10) as records, nullopt when they could not be loaded (classLokaalList
+    // is then left empty).
+    QCoro::Task<std::optional<QList<ClassLokaal>>> loadClassLokaalList(QString search);
     QCoro::Task<QList<ParentsDetailsModel>> fetchParentsList(QString learnerId);
     // The same, telling a failed or refused load (nullopt) from a learner without parents.
     QCoro::Task<std::optional<QList<ParentsDetailsModel>>> loadParentsList(QString learnerId);

@@ -231,10 +231,12 @@ QCoro::Task<> TeacherTimetableSetPage::loadAll() {
         if (superseded())
             co_return;
         QList<ClassLokaal> rooms;
+        bool roomsFailed = false;
         if (auto *cc = Di::tryFind<ClassController>()) {
-            co_await cc->getClassLokaalList(QStringLiteral(""));
+            const std::optional<QList<ClassLokaal>> read = co_await cc->loadClassLokaalList(QStringLiteral(""));
             if (superseded())
                 co_return;
+            roomsFailed = !read;
             if (auto *again = Di::tryFind<ClassController>())
                 rooms = RoomMenu::sorted(again->classLokaalList.get());
         }
@@ -246,6 +248,7 @@ QCoro::Task<> TeacherTimetableSetPage::loadAll() {
         m_classes = classes.value_or(QList<ClassesModel>());
         m_classesFailed = !classes;
         m_rooms = rooms;
+        m_roomsFailed = roomsFailed;
         m_breaks = TimeTableGrid::breakPeriods(entries);
         m_days = days;
         m_periods = periods;
@@ -488,7 +491,8 @@ void TeacherTimetableSetPage::showRoomPicker(int day, int period, QPoint globalP
         return;
     }
     if (m_rooms.isEmpty()) {
-        KToasties::error(QStringLiteral("No rooms set up. Ask admin to add rooms first."));
+        KToasties::error(m_roomsFailed ? QStringLiteral("The rooms could not be loaded. Tap Refresh to try again.")
+                                       : QStringLiteral("No rooms set up. Ask admin to add rooms first."));
         return;
     }
     if (m_roomMenu)

@@ -71,6 +71,7 @@ private:
     bool m_weekdayFormat = true;
     QList<int> m_breaks;
     QList<ClassesModel> m_classes;
+    bool m_roomsFailed = false;   // the rooms could not be loaded: not "no rooms set up"
     bool m_classesFailed = false; // the teacher's classes could not be loaded: not "none"
     std::optional<ClassesModel> m_selected;
     QList<TimeTableModel> m_entries;

@@ -285,15 +285,18 @@ void TimeTableManualPage::onCellTapped(int day, int period, QPoint globalPos) {
 
 QCoro::Task<> TimeTableManualPage::showClassroomSelectionMenu(int day, int period, QPoint globalPos) {
     QPointer<TimeTableManualPage> alive(this);
+    bool roomsFailed = false;
     if (auto *cc = time_table_manual_page_detail::classes(); cc && cc->classLokaalList.get().isEmpty()) {
-        co_await cc->getClassLokaalList(QStringLiteral(""));
+        const std::optional<QList<ClassLokaal>> read = co_await cc->loadClassLokaalList(QStringLiteral(""));
         if (!alive)
             co_return;
+        roomsFailed = !read;
     }
     auto *cc = time_table_manual_page_detail::classes();
     QList<ClassLokaal> rooms = cc ? cc->classLokaalList.get() : QList<ClassLokaal>();
     if (rooms.isEmpty()) {
-        KToasties::error(QStringLiteral("No classrooms available"));
+        KToasties::error(roomsFailed ? QStringLiteral("The classrooms could not be loaded. Tap the slot again to try again.")
+                                     : QStringLiteral("No classrooms available"));
         co_return;
     }
     if (m_roomMenu)
