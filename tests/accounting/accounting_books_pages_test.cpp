@@ -91,6 +91,40 @@ TEST_F(AccountingBooksPagesTest, ChartGroupsSortsAndCounts) {
     EXPECT_TRUE(find<QLabel>(&page, "statTotalAccounts"));
 }
 
+TEST_F(AccountingBooksPagesTest, AChartOrBankListThatCouldNotBeLoadedIsNotAnEmptyOne) {
+    // "No accounts found" with "Add First Account" (or "No bank accounts found" with "Add Bank
+    // Account") over a list that was never read would invite accounts the school already has.
+    backend.replyRaw("acc_getAccounts", 500, "down", "text/plain");
+    backend.replyRaw("acc_getBankAccounts", 500, "down", "text/plain");
+    backend.reply("acc_getAccountTypes", js(R"({"success":true,"data":[]})"));
+    ChartOfAccountsPage chart;
+    chart.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !chart.isLoading(); }));
+    EXPECT_FALSE(find<QWidget>(&chart, "accountsEmptyState"));
+    EXPECT_FALSE(find<QPushButton>(&chart, "addFirstAccount"));
+    ASSERT_TRUE(find<QWidget>(&chart, "accountsLoadFailed"));
+    EXPECT_TRUE(find<QWidget>(&chart, "accountsLoadFailed")->isVisible());
+    BankAccountsPage banks;
+    banks.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !banks.isLoading() && backend.count("acc_getBankAccounts") == 1; }));
+    QTest::qWait(30);
+    EXPECT_FALSE(find<QWidget>(&banks, "bankEmptyState")->isVisible());
+    EXPECT_TRUE(find<QWidget>(&banks, "bankLoadFailed")->isVisible());
+    EXPECT_EQ(testutil::accessibilityProblems(&banks).join("\n").toStdString(), "");
+
+    // Retry once the backend answers: the lists, or the empty states when there truly are none.
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[{"id":1,"account_code":"1000","account_name":"Bank","category":"asset"}]})"));
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[]})"));
+    find<QAbstractButton>(&chart, "accountsRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !chart.isLoading() && find<QLabel>(&chart, "statTotalAccounts"); }));
+    EXPECT_FALSE(find<QWidget>(&chart, "accountsLoadFailed"));
+    find<QAbstractButton>(&banks, "bankRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !banks.isLoading() && backend.count("acc_getBankAccounts") == 2; }));
+    QTest::qWait(30);
+    EXPECT_TRUE(find<QWidget>(&banks, "bankEmptyState")->isVisible());
+    EXPECT_FALSE(find<QWidget>(&banks, "bankLoadFailed")->isVisible());
+}
+
 TEST_F(AccountingBooksPagesTest, AccountDialogsSendTheirFieldsAndKeepInputWhenRefused) {
     auto &c = Di::put<AccountingController>();
     c.accountTypes.set(js(R"([{"id":4,"name":"Income","category":"income"}])"));

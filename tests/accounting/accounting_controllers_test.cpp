@@ -106,7 +106,7 @@ TEST_F(AccountingControllersTest, GlTransactionsFromTheTopLevelOnly) {
         {R"({"success":true,"transactions":[{"id":3}]})", R"([{"id":3}])", 0},
         {R"({"success":true,"transactions":[{"id":4}],"total":"7"})", R"([{"id":3}])", 0}, // bad total: all kept
         {R"({"success":true,"transactions":[{"id":5},3],"total":2})", R"([{"id":3}])", 0},  // bad row: all kept
-        {R"({"success":false})", "[]", 0}, // a refusal reads as no lines
+        {R"({"success":false})", R"([{"id":3}])", 0}, // a refusal is no reply: kept, not read as no lines
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.reply);
@@ -243,7 +243,7 @@ TEST_F(AccountingControllersTest, TheBusyFlagStaysUpWhileAnotherCallThatRaisedIt
     backend.reply("acc_createJournalEntry", js(R"({"success":true,"data":{"id":9}})"));
     backend.reply("acc_updateAccount", js(R"({"success":true})"));
     using Call = std::function<QCoro::Task<>()>;
-    const Call chart = [&] { return c.loadChartOfAccounts(); };
+    const Call chart = [&] { return ended(c.loadChartOfAccounts()); };
     const Call journal = [&] { return ended(c.loadJournalEntries()); };
     const Call ledger = [&] { return ended(c.loadGLTransactions(Json(), std::nullopt, 50, 0, std::nullopt)); };
     const Call create = [&] { return ended(c.createJournalEntry(Json{{"description", "x"}})); };
@@ -456,8 +456,8 @@ TEST_F(AccountingSchoolSwitchTest, RepliesForTheSchoolLeftChangeNothing) {
     reply501();
     backend.delay("acc_getBankAccounts", 200);
     backend.delay("acc_getAccounts", 200);
-    QCoro::Task<> lateAccounts = banking->loadBankAccounts();
-    QCoro::Task<> lateChart = books->loadChartOfAccounts();
+    QCoro::Task<bool> lateAccounts = banking->loadBankAccounts();
+    QCoro::Task<bool> lateChart = books->loadChartOfAccounts();
     ASSERT_TRUE(testutil::waitUntil(
         [this] { return backend.count("acc_getBankAccounts") == 1 && backend.count("acc_getAccounts") == 1; }));
     enter("502");

@@ -181,8 +181,9 @@ TEST_F(AccountingServiceTest, ReplyShapes) {
         {"data a map", json(R"({"success":true,"data":{"id":1}})"), R"({"success":true,"data":{"id":1}})", "[]",
          R"({"success":true,"data":{"id":1}})", "raise: Invalid response format"},
         {"no data", json(R"({"success":true})"), R"({"success":true})", "[]", R"({"success":true})", "[]"},
-        {"refused", json(R"({"success":false,"desc":"No access"})"), "raise: Invalid response format", "[]",
-         R"({"transactions":[],"total":0})", "raise: Failed to load bank accounts"},
+        // A refused list is no list: the pages would read an empty one as "none".
+        {"refused", json(R"({"success":false,"desc":"No access"})"), "raise: Invalid response format",
+         "raise: Failed to load chart of accounts", "raise: Failed to load GL transactions", "raise: Failed to load bank accounts"},
         {"bare list", json(R"([{"id":2}])"), "raise: Invalid response format", R"([{"id":2}])", R"({"transactions":[],"total":0})",
          R"([{"id":2}])"},
         {"http 500", [](StandInBackend &b, const QString &a) { b.replyRaw(a, 500, "boom", "text/plain"); },

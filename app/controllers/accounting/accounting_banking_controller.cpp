@@ -19,19 +19,22 @@ void AccountingBankingController::resetState() {
     m_summaryAccount.reset();
 }
 
-QCoro::Task<> AccountingBankingController::loadBankAccounts() {
+QCoro::Task<bool> AccountingBankingController::loadBankAccounts() {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
     isLoading.set(true);
+    bool loaded = false;
     try {
         const Json list = co_await accounting_banking_controller_detail::service().getBankAccounts();
         if (!alive || forgets != schoolForgets())
-            co_return; // gone, or the school was left meanwhile: the list is not this school's
+            co_return false; // gone, or the school was left meanwhile: the list is not this school's
         bankAccounts.set(AccountingReplies::rows(list));
+        loaded = true;
     } catch (const std::exception &) {
     }
     if (alive && forgets == schoolForgets())
         isLoading.set(false);
+    co_return loaded;
 }
 
 QCoro::Task<> AccountingBankingController::loadChartOfAccounts() {

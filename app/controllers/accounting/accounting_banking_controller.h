@@ -19,7 +19,8 @@ public:
     Rx<qint64> transactionsTotal{0};
     Rx<Json> reconciliationSummary{Json::object()};
 
-    QCoro::Task<> loadBankAccounts();
+    // True when this call's list was taken; false when it failed (the list is left as it was).
+    QCoro::Task<bool> loadBankAccounts();
     // No busy flag; a failure is logged and leaves the list.
     QCoro::Task<> loadChartOfAccounts();
     QCoro::Task<bool> createBankAccountRecord(Json fields);

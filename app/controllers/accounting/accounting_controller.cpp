@@ -34,19 +34,22 @@ void AccountingController::endBusy() {
 
 void AccountingController::showBusy() { isLoading.set(m_busyCalls > 0 || m_journalEntriesOut || m_glTransactionsOut); }
 
-QCoro::Task<> AccountingController::loadChartOfAccounts() {
+QCoro::Task<bool> AccountingController::loadChartOfAccounts() {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
     beginBusy();
+    bool loaded = false;
     try {
         const Json list = co_await accounting_controller_detail::service().getChartOfAccounts();
         if (!alive || forgets != schoolForgets())
-            co_return; // gone, or the school was left meanwhile: the list is not this school's
+            co_return false; // gone, or the school was left meanwhile: the list is not this school's
         accounts.set(AccountingReplies::rows(list));
+        loaded = true;
     } catch (const std::exception &) {
     }
     if (alive && forgets == schoolForgets())
         endBusy();
+    co_return loaded;
 }
 
 QCoro::Task<> AccountingController::loadAccountTypes() {

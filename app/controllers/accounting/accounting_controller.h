@@ -21,7 +21,9 @@ public:
     Rx<Json> glTransactions{Json::array()};
     Rx<qint64> glTotal{0};
 
-    QCoro::Task<> loadChartOfAccounts();
+    // True when this call's list was taken; false when it failed (the list is left as it was), so
+    // a page can tell a chart it could not read from a school that has no accounts.
+    QCoro::Task<bool> loadChartOfAccounts();
     // No busy flag; a failure is logged and leaves the list.
     QCoro::Task<> loadAccountTypes();
     // Only the newest call's reply changes the entries: an older status answered late is not shown.

@@ -10,8 +10,8 @@ namespace accounting_service_detail {
 // What an operation makes of its reply.
 enum class Shape {
     Map,          // the whole reply, which must be a map
-    List,         // the reply's "data" when it is a list, else an empty list
-    Transactions, // the whole reply map, else {"transactions": [], "total": 0}
+    List,         // the reply's "data" when it is a list, else an empty list; a refusal raises
+    Transactions, // the whole reply map, else {"transactions": [], "total": 0}; a refusal raises
     BankAccounts, // the reply's "data" list, a bare list reply, else an empty list; a refusal raises
 };
 
@@ -44,17 +44,21 @@ std::variant<Json, QString> outcome(const Op &op, const GatewayReply &reply) {
         return failure;
     const bool refused = reply.kind == K::Refused;
     const Json &value = reply.value;
+    // A refused list is not the school's list: an empty stand-in would read as "no accounts",
+    // "no entries" or "no lines".
+    if (refused && (op.shape == Shape::List || op.shape == Shape::Transactions))
+        return failure;
     switch (op.shape) {
     case Shape::Map:
         if (!refused && value.is_object())
             return value;
         return invalidFormat();
     case Shape::List:
-        if (!refused && value.is_array())
+        if (value.is_array())
             return value;
         return Json::array();
     case Shape::Transactions:
-        if (!refused && value.is_object())
+        if (value.is_object())
             return value;
         return emptyTransactions();
     case Shape::BankAccounts: {

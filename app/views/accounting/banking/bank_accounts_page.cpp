@@ -23,6 +23,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/buttons/k_floating_action_button.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/text/kit_text.h"
 
 namespace bank_accounts_page_detail {
@@ -136,6 +137,18 @@ BankAccountsPage::BankAccountsPage(QWidget *parent) : QWidget(parent) {
     el->addStretch();
     m_stack->addWidget(m_content);
     m_stack->addWidget(m_empty);
+    // A list that could not be read is not "No bank accounts found": its "Add Bank Account" would
+    // add accounts the school has.
+    m_failedView = new LoadFailedView(QStringLiteral("Could not load the bank accounts. Check your connection and try again."),
+                                      {.button = LoadFailedOptions::Button::Plain, .objectName = QStringLiteral("bankLoadFailed"),
+                                       .retryName = QStringLiteral("bankRetry"), .onRetry = [self] {
+                                           if (!self)
+                                               return;
+                                           self->m_loading = true;
+                                           self->rebuild();
+                                           fireAndForget(self->loadData(), QStringLiteral("bank accounts load"));
+                                       }, .fill = true});
+    m_stack->addWidget(m_failedView);
 
     CustomAppBarOptions o;
     o.children = QList<QWidget *>{m_stack};
@@ -162,11 +175,12 @@ QCoro::Task<> BankAccountsPage::loadData() {
         co_return;
     auto accounts = c->loadBankAccounts();
     auto ledger = c->loadChartOfAccounts();
-    co_await std::move(accounts);
+    const bool loaded = co_await std::move(accounts);
     co_await std::move(ledger);
     if (!alive)
         co_return;
     m_loading = false;
+    m_failed = !loaded;
     rebuild();
 }
 
@@ -200,7 +214,7 @@ void BankAccountsPage::rebuild() {
     }
     const Json list = m_controller->bankAccounts.get();
     if (list.empty()) {
-        m_stack->setCurrentIndex(2);
+        m_stack->setCurrentIndex(m_failed ? 3 : 2);
         return;
     }
     m_stack->setCurrentIndex(1);

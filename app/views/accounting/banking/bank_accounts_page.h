@@ -38,8 +38,9 @@ private:
 
     QPointer<AccountingBankingController> m_controller;
     bool m_loading = true;
+    bool m_failed = false; // the last load failed: with no accounts held, that is no empty list
     QStackedWidget *m_stack = nullptr;
-    QWidget *m_content = nullptr, *m_empty = nullptr;
+    QWidget *m_content = nullptr, *m_empty = nullptr, *m_failedView = nullptr;
     QLabel *m_total = nullptr, *m_active = nullptr, *m_balance = nullptr;
     QStandardItemModel *m_model = nullptr;
     QTableView *m_table = nullptr;

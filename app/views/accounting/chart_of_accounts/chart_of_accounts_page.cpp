@@ -27,6 +27,7 @@
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/buttons/k_floating_action_button.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 
@@ -140,11 +141,12 @@ QCoro::Task<> ChartOfAccountsPage::loadData() {
         co_return;
     auto accounts = c->loadChartOfAccounts();
     auto types = c->loadAccountTypes();
-    co_await std::move(accounts);
+    const bool loaded = co_await std::move(accounts);
     co_await std::move(types);
     if (!alive)
         co_return;
     m_loading = false;
+    m_failed = !loaded;
     rebuild();
 }
 
@@ -199,6 +201,22 @@ void ChartOfAccountsPage::rebuild() {
     m_contentLayout->addWidget(header);
 
     const Json accounts = m_controller->accounts.get();
+    if (accounts.empty() && m_failed) {
+        // Not "No accounts found": its "Add First Account" would add accounts the school has.
+        QPointer<ChartOfAccountsPage> self(this);
+        m_contentLayout->addWidget(new LoadFailedView(
+            QStringLiteral("Could not load the chart of accounts. Check your connection and try again."),
+            {.button = LoadFailedOptions::Button::Plain, .objectName = QStringLiteral("accountsLoadFailed"),
+             .retryName = QStringLiteral("accountsRetry"), .onRetry = [self] {
+                 if (!self)
+                     return;
+                 self->m_loading = true;
+                 self->rebuild();
+                 fireAndForget(self->loadData(), QStringLiteral("chart of accounts load"));
+             }}));
+        m_contentLayout->addStretch();
+        return;
+    }
     if (accounts.empty()) {
         auto *empty = new QWidget();
         empty->setObjectName(QStringLiteral("accountsEmptyState"));

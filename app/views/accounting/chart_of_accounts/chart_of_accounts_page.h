@@ -39,6 +39,7 @@ private:
 
     QPointer<AccountingController> m_controller;
     bool m_loading = true;
+    bool m_failed = false; // the last load failed: with no accounts held, that is no empty chart
     std::optional<QString> m_filter;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_content = nullptr;
