@@ -676,6 +676,46 @@ TEST_F(AccountingBooksPagesTest, AnotherAccountsFailedLoadNeverShowsTheLastAccou
     EXPECT_TRUE(b.selection().isEmpty());
 }
 
+TEST_F(AccountingBooksPagesTest, ReconciliationLinesThatCouldNotBeLoadedAreNeitherNoneNorTheLastFiltersLines) {
+    backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{"summary":{}}})"));
+    backend.replyRaw("acc_getBankTransactions", 500, "down", "text/plain");
+    BankReconciliationPage page(js(R"({"id":5,"account_name":"Main"})"));
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && backend.count("acc_getBankTransactions") == 1; }));
+    QTest::qWait(30);
+    // Not "No transactions found ... Import a bank statement to get started".
+    EXPECT_FALSE(find<QWidget>(&page, "reconcileEmpty")->isVisible());
+    EXPECT_TRUE(find<QWidget>(&page, "reconcileLoadFailed")->isVisible());
+    EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
+
+    backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"total":1,"transactions":[
+        {"id":11,"amount":-150.5,"is_reconciled":0}]}})"));
+    find<QAbstractButton>(&page, "reconcileRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 1; }));
+    EXPECT_FALSE(find<QWidget>(&page, "reconcileLoadFailed")->isVisible());
+
+    // Another status whose load fails: the unreconciled line is not shown (nor selectable) as a
+    // reconciled one.
+    backend.reply("acc_getBankTransactions", js(R"({"success":false,"desc":"Busy"})"));
+    page.setStatusFilter(QStringLiteral("reconciled"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && backend.count("acc_getBankTransactions") == 3; }));
+    QTest::qWait(30);
+    EXPECT_EQ(page.table()->model()->rowCount(), 0);
+    EXPECT_TRUE(find<QWidget>(&page, "reconcileLoadFailed")->isVisible());
+    EXPECT_FALSE(find<QWidget>(&page, "reconcileEmpty")->isVisible());
+    page.selectAll(true);
+    EXPECT_TRUE(page.selection().isEmpty());
+    // A reload of the same filters that fails keeps the lines it had for them.
+    backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"total":1,"transactions":[
+        {"id":12,"amount":80,"is_reconciled":1}]}})"));
+    page.setStatusFilter(QStringLiteral("all"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 1; }));
+    backend.replyRaw("acc_getBankTransactions", 500, "down", "text/plain");
+    await(page.loadData());
+    EXPECT_EQ(page.table()->model()->rowCount(), 1);
+    EXPECT_FALSE(find<QWidget>(&page, "reconcileLoadFailed")->isVisible());
+}
+
 TEST_F(AccountingBooksPagesTest, ReconcilingTheLastPageAwayGoesBackToThePageThatIsLeft) {
     // 51 open lines, the 51st alone on page 2; once it is reconciled (on its own or by the bulk
     // button) page 2 no longer exists and the page shows page 1 with its 50 lines.

@@ -190,7 +190,7 @@ TEST_F(AccountingControllersTest, AnOlderChoiceAnsweredLateDoesNotReplaceTheNewe
          [&] { return books.glTransactions.get().dump(); }, R"([{"id":2}])"},
         {"acc_getBankTransactions", R"({"success":true,"data":{"transactions":[{"id":1}]}})",
          R"({"success":true,"data":{"transactions":[{"id":2}]}})",
-         [&](int n) { return banking.loadBankTransactions(n, std::nullopt, 0, QStringLiteral("unreconciled"), std::nullopt); },
+         [&](int n) { return ended(banking.loadBankTransactions(n, std::nullopt, 0, QStringLiteral("unreconciled"), std::nullopt)); },
          [&] { return banking.bankTransactions.get().dump(); }, R"([{"id":2}])"},
         {"acc_getReconciliationSummary", R"({"success":true,"data":{"id":1}})", R"({"success":true,"data":{"id":2}})",
          [&](int n) { return banking.loadReconciliationSummary(n); }, [&] { return banking.reconciliationSummary.get().dump(); },

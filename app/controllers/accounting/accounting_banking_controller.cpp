@@ -61,7 +61,7 @@ QCoro::Task<bool> AccountingBankingController::updateBankAccountRecord(Json fiel
                                               &AccountingBankingController::loadBankAccounts);
 }
 
-QCoro::Task<> AccountingBankingController::loadBankTransactions(qint64 bankAccountId, std::optional<QString> fromDate,
+QCoro::Task<bool> AccountingBankingController::loadBankTransactions(qint64 bankAccountId, std::optional<QString> fromDate,
                                                                 qint64 offset, QString status,
                                                                 std::optional<QString> toDate) {
     QPointer alive(this);
@@ -73,13 +73,14 @@ QCoro::Task<> AccountingBankingController::loadBankTransactions(qint64 bankAccou
         transactionsTotal.set(0);
     }
     isLoading.set(true);
+    bool loaded = false;
     try {
         const Json reply = co_await accounting_banking_controller_detail::service().getBankTransactions(
             bankAccountId, fromDate, offset, status, toDate);
         if (!alive || forgets != schoolForgets())
-            co_return;
+            co_return false;
         if (asked != m_transactionsAsked)
-            co_return; // a newer account, filter or page was asked for meanwhile: its reply decides
+            co_return false; // a newer account, filter or page was asked for meanwhile: its reply decides
         const Json &data = AccountingReplies::at(reply, "data");
         const Json &rows = AccountingReplies::at(data, "transactions");
         if (!rows.is_null()) {
@@ -89,11 +90,13 @@ QCoro::Task<> AccountingBankingController::loadBankTransactions(qint64 bankAccou
                 throw std::runtime_error("total is not an integer");
             bankTransactions.set(AccountingReplies::rows(rows));
             transactionsTotal.set(total.is_null() ? 0 : total.get<qint64>());
+            loaded = true;
         }
     } catch (const std::exception &) {
     }
     if (alive && asked == m_transactionsAsked && forgets == schoolForgets())
         isLoading.set(false);
+    co_return loaded;
 }
 
 QCoro::Task<> AccountingBankingController::loadReconciliationSummary(qint64 bankAccountId) {

@@ -28,7 +28,8 @@ public:
     // "data"."transactions" into bankTransactions, "data"."total" (0 when absent) into transactionsTotal.
     // Only the newest call's reply changes them: another account's lines answered late are not shown.
     // Asking for another account empties them first, so a failed load never shows the last one's.
-    QCoro::Task<> loadBankTransactions(qint64 bankAccountId, std::optional<QString> fromDate, qint64 offset,
+    // True when this call's lines were taken; false when it failed or was overtaken.
+    QCoro::Task<bool> loadBankTransactions(qint64 bankAccountId, std::optional<QString> fromDate, qint64 offset,
                                        QString status, std::optional<QString> toDate);
     // Only the newest call's reply changes the summary; another account's is emptied first, as for
     // the lines.

@@ -26,6 +26,7 @@
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/buttons/k_floating_action_button.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/load_failed_view.h"
 
 namespace bank_reconciliation_page_detail {
 const PageRegistry::Add page(QStringLiteral("/accounting_bank_reconciliation"),
@@ -217,6 +218,17 @@ BankReconciliationPage::BankReconciliationPage(const Json &arguments, QWidget *p
     el->addWidget(AccountingUi::text(QStringLiteral("Import a bank statement to get started"), 13, 400, QColor(0xFF757575)), 0,
                   Qt::AlignCenter);
     cl->addWidget(m_empty);
+    // Lines that could not be read are neither "No transactions found" (which asks for a statement
+    // the account may already hold) nor the lines of the last filters under the new ones.
+    m_failedView = new LoadFailedView(QStringLiteral("Could not load the bank lines for these filters."),
+                                      {.form = LoadFailedOptions::Form::Inline, .button = LoadFailedOptions::Button::Plain,
+                                       .objectName = QStringLiteral("reconcileLoadFailed"),
+                                       .retryName = QStringLiteral("reconcileRetry"), .onRetry = [self] {
+                                           if (self)
+                                               self->start();
+                                       }});
+    m_failedView->hide();
+    cl->addWidget(m_failedView);
 
     // Paging.
     m_pager = new QWidget();
@@ -295,19 +307,23 @@ QCoro::Task<> BankReconciliationPage::loadData() {
         co_return;
     }
     const quint64 asked = ++m_loadsAsked;
+    const QString filters = this->filters();
     m_loading = true;
     rebuild();
     auto lines = c->loadBankTransactions(*id, bank_reconciliation_page_detail::day(m_from), qint64(m_page) * kPageSize, m_status,
                                          bank_reconciliation_page_detail::day(m_to));
     auto summary = c->loadReconciliationSummary(*id);
-    co_await std::move(lines);
+    const bool loaded = co_await std::move(lines);
     co_await std::move(summary);
     if (!alive || asked != m_loadsAsked)
         co_return; // gone, or a newer filter or page is loading: its end clears the flag
+    if (loaded)
+        m_rowsFilters = filters;
+    m_failed = !loaded && m_rowsFilters != filters;
     // The last lines of the last page were reconciled (or unmatched) away: that page no longer
     // exists, and an empty page with no pager would read as nothing left to reconcile.
     const int pages = totalPages();
-    if (pages > 0 && m_page >= pages) {
+    if (loaded && pages > 0 && m_page >= pages) {
         m_page = pages - 1;
         start();
         co_return;
@@ -317,6 +333,13 @@ QCoro::Task<> BankReconciliationPage::loadData() {
 }
 
 void BankReconciliationPage::start() { fireAndForget(loadData(), QStringLiteral("reconciliation load")); }
+
+QString BankReconciliationPage::filters() const {
+    const std::optional<qint64> id = m_account ? AccountingValues::accountId(*m_account) : std::nullopt;
+    return QString::number(id.value_or(-1)) + QLatin1Char('|') + m_status + QLatin1Char('|') +
+           bank_reconciliation_page_detail::day(m_from) + QLatin1Char('|') + bank_reconciliation_page_detail::day(m_to) +
+           QLatin1Char('|') + QString::number(m_page);
+}
 
 void BankReconciliationPage::setStatusFilter(const QString &status) {
     m_status = status.isEmpty() ? QStringLiteral("unreconciled") : status;
@@ -358,7 +381,7 @@ void BankReconciliationPage::setSelected(qint64 id, bool on) {
 
 void BankReconciliationPage::selectAll(bool on) {
     m_selected.clear();
-    if (on && m_controller)
+    if (on && m_controller && !m_failed) // lines of other filters are not on show
         for (const Json &line : m_controller->bankTransactions.get()) {
             const auto id = AccountingValues::accountId(line);
             if (id && !isReconciled(line) && !m_selected.contains(*id))
@@ -516,7 +539,7 @@ void BankReconciliationPage::rebuild() {
     AccountingUi::showDate(m_fromButton, m_from);
     AccountingUi::showDate(m_toButton, m_to);
 
-    const Json lines = m_controller->bankTransactions.get();
+    const Json lines = m_failed ? Json::array() : m_controller->bankTransactions.get();
     m_filling = true;
     m_model->removeRows(0, m_model->rowCount());
     m_model->setRowCount(0);
@@ -548,7 +571,8 @@ void BankReconciliationPage::rebuild() {
     const bool empty = lines.empty();
     m_table->setVisible(!empty);
     m_all->setVisible(!empty);
-    m_empty->setVisible(empty);
+    m_empty->setVisible(empty && !m_failed);
+    m_failedView->setVisible(m_failed);
     if (!empty) {
         m_table->resizeColumnToContents(0);
         m_table->resizeColumnToContents(1);

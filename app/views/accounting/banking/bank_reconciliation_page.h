@@ -59,6 +59,8 @@ public:
 
 private:
     void start();
+    // The account, status, dates and page a load asks for.
+    QString filters() const;
     // The page's bank account belongs to the school selected when it opened: once the controller
     // has forgotten that school (another school selected, or signed out), nothing more is sent
     // for the account, since each request speaks for the school selected now.
@@ -71,6 +73,8 @@ private:
     bool m_loading = true;
     quint64 m_loadsAsked = 0; // calls of loadData with an account so far
     quint64 m_forgets = 0;    // the controller's schoolForgets() when the page opened
+    QString m_rowsFilters;    // the filters of the lines held, once a load for them succeeded
+    bool m_failed = false;    // the newest load failed and the lines held are of other filters
     QString m_status = QStringLiteral("unreconciled");
     std::optional<QDate> m_from, m_to;
     int m_page = 0;
@@ -86,7 +90,7 @@ private:
     QCheckBox *m_all = nullptr;
     QStandardItemModel *m_model = nullptr;
     QTableView *m_table = nullptr;
-    QWidget *m_empty = nullptr, *m_pager = nullptr;
+    QWidget *m_empty = nullptr, *m_pager = nullptr, *m_failedView = nullptr;
     QLabel *m_pageText = nullptr;
     QPushButton *m_first = nullptr, *m_prev = nullptr, *m_next = nullptr, *m_lastPage = nullptr;
 };
