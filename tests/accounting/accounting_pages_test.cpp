@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
 #include "accessibility_audit.h"
@@ -379,6 +380,59 @@ TEST_F(AccountingPagesTest, PostingAsksToConfirmAndReportsTheOutcome) {
     ASSERT_TRUE(testutil::waitUntil([&] { return snacks().contains("Entry JE-4 posted successfully"); }));
     EXPECT_EQ(backend.count("acc_postJournalEntry"), posts + 1);
     EXPECT_FALSE(backend.last("acc_getJournalEntries")->hasField("status"));
+}
+
+TEST_F(AccountingPagesTest, EntryDetailsSayWhenTheirLinesCouldNotBeLoaded) {
+    // The details' totals are the entry's own: over a lines read that failed, an empty table under
+    // "R 5,000.00" would read as an entry without lines.
+    useRealNavigator();
+    Navigator::setAnimationsEnabled(false);
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::instance().setHost(&host);
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[]})"));
+    JournalEntriesPage page;
+    const Json entry = js(R"({"id":4,"entry_number":"JE-4","status":"posted","total_debit":5000,"total_credit":5000})");
+    const auto details = [&] {
+        QWidget *found = nullptr;
+        EXPECT_TRUE(testutil::waitUntil([&] {
+            for (QWidget *w : KitModal::openContents())
+                if (w->objectName() == QLatin1String("journalEntryDetails"))
+                    found = w;
+            return found != nullptr;
+        }));
+        return found;
+    };
+    StandInReply down;
+    down.status = 500;
+    down.body = "down";
+    down.contentType = "text/plain";
+    struct Case {
+        const char *name;
+        StandInReply reply;
+        bool failed;
+        int rows; // the lines and the totals row
+    };
+    const Case cases[] = {
+        {"lines", StandInReply::json(js(R"({"success":true,"data":[{"account_code":"1000","debit_amount":5000},
+                                              {"account_code":"4000","credit_amount":5000}]})")), false, 3},
+        {"none", StandInReply::json(js(R"({"success":true,"data":[]})")), false, 1},
+        {"refused", StandInReply::json(js(R"({"success":false,"desc":"No access"})")), true, 1},
+        {"down", down, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.replySequence("acc_getJournalLines", {c.reply});
+        fireAndForget(page.showEntryDetails(entry), QStringLiteral("details"));
+        QWidget *dialog = details();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->findChild<QLabel *>("journalLinesFailed") != nullptr, c.failed);
+        EXPECT_EQ(dialog->findChild<QTableWidget *>("journalLinesTable")->rowCount(), c.rows);
+        dialog->findChild<QPushButton *>("entryDetailsClose")->click();
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    }
 }
 
 TEST_F(AccountingPagesTest, EditorSendsBalancedEntryAndKeepsInputOnFailure) {

@@ -93,14 +93,22 @@ QCoro::Task<bool> AccountingController::loadJournalEntries(std::optional<QString
 
 QCoro::Task<Json> AccountingController::getJournalLines(qint64 journalEntryId) {
     QPointer alive(this);
+    const std::optional<Json> lines = co_await readJournalLines(journalEntryId);
+    if (!alive)
+        co_return Json::array();
+    co_return lines.value_or(Json::array());
+}
+
+QCoro::Task<std::optional<Json>> AccountingController::readJournalLines(qint64 journalEntryId) {
+    QPointer alive(this);
     try {
         const Json list = co_await accounting_controller_detail::service().getJournalLines(journalEntryId);
         if (!alive)
-            co_return Json::array();
+            co_return std::nullopt;
         co_return AccountingReplies::rows(list);
     } catch (const std::exception &) {
     }
-    co_return Json::array();
+    co_return std::nullopt;
 }
 
 QCoro::Task<bool> AccountingController::postJournalEntry(qint64 journalEntryId) {

@@ -33,6 +33,9 @@ public:
     std::optional<QString> journalEntriesStatus() const { return m_journalEntriesStatus; }
     // The entry's lines; an empty list after any error. No busy flag.
     QCoro::Task<Json> getJournalLines(qint64 journalEntryId);
+    // The same, none when they could not be read (an entry shown without its lines would read as
+    // an entry that has none).
+    QCoro::Task<std::optional<Json>> readJournalLines(qint64 journalEntryId);
     // True once the backend confirmed the post and the entries of all statuses were reloaded.
     QCoro::Task<bool> postJournalEntry(qint64 journalEntryId);
     // The reply's "data" map (the new entry; empty when a confirmed reply has none) once confirmed

@@ -387,12 +387,17 @@ QCoro::Task<> JournalEntriesPage::showEntryDetails(Json entry) {
     QPointer alive(this);
     const auto id = idOf(entry);
     Json lines = Json::array();
+    bool linesRead = true;
     if (id) {
         auto *c = Di::tryFind<AccountingController>();
+        std::optional<Json> read;
         if (c)
-            lines = co_await c->getJournalLines(*id);
+            read = co_await c->readJournalLines(*id);
         if (!alive)
             co_return;
+        linesRead = read.has_value();
+        if (read)
+            lines = std::move(*read);
     }
     const QString status = statusOf(entry);
     auto *title = new QWidget();
@@ -425,6 +430,14 @@ QCoro::Task<> JournalEntriesPage::showEntryDetails(Json entry) {
     if (!TypeUtil::field(entry, "posted_at").is_null())
         detail(QStringLiteral("Posted"), AccountingValues::formatDateTime(TypeUtil::field(entry, "posted_at")));
     bl->addWidget(AccountingUi::text(QStringLiteral("Journal Lines"), 15, 600));
+    if (!linesRead) {
+        // The totals below are the entry's own; without this line they would stand over no lines.
+        auto *failed = AccountingUi::text(QStringLiteral("The lines of this entry could not be loaded. Close and open it again to retry."),
+                                          13, 500, QColor(AccountingUi::kRed));
+        failed->setObjectName(QStringLiteral("journalLinesFailed"));
+        failed->setWordWrap(true);
+        bl->addWidget(failed);
+    }
     auto *table = new QTableWidget(int(lines.size()) + 1, 4);
     table->setObjectName(QStringLiteral("journalLinesTable"));
     table->setAccessibleName(QStringLiteral("Journal lines"));
