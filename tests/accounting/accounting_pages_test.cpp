@@ -158,6 +158,29 @@ TEST_F(AccountingPagesTest, EmptyStatisticsShowZerosAndAllUpToDate) {
     EXPECT_EQ(find<QLabel>(&page, "statBank")->text(), "R 0.00");
 }
 
+TEST_F(AccountingPagesTest, FiguresThatCouldNotBeLoadedAreNotZerosAndAllUpToDate) {
+    backend.reply("acc_getSetupStatus", js(R"({"success":true,"setup_completed":true})"));
+    backend.reply("acc_getDashboardStats", js(R"({"success":false,"desc":"Busy"})"));
+    AccountingDashboard page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return find<QLabel>(&page, "statsFailed"); }));
+    EXPECT_FALSE(find<QLabel>(&page, "allUpToDate"));
+    for (const char *name : {"statNet", "statBank", "statTotalDebtors", "statOverdue", "statIncome", "statExpenses"})
+        EXPECT_EQ(find<QLabel>(&page, name)->text(), "-") << name;
+    // Refresh once the backend answers: the figures.
+    backend.reply("acc_getDashboardStats", js(R"({"success":true,"data":{"bank_balance":2500}})"));
+    await(page.loadStats());
+    ASSERT_TRUE(testutil::waitUntil([&] { return find<QLabel>(&page, "allUpToDate"); }));
+    EXPECT_FALSE(find<QLabel>(&page, "statsFailed"));
+    EXPECT_EQ(find<QLabel>(&page, "statBank")->text(), "R 2,500.00");
+    // A later refresh that fails keeps the figures read for this school.
+    backend.replyRaw("acc_getDashboardStats", 500, "down", "text/plain");
+    await(page.loadStats());
+    ASSERT_TRUE(testutil::waitUntil([&] { return find<QLabel>(&page, "statBank"); }));
+    EXPECT_EQ(find<QLabel>(&page, "statBank")->text(), "R 2,500.00");
+    EXPECT_FALSE(find<QLabel>(&page, "statsFailed"));
+}
+
 TEST_F(AccountingPagesTest, JournalEntriesCountsAndFilter) {
     backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
     backend.reply("acc_getJournalEntries",

@@ -50,21 +50,25 @@ void AccountingReportsController::resetState() {
                   &R::yearEndSummary, &R::isYearEndProcessing, &R::yearEndOutcomeUnknown);
 }
 
-QCoro::Task<> AccountingReportsController::loadDashboardStats() {
+QCoro::Task<bool> AccountingReportsController::loadDashboardStats() {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
     isLoading.set(true);
+    bool loaded = false;
     try {
         const Json reply = co_await accounting_reports_controller_detail::service().getDashboardStats();
         if (!alive || forgets != schoolForgets())
-            co_return;
+            co_return false;
         const Json &data = AccountingReplies::at(reply, "data");
-        if (AccountingReplies::succeeded(reply) && !data.is_null())
+        if (AccountingReplies::succeeded(reply) && !data.is_null()) {
             dashboardStats.set(AccountingReplies::map(data));
+            loaded = true;
+        }
     } catch (const std::exception &) {
     }
     if (alive && forgets == schoolForgets())
         isLoading.set(false);
+    co_return loaded;
 }
 
 QCoro::Task<bool> AccountingReportsController::loadVatReport(QString fromDate, QString toDate) {

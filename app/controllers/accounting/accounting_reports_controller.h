@@ -38,8 +38,8 @@ public:
     // running, or done (GatewayReply::outcomeUnknown).
     Rx<bool> yearEndOutcomeUnknown{false};
 
-    // "data" into dashboardStats when the reply succeeds.
-    QCoro::Task<> loadDashboardStats();
+    // "data" into dashboardStats when the reply succeeds; true when this call's figures were taken.
+    QCoro::Task<bool> loadDashboardStats();
     // The VAT parts present in a successful reply; true only when the reply succeeded and was
     // read whole, so a page never takes the fields it still holds for the new report.
     QCoro::Task<bool> loadVatReport(QString fromDate, QString toDate);

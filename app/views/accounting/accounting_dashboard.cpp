@@ -106,7 +106,7 @@ AccountingDashboard::AccountingDashboard(QWidget *parent) : QWidget(parent) {
     o.children = QList<QWidget *>{m_stack};
     o.floatingActionButton = new KFloatingActionButton(QStringLiteral("Refresh"), 0xe5d5, QColor(AccountingUi::kPrimary), [self] {
         if (self && self->m_reports && self->m_state == State::Ready)
-            fireAndForget(self->m_reports->loadDashboardStats(), QStringLiteral("accounting dashboard refresh"));
+            fireAndForget(self->loadStats(), QStringLiteral("accounting dashboard refresh"));
     });
     o.floatingActionButton->setAccessibleName(QStringLiteral("Refresh"));
     o.floatingActionButton->setObjectName(QStringLiteral("accountingDashboardRefresh"));
@@ -154,9 +154,23 @@ QCoro::Task<> AccountingDashboard::checkSetup() {
         co_return;
     }
     setState(State::Ready);
+    co_await loadStats();
+}
+
+QCoro::Task<> AccountingDashboard::loadStats() {
+    QPointer alive(this);
     auto *reports = Di::tryFind<AccountingReportsController>();
-    if (reports)
-        co_await reports->loadDashboardStats();
+    if (!reports)
+        co_return;
+    const bool loaded = co_await reports->loadDashboardStats();
+    if (!alive)
+        co_return;
+    m_statsFailed = !loaded;
+    rebuildContent();
+}
+
+bool AccountingDashboard::statsUnread() const {
+    return m_statsFailed && (!m_reports || m_reports->dashboardStats.get().empty());
 }
 
 void AccountingDashboard::setState(State s) {
@@ -203,15 +217,15 @@ QWidget *AccountingDashboard::buildStats(bool narrow) {
     const Json &monthValue = TypeUtil::field(stats, "month");
     const QString month = monthValue.is_null() ? QStringLiteral("This Month") : TypeUtil::textForm(monthValue);
     const QColor dark(0xFF212121);
+    const bool unread = statsUnread();
+    const auto figure = [&](const char *key) { return unread ? QStringLiteral("-") : money(TypeUtil::field(stats, key)); };
     QWidget *cards[] = {
-        statCard(0xe7fb, QStringLiteral("Total Debtors"), money(TypeUtil::field(stats, "total_debtors")), dark,
-                 QStringLiteral("statTotalDebtors")),
-        statCard(0xe002, QStringLiteral("Overdue"), money(TypeUtil::field(stats, "overdue")), dark,
-                 QStringLiteral("statOverdue")),
-        statCard(0xe8e5, QStringLiteral("Income (") + month + QLatin1Char(')'),
-                 money(TypeUtil::field(stats, "income_this_month")), dark, QStringLiteral("statIncome")),
-        statCard(0xe8e3, QStringLiteral("Expenses (") + month + QLatin1Char(')'),
-                 money(TypeUtil::field(stats, "expenses_this_month")), dark, QStringLiteral("statExpenses")),
+        statCard(0xe7fb, QStringLiteral("Total Debtors"), figure("total_debtors"), dark, QStringLiteral("statTotalDebtors")),
+        statCard(0xe002, QStringLiteral("Overdue"), figure("overdue"), dark, QStringLiteral("statOverdue")),
+        statCard(0xe8e5, QStringLiteral("Income (") + month + QLatin1Char(')'), figure("income_this_month"), dark,
+                 QStringLiteral("statIncome")),
+        statCard(0xe8e3, QStringLiteral("Expenses (") + month + QLatin1Char(')'), figure("expenses_this_month"), dark,
+                 QStringLiteral("statExpenses")),
     };
     auto *w = new QWidget();
     w->setObjectName(QStringLiteral("accountingQuickStats"));
@@ -244,7 +258,8 @@ QWidget *AccountingDashboard::buildActionItems(bool narrow) {
     arrow->setObjectName(up ? QStringLiteral("netArrowUp") : QStringLiteral("netArrowDown"));
     nl->addWidget(arrow, 0, Qt::AlignLeft);
     nl->addWidget(AccountingUi::text(QStringLiteral("Net Position (") + month + QLatin1Char(')'), 13, 400, QColor(0xFF757575)));
-    auto *netValue = AccountingUi::text(MoneyFormat{}.format(net), 20, 700, netColor);
+    const bool unread = statsUnread();
+    auto *netValue = AccountingUi::text(unread ? QStringLiteral("-") : MoneyFormat{}.format(net), 20, 700, netColor);
     netValue->setObjectName(QStringLiteral("statNet"));
     nl->addWidget(netValue);
 
@@ -253,7 +268,7 @@ QWidget *AccountingDashboard::buildActionItems(bool narrow) {
     bl->setContentsMargins(0, 0, 0, 0);
     bl->addWidget(AccountingUi::icon(0xe84f, 28, QColor(AccountingUi::kPrimary)), 0, Qt::AlignLeft);
     bl->addWidget(AccountingUi::text(QStringLiteral("Bank Balance"), 13, 400, QColor(0xFF757575)));
-    auto *bank = AccountingUi::text(money(TypeUtil::field(stats, "bank_balance")), 20, 700);
+    auto *bank = AccountingUi::text(unread ? QStringLiteral("-") : money(TypeUtil::field(stats, "bank_balance")), 20, 700);
     bank->setObjectName(QStringLiteral("statBank"));
     bl->addWidget(bank);
 
@@ -263,7 +278,15 @@ QWidget *AccountingDashboard::buildActionItems(bool narrow) {
     workBox->setObjectName(QStringLiteral("accountingWorkCard"));
     auto *wl = new QVBoxLayout(workBox);
     wl->setContentsMargins(0, 0, 0, 0);
-    if (unposted > 0 || unreconciled > 0) {
+    if (unread) {
+        wl->addWidget(AccountingUi::icon(0xe000, 28, QColor(AccountingUi::kRed)), 0, Qt::AlignLeft);
+        wl->addWidget(AccountingUi::text(QStringLiteral("Status"), 13, 400, QColor(0xFF757575)));
+        auto *failed = AccountingUi::text(QStringLiteral("The figures could not be loaded. Press Refresh to try again."), 14, 600,
+                                          QColor(AccountingUi::kRed));
+        failed->setObjectName(QStringLiteral("statsFailed"));
+        failed->setWordWrap(true);
+        wl->addWidget(failed);
+    } else if (unposted > 0 || unreconciled > 0) {
         wl->addWidget(AccountingUi::icon(0xe8b5, 28, QColor(0xFFFFB300)), 0, Qt::AlignLeft);
         wl->addWidget(AccountingUi::text(QStringLiteral("Action Items"), 13, 400, QColor(0xFF757575)));
         const auto link = [](const QString &text, const QString &route, const QString &name) {

@@ -23,6 +23,8 @@ public:
     State state() const { return m_state; }
     // The setup check (runs after the first frame; the retry button runs it again).
     QCoro::Task<> checkSetup();
+    // The month's figures (after a complete setup check, and on Refresh).
+    QCoro::Task<> loadStats();
     // The Quick Start Guide's address on the active backend host.
     static QString quickStartUrl();
 
@@ -43,4 +45,7 @@ private:
     QWidget *m_content = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
     bool m_lastNarrow = false;
+    bool m_statsFailed = false; // the last figures load failed
+    // The figures were never read: zeros and "All up to date" would be no answer.
+    bool statsUnread() const;
 };
