@@ -282,12 +282,22 @@ TEST_F(AccountingControllersTest, VatReportMapping) {
     EXPECT_TRUE(c.isVatRegistered.get());
     EXPECT_EQ(c.vatNumber.get(), "4123");
     EXPECT_EQ(c.outputVat.get().dump(), R"([{"amount":15}])");
-    // "1" as text does not count; parts absent from the reply keep their previous lines.
+    // "1" as text does not count; lines and sums absent from the next period's reply are none,
+    // not the last period's under the new dates.
     backend.reply("acc_getVatReport", js(R"({"success":true,"vat_settings":{"is_vat_registered":"1"}})"));
     EXPECT_TRUE(await(c.loadVatReport("2025-03-01", "2025-04-30")));
     EXPECT_FALSE(c.isVatRegistered.get());
     EXPECT_EQ(c.vatNumber.get(), "");
-    EXPECT_EQ(c.outputVat.get().dump(), R"([{"amount":15}])");
+    EXPECT_EQ(c.outputVat.get().dump(), "[]");
+    EXPECT_EQ(c.vatSummary.get().dump(), "{}");
+    // A reply without settings keeps the school's.
+    backend.reply("acc_getVatReport", js(R"({"success":true,"vat_settings":{"is_vat_registered":true,"vat_number":"4123"}})"));
+    EXPECT_TRUE(await(c.loadVatReport("2025-03-01", "2025-04-30")));
+    backend.reply("acc_getVatReport", js(R"({"success":true,"input_vat":[{"amount":3}]})"));
+    EXPECT_TRUE(await(c.loadVatReport("2025-05-01", "2025-06-30")));
+    EXPECT_TRUE(c.isVatRegistered.get());
+    EXPECT_EQ(c.vatNumber.get(), "4123");
+    EXPECT_EQ(c.inputVat.get().dump(), R"([{"amount":3}])");
     // A failed generation answers false so the page shows no figures as the new report.
     backend.replyRaw("acc_getVatReport", 500, "down", "text/plain");
     EXPECT_FALSE(await(c.loadVatReport("2025-05-01", "2025-06-30")));

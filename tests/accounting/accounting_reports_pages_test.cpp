@@ -209,6 +209,9 @@ TEST_F(AccountingReportsPagesTest, VatReportPayableRefundableAndItsPeriod) {
     backend.reply("acc_getVatReport", js(R"({"success":true,"summary":{"vat_payable":0,"vat_refundable":0}})"));
     await(page.periodBar()->generate());
     EXPECT_EQ(text(&page, "vatVerdict"), "SARS owes you R 0.00");
+    // That period's reply has no lines: the last period's eleven are not shown under it.
+    EXPECT_TRUE(page.report()->findChildren<QWidget *>("vatOutputLine").isEmpty());
+    EXPECT_TRUE(find<QLabel>(&page, "vatOutputEmpty"));
     EXPECT_TRUE(VatReportPage::isPayable(js(R"({"vat_payable":"5","vat_refundable":3})")));
     // A failed generation shows no report.
     backend.replyRaw("acc_getVatReport", 500, "down", "text/plain");

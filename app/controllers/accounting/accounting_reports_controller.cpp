@@ -91,9 +91,11 @@ QCoro::Task<bool> AccountingReportsController::loadVatReport(QString fromDate, Q
                 const Json &number = AccountingReplies::at(settings, "vat_number");
                 vatNumber.set(number.is_null() ? QString() : TypeUtil::textForm(number));
             }
-            accounting_reports_controller_detail::takeRows(outputVat, reply, "output_vat");
-            accounting_reports_controller_detail::takeRows(inputVat, reply, "input_vat");
-            accounting_reports_controller_detail::takeMap(vatSummary, reply, "summary");
+            // The school's settings stay when a reply lacks them; the period's lines and sums do
+            // not, or the last period's would show under the new one.
+            accounting_reports_controller_detail::reportRows(outputVat, reply, "output_vat");
+            accounting_reports_controller_detail::reportRows(inputVat, reply, "input_vat");
+            accounting_reports_controller_detail::reportMap(vatSummary, reply, "summary");
             ok = true;
         }
     } catch (const std::exception &) {

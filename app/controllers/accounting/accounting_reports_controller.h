@@ -40,8 +40,9 @@ public:
 
     // "data" into dashboardStats when the reply succeeds; true when this call's figures were taken.
     QCoro::Task<bool> loadDashboardStats();
-    // The VAT parts present in a successful reply; true only when the reply succeeded and was
-    // read whole, so a page never takes the fields it still holds for the new report.
+    // The VAT report of a successful reply: the settings when present, the lines and summary
+    // whole (a part the reply lacks is emptied). True only when the reply succeeded and was read
+    // whole, so a page never takes the fields it still holds for the new report.
     QCoro::Task<bool> loadVatReport(QString fromDate, QString toDate);
     // The report loads take only the reply of their newest call, and the whole report: a part the
     // reply lacks is emptied. False when the reply failed (the fields are left as they were).
