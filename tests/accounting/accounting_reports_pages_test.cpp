@@ -1,6 +1,7 @@
 // The report pages from golden replies (profit or loss, balanced or not, payable or refundable),
 // their requests and drill-downs, the year end's confirmations and results, and the help.
 #include <QFile>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -449,6 +450,29 @@ TEST_F(AccountingReportsPagesTest, YearEndWithoutAFinancialYear) {
     await(page.runYearEnd(true));
     EXPECT_EQ(lastSnack(), "No financial year selected");
     EXPECT_EQ(backend.count("acc_runYearEnd"), 0);
+}
+
+TEST_F(AccountingReportsPagesTest, AYearEndStatusThatCouldNotBeLoadedIsNoYearToForce) {
+    // "Not Set", "No checklist data available" and "Force Year-End" would read as a school with no
+    // year and no checks, and offer to force a close of a year never read.
+    backend.replyRaw("acc_getYearEndStatus", 500, "down", "text/plain");
+    YearEndPage page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return find<QWidget>(&page, "yearEndLoadFailed") != nullptr; }));
+    EXPECT_FALSE(find<QLabel>(&page, "yearName"));
+    EXPECT_FALSE(find<QLabel>(&page, "yearEndNoChecklist"));
+    EXPECT_FALSE(find<KButton>(&page, "yearEndAction"));
+    EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
+    backend.reply("acc_getYearEndStatus", js(R"({"success":true,"data":{"financial_year":{"id":3,"name":"FY 2025"}}})"));
+    find<QAbstractButton>(&page, "yearEndRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return find<QLabel>(&page, "yearName") != nullptr; }));
+    EXPECT_EQ(text(&page, "yearName"), "FY 2025");
+    EXPECT_FALSE(find<QWidget>(&page, "yearEndLoadFailed"));
+    // A later read that fails keeps the year read before.
+    backend.reply("acc_getYearEndStatus", js(R"({"success":false})"));
+    await(page.loadData());
+    ASSERT_TRUE(find<QLabel>(&page, "yearName"));
+    EXPECT_EQ(text(&page, "yearName"), "FY 2025");
 }
 
 TEST_F(AccountingReportsPagesTest, HelpGuideAndContextualButton) {

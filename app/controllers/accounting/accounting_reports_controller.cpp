@@ -178,25 +178,28 @@ QCoro::Task<bool> AccountingReportsController::loadBalanceSheet(QString asAtDate
     co_return ok;
 }
 
-QCoro::Task<> AccountingReportsController::loadYearEndStatus() {
+QCoro::Task<bool> AccountingReportsController::loadYearEndStatus() {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
     isLoading.set(true);
+    bool loaded = false;
     try {
         const Json reply = co_await accounting_reports_controller_detail::service().getYearEndStatus();
         if (!alive || forgets != schoolForgets())
-            co_return;
+            co_return false;
         const Json &data = AccountingReplies::at(reply, "data");
         if (AccountingReplies::succeeded(reply) && !data.is_null()) {
             accounting_reports_controller_detail::takeMap(financialYear, data, "financial_year");
             accounting_reports_controller_detail::takeRows(yearEndChecklist, data, "checklist");
             accounting_reports_controller_detail::takeMap(yearEndSummary, data, "summary");
+            loaded = true;
         }
     } catch (const std::exception &e) {
         accounting_reports_controller_detail::logError("year-end status", e);
     }
     if (alive && forgets == schoolForgets())
         isLoading.set(false);
+    co_return loaded;
 }
 
 QCoro::Task<std::optional<Json>> AccountingReportsController::runYearEndProcess(qint64 financialYearId, bool force) {

@@ -49,7 +49,8 @@ public:
     QCoro::Task<bool> loadTrialBalance(QString fromDate, QString toDate, bool includeZero);
     QCoro::Task<bool> loadIncomeStatement(QString fromDate, QString toDate);
     QCoro::Task<bool> loadBalanceSheet(QString asAtDate);
-    QCoro::Task<> loadYearEndStatus();
+    // True when this call's status was taken; false when it failed (the fields are left as they were).
+    QCoro::Task<bool> loadYearEndStatus();
     // The reply's "data" map after a confirmed run (and a reload of the status), an empty map
     // when the confirmed reply has none; none when the run failed or was refused.
     QCoro::Task<std::optional<Json>> runYearEndProcess(qint64 financialYearId, bool force);

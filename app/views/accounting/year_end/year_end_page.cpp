@@ -28,6 +28,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/kit_nav.h"
+#include "widgets/static/load_failed_view.h"
 
 namespace year_end_page_detail {
 const PageRegistry::Add page(QStringLiteral("/accounting_year_end"), [](const RouteCtx &) { return new YearEndPage(); });
@@ -152,9 +153,15 @@ YearEndPage::YearEndPage(QWidget *parent) : QWidget(parent) {
 }
 
 QCoro::Task<> YearEndPage::loadData() {
+    QPointer alive(this);
     auto *c = Di::tryFind<AccountingReportsController>();
-    if (c)
-        co_await c->loadYearEndStatus();
+    if (!c)
+        co_return;
+    const bool loaded = co_await c->loadYearEndStatus();
+    if (!alive)
+        co_return;
+    m_failed = !loaded;
+    rebuild();
 }
 
 QString YearEndPage::fixRoute(const QString &checkId) {
@@ -296,6 +303,18 @@ void YearEndPage::rebuild() {
     m_stack->setCurrentIndex(1);
     LayoutReset::clear(m_contentLayout);
     const Json year = m_controller->financialYear.get();
+    if (m_failed && year.empty()) {
+        // Not "Not Set", "No checklist data available" and a Force Year-End for a year never read.
+        QPointer<YearEndPage> self(this);
+        m_contentLayout->addWidget(new LoadFailedView(
+            QStringLiteral("Could not load the year-end status. Check your connection and try again."),
+            {.button = LoadFailedOptions::Button::Plain, .objectName = QStringLiteral("yearEndLoadFailed"),
+             .retryName = QStringLiteral("yearEndRetry"), .onRetry = [self] {
+                 if (self)
+                     fireAndForget(self->loadData(), QStringLiteral("year-end status"));
+             }, .icon = true, .fill = true}));
+        return;
+    }
     const Json checklist = m_controller->yearEndChecklist.get();
     const Json summary = m_controller->yearEndSummary.get();
     const bool ready = isTrue(at(summary, "ready_for_year_end"));

@@ -40,6 +40,7 @@ private:
     void rebuild();
 
     QPointer<AccountingReportsController> m_controller;
+    bool m_failed = false; // the last status read failed
     QStackedWidget *m_stack = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
