@@ -7,6 +7,8 @@
 #include <QTableView>
 #include <QPointer>
 #include <QTest>
+#include <QHeaderView>
+#include <QScrollBar>
 
 #include "accessibility_audit.h"
 #include "backend_test.h"
@@ -175,6 +177,43 @@ TEST_F(AccountingReportsPagesTest, BalanceSheetVerdictIsTheBackends) {
     EXPECT_EQ(text(&page, "bsVerdict"), "Balance Sheet is out of balance");
     EXPECT_FALSE(find<QTableView>(&page, "bsEquityTable"));
     EXPECT_EQ(text(&page, "bsAsAt"), "As at 31 Jul 2025");
+}
+
+TEST_F(AccountingReportsPagesTest, ReportLinesStayInSightAt800By600) {
+    // Long account names in three balance-sheet columns: a sideways scroll bar covered the last
+    // line of each section (a one-line section showed half its line).
+    const char *longName = "Accumulated depreciation on computer equipment and furniture";
+    Json reply = js(R"({"success":true,"assets":[{"account_code":"1000","balance":1234567.89},{"account_code":"1100","account_name":"Bank","balance":5}],
+      "liabilities":[{"account_code":"2000","account_name":"Learner fees received in advance for the next year","balance":99999.5}],
+      "equity":[{"account_code":"3000","account_name":"Retained earnings from earlier years","balance":-5}],
+      "income":[{"account_code":"4000","account_name":"School fees income from learners in all grades and classes","balance":1234567.89}],
+      "expenses":[{"account_code":"5000","account_name":"Salaries and wages of teaching and support staff","balance":999999.5}],
+      "summary":{"is_balanced":true}})");
+    reply["assets"][0]["account_name"] = longName;
+    backend.reply("acc_getBalanceSheet", reply);
+    backend.reply("acc_getIncomeStatement", reply);
+    BalanceSheetPage sheet;
+    IncomeStatementPage income;
+    for (ReportPage *page : {static_cast<ReportPage *>(&sheet), static_cast<ReportPage *>(&income)}) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        page->resize(800, 600);
+        page->show();
+        await(page->generate());
+        QTest::qWait(50);
+        const QList<QTableView *> tables = page->findChildren<QTableView *>();
+        ASSERT_FALSE(tables.isEmpty());
+        for (QTableView *t : tables) {
+            SCOPED_TRACE(t->objectName().toStdString());
+            int rows = 0;
+            for (int r = 0; r < t->model()->rowCount(); ++r)
+                rows += t->rowHeight(r);
+            EXPECT_FALSE(t->horizontalScrollBar()->isVisible());
+            EXPECT_GE(t->viewport()->height(), rows);
+            const QModelIndex amount = t->model()->index(0, 2);
+            EXPECT_GE(t->columnWidth(2), t->fontMetrics().horizontalAdvance(amount.data().toString()));
+        }
+    }
+    EXPECT_EQ(find<QTableView>(&sheet, "bsAssetsTable")->model()->index(0, 1).data(Qt::ToolTipRole).toString(), longName);
 }
 
 TEST_F(AccountingReportsPagesTest, VatReportPayableRefundableAndItsPeriod) {

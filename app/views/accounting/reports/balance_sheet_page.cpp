@@ -34,8 +34,10 @@ QWidget *section(const QString &title, char16_t icon, quint32 color, const Json 
         table->verticalHeader()->hide();
         table->horizontalHeader()->hide();
         table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Three sections share the width: the account name takes the room left, cut with an
+        // ellipsis, so no sideways scroll bar covers the last line of a small window.
         table->resizeColumnsToContents();
-        table->horizontalHeader()->setStretchLastSection(true);
+        table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
         int height = 4;
         for (int r = 0; r < model->rowCount(); ++r)
             height += table->rowHeight(r);

@@ -10,6 +10,7 @@
 #include "models/accounting/accounting_values.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
+#include "widgets/text/kit_text.h"
 
 namespace ReportParts {
 QWidget *tinted(const QString &name, const QString &background, int radius) {
@@ -78,7 +79,10 @@ QStandardItemModel *accountLines(const Json &rows, quint32 color, QObject *paren
         auto *amount = new QStandardItem(AccountingValues::rand(TypeUtil::field(r, "balance")));
         amount->setForeground(QColor(color));
         amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        model->appendRow({code, new QStandardItem(TypeUtil::textForm(TypeUtil::field(r, "account_name"))), amount});
+        const QString name = TypeUtil::textForm(TypeUtil::field(r, "account_name"));
+        auto *nameItem = new QStandardItem(name);
+        nameItem->setToolTip(KitText::plainToolTip(name)); // whole when the column cuts it
+        model->appendRow({code, nameItem, amount});
     }
     return model;
 }
