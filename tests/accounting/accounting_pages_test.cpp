@@ -456,6 +456,23 @@ TEST_F(AccountingPagesTest, EntryDetailsSayWhenTheirLinesCouldNotBeLoaded) {
         dialog->findChild<QPushButton *>("entryDetailsClose")->click();
         ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
     }
+    // View pressed again while the lines are read: one read, one dialog.
+    backend.reply("acc_getJournalLines", js(R"({"success":true,"data":[]})"));
+    backend.delay("acc_getJournalLines", 200);
+    const int reads = backend.count("acc_getJournalLines");
+    fireAndForget(page.showEntryDetails(entry), QStringLiteral("details"));
+    fireAndForget(page.showEntryDetails(entry), QStringLiteral("details again"));
+    QWidget *dialog = details();
+    ASSERT_TRUE(dialog);
+    QTest::qWait(300);
+    EXPECT_EQ(backend.count("acc_getJournalLines"), reads + 1);
+    EXPECT_EQ(KitModal::openContents().size(), 1);
+    dialog->findChild<QPushButton *>("entryDetailsClose")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    // Closed, it opens again.
+    backend.delay("acc_getJournalLines", 0);
+    fireAndForget(page.showEntryDetails(entry), QStringLiteral("details once more"));
+    ASSERT_TRUE(details());
 }
 
 TEST_F(AccountingPagesTest, EditorSendsBalancedEntryAndKeepsInputOnFailure) {

@@ -386,6 +386,10 @@ QCoro::Task<> JournalEntriesPage::showEntryDetails(Json entry) {
     using namespace journal_entries_page_detail;
     QPointer alive(this);
     const auto id = idOf(entry);
+    // Pressed again while its lines are read: one dialog, not two stacked copies.
+    std::optional<KeysInFlight<qint64>::Run> opening;
+    if (id && !(opening = m_opening.start(*id)))
+        co_return;
     Json lines = Json::array();
     bool linesRead = true;
     if (id) {

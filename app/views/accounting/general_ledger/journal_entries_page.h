@@ -46,6 +46,7 @@ private:
     QString m_rowsFilter;
     bool m_failed = false;
     KeysInFlight<qint64> m_posting; // entries whose post is out
+    KeysInFlight<qint64> m_opening; // entries whose details are being read or shown
     QStackedWidget *m_stack = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
