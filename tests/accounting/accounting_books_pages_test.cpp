@@ -793,6 +793,26 @@ TEST_F(AccountingBooksPagesTest, ReconciliationWithoutAnAccountSendsNothing) {
     EXPECT_EQ(big.totalPages(), 100);
 }
 
+TEST_F(AccountingBooksPagesTest, DebtorsFiguresThatCouldNotBeLoadedAreNotZeros) {
+    backend.reply("acc_getDebtorsDashboard", js(R"({"success":false,"desc":"Busy"})"));
+    DebtorsDashboard dash;
+    dash.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !dash.isLoading() && find<QWidget>(&dash, "debtorsLoadFailed"); }));
+    EXPECT_FALSE(find<QLabel>(&dash, "debtorsTotalOutstanding"));
+    EXPECT_FALSE(find<QWidget>(&dash, "recentPayments"));
+    EXPECT_EQ(testutil::accessibilityProblems(&dash).join("\n").toStdString(), "");
+    backend.reply("acc_getDebtorsDashboard", js(R"({"success":true,"data":{"summary":{"total_outstanding":"1200"}}})"));
+    find<QAbstractButton>(&dash, "debtorsRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !dash.isLoading() && find<QLabel>(&dash, "debtorsTotalOutstanding"); }));
+    EXPECT_EQ(find<QLabel>(&dash, "debtorsTotalOutstanding")->text(), "R 1,200.00");
+    EXPECT_FALSE(find<QWidget>(&dash, "debtorsLoadFailed"));
+    // A later load that fails keeps the figures read for this school.
+    backend.replyRaw("acc_getDebtorsDashboard", 500, "down", "text/plain");
+    await(dash.loadData());
+    ASSERT_TRUE(find<QLabel>(&dash, "debtorsTotalOutstanding"));
+    EXPECT_EQ(find<QLabel>(&dash, "debtorsTotalOutstanding")->text(), "R 1,200.00");
+}
+
 TEST_F(AccountingBooksPagesTest, DebtorsDashboardAndAgeAnalysis) {
     backend.reply("acc_getDebtorsDashboard", js(R"({"success":true,"data":{"summary":{"days_90":100,"days_120_plus":50.5,"total_outstanding":"1200"},
         "recent_payments":[{"learner_name":"A","payment_date":"2025-03-05","amount":10},{"learner_name":"B"},{"learner_name":"C"},

@@ -12,23 +12,27 @@ void AccountingDebtorsController::resetState() {
     restoreFields(*this, fresh, &D::isLoading, &D::dashboardData, &D::ageAnalysis, &D::ageAnalysisTotals);
 }
 
-QCoro::Task<> AccountingDebtorsController::loadDebtorsDashboard() {
+QCoro::Task<bool> AccountingDebtorsController::loadDebtorsDashboard() {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
     isLoading.set(true);
+    bool loaded = false;
     try {
         const Json reply = co_await AccountingService::instance().getDebtorsDashboard();
         if (!alive || forgets != schoolForgets())
-            co_return;
+            co_return false;
         const Json &data = AccountingReplies::at(reply, "data");
-        if (AccountingReplies::succeeded(reply) && !data.is_null())
+        if (AccountingReplies::succeeded(reply) && !data.is_null()) {
             dashboardData.set(AccountingReplies::map(data));
+            loaded = true;
+        }
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("AccountingDebtorsController: Error loading debtors dashboard: ") +
                       AccountingReplies::errorText(e));
     }
     if (alive && forgets == schoolForgets())
         isLoading.set(false);
+    co_return loaded;
 }
 
 QCoro::Task<bool> AccountingDebtorsController::loadAgeAnalysis(QString asAtDate, Json gradeFilter,

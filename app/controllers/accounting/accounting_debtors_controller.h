@@ -19,7 +19,8 @@ public:
     Rx<Json> ageAnalysisTotals{Json::object()};
 
     // "data" into dashboardData when the reply succeeds.
-    QCoro::Task<> loadDebtorsDashboard();
+    // True when this call's figures were taken; false when it failed (they are left as they were).
+    QCoro::Task<bool> loadDebtorsDashboard();
     // "data"."debtors" into ageAnalysis and "data"."totals" into ageAnalysisTotals, from the
     // newest call's reply only. True when this call's reply was taken; a failed or superseded call
     // keeps the rows shown before.

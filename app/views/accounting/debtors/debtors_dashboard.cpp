@@ -21,6 +21,7 @@
 #include "views/accounting/help/contextual_help_button.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_flow_layout.h"
+#include "widgets/static/load_failed_view.h"
 
 namespace debtors_dashboard_detail {
 const PageRegistry::Add page(QStringLiteral("/accounting_debtors_dashboard"), [](const RouteCtx &) { return new DebtorsDashboard(); });
@@ -129,10 +130,11 @@ QCoro::Task<> DebtorsDashboard::loadData() {
     auto *c = Di::tryFind<AccountingDebtorsController>();
     if (!c)
         co_return;
-    co_await c->loadDebtorsDashboard();
+    const bool loaded = co_await c->loadDebtorsDashboard();
     if (!alive)
         co_return;
     m_loading = false;
+    m_failed = !loaded;
     rebuild();
 }
 
@@ -150,6 +152,21 @@ void DebtorsDashboard::rebuild() {
     header->addStretch();
     header->addWidget(new ContextualHelpButton(AccountingHelpText::contextual("debtors"), QStringLiteral("debtors"), 20));
     m_contentLayout->addLayout(header);
+    if (m_failed && data.empty()) {
+        // Not R 0.00 outstanding with no payments and no overdue invoices: nothing was read.
+        QPointer<DebtorsDashboard> self(this);
+        m_contentLayout->addWidget(new LoadFailedView(
+            QStringLiteral("Could not load the debtors figures. Check your connection and try again."),
+            {.button = LoadFailedOptions::Button::Plain, .objectName = QStringLiteral("debtorsLoadFailed"),
+             .retryName = QStringLiteral("debtorsRetry"), .onRetry = [self] {
+                 if (!self)
+                     return;
+                 self->m_loading = true;
+                 self->rebuild();
+                 fireAndForget(self->loadData(), QStringLiteral("debtors dashboard load"));
+             }, .icon = true, .fill = true}));
+        return;
+    }
 
     m_contentLayout->addWidget(AccountingUi::text(QStringLiteral("Outstanding Balances"), 18, 700));
     auto *cards = new QWidget();

@@ -24,6 +24,7 @@ private:
 
     QPointer<AccountingDebtorsController> m_controller;
     bool m_loading = true;
+    bool m_failed = false; // the last load failed
     QStackedWidget *m_stack = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
