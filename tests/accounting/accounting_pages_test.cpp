@@ -553,6 +553,32 @@ TEST_F(AccountingPagesTest, EditorSendsBalancedEntryAndKeepsInputOnFailure) {
     EXPECT_EQ(snacks().last(), "Journal entry created successfully");
 }
 
+TEST_F(AccountingPagesTest, ALineWhoseAccountTheChartNoLongerOffersIsNotSentWithIt) {
+    auto &c = Di::put<AccountingController>();
+    c.accounts.set(js(R"([{"id":2,"account_code":"1100","account_name":"Bank"},{"id":3,"account_code":"4000","account_name":"Fees"}])"));
+    JournalEntryEditor editor;
+    editor.show();
+    find<KTextField>(&editor, "journalDescription")->controller()->setText("Fees received");
+    for (const auto &[line, index] : {std::pair{0, 1}, std::pair{1, 2}}) {
+        auto *account = find<QComboBox>(&editor, QStringLiteral("journalAccount_%1").arg(line).toLatin1().constData());
+        account->setCurrentIndex(index);
+        Q_EMIT account->activated(index);
+    }
+    QTest::keyClicks(find<QLineEdit>(&editor, "journalDebit_0"), "100");
+    QTest::keyClicks(find<QLineEdit>(&editor, "journalCredit_1"), "100");
+    EXPECT_EQ(find<QLabel>(&editor, "journalBalance")->text(), "✔ Entry is balanced");
+    // The chart is read again while the editor is open, and "Fees" is no longer in it: line 2
+    // shows no account, so it neither counts nor goes out with one.
+    c.accounts.set(js(R"([{"id":2,"account_code":"1100","account_name":"Bank"}])"));
+    EXPECT_EQ(find<QComboBox>(&editor, "journalAccount_1")->currentIndex(), 0);
+    EXPECT_EQ(find<QLabel>(&editor, "journalTotalCredit")->text(), "R 0.00");
+    EXPECT_EQ(find<QLabel>(&editor, "journalBalance")->text(), "⚠ Entry is out of balance by R 100.00");
+    await(editor.save());
+    EXPECT_EQ(backend.count("acc_createJournalEntry"), 0);
+    // The account still offered keeps its choice.
+    EXPECT_EQ(find<QComboBox>(&editor, "journalAccount_0")->currentText(), "1100 - Bank");
+}
+
 TEST_F(AccountingPagesTest, LedgerPagingSumsAndArguments) {
     backend.reply("acc_getAccounts", js(R"({"success":true,"data":[{"id":12,"account_code":"1100","account_name":"Bank"}]})"));
     backend.reply("acc_getGLTransactions",

@@ -201,7 +201,7 @@ void JournalEntryEditor::rebuildLines() {
                 offered.push_back(a);
     QPointer<JournalEntryEditor> self(this);
     for (int i = 0; i < m_draft.lines.size(); ++i) {
-        const JournalLine &line = m_draft.lines[i];
+        JournalLine &line = m_draft.lines[i];
         auto *rowBox = new QWidget();
         rowBox->setObjectName(QStringLiteral("journalLine_%1").arg(i));
         auto *col = new QVBoxLayout(rowBox);
@@ -220,6 +220,10 @@ void JournalEntryEditor::rebuildLines() {
         if (line.accountId) {
             const int at = account->findData(QVariant(*line.accountId));
             account->setCurrentIndex(at < 0 ? 0 : at);
+            // An account the chart no longer offers (read again while the editor was open) shows
+            // blank: the line must not go out, nor count, with an account the user cannot see.
+            if (at < 0)
+                line.accountId.reset();
         }
         connect(account, &QComboBox::activated, this, [self, i, account](int index) {
             if (!self || i >= self->m_draft.lines.size())
