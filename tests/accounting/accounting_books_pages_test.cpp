@@ -460,6 +460,43 @@ TEST_F(AccountingBooksPagesTest, BankEditKeepsItsTypeAndPrimaryFlag) {
     EXPECT_EQ(backend.last("acc_updateBankAccount")->field("account_type"), "savings");
 }
 
+// An account edit keeps the stored account type when the types did not load or do not list it:
+// the edit is saved with that type, not stopped at "Please select account type" (nor sent with
+// another type picked to get past it).
+TEST_F(AccountingBooksPagesTest, AccountEditKeepsATypeTheListDoesNotOffer) {
+    auto &c = Di::put<AccountingController>();
+    backend.reply("acc_updateAccount", js(R"({"success":true})"));
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    const struct {
+        const char *types, *account, *shown;
+    } cases[] = {
+        {"[]", R"({"id":7,"account_code":"1100","account_name":"Bank","account_type_id":3,"account_type_name":"Current Asset"})",
+         "Current Asset"},
+        {R"([{"id":4,"name":"Income","category":"income"}])", R"({"id":7,"account_code":"1100","account_name":"Bank","account_type_id":3})",
+         "Type 3"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.shown);
+        c.accountTypes.set(js(k.types));
+        fireAndForget(AccountFormDialog::open(js(k.account)), QStringLiteral("edit account"));
+        auto *edit = waitDialog<AccountFormDialog>();
+        ASSERT_TRUE(edit);
+        EXPECT_EQ(find<QComboBox>(edit, "accountType")->currentText().toStdString(), k.shown);
+        await(edit->submit());
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<AccountFormDialog>() == nullptr; }));
+        EXPECT_EQ(backend.last("acc_updateAccount")->field("account_type_id"), "3");
+    }
+    // A type the list offers is chosen from it, with no extra entry.
+    c.accountTypes.set(js(R"([{"id":3,"name":"Current Asset","category":"asset"}])"));
+    fireAndForget(AccountFormDialog::open(js(R"({"id":7,"account_code":"1100","account_name":"Bank","account_type_id":3})")),
+                  QStringLiteral("edit account"));
+    auto *edit = waitDialog<AccountFormDialog>();
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(find<QComboBox>(edit, "accountType")->count(), 2);
+    EXPECT_EQ(find<QComboBox>(edit, "accountType")->currentText(), "Current Asset (asset)");
+    KitModal::close(edit);
+}
+
 // Required fields holding only blanks are missing: their messages show and nothing is sent.
 TEST_F(AccountingBooksPagesTest, RequiredAccountFieldsRefuseBlanks) {
     Di::put<AccountingController>().accountTypes.set(js(R"([{"id":4,"name":"Income","category":"income"}])"));

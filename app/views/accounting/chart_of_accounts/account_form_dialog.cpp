@@ -57,7 +57,16 @@ AccountFormDialog::AccountFormDialog(std::optional<Json> account, QWidget *paren
                             QVariant(id.get<qint64>()));
         }
     if (isEdit() && field("account_type_id").is_number_integer()) {
-        const int at = m_type->findData(QVariant(field("account_type_id").get<qint64>()));
+        const qint64 typeId = field("account_type_id").get<qint64>();
+        int at = m_type->findData(QVariant(typeId));
+        if (at < 0) {
+            // The types did not load, or do not list the account's: its stored type stays the
+            // choice, so an edit neither stops at "Please select account type" nor asks for
+            // another type to be picked.
+            const QString name = TypeUtil::textOrNull(field("account_type_name")).trimmed();
+            m_type->addItem(name.isEmpty() ? QStringLiteral("Type ") + QString::number(typeId) : name, QVariant(typeId));
+            at = m_type->count() - 1;
+        }
         if (at > 0)
             m_type->setCurrentIndex(at);
     }
