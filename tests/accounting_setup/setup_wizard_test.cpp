@@ -1,6 +1,7 @@
 // The setup wizard through its widgets: resuming and reconfiguring, the step validity contract,
 // the reconfigure rule that never sends untouched defaults, refused saves, completion from the
 // review, and the steps whose input needs checking (amounts, CSV, credentials, review rows).
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -436,6 +437,22 @@ TEST_F(SetupWizardTest, FinancialYearLabels) {
                                                         {7, 2025, "2024/25 (July - June)"},     {12, 2025, "2024/25 (December - November)"}};
     for (const auto &[m, y, label] : cases)
         EXPECT_EQ(Step02FinancialYear::financialYearLabel(m, y), label);
+}
+
+TEST_F(SetupWizardTest, BankAccountsThatCouldNotBeLoadedAreNotNoneAddedYet) {
+    // "No bank accounts added yet" over a read that failed invites the school's accounts a second time.
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    backend.replyRaw("acc_getBankAccounts", 500, "down", "text/plain");
+    Step04BankAccounts step(&c, [](bool) {});
+    step.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return step.findChild<QWidget *>("bankAccountsLoadFailed") != nullptr; }));
+    EXPECT_FALSE(step.findChild<QWidget *>("noBankAccounts"));
+    EXPECT_EQ(testutil::accessibilityProblems(&step).join("\n").toStdString(), "");
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[]})"));
+    step.findChild<QAbstractButton *>("bankAccountsRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return step.findChild<QWidget *>("noBankAccounts") != nullptr; }));
+    EXPECT_FALSE(step.findChild<QWidget *>("bankAccountsLoadFailed"));
+    EXPECT_FALSE(c.bankAccountsLoadFailed.get());
 }
 
 TEST_F(SetupWizardTest, AmountsReadOrAreRefused) {

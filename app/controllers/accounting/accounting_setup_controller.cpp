@@ -100,7 +100,8 @@ void AccountingSetupController::resetState() {
                   &S::autoGenerateInvoices, &S::includeSchoolLogo, &S::gatewayMode, &S::gatewayMerchantId,
                   &S::gatewayApiKey, &S::gatewaySecretKey, &S::vatRatePercent, &S::fullExemptionThreshold,
                   &S::partialExemptionThreshold, &S::invoiceRetentionYears, &S::paymentRetentionYears,
-                  &S::auditLogRetentionYears, &S::openingBalanceOption, &S::openingBalanceRows);
+                  &S::auditLogRetentionYears, &S::openingBalanceOption, &S::openingBalanceRows,
+                  &S::bankAccountsLoadFailed);
     _initDefaultFeeCategories(); // what onInit gave it
     m_readBack.clear();
     m_edited.clear();
@@ -429,10 +430,12 @@ QCoro::Task<> AccountingSetupController::loadBankAccounts() {
         setupBankAccounts.set(AccountingReplies::rows(list));
         m_readBack.insert(4);
         ++m_bankListsTaken;
+        bankAccountsLoadFailed.set(false);
     } catch (const std::exception &e) {
         if (!alive || forgets != schoolForgets())
             co_return;
         Console::line(QStringLiteral("AccountingSetupController: Error loading bank accounts: ") + AccountingReplies::errorText(e));
+        bankAccountsLoadFailed.set(true);
     }
     isLoading.set(false);
 }

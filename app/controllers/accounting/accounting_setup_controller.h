@@ -43,6 +43,8 @@ public:
     // Steps 4 to 6: lists of maps. Amounts inside them ("opening_balance", "amount") are JSON
     // reals exact to the cent (Money::toJson).
     Rx<Json> setupBankAccounts{Json::array()};
+    // The last read of the school's bank accounts failed: an empty list then is not "none added".
+    Rx<bool> bankAccountsLoadFailed{false};
     Rx<Json> setupFeeCategories{Json::array()};
     Rx<Json> setupFeeStructures{Json::array()};
     // Step 7.

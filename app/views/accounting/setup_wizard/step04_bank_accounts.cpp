@@ -14,6 +14,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace step04_bank_accounts_detail {
@@ -85,6 +86,7 @@ Step04BankAccounts::Step04BankAccounts(AccountingSetupController *controller, st
     column()->addStretch(1);
 
     connect(&controller->setupBankAccounts, &Notifier::changed, this, &Step04BankAccounts::rebuildList);
+    connect(&controller->bankAccountsLoadFailed, &Notifier::changed, this, &Step04BankAccounts::rebuildList);
     rebuildList();
     reportValidAfterFirstFrame([self] {
         if (self && self->m_c)
@@ -96,6 +98,19 @@ void Step04BankAccounts::rebuildList() {
     namespace d = step04_bank_accounts_detail;
     LayoutReset::clear(m_list);
     const Json accounts = m_c ? m_c->setupBankAccounts.get() : Json::array();
+    if (accounts.empty() && m_c && m_c->bankAccountsLoadFailed.get()) {
+        // Not "No bank accounts added yet": the school may hold accounts that would be added twice.
+        QPointer<Step04BankAccounts> self(this);
+        m_list->addWidget(new LoadFailedView(
+            QStringLiteral("Could not load the school's bank accounts. Check your connection and try again."),
+            {.form = LoadFailedOptions::Form::Inline, .button = LoadFailedOptions::Button::Plain,
+             .objectName = QStringLiteral("bankAccountsLoadFailed"), .retryName = QStringLiteral("bankAccountsRetry"),
+             .onRetry = [self] {
+                 if (self && self->m_c)
+                     fireAndForget(self->m_c->loadBankAccounts(), QStringLiteral("setup bank accounts"));
+             }}));
+        return;
+    }
     if (accounts.empty()) {
         auto *empty = SetupUi::stack({AccountingUi::icon(0xe84f, 40, QColor(AccountingUi::kGrey)),
                                       AccountingUi::text(QStringLiteral("No bank accounts added yet"), 15, 600),
