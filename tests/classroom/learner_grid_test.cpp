@@ -471,8 +471,9 @@ TEST(LearnerGrid, TheCurrentCardStaysWithItsLearnerWhenTheListIsPutAgain) {
         view.gridModel()->setLearners(c.list);
         settle();
         EXPECT_EQ(view.currentIndex().isValid() ? view.currentIndex().row() : -1, c.row) << c.name;
-        if (c.row >= 0 && view.currentIndex().isValid())
+        if (c.row >= 0 && view.currentIndex().isValid()) {
             EXPECT_EQ(view.gridModel()->at(view.currentIndex().row()).id, "6") << c.name;
+        }
         EXPECT_EQ(view.gridModel()->at(0).id, c.list.first().id) << c.name;
     }
     view.gridModel()->setLearners(changed);

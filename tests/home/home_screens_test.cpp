@@ -629,8 +629,9 @@ TEST_F(HomeScreensTest, PanelSwitchesLineUpInOneColumn) {
         EXPECT_EQ(switches, 20);
         EXPECT_EQ(rightEdges.size(), 1);
         for (QLabel *text : page->findChildren<QLabel *>("panelItemText"))
-            if (text->isVisible())
+            if (text->isVisible()) {
                 EXPECT_EQ(text->font().strikeOut(), text->text() == "Marks") << text->text().toStdString();
+            }
     }
 }
 
