@@ -365,8 +365,9 @@ TEST_F(SampleBackendTest, AJournalNamesNoMonthButItsOwn) {
         ASSERT_TRUE(date.isValid()) << description.toStdString();
         for (int m = 1; m <= 12; ++m) {
             const QString month = QLocale::c().monthName(m);
-            if (description.contains(month, Qt::CaseInsensitive))
+            if (description.contains(month, Qt::CaseInsensitive)) {
                 EXPECT_EQ(m, date.month()) << description.toStdString() << " on " << date.toString(Qt::ISODate).toStdString();
+            }
         }
     }
 }
@@ -441,8 +442,9 @@ TEST_F(SampleBackendTest, ALearnerNoteNamesNoMonthButItsOwn) {
             const QString title = n["title"].get<QString>();
             const QDate due = QDate::fromString(n["dueDate"].get<QString>().left(10), Qt::ISODate);
             for (int m = 1; m <= 12; ++m)
-                if (title.contains(QLocale::c().monthName(m)))
+                if (title.contains(QLocale::c().monthName(m))) {
                     EXPECT_EQ(m, due.month()) << title.toStdString() << " due " << due.toString(Qt::ISODate).toStdString();
+                }
         }
     }
 }
