@@ -53,11 +53,16 @@ protected:
         auto run = [](QString inv, std::optional<QString> *out) -> QCoro::Task<> { *out = co_await PaymentPollingDialog::run(inv); };
         running = std::make_unique<QCoro::Task<>>(run(invoice, &result));
     }
-    // Moves the clock to the next check and waits until it has been answered.
+    // Moves the clock to the next check and waits until it has been answered (a check still out
+    // when the next tick comes is waited for, so the tick would send nothing).
     void nextCheck(int expectedChecks) {
         Clock::advance(PaymentPollingDialog::kIntervalMs);
         testutil::waitUntil([&] { return backend.count(pw::kStatus) >= expectedChecks; });
-        QTest::qWait(30);
+        testutil::waitUntil([] {
+            auto *d = KitModal::top<PaymentPollingDialog>();
+            return !d || !d->isChecking();
+        });
+        QTest::qWait(10);
     }
 
     QWidget window;

@@ -37,6 +37,7 @@ public:
 
     int checks() const { return m_checks; }
     QString attemptText() const;
+    bool isChecking() const { return m_checking; } // a check is waiting for its answer
     KButton *cancelButton() const { return m_cancel; }
     void cancel() { finish(QString::fromLatin1(kCancel)); }
 
