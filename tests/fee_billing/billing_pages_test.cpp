@@ -3,6 +3,7 @@
 // generator's runs and links, the invoice templates with their form, and family accounts.
 #include "billing_world.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListView>
@@ -243,6 +244,33 @@ TEST_F(BillingPagesTest, UninvoicedSelectAllHandsTheLearnersToTheWizard) {
     EXPECT_EQ(page->selection(), (QList<qint64>{101, 103}));
     page->openBulkWizard();
     EXPECT_TRUE(testutil::waitUntil([&] { return routes.join(" ").contains("/fees_bulk_invoice_wizard"); })) << routes.join(", ").toStdString();
+}
+
+TEST_F(BillingPagesTest, UninvoicedLearnersThatCouldNotBeReadAreNotAllInvoiced) {
+    // A failed read said "0 Uninvoiced Learners" and "All learners have been invoiced".
+    backend.replyRaw("fees_getUninvoicedLearners", 500, "down", "text/plain");
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    auto page = open<FeesUninvoicedLearnersPage>();
+    auto *failed = page->findChild<QWidget *>("uninvoicedLoadFailed");
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->isVisible());
+    EXPECT_FALSE(page->findChild<QLabel *>("uninvoicedCount")->isVisible()); // no count, no "all invoiced"
+    EXPECT_EQ(testutil::accessibilityProblems(page.get()).join("\n").toStdString(), "");
+
+    // Retry reads them; a later period that fails shows neither this month's learners nor "none".
+    backend.reply("fees_getUninvoicedLearners",
+                  ok(Json{{"count", 1}, {"learners", Json::array({Json{{"learner_id", 7}, {"full_name", "L"}, {"parent_ids", "9"}}})}}));
+    page->findChild<QAbstractButton *>("uninvoicedRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->rows().size() == 1; }));
+    EXPECT_FALSE(failed->isVisible());
+    EXPECT_EQ(page->bannerText(), "1 Uninvoiced Learner");
+    backend.replyRaw("fees_getUninvoicedLearners", 500, "down", "text/plain");
+    page->setPeriod("term");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getUninvoicedLearners") == 3 && !page->isLoading(); }));
+    EXPECT_TRUE(failed->isVisible());
+    EXPECT_FALSE(page->findChild<QLabel *>("uninvoicedCount")->isVisible());
+    EXPECT_TRUE(page->rows().empty());
+    EXPECT_FALSE(page->bulkButton()->isVisible());
 }
 
 TEST_F(BillingPagesTest, UninvoicedLearnersOfAnOlderPeriodAnsweredLateAreNotShownUnderTheNewerOne) {

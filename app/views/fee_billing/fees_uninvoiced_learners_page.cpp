@@ -28,6 +28,7 @@
 #include "views/fee_billing/billing_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/loading_indicator.h"
@@ -318,6 +319,14 @@ FeesUninvoicedLearnersPage::FeesUninvoicedLearnersPage(QWidget *parent) : QWidge
     m_stack->addWidget(loading);
     m_stack->addWidget(done);
     m_stack->addWidget(BillingUi::card(tableBox));
+    m_stack->addWidget(new LoadFailedView(QStringLiteral("Could not load the uninvoiced learners. Check your connection and try again."),
+                                          {.objectName = QStringLiteral("uninvoicedLoadFailed"),
+                                           .retryName = QStringLiteral("uninvoicedRetry"),
+                                           .onRetry = [self] {
+                                               if (self)
+                                                   fireAndForget(self->loadData(), QStringLiteral("Uninvoiced learners"));
+                                           },
+                                           .icon = true}));
     col->addWidget(m_stack, 1);
 
     auto *l = new QVBoxLayout(this);
@@ -373,8 +382,18 @@ QCoro::Task<> FeesUninvoicedLearnersPage::loadData() {
                 m_rows.push_back(r.is_object() ? r : Json::object());
         m_structures = structures;
         m_selection.clear();
+        m_shownPeriod = m_period;
+        m_loadFailed = false;
     } else {
         BillingNotice::show(QStringLiteral("Error loading data: ") + failure, true);
+        m_loadFailed = true;
+        if (m_shownPeriod != m_period) {
+            // What is held belongs to another period: it is not this period's count.
+            m_summary = Json::object();
+            m_rows = Json::array();
+            m_selection.clear();
+            m_shownPeriod.clear();
+        }
     }
     m_loading = false;
     refresh();
@@ -395,8 +414,13 @@ void FeesUninvoicedLearnersPage::refresh() {
     m_banner->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(count > 0 ? "#FFF3E0" : "#E8F5E9"));
     m_bannerIcon->setPixmap(MaterialIcons::icon(count > 0 ? MaterialIcons::warning : MaterialIcons::checkCircle, tint, 28).pixmap(28, 28));
 
+    // Nothing read for this period: no count, and not "All learners have been invoiced".
+    const bool unread = !m_loading && m_loadFailed && m_shownPeriod.isNull();
+    m_banner->setVisible(!unread);
     if (m_loading) {
         m_stack->setCurrentIndex(0);
+    } else if (unread) {
+        m_stack->setCurrentIndex(3);
     } else if (m_rows.empty()) {
         m_stack->setCurrentIndex(1);
     } else {

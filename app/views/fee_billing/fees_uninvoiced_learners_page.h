@@ -91,6 +91,8 @@ private:
     QString m_period = QStringLiteral("month");
     bool m_loading = false;
     quint64 m_loadsAsked = 0; // calls of loadData so far
+    QString m_shownPeriod;    // the period m_summary and m_rows were read for; null before any
+    bool m_loadFailed = false; // the newest load failed
     Json m_summary = Json::object();
     Json m_rows = Json::array();
     QList<qint64> m_selection;
@@ -100,7 +102,7 @@ private:
     QLabel *m_subtitle = nullptr, *m_bannerIcon = nullptr, *m_bannerText = nullptr, *m_bannerLine = nullptr;
     QWidget *m_banner = nullptr;
     KButton *m_bulk = nullptr;
-    QStackedWidget *m_stack = nullptr; // progress, all invoiced, table
+    QStackedWidget *m_stack = nullptr; // progress, all invoiced, table, could not load
     QCheckBox *m_selectAll = nullptr;
     QTableWidget *m_table = nullptr;
 };
