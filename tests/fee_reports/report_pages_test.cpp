@@ -2,10 +2,12 @@
 // help guide, through their widgets against the stand-in backend.
 #include "fee_admin/fee_admin_world.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QListWidget>
 #include <QToolButton>
 
+#include "accessibility_audit.h"
 #include "core/clock.h"
 #include "plugins/i_file_saver.h"
 #include "plugins/plugin_error.h"
@@ -145,6 +147,27 @@ TEST_F(ReportPagesTest, ReportsLoadTheLastThirtyDaysAndSwitchTypesWithoutLoading
     backend.reply("fees_getFeeReport", ok(Json{{"rows", 1}}));
     await(page->generateReport());
     EXPECT_EQ(lastToast(), "Error: Failed to load report: Exception: Invalid response format");
+}
+
+TEST_F(ReportPagesTest, AReportThatCouldNotBeReadIsNotNoData) {
+    // "No data available for the selected criteria" over a failed read read as nothing paid or owed.
+    backend.reply("fees_getFeeReport", refusal("Session expired for this school"));
+    auto page = open<FeesAdminReports>();
+    auto *failed = page->findChild<QWidget *>("reportLoadFailed");
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->isVisible());
+    EXPECT_FALSE(page->findChild<QWidget *>("reportEmpty")->isVisible());
+    EXPECT_EQ(testutil::accessibilityProblems(page.get()).join("\n").toStdString(), "");
+
+    backend.reply("fees_getFeeReport", ok(Json::array({Json{{"student", "Ann Oak"}, {"amount", 250.0}}})));
+    page->findChild<QAbstractButton *>("reportRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->rows().size() == 1; }));
+    EXPECT_FALSE(failed->isVisible());
+
+    backend.reply("fees_getFeeReport", ok(Json::array()));
+    await(page->generateReport());
+    EXPECT_FALSE(failed->isVisible());
+    EXPECT_TRUE(page->findChild<QWidget *>("reportEmpty")->isVisible()); // a report of nothing says so
 }
 
 TEST_F(ReportPagesTest, AReportAnsweredAfterTheTypeChangedIsNotShownUnderTheNewType) {

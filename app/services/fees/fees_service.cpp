@@ -323,11 +323,12 @@ QCoro::Task<Json> FeesService::createPaymentPlan(Json plan) {
                with(school(), plan));
 }
 
-QCoro::Task<Json> FeesService::getFeeReport(QString reportType, Json filters) {
+QCoro::Task<Json> FeesService::getFeeReport(QString reportType, Json filters, Refusal refusal) {
     Json p = school();
     p["report_type"] = reportType;
-    return run({"fees_getFeeReport", "Failed to generate report", "Error generating report: ", Shape::List, kRead},
-               with(std::move(p), filters));
+    FeesWire::Operation op{"fees_getFeeReport", "Failed to generate report", "Error generating report: ", Shape::List, kRead};
+    op.refusedFails = refusal == Refusal::Fails;
+    return run(op, with(std::move(p), filters));
 }
 
 QCoro::Task<Json> FeesService::sendPaymentReminders(Json options) {

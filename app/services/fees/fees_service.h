@@ -74,7 +74,7 @@ public:
     QCoro::Task<Json> reversePayment(qint64 paymentId, QString reason); // map
     QCoro::Task<Json> getPaymentPlans(Json filters);           // list
     QCoro::Task<Json> createPaymentPlan(Json plan);            // map
-    QCoro::Task<Json> getFeeReport(QString reportType, Json filters); // list
+    QCoro::Task<Json> getFeeReport(QString reportType, Json filters, Refusal refusal = Refusal::Empty); // list
     QCoro::Task<Json> sendPaymentReminders(Json options);      // map; the long reply limit
     QCoro::Task<Json> getCollectionCases(Json filters);        // list
     QCoro::Task<Json> addCollectionActivity(Json activity);    // map

@@ -23,6 +23,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/cards/k_rounded_container.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 
@@ -176,6 +177,16 @@ FeesAdminReports::FeesAdminReports(QWidget *parent) : QWidget(parent) {
     m_list->setAccessibleName(QStringLiteral("Report rows"));
     m_list->setMaximumListHeight(560);
     m_content->addWidget(m_list);
+    QPointer<FeesAdminReports> retrySelf(this);
+    m_content->addWidget(new LoadFailedView(QStringLiteral("Could not load the report. Check your connection and try again."),
+                                            {.form = LoadFailedOptions::Form::Inline,
+                                             .button = LoadFailedOptions::Button::Plain,
+                                             .objectName = QStringLiteral("reportLoadFailed"),
+                                             .retryName = QStringLiteral("reportRetry"),
+                                             .onRetry = [retrySelf] {
+                                                 if (retrySelf)
+                                                     fireAndForget(retrySelf->loadReportData(), QStringLiteral("Payment Reports"));
+                                             }}));
     rc->addWidget(m_content);
     col->addWidget(new KRoundedContainer(report));
     col->addStretch(1);
@@ -200,6 +211,7 @@ void FeesAdminReports::setReportType(const QString &key) {
     m_type = key;
     ++m_generation;
     m_loading = false; // nothing is loading for the new type yet
+    m_loadFailed = false;
     m_rows.clear();
     refresh();
 }
@@ -217,7 +229,7 @@ QCoro::Task<bool> FeesAdminReports::loadReportData() {
     QString failure;
     QList<Json> rows;
     try {
-        const Json data = co_await services::FeesService::instance().getFeeReport(type, std::move(filters));
+        const Json data = co_await services::FeesService::instance().getFeeReport(type, std::move(filters), services::FeesService::Refusal::Fails);
         for (const Json &item : data) {
             if (!item.is_object())
                 throw std::runtime_error("Exception: a report row is not a map");
@@ -233,6 +245,7 @@ QCoro::Task<bool> FeesAdminReports::loadReportData() {
     if (generation != m_generation)
         co_return false; // a newer load or another type came meanwhile: this reply is not shown
     m_loading = false;
+    m_loadFailed = !failure.isEmpty();
     if (failure.isEmpty())
         m_rows = rows;
     refresh();
@@ -299,6 +312,9 @@ void FeesAdminReports::refresh() {
     m_export->setVisible(!m_rows.isEmpty());
     if (m_loading) {
         m_content->setCurrentIndex(0);
+    } else if (m_loadFailed) {
+        // Not "No data available": a report that could not be read is no report of nothing owed.
+        m_content->setCurrentIndex(3);
     } else if (m_rows.isEmpty()) {
         m_content->setCurrentIndex(1);
     } else {

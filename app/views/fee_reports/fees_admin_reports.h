@@ -50,6 +50,7 @@ private:
     QDateTime m_end;
     QList<Json> m_rows;
     bool m_loading = false;
+    bool m_loadFailed = false; // the newest load of this type failed
     quint64 m_generation = 0; // loads and type changes so far; a reply of an older one is dropped
     bool m_exporting = false;
 
