@@ -95,6 +95,25 @@ TEST_F(ReportPagesTest, AgingPlacesTheOutstandingReportInBucketsAndOpensOne) {
 // Each amount reads, but their sum is beyond what an amount holds: the load fails with the
 // page's message and Retry, the earlier buckets stay, and the summary is shown (the spinner
 // stayed up with no message).
+TEST_F(ReportPagesTest, AgingThatCouldNotBeReadIsNoTotalOfNothing) {
+    // A failed first read showed "R 0.00" outstanding and every bucket at "0 invoices".
+    backend.replyRaw("fees_getFeeReport", 500, "down", "text/plain");
+    auto page = open<FeesAdminAging>();
+    auto *failed = page->findChild<QWidget *>("agingLoadFailed");
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->isVisible());
+    EXPECT_FALSE(page->totalLabel()->isVisible());
+    EXPECT_FALSE(page->bucketCards()[0]->isVisible());
+    EXPECT_EQ(testutil::accessibilityProblems(page.get()).join("\n").toStdString(), "");
+
+    backend.reply("fees_getFeeReport", ok(Json::array()));
+    page->findChild<QAbstractButton *>("agingRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && !page->buckets().isEmpty(); }));
+    EXPECT_FALSE(failed->isVisible());
+    EXPECT_EQ(page->totalLabel()->text(), "R 0.00"); // read, and nothing is owed
+    EXPECT_TRUE(page->totalLabel()->isVisible());
+}
+
 TEST_F(ReportPagesTest, AgingTotalsTooLargeToHoldFailTheLoad) {
     backend.reply("fees_getFeeReport", ok(Json::array({Json{{"invoice_number", "A1"}, {"balance_due", 250}, {"due_date", "2026-03-31"}}})));
     auto page = open<FeesAdminAging>();

@@ -16,6 +16,7 @@
 #include "views/fee_admin/fee_admin_ui.h"
 #include "views/fee_reports/fee_card_list.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -185,6 +186,16 @@ FeesAdminAging::FeesAdminAging(QWidget *parent) : QWidget(parent) {
     m_list->setAccessibleName(QStringLiteral("Invoices of the bucket"));
     bc->addWidget(m_list, 1);
     m_stack->addWidget(bucket);
+    QPointer<FeesAdminAging> retrySelf(this);
+    m_stack->addWidget(new LoadFailedView(QStringLiteral("Could not load the aging analysis. Check your connection and try again."),
+                                          {.objectName = QStringLiteral("agingLoadFailed"),
+                                           .retryName = QStringLiteral("agingRetry"),
+                                           .onRetry = [retrySelf] {
+                                               if (retrySelf)
+                                                   fireAndForget(retrySelf->loadAgingData(), QStringLiteral("Aging Analysis"));
+                                           },
+                                           .icon = true,
+                                           .fill = true}));
 
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
@@ -208,7 +219,7 @@ QCoro::Task<> FeesAdminAging::loadAgingData() {
     std::optional<QList<AgingBucket>> placed;
     try {
         Json filters = Json::object();
-        const Json rows = co_await services::FeesService::instance().getFeeReport(QStringLiteral("outstanding"), std::move(filters));
+        const Json rows = co_await services::FeesService::instance().getFeeReport(QStringLiteral("outstanding"), std::move(filters), services::FeesService::Refusal::Fails);
         if (!alive)
             co_return;
         QList<FeeInvoice> invoices;
@@ -227,6 +238,7 @@ QCoro::Task<> FeesAdminAging::loadAgingData() {
             co_return;
     }
     m_loading = false;
+    m_loadFailed = !placed;
     if (placed)
         m_buckets = *placed;
     refresh();
@@ -287,6 +299,9 @@ void FeesAdminAging::refresh() {
                 sel = &b;
     if (m_loading) {
         m_stack->setCurrentIndex(0);
+    } else if (m_loadFailed && m_buckets.isEmpty()) {
+        // Nothing read yet: not a total of R 0.00 outstanding.
+        m_stack->setCurrentIndex(3);
     } else if (sel) {
         const QColor c = bucketColor(sel->key);
         m_bucketHeader->setStyleSheet(QStringLiteral("#agingBucketHeader { background: rgba(%1, %2, %3, 26); }").arg(c.red()).arg(c.green()).arg(c.blue()));

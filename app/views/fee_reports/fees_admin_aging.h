@@ -44,6 +44,7 @@ private:
 
     bool m_loading = false;
     QList<AgingBucket> m_buckets; // empty until the first good load
+    bool m_loadFailed = false;    // the newest load failed
     std::optional<QString> m_selected;
 
     QStackedWidget *m_stack = nullptr;
