@@ -3,6 +3,7 @@
 // form kept and no reload.
 #include "fee_admin_world.h"
 
+#include <QAbstractButton>
 #include <QColorDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -292,6 +293,62 @@ TEST_F(ListPagesTest, RefusedChecksKeepTheSheetOpenWithTheInput) {
     EXPECT_EQ(categories->selectedIcon(), "directions_bus");
     EXPECT_EQ(categories->selectedGrades(), QStringList{"Grade 2"});
     EXPECT_EQ(backend.count("fees_createCategory"), 0);
+}
+
+TEST_F(ListPagesTest, AListThatCouldNotBeReadIsNotNoneFoundAndAFailedReloadKeepsTheCards) {
+    // "No ... found" and "add your first" over a failed read invited adding the school's entries twice.
+    namespace d = list_pages_test_detail;
+    struct Case {
+        const char *name, *action;
+        Json rows;
+        std::function<std::unique_ptr<QWidget>()> open;
+        std::function<void(QWidget *)> reload;
+        std::function<bool(QWidget *)> loading;
+        std::function<FeeAdminUi::ListPanel *(QWidget *)> panel;
+    };
+    auto listPage = [this](auto *tag) {
+        using P = std::remove_pointer_t<decltype(tag)>;
+        return std::function<std::unique_ptr<QWidget>()>([this] { return std::unique_ptr<QWidget>(open<P>()); });
+    };
+    auto reloadList = [](QWidget *w) { static_cast<FeeAdminListPage *>(w)->load(); };
+    auto listLoading = [](QWidget *w) { return static_cast<FeeAdminListPage *>(w)->isLoading(); };
+    auto listPanel = [](QWidget *w) { return static_cast<FeeAdminListPage *>(w)->panel(); };
+    const Case cases[] = {
+        {"structures", "fees_getFeeStructures", Json::array({d::structure(7, "Tuition", 1500, 1, "Annual")}),
+         listPage(static_cast<FeesAdminStructures *>(nullptr)), reloadList, listLoading, listPanel},
+        {"discounts", "fees_getDiscounts", Json::array({d::discount("1", 10, nullptr)}), listPage(static_cast<FeesAdminDiscounts *>(nullptr)),
+         reloadList, listLoading, listPanel},
+        {"categories", "fees_getCategories", Json::array({Json{{"category_id", 3}, {"name", "Transport"}}}),
+         listPage(static_cast<FeesAdminCategoriesPage *>(nullptr)),
+         [](QWidget *w) { fireAndForget(static_cast<FeesAdminCategoriesPage *>(w)->loadCategories(), "categories"); },
+         [](QWidget *w) { return static_cast<FeesAdminCategoriesPage *>(w)->isLoading(); },
+         [](QWidget *w) { return static_cast<FeesAdminCategoriesPage *>(w)->panel(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reply(c.action, refusal("Session expired for this school"));
+        auto page = c.open();
+        FeeAdminUi::ListPanel *panel = c.panel(page.get());
+        EXPECT_TRUE(panel->isShowingFailed());
+        EXPECT_FALSE(panel->isShowingEmpty());
+        EXPECT_EQ(testutil::accessibilityProblems(page.get()).join("\n").toStdString(), "");
+
+        const int asked = backend.count(c.action);
+        backend.reply(c.action, ok(c.rows));
+        auto *retry = page->findChild<QAbstractButton *>("feeAdminRetry");
+        ASSERT_TRUE(retry);
+        retry->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == asked + 1 && !c.loading(page.get()); }));
+        EXPECT_FALSE(panel->isShowingFailed());
+        EXPECT_EQ(page->findChildren<QWidget *>("feeAdminCard").size(), 1);
+
+        backend.replyRaw(c.action, 500, "down", "text/plain");
+        c.reload(page.get());
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == asked + 2 && !c.loading(page.get()); }));
+        EXPECT_FALSE(panel->isShowingFailed());
+        EXPECT_FALSE(panel->isShowingEmpty());
+        EXPECT_EQ(page->findChildren<QWidget *>("feeAdminCard").size(), 1);
+    }
 }
 
 TEST_F(ListPagesTest, CategoryMapKeysOrderFlagsAndIdOnlyOnUpdate) {

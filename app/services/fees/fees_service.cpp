@@ -91,9 +91,10 @@ QCoro::Task<Json> FeesService::emailInvoicePdf(qint64 invoiceId, QString email) 
                std::move(p));
 }
 
-QCoro::Task<Json> FeesService::getCategories() {
-    return run({"fees_getCategories", "Failed to load categories", "Error getting categories: ", Shape::List, kRead},
-               school());
+QCoro::Task<Json> FeesService::getCategories(Refusal refusal) {
+    FeesWire::Operation op{"fees_getCategories", "Failed to load categories", "Error getting categories: ", Shape::List, kRead};
+    op.refusedFails = refusal == Refusal::Fails;
+    return run(op, school());
 }
 
 QCoro::Task<Json> FeesService::createCategory(Json category) {

@@ -37,7 +37,7 @@ public:
     QCoro::Task<QString> getInvoicePdfUrl(qint64 invoiceId);   // "fees_getInvoicePdfUrl": its "pdf_url"
     // "fees_emailInvoicePdf": "email" only when not empty.
     QCoro::Task<Json> emailInvoicePdf(qint64 invoiceId, QString email);
-    QCoro::Task<Json> getCategories();                         // "fees_getCategories": list
+    QCoro::Task<Json> getCategories(Refusal refusal = Refusal::Empty); // "fees_getCategories": list
     QCoro::Task<Json> createCategory(Json category);           // "fees_createCategory": map
     QCoro::Task<Json> updateCategory(Json category);           // "fees_updateCategory": map
     QCoro::Task<Json> deleteCategory(qint64 categoryId);       // "fees_deleteCategory": map

@@ -34,6 +34,8 @@ void FeeAdminListPage::load() {
 
 void FeeAdminListPage::listed(const QList<Row> &rows) {
     m_rows = rows;
+    m_listRead = true;
+    m_listFailed = false;
     m_loading = false;
     showRows();
 }
@@ -60,6 +62,14 @@ void FeeAdminListPage::deleted() {
 void FeeAdminListPage::showRows() {
     if (m_loading) {
         m_panel->showLoading();
+        return;
+    }
+    if (m_listFailed && !m_listRead) {
+        QPointer<FeeAdminListPage> self(this);
+        m_panel->showFailed(m_t.loadFailed, [self] {
+            if (self)
+                self->load();
+        });
         return;
     }
     QList<QWidget *> cards;
@@ -188,8 +198,10 @@ QHBoxLayout *FeeAdminListPage::cardTop(const QString &name, const QString &chip)
 std::function<void(const QString &)> FeeAdminListPage::onListError() {
     QPointer<FeeAdminListPage> self(this);
     return [self](const QString &error) {
-        if (self)
-            self->failed(self->m_t.loadError, error, false);
+        if (!self)
+            return;
+        self->m_listFailed = true;
+        self->failed(self->m_t.loadError, error, false);
     };
 }
 

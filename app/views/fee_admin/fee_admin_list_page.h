@@ -44,6 +44,7 @@ public:
         QList<Field> fields; // four
         QString created, updated, deleted;
         QString loadError, createError, updateError, deleteError, saveError;
+        QString loadFailed; // in place of the list when it could not be read
         QString deleteTitle, deleteText;
     };
 
@@ -101,6 +102,8 @@ private:
     Texts m_t;
     QList<Row> m_rows;
     bool m_loading = false;
+    bool m_listRead = false;   // a list has been read; a failed reload keeps it
+    bool m_listFailed = false; // the newest list read failed
     QList<KTextController *> m_fields;
     std::optional<Row> m_editing;
     FeeAdminUi::ListPanel *m_panel = nullptr;

@@ -14,6 +14,7 @@
 #include "widgets/builders/app_bar_page.h"
 #include "views/fee_admin/fee_admin_replies.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -134,6 +135,23 @@ FeeAdminUi::ListPanel::ListPanel(const QString &heading, char16_t emptyIcon, con
 void FeeAdminUi::ListPanel::showLoading() { m_stack->setCurrentIndex(0); }
 bool FeeAdminUi::ListPanel::isShowingLoading() const { return m_stack->currentIndex() == 0; }
 bool FeeAdminUi::ListPanel::isShowingEmpty() const { return m_stack->currentIndex() == 1; }
+bool FeeAdminUi::ListPanel::isShowingFailed() const { return m_failed && m_stack->currentWidget() == m_failed; }
+
+void FeeAdminUi::ListPanel::showFailed(const QString &message, std::function<void()> retry) {
+    m_retry = std::move(retry);
+    if (!m_failed) {
+        m_failed = new LoadFailedView(message, {.objectName = QStringLiteral("feeAdminLoadFailed"),
+                                                .retryName = QStringLiteral("feeAdminRetry"),
+                                                .onRetry = [this] {
+                                                    if (m_retry)
+                                                        m_retry();
+                                                },
+                                                .icon = true});
+        m_stack->addWidget(m_failed);
+    }
+    m_failed->setMessage(message);
+    m_stack->setCurrentWidget(m_failed);
+}
 
 void FeeAdminUi::ListPanel::showRows(const QList<QWidget *> &rows) {
     LayoutReset::clear(m_rowsLayout);

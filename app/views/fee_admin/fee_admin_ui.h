@@ -17,6 +17,7 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class QStackedWidget;
+class LoadFailedView;
 
 namespace FeeAdminUi {
 enum class Where { Bottom, Top };
@@ -64,12 +65,18 @@ public:
     void showLoading();
     // Replaces the rows with these widgets (empty: the empty state).
     void showRows(const QList<QWidget *> &rows);
+    // A list that could not be read, with Retry running `retry` (not the empty state: the school
+    // may hold entries that would be added twice).
+    void showFailed(const QString &message, std::function<void()> retry);
     bool isShowingLoading() const;
     bool isShowingEmpty() const;
+    bool isShowingFailed() const;
     QWidget *rowsBox() const { return m_rows; }
 
 private:
     QStackedWidget *m_stack = nullptr;
+    LoadFailedView *m_failed = nullptr;
+    std::function<void()> m_retry;
     QWidget *m_rows = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
 };

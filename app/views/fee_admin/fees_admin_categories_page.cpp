@@ -92,7 +92,7 @@ QCoro::Task<> FeesAdminCategoriesPage::loadCategories() {
     m_loading = true;
     m_panel->showLoading();
     try {
-        const Json list = co_await services::FeesService::instance().getCategories();
+        const Json list = co_await services::FeesService::instance().getCategories(services::FeesService::Refusal::Fails);
         if (!alive)
             co_return;
         QList<FeeCategory> read;
@@ -102,9 +102,12 @@ QCoro::Task<> FeesAdminCategoriesPage::loadCategories() {
             read << FeeCategory::fromJson(item);
         }
         m_categories = read;
+        m_categoriesRead = true;
+        m_loadFailed = false;
     } catch (const std::exception &e) {
         if (!alive)
             co_return;
+        m_loadFailed = true;
         FeeAdminUi::notice(QStringLiteral("Error loading categories: ") + fees_admin_categories_page_detail::errorText(e), true);
     }
     m_loading = false;
@@ -114,6 +117,14 @@ QCoro::Task<> FeesAdminCategoriesPage::loadCategories() {
 void FeesAdminCategoriesPage::showList() {
     if (m_loading) {
         m_panel->showLoading();
+        return;
+    }
+    if (m_loadFailed && !m_categoriesRead) {
+        QPointer<FeesAdminCategoriesPage> self(this);
+        m_panel->showFailed(QStringLiteral("Could not load the fee categories. Check your connection and try again."), [self] {
+            if (self)
+                fireAndForget(self->loadCategories(), QStringLiteral("Fee categories"));
+        });
         return;
     }
     QList<QWidget *> cards;

@@ -73,6 +73,8 @@ private:
     QWidget *buildCard(const FeeCategory &c);
 
     bool m_loading = false;
+    bool m_categoriesRead = false; // a list has been read; a failed reload keeps it
+    bool m_loadFailed = false;     // the newest read failed
     QList<FeeCategory> m_categories;
     KTextController *m_name = nullptr;
     KTextController *m_description = nullptr;

@@ -36,6 +36,7 @@ FeeAdminListPage::Texts texts() {
     t.updated = QStringLiteral("Discount updated successfully");
     t.deleted = QStringLiteral("Discount deleted successfully");
     t.loadError = QStringLiteral("Error loading discounts: ");
+    t.loadFailed = QStringLiteral("Could not load the discounts. Check your connection and try again.");
     t.createError = QStringLiteral("Error creating discount: ");
     t.updateError = QStringLiteral("Error updating discount: ");
     t.deleteError = QStringLiteral("Error deleting discount: ");
@@ -91,6 +92,8 @@ void FeesAdminDiscounts::requestList() {
     QPointer<FeesAdminDiscounts> self(this);
     fees::FeesService svc;
     svc.setContext(this);
+    // A refused list is not "none": it would invite adding the school's entries again.
+    svc.setRefusedReadFails(true);
     svc.getDiscounts(
         onListError(),
         [self](const Json &maps) {

@@ -37,6 +37,7 @@ FeeAdminListPage::Texts texts() {
     t.updated = QStringLiteral("Fee structure updated successfully");
     t.deleted = QStringLiteral("Fee structure deleted successfully");
     t.loadError = QStringLiteral("Error loading fee structures: ");
+    t.loadFailed = QStringLiteral("Could not load the fee structures. Check your connection and try again.");
     t.createError = QStringLiteral("Error creating fee structure: ");
     t.updateError = QStringLiteral("Error updating fee structure: ");
     t.deleteError = QStringLiteral("Error deleting fee structure: ");
@@ -81,6 +82,8 @@ void FeesAdminStructures::requestList() {
     QPointer<FeesAdminStructures> self(this);
     fees::FeesService svc;
     svc.setContext(this);
+    // A refused list is not "none": it would invite adding the school's entries again.
+    svc.setRefusedReadFails(true);
     svc.getFeeStructures(
         onListError(),
         [self](const QList<FeeStructure> &list) {
