@@ -636,6 +636,36 @@ TEST_F(BillingPagesTest, AnOlderFamilyLoadAnsweredLateDoesNotReplaceTheNewerList
     EXPECT_FALSE(page->isLoading());
 }
 
+TEST_F(BillingPagesTest, FamilyAccountsThatCouldNotBeReadAreNotNoneFound) {
+    // "No family accounts found", counts of 0 and "Add First Family" over a failed read invited
+    // creating the school's families a second time.
+    backend.reply("fees_getFamilyAccounts", refusal("Session expired for this school"));
+    auto page = open<FeesFamilyAccountsPage>();
+    auto *failed = page->findChild<QWidget *>("familyLoadFailed");
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->isVisible());
+    EXPECT_EQ(page->emptyText(), "");
+    EXPECT_FALSE(page->findChild<QWidget *>("familyAddFirst")->isVisible());
+    EXPECT_EQ(labelText(page.get(), "familyCountTotal"), "-");
+    EXPECT_EQ(testutil::accessibilityProblems(page.get()).join("\n").toStdString(), "");
+
+    backend.reply("fees_getFamilyAccounts",
+                  ok(Json{{"families", Json::array({Json{{"family_id", 17}, {"account_code", "FAM001"}, {"account_name", "Dlamini"}}})}}));
+    page->findChild<QAbstractButton *>("familyRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->accounts().size() == 1; }));
+    EXPECT_FALSE(failed->isVisible());
+    EXPECT_EQ(page->counts().first(), 1);
+
+    // A failed reload keeps the families shown.
+    backend.replyRaw("fees_getFamilyAccounts", 500, "down", "text/plain");
+    const int asked = backend.count("fees_getFamilyAccounts");
+    page->loadFamilyAccounts();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFamilyAccounts") == asked + 1 && !page->isLoading(); }));
+    EXPECT_FALSE(failed->isVisible());
+    EXPECT_EQ(page->accounts().size(), 1);
+    EXPECT_EQ(page->counts().first(), 1);
+}
+
 // The details stay open across a reload that moves the family: "Edit Account" still edits it.
 TEST_F(BillingPagesTest, FamilyDetailsEditOpensTheFamilyShownAfterAReload) {
     auto family = [](int id, const char *code, const char *name) {

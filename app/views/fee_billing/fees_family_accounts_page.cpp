@@ -23,6 +23,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/checked_label_room.h"
@@ -155,6 +156,14 @@ FeesFamilyAccountsPage::FeesFamilyAccountsPage(QWidget *parent) : QWidget(parent
     m_stack->addWidget(loading);
     m_stack->addWidget(list);
     m_stack->addWidget(empty);
+    m_stack->addWidget(new LoadFailedView(QStringLiteral("Could not load the family accounts. Check your connection and try again."),
+                                          {.objectName = QStringLiteral("familyLoadFailed"),
+                                           .retryName = QStringLiteral("familyRetry"),
+                                           .onRetry = [self] {
+                                               if (self)
+                                                   self->loadFamilyAccounts();
+                                           },
+                                           .icon = true}));
     col->addWidget(m_stack);
     col->addStretch(1);
 
@@ -185,11 +194,14 @@ void FeesFamilyAccountsPage::loadFamilyAccounts() {
         if (!self || self->m_loads != asked)
             return;
         BillingNotice::show(QStringLiteral("Error loading family accounts: ") + text, true);
+        self->m_loadFailed = true;
         self->m_loading = false;
         self->refresh();
     };
     fees::FeesService svc;
     svc.setContext(this);
+    // A refused list is not "none": it would invite adding the school's entries again.
+    svc.setRefusedReadFails(true);
     svc.getFamilyAccounts(onError, [self, onError, asked](const Json &families) {
         if (!self || self->m_loads != asked)
             return;
@@ -207,6 +219,8 @@ void FeesFamilyAccountsPage::loadFamilyAccounts() {
         }
         self->m_accounts = read;
         self->m_rows = rows;
+        self->m_listRead = true;
+        self->m_loadFailed = false;
         self->m_loading = false;
         self->filterAccounts();
     });
@@ -243,11 +257,17 @@ void FeesFamilyAccountsPage::refresh() {
         balance += FamilyAccounts::hasBalance(m_accounts[i]);
         sage += sageLinked(m_accounts[i]);
     }
-    m_total->setText(QString::number(m_shown.size()));
-    m_withBalance->setText(QString::number(balance));
-    m_sage->setText(QString::number(sage));
+    // Nothing read yet and the read failed: no counts of 0 and no "Add First Family".
+    const bool unread = m_loadFailed && !m_listRead;
+    m_total->setText(unread ? QStringLiteral("-") : QString::number(m_shown.size()));
+    m_withBalance->setText(unread ? QStringLiteral("-") : QString::number(balance));
+    m_sage->setText(unread ? QStringLiteral("-") : QString::number(sage));
     if (m_loading && m_accounts.isEmpty()) {
         m_stack->setCurrentIndex(0);
+        return;
+    }
+    if (unread) {
+        m_stack->setCurrentIndex(3);
         return;
     }
     LayoutReset::clear(m_cards);

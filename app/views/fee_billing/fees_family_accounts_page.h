@@ -59,6 +59,8 @@ private:
 
     bool m_loading = false;
     quint64 m_loads = 0; // loads started; only the newest one's answer is applied
+    bool m_listRead = false;   // a list has been read; a failed reload keeps it
+    bool m_loadFailed = false; // the newest load failed
     QList<FamilyAccount> m_accounts;
     QList<Json> m_rows; // the reply rows, for what the record does not keep
     QList<int> m_shown;
@@ -77,7 +79,7 @@ private:
     ClockTimer *m_searchTimer = nullptr;
     QList<QPushButton *> m_filterChips;
     QLabel *m_total = nullptr, *m_withBalance = nullptr, *m_sage = nullptr;
-    QStackedWidget *m_stack = nullptr; // progress, list, empty
+    QStackedWidget *m_stack = nullptr; // progress, list, empty, could not load
     QVBoxLayout *m_cards = nullptr;
     QScrollArea *m_scroll = nullptr;
     QLabel *m_emptyText = nullptr;
