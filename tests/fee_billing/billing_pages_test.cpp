@@ -463,6 +463,30 @@ TEST_F(BillingPagesTest, AnOlderTemplateLoadAnsweredLateDoesNotReplaceTheNewerLi
 
 // Generating from a template invoices every learner it targets, which can outlast the usual reply
 // limit; no reply at all is not reported as a failure to be pressed again.
+TEST_F(BillingPagesTest, TemplatesThatCouldNotBeReadAreNotNoneCreatedYet) {
+    // "No templates created yet" over a failed read invited creating the school's templates again.
+    backend.reply("fees_getInvoiceTemplates", refusal("Session expired for this school"));
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    auto page = open<FeesInvoiceTemplatesPage>();
+    auto *failed = page->findChild<QWidget *>("templatesLoadFailed");
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->isVisible());
+    EXPECT_FALSE(page->isShowingEmpty());
+    EXPECT_EQ(testutil::accessibilityProblems(page.get()).join("\n").toStdString(), "");
+
+    backend.reply("fees_getInvoiceTemplates", ok(Json::array({Json{{"template_id", 4}, {"name", "Term fees"}}})));
+    page->findChild<QAbstractButton *>("templatesRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->cards().size() == 1; }));
+    EXPECT_FALSE(failed->isVisible());
+
+    // A failed reload keeps the cards shown.
+    backend.replyRaw("fees_getInvoiceTemplates", 500, "down", "text/plain");
+    const QString failure = await(page->loadTemplates());
+    EXPECT_FALSE(failure.isEmpty());
+    EXPECT_FALSE(failed->isVisible());
+    EXPECT_EQ(page->cards().size(), 1);
+}
+
 TEST_F(BillingPagesTest, TemplateGenerationOutlastsTheUsualReplyLimitAndNoReplyIsNoFailure) {
     HttpService::instance().options().receiveTimeoutMs = 300;
     backend.reply("fees_getInvoiceTemplates", ok(Json::array({Json{{"template_id", 4}, {"name", "Term fees"}}})));

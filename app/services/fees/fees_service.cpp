@@ -236,10 +236,11 @@ QCoro::Task<Json> FeesService::addParentToLearner(qint64 learnerId, QString name
                std::move(p));
 }
 
-QCoro::Task<Json> FeesService::getInvoiceTemplates() {
-    return run({"fees_getInvoiceTemplates", "Failed to load invoice templates", "Fees_getInvoiceTemplates: Exception: ",
-                Shape::List, kRead},
-               school());
+QCoro::Task<Json> FeesService::getInvoiceTemplates(Refusal refusal) {
+    FeesWire::Operation op{"fees_getInvoiceTemplates", "Failed to load invoice templates", "Fees_getInvoiceTemplates: Exception: ",
+                           Shape::List, kRead};
+    op.refusedFails = refusal == Refusal::Fails;
+    return run(op, school());
 }
 
 QCoro::Task<Json> FeesService::createInvoiceTemplate(Json invoiceTemplate) {

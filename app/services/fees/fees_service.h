@@ -62,7 +62,7 @@ public:
     QCoro::Task<Json> generateBulkInvoices(Json options);      // map; the long reply limit
     // "fees_addParentToLearner": no "school_id" of its own; e-mail and cell only when not empty.
     QCoro::Task<Json> addParentToLearner(qint64 learnerId, QString name, QString surname, QString email, QString cell);
-    QCoro::Task<Json> getInvoiceTemplates();                   // list
+    QCoro::Task<Json> getInvoiceTemplates(Refusal refusal = Refusal::Empty); // list
     QCoro::Task<Json> createInvoiceTemplate(Json invoiceTemplate); // map (creates or, with an id, updates)
     QCoro::Task<Json> deleteInvoiceTemplate(qint64 templateId);    // map
     QCoro::Task<Json> generateFromTemplate(qint64 templateId);     // map

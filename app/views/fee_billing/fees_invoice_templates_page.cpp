@@ -24,6 +24,7 @@
 #include "views/fee_billing/invoice_template_form.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -129,6 +130,14 @@ FeesInvoiceTemplatesPage::FeesInvoiceTemplatesPage(QWidget *parent) : QWidget(pa
     m_stack->addWidget(loading);
     m_stack->addWidget(BillingUi::card(empty));
     m_stack->addWidget(cards);
+    m_stack->addWidget(new LoadFailedView(QStringLiteral("Could not load the invoice templates. Check your connection and try again."),
+                                          {.objectName = QStringLiteral("templatesLoadFailed"),
+                                           .retryName = QStringLiteral("templatesRetry"),
+                                           .onRetry = [self] {
+                                               if (self)
+                                                   fireAndForget(self->loadData(), QStringLiteral("Invoice templates"));
+                                           },
+                                           .icon = true}));
     m_stack->setCurrentIndex(1);
     col->addWidget(m_stack);
     col->addStretch(1);
@@ -165,16 +174,23 @@ QCoro::Task<QString> FeesInvoiceTemplatesPage::loadTemplates() {
     QPointer alive(this);
     const quint64 asked = ++m_templatesAsked;
     try {
-        const Json list = co_await services::FeesService::instance().getInvoiceTemplates();
+        const Json list = co_await services::FeesService::instance().getInvoiceTemplates(services::FeesService::Refusal::Fails);
         if (!alive || asked != m_templatesAsked)
             co_return QString(); // closed, or a newer load is out: its reply decides
         const QList<InvoiceTemplate> read = BillingReplies::records<InvoiceTemplate>(list);
         Console::line(QStringLiteral("Invoice templates loaded: %1").arg(read.size()));
         m_templates = read;
+        m_templatesRead = true;
+        m_templatesFailed = false;
         refresh();
         co_return QString();
     } catch (const std::exception &e) {
-        co_return QString::fromUtf8(e.what());
+        const QString failure = QString::fromUtf8(e.what());
+        if (alive && asked == m_templatesAsked) {
+            m_templatesFailed = true;
+            refresh();
+        }
+        co_return failure;
     }
 }
 
@@ -269,6 +285,11 @@ bool FeesInvoiceTemplatesPage::isShowingEmpty() const { return m_stack->currentI
 void FeesInvoiceTemplatesPage::refresh() {
     if (m_loading) {
         m_stack->setCurrentIndex(0);
+        return;
+    }
+    if (m_templatesFailed && !m_templatesRead) {
+        // Not "No templates created yet": the school's templates would be created a second time.
+        m_stack->setCurrentIndex(3);
         return;
     }
     LayoutReset::clear(m_cards);

@@ -43,8 +43,10 @@ private:
     bool m_loading = false;
     bool m_generating = false;
     quint64 m_templatesAsked = 0; // calls of loadTemplates so far
+    bool m_templatesRead = false;   // a list has been read; a failed reload keeps it
+    bool m_templatesFailed = false; // the newest read failed
     QList<InvoiceTemplate> m_templates;
     QList<FeeStructure> m_structures;
-    QStackedWidget *m_stack = nullptr; // progress, empty, cards
+    QStackedWidget *m_stack = nullptr; // progress, empty, cards, could not load
     QVBoxLayout *m_cards = nullptr;
 };
