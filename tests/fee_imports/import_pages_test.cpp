@@ -229,6 +229,27 @@ TEST_F(ImportPagesTest, MoneyGoingOutIsNeverMatchedToAnInvoice) {
     EXPECT_EQ(page.matched().size(), matched);
 }
 
+TEST_F(ImportPagesTest, BankStatementMatchedAgainstARefusedInvoiceListIsNotAllUnmatched) {
+    // A refused list of outstanding invoices read as none owed: every payment came out unmatched.
+    using namespace import_pages_test_detail;
+    FeesBankImportPage page;
+    page.show();
+    picker->path = file("fnb.csv", kStatement);
+    await(page.pickFile());
+    waitIdle(page);
+    page.setPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
+    page.next();
+    ASSERT_EQ(page.step(), 2);
+    backend.reply("fees_getFeeReport", refusal("Session expired for this school"));
+    page.next();
+    waitIdle(page);
+    ASSERT_EQ(backend.count("fees_getFeeReport"), 1);
+    EXPECT_TRUE(page.unmatched().isEmpty());
+    EXPECT_TRUE(page.matched().isEmpty());
+    ASSERT_FALSE(toaster.shown.isEmpty());
+    EXPECT_TRUE(toaster.shown.last().message.startsWith("The outstanding invoices could not be loaded")) << toaster.shown.last().message.toStdString();
+}
+
 TEST_F(ImportPagesTest, BankStatementLeftWhileTheInvoicesLoadTakesTheirLateFailureQuietly) {
     using namespace import_pages_test_detail;
     auto *page = new FeesBankImportPage();

@@ -546,7 +546,9 @@ QCoro::Task<> FeesBankImportPage::matchSelection() {
     QString error;
     try {
         Json filters = Json::object();
-        rows = co_await services::FeesService::instance().getFeeReport(QStringLiteral("outstanding"), std::move(filters));
+        // A refused report is not "nothing owed": every payment would be left unmatched.
+        rows = co_await services::FeesService::instance().getFeeReport(QStringLiteral("outstanding"), std::move(filters),
+                                                                        services::FeesService::Refusal::Fails);
     } catch (const FeesException &e) {
         error = QStringLiteral("The outstanding invoices could not be loaded (") + e.message() + QStringLiteral("). Go back and try again.");
     } catch (const std::exception &) {
