@@ -3,6 +3,7 @@
 // viewer; the means test and the report with their results and errors; the consent page.
 #include "fee_admin_world.h"
 
+#include <QAbstractButton>
 #include <QTest>
 #include <QBuffer>
 #include <QComboBox>
@@ -106,6 +107,35 @@ TEST_F(ExemptionsPageTest, FiltersSendTheirValuesAndCountsFollowTheList) {
     backend.reply("fees_getFeeExemptions", Json{{"success", true}, {"data", Json::array({Json{{"exemption_id", "x"}, {"learner_name", 5}}})}});
     await(page->loadExemptions());
     EXPECT_EQ(lastToast(), "Error: Failed to load exemptions");
+}
+
+TEST_F(ExemptionsPageTest, ExemptionsThatCouldNotBeReadAreNotNoneFound) {
+    // "No exemptions found" and counts of 0 over a failed read read as no applications waiting.
+    namespace d = exemptions_page_test_detail;
+    backend.reply("fees_getFeeExemptions", refusal("Session expired for this school"));
+    auto page = open<FeesAdminExemptions>();
+    auto *failed = page->findChild<QWidget *>("exemptionsLoadFailed");
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->isVisible());
+    EXPECT_FALSE(page->isShowingEmpty());
+    EXPECT_EQ(testutil::accessibilityProblems(page.get()).join("\n").toStdString(), "");
+
+    backend.reply("fees_getFeeExemptions", ok(Json::array({d::exemption(2, "pending", "section_40", nullptr)})));
+    page->findChild<QAbstractButton *>("exemptionsRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->cards().size() == 1; }));
+    EXPECT_FALSE(failed->isVisible());
+    EXPECT_EQ(page->counts(), (QList<int>{1, 0, 0}));
+
+    // The same list read again and refused keeps its cards; another filter's failure does not show them.
+    backend.replyRaw("fees_getFeeExemptions", 500, "down", "text/plain");
+    await(page->loadExemptions());
+    EXPECT_EQ(page->cards().size(), 1);
+    EXPECT_FALSE(failed->isVisible());
+    page->findChild<QPushButton *>("statusFilter_rejected")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeExemptions") == 4 && !page->isLoading(); }));
+    EXPECT_TRUE(failed->isVisible());
+    EXPECT_TRUE(page->cards().isEmpty());
+    EXPECT_TRUE(page->exemptions().isEmpty());
 }
 
 TEST_F(ExemptionsPageTest, ApproveSendsOneStatusChangeThenClosesAndReloads) {

@@ -120,10 +120,10 @@ QCoro::Task<Json> FeesService::getFeeStructures() {
                school());
 }
 
-QCoro::Task<Json> FeesService::getFeeExemptions(Json filters) {
-    return run({"fees_getFeeExemptions", "Failed to load exemptions", "Error getting fee exemptions: ", Shape::List,
-                kRead},
-               with(school(), filters));
+QCoro::Task<Json> FeesService::getFeeExemptions(Json filters, Refusal refusal) {
+    FeesWire::Operation op{"fees_getFeeExemptions", "Failed to load exemptions", "Error getting fee exemptions: ", Shape::List, kRead};
+    op.refusedFails = refusal == Refusal::Fails;
+    return run(op, with(school(), filters));
 }
 
 QCoro::Task<Json> FeesService::updateExemptionStatus(qint64 exemptionId, QString status) {

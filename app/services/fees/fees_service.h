@@ -42,7 +42,7 @@ public:
     QCoro::Task<Json> updateCategory(Json category);           // "fees_updateCategory": map
     QCoro::Task<Json> deleteCategory(qint64 categoryId);       // "fees_deleteCategory": map
     QCoro::Task<Json> getFeeStructures();                      // "fees_getFeeStructures": list
-    QCoro::Task<Json> getFeeExemptions(Json filters);          // "fees_getFeeExemptions": list
+    QCoro::Task<Json> getFeeExemptions(Json filters, Refusal refusal = Refusal::Empty); // "fees_getFeeExemptions": list
     QCoro::Task<Json> updateExemptionStatus(qint64 exemptionId, QString status); // map
     // Whole-reply operations (never raise).
     QCoro::Task<Json> generateExemptionCertificate(qint64 exemptionId);

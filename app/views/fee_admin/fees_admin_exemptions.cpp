@@ -28,6 +28,7 @@
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/cards/k_rounded_container.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/checked_label_room.h"
@@ -188,6 +189,11 @@ FeesAdminExemptions::FeesAdminExemptions(QWidget *parent) : QWidget(parent) {
     m_listStack->addWidget(loading);
     m_listStack->addWidget(empty);
     m_listStack->addWidget(m_rows);
+    m_listStack->addWidget(new LoadFailedView(QStringLiteral("Could not load the exemptions. Check your connection and try again."),
+                                              {.objectName = QStringLiteral("exemptionsLoadFailed"),
+                                               .retryName = QStringLiteral("exemptionsRetry"),
+                                               .onRetry = [this] { fireAndForget(loadExemptions(), QStringLiteral("Fee exemptions")); },
+                                               .icon = true}));
     m_listStack->setCurrentIndex(1);
     col->addWidget(m_listStack);
     col->addStretch(1);
@@ -288,7 +294,8 @@ QCoro::Task<> FeesAdminExemptions::loadExemptions() {
     showList();
     Json f = filters();
     try {
-        const Json list = co_await services::FeesService::instance().getFeeExemptions(std::move(f));
+        Json asked = f;
+        const Json list = co_await services::FeesService::instance().getFeeExemptions(std::move(asked), services::FeesService::Refusal::Fails);
         if (!alive || serial != m_loadSerial)
             co_return;
         QList<FeeExemption> read;
@@ -298,10 +305,18 @@ QCoro::Task<> FeesAdminExemptions::loadExemptions() {
             read << FeeExemption::fromJson(item);
         }
         m_list = read;
+        m_shownFilters = f;
+        m_loadFailed = false;
     } catch (const std::exception &) {
         if (!alive || serial != m_loadSerial)
             co_return;
         FeeAdminUi::notice(QStringLiteral("Failed to load exemptions"), true);
+        m_loadFailed = true;
+        if (m_shownFilters != f) {
+            // What is held was read under other filters: it is not this selection's list.
+            m_list.clear();
+            m_shownFilters = Json();
+        }
     }
     m_loading = false;
     showList();
@@ -328,11 +343,18 @@ void FeesAdminExemptions::showList() {
         approved += e.status == QLatin1String("approved");
         active += e.isActive();
     }
-    m_pending->setText(QString::number(pending));
-    m_approved->setText(QString::number(approved));
-    m_active->setText(QString::number(active));
+    // Nothing read for these filters: no counts of 0 and not "No exemptions found".
+    const bool unread = m_loadFailed && m_shownFilters.is_null();
+    m_pending->setText(unread ? QStringLiteral("-") : QString::number(pending));
+    m_approved->setText(unread ? QStringLiteral("-") : QString::number(approved));
+    m_active->setText(unread ? QStringLiteral("-") : QString::number(active));
     if (m_loading) {
         m_listStack->setCurrentIndex(0);
+        return;
+    }
+    if (unread) {
+        LayoutReset::clear(m_rowsLayout);
+        m_listStack->setCurrentIndex(3);
         return;
     }
     LayoutReset::clear(m_rowsLayout);

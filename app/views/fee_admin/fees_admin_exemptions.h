@@ -56,6 +56,8 @@ private:
     QString m_category = QStringLiteral("all");
     QList<FeeExemption> m_list;
     int m_loadSerial = 0;
+    Json m_shownFilters;       // the filters m_list was read for; null before any
+    bool m_loadFailed = false; // the newest load failed
 
     QLabel *m_pending = nullptr;
     QLabel *m_approved = nullptr;
