@@ -330,6 +330,37 @@ TEST_F(DashboardPageTest, AlertTapOpensItsListAndDisciplineAlertsOpenNothing) {
     EXPECT_TRUE(KitModal::openContents().isEmpty());
 }
 
+TEST_F(DashboardPageTest, DrillDownWithoutAnAnswerSaysSoAndRetries) {
+    useRealNavigator();
+    backend.reply("getFeeDetails", ok(j(R"({"data":[]})")), 500);
+    PrincipalDashboard *page = openPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }, 10000));
+    fireAndForget(page->handleFeeTap(QStringLiteral("Tuition")), QStringLiteral("tap"));
+    ASSERT_TRUE(testutil::waitUntil([] {
+        const QList<QWidget *> open = KitModal::openContents();
+        return open.size() == 1 && open.first()->objectName() == QLatin1String("drillDownFailed");
+    }));
+    QWidget *failed = KitModal::openContents().first();
+    EXPECT_FALSE(KitModal::top<DrillDownModal>()); // not "No outstanding Tuition fees"
+    EXPECT_EQ(failed->findChild<QLabel *>(QStringLiteral("drillDownFailedMessage"))->text(),
+              QStringLiteral("Tuition Fees could not be loaded."));
+    auto *retry = failed->findChild<QAbstractButton *>(QStringLiteral("drillDownRetry"));
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->accessibleName(), QStringLiteral("Retry Tuition Fees"));
+
+    backend.reply("getFeeDetails", ok(j(R"({"data":[{"full_name":"Ann Dube","grade":"9","amount_due":"100"}]})")));
+    retry->click();
+    DrillDownModal *modal = waitModal<DrillDownModal>();
+    ASSERT_TRUE(modal);
+    EXPECT_EQ(backend.count("getFeeDetails"), 2);
+    EXPECT_EQ(modal->findChild<QLabel *>(QStringLiteral("drillDownSubtitle"))->text(),
+              QStringLiteral("1 learner with outstanding fees"));
+    EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().size() == 1; })); // the failure card has gone
+    KitModal::close(modal);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+}
+
 class LearnerDetailsPageTest : public DashboardScreensTest {};
 
 TEST_F(LearnerDetailsPageTest, TabsAndCardsFromARecordedReply) {

@@ -128,13 +128,22 @@ TEST_F(DashboardServiceTest, DrillDownRowsOnlyUnderDataData) {
     };
     for (const Case &c : cases) {
         backend.reply("getFeeDetails", j(c.reply));
-        EXPECT_EQ(await(DashboardDrillDownService::getFeeDetails(QStringLiteral("Tuition"))).size(), c.rows) << c.reply;
+        const std::optional<QList<Json>> rows = await(DashboardDrillDownService::getFeeDetails(QStringLiteral("Tuition")));
+        ASSERT_TRUE(rows) << c.reply;
+        EXPECT_EQ(rows->size(), c.rows) << c.reply;
     }
     backend.reply("getFeeDetails", j(R"({"success":true,"data":{"data":[{"full_name":"Z"},{"full_name":"A"}]}})"));
-    const QList<Json> rows = await(DashboardDrillDownService::getFeeDetails(QStringLiteral("Tuition")));
+    const QList<Json> rows = await(DashboardDrillDownService::getFeeDetails(QStringLiteral("Tuition"))).value();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0]["full_name"], "Z"); // the backend's order
     EXPECT_EQ(show(ownFields(*backend.last("getFeeDetails"))), QStringLiteral("SID=77, category=Tuition"));
+}
+
+TEST_F(DashboardServiceTest, DrillDownWithoutAnAnswerIsNoListNotAnEmptyOne) {
+    backend.reply("getFeeDetails", j(R"({"success":true,"data":{"data":[{"full_name":"A"}]}})"), 500);
+    EXPECT_FALSE(await(DashboardDrillDownService::getFeeDetails(QStringLiteral("Tuition"))));
+    backend.dropConnection("getWhereaboutsDetails");
+    EXPECT_FALSE(await(DashboardDrillDownService::getWhereaboutsDetails(QStringLiteral("late"))));
 }
 
 TEST_F(DashboardServiceTest, DrillDownDatesAsGivenOrDefaulted) {

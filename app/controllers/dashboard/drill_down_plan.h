@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
@@ -12,7 +13,7 @@
 
 struct DrillDownPlan {
     QString loadingText;
-    std::function<QCoro::Task<QList<Json>>()> fetch;
+    std::function<QCoro::Task<std::optional<QList<Json>>>()> fetch; // nothing: no answer
     QString title;
     QList<DrillDownColumn> columns;
     QString emptyMessage;

@@ -12,7 +12,7 @@ QString day(int back) {
     return Clock::now().toLocalTime().date().addDays(-back).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QCoro::Task<QList<Json>> fetchRows(QString action, Json params) {
+QCoro::Task<std::optional<QList<Json>>> fetchRows(QString action, Json params) {
     Json all{{"SID", SchoolDirectory::selectedSid()}};
     for (auto &item : params.items())
         all[item.key()] = item.value();
@@ -21,7 +21,7 @@ QCoro::Task<QList<Json>> fetchRows(QString action, Json params) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(all), action, options);
     if (!r.delivered()) {
         DashboardDrillDownService::logServiceError(action, r.error);
-        co_return QList<Json>();
+        co_return std::nullopt;
     }
     if (r.refused())
         co_return QList<Json>();
@@ -55,13 +55,13 @@ void DashboardDrillDownService::logServiceError(const QString &operation, const 
     dashboardDebug(QStringLiteral("❌ DashboardDrillDownService.") + operation + QStringLiteral(" Error: ") + error);
 }
 
-QCoro::Task<QList<Json>> DashboardDrillDownService::getFeeDetails(QString category) {
+QCoro::Task<std::optional<QList<Json>>> DashboardDrillDownService::getFeeDetails(QString category) {
     Json p = Json::object();
     p["category"] = category;
     return dashboard_drill_down_service_detail::fetchRows(QStringLiteral("getFeeDetails"), std::move(p));
 }
 
-QCoro::Task<QList<Json>> DashboardDrillDownService::getDisciplineDetails(QString category, std::optional<QString> dateFrom,
+QCoro::Task<std::optional<QList<Json>>> DashboardDrillDownService::getDisciplineDetails(QString category, std::optional<QString> dateFrom,
                                                                          std::optional<QString> dateTo) {
     using dashboard_drill_down_service_detail::day;
     Json p = Json::object();
@@ -71,13 +71,13 @@ QCoro::Task<QList<Json>> DashboardDrillDownService::getDisciplineDetails(QString
     return dashboard_drill_down_service_detail::fetchRows(QStringLiteral("getDisciplineDetails"), std::move(p));
 }
 
-QCoro::Task<QList<Json>> DashboardDrillDownService::getWhereaboutsDetails(QString status) {
+QCoro::Task<std::optional<QList<Json>>> DashboardDrillDownService::getWhereaboutsDetails(QString status) {
     Json p = Json::object();
     p["status"] = status;
     return dashboard_drill_down_service_detail::fetchRows(QStringLiteral("getWhereaboutsDetails"), std::move(p));
 }
 
-QCoro::Task<QList<Json>> DashboardDrillDownService::getAttendanceDetails(QString category, QString dateFrom,
+QCoro::Task<std::optional<QList<Json>>> DashboardDrillDownService::getAttendanceDetails(QString category, QString dateFrom,
                                                                          QString dateTo) {
     Json p = Json::object();
     p["category"] = category;

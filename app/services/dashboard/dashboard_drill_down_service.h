@@ -1,8 +1,9 @@
 #pragma once
 // The detail rows behind the dashboard's figures: outstanding fees of a fee category, discipline
 // incidents of a category, attendance and whereabouts alerts. Rows are the reply's objects as they
-// arrive, found only under "data" inside the reply's data; any failure or other shape gives an
-// empty list, never an exception.
+// arrive, found only under "data" inside the reply's data; a refusal or another shape gives an
+// empty list. A call that got no answer gives nothing, so the figure's list is not shown as empty
+// for lack of a reply. Never an exception.
 #include <QList>
 #include <QString>
 #include <optional>
@@ -12,12 +13,12 @@
 
 class DashboardDrillDownService {
 public:
-    static QCoro::Task<QList<Json>> getFeeDetails(QString category);
+    static QCoro::Task<std::optional<QList<Json>>> getFeeDetails(QString category);
     // Missing dates: 30 days back up to today.
-    static QCoro::Task<QList<Json>> getDisciplineDetails(QString category, std::optional<QString> dateFrom = {},
+    static QCoro::Task<std::optional<QList<Json>>> getDisciplineDetails(QString category, std::optional<QString> dateFrom = {},
                                                          std::optional<QString> dateTo = {});
-    static QCoro::Task<QList<Json>> getWhereaboutsDetails(QString status);
-    static QCoro::Task<QList<Json>> getAttendanceDetails(QString category, QString dateFrom, QString dateTo);
+    static QCoro::Task<std::optional<QList<Json>>> getWhereaboutsDetails(QString status);
+    static QCoro::Task<std::optional<QList<Json>>> getAttendanceDetails(QString category, QString dateFrom, QString dateTo);
 
     // The rows of a reply's data: the array under its "data" member, when every item is an object.
     // Throws std::runtime_error for an item that is not an object.

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -39,6 +40,7 @@
 #include "views/dashboard/drill_down_modal.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -87,6 +89,35 @@ public:
         label->setObjectName(QStringLiteral("drillDownLoadingText"));
         row->addWidget(label);
     }
+};
+
+// A drill-down whose rows got no answer: says so, with Retry (closes with true) and Close.
+class DrillDownFailedCard : public QFrame {
+public:
+    explicit DrillDownFailedCard(const QString &title) {
+        setObjectName(QStringLiteral("drillDownFailed"));
+        auto *col = new QVBoxLayout(this);
+        col->setContentsMargins(24, 20, 24, 16);
+        LoadFailedOptions o;
+        o.objectName = QStringLiteral("drillDownLoadFailed");
+        o.messageName = QStringLiteral("drillDownFailedMessage");
+        o.retryName = QStringLiteral("drillDownRetry");
+        o.retryAccessibleName = QStringLiteral("Retry ") + title;
+        o.icon = true;
+        o.onRetry = [this] { KitModal::close(this, true); };
+        m_failed = new LoadFailedView(title + QStringLiteral(" could not be loaded."), o, this);
+        col->addWidget(m_failed);
+        auto *close = new QPushButton(QStringLiteral("Close"), this);
+        close->setObjectName(QStringLiteral("drillDownFailedClose"));
+        close->setAccessibleName(QStringLiteral("Close"));
+        close->setFlat(true);
+        QObject::connect(close, &QPushButton::clicked, this, [this] { KitModal::close(this); });
+        col->addWidget(close, 0, Qt::AlignRight);
+    }
+    LoadFailedView *failed() const { return m_failed; }
+
+private:
+    LoadFailedView *m_failed = nullptr;
 };
 
 QCoro::Task<> nothing() { co_return; }
@@ -431,12 +462,23 @@ QCoro::Task<> PrincipalDashboard::openDrillDown(DrillDownPlan plan) {
     o.escapeCloses = false;
     fireAndForget(KitModal::show(loading, o), QStringLiteral("drill-down loading"));
     const auto fetch = plan.fetch;
-    const QList<Json> rows = co_await fetch();
+    const std::optional<QList<Json>> rows = co_await fetch();
     if (!alive)
         co_return;
     if (loadingGuard)
         KitModal::close(loadingGuard);
-    fireAndForget(DrillDownModal::open(plan.title, plan.subtitle(rows.size()), rows, plan.columns, plan.emptyMessage,
+    if (!rows) {
+        // No answer is not "none": the empty message would say nobody owes, or nothing happened.
+        auto *failed = new principal_dashboard_detail::DrillDownFailedCard(plan.title);
+        KitModal::Options fo;
+        fo.maxWidth = 420;
+        const QVariant answer = co_await KitModal::show(failed, fo);
+        if (!alive || !answer.toBool())
+            co_return;
+        co_await openDrillDown(std::move(plan));
+        co_return;
+    }
+    fireAndForget(DrillDownModal::open(plan.title, plan.subtitle(rows->size()), *rows, plan.columns, plan.emptyMessage,
                                        plan.headerColor),
                   QStringLiteral("drill-down"));
 }
