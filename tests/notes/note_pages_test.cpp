@@ -37,6 +37,8 @@
 #include "views/notes/learner_notes_page.h"
 #include "views/notes/note_card_parts.h"
 #include "views/notes/rich_text_box.h"
+#include "widgets/static/load_failed_view.h"
+#include "widgets/static/no_content_widget.h"
 #include "widgets/dropdowns/k_drop_down.h"
 
 class NotePagesTest : public NotesScreenTest {
@@ -735,6 +737,54 @@ TEST_F(NotePagesTest, ClassNotesKeepTheNewestLoadsList) {
     ASSERT_EQ(page->filteredAndSortedNotes().size(), 1);
     EXPECT_EQ(page->filteredAndSortedNotes()[0].title, "After");
     EXPECT_FALSE(page->isLoading());
+}
+
+// Notes that could not be loaded are not "no notes", and a failed reload keeps the notes shown.
+TEST_F(NotePagesTest, NotesThatCouldNotBeLoadedSaySoAndAFailedReloadKeepsThem) {
+    const Json one = ok(Json::array({Json{{"id", "1"}, {"title", "Essay"}, {"LID", "7"}, {"TID", "2001"}, {"dueDate", "2026-02-01"}}}));
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> open;
+        std::function<QCoro::Task<>(QWidget *)> reload;
+        std::function<int(QWidget *)> shown;
+    };
+    const Case cases[] = {
+        {"learner notes", [] { return new LearnerNotesPage(QStringLiteral("7")); },
+         [](QWidget *w) { return static_cast<LearnerNotesPage *>(w)->reload(); },
+         [](QWidget *w) { return int(static_cast<LearnerNotesPage *>(w)->shownNotes().size()); }},
+        {"class notes", [] { return new ClassNotesPage(2001, std::nullopt, QStringLiteral("My Class Notes")); },
+         [](QWidget *w) { return static_cast<ClassNotesPage *>(w)->loadNotes(); },
+         [](QWidget *w) { return int(static_cast<ClassNotesPage *>(w)->filteredAndSortedNotes().size()); }},
+    };
+    push<QWidget>([] { return new QWidget; }); // a page below, so that each page can be left
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reply("getLearnerNotesV3", one, 500);
+        QWidget *page = nullptr;
+        fireAndForget(Navigator::instance().push([&] { return page = c.open(); }), "push");
+        ASSERT_TRUE(testutil::waitUntil([&] { return page && Navigator::instance().currentPage() == page; }));
+        LoadFailedView *failed = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (failed = page->findChild<LoadFailedView *>("notesLoadFailed")) != nullptr; }));
+        EXPECT_FALSE(page->findChild<NoContentWidget *>());
+        EXPECT_TRUE(failed->message().contains(QStringLiteral("could not be loaded")));
+
+        backend.reply("getLearnerNotesV3", one);
+        failed->retryButton()->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return c.shown(page) == 1 && !page->findChild<LoadFailedView *>("notesLoadFailed"); }));
+
+        backend.reply("getLearnerNotesV3", one, 500);
+        await(c.reload(page));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<LoadFailedView *>("notesLoadFailed") != nullptr; }));
+        EXPECT_EQ(c.shown(page), 1);
+        EXPECT_EQ(page->findChildren<QLabel *>("noteTitle").size(), 1);
+
+        backend.reply("getLearnerNotesV3", ok(Json::array()));
+        await(c.reload(page));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<NoContentWidget *>() != nullptr; }));
+        EXPECT_FALSE(page->findChild<LoadFailedView *>("notesLoadFailed"));
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() != page; }));
+    }
 }
 
 TEST_F(NotePagesTest, PicturesAndPdfsFallBackFromNotesToNews) {

@@ -154,14 +154,20 @@ QCoro::Task<> LearnerController::fetchLearners() {
 QCoro::Task<QList<LearnerNotesModel>> LearnerController::fetchLearnerNotesModel(QString learnerId, QString teacherId,
                                                                                  QString KID) {
     QPointer<LearnerController> alive(this);
+    const std::optional<QList<LearnerNotesModel>> notes = co_await loadLearnerNotesModel(learnerId, teacherId, KID);
+    co_return notes.value_or(QList<LearnerNotesModel>());
+}
+
+QCoro::Task<std::optional<QList<LearnerNotesModel>>> LearnerController::loadLearnerNotesModel(QString learnerId, QString teacherId,
+                                                                                              QString KID) {
+    QPointer<LearnerController> alive(this);
     const quint64 forgets = m_forgets;
     const auto notes = co_await LearnerService::fetchLearnerNotesModel(learnerId, KID, teacherId, selectedClassType());
-    QList<LearnerNotesModel> out = notes.value_or(QList<LearnerNotesModel>());
-    if (!alive || forgets != m_forgets)
-        co_return out;
-    learnerNotes.set(out);
+    if (!alive || forgets != m_forgets || !notes)
+        co_return notes;
+    learnerNotes.set(*notes);
     update();
-    co_return out;
+    co_return notes;
 }
 
 QCoro::Task<bool> LearnerController::updateLearnerNotesModel(QString noteId, QString text, std::optional<QString> notesTID) {

@@ -35,6 +35,8 @@ public:
     QCoro::Task<> fetchLearners();
     // A learner's notes (newest first) into learnerNotes; an empty list when the request failed.
     QCoro::Task<QList<LearnerNotesModel>> fetchLearnerNotesModel(QString learnerId, QString teacherId, QString KID = {});
+    // The same, nullopt when the notes could not be loaded (learnerNotes is then left as it was).
+    QCoro::Task<std::optional<QList<LearnerNotesModel>>> loadLearnerNotesModel(QString learnerId, QString teacherId, QString KID = {});
     // Sets a note's personalised text ({"notes", "ID"} and "notesTID" when given).
     QCoro::Task<bool> updateLearnerNotesModel(QString noteId, QString text, std::optional<QString> notesTID = std::nullopt);
     QCoro::Task<QList<LearnerMeritsModel>> fetchLearnerMerits(QString learnerId);

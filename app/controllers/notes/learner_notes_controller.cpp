@@ -17,10 +17,12 @@ QCoro::Task<> LearnerNotesController::fetchNotes(QString learnerId) {
         isLoading.set(false);
         co_return;
     }
-    const QList<LearnerNotesModel> loaded = co_await learners->fetchLearnerNotesModel(learnerId, QString(), QString());
+    const std::optional<QList<LearnerNotesModel>> loaded = co_await learners->loadLearnerNotesModel(learnerId, QString(), QString());
     if (!alive || asked != m_loadsAsked)
         co_return;
-    notes.set(loaded);
+    if (loaded)
+        notes.set(*loaded);
+    loadFailed.set(!loaded);
     isLoading.set(false);
     update();
 }

@@ -16,8 +16,10 @@ public:
 
     Rx<QList<LearnerNotesModel>> notes;
     Rx<bool> isLoading{false};
+    // The newest load failed (refused or no answer); `notes` keeps what was loaded before.
+    Rx<bool> loadFailed{false};
 
-    // The learner's notes through the learner controller's loader (an empty list on failure).
+    // The learner's notes through the learner controller's loader; a failed load keeps the notes.
     // Only the newest load's reply is kept, and only it ends the loading state: an earlier one
     // answered late (a pull-to-refresh before a save's reload, say) changes nothing.
     QCoro::Task<> fetchNotes(QString learnerId);

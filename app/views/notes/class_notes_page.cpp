@@ -25,6 +25,7 @@
 #include "views/notes/edit_learner_notes_page.h"
 #include "views/notes/note_card_parts.h"
 #include "views/notes/note_ui.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/static/no_content_widget.h"
 #include "widgets/style/material_icons.h"
 
@@ -112,10 +113,12 @@ QCoro::Task<> ClassNotesPage::loadNotes() {
     }
     const QString tid = m_teacherId ? QString::number(*m_teacherId) : QString();
     const QString kid = m_classId ? QString::number(*m_classId) : QString();
-    const QList<LearnerNotesModel> notes = co_await learners->fetchLearnerNotesModel(QString(), tid, kid);
+    const std::optional<QList<LearnerNotesModel>> notes = co_await learners->loadLearnerNotesModel(QString(), tid, kid);
     if (!alive || asked != m_loadsAsked)
         co_return;
-    m_notes = notes;
+    if (notes) // a failed reload keeps the notes shown before
+        m_notes = *notes;
+    m_loadFailed = !notes;
     m_loading = false;
     rebuild();
 }
@@ -160,9 +163,13 @@ void ClassNotesPage::rebuild() {
         QLabel *wait = NoteUi::label(QStringLiteral("Loading…"), 13, NoteUi::kGrey);
         wait->setObjectName(QStringLiteral("loadingIndicator"));
         l->addWidget(wait, 0, Qt::AlignCenter);
+    } else if (m_loadFailed && m_notes.isEmpty()) {
+        l->addWidget(failedView(LoadFailedOptions::Form::Column, QStringLiteral("Class notes could not be loaded.")));
     } else if (m_notes.isEmpty()) {
         l->addWidget(new NoContentWidget(QStringLiteral("No class notes available")));
     } else {
+        if (m_loadFailed)
+            l->addWidget(failedView(LoadFailedOptions::Form::Inline, QStringLiteral("Class notes could not be reloaded.")));
         const QList<LearnerNotesModel> shown = filteredAndSortedNotes();
         if (shown.isEmpty())
             l->addWidget(new NoContentWidget(QStringLiteral("No notes match the selected filters")));
@@ -171,6 +178,17 @@ void ClassNotesPage::rebuild() {
     }
     l->addStretch();
     m_scroll->setWidget(list);
+}
+
+QWidget *ClassNotesPage::failedView(LoadFailedOptions::Form form, const QString &message) {
+    LoadFailedOptions o;
+    o.form = form;
+    o.objectName = QStringLiteral("notesLoadFailed");
+    o.retryName = QStringLiteral("notesRetry");
+    o.retryAccessibleName = QStringLiteral("Retry loading class notes");
+    o.icon = form == LoadFailedOptions::Form::Column;
+    o.onRetry = [this] { fireAndForget(loadNotes(), QStringLiteral("Class notes")); };
+    return new LoadFailedView(message, o);
 }
 
 QWidget *ClassNotesPage::card(const LearnerNotesModel &note) {

@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/notes/learner_notes_model.h"
+#include "widgets/static/load_failed_view.h"
 
 class QScrollArea;
 
@@ -30,8 +31,10 @@ public:
 private:
     void rebuild();
     QWidget *card(const LearnerNotesModel &note);
+    QWidget *failedView(LoadFailedOptions::Form form, const QString &message);
     std::optional<int> m_teacherId, m_classId;
     bool m_loading = true;
+    bool m_loadFailed = false; // the newest load was refused or got no answer
     quint64 m_loadsAsked = 0;
     QList<LearnerNotesModel> m_notes;
     QString m_category = QStringLiteral("All");

@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/notes/learner_notes_model.h"
+#include "widgets/static/load_failed_view.h"
 
 class LearnerNotesController;
 class QLabel;
@@ -31,6 +32,7 @@ public:
 private:
     void rebuild();
     QWidget *card(const LearnerNotesModel &note);
+    QWidget *failedView(LoadFailedOptions::Form form, const QString &message);
     QString m_learnerId;
     LearnerNotesController *m_controller = nullptr;
     bool m_isLearner = false;
