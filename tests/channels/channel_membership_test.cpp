@@ -54,9 +54,11 @@ TEST_F(ChannelMembershipTest, SearchSendsTheFiltersOnceAndPagesOnToTheTotal) {
     EXPECT_TRUE(channels.searchResults.get().isEmpty());
     EXPECT_EQ(channels.searchTotal.get(), 35);
     EXPECT_FALSE(channels.isSearching.get());
+    EXPECT_TRUE(channels.searchFailed.get());
     backend.reply("searchChannels", Json{{"success", true}, {"data", Json{{"channels", "oops"}, {"total", 9}}}});
     await(channels.searchChannels());
     EXPECT_EQ(channels.searchTotal.get(), 0);
+    EXPECT_FALSE(channels.searchFailed.get());
 }
 
 TEST_F(ChannelMembershipTest, AFurtherPageThatFailsIsAskedForAgainNotSkipped) {

@@ -2,6 +2,7 @@
 // through the real widgets.
 #include "channels_fixture.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include "plugins/plugins.h"
 #include "utils/urls.h"
 #include "ui/navigator.h"
+#include "widgets/static/load_failed_view.h"
 #include "views/channels/channel_create_view.h"
 #include "views/channels/channel_search_join_view.h"
 #include "views/channels/k_channels_card.h"
@@ -293,6 +295,33 @@ TEST_F(ChannelScreensTest, SearchWaitsForTwoCharactersFiltersByTypeAndJoins) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addChannel") == 1; }));
     EXPECT_EQ(backend.last("addChannel")->field("ID"), "513");
     ASSERT_TRUE(testutil::waitUntil([&] { return Di::find<ChannelController>().selectedChannel.get().ChannelID == "513"; }, 8000));
+}
+
+// A search that got no answer is not "No organizations in South Africa": it says so, with Retry.
+TEST_F(ChannelScreensTest, ASearchWithoutAnAnswerSaysSoAndRetries) {
+    start();
+    SwitchChannels *p = openPicker();
+    ASSERT_TRUE(p);
+    ChannelSearchJoinView *join = p->joinView();
+    ASSERT_TRUE(testutil::waitUntil([&] { return join->findChild<QLabel *>("searchEmptyTitle") != nullptr; }));
+    auto &channels = Di::find<ChannelController>();
+    backend.reply("searchChannels", Json{{"success", true}, {"data", Json{{"channels", Json::array()}, {"total", 0}}}}, 500);
+    join->performSearch();
+    LoadFailedView *failed = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        return !channels.isSearching.get() && (failed = join->findChild<LoadFailedView *>("searchLoadFailed")) != nullptr;
+    }));
+    EXPECT_FALSE(join->findChild<QLabel *>("searchEmptyTitle"));
+    EXPECT_EQ(failed->message(), "Organizations could not be loaded.");
+
+    backend.reply("searchChannels",
+                  Json{{"success", true},
+                       {"data", Json{{"channels", Json::array({Json{{"ID", "513"}, {"SchoolName", "Hill School"}}})}, {"total", 1}}}});
+    const int asked = backend.count("searchChannels");
+    failed->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return join->findChildren<KChannelsCard *>().size() == 1; }));
+    EXPECT_EQ(backend.count("searchChannels"), asked + 1);
+    EXPECT_FALSE(join->findChild<LoadFailedView *>("searchLoadFailed"));
 }
 
 TEST_F(ChannelScreensTest, AFurtherPageAddsItsCardsAmongThoseShownAndKeepsThem) {

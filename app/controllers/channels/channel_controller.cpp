@@ -754,6 +754,8 @@ QCoro::Task<> ChannelController::searchChannels(bool resetPage) {
                 again = fresh = true;
                 continue;
             }
+            if (fresh)
+                searchFailed.set(!r);
             if (r) {
                 searchTotal.set(r->total);
                 if (fresh)
@@ -768,8 +770,11 @@ QCoro::Task<> ChannelController::searchChannels(bool resetPage) {
             Console::line(QStringLiteral("searchChannels failed: ") + channel_controller_detail::chanError(e));
             if (!alive)
                 co_return;
-            if (!m_searchAgain)
+            if (!m_searchAgain) {
                 pageFailed();
+                if (fresh)
+                    searchFailed.set(true);
+            }
             again = fresh = m_searchAgain;
         }
     }

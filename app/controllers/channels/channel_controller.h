@@ -68,6 +68,8 @@ public:
     Rx<int> searchTotal{0};
     Rx<bool> isSearching{false};
     Rx<bool> hasSearched{false};
+    // The newest first page got no answer: there are no results to show, not "none found".
+    Rx<bool> searchFailed{false};
     QString userId;                                         // the signed-in user's ID as known here
 
     ChannelController();

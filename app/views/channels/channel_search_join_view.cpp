@@ -19,6 +19,7 @@
 #include "views/channels/k_channels_card.h"
 #include "widgets/input/k_small_spinner.h"
 #include "widgets/kit_env.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -247,6 +248,18 @@ void ChannelSearchJoinView::rebuild(const QList<JoinChannelsModal> &hits) {
             m_listLayout->addStretch(1);
             m_listLayout->addWidget(new KSmallSpinner(32, KitColors::primary), 0, Qt::AlignCenter);
             m_listLayout->addStretch(1);
+            return;
+        }
+        if (c && c->searchFailed.get()) {
+            LoadFailedOptions o;
+            o.objectName = QStringLiteral("searchLoadFailed");
+            o.retryName = QStringLiteral("searchRetry");
+            o.retryAccessibleName = QStringLiteral("Retry the search");
+            o.icon = true;
+            o.onRetry = [this] { performSearch(); };
+            m_listLayout->addStretch(1);
+            m_listLayout->addWidget(new LoadFailedView(QStringLiteral("Organizations could not be loaded."), o));
+            m_listLayout->addStretch(2);
             return;
         }
         auto *empty = new QWidget;
