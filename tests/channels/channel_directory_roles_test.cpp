@@ -336,9 +336,16 @@ TEST_F(ChannelDirectoryTest, RoleCatalogueLoadsOnceUntilALoadCompletes) {
     EXPECT_EQ(channels.gAllRoles.get().first().RoleID, "3");
     EXPECT_TRUE(channels.gAllRoles.get().first().UID.isNull());
     EXPECT_TRUE(consoleHas("📋 Fetched 1 roles from API"));
+    // A reload that is refused or gets no answer keeps the roles read before.
     backend.reply("getPermCategories", Json{{"success", false}, {"desc", "No access"}});
     await(channels.fetchAllRoles());
-    EXPECT_TRUE(channels.roleCatalogue.get().isEmpty());
+    ASSERT_EQ(channels.roleCatalogue.get().size(), 1);
+    EXPECT_EQ(channels.roleCatalogue.get().first().RoleID, "3");
+    backend.reply("getPermCategories", Json{{"success", true}, {"data", Json::array()}}, 500);
+    await(channels.fetchAllRoles());
+    EXPECT_EQ(channels.roleCatalogue.get().size(), 1);
+    ASSERT_EQ(channels.gAllRoles.get().size(), 1);
+    EXPECT_EQ(channels.gAllRoles.get().first().RolDesc, "Parent");
 
     // A load that fails does not count as done: the next once-only load asks again.
     Di::resetForTests();
@@ -353,7 +360,7 @@ TEST_F(ChannelDirectoryTest, RoleCatalogueLoadsOnceUntilALoadCompletes) {
     // A catalogue answered after a school switch is the last school's: it is not kept.
     backend.delay("getPermCategories", 300);
     auto late = again.fetchAllRoles();
-    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getPermCategories") == 5; }));
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getPermCategories") == 6; }));
     await(again.addSelectedChannel(ChannelsModel::fromJson(school("502", "1"))));
     await(std::move(late));
     EXPECT_TRUE(again.gAllRoles.get().isEmpty());

@@ -1276,7 +1276,13 @@ QCoro::Task<std::optional<QList<RolesAllModel>>> ChannelController::loadRoles() 
     // Asked before a school switch or a sign-out: the catalogue is the last school's.
     if (!alive || clears != m_directoryClears)
         co_return std::nullopt;
-    const QList<RolesAllModel> list = r.value_or(QList<RolesAllModel>{});
+    // A read that failed keeps the roles held: the role pickers and the access checks go on
+    // naming the school's roles instead of losing them all.
+    if (!r) {
+        Console::line(QStringLiteral("📋 Fetched 0 roles from API"));
+        co_return r; // none after a failed read: the next fetchAllRolesOnce asks again
+    }
+    const QList<RolesAllModel> &list = *r;
     Console::line(QStringLiteral("📋 Fetched ") + QString::number(list.size()) + QStringLiteral(" roles from API"));
     QList<RolesModel> roles;
     for (const RolesAllModel &entry : list)
@@ -1284,7 +1290,7 @@ QCoro::Task<std::optional<QList<RolesAllModel>>> ChannelController::loadRoles() 
     roleCatalogue.set(list);
     gAllRoles.set(roles);
     Console::line(QStringLiteral("✅ Assigned ") + QString::number(roles.size()) + QStringLiteral(" roles to gAllRoles"));
-    co_return r; // none after a failed read: the next fetchAllRolesOnce asks again
+    co_return r;
 }
 
 QCoro::Task<> ChannelController::fetchAllRoles() {
