@@ -4,6 +4,10 @@
 #include "controllers/home/miscellaneous_controller.h"
 #include "core/di.h"
 #include "models/identity/roles_model.h"
+#include "views/identity/role_list.h"
+#include "widgets/static/load_failed_view.h"
+
+#include <QAbstractButton>
 
 class Identity2Test : public IdentityFixture {
 protected:
@@ -65,6 +69,29 @@ TEST_F(Identity2Test, OnlyAConfirmedRequestListReplacesTheHeldOne) {
         EXPECT_TRUE(await(users->requestRoleExisting(10, 0, "", "2")).isEmpty());
         EXPECT_EQ(users->roleRequests.get(), c.kept ? held : QList<RolesModel>{});
     }
+}
+
+// Requests that could not be loaded are not "no requests": the lists say so, with Retry, and keep
+// what they showed before.
+TEST_F(Identity2Test, RoleRequestsThatCouldNotBeLoadedSaySoAndRetry) {
+    RoleList pending(false);
+    backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array()}}, 500);
+    await(users->requestRoleExisting(10, 0, "", "2"));
+    auto *failed = pending.findChild<LoadFailedView *>("roleRequestsLoadFailed");
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(pending.findChild<QWidget *>("contentNotFound"));
+    EXPECT_EQ(failed->message(), "Role requests could not be loaded.");
+
+    backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array({request("71", "2", "0")})}});
+    failed->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return pending.cardCount() == 1; }));
+    EXPECT_EQ(backend.last("requestRoleExisting")->field("Role"), "2");
+    EXPECT_FALSE(pending.findChild<LoadFailedView *>("roleRequestsLoadFailed"));
+
+    backend.reply("requestRoleExisting", Json{{"success", false}, {"desc", "No access"}});
+    await(users->requestRoleExisting(10, 0, "", "2"));
+    EXPECT_TRUE(pending.findChild<LoadFailedView *>("roleRequestsLoadFailed"));
+    EXPECT_EQ(pending.cardCount(), 1);
 }
 
 TEST_F(Identity2Test, AnotherRolesRequestsAnsweredLateDoNotReplaceTheChosenRolesList) {

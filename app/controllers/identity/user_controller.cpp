@@ -844,12 +844,22 @@ QCoro::Task<QList<RolesModel>> UserController::requestRoleExisting(int pageSize,
         Json params{{"SID", selectedSchoolId()}, {"UID", orEmpty(uID)},       {"Role", orEmpty(role)},
                     {"pageIndex", pageIndex},    {"pageSize", pageSize},      {"search", orEmpty(search)}};
         const quint64 asked = ++m_roleRequestsAsked;
+        m_roleRequestsAgain = [this, pageSize, pageIndex, search, role, uID] {
+            return requestRoleExisting(pageSize, pageIndex, search, role, uID);
+        };
         const auto reply = co_await UserService::requestRoleExisting(std::move(params));
-        if (!reply)
-            co_return QList<RolesModel>{}; // failed or refused: the held list stays
+        if (!reply) {
+            // Failed or refused: the held list stays, and the pages say it could not be loaded.
+            if (alive && asked == m_roleRequestsAsked) {
+                roleRequestsFailed.set(true);
+                update();
+            }
+            co_return QList<RolesModel>{};
+        }
         QList<RolesModel> list = *reply;
         if (!alive || asked != m_roleRequestsAsked)
             co_return list; // a newer role or page was asked for meanwhile: its reply decides
+        roleRequestsFailed.set(false);
         roleRequests.set(list);
         update();
         co_return list;
@@ -857,6 +867,14 @@ QCoro::Task<QList<RolesModel>> UserController::requestRoleExisting(int pageSize,
         Console::line(QStringLiteral("requestRoleExisting error: ") + QString::fromUtf8(e.what()));
         co_return QList<RolesModel>{};
     }
+}
+
+QCoro::Task<> UserController::retryRoleRequests() {
+    QPointer<UserController> alive(this);
+    if (!m_roleRequestsAgain)
+        co_return;
+    const auto again = m_roleRequestsAgain;
+    co_await again();
 }
 
 QCoro::Task<> UserController::requestRoleApprove(QString uPermissionID, QString role) {

@@ -43,6 +43,7 @@ public:
 
     Rx<UserModel> sessionUser;
     Rx<QList<RolesModel>> roleRequests;          // role requests of the school (review and request pages)
+    Rx<bool> roleRequestsFailed{false};          // the newest page of them was refused or got no answer
     Rx<QList<CptdModel>> cptdRecords;            // the last CPTD page or option list loaded
     Rx<QList<CptdModel>> &cptdList = cptdRecords; // the name the CPTD screens use
     Rx<TeachersModel> teacherRecord;
@@ -96,6 +97,8 @@ public:
     // role's page asked for earlier and answered late is not shown.
     QCoro::Task<QList<RolesModel>> requestRoleExisting(int pageSize, int pageIndex, QString search, QString role = {},
                                                        QString uID = {});
+    // Asks again for the page the newest requestRoleExisting asked for.
+    QCoro::Task<> retryRoleRequests();
     // Approve or remove a request; when the backend took it, page 0 of that role (or user) reloads.
     QCoro::Task<> requestRoleApprove(QString uPermissionID, QString role);
     QCoro::Task<> requestRoleDelete(QString uPermissionID, QString role = {}, QString uID = {});
@@ -182,6 +185,7 @@ private:
 
     int m_restoreEpoch = 0;
     quint64 m_roleRequestsAsked = 0; // calls of requestRoleExisting so far
+    std::function<QCoro::Task<QList<RolesModel>>()> m_roleRequestsAgain; // the newest call, asked again
     quint64 m_teacherAsked = 0;      // calls of getTeacherDetails so far, and sign-outs
     quint64 m_learnerAsked = 0;      // calls of getLearnerDetails so far, and sign-outs
     quint64 m_sessionsEnded = 0;     // calls of clearLoginData so far: work of a session stops when it ends

@@ -11,6 +11,7 @@
 #include "views/identity/identity_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/static/content_not_found.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
@@ -22,6 +23,7 @@ RoleList::RoleList(bool existing, QWidget *parent) : QWidget(parent), m_existing
     if (auto *u = Di::tryFind<UserController>()) {
         connect(u, &Notifier::changed, this, [this] { rebuild(); });
         connect(&u->roleRequests, &Notifier::changed, this, [this] { rebuild(); });
+        connect(&u->roleRequestsFailed, &Notifier::changed, this, [this] { rebuild(); });
     }
     rebuild();
 }
@@ -31,6 +33,23 @@ void RoleList::rebuild() {
     m_cards = 0;
     auto *u = Di::tryFind<UserController>();
     const QList<RolesModel> list = u ? u->roleRequests.get() : QList<RolesModel>();
+    if (u && u->roleRequestsFailed.get()) {
+        // Not "no requests": the list shown (if any) is the one read before.
+        LoadFailedOptions o;
+        o.form = list.isEmpty() ? LoadFailedOptions::Form::Column : LoadFailedOptions::Form::Inline;
+        o.objectName = QStringLiteral("roleRequestsLoadFailed");
+        o.retryName = QStringLiteral("roleRequestsRetry");
+        o.retryAccessibleName = QStringLiteral("Retry loading role requests");
+        o.onRetry = [] {
+            if (auto *uc = Di::tryFind<UserController>())
+                fireAndForget(uc->retryRoleRequests(), "retryRoleRequests");
+        };
+        m_layout->addWidget(new LoadFailedView(QStringLiteral("Role requests could not be loaded."), o));
+        if (list.isEmpty()) {
+            m_layout->addStretch();
+            return;
+        }
+    }
     if (list.isEmpty()) {
         m_layout->addWidget(contentNotFound());
         m_layout->addStretch();
