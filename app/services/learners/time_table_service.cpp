@@ -22,14 +22,8 @@ QCoro::Task<std::optional<Json>> TimeTableService::loadTimetableWithMeta(QString
 
 QCoro::Task<QList<TimeTableModel>> TimeTableService::fetchLearnerTimeTableService(QString lid, QString selectedDay,
                                                                                    QString whose) {
-    Json params{{"selectedDay", selectedDay}, {"LID", lid}, {"case", whose.toLower()}};
-    CallOptions o;
-    o.kind = ValueKind::MapList;
-    const QString action = QStringLiteral("getLearnersTimeTable");
-    const GatewayReply r = co_await HttpService::instance().send(std::move(params), action, o);
-    if (!r.accepted())
-        co_return QList<TimeTableModel>();
-    co_return ServiceHelpers::readReplyList<TimeTableModel>(r.value, action);
+    std::optional<QList<TimeTableModel>> day = co_await loadLearnerTimeTable(std::move(lid), std::move(selectedDay), std::move(whose));
+    co_return day.value_or(QList<TimeTableModel>());
 }
 
 QCoro::Task<std::optional<QList<TimeTableModel>>> TimeTableService::loadLearnerTimeTable(QString lid, QString selectedDay,
