@@ -354,6 +354,26 @@ TEST_F(RemindersTest, OverdueOnlyMostOverdueFirstAndTheButtonTexts) {
     EXPECT_TRUE(r.selection().isEmpty());
 }
 
+// A report that could not be read, refused or unanswered, is no "nothing overdue": the invoices
+// shown stay and the page says the load failed.
+TEST_F(RemindersTest, AReportThatCannotBeReadKeepsTheInvoicesShown) {
+    setToday(2025, 6, 30);
+    backend.reply("fees_getFeeReport", ok(Json::array({invoice(1, "2025-05-16", "issued", 100)})));
+    PaymentRemindersController r;
+    await(r.loadOverdueInvoices());
+    ASSERT_EQ(r.invoices().size(), 1);
+    for (const bool refusal : {true, false}) {
+        SCOPED_TRACE(refusal ? "refused" : "server error");
+        if (refusal)
+            backend.reply("fees_getFeeReport", Json{{"success", false}, {"desc", "No access"}});
+        else
+            backend.replyRaw("fees_getFeeReport", 500, "down", "text/plain");
+        await(r.loadOverdueInvoices());
+        EXPECT_EQ(r.invoices().size(), 1);
+        EXPECT_EQ(lastToast(), ": Failed to load overdue invoices.");
+    }
+}
+
 TEST_F(RemindersTest, SendsIdsInSelectionOrderWithTheTone) {
     setToday(2025, 6, 30);
     backend.reply("fees_getFeeReport", ok(Json::array({invoice(10, "2025-01-01", "issued", 1), invoice(20, "2025-02-01", "issued", 1),

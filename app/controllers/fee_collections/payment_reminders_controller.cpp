@@ -22,7 +22,9 @@ QCoro::Task<> PaymentRemindersController::loadOverdueInvoices() {
     };
     std::optional<QList<Row>> rows;
     try {
-        const Json report = co_await services::FeesService::instance().getFeeReport(QStringLiteral("outstanding"), Json::object());
+        // A refused report is a failure: read as no invoices, the page said none were overdue.
+        const Json report = co_await services::FeesService::instance().getFeeReport(QStringLiteral("outstanding"), Json::object(),
+                                                                                    services::FeesService::Refusal::Fails);
         QList<Row> out;
         for (const Json &item : report) {
             if (!item.is_object())
