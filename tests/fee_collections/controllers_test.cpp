@@ -494,6 +494,23 @@ TEST_F(PlansTest, FilterGoesIntoTheRequestAndCountersFollowTheList) {
     EXPECT_EQ(lastToast(), ": Failed to load payment plans");
 }
 
+// The plan's invoices that could not be read, refused or unanswered, are said to have failed: an
+// empty drop-down alone read as a family owing nothing.
+TEST_F(PlansTest, OutstandingInvoicesThatCannotBeReadSaySo) {
+    for (const bool refusal : {true, false}) {
+        SCOPED_TRACE(refusal ? "refused" : "server error");
+        if (refusal)
+            backend.reply("fees_getFeeReport", Json{{"success", false}, {"desc", "No access"}});
+        else
+            backend.replyRaw("fees_getFeeReport", 500, "down", "text/plain");
+        CreatePlanForm form;
+        await(form.loadOutstandingInvoices());
+        EXPECT_TRUE(form.invoices().isEmpty());
+        EXPECT_FALSE(form.invoicesLoading());
+        EXPECT_EQ(lastToast(), ": Failed to load outstanding invoices");
+    }
+}
+
 TEST_F(PlansTest, CreateSendsTheFieldsInOrderWithTheOpeningDay) {
     setToday(2025, 3, 5);
     backend.reply("fees_getFeeReport", ok(Json::array({invoice(41, "2025-01-01", "issued", 0), invoice(42, "2025-01-01", "issued", "1000.00")})));

@@ -63,8 +63,11 @@ QCoro::Task<> CreatePlanForm::loadOutstandingInvoices() {
     m_invoicesLoading = true;
     update();
     QList<FeeInvoice> out;
+    bool failed = false;
     try {
-        const Json report = co_await services::FeesService::instance().getFeeReport(QStringLiteral("outstanding"), Json::object());
+        // A refused report is a failure too: read as none, the invoice list was empty without a word.
+        const Json report = co_await services::FeesService::instance().getFeeReport(QStringLiteral("outstanding"), Json::object(),
+                                                                                    services::FeesService::Refusal::Fails);
         for (const Json &item : report) {
             if (!item.is_object())
                 continue;
@@ -74,9 +77,12 @@ QCoro::Task<> CreatePlanForm::loadOutstandingInvoices() {
         }
     } catch (const std::exception &) {
         out.clear();
+        failed = true;
     }
     if (!alive)
         co_return;
+    if (failed)
+        CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Failed to load outstanding invoices"));
     m_invoices = std::move(out);
     m_invoicesLoading = false;
     update();

@@ -53,7 +53,8 @@ public:
     QString frequency() const { return m_frequency; }
     QDate startDate() const { return m_startDate; }
 
-    // Outstanding invoices with a balance above 0, in the order received; a failure leaves none.
+    // Outstanding invoices with a balance above 0, in the order received; a failure (a refusal too)
+    // leaves none and says "Failed to load outstanding invoices".
     QCoro::Task<> loadOutstandingInvoices();
     void selectInvoice(int index); // -1: none
     void setInstallments(int n);   // kept within 2 to 12
