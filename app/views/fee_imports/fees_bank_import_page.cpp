@@ -33,7 +33,13 @@
 namespace fees_bank_import_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_bank_import"), [](const RouteCtx &) { return new FeesBankImportPage(); });
 
-using namespace ImportWizard::Colours;
+// The wizard's colours by their short names, within this file's helpers only.
+using ImportWizard::Colours::kAmber;
+using ImportWizard::Colours::kBlue;
+using ImportWizard::Colours::kDark;
+using ImportWizard::Colours::kGreen;
+using ImportWizard::Colours::kGrey;
+using ImportWizard::Colours::kRed;
 
 QColor confidenceColor(const QString &c) {
     if (c == QLatin1String("exact"))

@@ -25,7 +25,13 @@
 namespace fees_sage_import_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_sage_import"), [](const RouteCtx &) { return new FeesSageImportPage(); });
 
-using namespace ImportWizard::Colours;
+// The wizard's colours by their short names, within this file's helpers only.
+using ImportWizard::Colours::kAmber;
+using ImportWizard::Colours::kBlue;
+using ImportWizard::Colours::kDark;
+using ImportWizard::Colours::kGreen;
+using ImportWizard::Colours::kGrey;
+using ImportWizard::Colours::kRed;
 
 FeeCard familyCard(const ImportFamily &f) {
     FeeCard c;

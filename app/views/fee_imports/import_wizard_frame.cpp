@@ -29,7 +29,13 @@ const QColor kRed = QColor::fromRgba(0xFFA51A10);
 } // namespace ImportWizard::Colours
 
 namespace import_wizard_frame_detail {
-using namespace ImportWizard::Colours;
+// The wizard's colours by their short names, within this file's helpers only.
+using ImportWizard::Colours::kAmber;
+using ImportWizard::Colours::kBlue;
+using ImportWizard::Colours::kDark;
+using ImportWizard::Colours::kGreen;
+using ImportWizard::Colours::kGrey;
+using ImportWizard::Colours::kRed;
 const QColor kLight = QColor::fromRgba(0xFFF2F2F2);
 
 QString rgba(const QColor &c, int alpha) { return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha); }
