@@ -1,6 +1,5 @@
 #include "widgets/kit_nav.h"
 
-#include <QEvent>
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
@@ -8,31 +7,6 @@
 #include "core/async.h"
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
-
-namespace kit_nav_detail {
-// Watches the entry that covers a page waiting to act; when it is hidden (closed, or covered in
-// turn) the page is looked at again. Owned by the page, so it goes with it.
-class WhenUncovered : public QObject {
-public:
-    WhenUncovered(QWidget *page, QWidget *cover, std::function<void()> act) : QObject(page), m_page(page), m_act(std::move(act)) {
-        cover->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *e) override {
-        if (e->type() == QEvent::Hide) {
-            watched->removeEventFilter(this);
-            deleteLater();
-            // Queued: the navigator is still closing or placing entries.
-            if (QWidget *page = m_page)
-                QMetaObject::invokeMethod(page, [p = m_page, act = m_act] { KitNav::whenOnTop(p, act); }, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_page;
-    std::function<void()> m_act;
-};
-} // namespace kit_nav_detail
 
 namespace KitNav {
 bool pageOnTop(const QWidget *inside) {
@@ -48,9 +22,16 @@ void whenOnTop(QWidget *inside, std::function<void()> act) {
         act();
         return;
     }
-    QWidget *cover = Navigator::instance().topWidget();
-    if (cover && cover != inside && !cover->isAncestorOf(inside))
-        new kit_nav_detail::WhenUncovered(inside, cover, std::move(act));
+    const QWidget *top = Navigator::instance().topWidget();
+    if (top && (top == inside || top->isAncestorOf(inside)))
+        return; // inside a dialog or sheet: no page to wait for
+    // Once uncovered, the page is looked at again on the next turn of the event loop: the
+    // navigator is still closing entries then, and a page that makes way would take its place.
+    QPointer<QWidget> page(inside);
+    Navigator::instance().whenOnTop(inside, [page, act = std::move(act)] {
+        if (page)
+            QMetaObject::invokeMethod(page, [page, act] { whenOnTop(page, act); }, Qt::QueuedConnection);
+    });
 }
 
 void replaceWhenOnTop(QWidget *inside, const QString &route, RouteArgs args) {

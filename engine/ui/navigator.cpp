@@ -61,7 +61,7 @@ struct Navigator::Entry {
     std::unique_ptr<RouteCtx> ctx;
     std::shared_ptr<Completion> completion = std::make_shared<Completion>();
     QPointer<QWidget> coveredFocus; // the control that had the focus when a page was pushed over it
-    std::optional<QVariant> closeWhenTop; // closes with this result once it is the top entry again
+    std::vector<std::function<void()>> whenTop; // run, in turn, once this is the top entry again
 };
 
 Navigator &Navigator::instance() {
@@ -337,10 +337,17 @@ void Navigator::back(const QVariant &result) {
     }
     if (wasPage)
         Q_EMIT routeChanged(currentRoute());
-    // An entry that was waiting for what covered it to go closes now.
-    if (!m_entries.empty() && m_entries.back()->closeWhenTop && !(m_entries.size() == 1 && m_entries.back()->kind == EntryKind::Page)) {
-        const QVariant r = *m_entries.back()->closeWhenTop;
-        back(r);
+    runWhenTop();
+}
+
+void Navigator::runWhenTop() {
+    // What waited for the entry now on top runs. Each act may close the entry, replace it or cover
+    // it again, so the top is looked at before each.
+    while (m_holdWhenTop == 0 && !m_entries.empty() && !m_entries.back()->whenTop.empty()) {
+        auto &waiting = m_entries.back()->whenTop;
+        std::function<void()> act = std::move(waiting.front());
+        waiting.erase(waiting.begin());
+        act();
     }
 }
 
@@ -349,14 +356,25 @@ bool Navigator::holds(const Entry &e, const QWidget *inside) {
     return own && inside && (own == inside || own->isAncestorOf(inside));
 }
 
-void Navigator::closeWhenOnTop(const QWidget *inside, const QVariant &result) {
-    if (!inside || backFrom(inside, result))
+void Navigator::whenOnTop(const QWidget *inside, std::function<void()> act) {
+    if (!inside || !act || m_entries.empty())
         return;
+    if (holds(*m_entries.back(), inside)) {
+        act();
+        return;
+    }
     for (auto &e : m_entries)
         if (holds(*e, inside)) {
-            e->closeWhenTop = result;
+            e->whenTop.push_back(std::move(act));
             return;
         }
+}
+
+void Navigator::closeWhenOnTop(const QWidget *inside, const QVariant &result) {
+    whenOnTop(inside, [this, result] {
+        if (!(m_entries.size() == 1 && m_entries.back()->kind == EntryKind::Page)) // the last page stays
+            back(result);
+    });
 }
 
 bool Navigator::backFrom(const QWidget *inside, const QVariant &result) {
@@ -372,8 +390,11 @@ bool Navigator::backFrom(const QWidget *inside, const QVariant &result) {
 }
 
 void Navigator::backUntil(const QString &name) {
+    ++m_holdWhenTop;
     while (m_entries.size() > 1 && !(m_entries.back()->kind == EntryKind::Page && m_entries.back()->name == name))
         back();
+    --m_holdWhenTop;
+    runWhenTop();
 }
 
 void Navigator::finish(std::unique_ptr<Entry> entry, const QVariant &result, bool animate) {

@@ -80,9 +80,13 @@ public:
     // For work that ends after a wait: by then the user may have gone back or opened something over
     // it, and a plain back() would close whatever is on top instead.
     bool backFrom(const QWidget *inside, const QVariant &result = {});
-    // As backFrom, and when something lies over that entry, it closes with the result as soon as
-    // it is the top entry again (for a progress or a finished form nobody else can close). Nothing
-    // happens when the entry has gone meanwhile.
+    // Runs `act` while the entry holding `inside` is the top one; when something lies over it, as
+    // soon as that entry is the top one again (checked as each back() ends, once a backUntil() has
+    // ended). Nothing happens when the entry leaves the stack first. For work that ends after a
+    // wait and acts on its own entry only.
+    void whenOnTop(const QWidget *inside, std::function<void()> act);
+    // whenOnTop with back(result): the entry closes now, or once what covers it has closed (for a
+    // progress or a finished form nobody else can close).
     void closeWhenOnTop(const QWidget *inside, const QVariant &result = {});
     // Closes entries from the top until the top page is the named one (or only one page is left).
     void backUntil(const QString &name);
@@ -135,6 +139,7 @@ private:
     PageStack *stack();
     void keepFocusInTopOverlay(QWidget *now);
     static bool holds(const Entry &e, const QWidget *inside);
+    void runWhenTop();
 
     const RouteTable *m_table = nullptr;
     PageBuilder m_buildPage;
@@ -145,4 +150,5 @@ private:
     Transition m_default = Transition::Fade;
     int m_defaultMs = 300;
     bool m_focusGuarded = false;
+    int m_holdWhenTop = 0; // while backUntil() closes entries, the ones passed by are not "on top"
 };

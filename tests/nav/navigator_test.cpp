@@ -605,3 +605,50 @@ TEST_F(NavigatorTest, CloseWhenOnTopWaitsForWhatCoversTheEntry) {
     nav().closeWhenOnTop(nullptr);
     EXPECT_EQ(nav().depth(), 1);
 }
+
+TEST_F(NavigatorTest, WhenOnTopRunsOnceItsEntryIsUncovered) {
+    started();
+    page("/reports");
+    page("/edit-user");
+    (void)nav().toNamed("/edit-user");
+    QPointer<QWidget> edit = nav().currentPage();
+    ASSERT_TRUE(edit);
+    QStringList ran;
+    nav().whenOnTop(edit, [&] { ran << "now"; });
+    EXPECT_EQ(ran, QStringList{"now"});
+
+    // Covered by a dialog, then by a page over that: each waits until the page is on top again,
+    // and they run in the order they were asked for.
+    (void)nav().showDialog(new QLabel("cover"));
+    nav().whenOnTop(edit, [&] { ran << "first"; });
+    nav().whenOnTop(edit, [&] { ran << "second"; });
+    (void)nav().toNamed("/reports");
+    nav().back();
+    EXPECT_EQ(ran, QStringList{"now"}); // the dialog still covers it
+    nav().back();
+    EXPECT_EQ(ran, (QStringList{"now", "first", "second"}));
+
+    // backUntil: the page it stops at is on top once it has stopped; a page it passes by never is.
+    (void)nav().showDialog(new QLabel("cover again"));
+    nav().whenOnTop(edit, [&] { ran << "stopped at"; });
+    (void)nav().toNamed("/reports");
+    (void)nav().toNamed("/reports", {}, false);
+    nav().backUntil("/edit-user");
+    EXPECT_EQ(ran.last(), "stopped at");
+    (void)nav().showDialog(new QLabel("cover once more"));
+    nav().whenOnTop(edit, [&] { ran << "passed by"; });
+    (void)nav().toNamed("/reports");
+    nav().backUntil("/SplashScreen");
+    EXPECT_EQ(nav().currentRoute(), "/SplashScreen");
+    EXPECT_EQ(ran.last(), "stopped at");
+
+    // An entry that left the stack first runs nothing.
+    (void)nav().toNamed("/edit-user");
+    QPointer<QWidget> again = nav().currentPage();
+    (void)nav().showDialog(new QLabel("over"));
+    bool late = false;
+    nav().whenOnTop(again, [&] { late = true; });
+    (void)nav().offAllNamed("/reports");
+    EXPECT_FALSE(late);
+    EXPECT_EQ(nav().depth(), 1);
+}
