@@ -419,6 +419,28 @@ TEST_F(ChatControllerTest, AFailedSendThatReachedTheBackendShowsOnceWithoutRetry
     EXPECT_TRUE(chat->messages.get().at(0).isFailed);
 }
 
+// In a room the backend said was empty, the first poll reads the newest page: the lost send's copy
+// there is new all the same. A room whose first page could not be read keeps its failed copy, as
+// what the newest page holds may be weeks old.
+TEST_F(ChatControllerTest, AFailedFirstSendInAnEmptyRoomThatArrivedShowsOnce) {
+    backend.reply("chat_getMessages", Json{{"success", true}, {"messages", Json::array()}});
+    await(chat->openRoom(room()));
+    backend.reply("chat_sendMessage", refusal("timeout"));
+    EXPECT_FALSE(await(chat->sendMessage("First words")));
+    backend.reply("chat_getMessages", Json{{"success", true}, {"messages", Json::array({msg(5, 1001, "First words")})}});
+    tick([&] { return ids().contains(5); });
+    EXPECT_EQ(ids(), (QList<qint64>{5}));
+    EXPECT_FALSE(chat->messages.get().at(0).isFailed);
+
+    backend.reply("chat_getMessages", refusal("busy"));
+    await(chat->openRoom(room(13)));
+    backend.reply("chat_sendMessage", refusal("timeout"));
+    EXPECT_FALSE(await(chat->sendMessage("First words")));
+    backend.reply("chat_getMessages", Json{{"success", true}, {"messages", Json::array({msg(5, 1001, "First words")})}});
+    tick([&] { return ids().contains(5); });
+    EXPECT_TRUE(chat->messages.get().at(0).isFailed);
+}
+
 // A Retry chosen for a failed copy that has left the list meanwhile (a poll brought the backend's
 // copy while the message's sheet was open, or the copy is being retried already) posts nothing.
 TEST_F(ChatControllerTest, ARetryOfACopyNoLongerShownPostsNothing) {

@@ -301,6 +301,7 @@ QCoro::Task<> ChatController::openRoom(ChatRoomModel room) {
     ++m_opening;
     currentRoom = room;
     lastMessageId = 0;
+    m_knownEmpty = false;
     messages.set({});
     co_await loadMessages(std::nullopt, true);
     if (!alive)
@@ -337,6 +338,7 @@ QCoro::Task<> ChatController::loadMessages(std::optional<qint64> beforeMessageId
     if (sameOpening(opening)) {
         if (!beforeMessageId) {
             const QList<ChatMessageModel> page = answer.value_or(QList<ChatMessageModel>());
+            m_knownEmpty = answer && page.isEmpty();
             messages.set(chat_controller_detail::localCopies(messages.get()) + page);
             if (!page.isEmpty()) {
                 lastMessageId = page.first().messageId;
@@ -408,6 +410,8 @@ QCoro::Task<> ChatController::pollNewMessages() {
     // A room with no message known yet (an empty one, or one whose first page failed) reads its
     // newest page instead: otherwise its first message would never show while the room is open.
     const std::optional<qint64> since = lastMessageId > 0 ? std::optional<qint64>(lastMessageId) : std::nullopt;
+    // Read for a room the backend said was empty, the newest page holds only messages sent since.
+    const bool newer = since.has_value() || m_knownEmpty;
     const auto answer = co_await ChatService::getMessages(currentRoom->roomId, *userId, since, std::nullopt);
     if (!alive || !sameOpening(opening) || !answer || answer->isEmpty())
         co_return;
@@ -427,11 +431,11 @@ QCoro::Task<> ChatController::pollNewMessages() {
     if (highest > lastMessageId)
         lastMessageId = highest;
     if (!fresh.isEmpty())
-        messages.mutate([&fresh, user = *userId, &sent = sentIds(), newer = since.has_value()](QList<ChatMessageModel> &list) {
+        messages.mutate([&fresh, user = *userId, &sent = sentIds(), newer](QList<ChatMessageModel> &list) {
             // A send whose reply was lost may have reached the backend: its copy replaces the
             // failed one, which would otherwise offer a retry that posts it twice. The copy of a
             // send that was confirmed, or of one still out, is not that; nor is a message of the
-            // newest page read for a room with none known, which may be weeks old.
+            // newest page read for a room whose messages could not be read, which may be weeks old.
             for (const ChatMessageModel &m : fresh) {
                 if (newer && m.senderId == user && !sent.contains(m.messageId) &&
                     !chat_controller_detail::sendingText(list, m.messageText))

@@ -110,6 +110,7 @@ private:
     ClockTimer *m_pollingTimer = nullptr;
     int m_pollTick = 0;
     quint64 m_opening = 0; // one per opening of a room
+    bool m_knownEmpty = false; // the backend said the open room has no messages: whatever comes is new
     // Ids of messages this controller's own sends were confirmed as, in the room opened now: the
     // backend's copy of an earlier send is no sign that a later one of the same text arrived.
     QSet<qint64> m_sentIds;

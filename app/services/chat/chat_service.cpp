@@ -99,6 +99,12 @@ QCoro::Task<std::optional<QList<ChatMessageModel>>> ChatService::getMessages(int
                                                                  chat_service_detail::wholeReply());
     if (r.delivered() && r.value.is_object() && r.value.contains("unread_count"))
         Console::line(QStringLiteral("getMessages unread_count: ") + TypeUtil::textForm(r.value["unread_count"]));
+    // A refusal is no word on the room: the caller reads it as no messages, but not as a room
+    // the backend said was empty.
+    if (r.refused()) {
+        Console::line(QStringLiteral("❌ getMessages: ") + r.refusal);
+        co_return std::nullopt;
+    }
     co_return chat_service_detail::readMembers<ChatMessageModel>(
         r, "messages", QStringLiteral("getMessages"), [userId](const Json &j) { return ChatMessageModel::fromJson(j, userId); });
 }
