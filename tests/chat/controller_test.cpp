@@ -89,11 +89,13 @@ TEST_F(ChatControllerTest, RoomsComeFromTheCacheThenTheBackend) {
     EXPECT_EQ(stored.size(), 3u);
     EXPECT_EQ(stored[0]["room_id"], 12);
 
-    // A failed refresh empties the list shown but keeps the cached copy.
-    backend.reply("chat_getRooms", Json{{"x", 1}}, 500);
-    await(chat->refreshRooms());
-    EXPECT_TRUE(chat->gChatRooms.get().isEmpty());
-    EXPECT_EQ(parseJson(KvStore::instance().getString("CHAT_ROOMS").toUtf8()).size(), 3u);
+    // A failed or refused refresh empties the list shown but keeps the cached copy.
+    for (const Json &failed : {Json{{"x", 1}}, refusal("Session expired")}) {
+        backend.reply("chat_getRooms", failed, failed.contains("x") ? 500 : 200);
+        await(chat->refreshRooms());
+        EXPECT_TRUE(chat->gChatRooms.get().isEmpty());
+        EXPECT_EQ(parseJson(KvStore::instance().getString("CHAT_ROOMS").toUtf8()).size(), 3u);
+    }
 }
 
 TEST_F(ChatControllerTest, OpeningShowsTheCacheThenTheFirstPage) {

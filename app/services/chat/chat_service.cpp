@@ -40,8 +40,12 @@ std::optional<QList<T>> readMembers(const GatewayReply &r, const char *key, cons
         Console::line(QStringLiteral("❌ ") + label + QStringLiteral(": ") + r.error);
         return std::nullopt;
     }
-    if (r.refused())
-        return QList<T>();
+    // A refusal is no answer either: callers show it as an empty list, but it is not stored as the
+    // rooms the user has, nor taken for a room the backend said was empty.
+    if (r.refused()) {
+        Console::line(QStringLiteral("❌ ") + label + QStringLiteral(": ") + r.refusal);
+        return std::nullopt;
+    }
     if (!r.value.is_object()) {
         Console::line(QStringLiteral("❌ ") + label + QStringLiteral(": the reply is not a map"));
         return std::nullopt;
@@ -99,12 +103,6 @@ QCoro::Task<std::optional<QList<ChatMessageModel>>> ChatService::getMessages(int
                                                                  chat_service_detail::wholeReply());
     if (r.delivered() && r.value.is_object() && r.value.contains("unread_count"))
         Console::line(QStringLiteral("getMessages unread_count: ") + TypeUtil::textForm(r.value["unread_count"]));
-    // A refusal is no word on the room: the caller reads it as no messages, but not as a room
-    // the backend said was empty.
-    if (r.refused()) {
-        Console::line(QStringLiteral("❌ getMessages: ") + r.refusal);
-        co_return std::nullopt;
-    }
     co_return chat_service_detail::readMembers<ChatMessageModel>(
         r, "messages", QStringLiteral("getMessages"), [userId](const Json &j) { return ChatMessageModel::fromJson(j, userId); });
 }
