@@ -500,10 +500,13 @@ TEST_F(AccountingPagesTest, EditorSendsBalancedEntryAndKeepsInputOnFailure) {
     auto *account1 = find<QComboBox>(&editor, "journalAccount_1");
     account1->setCurrentIndex(2);
     Q_EMIT account1->activated(2);
+    // A third decimal is refused with its message and kept as typed, never rounded to 1500.01.
     QTest::keyClicks(find<QLineEdit>(&editor, "journalDebit_0"), "1,500.005");
     QTest::keyClicks(find<QLineEdit>(&editor, "journalCredit_1"), "1500");
-    EXPECT_EQ(find<QLabel>(&editor, "journalTotalDebit")->text(), "R 1500.01");
-    EXPECT_EQ(find<QLabel>(&editor, "journalBalance")->text(), "⚠ Entry is out of balance by R 0.01");
+    EXPECT_EQ(find<QLineEdit>(&editor, "journalDebit_0")->text(), "1,500.005");
+    EXPECT_TRUE(find<QLabel>(&editor, "journalLineError_0")->isVisible());
+    EXPECT_EQ(find<QLabel>(&editor, "journalLineError_0")->text(), TypedAmount::kTooManyDecimals);
+    EXPECT_EQ(find<QLabel>(&editor, "journalTotalDebit")->text(), "R 0.00");
     EXPECT_TRUE(editor.saveButton()->options().disabled);
     find<QLineEdit>(&editor, "journalDebit_0")->clear();
     QTest::keyClicks(find<QLineEdit>(&editor, "journalDebit_0"), "1500");

@@ -32,6 +32,12 @@ TypedAmount TypedAmount::read(const QString &text) {
         out.error = QStringLiteral("Amount cannot be negative");
         return out;
     }
+    // Rounding "100.005" to 100.01 would post an amount nobody typed.
+    const qsizetype point = digits->indexOf(QLatin1Char('.'));
+    if (point >= 0 && digits->size() - point - 1 > 2) {
+        out.error = QString::fromLatin1(kTooManyDecimals);
+        return out;
+    }
     out.amount = *m;
     return out;
 }

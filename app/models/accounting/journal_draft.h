@@ -19,9 +19,10 @@ struct JournalLine {
     Money credit;
 };
 
-// What a typed amount reads as: an amount to the cent (halves away from zero), or a refusal
-// with the field's message (the amount then counts 0).
+// What a typed amount reads as: an amount in rand and cents, or a refusal with the field's
+// message (the amount then counts 0). More than two decimals is refused, never rounded.
 struct TypedAmount {
+    static constexpr const char *kTooManyDecimals = "Enter an amount with at most two decimals, such as 2500.00";
     Money amount;
     QString error; // empty when read
     static TypedAmount read(const QString &text);
