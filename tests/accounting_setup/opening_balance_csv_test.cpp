@@ -62,6 +62,7 @@ TEST(OpeningBalanceCsvTest, ReadsFilesAsWritten) {
         int skipped;
         const char *message;
         QList<int> withoutLearner = {}; // rows left out for want of a learner number (the header is row 1)
+        int tooManyDecimals = 0;
     } cases[] = {
         {"plain.csv", "Learner Number,Name,Balance\n001,Ann,2500\n\n002,Ben,-150\n", Outcome::Loaded,
          "001;Ann;2500.0|002;Ben;-150.0", 0, ""},
@@ -73,6 +74,11 @@ TEST(OpeningBalanceCsvTest, ReadsFilesAsWritten) {
         // Rows of blank cells only are not rows of data; blank lines are no rows at all.
         {"blanks.csv", "number,name,balance\n,Ann,5\n\n , ,\n,,\nA,,1\n  ,Ben,\n", Outcome::Loaded, "A;;1.0", 0, "", {2, 6}},
         {"comma.csv", "number,balance\nA,\"1 234,50\"\nB,\"1 500\"\nC,\"1500,50\"\n", Outcome::Loaded, "B;;1500.0", 2, ""},
+        // A third decimal is refused, never rounded to the cent; counted apart from the unreadable.
+        {"cents.csv", "number,balance\nA,100.005\nB,\"R 1,500.50\"\nC,(2.999)\nD,x\n", Outcome::Loaded, "B;;1500.5", 1, "",
+         {}, 2},
+        {"allcents.csv", "number,balance\nA,100.005\n", Outcome::Failed, "", 0, "Exception: No valid data rows found in the file",
+         {}, 1},
         {"header.csv", "Learner Number,Balance\n", Outcome::Failed, "", 0, "Exception: File is empty or has no data rows"},
         {"noheader.csv", "L001,2500\nL002,100\n", Outcome::Failed, "", 0,
          "Exception: Could not find required columns. The file must contain \"Learner Number\" and \"Opening Balance\" columns."},
@@ -97,6 +103,7 @@ TEST(OpeningBalanceCsvTest, ReadsFilesAsWritten) {
         EXPECT_EQ(r.skipped, k.skipped);
         EXPECT_EQ(r.message.toStdString(), k.message);
         EXPECT_EQ(r.withoutLearner, k.withoutLearner);
+        EXPECT_EQ(r.tooManyDecimals, k.tooManyDecimals);
     }
 }
 

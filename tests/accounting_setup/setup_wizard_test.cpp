@@ -511,10 +511,12 @@ TEST_F(SetupWizardTest, OpeningBalancesFromCsvAndByHand) {
     await(step.loadFile("only-header.csv", "Learner Number,Balance\n"));
     EXPECT_TRUE(snacks().contains("Error loading file: Exception: File is empty or has no data rows"));
     EXPECT_TRUE(step.previewRows().empty());
-    await(step.loadFile("balances.csv", "Learner Number,Name,Balance\r\n001,Ann,\"R 1,500.00\"\r\n002,Ben,abc\r\n003,Cara,(150.00)\r\n"));
+    await(step.loadFile("balances.csv", "Learner Number,Name,Balance\r\n001,Ann,\"R 1,500.00\"\r\n002,Ben,abc\r\n003,Cara,(150.00)\r\n"
+                                        "004,Dan,100.005\r\n"));
     EXPECT_TRUE(snacks().contains("Loaded 2 records from balances.csv"));
     ASSERT_TRUE(find<QLabel>(&step, "skippedRows"));
     EXPECT_EQ(text(&step, "skippedRows"), "1 row was skipped because its balance is not an amount.");
+    EXPECT_EQ(text(&step, "rowsWithTooManyDecimals"), "1 row was skipped because its balance has more than two decimals.");
     EXPECT_EQ(text(&step, "selectedFile"), "✓ Selected: balances.csv");
     step._importPreviewData();
     EXPECT_EQ(c.openingBalanceRows.get().dump(),

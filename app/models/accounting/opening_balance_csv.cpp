@@ -203,18 +203,25 @@ OpeningBalanceImport OpeningBalanceCsv::read(const QString &fileName, const QByt
                 out.withoutLearner << int(i + 1);
             continue;
         }
-        const auto amount = readAmount(cell(row, balance));
+        const QString balanceText = cell(row, balance);
+        const auto amount = readAmount(balanceText);
         if (!amount) {
             ++out.skipped;
+            continue;
+        }
+        if (!readTypedAmount(balanceText)) {
+            ++out.tooManyDecimals;
             continue;
         }
         out.rows.push_back(Json{{"learner_number", learner}, {"learner_name", cell(row, name)}, {"balance", amount->toJson()}});
     }
     if (out.rows.empty()) {
         const int skipped = out.skipped;
+        const int tooManyDecimals = out.tooManyDecimals;
         const QList<int> withoutLearner = out.withoutLearner;
         out = failed(QStringLiteral("Exception: No valid data rows found in the file"));
         out.skipped = skipped;
+        out.tooManyDecimals = tooManyDecimals;
         out.withoutLearner = withoutLearner;
         return out;
     }

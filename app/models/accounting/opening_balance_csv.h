@@ -6,7 +6,8 @@
 //
 // Cells stay text ("001" stays "001"); a balance is read as an amount ("R 2,500.00" is 2500.00,
 // "(150.00)" is -150.00; a decimal comma such as "1 234,50" does not read) and a row whose
-// balance does not read is skipped and counted, never imported as 0. UTF-8 (with or without a
+// balance does not read is skipped and counted, never imported as 0; so is one with more than two
+// decimals ("100.005"), never rounded. UTF-8 (with or without a
 // byte-order mark) and UTF-16 with a byte-order mark are read; rows may end in CRLF; quoted
 // cells may hold commas, line breaks and doubled quotes.
 #include <QByteArray>
@@ -25,6 +26,9 @@ struct OpeningBalanceImport {
     QString message;
     Json rows = Json::array();
     int skipped = 0; // rows with a learner number whose balance did not read
+    // Rows with a learner number whose balance has more than two decimals: refused, never
+    // rounded to the cent (counted apart from `skipped`, so the page can say why).
+    int tooManyDecimals = 0;
     // Rows left out for having no learner number, by their place among the file's rows (the header
     // is row 1, blank lines are no rows); a row of blank cells only is not counted.
     QList<int> withoutLearner;

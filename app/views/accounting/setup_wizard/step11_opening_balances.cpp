@@ -46,6 +46,11 @@ const Method kMethods[] = {
 };
 
 // "2 rows were left out because they have no learner number (rows 3, 5)." (the first ten named).
+QString decimalsText(int rows) {
+    return rows == 1 ? QStringLiteral("1 row was skipped because its balance has more than two decimals.")
+                     : QStringLiteral("%1 rows were skipped because their balance has more than two decimals.").arg(rows);
+}
+
 QString leftOutText(const QList<int> &rows) {
     constexpr int kNamed = 10;
     const int n = int(rows.size());
@@ -252,6 +257,12 @@ void Step11OpeningBalances::rebuildMethod() {
                 skipped->setWordWrap(true);
                 parts << skipped;
             }
+            if (m_s->tooManyDecimals > 0) {
+                auto *decimals = AccountingUi::text(d::decimalsText(m_s->tooManyDecimals), 13, 500, QColor(AccountingUi::kOrange));
+                decimals->setObjectName(QStringLiteral("rowsWithTooManyDecimals"));
+                decimals->setWordWrap(true);
+                parts << decimals;
+            }
             if (!m_s->withoutLearner.isEmpty()) {
                 auto *left = AccountingUi::text(d::leftOutText(m_s->withoutLearner), 13, 500, QColor(AccountingUi::kOrange));
                 left->setObjectName(QStringLiteral("rowsWithoutLearner"));
@@ -389,6 +400,7 @@ QCoro::Task<> Step11OpeningBalances::loadFile(QString name, QByteArray bytes) {
     if (r.outcome == OpeningBalanceImport::Outcome::Loaded) {
         state->preview = std::move(r.rows);
         state->skipped = r.skipped;
+        state->tooManyDecimals = r.tooManyDecimals;
         state->withoutLearner = r.withoutLearner;
         state->previewShown = true;
     }
@@ -402,6 +414,7 @@ QCoro::Task<> Step11OpeningBalances::loadFile(QString name, QByteArray bytes) {
         break;
     case OpeningBalanceImport::Outcome::Failed:
         AccountingUi::snack(QStringLiteral("Error loading file: ") + r.message +
+                                (r.tooManyDecimals == 0 ? QString() : QStringLiteral(". ") + d::decimalsText(r.tooManyDecimals)) +
                                 (r.withoutLearner.isEmpty() ? QString() : QStringLiteral(". ") + d::leftOutText(r.withoutLearner)),
                             AccountingUi::kRed);
         break;
@@ -426,6 +439,7 @@ void Step11OpeningBalances::_importPreviewData() {
     m_c->openingBalanceOption.set(QStringLiteral("csv"));
     m_c->markStepEdited(11);
     m_s->skipped = 0;
+    m_s->tooManyDecimals = 0;
     m_s->withoutLearner.clear();
     m_s->previewShown = false;
     rebuildMethod();

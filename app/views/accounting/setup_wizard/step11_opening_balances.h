@@ -16,6 +16,7 @@ struct OpeningBalanceScreenState {
     QString fileName;
     Json preview = Json::array();
     int skipped = 0;                // rows whose balance did not read
+    int tooManyDecimals = 0;        // rows whose balance has more than two decimals
     QList<int> withoutLearner;      // rows (the header is row 1) left out for having no learner number
     bool previewShown = false;
     int reads = 0; // files chosen so far: only the last one's reading fills the preview
