@@ -623,6 +623,30 @@ TEST_F(AccountingPagesTest, LedgerPagingSumsAndArguments) {
     EXPECT_EQ(find<QComboBox>(&unlisted, "glAccount")->currentText(), "Retained Income");
 }
 
+TEST_F(AccountingPagesTest, LedgerSumsAndCellsKeepNegativeAmounts) {
+    // A reversal sent as a negative amount is part of the page's sums and shows in its cell;
+    // zero, missing and unreadable amounts leave the cell empty and add nothing.
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getGLTransactions",
+                  js(R"({"success":true,"total":4,"transactions":[
+                         {"debit_amount":"500.00","credit_amount":0},
+                         {"debit_amount":-120.5,"credit_amount":"-30"},
+                         {"debit_amount":"abc","credit_amount":"200"},
+                         {"credit_amount":0.0}]})"));
+    GLTransactionsPage page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getGLTransactions") == 1 && !page.isLoading(); }));
+    EXPECT_EQ(find<QLabel>(&page, "glTotalDebit")->text(), "R 379.50");
+    EXPECT_EQ(find<QLabel>(&page, "glTotalCredit")->text(), "R 170.00");
+    const auto *m = page.table()->model();
+    const char *cells[][2] = {{"R 500.00", ""}, {"R -120.50", "R -30.00"}, {"", "R 200.00"}, {"", ""}};
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(m->index(row, 5).data().toString(), cells[row][0]);
+        EXPECT_EQ(m->index(row, 6).data().toString(), cells[row][1]);
+    }
+}
+
 TEST_F(AccountingPagesTest, TheLedgerSpinnerWaitsForTheNewestLoad) {
     // All accounts: one line; account 1: two lines, answered soon; account 2: three, answered last.
     backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));

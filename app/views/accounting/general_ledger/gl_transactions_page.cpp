@@ -33,13 +33,16 @@ Money sum(const Json &rows, const char *key) {
     Money total;
     if (!rows.is_array())
         return total;
-    for (const Json &r : rows) {
-        const Money m = AccountingValues::amount(TypeUtil::field(r, key));
-        if (m > Money())
-            total += m;
-    }
+    // Every amount counts, a negative one (a reversal) too: left out, the sums would not add up to
+    // the lines on show.
+    for (const Json &r : rows)
+        total += AccountingValues::amount(TypeUtil::field(r, key));
     return total;
 }
+
+// A cell shows any amount but zero (a negative one with its minus sign); zero, missing or
+// unreadable leaves it empty.
+QString cell(Money m) { return m.isZero() ? QString() : QStringLiteral("R ") + AccountingValues::grouped(m); }
 
 QString day(const QDateTime &d) { return d.date().toString(QStringLiteral("yyyy-MM-dd")); }
 } // namespace gl_transactions_page_detail
@@ -345,13 +348,12 @@ void GLTransactionsPage::rebuild() {
         const Json &dateValue = TypeUtil::field(r, "transaction_date");
         const Money debit = AccountingValues::amount(TypeUtil::field(r, "debit_amount"));
         const Money credit = AccountingValues::amount(TypeUtil::field(r, "credit_amount"));
-        auto *debitItem = new QStandardItem(debit > Money() ? QStringLiteral("R ") + AccountingValues::grouped(debit) : QString());
+        auto *debitItem = new QStandardItem(gl_transactions_page_detail::cell(debit));
         if (debitItem->text().isEmpty())
             debitItem->setData(QStringLiteral("No debit"), Qt::AccessibleTextRole);
         debitItem->setForeground(QColor(AccountingUi::kGreen));
         debitItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto *creditItem =
-            new QStandardItem(credit > Money() ? QStringLiteral("R ") + AccountingValues::grouped(credit) : QString());
+        auto *creditItem = new QStandardItem(gl_transactions_page_detail::cell(credit));
         if (creditItem->text().isEmpty())
             creditItem->setData(QStringLiteral("No credit"), Qt::AccessibleTextRole);
         creditItem->setForeground(QColor(AccountingUi::kRed));
