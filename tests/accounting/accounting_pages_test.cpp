@@ -582,6 +582,54 @@ TEST_F(AccountingPagesTest, ALineWhoseAccountTheChartNoLongerOffersIsNotSentWith
     EXPECT_EQ(find<QComboBox>(&editor, "journalAccount_0")->currentText(), "1100 - Bank");
 }
 
+TEST_F(AccountingPagesTest, ARefusedAmountKeepsItsTextWhenTheLinesAreMadeAgain) {
+    auto &c = Di::put<AccountingController>();
+    c.accounts.set(js(R"([{"id":2,"account_code":"1100","account_name":"Bank"},{"id":3,"account_code":"4000","account_name":"Fees"}])"));
+    JournalEntryEditor editor;
+    editor.show();
+    const auto edit = [&](const char *name) { return find<QLineEdit>(&editor, name); };
+    const auto error = [&](int line) { return find<QLabel>(&editor, QStringLiteral("journalLineError_%1").arg(line).toLatin1().constData()); };
+    QTest::keyClicks(edit("journalDebit_0"), "100");
+    QTest::keyClicks(edit("journalCredit_1"), "100.005");
+    editor.addLine();
+    QTest::keyClicks(edit("journalDebit_2"), "5,5");
+    ASSERT_TRUE(editor.saveButton()->options().disabled);
+
+    // The chart is read again, then a line is added: each time the fields are made again, and the
+    // refused texts stay as typed, with their messages, and still keep the entry from being saved.
+    for (const char *step : {"chart read again", "line added"}) {
+        SCOPED_TRACE(step);
+        if (QLatin1String(step) == QLatin1String("line added"))
+            editor.addLine();
+        else
+            c.accounts.set(Json::array()); // read again: the accounts chosen were none
+        QTest::qWait(1); // the rows made again are shown once the window's loop runs
+        EXPECT_EQ(edit("journalCredit_1")->text(), "100.005");
+        EXPECT_EQ(error(1)->text(), TypedAmount::kTooManyDecimals);
+        EXPECT_TRUE(error(1)->isVisibleTo(&editor));
+        EXPECT_EQ(edit("journalDebit_2")->text(), "5,5");
+        EXPECT_EQ(error(2)->text(), "Enter a valid amount");
+        EXPECT_EQ(edit("journalDebit_0")->text(), "100.00");
+        EXPECT_FALSE(error(0)->isVisibleTo(&editor));
+        EXPECT_TRUE(editor.saveButton()->options().disabled);
+    }
+    // Removing the first line moves the refused texts up with their lines.
+    editor.removeLine(0);
+    QTest::qWait(1);
+    EXPECT_EQ(edit("journalCredit_0")->text(), "100.005");
+    EXPECT_EQ(edit("journalDebit_1")->text(), "5,5");
+    EXPECT_TRUE(edit("journalDebit_2")->text().isEmpty());
+    EXPECT_FALSE(error(2)->isVisibleTo(&editor));
+    // A debit typed on a line whose credit was refused clears both the credit and its refusal.
+    QTest::keyClicks(edit("journalDebit_0"), "7");
+    EXPECT_TRUE(edit("journalCredit_0")->text().isEmpty());
+    EXPECT_FALSE(error(0)->isVisibleTo(&editor));
+    edit("journalDebit_1")->clear();
+    QTest::keyClicks(edit("journalDebit_1"), "0");
+    EXPECT_FALSE(error(1)->isVisibleTo(&editor));
+    EXPECT_FALSE(editor.saveButton()->options().disabled); // no line has an account: nothing counts yet
+}
+
 TEST_F(AccountingPagesTest, LedgerPagingSumsAndArguments) {
     backend.reply("acc_getAccounts", js(R"({"success":true,"data":[{"id":12,"account_code":"1100","account_name":"Bank"}]})"));
     backend.reply("acc_getGLTransactions",

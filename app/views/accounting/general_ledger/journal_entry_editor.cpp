@@ -188,12 +188,17 @@ void JournalEntryEditor::removeLine(int index) {
     if (m_draft.lines.size() <= 2 || index < 0 || index >= m_draft.lines.size())
         return;
     m_draft.lines.removeAt(index);
+    // The refused texts of the lines below move up with them.
+    QMap<std::pair<int, int>, QString> refused;
+    for (auto it = m_refusedAmounts.cbegin(); it != m_refusedAmounts.cend(); ++it)
+        if (it.key().first != index)
+            refused.insert({it.key().first > index ? it.key().first - 1 : it.key().first, it.key().second}, it.value());
+    m_refusedAmounts = refused;
     rebuildLines();
 }
 
 void JournalEntryEditor::rebuildLines() {
     LayoutReset::clear(m_lines);
-    m_refusedAmounts.clear(); // the fields are made again from the amounts held
     Json offered = Json::array();
     if (auto *c = Di::tryFind<AccountingController>())
         for (const Json &a : c->accounts.get())
@@ -238,7 +243,13 @@ void JournalEntryEditor::rebuildLines() {
         error->hide();
         QLineEdit *fields[2] = {};
         for (int side = 0; side < 2; ++side) {
-            auto *edit = new QLineEdit(journal_entry_editor_detail::amountText(side == 0 ? line.debit : line.credit));
+            // A refused text is shown again as typed, with its message; an amount held in its form.
+            const auto refused = m_refusedAmounts.constFind({i, side});
+            auto *edit = new QLineEdit(refused != m_refusedAmounts.cend()
+                                           ? *refused
+                                           : journal_entry_editor_detail::amountText(side == 0 ? line.debit : line.credit));
+            if (refused != m_refusedAmounts.cend())
+                error->setText(TypedAmount::read(*refused).error);
             edit->setObjectName(QStringLiteral("%1_%2").arg(side == 0 ? QStringLiteral("journalDebit")
                                                                        : QStringLiteral("journalCredit"))
                                     .arg(i));
@@ -257,19 +268,25 @@ void JournalEntryEditor::rebuildLines() {
                 if (!self || i >= self->m_draft.lines.size())
                     return;
                 const TypedAmount a = TypedAmount::read(text);
-                error->setText(a.error);
-                error->setVisible(!a.error.isEmpty());
-                const QString field = QStringLiteral("%1/%2").arg(i).arg(side);
                 if (a.error.isEmpty())
-                    self->m_refusedAmounts.remove(field);
+                    self->m_refusedAmounts.remove({i, side});
                 else
-                    self->m_refusedAmounts.insert(field);
+                    self->m_refusedAmounts.insert({i, side}, text);
                 if (side == 0)
                     self->m_draft.setDebit(i, a.amount);
                 else
                     self->m_draft.setCredit(i, a.amount);
-                if (a.amount > Money())
+                if (a.amount > Money()) {
                     other->clear();
+                    self->m_refusedAmounts.remove({i, 1 - side}); // cleared with it: nothing refused is left there
+                }
+                // The line's message: this field's refusal, else the other field's that still stands.
+                const auto otherRefused = self->m_refusedAmounts.constFind({i, 1 - side});
+                const QString message = !a.error.isEmpty()                          ? a.error
+                                        : otherRefused != self->m_refusedAmounts.cend() ? TypedAmount::read(*otherRefused).error
+                                                                                       : QString();
+                error->setText(message);
+                error->setVisible(!message.isEmpty());
                 self->refresh();
             });
         }
@@ -287,6 +304,7 @@ void JournalEntryEditor::rebuildLines() {
         row->addWidget(remove);
         col->addLayout(row);
         col->addWidget(error);
+        error->setVisible(!error->text().isEmpty()); // in its row now: shown there, not as a window of its own
         m_lines->addWidget(rowBox);
     }
     refresh();

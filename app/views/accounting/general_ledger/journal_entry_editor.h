@@ -4,7 +4,7 @@
 // will be sent; the entry is saved (as a draft, or posted at once) only while it balances, and a
 // failed save keeps everything typed.
 #include <QPointer>
-#include <QSet>
+#include <QMap>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -52,7 +52,9 @@ private:
     KButton *m_save = nullptr;
     QPushButton *m_cancel = nullptr; // off while the entry is being sent
     bool m_saving = false;
-    // The amount fields ("<line>/<side>") whose text was refused: the entry is not saved while any
-    // is, since the line would be sent without the amount the user sees typed.
-    QSet<QString> m_refusedAmounts;
+    // The text of each amount field whose text was refused, by line and side (0 debit, 1 credit):
+    // the entry is not saved while any is, since the line would be sent without the amount the
+    // user sees typed, and the fields made again (a chart read again, a line added or removed)
+    // show it with its message.
+    QMap<std::pair<int, int>, QString> m_refusedAmounts;
 };
