@@ -708,9 +708,54 @@ TEST_F(AccountingBooksPagesTest, AnotherAccountsFailedLoadNeverShowsTheLastAccou
     ASSERT_TRUE(testutil::waitUntil([&] { return !b.isLoading() && backend.count("acc_getReconciliationSummary") == 2; }));
     QTest::qWait(30);
     EXPECT_EQ(b.table()->model()->rowCount(), 0);
-    EXPECT_EQ(find<QLabel>(&b, "sumUnreconciled")->text(), "0 items");
+    // Neither account 5's "4 items" nor "0 items" and "Never", which would read as nothing left
+    // to reconcile: the summary could not be loaded.
+    EXPECT_FALSE(find<QLabel>(&b, "sumUnreconciled")->isVisible());
+    EXPECT_TRUE(find<QWidget>(&b, "reconcileSummaryFailed")->isVisible());
     b.selectAll(true);
     EXPECT_TRUE(b.selection().isEmpty());
+}
+
+TEST_F(AccountingBooksPagesTest, AReconciliationSummaryThatCouldNotBeLoadedSaysSo) {
+    backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"total":1,"transactions":[{"id":11,"amount":5}]}})"));
+    const auto summaryFailed = [&](BankReconciliationPage &page) {
+        return find<QWidget>(&page, "reconcileSummaryFailed")->isVisible();
+    };
+    // Refused, or no answer: the cards give way to the failure and its Retry.
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "no answer");
+        if (refused)
+            backend.reply("acc_getReconciliationSummary", js(R"({"success":false,"desc":"No access"})"));
+        else
+            backend.replyRaw("acc_getReconciliationSummary", 500, "down", "text/plain");
+        const int asked = backend.count("acc_getReconciliationSummary");
+        BankReconciliationPage page(js(R"({"id":5,"account_name":"Main"})"));
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getReconciliationSummary") == asked + 1 && !page.isLoading(); }));
+        EXPECT_TRUE(summaryFailed(page));
+        EXPECT_FALSE(find<QLabel>(&page, "sumUnreconciled")->isVisible());
+        EXPECT_FALSE(find<QLabel>(&page, "sumLastReconciled")->isVisible());
+        EXPECT_EQ(page.table()->model()->rowCount(), 1); // the lines came
+        EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
+
+        backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{"summary":{"unreconciled_count":3,
+            "unreconciled_credits":250},"account":{"last_reconciled_date":"2025-05-31"}}})"));
+        const int before = backend.count("acc_getReconciliationSummary");
+        find<QAbstractButton>(&page, "reconcileSummaryRetry")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getReconciliationSummary") == before + 1 && !page.isLoading(); }));
+        EXPECT_FALSE(summaryFailed(page));
+        EXPECT_EQ(find<QLabel>(&page, "sumUnreconciled")->text(), "3 items");
+
+        // A refresh that fails keeps the figures on show.
+        backend.replyRaw("acc_getReconciliationSummary", 500, "down", "text/plain");
+        page.setStatusFilter(QStringLiteral("all"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getReconciliationSummary") == before + 2 && !page.isLoading(); }));
+        EXPECT_FALSE(summaryFailed(page));
+        EXPECT_TRUE(find<QLabel>(&page, "sumUnreconciled")->isVisible());
+        EXPECT_EQ(find<QLabel>(&page, "sumUnreconciled")->text(), "3 items");
+        EXPECT_EQ(find<QLabel>(&page, "sumCredits")->text(), "R 250.00");
+        EXPECT_EQ(find<QLabel>(&page, "sumLastReconciled")->text(), "31 May 2025");
+    }
 }
 
 TEST_F(AccountingBooksPagesTest, ReconciliationLinesThatCouldNotBeLoadedAreNeitherNoneNorTheLastFiltersLines) {

@@ -193,7 +193,7 @@ TEST_F(AccountingControllersTest, AnOlderChoiceAnsweredLateDoesNotReplaceTheNewe
          [&](int n) { return ended(banking.loadBankTransactions(n, std::nullopt, 0, QStringLiteral("unreconciled"), std::nullopt)); },
          [&] { return banking.bankTransactions.get().dump(); }, R"([{"id":2}])"},
         {"acc_getReconciliationSummary", R"({"success":true,"data":{"id":1}})", R"({"success":true,"data":{"id":2}})",
-         [&](int n) { return banking.loadReconciliationSummary(n); }, [&] { return banking.reconciliationSummary.get().dump(); },
+         [&](int n) { return ended(banking.loadReconciliationSummary(n)); }, [&] { return banking.reconciliationSummary.get().dump(); },
          R"({"id":2})"},
         {"acc_getTrialBalance", R"({"success":true,"data":[{"account_id":1}],"totals":{"total_debit":1}})",
          R"({"success":true,"data":[{"account_id":2}],"totals":{"total_debit":2}})",

@@ -99,7 +99,7 @@ QCoro::Task<bool> AccountingBankingController::loadBankTransactions(qint64 bankA
     co_return loaded;
 }
 
-QCoro::Task<> AccountingBankingController::loadReconciliationSummary(qint64 bankAccountId) {
+QCoro::Task<bool> AccountingBankingController::loadReconciliationSummary(qint64 bankAccountId) {
     QPointer alive(this);
     const quint64 asked = ++m_summariesAsked;
     const quint64 forgets = schoolForgets();
@@ -110,12 +110,15 @@ QCoro::Task<> AccountingBankingController::loadReconciliationSummary(qint64 bank
     try {
         const Json reply = co_await accounting_banking_controller_detail::service().getReconciliationSummary(bankAccountId);
         if (!alive || asked != m_summariesAsked || forgets != schoolForgets())
-            co_return; // gone, a newer account's summary was asked for, or the school was left
+            co_return false; // gone, a newer account's summary was asked for, or the school was left
         const Json &data = AccountingReplies::at(reply, "data");
-        if (AccountingReplies::succeeded(reply) && !data.is_null())
+        if (AccountingReplies::succeeded(reply) && !data.is_null()) {
             reconciliationSummary.set(AccountingReplies::map(data));
+            co_return true;
+        }
     } catch (const std::exception &) {
     }
+    co_return false;
 }
 
 QCoro::Task<bool> AccountingBankingController::reconcileTransaction(QString action, qint64 bankTransactionId) {

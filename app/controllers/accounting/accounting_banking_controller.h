@@ -32,8 +32,8 @@ public:
     QCoro::Task<bool> loadBankTransactions(qint64 bankAccountId, std::optional<QString> fromDate, qint64 offset,
                                        QString status, std::optional<QString> toDate);
     // Only the newest call's reply changes the summary; another account's is emptied first, as for
-    // the lines.
-    QCoro::Task<> loadReconciliationSummary(qint64 bankAccountId);
+    // the lines. True when this call's summary was taken; false when it failed or was overtaken.
+    QCoro::Task<bool> loadReconciliationSummary(qint64 bankAccountId);
     // Whether the backend confirmed it; reloads nothing.
     QCoro::Task<bool> reconcileTransaction(QString action, qint64 bankTransactionId);
 

@@ -138,6 +138,20 @@ BankReconciliationPage::BankReconciliationPage(const Json &arguments, QWidget *p
     m_debits = summaryCard(kl, QStringLiteral("Outstanding Debits"), 0xe5db, AccountingUi::kRed, QStringLiteral("sumDebits"));
     m_last = summaryCard(kl, QStringLiteral("Last Reconciled"), 0xe935, AccountingUi::kBlue, QStringLiteral("sumLastReconciled"));
     cl->addWidget(cards);
+    m_cards = cards;
+    // In place of the cards while no summary could be read: "0 items" and "Never" would read as an
+    // account with nothing left to reconcile.
+    m_summaryFailedView = new LoadFailedView(QStringLiteral("Could not load the reconciliation summary."),
+                                             {.form = LoadFailedOptions::Form::Inline, .button = LoadFailedOptions::Button::Plain,
+                                              .objectName = QStringLiteral("reconcileSummaryFailed"),
+                                              .retryName = QStringLiteral("reconcileSummaryRetry"),
+                                              .retryAccessibleName = QStringLiteral("Retry loading the reconciliation summary"),
+                                              .onRetry = [self] {
+                                                  if (self)
+                                                      self->start();
+                                              }});
+    m_summaryFailedView->hide();
+    cl->addWidget(m_summaryFailedView);
 
     // Filters.
     auto *filters = new QWidget();
@@ -314,12 +328,15 @@ QCoro::Task<> BankReconciliationPage::loadData() {
                                          bank_reconciliation_page_detail::day(m_to));
     auto summary = c->loadReconciliationSummary(*id);
     const bool loaded = co_await std::move(lines);
-    co_await std::move(summary);
+    const bool summarised = co_await std::move(summary);
     if (!alive || asked != m_loadsAsked)
         co_return; // gone, or a newer filter or page is loading: its end clears the flag
     if (loaded)
         m_rowsFilters = filters;
     m_failed = !loaded && m_rowsFilters != filters;
+    // A failed refresh keeps the account's figures read before; with none read, it says so.
+    m_summaryTaken = m_summaryTaken || summarised;
+    m_summaryFailed = !m_summaryTaken;
     // The last lines of the last page were reconciled (or unmatched) away: that page no longer
     // exists, and an empty page with no pager would read as nothing left to reconcile.
     const int pages = totalPages();
@@ -523,6 +540,8 @@ void BankReconciliationPage::rebuild() {
         return;
     }
     m_stack->setCurrentIndex(1);
+    m_cards->setVisible(!m_summaryFailed);
+    m_summaryFailedView->setVisible(m_summaryFailed);
     const Json summary = m_controller->reconciliationSummary.get();
     const Json &sums = TypeUtil::field(summary, "summary");
     const Json &account = TypeUtil::field(summary, "account");

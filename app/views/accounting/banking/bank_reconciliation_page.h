@@ -75,6 +75,8 @@ private:
     quint64 m_forgets = 0;    // the controller's schoolForgets() when the page opened
     QString m_rowsFilters;    // the filters of the lines held, once a load for them succeeded
     bool m_failed = false;    // the newest load failed and the lines held are of other filters
+    bool m_summaryTaken = false;  // a summary of the account was read since the page opened
+    bool m_summaryFailed = false; // the newest summary read failed and none was read before
     QString m_status = QStringLiteral("unreconciled");
     std::optional<QDate> m_from, m_to;
     int m_page = 0;
@@ -91,6 +93,7 @@ private:
     QStandardItemModel *m_model = nullptr;
     QTableView *m_table = nullptr;
     QWidget *m_empty = nullptr, *m_pager = nullptr, *m_failedView = nullptr;
+    QWidget *m_cards = nullptr, *m_summaryFailedView = nullptr;
     QLabel *m_pageText = nullptr;
     QPushButton *m_first = nullptr, *m_prev = nullptr, *m_next = nullptr, *m_lastPage = nullptr;
 };
