@@ -497,6 +497,51 @@ TEST_F(AccountingBooksPagesTest, AccountEditKeepsATypeTheListDoesNotOffer) {
     KitModal::close(edit);
 }
 
+TEST_F(AccountingBooksPagesTest, AccountTypesThatCouldNotBeLoadedAreSaidInTheAddDialog) {
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "no answer");
+        if (refused)
+            backend.reply("acc_getAccountTypes", js(R"({"success":false,"desc":"No access"})"));
+        else
+            backend.replyRaw("acc_getAccountTypes", 500, "down", "text/plain");
+        const int asked = backend.count("acc_getAccountTypes");
+        ChartOfAccountsPage page;
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && backend.count("acc_getAccountTypes") == asked + 1; }));
+        fireAndForget(AccountFormDialog::open(std::nullopt), QStringLiteral("add"));
+        auto *add = waitDialog<AccountFormDialog>();
+        ASSERT_TRUE(add);
+        auto *types = find<QComboBox>(add, "accountType");
+        auto *failed = find<QWidget>(add, "accountTypesFailed");
+        EXPECT_EQ(types->count(), 1);
+        ASSERT_TRUE(failed);
+        EXPECT_TRUE(failed->isVisibleTo(add));
+        EXPECT_EQ(testutil::accessibilityProblems(add).join("\n").toStdString(), "");
+        // Retry: the types read now fill the choice, and the message goes.
+        backend.reply("acc_getAccountTypes", js(R"({"success":true,"data":[{"id":4,"name":"Income","category":"income"}]})"));
+        find<QAbstractButton>(add, "accountTypesRetry")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return types->count() == 2; }));
+        EXPECT_EQ(types->itemText(1), "Income (income)");
+        EXPECT_FALSE(failed->isVisibleTo(add));
+        KitModal::close(add);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<AccountFormDialog>() == nullptr; }));
+        Di::find<AccountingController>().accountTypes.set(Json::array());
+    }
+    // Types that arrive while the dialog is open show in it, the choice made kept.
+    auto &c = Di::find<AccountingController>();
+    c.accountTypes.set(js(R"([{"id":4,"name":"Income","category":"income"}])"));
+    fireAndForget(AccountFormDialog::open(std::nullopt), QStringLiteral("add"));
+    auto *add = waitDialog<AccountFormDialog>();
+    ASSERT_TRUE(add);
+    auto *types = find<QComboBox>(add, "accountType");
+    types->setCurrentIndex(1);
+    c.accountTypes.set(js(R"([{"id":2,"name":"Bank","category":"asset"},{"id":4,"name":"Income","category":"income"}])"));
+    EXPECT_EQ(types->count(), 3);
+    EXPECT_EQ(types->currentText(), "Income (income)");
+    EXPECT_FALSE(find<QWidget>(add, "accountTypesFailed")->isVisibleTo(add));
+}
+
 // Required fields holding only blanks are missing: their messages show and nothing is sent.
 TEST_F(AccountingBooksPagesTest, RequiredAccountFieldsRefuseBlanks) {
     Di::put<AccountingController>().accountTypes.set(js(R"([{"id":4,"name":"Income","category":"income"}])"));

@@ -123,13 +123,15 @@ TEST_F(AccountingControllersTest, FailedLoadsKeepWhatTheyHeld) {
     backend.reply("acc_getAccounts", js(R"({"success":true,"data":[{"id":1,"account_code":"1000"}]})"));
     backend.reply("acc_getAccountTypes", js(R"({"success":true,"data":[{"id":1,"name":"Asset"}]})"));
     await(c.loadChartOfAccounts());
-    await(c.loadAccountTypes());
+    EXPECT_TRUE(await(c.loadAccountTypes()));
+    EXPECT_FALSE(c.accountTypesFailed.get());
     backend.replyRaw("acc_getAccounts", 500, "down", "text/plain");
     backend.replyRaw("acc_getAccountTypes", 500, "down", "text/plain");
     await(c.loadChartOfAccounts());
     QList<bool> busy;
     QObject::connect(&c.isLoading, &Notifier::changed, &c, [&] { busy << c.isLoading.get(); });
-    await(c.loadAccountTypes());
+    EXPECT_FALSE(await(c.loadAccountTypes()));
+    EXPECT_TRUE(c.accountTypesFailed.get());
     EXPECT_TRUE(busy.isEmpty()); // account types never touch the busy flag
     EXPECT_EQ(c.accounts.get().dump(), R"([{"id":1,"account_code":"1000"}])");
     EXPECT_EQ(c.accountTypes.get().dump(), R"([{"id":1,"name":"Asset"}])");

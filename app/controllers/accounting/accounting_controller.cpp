@@ -13,8 +13,8 @@ AccountingService &service() { return AccountingService::instance(); }
 void AccountingController::resetState() {
     using A = AccountingController;
     const A fresh;
-    restoreFields(*this, fresh, &A::isLoading, &A::accounts, &A::accountTypes, &A::journalEntries, &A::glTransactions,
-                  &A::glTotal);
+    restoreFields(*this, fresh, &A::isLoading, &A::accounts, &A::accountTypes, &A::accountTypesFailed, &A::journalEntries,
+                  &A::glTransactions, &A::glTotal);
     m_busyCalls = 0; // the calls still out end without lowering it
     m_journalEntriesOut = false;
     m_glTransactionsOut = false;
@@ -52,17 +52,22 @@ QCoro::Task<bool> AccountingController::loadChartOfAccounts() {
     co_return loaded;
 }
 
-QCoro::Task<> AccountingController::loadAccountTypes() {
+QCoro::Task<bool> AccountingController::loadAccountTypes() {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
     try {
         const Json list = co_await accounting_controller_detail::service().getAccountTypes();
         if (!alive || forgets != schoolForgets())
-            co_return;
+            co_return false;
         accountTypes.set(AccountingReplies::rows(list));
+        accountTypesFailed.set(false);
+        co_return true;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("AccountingController: Error loading account types: ") + AccountingReplies::errorText(e));
     }
+    if (alive && forgets == schoolForgets())
+        accountTypesFailed.set(true);
+    co_return false;
 }
 
 QCoro::Task<bool> AccountingController::loadJournalEntries(std::optional<QString> status) {

@@ -17,6 +17,9 @@ public:
     Rx<bool> isLoading{false};
     Rx<Json> accounts{Json::array()};
     Rx<Json> accountTypes{Json::array()};
+    // The last read of the account types failed (refused, or no answer): the types held, if any,
+    // are not the school's list as it stands.
+    Rx<bool> accountTypesFailed{false};
     Rx<Json> journalEntries{Json::array()};
     Rx<Json> glTransactions{Json::array()};
     Rx<qint64> glTotal{0};
@@ -24,8 +27,9 @@ public:
     // True when this call's list was taken; false when it failed (the list is left as it was), so
     // a page can tell a chart it could not read from a school that has no accounts.
     QCoro::Task<bool> loadChartOfAccounts();
-    // No busy flag; a failure is logged and leaves the list.
-    QCoro::Task<> loadAccountTypes();
+    // No busy flag; a failure is logged, leaves the list and sets accountTypesFailed. True when
+    // this call's list was taken.
+    QCoro::Task<bool> loadAccountTypes();
     // Only the newest call's reply changes the entries: an older status answered late is not shown.
     // True when this call's reply replaced the entries; false when it failed or was overtaken.
     QCoro::Task<bool> loadJournalEntries(std::optional<QString> status = std::nullopt);

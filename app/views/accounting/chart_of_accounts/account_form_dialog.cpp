@@ -18,6 +18,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/toasts/form_checks.h"
 
 namespace account_form_dialog_detail {
@@ -46,32 +47,30 @@ AccountFormDialog::AccountFormDialog(std::optional<Json> account, QWidget *paren
     m_type = new QComboBox();
     m_type->setObjectName(QStringLiteral("accountType"));
     m_type->setAccessibleName(QStringLiteral("Account Type *"));
-    m_type->addItem(QStringLiteral("Select account type"), QVariant());
-    if (auto *c = Di::tryFind<AccountingController>())
-        for (const Json &t : c->accountTypes.get()) {
-            const Json &id = TypeUtil::field(t, "id");
-            if (!id.is_number_integer())
-                continue;
-            m_type->addItem(TypeUtil::textForm(TypeUtil::field(t, "name")) + QStringLiteral(" (") +
-                                TypeUtil::textForm(TypeUtil::field(t, "category")) + QStringLiteral(")"),
-                            QVariant(id.get<qint64>()));
-        }
-    if (isEdit() && field("account_type_id").is_number_integer()) {
-        const qint64 typeId = field("account_type_id").get<qint64>();
-        int at = m_type->findData(QVariant(typeId));
-        if (at < 0) {
-            // The types did not load, or do not list the account's: its stored type stays the
-            // choice, so an edit neither stops at "Please select account type" nor asks for
-            // another type to be picked.
-            const QString name = TypeUtil::textOrNull(field("account_type_name")).trimmed();
-            m_type->addItem(name.isEmpty() ? QStringLiteral("Type ") + QString::number(typeId) : name, QVariant(typeId));
-            at = m_type->count() - 1;
-        }
-        if (at > 0)
-            m_type->setCurrentIndex(at);
-    }
     l->addWidget(AccountingUi::text(QStringLiteral("Account Type *"), 12, 500, QColor(0xFF616161)));
     l->addWidget(m_type);
+    QPointer<AccountFormDialog> typesFor(this);
+    // Only "Select account type" with no word would read as a school without account types.
+    m_typesFailed = new LoadFailedView(QStringLiteral("Account types could not be loaded."),
+                                       {.form = LoadFailedOptions::Form::Inline, .button = LoadFailedOptions::Button::Plain,
+                                        .objectName = QStringLiteral("accountTypesFailed"),
+                                        .retryName = QStringLiteral("accountTypesRetry"),
+                                        .retryAccessibleName = QStringLiteral("Retry loading the account types"),
+                                        .onRetry = [] {
+                                            if (auto *c = Di::tryFind<AccountingController>())
+                                                fireAndForget(c->loadAccountTypes(), QStringLiteral("account types"));
+                                        }});
+    l->addWidget(m_typesFailed);
+    if (auto *c = Di::tryFind<AccountingController>()) {
+        // Types that arrive (or fail) while the dialog is open show in it.
+        const auto refill = [typesFor] {
+            if (typesFor)
+                typesFor->fillTypes();
+        };
+        connect(&c->accountTypes, &Notifier::changed, this, refill);
+        connect(&c->accountTypesFailed, &Notifier::changed, this, refill);
+    }
+    fillTypes();
     m_typeError = AccountingUi::text(QStringLiteral("Please select account type"), 12, 400, QColor(AccountingUi::kRed));
     m_typeError->setObjectName(QStringLiteral("accountTypeError"));
     m_typeError->hide();
@@ -174,6 +173,43 @@ AccountFormDialog::AccountFormDialog(std::optional<Json> account, QWidget *paren
         }
     }
     AccountingUi::addFormActions(l, cancel, m_submit);
+}
+
+void AccountFormDialog::fillTypes() {
+    const QVariant chosen = m_type->count() > 0 ? m_type->currentData() : QVariant();
+    m_type->clear();
+    m_type->addItem(QStringLiteral("Select account type"), QVariant());
+    const auto *c = Di::tryFind<AccountingController>();
+    if (c)
+        for (const Json &t : c->accountTypes.get()) {
+            const Json &id = TypeUtil::field(t, "id");
+            if (!id.is_number_integer())
+                continue;
+            m_type->addItem(TypeUtil::textForm(TypeUtil::field(t, "name")) + QStringLiteral(" (") +
+                                TypeUtil::textForm(TypeUtil::field(t, "category")) + QStringLiteral(")"),
+                            QVariant(id.get<qint64>()));
+        }
+    const bool listed = m_type->count() > 1;
+    const Json a = m_account.value_or(Json::object());
+    const Json &stored = TypeUtil::field(a, "account_type_id");
+    if (isEdit() && stored.is_number_integer()) {
+        const qint64 typeId = stored.get<qint64>();
+        if (m_type->findData(QVariant(typeId)) < 0) {
+            // The types did not load, or do not list the account's: its stored type stays the
+            // choice, so an edit neither stops at "Please select account type" nor asks for
+            // another type to be picked.
+            const QString name = TypeUtil::textOrNull(TypeUtil::field(a, "account_type_name")).trimmed();
+            m_type->addItem(name.isEmpty() ? QStringLiteral("Type ") + QString::number(typeId) : name, QVariant(typeId));
+        }
+    }
+    // The choice made stays; at first an edit shows the account's type.
+    QVariant want = chosen;
+    if (!want.isValid() && isEdit() && stored.is_number_integer())
+        want = QVariant(stored.get<qint64>());
+    const int at = want.isValid() ? m_type->findData(want) : 0;
+    m_type->setCurrentIndex(at < 0 ? 0 : at);
+    if (m_typesFailed)
+        m_typesFailed->setVisible(!listed && c && c->accountTypesFailed.get());
 }
 
 void AccountFormDialog::refreshVat() {

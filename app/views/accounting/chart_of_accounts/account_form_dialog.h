@@ -37,11 +37,15 @@ public:
 
 private:
     void refreshVat();
+    // The account types held by the controller as the type choices (the choice made kept), and
+    // whether to say that they could not be loaded.
+    void fillTypes();
 
     std::optional<Json> m_account;
     double m_rate = 15;
     QComboBox *m_type = nullptr;
     QLabel *m_typeError = nullptr;
+    QWidget *m_typesFailed = nullptr; // "Account types could not be loaded." with Retry
     KTextController *m_code = nullptr, *m_name = nullptr, *m_description = nullptr;
     KTextField *m_codeField = nullptr, *m_nameField = nullptr;
     QCheckBox *m_header = nullptr, *m_active = nullptr, *m_vat = nullptr;
