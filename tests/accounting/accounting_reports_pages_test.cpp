@@ -259,6 +259,62 @@ TEST_F(AccountingReportsPagesTest, VatReportPayableRefundableAndItsPeriod) {
     EXPECT_TRUE(find<QWidget>(&page, "vatEmptyState")->isVisibleTo(&page));
 }
 
+TEST_F(AccountingReportsPagesTest, AfterASchoolSwitchNoReportOfTheLastSchoolShows) {
+    // Each report page is open when another school is selected: with its report on show, and
+    // while its report is being asked for (answered after the switch). Neither the last school's
+    // figures nor a failure are shown under the new school: the page is back to asking for a
+    // Generate, and one works as before.
+    backend.reply("acc_getTrialBalance", golden("trial_balance.json"));
+    backend.reply("acc_getIncomeStatement", golden("income_statement.json"));
+    backend.reply("acc_getBalanceSheet", golden("balance_sheet.json"));
+    backend.reply("acc_getVatReport", golden("vat_report.json"));
+    TrialBalancePage trial;
+    IncomeStatementPage income;
+    BalanceSheetPage sheet;
+    VatReportPage vat;
+    struct Case {
+        const char *action;
+        QWidget *page;
+        std::function<QCoro::Task<>()> generate;
+        const char *empty, *report, *failure;
+    };
+    const Case cases[] = {
+        {"acc_getTrialBalance", &trial, [&] { return trial.generate(); }, "reportEmptyState", "reportContent", "reportFailure"},
+        {"acc_getIncomeStatement", &income, [&] { return income.generate(); }, "reportEmptyState", "reportContent", "reportFailure"},
+        {"acc_getBalanceSheet", &sheet, [&] { return sheet.generate(); }, "reportEmptyState", "reportContent", "reportFailure"},
+        {"acc_getVatReport", &vat, [&] { return vat.periodBar()->generate(); }, "vatEmptyState", "vatReport", "vatFailure"},
+    };
+    auto &reports = Di::find<AccountingReportsController>();
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.action);
+        k.page->show();
+        const auto shown = [&](const char *name) { return find<QWidget>(k.page, name)->isVisibleTo(k.page); };
+        for (const bool answeredLate : {false, true}) {
+            SCOPED_TRACE(answeredLate ? "answered after the switch" : "on show");
+            backend.delay(k.action, 0);
+            await(k.generate());
+            ASSERT_TRUE(shown(k.report));
+            if (answeredLate) {
+                backend.delay(k.action, 150);
+                const int before = backend.count(k.action);
+                QCoro::Task<> asked = k.generate();
+                ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(k.action) > before; }));
+                reports.forgetSchool(); // what a school switch does
+                await(std::move(asked));
+            } else {
+                reports.forgetSchool();
+            }
+            QTest::qWait(20);
+            EXPECT_TRUE(shown(k.empty));
+            EXPECT_FALSE(shown(k.report));
+            EXPECT_FALSE(shown(k.failure));
+        }
+        backend.delay(k.action, 0);
+        await(k.generate());
+        EXPECT_TRUE(shown(k.report));
+    }
+}
+
 // A period that ends before it starts is refused with a word, not reported as zeros.
 TEST_F(AccountingReportsPagesTest, AReversedPeriodIsRefusedBeforeAnythingIsAsked) {
     backend.reply("acc_getIncomeStatement", golden("income_statement.json"));

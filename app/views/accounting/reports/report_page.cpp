@@ -79,6 +79,23 @@ ReportPage::ReportPage(const QString &objectName, const QString &title, const Em
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(new CustomAppBar(title, o));
+    // The controller forgets the school when another is selected (or at sign-out).
+    m_forgets = m_controller->schoolForgets();
+    connect(m_controller.data(), &Notifier::changed, this, &ReportPage::schoolChanged);
+}
+
+void ReportPage::schoolChanged() {
+    if (!m_controller || m_controller->schoolForgets() == m_forgets)
+        return;
+    m_forgets = m_controller->schoolForgets();
+    // The figures on show, or being asked for, are the last school's: back to the empty state,
+    // and a Generate still out ends without a word.
+    ++m_generation;
+    m_generating = false;
+    m_generated = false;
+    m_generatedDates.clear();
+    m_failure->hide();
+    rebuild();
 }
 
 AccountingReportsController *ReportPage::controller() const { return m_controller.data(); }
@@ -139,13 +156,14 @@ QCoro::Task<> ReportPage::generate() {
         co_return;
     }
     m_generating = true;
+    const quint64 generation = ++m_generation;
     rebuild();
     QList<QDate> asked;
     for (const auto &field : m_dates)
         asked << *field.second;
     const bool ok = co_await load(*c);
-    if (!alive)
-        co_return;
+    if (!alive || generation != m_generation)
+        co_return; // the school changed meanwhile: the reply is not this school's report
     m_generating = false;
     m_generated = ok;
     if (ok)

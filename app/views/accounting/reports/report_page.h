@@ -64,7 +64,11 @@ protected:
     static QString shown(const QDate &d);
 
 private:
+    void schoolChanged();
+
     QPointer<AccountingReportsController> m_controller;
+    quint64 m_forgets = 0;    // the controller's schoolForgets() the figures on show belong to
+    quint64 m_generation = 0; // Generates started, and school changes, so far
     bool m_generating = false, m_generated = false;
     QList<QDate> m_generatedDates; // one per date field, at the last Generate that came
     QLabel *m_failure = nullptr;

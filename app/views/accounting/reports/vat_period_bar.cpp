@@ -16,7 +16,22 @@ VatPeriodBar::VatPeriodBar(QWidget *parent) : QWidget(parent) {
     const auto period = currentPeriod(Clock::now().date());
     m_from = period.first;
     m_to = period.second;
-    sharedAccountingController<AccountingReportsController>();
+    auto &reports = sharedAccountingController<AccountingReportsController>();
+    m_forgets = reports.schoolForgets();
+    // Another school selected (or signed out): the report on show, or being asked for, is the
+    // last school's, so the bar goes back to "not generated" and a Generate still out ends
+    // without a word.
+    QPointer<VatPeriodBar> forgotten(this);
+    connect(&reports, &Notifier::changed, this, [forgotten] {
+        auto *c = Di::tryFind<AccountingReportsController>();
+        if (!forgotten || !c || c->schoolForgets() == forgotten->m_forgets)
+            return;
+        forgotten->m_forgets = c->schoolForgets();
+        ++forgotten->m_generation;
+        forgotten->m_generatedFrom = QDate();
+        forgotten->m_generatedTo = QDate();
+        forgotten->setState(State::NotGenerated);
+    });
 
     auto *inner = new QWidget();
     auto *col = new QVBoxLayout(inner);
@@ -93,12 +108,13 @@ QCoro::Task<> VatPeriodBar::generate() {
         co_return;
     }
     setState(State::Generating);
+    const quint64 generation = ++m_generation;
     auto &reports = sharedAccountingController<AccountingReportsController>();
     const QDate from = m_from, to = m_to;
     const bool ok = co_await reports.loadVatReport(from.toString(QStringLiteral("yyyy-MM-dd")),
                                                    to.toString(QStringLiteral("yyyy-MM-dd")));
-    if (!alive)
-        co_return;
+    if (!alive || generation != m_generation)
+        co_return; // the school changed meanwhile: the reply is not this school's report
     if (ok) {
         m_generatedFrom = from;
         m_generatedTo = to;

@@ -44,6 +44,8 @@ private:
 
     QDate m_from, m_to;
     QDate m_generatedFrom, m_generatedTo;
+    quint64 m_forgets = 0;    // the reports controller's schoolForgets() the report belongs to
+    quint64 m_generation = 0; // Generates started, and school changes, so far
     State m_state = State::NotGenerated;
     QPushButton *m_fromButton = nullptr, *m_toButton = nullptr, *m_generate = nullptr;
     QLabel *m_failure = nullptr;
