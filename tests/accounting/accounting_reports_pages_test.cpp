@@ -533,6 +533,39 @@ TEST_F(AccountingReportsPagesTest, YearEndClosesTheYearItsConfirmationNamed) {
     }
 }
 
+TEST_F(AccountingReportsPagesTest, YearEndReadsTheNewSchoolsStatusAfterASchoolSwitch) {
+    // "Not Set", no checklist and a Force Year-End would read as the new school's status; a read
+    // for the last school answered after the switch says nothing under the new one.
+    const char *fy2025 = R"({"success":true,"data":{"financial_year":{"id":"2025","name":"FY 2025"}}})";
+    const char *fy2026 = R"({"success":true,"data":{"financial_year":{"id":"2026","name":"FY 2026"}}})";
+    backend.reply("acc_getYearEndStatus", js(fy2025));
+    YearEndPage page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return text(&page, "yearName") == "FY 2025"; }));
+    auto &reports = Di::find<AccountingReportsController>();
+    for (const bool answeredLate : {false, true}) {
+        SCOPED_TRACE(answeredLate ? "a read out at the switch" : "status on show");
+        const int before = backend.count("acc_getYearEndStatus");
+        QCoro::Task<> late = page.loadData();
+        if (answeredLate) {
+            backend.replyRaw("acc_getYearEndStatus", 500, "down", "text/plain");
+            backend.delay("acc_getYearEndStatus", 150);
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getYearEndStatus") == before + 1; }));
+        } else {
+            await(std::move(late));
+        }
+        backend.delay("acc_getYearEndStatus", 0);
+        backend.reply("acc_getYearEndStatus", js(answeredLate ? fy2025 : fy2026));
+        reports.forgetSchool(); // what a school switch does
+        const QLabel *lastYear = find<QLabel>(&page, "yearName");
+        EXPECT_FALSE(lastYear && lastYear->isVisibleTo(&page)); // the last school's year is not shown
+        if (answeredLate)
+            await(std::move(late));
+        ASSERT_TRUE(testutil::waitUntil([&] { return text(&page, "yearName") == (answeredLate ? "FY 2025" : "FY 2026"); }));
+        EXPECT_FALSE(find<QWidget>(&page, "yearEndLoadFailed"));
+    }
+}
+
 TEST_F(AccountingReportsPagesTest, YearEndWithoutAFinancialYear) {
     backend.reply("acc_getYearEndStatus", js(R"({"success":true,"data":{"summary":{"ready_for_year_end":true},
         "financial_year":{"status":"closed"}}})"));

@@ -145,6 +145,8 @@ YearEndPage::YearEndPage(QWidget *parent) : QWidget(parent) {
         connect(f, &Notifier::changed, this, &YearEndPage::rebuild);
     connect(&m_controller->isLoading, &Notifier::changed, this, &YearEndPage::rebuild);
     connect(&m_controller->isYearEndProcessing, &Notifier::changed, this, &YearEndPage::rebuild);
+    m_forgets = m_controller->schoolForgets();
+    connect(m_controller.data(), &Notifier::changed, this, &YearEndPage::schoolChanged);
     rebuild();
     afterFrame(this, [self] {
         if (self)
@@ -157,11 +159,34 @@ QCoro::Task<> YearEndPage::loadData() {
     auto *c = Di::tryFind<AccountingReportsController>();
     if (!c)
         co_return;
+    const quint64 forgets = c->schoolForgets();
     const bool loaded = co_await c->loadYearEndStatus();
-    if (!alive)
-        co_return;
+    if (!alive || forgets != c->schoolForgets())
+        co_return; // the school changed meanwhile: its own read says how it went
     m_failed = !loaded;
     rebuild();
+}
+
+void YearEndPage::schoolChanged() {
+    if (!m_controller || m_controller->schoolForgets() == m_forgets)
+        return;
+    m_forgets = m_controller->schoolForgets();
+    // The status held was the last school's and is gone: "Not Set" and a Force Year-End would
+    // read as the new school's. It is read for the new school (not after a sign-out).
+    m_failed = false;
+    m_reloading = true;
+    rebuild();
+    QPointer<YearEndPage> self(this);
+    afterFrame(this, [self] {
+        if (!self)
+            return;
+        self->m_reloading = false;
+        const auto &token = HttpService::instance().hooks().token;
+        if (token && !token().isEmpty())
+            fireAndForget(self->loadData(), QStringLiteral("year-end status"));
+        else
+            self->rebuild();
+    });
 }
 
 QString YearEndPage::fixRoute(const QString &checkId) {
@@ -296,7 +321,7 @@ QCoro::Task<> YearEndPage::showResult(Json result) {
 
 void YearEndPage::rebuild() {
     using namespace year_end_page_detail;
-    if (!m_controller || m_controller->isLoading.get()) {
+    if (!m_controller || m_controller->isLoading.get() || m_reloading) {
         m_stack->setCurrentIndex(0);
         return;
     }

@@ -38,9 +38,12 @@ private:
     QCoro::Task<> runYearEnd(bool force, std::optional<NamedYear> named);
     NamedYear heldYear() const;
     void rebuild();
+    void schoolChanged();
 
     QPointer<AccountingReportsController> m_controller;
     bool m_failed = false; // the last status read failed
+    quint64 m_forgets = 0;    // the controller's schoolForgets() the status on show belongs to
+    bool m_reloading = false; // another school was selected: its status is about to be read
     QStackedWidget *m_stack = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
