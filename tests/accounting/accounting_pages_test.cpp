@@ -147,6 +147,28 @@ TEST_F(AccountingPagesTest, TheWizardReplacesOnlyTheDashboard) {
     }
 }
 
+TEST_F(AccountingPagesTest, TheDashboardChecksTheNewSchoolAfterASchoolSwitch) {
+    // The figures on show are the last school's: after the switch they are neither kept nor
+    // shown as zeros with "All up to date"; the new school's setup is checked and its figures read.
+    backend.reply("acc_getSetupStatus", js(R"({"success":true,"data":{"setup_completed":true}})"));
+    backend.reply("acc_getDashboardStats", js(R"({"success":true,"data":{"total_debtors":12500,"unposted_journals":2}})"));
+    AccountingDashboard page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return find<QLabel>(&page, "statTotalDebtors") &&
+                                                 find<QLabel>(&page, "statTotalDebtors")->text() == "R 12,500.00"; }));
+    backend.reply("acc_getDashboardStats", js(R"({"success":true,"data":{"total_debtors":300}})"));
+    backend.delay("acc_getSetupStatus", 100);
+    const int checks = backend.count("acc_getSetupStatus");
+    for (AccountingSharedController *c : {static_cast<AccountingSharedController *>(&Di::find<AccountingReportsController>()),
+                                          static_cast<AccountingSharedController *>(&Di::find<AccountingSetupController>())})
+        c->forgetSchool(); // what a school switch does
+    EXPECT_EQ(page.state(), AccountingDashboard::State::Checking);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getSetupStatus") == checks + 1; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.state() == AccountingDashboard::State::Ready && find<QLabel>(&page, "statTotalDebtors") &&
+                                                 find<QLabel>(&page, "statTotalDebtors")->text() == "R 300.00"; }));
+    EXPECT_TRUE(find<QLabel>(&page, "allUpToDate"));
+}
+
 TEST_F(AccountingPagesTest, EmptyStatisticsShowZerosAndAllUpToDate) {
     backend.reply("acc_getSetupStatus", js(R"({"success":true,"setup_completed":true})"));
     backend.reply("acc_getDashboardStats", js(R"({"success":true,"data":{}})"));

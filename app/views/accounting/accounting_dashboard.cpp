@@ -17,6 +17,7 @@
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
 #include "ui/after_frame.h"
+#include "utils/http_service.h"
 #include "utils/money/money_format.h"
 #include "utils/platform_utils.h"
 #include "utils/type_util.h"
@@ -117,6 +118,8 @@ AccountingDashboard::AccountingDashboard(QWidget *parent) : QWidget(parent) {
 
     connect(&m_reports->isLoading, &Notifier::changed, this, &AccountingDashboard::rebuildContent);
     connect(&m_reports->dashboardStats, &Notifier::changed, this, &AccountingDashboard::rebuildContent);
+    m_forgets = m_reports->schoolForgets();
+    connect(m_reports.data(), &Notifier::changed, this, &AccountingDashboard::schoolChanged);
     setState(State::Checking);
     afterFrame(this, [self] {
         if (self)
@@ -133,15 +136,33 @@ QString AccountingDashboard::quickStartUrl() {
     return u.toString();
 }
 
+void AccountingDashboard::schoolChanged() {
+    if (!m_reports || m_reports->schoolForgets() == m_forgets)
+        return;
+    m_forgets = m_reports->schoolForgets();
+    // The figures were the last school's, and whether accounting is set up is the new school's
+    // own: zeros and "All up to date" would read as its figures. Checked again for the new
+    // school (not after a sign-out).
+    m_statsFailed = false;
+    setState(State::Checking);
+    QPointer<AccountingDashboard> self(this);
+    afterFrame(this, [self] {
+        const auto &token = HttpService::instance().hooks().token;
+        if (self && token && !token().isEmpty())
+            fireAndForget(self->checkSetup(), QStringLiteral("accounting setup check"));
+    });
+}
+
 QCoro::Task<> AccountingDashboard::checkSetup() {
     QPointer alive(this);
     setState(State::Checking);
     auto *setup = Di::tryFind<AccountingSetupController>();
     if (!setup)
         co_return;
+    const quint64 forgets = m_forgets;
     const bool known = co_await setup->checkSetupStatus();
-    if (!alive)
-        co_return;
+    if (!alive || forgets != m_forgets)
+        co_return; // the school changed meanwhile: the check made for the new one decides
     auto *again = Di::tryFind<AccountingSetupController>();
     if (!known || !again) {
         setState(State::Failed);
@@ -162,8 +183,9 @@ QCoro::Task<> AccountingDashboard::loadStats() {
     auto *reports = Di::tryFind<AccountingReportsController>();
     if (!reports)
         co_return;
+    const quint64 forgets = m_forgets;
     const bool loaded = co_await reports->loadDashboardStats();
-    if (!alive)
+    if (!alive || forgets != m_forgets)
         co_return;
     m_statsFailed = !loaded;
     rebuildContent();

@@ -32,6 +32,7 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    void schoolChanged();
     void setState(State s);
     void rebuildContent();
     QWidget *buildStats(bool narrow);
@@ -46,6 +47,7 @@ private:
     QVBoxLayout *m_contentLayout = nullptr;
     bool m_lastNarrow = false;
     bool m_statsFailed = false; // the last figures load failed
+    quint64 m_forgets = 0;      // the reports controller's schoolForgets() the page shows
     // The figures were never read: zeros and "All up to date" would be no answer.
     bool statsUnread() const;
 };
