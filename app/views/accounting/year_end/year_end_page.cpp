@@ -161,7 +161,8 @@ QCoro::Task<> YearEndPage::loadData() {
         co_return;
     const quint64 forgets = c->schoolForgets();
     const bool loaded = co_await c->loadYearEndStatus();
-    if (!alive || forgets != c->schoolForgets())
+    auto *again = Di::tryFind<AccountingReportsController>();
+    if (!alive || !again || forgets != again->schoolForgets())
         co_return; // the school changed meanwhile: its own read says how it went
     m_failed = !loaded;
     rebuild();
