@@ -12,11 +12,13 @@
 #include <QTableView>
 #include <QTest>
 #include <functional>
+#include <memory>
 
 #include "accessibility_audit.h"
 #include "backend_test.h"
 #include "controllers/accounting/accounting_banking_controller.h"
 #include "controllers/accounting/accounting_controller.h"
+#include "controllers/accounting/accounting_debtors_controller.h"
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -30,6 +32,8 @@
 #include "views/accounting/chart_of_accounts/chart_of_accounts_page.h"
 #include "views/accounting/debtors/age_analysis_page.h"
 #include "views/accounting/debtors/debtors_dashboard.h"
+#include "views/accounting/general_ledger/gl_transactions_page.h"
+#include "views/accounting/general_ledger/journal_entries_page.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
@@ -540,6 +544,90 @@ TEST_F(AccountingBooksPagesTest, AccountTypesThatCouldNotBeLoadedAreSaidInTheAdd
     EXPECT_EQ(types->count(), 3);
     EXPECT_EQ(types->currentText(), "Income (income)");
     EXPECT_FALSE(find<QWidget>(add, "accountTypesFailed")->isVisibleTo(add));
+}
+
+TEST_F(AccountingBooksPagesTest, AfterASchoolSwitchEachListIsReadForTheNewSchool) {
+    // Each page is open with the last school's rows when another school is selected: it neither
+    // keeps them nor shows the emptied lists as the new school's "none"; it reads the new
+    // school's rows (one row for the last school, two for the new one).
+    const auto rows = [](int n, const char *row) {
+        Json out = Json::array();
+        for (int i = 0; i < n; ++i) {
+            Json r = parseJson(QByteArray(row));
+            r["id"] = i + 1;
+            out.push_back(r);
+        }
+        return out;
+    };
+    const auto list = [](Json data) { return Json{{"success", true}, {"data", std::move(data)}}; };
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> open;
+        std::function<bool(QWidget *)> loading;
+        std::function<int(QWidget *)> shown;
+        std::function<AccountingSharedController &()> controller;
+        std::function<void(int)> replies; // the rows each read answers with
+        const char *action;
+    };
+    const Case cases[] = {
+        {"journal entries", [] { return new JournalEntriesPage(); },
+         [](QWidget *w) { return static_cast<JournalEntriesPage *>(w)->isLoading(); },
+         [](QWidget *w) { return static_cast<JournalEntriesPage *>(w)->table()->model()->rowCount(); },
+         [] () -> AccountingSharedController & { return Di::find<AccountingController>(); },
+         [&](int n) { backend.reply("acc_getJournalEntries", list(rows(n, R"({"entry_number":"JE","status":"draft"})"))); },
+         "acc_getJournalEntries"},
+        {"ledger", [] { return new GLTransactionsPage(); },
+         [](QWidget *w) { return static_cast<GLTransactionsPage *>(w)->isLoading(); },
+         [](QWidget *w) { return static_cast<GLTransactionsPage *>(w)->table()->model()->rowCount(); },
+         [] () -> AccountingSharedController & { return Di::find<AccountingController>(); },
+         [&](int n) { backend.reply("acc_getGLTransactions", Json{{"success", true}, {"total", n}, {"transactions", rows(n, R"({"debit_amount":5})")}}); },
+         "acc_getGLTransactions"},
+        {"chart of accounts", [] { return new ChartOfAccountsPage(); },
+         [](QWidget *w) { return static_cast<ChartOfAccountsPage *>(w)->isLoading(); },
+         [](QWidget *w) {
+             QTableView *t = static_cast<ChartOfAccountsPage *>(w)->sectionTable(QStringLiteral("asset"));
+             return t ? t->model()->rowCount() : 0;
+         },
+         [] () -> AccountingSharedController & { return Di::find<AccountingController>(); },
+         [&](int n) { backend.reply("acc_getAccounts", list(rows(n, R"({"account_code":"1000","account_name":"Bank","category":"asset"})"))); },
+         "acc_getAccounts"},
+        {"bank accounts", [] { return new BankAccountsPage(); },
+         [](QWidget *w) { return static_cast<BankAccountsPage *>(w)->isLoading(); },
+         [](QWidget *w) { return static_cast<BankAccountsPage *>(w)->table()->model()->rowCount(); },
+         [] () -> AccountingSharedController & { return Di::find<AccountingBankingController>(); },
+         [&](int n) { backend.reply("acc_getBankAccounts", list(rows(n, R"({"account_name":"Main","bank_name":"FNB"})"))); },
+         "acc_getBankAccounts"},
+        {"age analysis", [] { return new AgeAnalysisPage(); },
+         [](QWidget *w) { return static_cast<AgeAnalysisPage *>(w)->isLoading(); },
+         [](QWidget *w) { return static_cast<AgeAnalysisPage *>(w)->table()->model()->rowCount(); },
+         [] () -> AccountingSharedController & { return Di::find<AccountingDebtorsController>(); },
+         [&](int n) { backend.reply("acc_getAgeAnalysis", list(Json{{"debtors", rows(n, R"({"learner_name":"Ann","total_balance":5})")}, {"totals", Json::object()}})); },
+         "acc_getAgeAnalysis"},
+        {"debtors dashboard", [] { return new DebtorsDashboard(); },
+         [](QWidget *w) { return static_cast<DebtorsDashboard *>(w)->isLoading(); },
+         [](QWidget *w) {
+             auto *count = w->findChild<QLabel *>(QStringLiteral("debtorsCount"));
+             return count && count->isVisibleTo(w) ? count->text().toInt() : 0;
+         },
+         [] () -> AccountingSharedController & { return Di::find<AccountingDebtorsController>(); },
+         [&](int n) { backend.reply("acc_getDebtorsDashboard", list(Json{{"summary", Json{{"total_debtors", n}}}})); },
+         "acc_getDebtorsDashboard"},
+    };
+    backend.reply("acc_getAccounts", list(Json::array()));
+    backend.reply("acc_getAccountTypes", list(Json::array()));
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        k.replies(1);
+        std::unique_ptr<QWidget> page(k.open());
+        page->show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !k.loading(page.get()) && k.shown(page.get()) == 1; }));
+        const int reads = backend.count(k.action);
+        k.replies(2);
+        k.controller().forgetSchool(); // what a school switch does
+        EXPECT_TRUE(k.loading(page.get())); // not the emptied lists as the new school's none
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(k.action) == reads + 1 && !k.loading(page.get()); }));
+        EXPECT_EQ(k.shown(page.get()), 2);
+    }
 }
 
 // Required fields holding only blanks are missing: their messages show and nothing is sent.

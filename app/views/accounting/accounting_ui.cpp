@@ -6,8 +6,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
 
+#include "controllers/accounting/shared_controller.h"
 #include "core/toaster.h"
+#include "ui/after_frame.h"
+#include "utils/http_service.h"
 #include "widgets/calendar/k_date_pickers.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
@@ -161,5 +165,26 @@ void showDate(QPushButton *button, const std::optional<QDate> &date, const QStri
     // The text carries the date; the tool tip names the field.
     button->setText(date ? date->toString(QStringLiteral("yyyy-MM-dd")) : none);
     button->setToolTip(button->accessibleName());
+}
+
+void onSchoolForgotten(QWidget *page, AccountingSharedController *controller, std::function<void()> forgotten,
+                       std::function<void()> reload) {
+    if (!page || !controller)
+        return;
+    auto forgets = std::make_shared<quint64>(controller->schoolForgets());
+    QPointer<QWidget> self(page);
+    QPointer<AccountingSharedController> c(controller);
+    QObject::connect(controller, &Notifier::changed, page, [self, c, forgets, forgotten, reload] {
+        if (!self || !c || c->schoolForgets() == *forgets)
+            return;
+        *forgets = c->schoolForgets();
+        if (forgotten)
+            forgotten();
+        afterFrame(self, [self, reload] {
+            const auto &token = HttpService::instance().hooks().token;
+            if (self && reload && token && !token().isEmpty())
+                reload();
+        });
+    });
 }
 } // namespace AccountingUi

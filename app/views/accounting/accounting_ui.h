@@ -9,6 +9,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class AccountingSharedController;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -55,4 +56,9 @@ QCoro::Task<std::optional<QDate>> pickDate(QDate first, QDate initial, QDate las
 // A date field: the date as "yyyy-MM-dd" (or `none`) with a calendar icon, pressed like a button.
 QPushButton *dateButton(const QString &accessibleName, const QString &objectName);
 void showDate(QPushButton *button, const std::optional<QDate> &date, const QString &none = QStringLiteral("Select"));
+// When `controller` forgets its school (another school selected, or a sign-out) while `page` is
+// open: `forgotten` at once (the page drops what it showed of the last school), then after the
+// next frame, while a session is held, `reload` (the page reads the new school's data).
+void onSchoolForgotten(QWidget *page, AccountingSharedController *controller, std::function<void()> forgotten,
+                       std::function<void()> reload);
 } // namespace AccountingUi

@@ -161,6 +161,17 @@ BankAccountsPage::BankAccountsPage(QWidget *parent) : QWidget(parent) {
     root->addWidget(new CustomAppBar(QStringLiteral("Bank Accounts"), o));
 
     connect(&m_controller->bankAccounts, &Notifier::changed, this, &BankAccountsPage::rebuild);
+    // Another school selected while the page is open: what it showed was the last school's.
+    AccountingUi::onSchoolForgotten(this, m_controller, [self] {
+        if (!self)
+            return;
+        self->m_loading = true;
+        self->m_failed = false;
+        self->rebuild();
+    }, [self] {
+        if (self)
+            fireAndForget(self->loadData(), QStringLiteral("bank accounts load"));
+    });
     rebuild();
     afterFrame(this, [self] {
         if (self)
@@ -173,12 +184,14 @@ QCoro::Task<> BankAccountsPage::loadData() {
     auto *c = Di::tryFind<AccountingBankingController>();
     if (!c)
         co_return;
+    const quint64 forgets = c->schoolForgets();
     auto accounts = c->loadBankAccounts();
     auto ledger = c->loadChartOfAccounts();
     const bool loaded = co_await std::move(accounts);
     co_await std::move(ledger);
-    if (!alive)
-        co_return;
+    auto *again = Di::tryFind<AccountingBankingController>();
+    if (!alive || !again || forgets != again->schoolForgets())
+        co_return; // the school changed meanwhile: the read made for the new one decides
     m_loading = false;
     m_failed = !loaded;
     rebuild();

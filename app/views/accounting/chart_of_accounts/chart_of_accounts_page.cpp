@@ -126,8 +126,19 @@ ChartOfAccountsPage::ChartOfAccountsPage(QWidget *parent) : QWidget(parent) {
     root->addWidget(new CustomAppBar(QStringLiteral("Chart of Accounts"), o));
 
     connect(&m_controller->accounts, &Notifier::changed, this, &ChartOfAccountsPage::rebuild);
-    rebuild();
     QPointer<ChartOfAccountsPage> self(this);
+    // Another school selected while the page is open: what it showed was the last school's.
+    AccountingUi::onSchoolForgotten(this, m_controller, [self] {
+        if (!self)
+            return;
+        self->m_loading = true;
+        self->m_failed = false;
+        self->rebuild();
+    }, [self] {
+        if (self)
+            fireAndForget(self->loadData(), QStringLiteral("chart of accounts load"));
+    });
+    rebuild();
     afterFrame(this, [self] {
         if (self)
             fireAndForget(self->loadData(), QStringLiteral("chart of accounts load"));
@@ -139,12 +150,14 @@ QCoro::Task<> ChartOfAccountsPage::loadData() {
     auto *c = Di::tryFind<AccountingController>();
     if (!c)
         co_return;
+    const quint64 forgets = c->schoolForgets();
     auto accounts = c->loadChartOfAccounts();
     auto types = c->loadAccountTypes();
     const bool loaded = co_await std::move(accounts);
     co_await std::move(types);
-    if (!alive)
-        co_return;
+    auto *again = Di::tryFind<AccountingController>();
+    if (!alive || !again || forgets != again->schoolForgets())
+        co_return; // the school changed meanwhile: the read made for the new one decides
     m_loading = false;
     m_failed = !loaded;
     rebuild();

@@ -168,6 +168,18 @@ AgeAnalysisPage::AgeAnalysisPage(QWidget *parent) : QWidget(parent) {
 
     connect(&m_controller->ageAnalysis, &Notifier::changed, this, &AgeAnalysisPage::rebuild);
     connect(&m_controller->ageAnalysisTotals, &Notifier::changed, this, &AgeAnalysisPage::rebuild);
+    // Another school selected while the page is open: what it showed was the last school's.
+    AccountingUi::onSchoolForgotten(this, m_controller, [self] {
+        if (!self)
+            return;
+        self->m_loading = true;
+        self->m_failed = false;
+        self->m_rowsFilters.clear();
+        self->rebuild();
+    }, [self] {
+        if (self)
+            self->start();
+    });
     rebuild();
     afterFrame(this, [self] {
         if (self)

@@ -117,8 +117,19 @@ DebtorsDashboard::DebtorsDashboard(QWidget *parent) : QWidget(parent) {
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(new CustomAppBar(QStringLiteral("Debtors Management"), o));
     connect(&m_controller->dashboardData, &Notifier::changed, this, &DebtorsDashboard::rebuild);
-    rebuild();
     QPointer<DebtorsDashboard> self(this);
+    // Another school selected while the page is open: what it showed was the last school's.
+    AccountingUi::onSchoolForgotten(this, m_controller, [self] {
+        if (!self)
+            return;
+        self->m_loading = true;
+        self->m_failed = false;
+        self->rebuild();
+    }, [self] {
+        if (self)
+            fireAndForget(self->loadData(), QStringLiteral("debtors dashboard load"));
+    });
+    rebuild();
     afterFrame(this, [self] {
         if (self)
             fireAndForget(self->loadData(), QStringLiteral("debtors dashboard load"));
@@ -130,9 +141,11 @@ QCoro::Task<> DebtorsDashboard::loadData() {
     auto *c = Di::tryFind<AccountingDebtorsController>();
     if (!c)
         co_return;
+    const quint64 forgets = c->schoolForgets();
     const bool loaded = co_await c->loadDebtorsDashboard();
-    if (!alive)
-        co_return;
+    auto *again = Di::tryFind<AccountingDebtorsController>();
+    if (!alive || !again || forgets != again->schoolForgets())
+        co_return; // the school changed meanwhile: the read made for the new one decides
     m_loading = false;
     m_failed = !loaded;
     rebuild();

@@ -223,6 +223,18 @@ GLTransactionsPage::GLTransactionsPage(const Json &arguments, QWidget *parent) :
     connect(&m_controller->glTransactions, &Notifier::changed, this, &GLTransactionsPage::rebuild);
     connect(&m_controller->glTotal, &Notifier::changed, this, &GLTransactionsPage::rebuild);
     connect(&m_controller->accounts, &Notifier::changed, this, &GLTransactionsPage::rebuild);
+    // Another school selected while the page is open: what it showed was the last school's.
+    AccountingUi::onSchoolForgotten(this, m_controller, [self] {
+        if (!self)
+            return;
+        self->m_loading = true;
+        self->m_failed = false;
+        self->m_rowsFilters.clear();
+        self->rebuild();
+    }, [self] {
+        if (self)
+            self->start();
+    });
     rebuild();
     afterFrame(this, [self] {
         if (self)
