@@ -425,6 +425,20 @@ TEST_F(AccountingPagesTest, PostingAsksToConfirmAndReportsTheOutcome) {
     ASSERT_TRUE(testutil::waitUntil([&] { return snacks().contains("Entry JE-4 posted successfully"); }));
     EXPECT_EQ(backend.count("acc_postJournalEntry"), posts + 1);
     EXPECT_FALSE(backend.last("acc_getJournalEntries")->hasField("status"));
+    // Another school selected while the confirmation is open: the last school's entry is not
+    // posted for the new one.
+    backend.delay("acc_postJournalEntry", 0);
+    fireAndForget(page.postEntry(entry), QStringLiteral("post"));
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        for (QWidget *w : KitModal::openContents())
+            if (w->objectName() == QLatin1String("confirmPostDialog"))
+                return true;
+        return false;
+    }));
+    Di::find<AccountingController>().forgetSchool(); // what a school switch does
+    answer("confirmPostEntry");
+    ASSERT_TRUE(testutil::waitUntil([&] { return snacks().contains("The school changed: the entry was not posted"); }));
+    EXPECT_EQ(backend.count("acc_postJournalEntry"), posts + 1);
 }
 
 TEST_F(AccountingPagesTest, EntryDetailsSayWhenTheirLinesCouldNotBeLoaded) {

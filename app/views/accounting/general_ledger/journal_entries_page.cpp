@@ -521,10 +521,17 @@ QCoro::Task<> JournalEntriesPage::postEntry(Json entry) {
     const auto id = journal_entries_page_detail::idOf(entry);
     if (id && m_posting.contains(*id))
         co_return; // pressed again while its post is out: it is sent once
+    const quint64 forgets = m_controller ? m_controller->schoolForgets() : 0;
     const bool yes = co_await journal_entries_page_detail::confirmPost(number);
     if (!alive || !yes)
         co_return;
     auto *c = Di::tryFind<AccountingController>();
+    if (c && c->schoolForgets() != forgets) {
+        // The entry confirmed is the last school's: its id would be posted for the school
+        // selected now.
+        AccountingUi::snack(QStringLiteral("The school changed: the entry was not posted"), AccountingUi::kRed, 4000);
+        co_return;
+    }
     bool ok = false;
     if (id && c) {
         const auto posting = m_posting.start(*id);
