@@ -801,6 +801,11 @@ TEST_F(AccountingBooksPagesTest, ABulkReconcileStopsWhenTheSchoolIsLeft) {
     EXPECT_EQ(backend.count("acc_getBankTransactions"), 0);
     EXPECT_FALSE(page.isLoading());
     EXPECT_TRUE(page.selection().isEmpty());
+    // The page says the account is the last school's, not "No transactions found" and "0 items".
+    EXPECT_TRUE(find<QWidget>(&page, "reconcileSchoolLeft")->isVisible());
+    EXPECT_FALSE(find<QWidget>(&page, "reconcileEmpty")->isVisible());
+    EXPECT_FALSE(find<QLabel>(&page, "sumUnreconciled")->isVisible());
+    EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
 }
 
 TEST_F(AccountingBooksPagesTest, TheReconciliationSpinnerWaitsForTheNewestLoad) {

@@ -108,6 +108,23 @@ BankReconciliationPage::BankReconciliationPage(const Json &arguments, QWidget *p
     cl->setContentsMargins(16, 8, 16, 80);
     cl->setSpacing(16);
     m_stack->addWidget(content);
+    // Once another school is selected the account is the last school's: its lines and figures
+    // are gone from the controller, and "No transactions found" or "0 items" would read as the
+    // account's own.
+    auto *left = new QWidget();
+    left->setObjectName(QStringLiteral("reconcileSchoolLeft"));
+    auto *ll = new QVBoxLayout(left);
+    ll->addStretch();
+    auto *leftText = AccountingUi::text(QStringLiteral("Another school is selected now: this bank account's lines are not shown."),
+                                        15, 600);
+    leftText->setWordWrap(true);
+    leftText->setAlignment(Qt::AlignCenter);
+    ll->addWidget(leftText);
+    ll->addWidget(AccountingUi::textButton(QStringLiteral("Go Back"), 0xe5c4, [] { AppNavigation::back(); },
+                                           QStringLiteral("reconcileSchoolLeftBack")),
+                  0, Qt::AlignCenter);
+    ll->addStretch();
+    m_stack->addWidget(left);
 
     // Account card.
     auto *accountBox = new QWidget();
@@ -286,6 +303,7 @@ BankReconciliationPage::BankReconciliationPage(const Json &arguments, QWidget *p
     connect(&m_controller->bankTransactions, &Notifier::changed, this, &BankReconciliationPage::rebuild);
     connect(&m_controller->transactionsTotal, &Notifier::changed, this, &BankReconciliationPage::rebuild);
     connect(&m_controller->reconciliationSummary, &Notifier::changed, this, &BankReconciliationPage::rebuild);
+    connect(m_controller.data(), &Notifier::changed, this, &BankReconciliationPage::rebuild);
     rebuild();
     afterFrame(this, [self] {
         if (self)
@@ -535,6 +553,10 @@ void BankReconciliationPage::rebuild() {
     using namespace bank_reconciliation_page_detail;
     if (!m_stack)
         return;
+    if (schoolLeft()) {
+        m_stack->setCurrentIndex(2);
+        return;
+    }
     if (m_loading || !m_controller) {
         m_stack->setCurrentIndex(0);
         return;
