@@ -623,3 +623,46 @@ TEST_F(CasesTest, AnOlderChipAnsweredLateDoesNotReplaceTheNewerChipsList) {
     EXPECT_EQ(cc.totalBalance(), Money::fromCents(2000));
     EXPECT_EQ(plans.plans().size(), 1);
 }
+
+// The office's lists refused by the backend (or unanswered) are a failed load, not "none": each
+// keeps what it showed and says so; the credits said nothing at all before.
+TEST_F(CollectionsTest, ARefusedOrFailedListKeepsWhatWasShownAndSaysSo) {
+    PaymentsRegisterController reg;
+    PaymentPlansController plans;
+    CollectionsController cases;
+    struct Case {
+        const char *action;
+        Json rows;
+        std::function<QCoro::Task<>()> load;
+        std::function<qsizetype()> shown;
+        const char *notice;
+    };
+    const Case table[] = {
+        {"fees_getPaymentHistory", Json::array({Json{{"payment_id", 9}, {"status", "completed"}}}),
+         [&] { return reg.loadPayments(); }, [&] { return reg.payments().size(); }, ": Failed to load payments"},
+        {"fees_getAccountCredits", Json::array({Json{{"credit_id", 4}, {"balance", 250}}}),
+         [&] { return reg.loadCredits(); }, [&] { return reg.credits().size(); }, ": Failed to load credits"},
+        {"fees_getPaymentPlans", Json::array({Json{{"plan_id", 1}, {"status", "active"}}}),
+         [&] { return plans.loadPaymentPlans(); }, [&] { return plans.plans().size(); }, ": Failed to load payment plans"},
+        {"fees_getCollectionCases", Json::array({Json{{"case_id", 1}, {"status", "open"}, {"balance_due", 100}}}),
+         [&] { return cases.loadCollectionCases(); }, [&] { return cases.cases().size(); },
+         ": Failed to load collection cases"},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.action);
+        backend.reply(c.action, ok(c.rows));
+        await(c.load());
+        ASSERT_EQ(c.shown(), 1);
+        for (const bool refused : {true, false}) {
+            SCOPED_TRACE(refused ? "refused" : "server error");
+            toaster.shown.clear();
+            if (refused)
+                backend.reply(c.action, refusal("No access"));
+            else
+                backend.replyRaw(c.action, 500, "down", "text/plain");
+            await(c.load());
+            EXPECT_EQ(c.shown(), 1);
+            EXPECT_EQ(lastToast(), c.notice);
+        }
+    }
+}

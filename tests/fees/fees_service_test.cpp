@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
+#include <optional>
 
 #include "backend_test.h"
 #include "sent_fields.h"
@@ -291,7 +292,7 @@ TEST_F(FeesServiceTest, EveryGatewayOutcomeByKindOfOperation) {
          R"({"other":1})", R"({"other":1})", "raise: PDF URL not found in response", R"({"success":true,"data":{"other":1}})"},
         {"success, no data", json(R"({"success":true})"), "raise: Invalid response format", "raise: Invalid response format",
          "raise: Invalid response format", "raise: Invalid response format", R"({"success":true})"},
-        {"refused", json(R"({"success":false,"desc":"No access"})"), "[]", "raise: Invalid response format",
+        {"refused", json(R"({"success":false,"desc":"No access"})"), "raise: Failed to load statements", "raise: Invalid response format",
          "raise: Invalid response format", "raise: Invalid response format", R"({"value":[]})"},
         {"no success, data", json(R"({"data":[1]})"), "[1]", "raise: Invalid response format",
          "raise: Invalid response format", "raise: Invalid response format", R"({"data":[1]})"},
@@ -301,7 +302,7 @@ TEST_F(FeesServiceTest, EveryGatewayOutcomeByKindOfOperation) {
          "raise: Invalid response format", R"({"success":false,"message":"Invalid response format"})"},
         {"JSON list", json("[1,2]"), "[1,2]", "raise: Invalid response format", "raise: Invalid response format",
          "raise: Invalid response format", R"({"success":false,"message":"Invalid response format"})"},
-        {"text body", raw(200, "<b>oops</b>", "text/html"), "raise: Invalid response format",
+        {"text body", raw(200, "<b>oops</b>", "text/html"), "raise: Failed to load statements",
          "raise: Invalid response format", "raise: Failed to create category",
          "raise: PDF URL not found in response", R"({"success":false,"message":"<b>oops</b>"})"},
         {"database down", raw(200, "Could not connect database", "text/html"), "raise: Failed to load statements",
@@ -346,18 +347,35 @@ TEST_F(FeesServiceTest, EveryGatewayOutcomeByKindOfOperation) {
     EXPECT_EQ(backend.requests().size(), 0);
 }
 
-// The parent screens ask for a refused list read to fail; every other outcome stays as above.
-TEST_F(FeesServiceTest, ARefusedListReadFailsWhereTheCallerAsks) {
-    using R = services::FeesService::Refusal;
-    backend.reply("fees_getStatements", Json{{"success", false}, {"desc", "No access"}});
-    backend.reply("fees_getPaymentHistory", Json{{"success", false}});
-    EXPECT_EQ(outcomeOf(fees().getStatements(R::Fails)), "raise: Failed to load statements");
-    EXPECT_EQ(outcomeOf(fees().getPaymentHistory(R::Fails)), "raise: Failed to load payment history");
-    EXPECT_EQ(outcomeOf(fees().getPaymentHistory()), "[]");
-    backend.reply("fees_getStatements", Json{{"success", true}, {"data", Json::array()}});
-    EXPECT_EQ(outcomeOf(fees().getStatements(R::Fails)), "[]");
-    backend.replyRaw("fees_getStatements", 200, "<b>oops</b>", "text/html");
-    EXPECT_EQ(outcomeOf(fees().getStatements(R::Fails)), "raise: Failed to load statements");
+// Every list read: a refusal is the read's failure, whoever calls it (the screens showed a
+// refused list as "none"); only a confirmed empty list reads as none.
+TEST_F(FeesServiceTest, ARefusedListReadIsItsFailure) {
+    struct Case {
+        const char *action;
+        std::function<QCoro::Task<Json>()> read;
+        const char *failure;
+    };
+    const Case cases[] = {
+        {"fees_getStatements", [] { return fees().getStatements(); }, "Failed to load statements"},
+        {"fees_getPaymentHistory", [] { return fees().getPaymentHistory(); }, "Failed to load payment history"},
+        {"fees_getCategories", [] { return fees().getCategories(); }, "Failed to load categories"},
+        {"fees_getFeeStructures", [] { return fees().getFeeStructures(); }, "Failed to load fee structures"},
+        {"fees_getFeeExemptions", [] { return fees().getFeeExemptions(Json::object()); }, "Failed to load exemptions"},
+        {"fees_getInvoiceTemplates", [] { return fees().getInvoiceTemplates(); }, "Failed to load invoice templates"},
+        {"fees_getAccountCredits", [] { return fees().getAccountCredits(); }, "Failed to load account credits"},
+        {"fees_getPaymentPlans", [] { return fees().getPaymentPlans(Json::object()); }, "Failed to load payment plans"},
+        {"fees_getFeeReport", [] { return fees().getFeeReport(QStringLiteral("outstanding"), Json::object()); },
+         "Failed to generate report"},
+        {"fees_getCollectionCases", [] { return fees().getCollectionCases(Json::object()); }, "Failed to load collection cases"},
+    };
+    for (const Case &c : cases) {
+        backend.reply(c.action, Json{{"success", false}, {"desc", "No access"}});
+        EXPECT_EQ(outcomeOf(c.read()), std::string("raise: ") + c.failure) << c.action;
+        backend.reply(c.action, Json{{"success", false}});
+        EXPECT_EQ(outcomeOf(c.read()), std::string("raise: ") + c.failure) << c.action << " without desc";
+        backend.reply(c.action, Json{{"success", true}, {"data", Json::array()}});
+        EXPECT_EQ(outcomeOf(c.read()), "[]") << c.action;
+    }
 }
 
 TEST_F(FeesServiceTest, ExceptionTextCarriesTheExceptionPrefix) {
@@ -590,7 +608,6 @@ TEST_F(CallbackFeesTest, FamilyListsFromEitherShape) {
         {R"({"success":true,"data":{"families":[{"family_id":1},7,{"family_id":2}]}})", R"([{"family_id":1},{"family_id":2}])"},
         {R"({"success":true,"data":[{"family_id":1},"x",{"family_id":2}]})", R"([{"family_id":1},{"family_id":2}])"},
         {R"({"success":true,"data":{"other":1}})", "[]"},
-        {R"({"success":false,"desc":"No"})", "[]"},
     };
     for (const auto &[reply, list] : cases) {
         backend.reply("fees_getFamilyAccounts", parseJson(QByteArray(reply)));
@@ -602,6 +619,47 @@ TEST_F(CallbackFeesTest, FamilyListsFromEitherShape) {
     const Outcome bad = families();
     EXPECT_FALSE(bad.done);
     EXPECT_TRUE(bad.error.startsWith("Error: "));
+}
+
+// The callback service's reads likewise: a refusal reaches the error callback with the
+// backend's words, and only a confirmed empty list reaches the success callback as none.
+TEST_F(CallbackFeesTest, ARefusedReadReachesTheErrorCallback) {
+    struct Case {
+        const char *action;
+        std::function<void(fees::FeesService &, fees::FeesService::OnError, std::function<void(qsizetype)>)> read;
+    };
+    const Case cases[] = {
+        {"fees_getDiscounts", [](fees::FeesService &s, auto onError, auto onList) {
+             s.getDiscounts(onError, [onList](const Json &l) { onList(qsizetype(l.size())); });
+         }},
+        {"fees_getFeeStructures", [](fees::FeesService &s, auto onError, auto onList) {
+             s.getFeeStructures(onError, [onList](const QList<FeeStructure> &l) { onList(l.size()); });
+         }},
+        {"fees_getFamilyAccounts", [](fees::FeesService &s, auto onError, auto onList) {
+             s.getFamilyAccounts(onError, [onList](const Json &l) { onList(qsizetype(l.size())); });
+         }},
+    };
+    const std::pair<Json, const char *> replies[] = {
+        {Json{{"success", false}, {"desc", "No access"}}, "Error: No access"},
+        {Json{{"success", false}}, "Error: the request was refused"},
+        {Json{{"success", true}, {"data", Json::array()}}, nullptr},
+    };
+    for (const Case &c : cases) {
+        for (const auto &[reply, error] : replies) {
+            backend.reply(QString::fromLatin1(c.action), reply);
+            QString failure;
+            std::optional<qsizetype> listed;
+            fees::FeesService s;
+            c.read(s, [&](const QString &e) { failure = e; }, [&](qsizetype n) { listed = n; });
+            ASSERT_TRUE(testutil::waitUntil([&] { return listed || !failure.isNull(); })) << c.action;
+            if (error) {
+                EXPECT_EQ(failure, error) << c.action << " " << reply.dump();
+                EXPECT_FALSE(listed) << c.action;
+            } else {
+                EXPECT_EQ(listed, 0) << c.action;
+            }
+        }
+    }
 }
 
 TEST_F(CallbackFeesTest, StructuresAreReadAsRecordsAndABadOneIsAFailure) {

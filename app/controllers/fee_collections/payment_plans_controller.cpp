@@ -65,9 +65,7 @@ QCoro::Task<> CreatePlanForm::loadOutstandingInvoices() {
     QList<FeeInvoice> out;
     bool failed = false;
     try {
-        // A refused report is a failure too: read as none, the invoice list was empty without a word.
-        const Json report = co_await services::FeesService::instance().getFeeReport(QStringLiteral("outstanding"), Json::object(),
-                                                                                    services::FeesService::Refusal::Fails);
+        const Json report = co_await services::FeesService::instance().getFeeReport(QStringLiteral("outstanding"), Json::object());
         for (const Json &item : report) {
             if (!item.is_object())
                 continue;

@@ -22,9 +22,7 @@ QCoro::Task<> PaymentRemindersController::loadOverdueInvoices() {
     };
     std::optional<QList<Row>> rows;
     try {
-        // A refused report is a failure: read as no invoices, the page said none were overdue.
-        const Json report = co_await services::FeesService::instance().getFeeReport(QStringLiteral("outstanding"), Json::object(),
-                                                                                    services::FeesService::Refusal::Fails);
+        const Json report = co_await services::FeesService::instance().getFeeReport(QStringLiteral("outstanding"), Json::object());
         QList<Row> out;
         for (const Json &item : report) {
             if (!item.is_object())

@@ -78,6 +78,8 @@ QCoro::Task<> PaymentsRegisterController::loadCredits() {
         co_return; // a newer load is out: its reply decides
     if (loaded)
         m_credits = std::move(*loaded);
+    else // the credits shown stay; without a word a refused list read as "No available credits"
+        CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Failed to load credits"), 4000);
     m_creditsBusy = false;
     update();
 }

@@ -32,7 +32,8 @@ public:
     // Only the newest call's reply changes the list and ends the busy state: an older load
     // answered late (one sent before a reversal, say) is not shown.
     QCoro::Task<> loadPayments();
-    // "fees_getAccountCredits"; a failure keeps the list silently. Newest call only, likewise.
+    // "fees_getAccountCredits"; a failure keeps the list and shows "Failed to load credits" (4 s).
+    // Newest call only, likewise.
     QCoro::Task<> loadCredits();
 
     // What a dialog's press came to: done, or the error text to show in the dialog.

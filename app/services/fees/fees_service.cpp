@@ -54,9 +54,8 @@ FeesService &FeesService::instance() {
     return *service;
 }
 
-QCoro::Task<Json> FeesService::getStatements(Refusal refusal) {
+QCoro::Task<Json> FeesService::getStatements() {
     FeesWire::Operation op{"fees_getStatements", "Failed to load statements", "Error getting statements: ", Shape::List, kRead};
-    op.refusedFails = refusal == Refusal::Fails;
     return run(op, school());
 }
 
@@ -66,10 +65,9 @@ QCoro::Task<Json> FeesService::getFeeDashboardStats() {
                school());
 }
 
-QCoro::Task<Json> FeesService::getPaymentHistory(Refusal refusal) {
+QCoro::Task<Json> FeesService::getPaymentHistory() {
     FeesWire::Operation op{"fees_getPaymentHistory", "Failed to load payment history", "Error getting payment history: ",
                            Shape::List, kRead};
-    op.refusedFails = refusal == Refusal::Fails;
     return run(op, school());
 }
 
@@ -91,9 +89,8 @@ QCoro::Task<Json> FeesService::emailInvoicePdf(qint64 invoiceId, QString email) 
                std::move(p));
 }
 
-QCoro::Task<Json> FeesService::getCategories(Refusal refusal) {
+QCoro::Task<Json> FeesService::getCategories() {
     FeesWire::Operation op{"fees_getCategories", "Failed to load categories", "Error getting categories: ", Shape::List, kRead};
-    op.refusedFails = refusal == Refusal::Fails;
     return run(op, school());
 }
 
@@ -120,9 +117,8 @@ QCoro::Task<Json> FeesService::getFeeStructures() {
                school());
 }
 
-QCoro::Task<Json> FeesService::getFeeExemptions(Json filters, Refusal refusal) {
+QCoro::Task<Json> FeesService::getFeeExemptions(Json filters) {
     FeesWire::Operation op{"fees_getFeeExemptions", "Failed to load exemptions", "Error getting fee exemptions: ", Shape::List, kRead};
-    op.refusedFails = refusal == Refusal::Fails;
     return run(op, with(school(), filters));
 }
 
@@ -236,10 +232,9 @@ QCoro::Task<Json> FeesService::addParentToLearner(qint64 learnerId, QString name
                std::move(p));
 }
 
-QCoro::Task<Json> FeesService::getInvoiceTemplates(Refusal refusal) {
+QCoro::Task<Json> FeesService::getInvoiceTemplates() {
     FeesWire::Operation op{"fees_getInvoiceTemplates", "Failed to load invoice templates", "Fees_getInvoiceTemplates: Exception: ",
                            Shape::List, kRead};
-    op.refusedFails = refusal == Refusal::Fails;
     return run(op, school());
 }
 
@@ -325,11 +320,10 @@ QCoro::Task<Json> FeesService::createPaymentPlan(Json plan) {
                with(school(), plan));
 }
 
-QCoro::Task<Json> FeesService::getFeeReport(QString reportType, Json filters, Refusal refusal) {
+QCoro::Task<Json> FeesService::getFeeReport(QString reportType, Json filters) {
     Json p = school();
     p["report_type"] = reportType;
     FeesWire::Operation op{"fees_getFeeReport", "Failed to generate report", "Error generating report: ", Shape::List, kRead};
-    op.refusedFails = refusal == Refusal::Fails;
     return run(op, with(std::move(p), filters));
 }
 

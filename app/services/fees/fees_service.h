@@ -6,9 +6,9 @@
 //
 // "SID" (the selected school's id text) and "school_id" (that id as an integer) are read at
 // each call. List, map and text operations raise FeesException with a fixed message ("Invalid
-// response format" when the data has the wrong shape); a read's refusal gives an empty list
-// (or its failure, where the caller asks), while a write is never reported done on a refusal,
-// a text body or a queued answer. The whole-reply operations never raise: they return
+// response format" when the data has the wrong shape). A refused list read raises its failure:
+// an empty list only ever means the backend confirmed there is nothing. A write is never
+// reported done on a refusal, a text body or a queued answer. The whole-reply operations never raise: they return
 // {"success": false, "message": ...} instead.
 //
 // There is a second FeesService, the callback one of the fee administration screens
@@ -27,22 +27,18 @@ public:
     // The one instance of the run, made on first use.
     static FeesService &instance();
 
-    // What a list read makes of a refusal ("success" false): an empty list, or (Fails) the
-    // operation's failure, for screens that must not show a refused read as "none".
-    enum class Refusal { Empty, Fails };
-
-    QCoro::Task<Json> getStatements(Refusal refusal = Refusal::Empty);     // "fees_getStatements": list
+    QCoro::Task<Json> getStatements();     // "fees_getStatements": list
     QCoro::Task<Json> getFeeDashboardStats();                  // "fees_getFeeDashboardStats": map
-    QCoro::Task<Json> getPaymentHistory(Refusal refusal = Refusal::Empty); // "fees_getPaymentHistory": list
+    QCoro::Task<Json> getPaymentHistory(); // "fees_getPaymentHistory": list
     QCoro::Task<QString> getInvoicePdfUrl(qint64 invoiceId);   // "fees_getInvoicePdfUrl": its "pdf_url"
     // "fees_emailInvoicePdf": "email" only when not empty.
     QCoro::Task<Json> emailInvoicePdf(qint64 invoiceId, QString email);
-    QCoro::Task<Json> getCategories(Refusal refusal = Refusal::Empty); // "fees_getCategories": list
+    QCoro::Task<Json> getCategories(); // "fees_getCategories": list
     QCoro::Task<Json> createCategory(Json category);           // "fees_createCategory": map
     QCoro::Task<Json> updateCategory(Json category);           // "fees_updateCategory": map
     QCoro::Task<Json> deleteCategory(qint64 categoryId);       // "fees_deleteCategory": map
     QCoro::Task<Json> getFeeStructures();                      // "fees_getFeeStructures": list
-    QCoro::Task<Json> getFeeExemptions(Json filters, Refusal refusal = Refusal::Empty); // "fees_getFeeExemptions": list
+    QCoro::Task<Json> getFeeExemptions(Json filters); // "fees_getFeeExemptions": list
     QCoro::Task<Json> updateExemptionStatus(qint64 exemptionId, QString status); // map
     // Whole-reply operations (never raise).
     QCoro::Task<Json> generateExemptionCertificate(qint64 exemptionId);
@@ -62,7 +58,7 @@ public:
     QCoro::Task<Json> generateBulkInvoices(Json options);      // map; the long reply limit
     // "fees_addParentToLearner": no "school_id" of its own; e-mail and cell only when not empty.
     QCoro::Task<Json> addParentToLearner(qint64 learnerId, QString name, QString surname, QString email, QString cell);
-    QCoro::Task<Json> getInvoiceTemplates(Refusal refusal = Refusal::Empty); // list
+    QCoro::Task<Json> getInvoiceTemplates(); // list
     QCoro::Task<Json> createInvoiceTemplate(Json invoiceTemplate); // map (creates or, with an id, updates)
     QCoro::Task<Json> deleteInvoiceTemplate(qint64 templateId);    // map
     QCoro::Task<Json> generateFromTemplate(qint64 templateId);     // map
@@ -74,7 +70,7 @@ public:
     QCoro::Task<Json> reversePayment(qint64 paymentId, QString reason); // map
     QCoro::Task<Json> getPaymentPlans(Json filters);           // list
     QCoro::Task<Json> createPaymentPlan(Json plan);            // map
-    QCoro::Task<Json> getFeeReport(QString reportType, Json filters, Refusal refusal = Refusal::Empty); // list
+    QCoro::Task<Json> getFeeReport(QString reportType, Json filters); // list
     QCoro::Task<Json> sendPaymentReminders(Json options);      // map; the long reply limit
     QCoro::Task<Json> getCollectionCases(Json filters);        // list
     QCoro::Task<Json> addCollectionActivity(Json activity);    // map

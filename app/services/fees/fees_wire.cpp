@@ -33,7 +33,7 @@ std::variant<Json, QString> outcome(const Operation &op, const GatewayReply &rep
     using K = GatewayReply::Kind;
     if (reply.kind == K::Failed || reply.kind == K::Queued)
         return failure;
-    if (reply.kind == K::Refused && op.refusedFails)
+    if (reply.kind == K::Refused && !op.write && op.shape == Shape::List)
         return failure;
     const Json &value = reply.value;
     // A text body stands in for a refusal as {"success": false, "message": body}; a write does

@@ -27,9 +27,9 @@ struct Operation {
     Shape shape;
     bool write;              // a refusal, a text body or a queued answer never counts as done
     bool longJob = false;    // answered only when done, minutes later: the long reply limit
-    bool refusedFails = false; // a list read's refusal raises the failure message, not an empty list
 };
-// The result of a reply for the operation, or the message its exception carries.
+// The result of a reply for the operation, or the message its exception carries. A refused list
+// read is its failure, never an empty list: the screens would show it as "none".
 std::variant<Json, QString> outcome(const Operation &op, const GatewayReply &reply);
 // Sends the request as a POST and returns the data the operation expects, or raises
 // FeesException with the operation's message (written as a debug line with its prefix first),

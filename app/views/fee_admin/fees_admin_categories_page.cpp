@@ -92,7 +92,7 @@ QCoro::Task<> FeesAdminCategoriesPage::loadCategories() {
     m_loading = true;
     m_panel->showLoading();
     try {
-        const Json list = co_await services::FeesService::instance().getCategories(services::FeesService::Refusal::Fails);
+        const Json list = co_await services::FeesService::instance().getCategories();
         if (!alive)
             co_return;
         QList<FeeCategory> read;

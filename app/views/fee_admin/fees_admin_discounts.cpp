@@ -92,8 +92,6 @@ void FeesAdminDiscounts::requestList() {
     QPointer<FeesAdminDiscounts> self(this);
     fees::FeesService svc;
     svc.setContext(this);
-    // A refused list is not "none": it would invite adding the school's entries again.
-    svc.setRefusedReadFails(true);
     svc.getDiscounts(
         onListError(),
         [self](const Json &maps) {

@@ -295,7 +295,7 @@ QCoro::Task<> FeesAdminExemptions::loadExemptions() {
     Json f = filters();
     try {
         Json asked = f;
-        const Json list = co_await services::FeesService::instance().getFeeExemptions(std::move(asked), services::FeesService::Refusal::Fails);
+        const Json list = co_await services::FeesService::instance().getFeeExemptions(std::move(asked));
         if (!alive || serial != m_loadSerial)
             co_return;
         QList<FeeExemption> read;

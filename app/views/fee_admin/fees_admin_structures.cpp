@@ -82,8 +82,6 @@ void FeesAdminStructures::requestList() {
     QPointer<FeesAdminStructures> self(this);
     fees::FeesService svc;
     svc.setContext(this);
-    // A refused list is not "none": it would invite adding the school's entries again.
-    svc.setRefusedReadFails(true);
     svc.getFeeStructures(
         onListError(),
         [self](const QList<FeeStructure> &list) {

@@ -200,8 +200,6 @@ void FeesFamilyAccountsPage::loadFamilyAccounts() {
     };
     fees::FeesService svc;
     svc.setContext(this);
-    // A refused list is not "none": it would invite adding the school's entries again.
-    svc.setRefusedReadFails(true);
     svc.getFamilyAccounts(onError, [self, onError, asked](const Json &families) {
         if (!self || self->m_loads != asked)
             return;

@@ -174,7 +174,7 @@ QCoro::Task<QString> FeesInvoiceTemplatesPage::loadTemplates() {
     QPointer alive(this);
     const quint64 asked = ++m_templatesAsked;
     try {
-        const Json list = co_await services::FeesService::instance().getInvoiceTemplates(services::FeesService::Refusal::Fails);
+        const Json list = co_await services::FeesService::instance().getInvoiceTemplates();
         if (!alive || asked != m_templatesAsked)
             co_return QString(); // closed, or a newer load is out: its reply decides
         const QList<InvoiceTemplate> read = BillingReplies::records<InvoiceTemplate>(list);

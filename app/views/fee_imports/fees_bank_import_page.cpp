@@ -552,9 +552,7 @@ QCoro::Task<> FeesBankImportPage::matchSelection() {
     QString error;
     try {
         Json filters = Json::object();
-        // A refused report is not "nothing owed": every payment would be left unmatched.
-        rows = co_await services::FeesService::instance().getFeeReport(QStringLiteral("outstanding"), std::move(filters),
-                                                                        services::FeesService::Refusal::Fails);
+        rows = co_await services::FeesService::instance().getFeeReport(QStringLiteral("outstanding"), std::move(filters));
     } catch (const FeesException &e) {
         error = QStringLiteral("The outstanding invoices could not be loaded (") + e.message() + QStringLiteral("). Go back and try again.");
     } catch (const std::exception &) {

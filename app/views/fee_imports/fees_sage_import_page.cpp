@@ -305,8 +305,6 @@ void FeesSageImportPage::loadFamilies() {
     QPointer<FeesSageImportPage> self(this);
     fees::FeesService svc;
     svc.setContext(this);
-    // A refused list is not "no families": every family would be created again as new.
-    svc.setRefusedReadFails(true);
     svc.getFamilyAccounts(
         [self](const QString &e) {
             if (!self)

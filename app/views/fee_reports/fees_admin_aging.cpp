@@ -219,7 +219,7 @@ QCoro::Task<> FeesAdminAging::loadAgingData() {
     std::optional<QList<AgingBucket>> placed;
     try {
         Json filters = Json::object();
-        const Json rows = co_await services::FeesService::instance().getFeeReport(QStringLiteral("outstanding"), std::move(filters), services::FeesService::Refusal::Fails);
+        const Json rows = co_await services::FeesService::instance().getFeeReport(QStringLiteral("outstanding"), std::move(filters));
         if (!alive)
             co_return;
         QList<FeeInvoice> invoices;

@@ -229,7 +229,7 @@ QCoro::Task<bool> FeesAdminReports::loadReportData() {
     QString failure;
     QList<Json> rows;
     try {
-        const Json data = co_await services::FeesService::instance().getFeeReport(type, std::move(filters), services::FeesService::Refusal::Fails);
+        const Json data = co_await services::FeesService::instance().getFeeReport(type, std::move(filters));
         for (const Json &item : data) {
             if (!item.is_object())
                 throw std::runtime_error("Exception: a report row is not a map");

@@ -222,7 +222,7 @@ QCoro::Task<> FeesDashboard::loadFeesSummary() {
     // too: it is not "no activity").
     auto &service = services::FeesService::instance();
     QCoro::Task<Json> statsCall = service.getFeeDashboardStats();
-    QCoro::Task<Json> rowsCall = service.getStatements(services::FeesService::Refusal::Fails);
+    QCoro::Task<Json> rowsCall = service.getStatements();
     std::optional<Json> stats, rows;
     try {
         stats = co_await std::move(statsCall);

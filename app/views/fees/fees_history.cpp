@@ -139,8 +139,7 @@ QCoro::Task<> FeesHistory::loadPaymentHistory() {
     m_loading = true;
     m_error.clear();
     refresh();
-    // A refused read is a failed load, not "no payments" with nothing outstanding.
-    QCoro::Task<Json> call = services::FeesService::instance().getPaymentHistory(services::FeesService::Refusal::Fails);
+    QCoro::Task<Json> call = services::FeesService::instance().getPaymentHistory();
     std::optional<Json> reply = co_await FeePage::readList(std::move(call), QStringLiteral("FeesHistory: Loaded %1 payments"),
                                                            QStringLiteral("Error loading payment history: "));
     if (!alive || asked != m_loads)

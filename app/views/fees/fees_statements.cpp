@@ -225,8 +225,7 @@ QCoro::Task<> FeesStatements::loadStatements() {
     m_loading = true;
     m_error.clear();
     refresh();
-    // A refused read is a failed load, not an account with no statements and a zero balance.
-    QCoro::Task<Json> call = services::FeesService::instance().getStatements(services::FeesService::Refusal::Fails);
+    QCoro::Task<Json> call = services::FeesService::instance().getStatements();
     std::optional<Json> reply = co_await FeePage::readList(std::move(call), QStringLiteral("FeesStatements: Loaded %1 statements"),
                                                            QStringLiteral("Error loading statements: "));
     if (!alive || asked != m_loads)

@@ -34,7 +34,7 @@ QString unconfirmedText(const GatewayReply &reply) {
 // Empty data, an empty body or a missing value: nothing the backend confirmed.
 bool isEmptySubstitute(const Json &value) { return value.is_null() || (value.is_array() && value.empty()); }
 
-void deliver(Result result, const GatewayReply &reply, const fees::FeesService::Callbacks &cb, bool refusedReadFails) {
+void deliver(Result result, const GatewayReply &reply, const fees::FeesService::Callbacks &cb) {
     using K = GatewayReply::Kind;
     if (reply.kind == K::Failed) {
         cb.onError(QStringLiteral("Error: ") + reply.error);
@@ -43,20 +43,17 @@ void deliver(Result result, const GatewayReply &reply, const fees::FeesService::
     const Json &value = reply.value;
     const bool refused = reply.kind == K::Refused || reply.kind == K::Queued;
     const bool read = result == Result::Maps || result == Result::Families || result == Result::Structures;
-    if (refused && read && refusedReadFails) {
+    // A refused read is a failure, not an empty list: the screens would show it as "none".
+    if (refused && read) {
         cb.onError(QStringLiteral("Error: ") +
                    (reply.refusal.isEmpty() ? QStringLiteral("the request was refused") : reply.refusal.left(500)));
         return;
     }
     switch (result) {
     case Result::Maps:
-        cb.onMaps(refused ? Json::array() : mapsOf(value));
+        cb.onMaps(mapsOf(value));
         return;
     case Result::Families: {
-        if (refused) {
-            cb.onMaps(Json::array());
-            return;
-        }
         const Json &families = TypeUtil::field(value, "families");
         if (value.is_object() && !families.is_null()) {
             if (!families.is_array()) {
@@ -71,7 +68,7 @@ void deliver(Result result, const GatewayReply &reply, const fees::FeesService::
     }
     case Result::Structures: {
         QList<FeeStructure> out;
-        if (!refused && value.is_array()) {
+        if (value.is_array()) {
             try {
                 for (const Json &item : value)
                     if (item.is_object())
@@ -107,14 +104,14 @@ void deliver(Result result, const GatewayReply &reply, const fees::FeesService::
 }
 
 QCoro::Task<> call(Json params, QString action, Result result, QPointer<QObject> context, bool hadContext,
-                   bool refusedReadFails, fees::FeesService::Callbacks callbacks) {
+                   fees::FeesService::Callbacks callbacks) {
     CallOptions o;
     o.kind = ValueKind::Any;
     o.context = context;
     const GatewayReply reply = co_await HttpService::instance().send(std::move(params), action, o);
     if (hadContext && context.isNull())
         co_return;
-    deliver(result, reply, callbacks, refusedReadFails);
+    deliver(result, reply, callbacks);
 }
 } // namespace callback_fees_service_detail
 
@@ -134,7 +131,7 @@ void FeesService::start(Json map, bool copyMap, Json ownFields, QString action, 
     }
     const bool hadContext = !m_context.isNull();
     fireAndForget(callback_fees_service_detail::call(std::move(params), action, result, m_context, hadContext,
-                                                     m_refusedReadFails, std::move(callbacks)),
+                                                     std::move(callbacks)),
                   action);
 }
 

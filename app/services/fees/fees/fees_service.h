@@ -5,7 +5,8 @@
 // "Error: " + the gateway's text ("Exception: " + text when the request cannot be built). A
 // write (create, update, save, delete) that the backend refuses, answers with a text body or
 // leaves unconfirmed reaches the error callback with the reply's "desc" (or "message"), never
-// the success callback; a read's refusal is an empty list (an error with setRefusedReadFails).
+// the success callback; a read the backend refuses reaches the error callback too (with the
+// reply's "desc"), so an empty list only ever means the backend confirmed there is none.
 //
 // Screens make an instance per operation. With a context set, no callback runs once the
 // context is gone. The other FeesService is the awaitable one (services/fees/fees_service.h,
@@ -30,9 +31,6 @@ public:
 
     FeesService() = default;
     void setContext(QObject *context) { m_context = context; }
-    // A read the backend refuses reaches the error callback (with the reply's "desc") instead of
-    // giving an empty list: for callers that act on what the list lacks.
-    void setRefusedReadFails(bool on) { m_refusedReadFails = on; }
 
     void getDiscounts(OnError onError, OnMaps onSuccess);                                   // "fees_getDiscounts"
     void createDiscount(Json discount, OnError onError, OnMap onSuccess);                   // "fees_createDiscount"
@@ -62,6 +60,5 @@ public:
 private:
     void start(Json map, bool copyMap, Json ownFields, QString action, Result result, Callbacks callbacks);
     QPointer<QObject> m_context;
-    bool m_refusedReadFails = false;
 };
 } // namespace fees
