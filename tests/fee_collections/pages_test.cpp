@@ -1,5 +1,6 @@
 // The receipts-and-collections pages through their widgets: the hub's gate and cards, the
 // payment register's dialogs, reminders, plans and collections, and thousands of rows in one view.
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -296,6 +297,41 @@ TEST_F(CollectionPagesTest, RemindersPageSelectsRowsAndSendsInOrder) {
     EXPECT_EQ(ids, (QStringList{"1500", "4"}));
     EXPECT_EQ(r->field("reminder_type"), "final");
     ASSERT_TRUE(testutil::waitUntil([&] { return send->text() == "Send 0 Reminders"; }));
+}
+
+// A first load that failed, refused or unanswered, says so with Retry: "No overdue invoices!" and
+// a count of 0 told the office there was nobody to remind.
+TEST_F(CollectionPagesTest, RemindersFirstLoadThatFailsShowsTheFailureNotNone) {
+    setToday(2025, 6, 30);
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "server error");
+        backend.reset();
+        if (refused)
+            backend.reply("fees_getFeeReport", refusal("No access"));
+        else
+            backend.replyRaw("fees_getFeeReport", 500, "down", "text/plain");
+        auto page = open<FeesAdminReminders>();
+        auto *failed = page->findChild<QWidget *>("overdueLoadFailed");
+        ASSERT_TRUE(failed);
+        EXPECT_TRUE(failed->isVisible());
+        EXPECT_FALSE(page->findChild<QWidget *>("noOverdue")->isVisible());
+        EXPECT_EQ(labelText(page.get(), "overdueCount"), "—");
+        EXPECT_EQ(lastToast(), ": Failed to load overdue invoices.");
+        backend.reply("fees_getFeeReport", ok(Json::array({Json{{"invoice_id", 1}, {"invoice_number", "INV-1"},
+                                                                {"due_date", "2025-06-01"}, {"status", "issued"},
+                                                                {"balance_due", 100}}})));
+        auto *retry = page->findChild<QAbstractButton *>("overdueRetry");
+        ASSERT_TRUE(retry);
+        retry->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->invoicesView()->isVisible(); }));
+        EXPECT_EQ(page->invoicesView()->model()->rowCount(), 1);
+        EXPECT_EQ(labelText(page.get(), "overdueCount"), "1");
+        // Confirmed none is still "No overdue invoices!".
+        backend.reply("fees_getFeeReport", ok(Json::array()));
+        await(page->controller()->loadOverdueInvoices());
+        EXPECT_TRUE(page->findChild<QWidget *>("noOverdue")->isVisible());
+        EXPECT_EQ(labelText(page.get(), "overdueCount"), "0");
+    }
 }
 
 // The reminders page's two buttons: their labels read well on their fills (at least 4.5:1).

@@ -39,6 +39,7 @@ QCoro::Task<> PaymentRemindersController::loadOverdueInvoices() {
     }
     if (!alive)
         co_return;
+    m_loadFailed = !rows;
     if (rows) {
         m_invoices.clear();
         m_days.clear();

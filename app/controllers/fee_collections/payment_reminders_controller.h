@@ -15,6 +15,8 @@ public:
     explicit PaymentRemindersController(QObject *parent = nullptr);
 
     bool isLoading() const { return m_loading; }
+    // The last load failed (the invoices shown, if any, are an earlier load's).
+    bool loadFailed() const { return m_loadFailed; }
     bool isSending() const { return m_sending; }
     const QList<FeeInvoice> &invoices() const { return m_invoices; }
     // Days overdue of each listed invoice, computed once per load.
@@ -48,6 +50,7 @@ public:
 private:
     qsizetype selectableCount() const; // distinct listed ids other than 0
     bool m_loading = false;
+    bool m_loadFailed = false;
     bool m_sending = false;
     QList<FeeInvoice> m_invoices;
     QList<qint64> m_days;

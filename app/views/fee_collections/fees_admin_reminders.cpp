@@ -24,6 +24,7 @@
 #include "widgets/builders/app_bar_page.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/static/load_failed_view.h"
 
 namespace fees_admin_reminders_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_reminders"), [](const RouteCtx &) { return new FeesAdminReminders(); });
@@ -149,6 +150,16 @@ FeesAdminReminders::FeesAdminReminders(QWidget *parent) : QWidget(parent) {
     m_stack->addWidget(CollectionsUi::emptyState(0xe86c, 0xFF4CAF50, QStringLiteral("No overdue invoices!"),
                                                  QStringLiteral("All invoices are current or paid"), QStringLiteral("noOverdue"))); // 1
     m_stack->addWidget(m_list); // 2
+    // A first load that failed: not "No overdue invoices!", which would say there is nothing to remind.
+    m_stack->addWidget(new LoadFailedView(QStringLiteral("Failed to load overdue invoices."),
+                                          {.objectName = QStringLiteral("overdueLoadFailed"),
+                                           .retryName = QStringLiteral("overdueRetry"),
+                                           .onRetry = [self] {
+                                               if (self)
+                                                   fireAndForget(self->m_reminders->loadOverdueInvoices(),
+                                                                 QStringLiteral("overdue invoices"));
+                                           },
+                                           .icon = true})); // 3
     auto *body = new QWidget;
     auto *bl = new QVBoxLayout(body);
     bl->setContentsMargins(8, 0, 8, 8);
@@ -171,7 +182,8 @@ bool FeesAdminReminders::isLoading() const { return m_reminders->isLoading(); }
 void FeesAdminReminders::render() {
     using namespace fees_admin_reminders_detail;
     const int rows = int(m_reminders->invoices().size());
-    m_total->setText(QString::number(rows));
+    const bool nothingRead = rows == 0 && m_reminders->loadFailed();
+    m_total->setText(nothingRead ? QStringLiteral("—") : QString::number(rows));
     m_selected->setText(QString::number(m_reminders->selection().size()));
     m_types->setSelected(m_reminders->reminderType());
     m_description->setText(description(m_reminders->reminderType()));
@@ -180,7 +192,7 @@ void FeesAdminReminders::render() {
     m_send->setText(m_reminders->sendLabel());
     m_send->setAccessibleName(m_reminders->sendLabel());
     m_send->setDisabledState(m_reminders->isSending());
-    m_stack->setCurrentIndex(m_reminders->isLoading() ? 0 : rows == 0 ? 1 : 2);
+    m_stack->setCurrentIndex(m_reminders->isLoading() ? 0 : rows > 0 ? 2 : nothingRead ? 3 : 1);
     if (!m_reminders->isLoading() && rows != m_shownRows) {
         m_shownRows = rows;
         m_list->cards()->reload();
