@@ -470,6 +470,51 @@ TEST_F(PaymentDashboardTest, PlansTabIsMadeAfreshAndShowsProgressAndSchedule) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getPaymentPlans") == 2; }));
 }
 
+// The open card follows its plan across reloads: a plan added before it or removed from the list
+// opened another parent's plan by position. A plan gone, or without an id, leaves none open.
+TEST_F(PaymentDashboardTest, TheOpenPlanStaysOpenByItsIdAcrossReloads) {
+    const char *bus = R"({"plan_id":2,"plan_name":"Bus","installments":[{"amount":300,"status":"pending","due_date":"2025-04-01"}]})";
+    const char *tuition = R"({"plan_id":1,"plan_name":"Tuition","installments":[{"amount":1000,"status":"paid"}]})";
+    const char *sport = R"({"plan_id":"3","plan_name":"Sport"})";
+    auto plans = [](std::initializer_list<const char *> items) {
+        QByteArray list;
+        for (const char *item : items)
+            list += (list.isEmpty() ? "" : ",") + QByteArray(item);
+        return pd::parse(("{\"success\":true,\"data\":[" + list + "]}").constData());
+    };
+    backend.reply("fees_getPaymentPlans", plans({tuition, bus}));
+    PaymentPlansTab tab;
+    ASSERT_TRUE(testutil::waitUntil([&] { return !tab.isLoading(); }));
+    tab.toggle(1);
+    EXPECT_EQ(pd::texts(&tab, "installmentAmount"), QStringList{"R300.00"});
+    struct Step {
+        const char *name;
+        Json reply;
+        std::optional<int> open;
+        QStringList rows;
+    };
+    const Step steps[] = {
+        {"a plan added before it", plans({sport, tuition, bus}), 2, {"R300.00"}},
+        {"a plan before it removed", plans({bus, sport}), 0, {"R300.00"}},
+        {"the plan gone", plans({tuition, sport}), std::nullopt, {}},
+        {"and back again", plans({tuition, bus}), std::nullopt, {}},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.name);
+        backend.reply("fees_getPaymentPlans", st.reply);
+        await(tab.fetchPaymentPlans());
+        EXPECT_EQ(tab.expanded(), st.open);
+        EXPECT_EQ(pd::texts(&tab, "installmentAmount"), st.rows);
+    }
+    // A plan without an id cannot be told apart after a reload: none stays open.
+    backend.reply("fees_getPaymentPlans", pd::parse(R"({"success":true,"data":[{"plan_name":"A"},{"plan_name":"B"}]})"));
+    await(tab.fetchPaymentPlans());
+    tab.toggle(0);
+    EXPECT_EQ(tab.expanded(), 0);
+    await(tab.fetchPaymentPlans());
+    EXPECT_FALSE(tab.expanded().has_value());
+}
+
 TEST_F(PaymentDashboardTest, TextsFollowTheActiveLanguage) {
     struct Case {
         KitEnv::Language language;

@@ -43,6 +43,12 @@ QString status(const Json &map, const char *fallback) {
     return v.is_null() ? QString::fromLatin1(fallback) : TypeUtil::textForm(v);
 }
 
+// A plan's "plan_id" as text; empty when it has none.
+QString planId(const Json &plan) {
+    const Json &v = TypeUtil::field(plan, "plan_id");
+    return v.is_null() ? QString() : TypeUtil::textForm(v);
+}
+
 QString amount(const Json &map, const char *key) {
     Money m;
     try {
@@ -117,16 +123,30 @@ QCoro::Task<> PaymentPlansTab::fetchPaymentPlans() {
     }
     if (!alive || asked != m_plansAsked)
         co_return; // a newer load was started meanwhile: its reply decides
-    if (failure.isNull())
+    if (failure.isNull()) {
         m_plans = loaded;
-    else
+        // The open card follows its plan: by position, a plan added or removed opened another one.
+        m_expanded.reset();
+        if (!m_expandedId.isEmpty())
+            for (int i = 0; i < int(m_plans.size()); ++i)
+                if (payment_plans_tab_detail::planId(m_plans[i]) == m_expandedId) {
+                    m_expanded = i;
+                    break;
+                }
+        if (!m_expanded)
+            m_expandedId.clear();
+    } else {
         m_error = QStringLiteral("Failed to load payment plans: ") + failure;
+    }
     m_loading = false;
     render();
 }
 
 void PaymentPlansTab::toggle(int position) {
     m_expanded = m_expanded == position ? std::nullopt : std::optional<int>(position);
+    m_expandedId = m_expanded && position >= 0 && position < m_plans.size()
+                       ? payment_plans_tab_detail::planId(m_plans[position])
+                       : QString();
     render();
 }
 

@@ -2,7 +2,8 @@
 // The payment plans the school set up for the signed-in parent: per plan its total, what is
 // still open, a progress bar and, when the card is opened, its instalment schedule. Made afresh
 // each time the tab is shown; loads on creation, on refresh and on "Retry" (only the newest
-// load's reply is shown). At most one card is open, and the open position survives reloads.
+// load's reply is shown). At most one card is open; the open plan (known by its "plan_id") stays
+// open across reloads wherever it now stands, and none is open when it is gone or had no id.
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -44,6 +45,7 @@ private:
     bool m_loading = false;
     QString m_error;
     std::optional<int> m_expanded;
+    QString m_expandedId; // the open plan's "plan_id" (empty when it has none)
     quint64 m_plansAsked = 0; // loads started so far; only the newest one's reply is shown
     QWidget *m_bodyWidget = nullptr;
     QVBoxLayout *m_body = nullptr;
