@@ -203,7 +203,12 @@ TEST_F(BulkUploadTest, UnconfirmedUploadsFailAndPollingStopsWithTheScreen) {
     const std::pair<Json, const char *> refusals[] = {
         {Json{{"success", false}, {"message", "Too big"}}, "Upload Failed: Too big"},
         {Json{{"success", 1}, {"data", {{"jobId", 4}}}}, "Upload Failed: Failed to upload PDF"},
-        {Json{{"success", "true"}, {"data", {{"jobId", 4}}}}, "Upload Failed: Failed to upload PDF"}};
+        {Json{{"success", "true"}, {"data", {{"jobId", 4}}}}, "Upload Failed: Failed to upload PDF"},
+        // Taken, but with no job to follow: said, and the form is offered again.
+        {Json{{"success", true}, {"data", Json::object()}}, "Upload Failed: The server did not start processing the PDF. Please try again."},
+        {Json{{"success", true}}, "Upload Failed: The server did not start processing the PDF. Please try again."},
+        {Json{{"success", true}, {"data", {{"jobId", ""}}}}, "Upload Failed: The server did not start processing the PDF. Please try again."},
+        {Json{{"success", true}, {"data", {{"jobId", 0}}}}, "Upload Failed: The server did not start processing the PDF. Please try again."}};
     for (const auto &[reply, text] : refusals) {
         toaster.shown.clear();
         backend.reply("uploadBulkAssessmentPDF", reply);
@@ -211,8 +216,12 @@ TEST_F(BulkUploadTest, UnconfirmedUploadsFailAndPollingStopsWithTheScreen) {
         EXPECT_TRUE(toastTexts().contains(QString::fromLatin1(text))) << toastTexts().join('|').toStdString();
         EXPECT_FALSE(toastTexts().contains("Upload Successful: PDF uploaded successfully. Processing started..."));
         EXPECT_FALSE(screen->isPolling());
+        EXPECT_FALSE(screen->isUploading());
         EXPECT_TRUE(screen->selectedFile());
+        ASSERT_TRUE(screen->startButton());
+        EXPECT_TRUE(screen->startButton()->isEnabled());
     }
+    EXPECT_EQ(backend.requests("getBulkProcessingStatus").size(), 0);
 
     // A job that never ends is followed only while the screen is open.
     backend.reply("uploadBulkAssessmentPDF", Json{{"success", true}, {"data", {{"jobId", 5}}}});

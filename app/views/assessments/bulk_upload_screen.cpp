@@ -207,10 +207,15 @@ QCoro::Task<> BulkUploadScreen::uploadFile() {
     m_uploading = false;
     if (reply && TypeUtil::field(*reply, "success") == Json(true)) {
         m_jobId = TypeUtil::parseInt(TypeUtil::field(TypeUtil::field(*reply, "data"), "jobId"));
+        if (m_jobId && *m_jobId <= 0)
+            m_jobId.reset();
         render();
         if (m_jobId) {
             AssessmentSnack::success(QStringLiteral("Upload Successful"), QStringLiteral("PDF uploaded successfully. Processing started..."));
             startStatusPolling();
+        } else {
+            // No job to follow: without a word the screen just stopped, as if the upload had worked.
+            AssessmentSnack::failure(QStringLiteral("Upload Failed"), QString::fromLatin1(kNoJobText));
         }
         co_return;
     }

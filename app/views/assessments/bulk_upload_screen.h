@@ -21,6 +21,8 @@ class BulkUploadScreen : public QWidget {
 public:
     static constexpr qint64 kMaxFileBytes = 104857600; // 100 MiB, itself accepted
     static constexpr int kPollMs = 2000;
+    // An upload the backend took without a processing job to follow: the file stays chosen.
+    static constexpr const char *kNoJobText = "The server did not start processing the PDF. Please try again.";
 
     BulkUploadScreen(int assessmentId, QString assessmentTitle, QWidget *parent = nullptr);
 
