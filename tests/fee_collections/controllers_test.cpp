@@ -490,8 +490,18 @@ TEST_F(PlansTest, FilterGoesIntoTheRequestAndCountersFollowTheList) {
     backend.replyRaw("fees_getPaymentPlans", 500, "x", "text/plain");
     await(plans.loadPaymentPlans());
     EXPECT_EQ(ownFields("fees_getPaymentPlans"), (Fields{{"SID", "77"}, {"school_id", "77"}, {"status", "defaulted"}}));
-    EXPECT_EQ(plans.plans().size(), 3);
     EXPECT_EQ(lastToast(), ": Failed to load payment plans");
+    // The "all" plans are not the defaulted ones: none are held for this filter.
+    EXPECT_EQ(plans.plans().size(), 0);
+    EXPECT_TRUE(plans.nothingRead());
+    // A failed reload under the filter its plans were read for keeps them.
+    plans.setFilter(QStringLiteral("all"));
+    backend.reply("fees_getPaymentPlans", ok(Json::array({Json{{"plan_id", 1}, {"status", "active"}}})));
+    await(plans.loadPaymentPlans());
+    backend.replyRaw("fees_getPaymentPlans", 500, "x", "text/plain");
+    await(plans.loadPaymentPlans());
+    EXPECT_EQ(plans.plans().size(), 1);
+    EXPECT_FALSE(plans.nothingRead());
 }
 
 // The plan's invoices that could not be read, refused or unanswered, are said to have failed: an

@@ -439,3 +439,89 @@ TEST_F(CollectionPagesTest, CollectionChipsFilterAndTheCaseDialogAddsANote) {
     EXPECT_EQ(backend.last("fees_addCollectionActivity")->field("description"), "Called the parent");
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getCollectionCases") == loads + 1; }));
 }
+
+// The office's lists whose first load failed, refused or unanswered, say so with Retry: "No
+// payment plans found", "All accounts are in good standing" or counts of 0 read as nothing to do.
+// A filter whose load fails drops the other filter's cards instead of showing them under its chip.
+TEST_F(CollectionPagesTest, ListsThatCouldNotBeReadSaySoAndNoOtherFiltersCards) {
+    struct Case {
+        const char *action;
+        std::function<std::unique_ptr<QWidget>()> open;
+        const char *failedName, *retryName, *emptyName, *card, *chip;
+        QStringList counts; // objectName=text of the counters when nothing was read
+        Json rows;
+    };
+    const Case cases[] = {
+        {"fees_getPaymentPlans", [this] { return std::unique_ptr<QWidget>(open<FeesAdminPaymentPlans>()); }, "plansLoadFailed",
+         "plansRetry", "plansEmpty", "planCard0", "planFilter_defaulted", {"activePlansCount", "completedPlansCount"},
+         Json::array({Json{{"plan_id", 4}, {"status", "active"}, {"total_amount", 1000}}})},
+        {"fees_getCollectionCases", [this] { return std::unique_ptr<QWidget>(open<FeesAdminCollections>()); }, "casesLoadFailed",
+         "casesRetry", "casesEmpty", "caseCard0", "stageChip_legal", {"openCasesCount", "inProgressCount", "collectionsTotal"},
+         Json::array({Json{{"case_id", 3}, {"status", "open"}, {"balance_due", 100}}})},
+    };
+    for (const Case &c : cases) {
+        for (const bool refused : {true, false}) {
+            SCOPED_TRACE(std::string(c.action) + (refused ? " refused" : " server error"));
+            backend.reset();
+            auto fail = [&] {
+                if (refused)
+                    backend.reply(c.action, refusal("No access"));
+                else
+                    backend.replyRaw(c.action, 500, "down", "text/plain");
+            };
+            fail();
+            std::unique_ptr<QWidget> page = c.open();
+            auto shown = [&](const char *name) {
+                auto *w = page->findChild<QWidget *>(QString::fromLatin1(name));
+                return w && w->isVisible();
+            };
+            EXPECT_TRUE(shown(c.failedName));
+            EXPECT_FALSE(shown(c.emptyName));
+            for (const QString &counter : c.counts)
+                EXPECT_EQ(labelText(page.get(), counter.toLatin1().constData()), "-") << counter.toStdString();
+            backend.reply(c.action, ok(c.rows));
+            auto *retry = page->findChild<QAbstractButton *>(QString::fromLatin1(c.retryName));
+            ASSERT_TRUE(retry);
+            retry->click();
+            ASSERT_TRUE(testutil::waitUntil([&] { return shown(c.card); }));
+            EXPECT_EQ(labelText(page.get(), c.counts.first().toLatin1().constData()), "1");
+            // Another filter that cannot be read: its chip does not show this filter's cards.
+            fail();
+            page->findChild<QPushButton *>(QString::fromLatin1(c.chip))->click();
+            ASSERT_TRUE(testutil::waitUntil([&] { return shown(c.failedName); }));
+            EXPECT_FALSE(page->findChild<QWidget *>(QString::fromLatin1(c.card)));
+            EXPECT_EQ(labelText(page.get(), c.counts.first().toLatin1().constData()), "-");
+        }
+    }
+}
+
+// The payments register's two tabs: a first load that failed says so with Retry in its tab, not
+// "No payments found" or "No available credits", and the tab's count is a dash.
+TEST_F(CollectionPagesTest, RegisterTabsThatCouldNotBeReadSaySo) {
+    backend.reply("fees_getPaymentHistory", refusal("No access"));
+    backend.replyRaw("fees_getAccountCredits", 500, "down", "text/plain");
+    auto page = open<FeesAdminPaymentsPage>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+    auto *bar = page->findChild<QTabBar *>();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->tabText(0), "Payments (-)");
+    EXPECT_EQ(bar->tabText(1), "Credits (-)");
+    auto *payments = page->findChild<QWidget *>("paymentsLoadFailed");
+    ASSERT_TRUE(payments);
+    EXPECT_TRUE(payments->isVisible());
+    EXPECT_FALSE(page->findChild<QWidget *>("paymentsEmpty")->isVisible());
+    backend.reply("fees_getPaymentHistory", ok(Json::array({Json{{"payment_id", 9}, {"amount", 500}, {"status", "completed"}}})));
+    page->findChild<QAbstractButton *>("paymentsRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return bar->tabText(0) == "Payments (1)"; }));
+    EXPECT_FALSE(payments->isVisible());
+    bar->setCurrentIndex(1);
+    auto *credits = page->findChild<QWidget *>("creditsLoadFailed");
+    ASSERT_TRUE(credits);
+    ASSERT_TRUE(testutil::waitUntil([&] { return credits->isVisible(); }));
+    EXPECT_FALSE(page->findChild<QWidget *>("creditsEmpty")->isVisible());
+    // Confirmed none is still "No available credits".
+    backend.reply("fees_getAccountCredits", ok(Json::array()));
+    page->findChild<QAbstractButton *>("creditsRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return bar->tabText(1) == "Credits (0)"; }));
+    EXPECT_TRUE(page->findChild<QWidget *>("creditsEmpty")->isVisible());
+}

@@ -46,11 +46,12 @@ QCoro::Task<> CollectionsController::loadCollectionCases() {
     const quint64 asked = ++m_casesAsked;
     m_loading = true;
     update();
+    const std::pair<QString, QString> asking{m_stage, m_status};
     Json filters = Json::object();
-    if (m_stage != QLatin1String("all"))
-        filters["stage"] = m_stage;
-    if (m_status != QLatin1String("all"))
-        filters["status"] = m_status;
+    if (asking.first != QLatin1String("all"))
+        filters["stage"] = asking.first;
+    if (asking.second != QLatin1String("all"))
+        filters["status"] = asking.second;
     std::optional<QList<CollectionCase>> loaded;
     try {
         const Json list = co_await services::FeesService::instance().getCollectionCases(std::move(filters));
@@ -70,10 +71,17 @@ QCoro::Task<> CollectionsController::loadCollectionCases() {
         co_return;
     if (asked != m_casesAsked)
         co_return; // a newer filter was asked for meanwhile: its reply decides
-    if (loaded)
+    m_loadFailed = !loaded;
+    if (loaded) {
         m_cases = std::move(*loaded);
-    else
+        m_shownFilters = asking;
+    } else {
         CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Failed to load collection cases"));
+        if (m_shownFilters != asking) {
+            m_cases.clear(); // other filters' cases, under these filters' chips
+            m_shownFilters.reset();
+        }
+    }
     m_loading = false;
     update();
 }

@@ -4,7 +4,9 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <optional>
 #include <qcoro/qcorotask.h>
+#include <utility>
 
 #include "core/controller.h"
 #include "models/fees/collection_case.h"
@@ -22,10 +24,13 @@ public:
     qsizetype countWithStatus(const QString &status) const;
     Money totalBalance() const;
 
-    // "fees_getCollectionCases" with "stage", then "status", each unless "all"; a failure keeps
-    // the list and shows "Failed to load collection cases". Only the newest call's reply changes
-    // the list: an older filter answered late is not shown.
+    // "fees_getCollectionCases" with "stage", then "status", each unless "all"; a failure shows
+    // "Failed to load collection cases" and keeps the list when it was read under the same
+    // filters (other filters' cases are dropped, not shown under these). Only the newest call's
+    // reply changes the list: an older filter answered late is not shown.
     QCoro::Task<> loadCollectionCases();
+    // The last load failed and nothing is held for the chosen filters: no list, counts or total to show.
+    bool nothingRead() const { return m_loadFailed && !m_shownFilters; }
     // Store the filter; false when it is already the chosen one (nothing to reload).
     bool setStage(const QString &stage);
     bool setStatus(const QString &status);
@@ -38,8 +43,10 @@ public:
 
 private:
     bool m_loading = false;
+    bool m_loadFailed = false;
     quint64 m_casesAsked = 0; // calls of loadCollectionCases so far
     QList<CollectionCase> m_cases;
+    std::optional<std::pair<QString, QString>> m_shownFilters; // stage and status the cases held were read under
     QString m_stage = QStringLiteral("all");
     QString m_status = QStringLiteral("all");
 };

@@ -30,9 +30,10 @@ QCoro::Task<> PaymentPlansController::loadPaymentPlans() {
     const quint64 asked = ++m_plansAsked;
     m_loading = true;
     update();
+    const QString asking = m_filter;
     Json filters = Json::object();
-    if (m_filter != QLatin1String("all"))
-        filters["status"] = m_filter;
+    if (asking != QLatin1String("all"))
+        filters["status"] = asking;
     std::optional<QList<PaymentPlan>> loaded;
     try {
         const Json list = co_await services::FeesService::instance().getPaymentPlans(std::move(filters));
@@ -48,10 +49,17 @@ QCoro::Task<> PaymentPlansController::loadPaymentPlans() {
         co_return;
     if (asked != m_plansAsked)
         co_return; // a newer filter was asked for meanwhile: its reply decides
-    if (loaded)
+    m_loadFailed = !loaded;
+    if (loaded) {
         m_plans = std::move(*loaded);
-    else
+        m_shownFilter = asking;
+    } else {
         CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Failed to load payment plans"));
+        if (m_shownFilter != asking) {
+            m_plans.clear(); // another filter's plans, under this filter's chip
+            m_shownFilter.reset();
+        }
+    }
     m_loading = false;
     update();
 }

@@ -22,17 +22,22 @@ public:
     QString filter() const { return m_filter; }
     qsizetype countWithStatus(const QString &status) const;
 
-    // "fees_getPaymentPlans" with "status" unless the filter is "all"; a failure keeps the list
-    // and shows "Failed to load payment plans". Only the newest call's reply changes the list: an
-    // older filter answered late is not shown.
+    // "fees_getPaymentPlans" with "status" unless the filter is "all"; a failure shows "Failed to
+    // load payment plans" and keeps the list when it was read under the same filter (another
+    // filter's plans are dropped, not shown under this one). Only the newest call's reply changes
+    // the list: an older filter answered late is not shown.
     QCoro::Task<> loadPaymentPlans();
+    // The last load failed and nothing is held for the chosen filter: no list, and no counts, to show.
+    bool nothingRead() const { return m_loadFailed && !m_shownFilter; }
     // "all", "active", "completed" or "defaulted"; stores it and reloads.
     void setFilter(const QString &filter);
 
 private:
     bool m_loading = false;
+    bool m_loadFailed = false;
     quint64 m_plansAsked = 0; // calls of loadPaymentPlans so far
     QList<PaymentPlan> m_plans;
+    std::optional<QString> m_shownFilter; // the filter the plans held were read under
     QString m_filter = QStringLiteral("all");
 };
 

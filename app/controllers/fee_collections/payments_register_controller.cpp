@@ -52,6 +52,8 @@ QCoro::Task<> PaymentsRegisterController::loadPayments() {
         co_return;
     if (asked != m_paymentsAsked)
         co_return; // a newer load is out: its reply decides
+    m_paymentsFailed = !loaded;
+    m_paymentsRead = m_paymentsRead || loaded;
     if (loaded)
         m_payments = std::move(*loaded);
     else
@@ -76,6 +78,8 @@ QCoro::Task<> PaymentsRegisterController::loadCredits() {
         co_return;
     if (asked != m_creditsAsked)
         co_return; // a newer load is out: its reply decides
+    m_creditsFailed = !loaded;
+    m_creditsRead = m_creditsRead || loaded;
     if (loaded)
         m_credits = std::move(*loaded);
     else // the credits shown stay; without a word a refused list read as "No available credits"

@@ -25,6 +25,9 @@ public:
     bool creditsBusy() const { return m_creditsBusy; }
     const QList<FeePayment> &payments() const { return m_payments; }
     const QList<AccountCredit> &credits() const { return m_credits; }
+    // The last load of the list failed and none was ever read: nothing to show, not "none".
+    bool paymentsUnread() const { return m_paymentsFailed && !m_paymentsRead; }
+    bool creditsUnread() const { return m_creditsFailed && !m_creditsRead; }
     bool isReversing() const { return m_reversing; }
     bool isApplying() const { return m_applying; }
 
@@ -69,6 +72,10 @@ public:
 private:
     bool m_paymentsBusy = false;
     bool m_creditsBusy = false;
+    bool m_paymentsRead = false;
+    bool m_creditsRead = false;
+    bool m_paymentsFailed = false;
+    bool m_creditsFailed = false;
     bool m_reversing = false;
     bool m_applying = false;
     quint64 m_paymentsAsked = 0; // calls of loadPayments so far

@@ -18,6 +18,7 @@
 #include "views/fees/fee_tap_card.h"
 #include "widgets/builders/app_bar_page.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace fees_admin_collections_detail {
@@ -107,14 +108,28 @@ FeesAdminCollections::FeesAdminCollections(QWidget *parent) : QWidget(parent) {
 bool FeesAdminCollections::isLoading() const { return m_cases->isLoading(); }
 
 void FeesAdminCollections::render() {
-    m_open->setText(QString::number(m_cases->countWithStatus(QStringLiteral("open"))));
-    m_inProgress->setText(QString::number(m_cases->countWithStatus(QStringLiteral("in_progress"))));
-    m_total->setText(MoneyFormat{.grouping = false}.format(m_cases->totalBalance()));
+    // Nothing read for these filters: no counts or total of 0 and not "All accounts are in good standing".
+    const bool unread = m_cases->nothingRead();
+    m_open->setText(unread ? QStringLiteral("-") : QString::number(m_cases->countWithStatus(QStringLiteral("open"))));
+    m_inProgress->setText(unread ? QStringLiteral("-") : QString::number(m_cases->countWithStatus(QStringLiteral("in_progress"))));
+    m_total->setText(unread ? QStringLiteral("-") : MoneyFormat{.grouping = false}.format(m_cases->totalBalance()));
     m_stage->setSelected(m_cases->stage());
     m_status->setSelected(m_cases->status());
     LayoutReset::clear(m_list);
     if (m_cases->isLoading()) {
         CollectionsUi::addBusy(m_list, QStringLiteral("casesLoading"));
+        return;
+    }
+    if (unread) {
+        QPointer<FeesAdminCollections> self(this);
+        m_list->addWidget(new LoadFailedView(QStringLiteral("Failed to load collection cases"),
+                                             {.objectName = QStringLiteral("casesLoadFailed"),
+                                              .retryName = QStringLiteral("casesRetry"),
+                                              .onRetry = [self] {
+                                                  if (self)
+                                                      fireAndForget(self->m_cases->loadCollectionCases(), QStringLiteral("collection cases"));
+                                              },
+                                              .icon = true}));
         return;
     }
     if (m_cases->cases().isEmpty()) {

@@ -21,6 +21,7 @@
 #include "widgets/builders/app_bar_page.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace fees_admin_payment_plans_detail {
@@ -97,12 +98,26 @@ FeesAdminPaymentPlans::FeesAdminPaymentPlans(QWidget *parent) : QWidget(parent) 
 bool FeesAdminPaymentPlans::isLoading() const { return m_plans->isLoading(); }
 
 void FeesAdminPaymentPlans::render() {
-    m_active->setText(QString::number(m_plans->countWithStatus(QStringLiteral("active"))));
-    m_completed->setText(QString::number(m_plans->countWithStatus(QStringLiteral("completed"))));
+    // Nothing read for this filter: no counts of 0 and not "No payment plans found".
+    const bool unread = m_plans->nothingRead();
+    m_active->setText(unread ? QStringLiteral("-") : QString::number(m_plans->countWithStatus(QStringLiteral("active"))));
+    m_completed->setText(unread ? QStringLiteral("-") : QString::number(m_plans->countWithStatus(QStringLiteral("completed"))));
     m_filter->setSelected(m_plans->filter());
     LayoutReset::clear(m_list);
     if (m_plans->isLoading()) {
         CollectionsUi::addBusy(m_list, QStringLiteral("plansLoading"));
+        return;
+    }
+    if (unread) {
+        QPointer<FeesAdminPaymentPlans> self(this);
+        m_list->addWidget(new LoadFailedView(QStringLiteral("Failed to load payment plans"),
+                                             {.objectName = QStringLiteral("plansLoadFailed"),
+                                              .retryName = QStringLiteral("plansRetry"),
+                                              .onRetry = [self] {
+                                                  if (self)
+                                                      fireAndForget(self->m_plans->loadPaymentPlans(), QStringLiteral("payment plans"));
+                                              },
+                                              .icon = true}));
         return;
     }
     if (m_plans->plans().isEmpty()) {

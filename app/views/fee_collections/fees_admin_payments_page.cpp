@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "controllers/fee_collections/payments_register_controller.h"
 #include "core/async.h"
@@ -22,6 +23,7 @@
 #include "views/fee_collections/reverse_payment_dialog.h"
 #include "widgets/builders/app_bar_page.h"
 #include "widgets/builders/k_tab_controller.h"
+#include "widgets/static/load_failed_view.h"
 
 namespace fees_admin_payments_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_payments"), [](const RouteCtx &) { return new FeesAdminPaymentsPage(); });
@@ -78,7 +80,7 @@ void pill(QPainter *p, const QRect &r, const QString &text, const QColor &fill, 
 }
 
 QWidget *tabPage(QStackedWidget **stack, const QString &emptyText, const QString &emptyName, CardListView *view,
-                 QWidget *refresh) {
+                 QWidget *refresh, QWidget *failed) {
     auto *page = new QWidget;
     auto *l = new QVBoxLayout(page);
     l->setContentsMargins(8, 8, 8, 8);
@@ -94,6 +96,7 @@ QWidget *tabPage(QStackedWidget **stack, const QString &emptyText, const QString
     ll->addWidget(refresh);
     ll->addWidget(view, 1);
     (*stack)->addWidget(listPage); // 2
+    (*stack)->addWidget(failed);   // 3: nothing read yet, not "none"
     l->addWidget(*stack, 1);
     return page;
 }
@@ -152,16 +155,32 @@ FeesAdminPaymentsPage::FeesAdminPaymentsPage(QWidget *parent) : QWidget(parent) 
         fireAndForget(ApplyCreditDialog::run(self->m_register, self->m_register->credits().at(row)), QStringLiteral("apply credit dialog"));
     };
 
+    const std::function<void()> reloadPayments = [self] {
+        if (self)
+            fireAndForget(self->m_register->loadPayments(), QStringLiteral("payments"));
+    };
+    const std::function<void()> reloadCredits = [self] {
+        if (self)
+            fireAndForget(self->m_register->loadCredits(), QStringLiteral("credits"));
+    };
     QWidget *paymentsTab = tabPage(&m_paymentsStack, QStringLiteral("No payments found"), QStringLiteral("paymentsEmpty"), m_payments,
-                                   CollectionsUi::refreshRow(m_payments, QStringLiteral("paymentsRefresh"), [self] {
-                                       if (self)
-                                           fireAndForget(self->m_register->loadPayments(), QStringLiteral("payments"));
-                                   }));
+                                   CollectionsUi::refreshRow(m_payments, QStringLiteral("paymentsRefresh"), reloadPayments),
+                                   new LoadFailedView(QStringLiteral("Failed to load payments"),
+                                                      {.objectName = QStringLiteral("paymentsLoadFailed"),
+                                                       .retryName = QStringLiteral("paymentsRetry"),
+                                                       .retryAccessibleName = QStringLiteral("Retry loading payments"),
+                                                       .onRetry = reloadPayments,
+                                                       .icon = true,
+                                                       .fill = true}));
     QWidget *creditsTab = tabPage(&m_creditsStack, QStringLiteral("No available credits"), QStringLiteral("creditsEmpty"), m_credits,
-                                  CollectionsUi::refreshRow(m_credits, QStringLiteral("creditsRefresh"), [self] {
-                                      if (self)
-                                          fireAndForget(self->m_register->loadCredits(), QStringLiteral("credits"));
-                                  }));
+                                  CollectionsUi::refreshRow(m_credits, QStringLiteral("creditsRefresh"), reloadCredits),
+                                  new LoadFailedView(QStringLiteral("Failed to load credits"),
+                                                     {.objectName = QStringLiteral("creditsLoadFailed"),
+                                                      .retryName = QStringLiteral("creditsRetry"),
+                                                      .retryAccessibleName = QStringLiteral("Retry loading credits"),
+                                                      .onRetry = reloadCredits,
+                                                      .icon = true,
+                                                      .fill = true}));
 
     m_tabs = new KTabController(2, 0, this);
     CustomAppBarOptions o;
@@ -184,12 +203,14 @@ bool FeesAdminPaymentsPage::isLoading() const { return m_register->paymentsBusy(
 void FeesAdminPaymentsPage::render() {
     const int payments = int(m_register->payments().size());
     const int credits = int(m_register->credits().size());
+    const bool paymentsUnread = m_register->paymentsUnread();
+    const bool creditsUnread = m_register->creditsUnread();
     if (QTabBar *bar = m_frame->tabStrip()) {
-        bar->setTabText(0, QStringLiteral("Payments (%1)").arg(payments));
-        bar->setTabText(1, QStringLiteral("Credits (%1)").arg(credits));
+        bar->setTabText(0, QStringLiteral("Payments (%1)").arg(paymentsUnread ? QStringLiteral("-") : QString::number(payments)));
+        bar->setTabText(1, QStringLiteral("Credits (%1)").arg(creditsUnread ? QStringLiteral("-") : QString::number(credits)));
     }
-    m_paymentsStack->setCurrentIndex(m_register->paymentsBusy() ? 0 : payments == 0 ? 1 : 2);
-    m_creditsStack->setCurrentIndex(m_register->creditsBusy() ? 0 : credits == 0 ? 1 : 2);
+    m_paymentsStack->setCurrentIndex(m_register->paymentsBusy() ? 0 : payments > 0 ? 2 : paymentsUnread ? 3 : 1);
+    m_creditsStack->setCurrentIndex(m_register->creditsBusy() ? 0 : credits > 0 ? 2 : creditsUnread ? 3 : 1);
     // Rows are rebuilt only when a load replaced a list; a write in flight only repaints.
     if (!m_register->paymentsBusy() && payments != m_shownPayments) {
         m_shownPayments = payments;
