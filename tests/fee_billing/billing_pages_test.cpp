@@ -115,6 +115,40 @@ TEST_F(BillingPagesTest, WizardListsAndTicksLearnersThroughOneModelAndWalksToThe
     EXPECT_TRUE(testutil::accessibilityProblems(page.get()).isEmpty()) << testutil::accessibilityProblems(page.get()).join("\n").toStdString();
 }
 
+// Fee structures that could not be read, refused or unanswered, are no "No fee structures
+// available" (which would send the office off to create them again): step 1 says so, with Retry.
+TEST_F(BillingPagesTest, WizardStructuresThatCouldNotBeReadSaySoWithRetry) {
+    LearnersModal l;
+    l.id = QStringLiteral("1000");
+    Di::put<LearnerController>().channelLearners.set({l});
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "server error");
+        if (refused)
+            backend.reply("fees_getFeeStructures", Json{{"success", false}, {"desc", "No access"}});
+        else
+            backend.replyRaw("fees_getFeeStructures", 500, "down", "text/plain");
+        auto page = open<FeesBulkInvoiceWizard>();
+        auto *failed = page->findChild<QWidget *>("wizardStructuresFailed");
+        ASSERT_TRUE(failed);
+        EXPECT_TRUE(failed->isVisible());
+        for (QLabel *label : page->findChildren<QLabel *>())
+            EXPECT_FALSE(label->isVisible() && label->text() == "No fee structures available");
+        EXPECT_EQ(lastToast(), "Error: Error loading data: Exception: Failed to load fee structures");
+        backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1500)})));
+        page->findChild<QAbstractButton *>("wizardStructuresRetry")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QCheckBox *>("wizardStructure_7"); }));
+        EXPECT_FALSE(failed->isVisible());
+    }
+    // A school that confirmed it has none still reads "No fee structures available".
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    auto page = open<FeesBulkInvoiceWizard>();
+    EXPECT_FALSE(page->findChild<QWidget *>("wizardStructuresFailed")->isVisible());
+    bool none = false;
+    for (QLabel *label : page->findChildren<QLabel *>())
+        none = none || (label->isVisible() && label->text() == "No fee structures available");
+    EXPECT_TRUE(none);
+}
+
 TEST_F(BillingPagesTest, WizardTakesTheUninvoicedLearnersHandedOver) {
     QList<LearnersModal> learners;
     for (const char *id : {"11", "12", "13"}) {

@@ -73,9 +73,12 @@ QCoro::Task<QString> BulkInvoiceWizardController::loadFeeStructures() {
         const Json list = co_await services::FeesService::instance().getFeeStructures();
         if (!alive)
             co_return QString();
+        m_structuresFailed = false;
         setFeeStructures(BillingReplies::records<FeeStructure>(list));
         co_return QString();
     } catch (const std::exception &e) {
+        if (alive)
+            m_structuresFailed = true;
         co_return bulk_invoice_wizard_controller_detail::errorText(e);
     }
 }

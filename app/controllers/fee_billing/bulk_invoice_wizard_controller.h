@@ -50,6 +50,8 @@ public:
 
     // Step 1.
     const QList<FeeStructure> &feeStructures() const { return m_structures; }
+    // The fee structures could not be read and none are held: not "No fee structures available".
+    bool structuresUnread() const { return m_structuresFailed && m_structures.isEmpty(); }
     const QList<qint64> &selectedStructureIds() const { return m_structureIds; }
     bool isStructureSelected(qint64 id) const { return m_structureIds.contains(id); }
     void setStructureSelected(qint64 id, bool selected);
@@ -120,6 +122,7 @@ private:
 
     int m_step = 0;
     bool m_loading = false;
+    bool m_structuresFailed = false; // the last read of the fee structures failed
     bool m_generating = false;
     int m_previewSerial = 0;
     QList<FeeStructure> m_structures;

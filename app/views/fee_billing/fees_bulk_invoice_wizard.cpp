@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -28,6 +29,7 @@
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -286,6 +288,17 @@ QWidget *FeesBulkInvoiceWizard::buildStep1() {
     m_noStructures = BillingUi::text(QStringLiteral("No fee structures available"), 14, BillingUi::kGrey);
     m_noStructures->setAlignment(Qt::AlignCenter);
     col->addWidget(m_noStructures);
+    QPointer<FeesBulkInvoiceWizard> self(this);
+    m_structuresFailed = new LoadFailedView(QStringLiteral("Could not load the fee structures."),
+                                            {.objectName = QStringLiteral("wizardStructuresFailed"),
+                                             .retryName = QStringLiteral("wizardStructuresRetry"),
+                                             .retryAccessibleName = QStringLiteral("Retry loading the fee structures"),
+                                             .onRetry = [self] {
+                                                 if (self && !self->m_wizard->isLoading())
+                                                     fireAndForget(self->m_wizard->loadInitialData(), QStringLiteral("Bulk invoice wizard"));
+                                             }});
+    m_structuresFailed->setVisible(false);
+    col->addWidget(m_structuresFailed);
     m_structureRows = new QVBoxLayout();
     col->addLayout(m_structureRows);
     return w;
@@ -673,7 +686,9 @@ void FeesBulkInvoiceWizard::refreshStep1() {
             m_structureBoxes.insert(id, box);
         }
     }
-    m_noStructures->setVisible(ids.isEmpty());
+    const bool unread = m_wizard->structuresUnread();
+    m_noStructures->setVisible(ids.isEmpty() && !unread);
+    m_structuresFailed->setVisible(unread);
     for (auto it = m_structureBoxes.begin(); it != m_structureBoxes.end(); ++it) {
         const QSignalBlocker block(it.value());
         it.value()->setChecked(m_wizard->isStructureSelected(it.key()));

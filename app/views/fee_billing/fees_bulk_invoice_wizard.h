@@ -87,6 +87,7 @@ private:
     QList<qint64> m_shownStructureIds;
     QHash<qint64, QCheckBox *> m_structureBoxes;
     QLabel *m_noStructures = nullptr;
+    QWidget *m_structuresFailed = nullptr; // the structures could not be read, with Retry
     // Step 2.
     QRadioButton *m_all = nullptr, *m_byGrade = nullptr, *m_individual = nullptr;
     QWidget *m_gradeBox = nullptr, *m_individualBox = nullptr, *m_allBox = nullptr;
