@@ -15,6 +15,7 @@
 #include "views/fee_admin/fees_admin_categories_page.h"
 #include "views/fee_admin/fees_admin_discounts.h"
 #include "views/fee_admin/fees_admin_structures.h"
+#include "utils/http_service.h"
 #include "widgets/input/k_text_field.h"
 
 namespace list_pages_test_detail {
@@ -386,6 +387,31 @@ TEST_F(ListPagesTest, CategoryMapKeysOrderFlagsAndIdOnlyOnUpdate) {
     EXPECT_EQ(sent("fees_updateCategory", "applies_to_grades"), "Grade 2");
     EXPECT_EQ(sent("fees_updateCategory", "category_id"), "4");
     EXPECT_EQ(sent("fees_updateCategory", "sort_order"), "3");
+}
+
+// A category save that got no reply in time may have been saved: the words say to check before
+// saving again (not "Error saving category"), the list is read again to show it, and the form keeps
+// what was typed.
+TEST_F(ListPagesTest, ACategorySaveWithoutAReplyInTimeSaysToCheckFirst) {
+    backend.reply("fees_getCategories", ok(Json::array()));
+    auto page = open<FeesAdminCategoriesPage>();
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("fees_createCategory", ok(Json{{"category_id", 5}}));
+    backend.delay("fees_createCategory", 900);
+    backend.reply("fees_getCategories", ok(Json::array({Json{{"category_id", 5}, {"name", "Transport"}}})));
+    page->openAdd();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
+    page->nameField()->setText("Transport");
+    const int loads = backend.count("fees_getCategories");
+    ASSERT_TRUE(press("feeAdminSheetSave"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains("No reply came in time"); }));
+    EXPECT_EQ(lastToast(), "Error: No reply came in time: saving the category may still be running. Please check whether it "
+                           "finished before running it again.");
+    EXPECT_FALSE(toastTexts().join('|').contains("Error saving category"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getCategories") == loads + 1 && !page->isLoading(); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
+    EXPECT_EQ(page->nameField()->text(), "Transport");
+    EXPECT_EQ(backend.count("fees_createCategory"), 1);
 }
 
 TEST_F(ListPagesTest, CategoryColoursReadAndTheDeleteWarning) {

@@ -583,6 +583,21 @@ TEST_F(BillingPagesTest, TemplateFormSendsItsFieldsAndKeepsThemWhenTheSaveFails)
     EXPECT_EQ(lastToast(), "Error: Error saving template: Exception: Invalid response format");
     EXPECT_TRUE(KitModal::openContents().contains(form));
     EXPECT_FALSE(form->isSaving());
+
+    // No reply in time: the template may exist, so the words say to check before saving again (not
+    // "Error saving template"), and the list behind is read again to show it.
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("fees_createInvoiceTemplate", ok(Json{{"template_id", 9}}));
+    backend.delay("fees_createInvoiceTemplate", 900);
+    backend.reply("fees_getInvoiceTemplates", ok(Json::array({Json{{"template_id", 9}, {"name", "Term fees"}}})));
+    const int loads = backend.count("fees_getInvoiceTemplates");
+    await(form->saveTemplate());
+    EXPECT_EQ(lastToast(), "Error: No reply came in time: saving the template may still be running. Please check whether it "
+                           "finished before running it again.");
+    EXPECT_TRUE(KitModal::openContents().contains(form));
+    EXPECT_EQ(form->nameField()->controller()->text(), "Term fees");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getInvoiceTemplates") == loads + 1; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cards().size() == 1; }));
 }
 
 TEST_F(BillingPagesTest, FamilyEditKeepsTheBillingEmailAndTheStoredAddress) {

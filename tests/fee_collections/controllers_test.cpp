@@ -588,6 +588,13 @@ TEST_F(CasesTest, FiltersAndTheNoteActivity) {
     EXPECT_EQ(ownFields("fees_addCollectionActivity"), (Fields{{"SID", "77"}, {"school_id", "77"}, {"case_id", "1"},
                                                                {"activity_type", "note"}, {"description", "Called the parent"}}));
     EXPECT_EQ(lastToast(), ": Activity added successfully");
+
+    // No reply in time: the note may be on the case, so the words say to check before adding it again.
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.delay("fees_addCollectionActivity", 900);
+    EXPECT_EQ(await(CollectionsController::addNote(1, QStringLiteral("Called"), &dialog)), R::Failed);
+    EXPECT_EQ(lastToast(), ": No reply came in time: adding the note may still be running. Please check whether it finished "
+                           "before running it again.");
 }
 
 TEST_F(CasesTest, AnOlderChipAnsweredLateDoesNotReplaceTheNewerChipsList) {

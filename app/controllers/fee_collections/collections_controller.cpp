@@ -7,6 +7,7 @@
 #include "services/fees/fees_exception.h"
 #include "services/fees/fees_service.h"
 #include "utils/fee_collections/collection_notice.h"
+#include "utils/http_service.h"
 
 CollectionsController::CollectionsController(QObject *parent) : Controller(parent) {}
 
@@ -95,15 +96,20 @@ QCoro::Task<CollectionsController::NoteResult> CollectionsController::addNote(qi
     fields["activity_type"] = "note";
     fields["description"] = description;
     bool ok = false;
+    bool unknown = false;
     try {
         co_await services::FeesService::instance().addCollectionActivity(std::move(fields));
         ok = true;
-    } catch (const std::exception &) {
-        ok = false;
+    } catch (const std::exception &e) {
+        unknown = FeesException::outcomeUnknownOf(e);
     }
     if (shownBy.isNull())
         co_return ok ? NoteResult::Added : NoteResult::Failed;
+    // No reply in time is no plain failure: the note may be on the case, and adding it again would
+    // record it twice.
     CollectionNotice::show(ok ? CollectionNotice::Tone::Success : CollectionNotice::Tone::Error,
-                           ok ? QStringLiteral("Activity added successfully") : QStringLiteral("Failed to add activity"));
+                           ok        ? QStringLiteral("Activity added successfully")
+                           : unknown ? GatewayReply::stillRunningText(QStringLiteral("adding the note"))
+                                     : QStringLiteral("Failed to add activity"));
     co_return ok ? NoteResult::Added : NoteResult::Failed;
 }

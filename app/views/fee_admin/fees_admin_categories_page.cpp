@@ -10,8 +10,10 @@
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
 #include "routes/page_registry.h"
+#include "services/fees/fees_exception.h"
 #include "services/fees/fees_service.h"
 #include "utils/fee_admin/fee_admin_rules.h"
+#include "utils/http_service.h"
 #include "views/fee_admin/fee_admin_ui.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/input/k_switch.h"
@@ -300,6 +302,7 @@ QCoro::Task<> FeesAdminCategoriesPage::saveCategory() {
     m_panel->showLoading();
     const bool update = m_editing.has_value();
     Json map = categoryMap();
+    bool unknown = false;
     try {
         if (update)
             co_await services::FeesService::instance().updateCategory(std::move(map));
@@ -314,12 +317,18 @@ QCoro::Task<> FeesAdminCategoriesPage::saveCategory() {
         fireAndForget(loadCategories(), QStringLiteral("Fee categories"));
         co_return;
     } catch (const std::exception &e) {
-        FeeAdminUi::notice(QStringLiteral("Error saving category: ") + fees_admin_categories_page_detail::errorText(e), true);
+        unknown = FeesException::outcomeUnknownOf(e);
+        // No reply in time is no plain failure: the category may exist, and saving again would add it twice.
+        FeeAdminUi::notice(unknown ? GatewayReply::stillRunningText(QStringLiteral("saving the category"))
+                                   : QStringLiteral("Error saving category: ") + fees_admin_categories_page_detail::errorText(e),
+                           true);
     }
     if (!alive)
         co_return;
     m_loading = false;
     showList();
+    if (unknown) // the list shows whether it was saved
+        fireAndForget(loadCategories(), QStringLiteral("Fee categories"));
     // The form keeps its values; show them again.
     fireAndForget(openSheet(), QStringLiteral("Fee categories"));
 }

@@ -11,9 +11,11 @@
 
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
+#include "services/fees/fees_exception.h"
 #include "services/fees/fees_service.h"
 #include "utils/fee_billing/billing_notice.h"
 #include "utils/fee_billing/billing_rules.h"
+#include "utils/http_service.h"
 #include "views/fee_billing/billing_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/k_flow_layout.h"
@@ -259,15 +261,26 @@ QCoro::Task<> InvoiceTemplateForm::saveTemplate() {
     refresh();
     Json f = fields();
     QString failure;
+    bool unknown = false;
     try {
         co_await services::FeesService::instance().createInvoiceTemplate(std::move(f));
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
+        unknown = FeesException::outcomeUnknownOf(e);
     }
     if (!alive)
         co_return;
     m_saving = false;
     refresh();
+    if (unknown) {
+        // No reply in time is no plain failure: the template may exist, and saving again would add it
+        // twice. The list behind is read again to show whether it was saved.
+        BillingNotice::show(GatewayReply::stillRunningText(QStringLiteral("saving the template")), true);
+        const std::function<void()> onSaved = m_onSaved;
+        if (onSaved)
+            onSaved();
+        co_return;
+    }
     if (!failure.isNull()) {
         BillingNotice::show(QStringLiteral("Error saving template: ") + failure, true);
         co_return;
