@@ -377,6 +377,33 @@ TEST_F(BillingPagesTest, StatementRunsSendThePeriodAndOpenOnlyWebLinks) {
     EXPECT_EQ(launcher->opened.size(), 1);
 }
 
+// The single statement's card belongs to the parent and period it was made for: typed over while it
+// ran, or afterwards, its "Download PDF" would hand one parent's statement out under another's id.
+TEST_F(BillingPagesTest, TheStatementCardShowsOnlyForTheParentAndPeriodItWasMadeFor) {
+    setNow(2024, 3, 31, 15);
+    backend.reply("fees_generateStatementPdf", ok(Json{{"pdf_url", "https://files.example.com/s/42.pdf"}, {"closing_balance", 80}}));
+    backend.delay("fees_generateStatementPdf", 200);
+    FeesStatementGenerator page;
+    page.show();
+    page.parentIdField()->setText("42");
+    auto run = page.generateSingleStatement();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_generateStatementPdf") == 1; }));
+    page.parentIdField()->setText("43");
+    await(std::move(run));
+    EXPECT_EQ(sent("fees_generateStatementPdf", "parent_id"), "42");
+    EXPECT_TRUE(page.singleResult().has_value());
+    EXPECT_FALSE(page.singleResultShown());
+    EXPECT_FALSE(page.findChild<QWidget *>("statementSingleResult"));
+    page.parentIdField()->setText(" 42");
+    EXPECT_TRUE(page.singleResultShown());
+    ASSERT_TRUE(page.findChild<QWidget *>("statementSingleResult"));
+    // Another period: not this statement either.
+    page.findChild<QPushButton *>("preset_previous_month")->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page.singleResultShown());
+    EXPECT_FALSE(page.findChild<KButton *>("statementDownload") && page.findChild<KButton *>("statementDownload")->isVisible());
+}
+
 TEST_F(BillingPagesTest, BulkStatementsAskFirstAndListTenResultsAndFiveFailures) {
     Json results = Json::array(), failed = Json::array();
     for (int i = 0; i < 13; ++i)

@@ -144,6 +144,10 @@ FeesStatementGenerator::FeesStatementGenerator(QWidget *parent) : QWidget(parent
     srow->addWidget(BillingUi::text(QStringLiteral("Parent ID"), 13, BillingUi::kGrey));
     srow->addWidget(m_parentId, 1);
     QPointer<FeesStatementGenerator> self(this);
+    connect(m_parentId, &QLineEdit::textChanged, this, [self] {
+        if (self)
+            self->refreshSingle();
+    });
     KButtonOptions so;
     so.icon = MaterialIcons::byName(QStringLiteral("picture_as_pdf"));
     so.onTap = [self] {
@@ -242,6 +246,7 @@ QCoro::Task<> FeesStatementGenerator::generateSingleStatement() {
     }
     m_singleRunning = true;
     m_single.reset();
+    m_singleFor = singleInputs();
     showStatus(QStringLiteral("Generating statement PDF..."));
     const QString from = BillingRules::apiDate(m_start), to = BillingRules::apiDate(m_end);
     try {
@@ -325,10 +330,19 @@ void FeesStatementGenerator::refresh() {
     refreshBulk();
 }
 
+QString FeesStatementGenerator::singleInputs() const {
+    const auto id = BillingRules::parentIdOf(m_parentId->text());
+    const QString parent = std::holds_alternative<qint64>(id) ? QString::number(std::get<qint64>(id)) : QString();
+    return parent + QLatin1Char('|') + BillingRules::apiDate(m_start) + QLatin1Char('|') + BillingRules::apiDate(m_end);
+}
+
+bool FeesStatementGenerator::singleResultShown() const { return m_single && m_singleFor == singleInputs(); }
+
 void FeesStatementGenerator::refreshSingle() {
     using namespace fees_statement_generator_detail;
     LayoutReset::clear(m_singleHolder);
-    if (!m_single)
+    // Another parent or period typed since: its Download would hand out this parent's statement.
+    if (!singleResultShown())
         return;
     const Json &r = *m_single;
     auto *w = new QWidget();

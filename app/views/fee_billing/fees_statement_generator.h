@@ -37,6 +37,8 @@ public:
     bool isSingleRunning() const { return m_singleRunning; }
     bool isBulkRunning() const { return m_bulkRunning; }
     const std::optional<Json> &singleResult() const { return m_single; }
+    // The single result card shows only while the Parent ID and period are the ones it was made for.
+    bool singleResultShown() const;
     const std::optional<Json> &bulkResult() const { return m_bulk; }
     QLineEdit *parentIdField() const { return m_parentId; }
 
@@ -45,6 +47,7 @@ private:
     void refresh();
     void refreshSingle();
     void refreshBulk();
+    QString singleInputs() const; // the parent id and period now entered
 
     QDateTime m_start, m_end;
     QString m_preset = QStringLiteral("year_to_date");
@@ -52,6 +55,7 @@ private:
     QString m_status;
     bool m_statusError = false;
     std::optional<Json> m_single, m_bulk;
+    QString m_singleFor; // the parent id and period the single run asked for
 
     QWidget *m_statusBar = nullptr;
     QLabel *m_statusIcon = nullptr, *m_statusText = nullptr;
