@@ -578,7 +578,15 @@ TEST_F(CallbackFeesTest, UnconfirmedWritesReachTheErrorCallback) {
          "Error: ", "Error: "}, // the gateway's failure text follows
         {"code 404", [](StandInBackend &b, const QString &a) { b.reply(a, Json{{"code", 404}}); },
          "Error: Route not found: ", "Error: Route not found: "},
+        // The backend may have made the change: the words say to check, not to press again.
+        {"no reply in time",
+         [](StandInBackend &b, const QString &a) {
+             b.reply(a, Json{{"success", true}, {"data", {{"id", 3}}}});
+             b.delay(a, 900);
+         },
+         GatewayReply::stillRunningText("the change"), GatewayReply::stillRunningText("the change")},
     };
+    HttpService::instance().options().receiveTimeoutMs = 300;
     for (const Case &c : cases) {
         backend.reset();
         c.script(backend, "fees_createFamilyAccount");

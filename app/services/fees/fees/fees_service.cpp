@@ -37,7 +37,11 @@ bool isEmptySubstitute(const Json &value) { return value.is_null() || (value.is_
 void deliver(Result result, const GatewayReply &reply, const fees::FeesService::Callbacks &cb) {
     using K = GatewayReply::Kind;
     if (reply.kind == K::Failed) {
-        cb.onError(QStringLiteral("Error: ") + reply.error);
+        // A write that got no reply in time may have been made: said so, since a second press
+        // would make it twice.
+        const bool write = result == Result::Map || result == Result::Nothing;
+        cb.onError(write && reply.outcomeUnknown ? GatewayReply::stillRunningText(QStringLiteral("the change"))
+                                                 : QStringLiteral("Error: ") + reply.error);
         return;
     }
     const Json &value = reply.value;

@@ -2,7 +2,8 @@
 // The callback client of the fee administration screens: discounts, fee structures and family
 // accounts. Each operation hands one request to the gateway and returns at once; the outcome
 // arrives later through exactly one of the two callbacks. Failures reach the error callback as
-// "Error: " + the gateway's text ("Exception: " + text when the request cannot be built). A
+// "Error: " + the gateway's text ("Exception: " + text when the request cannot be built), and a
+// write that got no reply in time as GatewayReply::stillRunningText for "the change". A
 // write (create, update, save, delete) that the backend refuses, answers with a text body or
 // leaves unconfirmed reaches the error callback with the reply's "desc" (or "message"), never
 // the success callback; a read the backend refuses reaches the error callback too (with the
