@@ -167,6 +167,22 @@ TEST_F(WizardControllerTest, TemplateIsSavedAfterGenerationAndItsFailureReported
     EXPECT_TRUE(toastTexts().contains("Success: Invoices generated successfully!"));
     EXPECT_EQ(lastToast(), "Error: The template was not saved: Exception: Invalid response format");
 
+    // No reply in time to the template: it may exist, so no "was not saved" (saving it by hand would
+    // make two); the words say to check first.
+    wizard->newBatch();
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("fees_createInvoiceTemplate", ok(Json{{"template_id", 4}}));
+    backend.delay("fees_createInvoiceTemplate", 900);
+    readyForPreview();
+    wizard->shouldSaveTemplate = true;
+    wizard->templateName = "Term fees";
+    await(wizard->generateInvoices());
+    EXPECT_EQ(wizard->currentStep(), 4);
+    EXPECT_EQ(lastToast(), "Error: No reply came in time: saving the template may still be running. Please check whether it "
+                           "finished before running it again.");
+    HttpService::instance().options().receiveTimeoutMs = 30000;
+    backend.delay("fees_createInvoiceTemplate", 0);
+
     // "all" sends no grades (null), an empty name saves nothing.
     wizard->newBatch();
     EXPECT_EQ(wizard->templateFields()["target_grades"], Json());

@@ -332,7 +332,10 @@ QCoro::Task<> BulkInvoiceWizardController::generateInvoices() {
         try {
             co_await services::FeesService::instance().createInvoiceTemplate(std::move(t));
         } catch (const std::exception &e) {
-            templateError = bulk_invoice_wizard_controller_detail::errorText(e);
+            // No reply in time: the template may have been saved, and saving it again would make two.
+            templateError = FeesException::outcomeUnknownOf(e) ? GatewayReply::stillRunningText(QStringLiteral("saving the template"))
+                                                               : QStringLiteral("The template was not saved: ") +
+                                                                     bulk_invoice_wizard_controller_detail::errorText(e);
         }
         if (!alive)
             co_return;
@@ -344,7 +347,7 @@ QCoro::Task<> BulkInvoiceWizardController::generateInvoices() {
     const BillingRules::Outcome outcome = BillingRules::generationOutcome(m_result);
     BillingNotice::show(outcome.message, outcome.isError);
     if (!templateError.isEmpty())
-        BillingNotice::show(QStringLiteral("The template was not saved: ") + templateError, true);
+        BillingNotice::show(templateError, true);
 }
 
 QCoro::Task<std::optional<Json>> BulkInvoiceWizardController::sendGeneration(Json fields, QString job, QString errorPrefix) {
