@@ -625,8 +625,8 @@ TEST_F(AccountingBooksPagesTest, AfterASchoolSwitchEachListIsReadForTheNewSchool
         k.replies(2);
         k.controller().forgetSchool(); // what a school switch does
         EXPECT_TRUE(k.loading(page.get())); // not the emptied lists as the new school's none
-        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(k.action) == reads + 1 && !k.loading(page.get()); }));
-        EXPECT_EQ(k.shown(page.get()), 2);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !k.loading(page.get()) && k.shown(page.get()) == 2; }));
+        EXPECT_EQ(backend.count(k.action), reads + 1);
     }
 }
 

@@ -475,7 +475,7 @@ TEST_F(CollectionPagesTest, ListsThatCouldNotBeReadSaySoAndNoOtherFiltersCards) 
                 auto *w = page->findChild<QWidget *>(QString::fromLatin1(name));
                 return w && w->isVisible();
             };
-            EXPECT_TRUE(shown(c.failedName));
+            EXPECT_TRUE(testutil::waitUntil([&] { return shown(c.failedName); }));
             EXPECT_FALSE(shown(c.emptyName));
             for (const QString &counter : c.counts)
                 EXPECT_EQ(labelText(page.get(), counter.toLatin1().constData()), "-") << counter.toStdString();
