@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include "controllers/identity/user_controller.h"
 #include "core/di.h"
 #include "media_panel_world.h"
 #include "services/media/voice_recording_service.h"
@@ -134,6 +135,26 @@ TEST_F(VoiceRecordingTest, EachPlaybackGetsItsOwnFileAndOnlyTheLatestIsKept) {
     service().stopPlayback();
     EXPECT_EQ(folder.entryList(QDir::Files), QStringList()) << "stopping removes the playback file";
     EXPECT_EQ(recorder->playbackStops, 1);
+}
+
+// The last note played is someone's voice: sign-out removes its copy (and stops it) whichever of
+// the service and the user controller was built first.
+TEST_F(VoiceRecordingTest, SignOutRemovesThePlaybackCopy) {
+    for (const bool serviceFirst : {true, false}) {
+        SCOPED_TRACE(serviceFirst ? "service first" : "user controller first");
+        Di::remove<VoiceRecordingService>();
+        Di::remove<UserController>();
+        if (serviceFirst)
+            service();
+        UserController &users = Di::putPermanent<UserController>();
+        const int stopsBefore = recorder->playbackStops;
+        ASSERT_TRUE(await(service().playVoiceNote(VoiceRecordingResult{"a.m4a", 3, "A-PARENTS-VOICE"})));
+        const QString copy = recorder->playedPaths.last();
+        ASSERT_TRUE(QFileInfo::exists(copy));
+        users.clearLoginData();
+        EXPECT_FALSE(QFileInfo::exists(copy));
+        EXPECT_EQ(recorder->playbackStops, stopsBefore + 1);
+    }
 }
 
 TEST_F(VoiceRecordingTest, PanelRecordsAttachesDeletesAndNeverReplacesANoteWithAFailure) {

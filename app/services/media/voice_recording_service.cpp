@@ -17,6 +17,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "core/toaster.h"
+#include "controllers/identity/user_controller.h"
 #include "plugins/i_recorder.h"
 #include "plugins/plugins.h"
 
@@ -77,6 +78,12 @@ void VoiceRecordingService::onInit() {
         QFile::remove(folder.filePath(name));
     m_timer = Clock::createTimer(this, 1000, false);
     connect(m_timer, &ClockTimer::timeout, this, &VoiceRecordingService::onTick);
+    UserController::clearOnSignOut(this, &VoiceRecordingService::forgetForSignOut, {&isRecording});
+}
+
+void VoiceRecordingService::forgetForSignOut() {
+    fireAndForget(cancelRecording(), QStringLiteral("Voice recording sign-out"));
+    stopPlayback();
 }
 
 void VoiceRecordingService::onClose() {
@@ -246,6 +253,8 @@ QCoro::Task<bool> VoiceRecordingService::playVoiceNote(VoiceRecordingResult reco
     if (!m_playPath.isEmpty())
         QFile::remove(m_playPath);
     m_playPath = path;
+    // A service built before the user controller links to its sign-out now.
+    UserController::clearOnSignOut(this, &VoiceRecordingService::forgetForSignOut);
     bool ok = false;
     try {
         const auto recorder = Plugins::get<IRecorder>();

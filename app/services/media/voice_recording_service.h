@@ -48,6 +48,8 @@ public:
     // Plays a recording's bytes; false when there are none or the recorder cannot play them.
     QCoro::Task<bool> playVoiceNote(VoiceRecordingResult recording);
     void stopPlayback();
+    // Sign-out: the playback copy and any recording of the last user go (their voice on disk).
+    void forgetForSignOut();
 
 Q_SIGNALS:
     // The five-minute limit ended the recording; its result waits for stopRecording.
