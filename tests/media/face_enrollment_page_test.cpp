@@ -119,6 +119,27 @@ TEST_F(FaceEnrollmentPageTest, StopLetsTheCurrentLearnerFinishAndStillSyncs) {
     EXPECT_EQ(button(), "Enroll All from Photos");
 }
 
+// A pass that ends in another session (signed out, another user or school) does not sync the
+// face data under it.
+TEST_F(FaceEnrollmentPageTest, APassEndingInAnotherSessionDoesNotSync) {
+    const struct {
+        const char *token;
+        const char *sid;
+    } switches[] = {{"", "77"}, {"tok-NEXT-USER", "77"}, {kToken, "88"}};
+    for (const auto &to : switches) {
+        SCOPED_TRACE(std::string(to.token) + "@" + to.sid);
+        signIn();
+        fake->syncs = 0;
+        fake->enrolled = {1001};
+        FaceEnrollmentPage &p = open();
+        fake->onEnroll = [&] { signIn(QString::fromLatin1(to.token), QString::fromLatin1(to.sid)); };
+        await(p.enrollAll());
+        EXPECT_EQ(fake->syncs, 0);
+        EXPECT_FALSE(p.isEnrolling());
+        fake->onEnroll = nullptr;
+    }
+}
+
 TEST_F(FaceEnrollmentPageTest, WithoutTheFaceModelNothingIsClaimedEnrolled) {
     fake->model = false;
     fake->enrolled.clear();

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QTimer>
 
 #include "backend_test.h"
 #include "core/settings.h"
@@ -128,6 +129,27 @@ TEST_F(FaceEnrollmentTest, FailedDownloadsAndPicturesLeaveTheBoxUnchanged) {
     EXPECT_FALSE(await(service.enrollFromPhoto(7, 77, url("/photos/7.png")), 3000));
     EXPECT_TRUE(consoleHas("FaceEnrollment: Failed to download photo for learner 7 (0)"));
     EXPECT_TRUE(FaceEmbeddingStore::all().isEmpty());
+}
+
+// A photo that arrives after a sign-out or a school switch: the face is neither kept nor sent under
+// the session current by then.
+TEST_F(FaceEnrollmentTest, APhotoArrivingAfterTheSessionChangedIsDropped) {
+    const struct {
+        const char *token;
+        const char *sid;
+    } switches[] = {{"", "77"}, {"tok-NEXT-USER", "77"}, {kToken, "88"}};
+    for (const auto &to : switches) {
+        SCOPED_TRACE(std::string(to.token) + "@" + to.sid);
+        signIn();
+        FaceEnrollmentService service;
+        backend.delay("/photos/7.png", 400);
+        QTimer::singleShot(100, [&] { signIn(QString::fromLatin1(to.token), QString::fromLatin1(to.sid)); });
+        EXPECT_FALSE(await(service.enrollFromPhoto(7, 77, url("/photos/7.png"))));
+        EXPECT_TRUE(FaceEmbeddingStore::all().isEmpty());
+        EXPECT_TRUE(consoleHas("FaceEnrollment: the session changed; learner 7 not enrolled"));
+    }
+    testutil::waitUntil([] { return false; }, 200); // any upload would have gone by now
+    EXPECT_EQ(backend.count("face_syncEmbedding"), 0);
 }
 
 // A JPEG cut off part-way still decodes (grey below the cut): it is a failed download, not a face.

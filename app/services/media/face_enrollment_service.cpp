@@ -44,6 +44,7 @@ QImage FaceEnrollmentService::faceSquare(const QImage &photo) {
 
 QCoro::Task<bool> FaceEnrollmentService::enrollFromPhoto(qint64 learnerId, qint64 sid, QString photoUrl) {
     const QString who = QStringLiteral("learner ") + QString::number(learnerId);
+    const FaceSyncService::Session started = FaceSyncService::currentSession();
     try {
         if (!m_initialized)
             co_await init();
@@ -70,6 +71,12 @@ QCoro::Task<bool> FaceEnrollmentService::enrollFromPhoto(qint64 learnerId, qint6
             co_return false;
         }
         const QList<float> embedding = co_await m_embeddings.generateEmbedding(faceSquare(photo));
+        // Signed out or switched while the photo came: the face is not kept or sent under the
+        // session current now.
+        if (FaceSyncService::currentSession() != started) {
+            Console::line(QStringLiteral("FaceEnrollment: the session changed; ") + who + QStringLiteral(" not enrolled"));
+            co_return false;
+        }
         co_await storeEmbedding(learnerId, sid, embedding);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("FaceEnrollment: Error enrolling ") + who + QStringLiteral(": ") +

@@ -85,8 +85,18 @@ qint64 FaceSyncService::selectedSid() {
     return ok ? sid : 0;
 }
 
+FaceSyncService::Session FaceSyncService::currentSession() {
+    const auto &hooks = HttpService::instance().hooks();
+    return {hooks.token ? hooks.token() : QString(), hooks.schoolId ? hooks.schoolId() : QString()};
+}
+
 QCoro::Task<> FaceSyncService::sync() {
+    const Session started = currentSession();
     co_await uploadPending();
+    if (currentSession() != started) {
+        Console::line(QStringLiteral("FaceSync: the session changed; download skipped"));
+        co_return;
+    }
     co_await downloadEmbeddings();
 }
 

@@ -11,6 +11,16 @@
 
 class FaceSyncService {
 public:
+    // The session face work runs under: the gateway's session token and school. Work started
+    // under one session is dropped once another is current (signed out, another user or school):
+    // its result would be stored or sent under someone else's session.
+    struct Session {
+        QString token;
+        QString school;
+        bool operator==(const Session &) const = default;
+    };
+    static Session currentSession();
+
     static constexpr const char *kPreferencesStore = "preferences";
     static QString lastSyncKey(qint64 sid) { return QStringLiteral("face_sync_last_") + QString::number(sid); }
     // The selected school as a whole number; 0 when none or not a number.

@@ -362,6 +362,8 @@ QCoro::Task<> FaceEnrollmentPage::enrollAll() {
     m_passEnrolled = 0;
     m_total = 0;
     rebuild();
+    // The pass belongs to the session it started in: its closing sync runs only in that one.
+    const FaceSyncService::Session started = FaceSyncService::currentSession();
     co_await enroller->init();
     if (!alive)
         co_return;
@@ -405,7 +407,10 @@ QCoro::Task<> FaceEnrollmentPage::enrollAll() {
         recountEnrolled();
         rebuild();
     }
-    fireAndForget(face_enrollment_page_detail::syncQuietly(enroller), QStringLiteral("Face data sync"));
+    if (FaceSyncService::currentSession() == started)
+        fireAndForget(face_enrollment_page_detail::syncQuietly(enroller), QStringLiteral("Face data sync"));
+    else
+        Console::line(QStringLiteral("FaceEnrollment: the session changed; the sync after the pass is skipped"));
     if (!alive)
         co_return;
     m_enrolling = false;
