@@ -96,14 +96,9 @@ public:
 QString stdText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
 // Fields kept out of console lines and error reports: the secrets by name, and the one-time
-// codes and PINs a verification or payment sends ("Code", "otp", "pin", "pin_code").
-bool isLoggedSecret(const QString &name) {
-    if (SecretMask::isSecretKey(name))
-        return true;
-    const QString l = name.toLower();
-    return l == QLatin1String("code") || l == QLatin1String("pin") || l.contains(QLatin1String("otp")) ||
-           l.contains(QLatin1String("pin_code")) || l.contains(QLatin1String("verification_code"));
-}
+// codes and PINs a verification or payment sends ("Code", "otp", "pin", "pin_code"), at any
+// depth of a form field name ("data[pin]").
+bool isLoggedSecret(const QString &name) { return SecretMask::isSecretKey(name) || SecretMask::isOneTimeCodeKey(name); }
 
 // A value as a console line or an error report shows it: a long one (file bytes as base64, a
 // long text) by its start and its length, so the line stays short and is masked quickly. The

@@ -1,5 +1,6 @@
 #include "secret_mask.h"
 
+#include <QList>
 #include <QRegularExpression>
 #include <algorithm>
 #include <iterator>
@@ -61,6 +62,28 @@ Json maskWalk(const Json &v, int depth) {
         return masked == text ? v : Json(masked);
     }
     return v;
+}
+
+// The parts of a form field name: "data[0][pin]" is "data", "0", "pin".
+QList<QStringView> nameParts(QStringView name) {
+    QList<QStringView> parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= name.size(); ++i) {
+        if (i == name.size() || name[i] == QLatin1Char('[') || name[i] == QLatin1Char(']')) {
+            if (i > start)
+                parts << name.mid(start, i - start);
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+bool isCodePart(QStringView part) {
+    QString l = part.toString().toLower();
+    l.remove(QLatin1Char('_')).remove(QLatin1Char('-'));
+    return l == QLatin1String("code") || l == QLatin1String("pin") || l.contains(QLatin1String("otp")) ||
+           l.contains(QLatin1String("pincode")) || l.contains(QLatin1String("verificationcode")) ||
+           l.contains(QLatin1String("passcode"));
 }
 
 Json dropWalk(const Json &v, int depth) {
@@ -148,3 +171,8 @@ QString SecretMask::maskText(const QString &text) {
 Json SecretMask::maskValues(const Json &value) { return secret_mask_detail::maskWalk(value, 0); }
 
 Json SecretMask::withoutSecrets(const Json &value) { return secret_mask_detail::dropWalk(value, 0); }
+
+bool SecretMask::isOneTimeCodeKey(QStringView name) {
+    const auto parts = secret_mask_detail::nameParts(name);
+    return std::any_of(parts.begin(), parts.end(), secret_mask_detail::isCodePart);
+}

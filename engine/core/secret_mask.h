@@ -22,4 +22,8 @@ QString maskText(const QString &text);
 Json maskValues(const Json &value);
 // The value without its secret keys at any depth (for records kept to be sent again).
 Json withoutSecrets(const Json &value);
+
+// A key that names a one-time code or PIN ("code", "pin", "otp", "pin_code",
+// "verification_code"), also as any part of a form field name ("data[pin]", "pin[0]").
+bool isOneTimeCodeKey(QStringView name);
 } // namespace SecretMask

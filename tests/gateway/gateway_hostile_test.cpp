@@ -106,6 +106,15 @@ TEST(SecretMask, KeyNamesAtEveryDepth) {
         EXPECT_FALSE(SecretMask::isSecretKey(QString::fromLatin1(name))) << name;
 }
 
+// One-time codes and PINs by name, at any depth of a form field name.
+TEST(SecretMask, OneTimeCodesByName) {
+    for (const char *name : {"code", "Code", "pin", "data[pin]", "data[0][code]", "pin[0]", "otp", "data[otp]", "user[pin_code]",
+                             "verification_code", "data[verificationCode]"})
+        EXPECT_TRUE(SecretMask::isOneTimeCodeKey(QString::fromLatin1(name))) << name;
+    for (const char *name : {"locationCode", "pinned", "spinner", "path", "data[SID]"})
+        EXPECT_FALSE(SecretMask::isOneTimeCodeKey(QString::fromLatin1(name))) << name;
+}
+
 TEST_F(GatewayHostile, NestedSecretsReachNoReportFileOrLine) {
     backend.reply("getLearnerY", Json{{"success", true}, {"data", 1}});
     backend.reply("errorsAdd", Json{{"success", true}});
