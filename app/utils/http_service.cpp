@@ -124,8 +124,10 @@ QString reportBody(const Json &params) {
         if (isLoggedSecret(key))
             continue;
         const Json &value = it.value();
-        const QString text = value.is_string() ? SecretMask::maskText(shownValue(TypeUtil::textForm(value)))
-                                               : shownValue(TypeUtil::textForm(SecretMask::maskValues(value)));
+        const bool personal = SecretMask::isPersonalKey(key) && !value.is_null() && !(value.is_string() && value.get_ref<const std::string &>().empty());
+        const QString text = personal           ? QString::fromLatin1(SecretMask::kMask)
+                             : value.is_string() ? SecretMask::maskText(shownValue(TypeUtil::textForm(value)))
+                                                 : shownValue(TypeUtil::textForm(SecretMask::maskForLog(value)));
         parts << key + QStringLiteral(": ") + text;
     }
     return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
@@ -304,9 +306,13 @@ QString HttpService::maskedStart(const QString &text, qsizetype limit) {
 
 void HttpService::logFormData(const QList<QPair<QString, QString>> &fields, const QStringList &fileFields) {
     QStringList parts;
+    // Field names are shown; the values of secrets, codes and personal details are not (an
+    // empty one is: it says the field was sent blank).
     for (const auto &[name, value] : fields)
         parts << name + QStringLiteral(": ") +
-                     (http_service_detail::isLoggedSecret(name) ? QStringLiteral("***") : http_service_detail::shownValue(value));
+                     (http_service_detail::isLoggedSecret(name) || (!value.isEmpty() && SecretMask::isPersonalKey(name))
+                          ? QStringLiteral("***")
+                          : http_service_detail::shownValue(value));
     QString line = QStringLiteral("📤 Form fields: {") + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
     // Secret fields are masked by name above; the session token may still sit in another value.
     const QString token = instance().m_hooks.token ? instance().m_hooks.token() : QString();
@@ -413,6 +419,7 @@ QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
                     id = co_await queue->queueOperation(a, method, params, priority, sidText, uidText);
                 } catch (const OfflineFinancialOperationException &) {
                     financialRefusal = true;
+
                 } catch (const std::exception &e) {
                     error = http_service_detail::stdText(e);
                 }

@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
 #include <algorithm>
 #include <iterator>
 
@@ -78,12 +80,121 @@ QList<QStringView> nameParts(QStringView name) {
     return parts;
 }
 
+// The words of a key, lower-cased: "ParentIDNum" is parent, id, num; "medical_aid_name" is
+// medical, aid, name.
+QStringList keyWords(QStringView key) {
+    QStringList words;
+    QString word;
+    auto flush = [&] {
+        if (!word.isEmpty())
+            words << word.toLower();
+        word.clear();
+    };
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const QChar c = key[i];
+        if (!c.isLetterOrNumber()) {
+            flush();
+            continue;
+        }
+        if (c.isUpper() && !word.isEmpty()) {
+            const QChar prev = key[i - 1];
+            const bool nextLower = i + 1 < key.size() && key[i + 1].isLower();
+            // "parentName" -> parent|Name; "IDNumber" -> ID|Number; "ID" stays whole.
+            if (prev.isLower() || prev.isDigit() || (prev.isUpper() && nextLower))
+                flush();
+        }
+        word += c;
+    }
+    flush();
+    return words;
+}
+
 bool isCodePart(QStringView part) {
     QString l = part.toString().toLower();
     l.remove(QLatin1Char('_')).remove(QLatin1Char('-'));
     return l == QLatin1String("code") || l == QLatin1String("pin") || l.contains(QLatin1String("otp")) ||
            l.contains(QLatin1String("pincode")) || l.contains(QLatin1String("verificationcode")) ||
            l.contains(QLatin1String("passcode"));
+}
+
+bool isPersonalPart(QStringView part) {
+    static const QSet<QString> personalWords = {
+        QStringLiteral("surname"),   QStringLiteral("surnames"),  QStringLiteral("firstname"), QStringLiteral("lastname"),
+        QStringLiteral("fullname"),  QStringLiteral("username"),  QStringLiteral("email"),     QStringLiteral("emails"),
+        QStringLiteral("mail"),      QStringLiteral("cell"),      QStringLiteral("cellnr"),    QStringLiteral("cellno"),
+        QStringLiteral("cellphone"), QStringLiteral("phone"),     QStringLiteral("phones"),    QStringLiteral("telephone"),
+        QStringLiteral("tel"),       QStringLiteral("telnr"),     QStringLiteral("mobile"),    QStringLiteral("msisdn"),
+        QStringLiteral("whatsapp"),  QStringLiteral("fax"),       QStringLiteral("passport"),  QStringLiteral("idnum"),
+        QStringLiteral("idnumber"),  QStringLiteral("idnums"),    QStringLiteral("idno"),      QStringLiteral("idnr"),
+        QStringLiteral("address"),   QStringLiteral("addresses"), QStringLiteral("street"),    QStringLiteral("suburb"),
+        QStringLiteral("postal"),    QStringLiteral("physical"),  QStringLiteral("postcode"),  QStringLiteral("dob"),
+        QStringLiteral("birth"),     QStringLiteral("birthday"),  QStringLiteral("birthdate"), QStringLiteral("medical"),
+        QStringLiteral("allergy"),   QStringLiteral("allergies"), QStringLiteral("medication"), QStringLiteral("medications"),
+        QStringLiteral("diagnosis"), QStringLiteral("illness"),   QStringLiteral("chronic"),   QStringLiteral("disability"),
+        QStringLiteral("gender"),    QStringLiteral("geslag"),    QStringLiteral("embedding"), QStringLiteral("embeddings")};
+    // Words before "name" that make it the name of a thing, not of a person.
+    static const QSet<QString> thingWords = {
+        QStringLiteral("file"),     QStringLiteral("folder"),   QStringLiteral("room"),     QStringLiteral("event"),
+        QStringLiteral("activity"), QStringLiteral("act"),      QStringLiteral("type"),     QStringLiteral("types"),
+        QStringLiteral("subject"),  QStringLiteral("class"),    QStringLiteral("klas"),     QStringLiteral("school"),
+        QStringLiteral("channel"),  QStringLiteral("route"),    QStringLiteral("organization"), QStringLiteral("organisation"),
+        QStringLiteral("org"),      QStringLiteral("product"),  QStringLiteral("item"),     QStringLiteral("category"),
+        QStringLiteral("host"),     QStringLiteral("action"),   QStringLiteral("bank"),     QStringLiteral("account"),
+        QStringLiteral("template"), QStringLiteral("group"),    QStringLiteral("team"),     QStringLiteral("venue"),
+        QStringLiteral("facility"), QStringLiteral("sport"),    QStringLiteral("attachment"), QStringLiteral("document"),
+        QStringLiteral("package"),  QStringLiteral("course"),   QStringLiteral("field"),    QStringLiteral("column"),
+        QStringLiteral("sheet"),    QStringLiteral("table"),    QStringLiteral("form"),     QStringLiteral("menu"),
+        QStringLiteral("role"),     QStringLiteral("tag"),      QStringLiteral("label"),    QStringLiteral("device"),
+        QStringLiteral("module"),   QStringLiteral("report"),   QStringLiteral("location"), QStringLiteral("place"),
+        QStringLiteral("plan"),     QStringLiteral("fee"),      QStringLiteral("grade"),    QStringLiteral("house"),
+        QStringLiteral("award"),    QStringLiteral("election"), QStringLiteral("poll"),     QStringLiteral("option"),
+        QStringLiteral("section"),  QStringLiteral("task"),     QStringLiteral("icon"),     QStringLiteral("image"),
+        QStringLiteral("path"),     QStringLiteral("key")};
+    const QStringList words = keyWords(part);
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString &w = words[i];
+        if (personalWords.contains(w))
+            return true;
+        // An ID number: "IDNumber", "idNum", "id_number", "LearnerIDNums".
+        if (w == QLatin1String("id") && i + 1 < words.size() &&
+            QStringList{QStringLiteral("number"), QStringLiteral("numbers"), QStringLiteral("num"), QStringLiteral("nums"),
+                        QStringLiteral("no"), QStringLiteral("nr")}
+                .contains(words[i + 1]))
+            return true;
+    }
+    if (words.isEmpty())
+        return false;
+    const QString &last = words.last();
+    if (last != QLatin1String("name") && last != QLatin1String("names") && last != QLatin1String("naam"))
+        return false;
+    return words.size() == 1 || !thingWords.contains(words[words.size() - 2]);
+}
+
+Json logWalk(const Json &v, int depth) {
+    if (depth > kMaxWalkDepth)
+        return Json(SecretMask::kMask);
+    if (v.is_object()) {
+        Json out = Json::object();
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            const QString key = QString::fromStdString(it.key());
+            const Json &value = it.value();
+            const bool empty = value.is_null() || (value.is_string() && value.get_ref<const std::string &>().empty());
+            if (SecretMask::isSecretKey(key))
+                out[it.key()] = Json(SecretMask::kMask);
+            else if (!empty && SecretMask::isHiddenInLog(key))
+                out[it.key()] = Json(SecretMask::kMask);
+            else
+                out[it.key()] = logWalk(value, depth + 1);
+        }
+        return out;
+    }
+    if (v.is_array()) {
+        Json out = Json::array();
+        for (const auto &item : v)
+            out.push_back(logWalk(item, depth + 1));
+        return out;
+    }
+    return maskWalk(v, depth);
 }
 
 Json dropWalk(const Json &v, int depth) {
@@ -176,3 +287,12 @@ bool SecretMask::isOneTimeCodeKey(QStringView name) {
     const auto parts = secret_mask_detail::nameParts(name);
     return std::any_of(parts.begin(), parts.end(), secret_mask_detail::isCodePart);
 }
+
+bool SecretMask::isPersonalKey(QStringView name) {
+    const auto parts = secret_mask_detail::nameParts(name);
+    return std::any_of(parts.begin(), parts.end(), secret_mask_detail::isPersonalPart);
+}
+
+bool SecretMask::isHiddenInLog(QStringView name) { return isSecretKey(name) || isOneTimeCodeKey(name) || isPersonalKey(name); }
+
+Json SecretMask::maskForLog(const Json &value) { return secret_mask_detail::logWalk(value, 0); }

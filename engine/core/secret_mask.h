@@ -26,4 +26,15 @@ Json withoutSecrets(const Json &value);
 // A key that names a one-time code or PIN ("code", "pin", "otp", "pin_code",
 // "verification_code"), also as any part of a form field name ("data[pin]", "pin[0]").
 bool isOneTimeCodeKey(QStringView name);
+// A key that names a person's details: a person's name, e-mail, phone, ID or passport number,
+// address, date of birth, medical details (also as any part of a form field name,
+// "learner[Surname]"). Names of things ("file_name", "room_name") are not personal.
+bool isPersonalKey(QStringView name);
+// Whether a console line or error report shows the field's value: not for a secret, a code or
+// a personal detail.
+bool isHiddenInLog(QStringView name);
+// The value as a console line or error report shows it: the values of secret, code and
+// personal keys replaced by "***" at every depth (an empty one is kept, it says nothing), keys
+// and shape kept, secret forms masked inside texts.
+Json maskForLog(const Json &value);
 } // namespace SecretMask

@@ -179,14 +179,17 @@ TEST_F(GatewayFields, SecretsMaskedInFormLogAndLines) {
     send(Json{{"email", "a@b.c"}, {"password", "hunter2"}}, "loginUserV2");
     // One-time codes and PINs are as secret as a password while they are valid.
     send(Json{{"Email", "a@b.c"}, {"Code", "482913"}, {"pin", "7788"}, {"RID", 3}}, "linkAccVerify");
-    // Nested codes are as secret as top-level ones.
+    // Nested codes are as secret as top-level ones; a person's details stay out too (a blank one
+    // shows: it says the field went empty).
     backend.reply("parentSelfUpdate", Json{{"success", true}});
-    send(parseJson(R"({"PID":"12","data":{"pin":"5566","password":"pw-nested","otp":"909090","code":"313131"}})"), "parentSelfUpdate");
+    send(parseJson(R"({"PID":"12","Name":"Annelie","Cell":"0821234567","idNum":"8001015009087","Title":"",
+        "data":{"pin":"5566","password":"pw-nested","otp":"909090","code":"313131"}})"), "parentSelfUpdate");
     EXPECT_TRUE(capture->contains("📤 Form fields: {"));
-    EXPECT_TRUE(capture->contains("Email: a@b.c"));
-    EXPECT_TRUE(capture->contains("PID: 12, data[pin]: ***, data[password]: ***, data[otp]: ***, data[code]: ***"));
+    EXPECT_TRUE(capture->contains("Email: ***, Code: ***, pin: ***, RID: 3")) << capture->lines().join("\n").toStdString();
+    EXPECT_TRUE(capture->contains("PID: 12, Name: ***, Cell: ***, idNum: ***, Title: , data[pin]: ***, data[password]: ***, data[otp]: ***, data[code]: ***"));
     for (const auto &l : capture->lines())
-        for (const char *secret : {"hunter2", kToken, "482913", "7788", "5566", "pw-nested", "909090", "313131"})
+        for (const char *secret : {"hunter2", kToken, "482913", "7788", "a@b.c", "5566", "pw-nested", "909090", "313131", "Annelie",
+                                   "0821234567", "8001015009087"})
             EXPECT_FALSE(l.contains(secret)) << l.toStdString();
     EXPECT_EQ(HttpService::maskSecrets("GET http://h/x?path=a&token=abc123&user_password=pw&b=1"),
               "GET http://h/x?path=a&token=***&user_password=***&b=1");

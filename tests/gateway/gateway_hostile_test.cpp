@@ -115,6 +115,27 @@ TEST(SecretMask, OneTimeCodesByName) {
         EXPECT_FALSE(SecretMask::isOneTimeCodeKey(QString::fromLatin1(name))) << name;
 }
 
+// What a console line may show of a person: the values of personal fields (names of people, not
+// of things) are masked at any depth, while ids, actions and empty fields stay readable.
+TEST(SecretMask, PersonalDetailsByName) {
+    for (const char *name : {"Name", "Surname", "ParentSurname", "GoogleName", "teacher_name", "other_user_name", "displayName",
+                             "Naam", "Email", "ParentEmail", "Cell", "Cellnr", "Tel", "mobile_phone", "IDNumber", "idNum",
+                             "ParentIDNum", "LearnerIDNums", "alternate_id_number", "passport_no", "PostalA", "PhysicalA",
+                             "home_address", "dob", "date_of_birth", "medical_aid_number", "MedicalNotes", "allergies",
+                             "learner[0][Surname]", "data[email]"})
+        EXPECT_TRUE(SecretMask::isPersonalKey(QString::fromLatin1(name))) << name;
+    for (const char *name : {"file_name", "room_name", "eventName", "FolderName", "SchoolName", "activity_types_name", "ID",
+                             "PID", "SID", "UID", "path", "status", "cancellation", "hotel", "Title", "Grade", "data[LID]"})
+        EXPECT_FALSE(SecretMask::isPersonalKey(QString::fromLatin1(name))) << name;
+
+    const Json in = parseJson(R"({"PID":"12","Name":"Ann","Surname":"","Email":"ann@x.org","idNum":"8001015009087",
+        "data":{"pin":"7788","Cell":"0821234567","LID":"5"},"kids":[{"Name":"Bo","Grade":"4"}],"password":"hunter2",
+        "file_name":"a.pdf","note":"token=t2"})");
+    EXPECT_EQ(SecretMask::maskForLog(in), parseJson(R"({"PID":"12","Name":"***","Surname":"","Email":"***","idNum":"***",
+        "data":{"pin":"***","Cell":"***","LID":"5"},"kids":[{"Name":"***","Grade":"4"}],"password":"***",
+        "file_name":"a.pdf","note":"token=***"})"));
+}
+
 TEST_F(GatewayHostile, NestedSecretsReachNoReportFileOrLine) {
     backend.reply("getLearnerY", Json{{"success", true}, {"data", 1}});
     backend.reply("errorsAdd", Json{{"success", true}});

@@ -134,6 +134,22 @@ TEST_F(ParentsTest, SelfUpdateSendsForReviewAndPatchesOnlyWhenTaken) {
     EXPECT_FALSE(toastTexts().join(" | ").contains("Exception in request"));
 }
 
+// The self-update's console lines name the action, the fields and the outcome, never the parent's
+// details (the request line, the service's data line, the result line).
+TEST_F(ParentsTest, SelfUpdateConsoleLinesKeepThePersonsDetailsOut) {
+    replyParent(parent());
+    await(parents->fetchParentDetails());
+    capture->clear();
+    backend.reply("parentSelfUpdate", Json{{"success", true}, {"desc", "Submitted"}});
+    EXPECT_TRUE(await(parents->parentSelfUpdate("0831112222", "annelie@x.co.za", "7702025009088", "Annelie", "Smitsdorp", "Dr")));
+    EXPECT_TRUE(consoleHas("Starting parentSelfUpdate"));
+    EXPECT_TRUE(consoleHas("📤 Form fields: {PID: 3001"));
+    EXPECT_TRUE(consoleHas("\"Surname\":\"***\""));
+    EXPECT_TRUE(consoleHas("parentSelfUpdate result: "));
+    for (const char *detail : {"0831112222", "annelie@x.co.za", "7702025009088", "Annelie", "Smitsdorp"})
+        EXPECT_FALSE(consoleHasSecret(QString::fromLatin1(detail))) << detail << "\n" << capture->lines().join("\n").toStdString();
+}
+
 TEST_F(ParentsTest, DetailUpdateTakesOnlyAConfirmedReplyAsSaved) {
     struct Case {
         const char *name;

@@ -388,7 +388,7 @@ QCoro::Task<bool> UserController::fallbackPath(bool navigate, int epoch, QString
         try {
             const QString email = storedEmail();
             if (!email.isEmpty()) {
-                Console::line(QStringLiteral("🔄 Fetching user data online for email: ") + email);
+                Console::line(QStringLiteral("🔄 Fetching user data online for email: ***")); // the address stays out of the console
                 // Named, not a temporary inside the co_await expression (the compiler mishandles those).
                 std::function<bool()> mayAct = [this, alive, epoch] { return alive && epoch == m_restoreEpoch; };
                 Json params = reSignInParams(email, token);

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/console.h"
+#include "core/secret_mask.h"
 #include "models/record_fields.h"
 #include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
@@ -16,7 +17,7 @@ QString defaultDesc(bool success) { return success ? QStringLiteral("Updated Suc
 void ParentsService::log(const QString &message, const Json &data) {
     Console::line(QStringLiteral("👨👩👧 ParentsService: ") + message);
     if (!data.is_null())
-        Console::line(QStringLiteral("📝 Data: ") + dumpJsonText(data));
+        Console::line(QStringLiteral("📝 Data: ") + dumpJsonText(SecretMask::maskForLog(data)));
 }
 
 QCoro::Task<QList<ParentsDetailsModel>> ParentsService::getParentDetails(QString parentId) {

@@ -106,7 +106,7 @@ CallOptions quiet() {
 QString UserService::maskedParams(const Json &params) {
     QStringList parts;
     if (params.is_object()) {
-        const Json masked = SecretMask::maskValues(params);
+        const Json masked = SecretMask::maskForLog(params);
         for (auto it = masked.begin(); it != masked.end(); ++it)
             parts << QString::fromStdString(it.key()) + QStringLiteral(": ") + TypeUtil::textForm(it.value());
     }

@@ -78,7 +78,7 @@ public:
     // false on failure, on a refusal and when the reply says "success" false.
     static QCoro::Task<bool> updateUserService(Json params);
 
-    // The sign-in parameters as a diagnostic line shows them (password and token masked).
+    // The sign-in parameters as a diagnostic line shows them (password, token and e-mail masked).
     static QString maskedParams(const Json &params);
 
 private:

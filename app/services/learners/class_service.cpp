@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/secret_mask.h"
 #include "models/record_fields.h"
 #include "services/learners/school_directory.h"
 #include "utils/off_thread_reader.h"
@@ -325,7 +326,7 @@ QCoro::Task<Json> ClassService::addLearnerToSchool(NewSchoolLearner l) {
     for (auto &[key, value] : params.items())
         if (value.is_null())
             value = "";
-    Console::line(QStringLiteral("addLearner: ") + TypeUtil::textForm(params));
+    Console::line(QStringLiteral("addLearner: ") + TypeUtil::textForm(SecretMask::maskForLog(params)));
     CallOptions o;
     o.succeededMappingKey = QStringLiteral("");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addLearner"), o);

@@ -99,7 +99,7 @@ QCoro::Task<FormPostReply> FormPost::get(QString url) {
     co_return co_await form_post_detail::finish(raw);
 }
 
-Json FormPost::maskedForLog(const Json &data) { return form_post_detail::maskAddresses(SecretMask::maskValues(data)); }
+Json FormPost::maskedForLog(const Json &data) { return form_post_detail::maskAddresses(SecretMask::maskForLog(data)); }
 
 QString FormPost::bodyForLog(const QByteArray &body) {
     if (const auto parsed = tryParseJson(body); parsed && (parsed->is_object() || parsed->is_array()))
