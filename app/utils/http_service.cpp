@@ -403,6 +403,9 @@ QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
             const bool financial = queue ? queue->isFinancialOperation(a) : IOfflineWriteQueue::isFinancialEndpoint(a);
             if (financial)
                 co_return http_service_detail::failed(call->onFail, call->callbacksAllowed(), QString::fromLatin1(kOfflineFinancialText));
+            // A one-time code or PIN is never written to disk for a later replay.
+            if (isWriteOperation(a) && IOfflineWriteQueue::carriesOneTimeCode(params))
+                co_return http_service_detail::failed(call->onFail, call->callbacksAllowed(), QString::fromLatin1(kOfflineFinancialText));
             if (isWriteOperation(a)) {
                 QString error;
                 QString id;
@@ -419,7 +422,8 @@ QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
                     id = co_await queue->queueOperation(a, method, params, priority, sidText, uidText);
                 } catch (const OfflineFinancialOperationException &) {
                     financialRefusal = true;
-
+                } catch (const OfflineCodeOperationException &) {
+                    financialRefusal = true;
                 } catch (const std::exception &e) {
                     error = http_service_detail::stdText(e);
                 }

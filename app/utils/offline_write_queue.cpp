@@ -2,11 +2,34 @@
 
 #include <QStringList>
 
+#include "core/secret_mask.h"
 #include "utils/backend_actions.h"
 
 namespace offline_write_queue_detail {
 IOfflineWriteQueue *g_queue = nullptr;
+
+bool holdsCode(const Json &v, int depth) {
+    if (depth > kMaxJsonDepth + 8)
+        return false;
+    if (v.is_object()) {
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            const Json &value = it.value();
+            const bool blank = value.is_null() || (value.is_string() && value.get_ref<const std::string &>().empty());
+            if (!blank && SecretMask::isOneTimeCodeKey(QString::fromStdString(it.key())))
+                return true;
+            if (holdsCode(value, depth + 1))
+                return true;
+        }
+    } else if (v.is_array()) {
+        for (const auto &item : v)
+            if (holdsCode(item, depth + 1))
+                return true;
+    }
+    return false;
 }
+} // namespace offline_write_queue_detail
+
+bool IOfflineWriteQueue::carriesOneTimeCode(const Json &params) { return offline_write_queue_detail::holdsCode(params, 0); }
 
 bool IOfflineWriteQueue::isFinancialEndpoint(const QString &endpoint) {
     static const QStringList words = {"payment", "invoice",     "fee",      "exemption", "credit", "debit",

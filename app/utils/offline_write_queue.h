@@ -16,6 +16,13 @@ public:
         "This action requires an internet connection. Please connect to the internet and try again.";
 };
 
+// Raised for a write that carries a one-time code or PIN while offline: the code is not written
+// to disk, and would be stale by the time of a replay.
+class OfflineCodeOperationException : public std::runtime_error {
+public:
+    OfflineCodeOperationException() : std::runtime_error(OfflineFinancialOperationException::kMessage) {}
+};
+
 class IOfflineWriteQueue {
 public:
     virtual ~IOfflineWriteQueue() = default;
@@ -28,6 +35,9 @@ public:
     // The shared rule: the endpoint, lower-cased, contains a financial word, or it is a money
     // write of the gateway's table (utils/backend_actions).
     static bool isFinancialEndpoint(const QString &endpoint);
+    // Whether the parameters carry a one-time code or PIN (a non-empty value under such a key, at
+    // any depth): such a write is never queued.
+    static bool carriesOneTimeCode(const Json &params);
 
     static void setInstance(IOfflineWriteQueue *queue); // not owned; null removes it
     static IOfflineWriteQueue *instance();

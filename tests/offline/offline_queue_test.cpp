@@ -139,6 +139,31 @@ TEST_F(OfflineQueue, FinancialRefusedAndNothingStored) {
     EXPECT_TRUE(queue->getPendingOperations().isEmpty());
 }
 
+// A write carrying a one-time code or PIN (at any depth) fails as offline: nothing of it reaches
+// the queue's file. A blank code field carries nothing and is queued as usual.
+TEST_F(OfflineQueue, WritesCarryingACodeOrPinFailAsOfflineAndNothingIsStored) {
+    setOnline(false);
+    const Json withCodes[] = {
+        Json{{"user_id", 12}, {"code", "482913"}},
+        Json{{"user_id", 12}, {"otp", "482913"}},
+        Json{{"user_id", 12}, {"verification_code", "482913"}},
+        Json{{"user_id", 12}, {"data", {{"pin", "482913"}}}},
+        Json{{"user_id", 12}, {"items", Json::array({Json{{"Code", 482913}}})}},
+    };
+    for (const Json &params : withCodes) {
+        SCOPED_TRACE(dumpJsonText(params).toStdString());
+        const GatewayReply r = send(params, "addNote");
+        EXPECT_EQ(r.kind, GatewayReply::Kind::Failed);
+        EXPECT_EQ(r.error, "This action requires an internet connection. Please connect to the internet and try again.");
+        EXPECT_THROW(testutil::await(queue->queueOperation("addNote", "POST", params, 2, "77", "12")), OfflineCodeOperationException);
+    }
+    EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+    QFile f(BoxDb::box(OfflineQueueManager::kPendingBox)->filePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains("482913"));
+    EXPECT_EQ(send(Json{{"user_id", 12}, {"code", ""}, {"note", "x"}}, "addNote").kind, GatewayReply::Kind::Queued);
+}
+
 TEST_F(OfflineQueue, GatewayQueuesWithoutSecretsAndReplayAddsCurrentToken) {
     setOnline(false);
     const GatewayReply r = send(Json{{"user_id", 12}, {"note", "x"}, {"password", "hunter2"},

@@ -298,6 +298,8 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
     using namespace offline_queue_manager_detail;
     if (isFinancialOperation(endpoint))
         throw OfflineFinancialOperationException();
+    if (carriesOneTimeCode(params))
+        throw OfflineCodeOperationException();
     QPointer<OfflineQueueManager> alive(this);
     if (!isInitialized()) {
         co_await initialize();
