@@ -44,6 +44,20 @@ TEST_F(LearnerTest, LearnerByUserIdTakesTheDataOrTheFirstItem) {
     EXPECT_TRUE(consoleHas("📝 fetchLearnerByUserId called with userId: 1001, schoolId: 501"));
 }
 
+// Replies written to the console for a developer show their shape and ids, not the learner's
+// details.
+TEST_F(LearnerTest, RepliesInConsoleLinesKeepLearnersDetailsOut) {
+    backend.reply("getLearnerByUserId", Json{{"success", true}, {"data", Json{{"ID", "7"}, {"Name", "Thandeka"}, {"Surname", "Mbeki-Vos"},
+                                                                             {"IDNumber", "1203045009081"}, {"MedicalNotes", "asthma"}}}});
+    await(LearnerService::fetchLearnerByUserId(1001, 501));
+    backend.reply("getParentLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"LID", "7"}, {"learner_name", "Thandeka"}, {"title", "Late"}}})));
+    await(LearnerService::fetchParentLearnerNotes("", "", "7"));
+    for (const char *detail : {"Thandeka", "Mbeki-Vos", "1203045009081", "asthma"})
+        EXPECT_FALSE(consoleHasSecret(QString::fromLatin1(detail))) << detail << "\n" << capture->lines().join("\n").toStdString();
+    EXPECT_TRUE(consoleHas("data: {ID: 7, Name: ***, Surname: ***, IDNumber: ***, MedicalNotes: ***}"));
+    EXPECT_TRUE(consoleHas("📝 Received Parent Learner Notes JSON: [{id: 1, LID: 7, learner_name: ***, title: Late}]"));
+}
+
 TEST_F(LearnerTest, LearnerClassesSkipWhatCannotBeRead) {
     backend.reply("getLearnerClasses", Json{{"success", true}});
     EXPECT_TRUE(await(LearnerService::fetchLearnerClasses("5001", "501")).isEmpty());

@@ -90,7 +90,10 @@ TEST(KitCTeachersModel, FullNameComposition) {
         EXPECT_FALSE(t.fullName.isNull());
     }
     EXPECT_TRUE(capture.contains("DEBUG: Raw Teacher JSON in fromJson:"));
-    EXPECT_TRUE(capture.contains("FullName: Mr Aa Bb"));
+    // The debug lines say which parts came, not the teacher's name.
+    EXPECT_TRUE(capture.contains("FullName: ***"));
+    for (const QString &l : capture.lines())
+        EXPECT_FALSE(l.contains("Bb")) << l.toStdString();
 }
 
 TEST(KitCTeachersModel, LooseFlagsAndStrictFields) {

@@ -393,7 +393,7 @@ QString LearnerSheetActions::permissionSlipStartTime(const QDate &today, const Q
 
 QCoro::Task<bool> LearnerSheetActions::processPermissionSlip(LearnersModal l, QString reason, QTime start, QString where) {
     using namespace learner_sheet_actions_detail;
-    Console::line(kStart + QStringLiteral("Processing permission slip for: ") + l.fullName);
+    Console::line(kStart + QStringLiteral("Processing permission slip for: learner ") + l.id);
     StatusChange change;
     change.isPermissionSlipOngoing = true;
     change.isAbsent = false;

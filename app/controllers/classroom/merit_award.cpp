@@ -17,7 +17,7 @@ MeritAward::MeritAward(QString title, const QList<LearnersModal> &learners, QStr
     Console::line(QStringLiteral("📝 Demerit/Merit Dialog: Processing ") + QString::number(m_learners.size()) +
                   QStringLiteral(" unique learners"));
     for (const LearnersModal &l : m_learners)
-        Console::line(QStringLiteral("  - ") + l.fullName + QStringLiteral(" (ID: ") + l.id + QLatin1Char(')'));
+        Console::line(QStringLiteral("  - learner ID: ") + l.id);
 }
 
 QList<LearnersModal> MeritAward::uniqueLearners(const QList<LearnersModal> &learners) {

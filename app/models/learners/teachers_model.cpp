@@ -1,6 +1,7 @@
 #include "teachers_model.h"
 
 #include "core/console.h"
+#include "core/secret_mask.h"
 #include "models/record_fields.h"
 
 QString TeachersModel::composeFullName(const QString &title, const QString &name, const QString &surname) {
@@ -43,10 +44,11 @@ const RecordFields<TeachersModel> &TeachersModel::fields() {
 
 TeachersModel TeachersModel::fromJson(const Json &j) {
     Console::line(QStringLiteral("DEBUG: Raw Teacher JSON in fromJson:"));
-    Console::line(dumpJsonText(j));
+    Console::line(dumpJsonText(SecretMask::maskForLog(j)));
     TeachersModel m = fields().read(j);
     m.fullName = composeFullName(m.title, m.name, m.surname);
-    auto shown = [](const QString &s) { return s.isNull() ? QStringLiteral("null") : s; };
+    // Whether each part is there, not the teacher's name itself.
+    auto shown = [](const QString &s) { return s.isNull() ? QStringLiteral("null") : s.isEmpty() ? s : QStringLiteral("***"); };
     Console::line(QStringLiteral("DEBUG: Constructed Teacher Model:"));
     Console::line(QStringLiteral("Title: ") + shown(m.title));
     Console::line(QStringLiteral("Name: ") + shown(m.name));

@@ -23,8 +23,8 @@ MedicalAidSummary MedicalAidInfo::fromParent(const ParentsDetailsModel &parent, 
     s.learnerName = fullName;
     s.LID = learnerId;
     const QStringList lids = parent.LIDs.value_or(QStringList());
-    Console::line(QStringLiteral("🩺 Fetching medical aid for learner ") + fullName + QStringLiteral(" (LID ") +
-                  QString::number(learnerId) + QStringLiteral("); parent LIDs: ") + lids.join(QLatin1Char(',')));
+    Console::line(QStringLiteral("🩺 Fetching medical aid for learner (LID ") + QString::number(learnerId) +
+                  QStringLiteral("); parent LIDs: ") + lids.join(QLatin1Char(',')));
     const int at = int(lids.indexOf(QString::number(learnerId)));
     if (at < 0) {
         Console::line(QStringLiteral("Learner not found in ParentsController. Using default values."));

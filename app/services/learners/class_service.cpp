@@ -199,7 +199,7 @@ QCoro::Task<ClassService::ClassAdded> ClassService::addClass(Json map) {
     map["TID"] = text(TypeUtil::field(map, "TID"));
     map["TypeID"] = text(TypeUtil::field(map, "TypeID"));
     map.erase("VakPrefix");
-    Console::line(QStringLiteral("addClassesV2: ") + TypeUtil::textForm(map));
+    Console::line(QStringLiteral("addClassesV2: ") + TypeUtil::textForm(SecretMask::maskForLog(map)));
     CallOptions o;
     o.succeededMappingKey = QStringLiteral(""); // the whole reply
     o.shouldShowPopup = false;                  // its text is shown with this operation's own message
@@ -284,7 +284,7 @@ QCoro::Task<bool> ClassService::addLearnerToClass(Json map) {
             numbers.chop(1);
         map["Toelatingsnommers"] = numbers;
     }
-    Console::line(QStringLiteral("addLearnerToClass: ") + TypeUtil::textForm(map));
+    Console::line(QStringLiteral("addLearnerToClass: ") + TypeUtil::textForm(SecretMask::maskForLog(map)));
     CallOptions o;
     o.shouldShowPopup = false; // the reason goes into this operation's own message
     const GatewayReply r = co_await HttpService::instance().send(std::move(map), QStringLiteral("addLearnerToClass"), o);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/console.h"
+#include "core/secret_mask.h"
 #include "models/record_fields.h"
 #include "services/learners/school_directory.h"
 #include "utils/http_service.h"
@@ -54,7 +55,7 @@ QCoro::Task<std::optional<Json>> LearnerService::fetchLearnerByUserId(qint64 use
         Console::line(QStringLiteral("❌ fetchLearnerByUserId error: ") + r.error);
         co_return std::nullopt;
     }
-    Console::line(TypeUtil::textForm(r.value) + QStringLiteral(" (") + TypeUtil::typeName(r.value) + QLatin1Char(')'));
+    Console::line(TypeUtil::textForm(SecretMask::maskForLog(r.value)) + QStringLiteral(" (") + TypeUtil::typeName(r.value) + QLatin1Char(')'));
     if (r.refused()) {
         Console::line(QStringLiteral("⚠️ fetchLearnerByUserId: API returned success=false: ") + r.refusal);
         co_return std::nullopt;
@@ -169,7 +170,7 @@ QCoro::Task<std::optional<QList<LearnerNotesModel>>> LearnerService::fetchLearne
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnerNotesV3"));
     if (!r.accepted())
         co_return std::nullopt;
-    Console::line(QStringLiteral("Received Learner Notes JSON: ") + TypeUtil::textForm(r.value));
+    Console::line(QStringLiteral("Received Learner Notes JSON: ") + TypeUtil::textForm(SecretMask::maskForLog(r.value)));
     std::optional<QList<LearnerNotesModel>> notes = learner_service_detail::readNotes(r.value, QStringLiteral("getLearnerNotesV3"));
     if (notes->isEmpty()) {
         Console::line(QStringLiteral("Warning: Received empty notes list from server"));
@@ -203,7 +204,7 @@ QCoro::Task<std::optional<QList<LearnerNotesModel>>> LearnerService::fetchParent
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getParentLearnerNotesV3"));
     if (!r.accepted())
         co_return std::nullopt;
-    Console::line(QStringLiteral("📝 Received Parent Learner Notes JSON: ") + TypeUtil::textForm(r.value));
+    Console::line(QStringLiteral("📝 Received Parent Learner Notes JSON: ") + TypeUtil::textForm(SecretMask::maskForLog(r.value)));
     std::optional<QList<LearnerNotesModel>> notes =
         learner_service_detail::readNotes(r.value, QStringLiteral("getParentLearnerNotesV3"));
     if (notes->isEmpty())

@@ -575,7 +575,7 @@ QCoro::Task<> LearnerSheet::signOutAtOfficeInManagement(LearnersModal l) {
 }
 
 void LearnerSheet::permissionSlipInManagement(const LearnersModal &l) {
-    Console::line(QStringLiteral("🎯 LEARNER MANAGEMENT: Creating permission slip for: ") + l.fullName);
+    Console::line(QStringLiteral("🎯 LEARNER MANAGEMENT: Creating permission slip"));
     Console::line(QStringLiteral("   - Learner ID: ") + l.id);
     if (const auto refusal = LearnerSheetActions::permissionSlipRefusal(l)) {
         LearnerSheetActions::showRefusal(*refusal);
@@ -630,7 +630,7 @@ QCoro::Task<> LearnerSheet::contactParentsInManagement(LearnersModal l) {
 }
 
 void LearnerSheet::viewLearnerDetailsInManagement(const LearnersModal &l) {
-    Console::line(QStringLiteral("🎯 LEARNER MANAGEMENT: Viewing details for: ") + l.fullName);
+    Console::line(QStringLiteral("🎯 LEARNER MANAGEMENT: Viewing details for: learner ") + l.id);
     if (auto *c = learner_sheet_detail::classes())
         c->selectedLearner.set(l);
     learner_sheet_detail::go(QStringLiteral("/LearnerInfo"));

@@ -206,7 +206,7 @@ QCoro::Task<> TeacherClassesPage::loadTeacherClasses() {
         if (!alive || asked != m_loadsAsked)
             co_return;
         m_classes = loaded;
-        Console::line(QStringLiteral("🎓 Loaded ") + QString::number(m_classes.size()) + QStringLiteral(" classes for teacher ") + me.fullName);
+        Console::line(QStringLiteral("🎓 Loaded ") + QString::number(m_classes.size()) + QStringLiteral(" classes for teacher ") + me.id);
     } catch (const std::exception &e) {
         const QString error = QString::fromUtf8(e.what());
         Console::line(QStringLiteral("❌ Error loading teacher classes: ") + error);
