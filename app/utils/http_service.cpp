@@ -112,6 +112,21 @@ QString shownValue(const QString &value) {
     return value.left(start) + QStringLiteral("… (%1 characters)").arg(value.size());
 }
 
+// A value as a console line shows it, where a map or list goes as one field of JSON text
+// ("relationships", "data"): that text with the same keys masked as the fields themselves. Too
+// long a text of that kind to read for a line is named by its length only.
+QString loggedValue(const QString &value) {
+    constexpr qsizetype kMaxReadForLine = 64 * 1024;
+    if (!value.startsWith(QLatin1Char('{')) && !value.startsWith(QLatin1Char('[')))
+        return shownValue(value);
+    if (value.size() > kMaxReadForLine)
+        return QStringLiteral("(JSON text, %1 characters)").arg(value.size());
+    const std::optional<Json> parsed = tryParseJson(value.toUtf8());
+    if (!parsed || !(parsed->is_object() || parsed->is_array()))
+        return shownValue(value);
+    return shownValue(dumpJsonText(SecretMask::maskForLog(*parsed)));
+}
+
 // How much of a failure reply's text a failure message (and its console line) shows.
 constexpr qsizetype kShownFailure = 2000;
 
@@ -126,7 +141,7 @@ QString reportBody(const Json &params) {
         const Json &value = it.value();
         const bool personal = SecretMask::isPersonalKey(key) && !value.is_null() && !(value.is_string() && value.get_ref<const std::string &>().empty());
         const QString text = personal           ? QString::fromLatin1(SecretMask::kMask)
-                             : value.is_string() ? SecretMask::maskText(shownValue(TypeUtil::textForm(value)))
+                             : value.is_string() ? SecretMask::maskText(loggedValue(TypeUtil::textForm(value)))
                                                  : shownValue(TypeUtil::textForm(SecretMask::maskForLog(value)));
         parts << key + QStringLiteral(": ") + text;
     }
@@ -312,7 +327,7 @@ void HttpService::logFormData(const QList<QPair<QString, QString>> &fields, cons
         parts << name + QStringLiteral(": ") +
                      (http_service_detail::isLoggedSecret(name) || (!value.isEmpty() && SecretMask::isPersonalKey(name))
                           ? QStringLiteral("***")
-                          : http_service_detail::shownValue(value));
+                          : http_service_detail::loggedValue(value));
     QString line = QStringLiteral("📤 Form fields: {") + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
     // Secret fields are masked by name above; the session token may still sit in another value.
     const QString token = instance().m_hooks.token ? instance().m_hooks.token() : QString();

@@ -187,9 +187,13 @@ TEST_F(GatewayFields, SecretsMaskedInFormLogAndLines) {
     EXPECT_TRUE(capture->contains("📤 Form fields: {"));
     EXPECT_TRUE(capture->contains("Email: ***, Code: ***, pin: ***, RID: 3")) << capture->lines().join("\n").toStdString();
     EXPECT_TRUE(capture->contains("PID: 12, Name: ***, Cell: ***, idNum: ***, Title: , data[pin]: ***, data[password]: ***, data[otp]: ***, data[code]: ***"));
+    // A list sent as one field of JSON text is masked inside the same way.
+    backend.reply("updateParentProfile", Json{{"success", true}});
+    send(Json{{"PID", "12"}, {"relationships", R"([{"LID":"5","Name":"Zanele","Cell":"0839998888","pin":"2468"}])"}}, "updateParentProfile");
+    EXPECT_TRUE(capture->contains(R"(PID: 12, relationships: [{"LID":"5","Name":"***","Cell":"***","pin":"***"}])"));
     for (const auto &l : capture->lines())
         for (const char *secret : {"hunter2", kToken, "482913", "7788", "a@b.c", "5566", "pw-nested", "909090", "313131", "Annelie",
-                                   "0821234567", "8001015009087"})
+                                   "0821234567", "8001015009087", "Zanele", "0839998888", "2468"})
             EXPECT_FALSE(l.contains(secret)) << l.toStdString();
     EXPECT_EQ(HttpService::maskSecrets("GET http://h/x?path=a&token=abc123&user_password=pw&b=1"),
               "GET http://h/x?path=a&token=***&user_password=***&b=1");
