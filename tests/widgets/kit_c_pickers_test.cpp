@@ -266,7 +266,9 @@ TEST(KitCLearnerAutoComplete, ChoosingASuggestionFillsTheControllerAndTellsTheCa
     ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(chosen.first().toelatingsnommer, "A1001");
     EXPECT_EQ(ctrl.text(), "Thandi Mokoena");
-    EXPECT_TRUE(console.contains("Selected learner: Thandi Mokoena (A1001)"));
+    EXPECT_TRUE(console.contains("Selected learner: A1001"));
+    for (const QString &l : console.lines())
+        EXPECT_FALSE(l.contains("Mokoena")) << l.toStdString();
     EXPECT_FALSE(field->overlay());
     EXPECT_TRUE(field->suggestions().isEmpty());
 }

@@ -327,7 +327,8 @@ void LearnerAutoComplete::watchAncestors() {
 }
 
 void LearnerAutoComplete::onLearnerSelected(const LearnersModal &learner) {
-    Console::line(QStringLiteral("Selected learner: ") + learner.fullName + QStringLiteral(" (") + learner.toelatingsnommer + QLatin1Char(')'));
+    // The admission number says which learner; the name stays out of the console.
+    Console::line(QStringLiteral("Selected learner: ") + learner.toelatingsnommer);
     m_chosen = learner;
     if (m_o.controller)
         m_o.controller->setText(PersonRows::learnerName(learner));

@@ -469,7 +469,7 @@ void TeachersPanel::rebuildGrid() {
     m_gridBox->setMaximumWidth(w >= 900 ? 700 : QWIDGETSIZE_MAX);
     m_lastWidthClass = (w > 800 ? 2 : 0) + (w > 600 ? 1 : 0);
     Console::line(QStringLiteral("🔵 TeachersPanel build: width=") + QString::number(w) + QStringLiteral(", teacher=") +
-                  (me.id.isNull() ? QStringLiteral("none") : me.id) + QStringLiteral(" ") + me.fullName +
+                  (me.id.isNull() ? QStringLiteral("none") : me.id) +
                   QStringLiteral(", tiles=") + QString::number(items.size()));
 }
 
