@@ -119,8 +119,8 @@ TEST_F(FaceEnrollmentPageTest, StopLetsTheCurrentLearnerFinishAndStillSyncs) {
     EXPECT_EQ(button(), "Enroll All from Photos");
 }
 
-// A pass that ends in another session (signed out, another user or school) does not sync the
-// face data under it.
+// A pass whose session ends (signed out, another user or school) enrols no further learner and
+// does not sync the face data under the session now current.
 TEST_F(FaceEnrollmentPageTest, APassEndingInAnotherSessionDoesNotSync) {
     const struct {
         const char *token;
@@ -130,10 +130,12 @@ TEST_F(FaceEnrollmentPageTest, APassEndingInAnotherSessionDoesNotSync) {
         SCOPED_TRACE(std::string(to.token) + "@" + to.sid);
         signIn();
         fake->syncs = 0;
+        fake->calls.clear();
         fake->enrolled = {1001};
         FaceEnrollmentPage &p = open();
         fake->onEnroll = [&] { signIn(QString::fromLatin1(to.token), QString::fromLatin1(to.sid)); };
         await(p.enrollAll());
+        EXPECT_EQ(fake->calls.size(), 1) << fake->calls.join(" | ").toStdString();
         EXPECT_EQ(fake->syncs, 0);
         EXPECT_FALSE(p.isEnrolling());
         fake->onEnroll = nullptr;

@@ -378,6 +378,12 @@ QCoro::Task<> FaceEnrollmentPage::enrollAll() {
     for (const LearnersModal &l : queue) {
         if (!m_enrolling)
             break;
+        // Signed out or switched: the rest of this school's learners are not enrolled under the
+        // session now current.
+        if (FaceSyncService::currentSession() != started) {
+            m_enrolling = false;
+            break;
+        }
         const QString key = l.id;
         const std::optional<qint64> id = wholeNumber(key);
         if (!id) {
