@@ -44,6 +44,7 @@
 #include "widgets/input/teacher_auto_complete_modal.h"
 #include "widgets/input/teacher_search_modal.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/load_failed_view.h"
 
 class ClassroomScreensTest : public ClassroomWorld {
 protected:
@@ -850,6 +851,71 @@ TEST_F(ClassroomScreensTest, LearnerManagementSaysWhenAPageCouldNotBeLoaded) {
         ASSERT_TRUE(testutil::waitUntil([&] { return page->endText() == k.end; })) << k.name << ": " << page->endText().toStdString();
         EXPECT_EQ(page->grid()->gridModel()->rowCount(), k.rows) << k.name;
         EXPECT_FALSE(page->hasMore()) << k.name;
+        EXPECT_TRUE(page->loadFailed()->isVisible() && page->loadFailed()->retryButton()) << k.name;
+    }
+}
+
+// After a learner is added or removed the school's first page is read again; a reload that fails
+// is no empty school: the learners shown stay (the removed one gone) under the failure, with
+// Retry, which reads them again.
+TEST_F(ClassroomScreensTest, LearnerManagementKeepsTheLearnersWhenTheReloadAfterAWriteFails) {
+    struct Case {
+        const char *name;
+        bool remove;
+        int rowsKept;
+    } cases[] = {{"learner added", false, 3}, {"learner removed", true, 2}};
+    for (const Case &k : cases) {
+        auto refuse = std::make_shared<bool>(false);
+        backend.replyWith("getAllLearners", [refuse](const StandInRequest &) {
+            if (*refuse)
+                return StandInReply::json(Json{{"success", false}, {"desc", "No access"}});
+            return StandInReply::json(Json{{"success", true}, {"data", learnersJson(1, 3)}});
+        });
+        backend.reply("addLearner", ok());
+        backend.reply("deleteLearner", ok());
+        auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+        ASSERT_TRUE(page) << k.name;
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 3; })) << k.name;
+        ASSERT_TRUE(waitForQuietLoads());
+        *refuse = true;
+        if (k.remove) {
+            page->onTap(1);
+            page->openRemoveLearnerDialog();
+            ASSERT_TRUE(press("removeConfirm")) << k.name;
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("deleteLearner") == 1; })) << k.name;
+        } else {
+            page->openAddLearnerDialog();
+            auto *name = inOverlay<QLineEdit>("firstNameField");
+            ASSERT_TRUE(name) << k.name;
+            name->setText("Sipho");
+            inOverlay<QLineEdit>("surnameField")->setText("Dube");
+            inOverlay<QLineEdit>("admissionField")->setText("4567");
+            ASSERT_TRUE(press("addLearnerConfirm")) << k.name;
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearner") == 1; })) << k.name;
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->endText() == "Learners could not be loaded"; }))
+            << k.name << ": " << page->endText().toStdString();
+        EXPECT_EQ(page->grid()->gridModel()->rowCount(), k.rowsKept) << k.name;
+        if (k.remove) {
+            const QList<LearnersModal> rows = page->grid()->gridModel()->rows();
+            EXPECT_FALSE(std::any_of(rows.begin(), rows.end(), [](const LearnersModal &l) { return l.id == "2"; })) << k.name;
+        }
+        EXPECT_FALSE(page->hasMore()) << k.name;
+        ASSERT_TRUE(page->loadFailed()->isVisible()) << k.name;
+
+        // A retry that fails again keeps them; one that is answered shows the school's page.
+        const int asked = backend.count("getAllLearners");
+        page->loadFailed()->retryButton()->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") == asked + 1; })) << k.name;
+        QTest::qWait(50);
+        EXPECT_EQ(page->grid()->gridModel()->rowCount(), k.rowsKept) << k.name;
+        EXPECT_EQ(page->endText(), "Learners could not be loaded") << k.name;
+        *refuse = false;
+        page->loadFailed()->retryButton()->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->loadFailed()->isVisible(); })) << k.name;
+        EXPECT_EQ(page->grid()->gridModel()->rowCount(), 3) << k.name;
+        EXPECT_TRUE(page->hasMore()) << k.name;
+        backend.clearRequests();
     }
 }
 

@@ -207,23 +207,25 @@ NewSchoolLearner LearnerManagement::normalised(NewSchoolLearner l) {
     return l;
 }
 
-QCoro::Task<bool> LearnerManagement::addLearner(NewSchoolLearner l) {
+QCoro::Task<LearnerManagement::LearnerWrite> LearnerManagement::addLearner(NewSchoolLearner l) {
+    LearnerWrite out;
     if (const auto problem = checkNewLearner(l)) {
         TopSnackBar::error(QStringLiteral("Error"), *problem);
-        co_return false;
+        co_return out;
     }
     const Json result = co_await ClassService::addLearnerToSchool(normalised(std::move(l)));
     Toaster::dismissAll();
     if (!learner_management_detail::succeeded(result)) {
         TopSnackBar::error(QStringLiteral("Error"), learner_management_detail::descOr(result, QStringLiteral("Failed to add learner")));
-        co_return false;
+        co_return out;
     }
+    out.done = true;
     if (auto *c = learner_management_detail::classes())
-        co_await c->getAllLearners(0, QStringLiteral(""));
+        out.firstPage = co_await c->loadAllLearners(0, QStringLiteral(""));
     if (auto *again = learner_management_detail::classes())
         again->update();
     TopSnackBar::show(TopSnackBar::Kind::Success, QStringLiteral("Success"), QStringLiteral("Learner added successfully"));
-    co_return true;
+    co_return out;
 }
 
 std::optional<QString> LearnerManagement::checkRemoval() {
@@ -235,30 +237,32 @@ std::optional<QString> LearnerManagement::checkRemoval() {
     return std::nullopt;
 }
 
-QCoro::Task<bool> LearnerManagement::removeSelected() {
+QCoro::Task<LearnerManagement::LearnerWrite> LearnerManagement::removeSelected() {
+    LearnerWrite out;
     if (const auto problem = checkRemoval()) {
         if (*problem == QLatin1String("Invalid learner selected"))
             TopSnackBar::error(QStringLiteral("Error"), *problem);
         else
             TopSnackBar::warning(QStringLiteral("No Selection"), *problem);
-        co_return false;
+        co_return out;
     }
     const QString id = learner_management_detail::classes()->selectedLearners.get().first().id;
     const Json result = co_await ClassService::deleteLearnerFromSchool(id);
     Toaster::dismissAll();
     if (!learner_management_detail::succeeded(result)) {
         TopSnackBar::error(QStringLiteral("Error"), learner_management_detail::descOr(result, QStringLiteral("Failed to remove learner")));
-        co_return false;
+        co_return out;
     }
+    out.done = true;
     if (auto *c = learner_management_detail::classes()) {
         c->selectedLearners.set({});
         c->gLearnesList.mutate([&](QList<LearnersModal> &l) { l.removeIf([&](const LearnersModal &x) { return x.id == id; }); });
-        co_await c->getAllLearners(0, QStringLiteral(""));
+        out.firstPage = co_await c->loadAllLearners(0, QStringLiteral(""));
     }
     if (auto *again = learner_management_detail::classes())
         again->update();
     TopSnackBar::show(TopSnackBar::Kind::Success, QStringLiteral("Success"), QStringLiteral("Learner removed successfully"));
-    co_return true;
+    co_return out;
 }
 
 void LearnerManagement::clearTab() {

@@ -58,11 +58,18 @@ public:
     static std::optional<QString> checkNewLearner(const NewSchoolLearner &l);
     // Trims the texts; the SA-SAMS number defaults to the admission number.
     static NewSchoolLearner normalised(NewSchoolLearner l);
+    // A write to the school's learners and the first page read again after it: true when the
+    // write was confirmed; the page is none when the write failed or the reload could not be had.
+    struct LearnerWrite {
+        bool done = false;
+        std::optional<QList<LearnersModal>> firstPage;
+        explicit operator bool() const { return done; }
+    };
     // Sends it; confirmed: the first page reloads and "Learner added successfully".
-    static QCoro::Task<bool> addLearner(NewSchoolLearner l);
+    static QCoro::Task<LearnerWrite> addLearner(NewSchoolLearner l);
     // Remove the first selected learner: its check ("No Selection", "Invalid learner selected").
     static std::optional<QString> checkRemoval();
-    static QCoro::Task<bool> removeSelected();
+    static QCoro::Task<LearnerWrite> removeSelected();
 
     // Class-type tabs.
     QStringList teacherClasses() const { return m_teacherClasses; }

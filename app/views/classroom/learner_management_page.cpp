@@ -43,6 +43,7 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/input/teacher_auto_complete_modal.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 #include "widgets/utils/write_in_flight.h"
@@ -120,21 +121,30 @@ QCoro::Task<> addLearner(QPointer<LearnerManagementPage> page, NewSchoolLearner 
                          std::shared_ptr<bool> busy) {
     *busy = true;
     progress(QStringLiteral("Adding Learner"));
-    const bool ok = co_await LearnerManagement::addLearner(l);
+    const LearnerManagement::LearnerWrite added = co_await LearnerManagement::addLearner(l);
     *busy = false;
-    if (!ok)
+    if (!added)
         co_return;
     if (dialog)
         Navigator::instance().backFrom(dialog);
-    if (page && classes())
-        page->showFirstPage(classes()->gLearnesList.get());
+    if (!page)
+        co_return;
+    if (added.firstPage)
+        page->showFirstPage(*added.firstPage);
+    else
+        page->showReloadFailed();
 }
 
 QCoro::Task<> removeLearner(QPointer<LearnerManagementPage> page) {
     progress(QStringLiteral("Removing Learner"));
-    const bool ok = co_await LearnerManagement::removeSelected();
-    if (ok && page && classes())
-        page->showFirstPage(classes()->gLearnesList.get());
+    const QString id = classes() && !classes()->selectedLearners.get().isEmpty() ? classes()->selectedLearners.get().first().id : QString();
+    const LearnerManagement::LearnerWrite removed = co_await LearnerManagement::removeSelected();
+    if (!removed || !page)
+        co_return;
+    if (removed.firstPage)
+        page->showFirstPage(*removed.firstPage);
+    else
+        page->showReloadFailed(id);
 }
 
 QCoro::Task<> openClassPage() {
@@ -254,6 +264,20 @@ LearnerManagementPage::LearnerManagementPage(Json arguments, QWidget *parent) : 
     m_end->setObjectName(QStringLiteral("endText"));
     m_end->setAlignment(Qt::AlignCenter);
     lt->addWidget(m_end);
+    LoadFailedOptions failed;
+    failed.form = LoadFailedOptions::Form::Inline;
+    failed.objectName = QStringLiteral("learnersLoadFailed");
+    failed.messageName = QStringLiteral("learnersLoadFailedText");
+    failed.retryName = QStringLiteral("learnersRetry");
+    failed.retryAccessibleName = QStringLiteral("Retry loading learners");
+    failed.onRetry = [this] {
+        const std::function<void()> retry = m_retry;
+        if (retry)
+            retry();
+    };
+    m_loadFailed = new LoadFailedView(QString(), failed);
+    m_loadFailed->hide();
+    lt->addWidget(m_loadFailed, 0, Qt::AlignHCenter);
     m_stack->addWidget(listTab);
     m_main->addWidget(m_ready, 1);
     m_ready->hide();
@@ -316,7 +340,15 @@ LearnerManagementPage::LearnerManagementPage(Json arguments, QWidget *parent) : 
     fireAndForget(firstPage(), QStringLiteral("learners"));
 }
 
-QString LearnerManagementPage::endText() const { return m_end->text(); }
+QString LearnerManagementPage::endText() const { return m_retry ? m_loadFailed->message() : m_end->text(); }
+
+void LearnerManagementPage::showLoadFailure(const QString &message, std::function<void()> retry) {
+    m_retry = message.isNull() ? std::function<void()>() : std::move(retry);
+    m_loadFailed->setMessage(message);
+    m_loadFailed->setVisible(!message.isNull());
+    if (!message.isNull())
+        m_end->clear();
+}
 
 void LearnerManagementPage::showEvent(QShowEvent *e) {
     QWidget::showEvent(e);
@@ -412,15 +444,36 @@ QCoro::Task<> LearnerManagementPage::firstPage() {
     m_hasMore = true;
     m_loadingPage = true;
     m_end->setText(QString());
-    const std::optional<QList<LearnersModal>> page = co_await LearnerManagement::loadPage(0, m_search);
+    const QString search = m_search;
+    const std::optional<QList<LearnersModal>> page = co_await LearnerManagement::loadPage(0, search);
     if (!alive || generation != m_generation)
         co_return;
-    applyFirstPage(page.value_or(QList<LearnersModal>()));
-    if (!page) {
-        // Not "no learners": the list could not be had, and no further page is asked for.
-        m_hasMore = false;
-        m_end->setText(QStringLiteral("Learners could not be loaded"));
+    if (page) {
+        applyFirstPage(*page);
+        co_return;
     }
+    // Not "no learners": the list could not be had, and no further page is asked for until a
+    // retry. Learners read for this search stay; another search's are not these.
+    m_loadingPage = false;
+    m_hasMore = false;
+    if (search != m_shownSearch) {
+        m_grid->gridModel()->setLearners({});
+        m_shownSearch = search;
+    }
+    showLoadFailure(QStringLiteral("Learners could not be loaded"), [this] { fireAndForget(firstPage(), QStringLiteral("learners")); });
+}
+
+void LearnerManagementPage::showReloadFailed(const QString &removedId) {
+    ++m_generation; // a page load still on its way is dropped
+    m_searchTimer->stop();
+    m_loadingPage = false;
+    m_hasMore = false;
+    if (!removedId.isEmpty()) {
+        QList<LearnersModal> rows = m_grid->gridModel()->rows();
+        if (rows.removeIf([&](const LearnersModal &l) { return l.id == removedId; }) > 0)
+            m_grid->gridModel()->setLearners(rows);
+    }
+    showLoadFailure(QStringLiteral("Learners could not be loaded"), [this] { fireAndForget(firstPage(), QStringLiteral("learners")); });
 }
 
 void LearnerManagementPage::showFirstPage(const QList<LearnersModal> &page) {
@@ -436,6 +489,8 @@ void LearnerManagementPage::showFirstPage(const QList<LearnersModal> &page) {
 }
 
 void LearnerManagementPage::applyFirstPage(const QList<LearnersModal> &page) {
+    showLoadFailure(QString());
+    m_shownSearch = m_search;
     m_grid->gridModel()->setLearners(page);
     m_hasMore = !page.isEmpty();
     m_loadingPage = false;
@@ -456,7 +511,11 @@ QCoro::Task<> LearnerManagementPage::nextPage() {
     if (!reply) {
         // A page that could not be loaded is not the end of the list.
         m_hasMore = false;
-        m_end->setText(QStringLiteral("Not all learners could be loaded"));
+        showLoadFailure(QStringLiteral("Not all learners could be loaded"), [this] {
+            m_hasMore = true;
+            showLoadFailure(QString());
+            fireAndForget(nextPage(), QStringLiteral("next page"));
+        });
         co_return;
     }
     QList<LearnersModal> page = std::move(*reply);

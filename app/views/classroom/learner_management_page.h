@@ -23,6 +23,7 @@ class QTabBar;
 class QToolButton;
 class QVBoxLayout;
 class KDropDown;
+class LoadFailedView;
 class ClockTimer;
 
 class LearnerManagementPage : public QWidget {
@@ -42,12 +43,18 @@ public:
     bool hasMore() const { return m_hasMore; }
     bool isLoadingPage() const { return m_loadingPage; }
     int pageIndex() const { return m_page; }
+    // The line under the list: the end of the list, or why learners could not be loaded (then
+    // with Retry).
     QString endText() const;
+    LoadFailedView *loadFailed() const { return m_loadFailed; }
 
     QCoro::Task<> firstPage();
     // A first page read elsewhere (after adding or removing a learner, without a search): shown
     // in place of the list, the search emptied.
     void showFirstPage(const QList<LearnersModal> &page);
+    // The first page read after adding or removing a learner could not be had: the learners shown
+    // stay (without the one removed, when one was) under the failure, and Retry reads them again.
+    void showReloadFailed(const QString &removedId = QString());
     QCoro::Task<> nextPage();
     void onTap(int row);
     QCoro::Task<> onLongPress(int row);
@@ -69,6 +76,8 @@ private:
     QWidget *typeTab(int index);
     void refreshMenu();
     void applyFirstPage(const QList<LearnersModal> &page);
+    // Why the list is not whole, with Retry running `retry`; a null message hides it.
+    void showLoadFailure(const QString &message, std::function<void()> retry = {});
 
     LearnerManagement *m_work;
     QVBoxLayout *m_main = nullptr;
@@ -79,9 +88,12 @@ private:
     QLineEdit *m_searchField = nullptr;
     LearnerGridView *m_grid = nullptr;
     QLabel *m_end = nullptr;
+    LoadFailedView *m_loadFailed = nullptr;
+    std::function<void()> m_retry;
     QToolButton *m_menuButton = nullptr;
     ClockTimer *m_searchTimer = nullptr;
     QString m_search;
+    QString m_shownSearch; // the search the learners in the list were read for
     bool m_searchWhenShown = false; // a search came due while another page was on top
     int m_page = 0;
     bool m_hasMore = true;
