@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "classroom_world.h"
 #include "controllers/settings/localization_controller.h"
@@ -174,6 +175,80 @@ TEST_F(LearnerSheetScreensTest, PermissionSlipRefusesAbsentLearnersAndSendsTheTy
     EXPECT_EQ(backend.last("addDailyActivity")->field("Where"), "Library");
     EXPECT_EQ(backend.last("addDailyActivity")->field("Reason"), "Need To Go");
     EXPECT_TRUE(toasted("Success: Permission slip processed for Kagiso Radebe"));
+}
+
+// The sheet's absence, sign-out and permission forms stay open and busy while their send is out: a
+// refused send leaves the form as it was filled in (the learner's status put back and the user
+// told), and only a send the backend took closes it.
+TEST_F(LearnerSheetScreensTest, ASheetFormStaysOpenWithItsInputUntilTheBackendTakesTheSend) {
+    struct Case {
+        const char *name;
+        std::function<void(const LearnersModal &)> open;
+        const char *formName;
+        std::function<void(QWidget *)> fill;
+        std::function<void(QWidget *)> send;
+        const char *failure;
+        const char *sentField, *sentValue;
+    };
+    const auto fillAttendance = [](bool dated) {
+        return [dated](QWidget *w) {
+            auto *f = qobject_cast<SheetAttendanceForm *>(w);
+            f->setPeriod("Periode 2");
+            f->setDay("Day 3");
+            if (dated)
+                f->chooseReason("Dentist");
+        };
+    };
+    const auto confirmAttendance = [](QWidget *w) { qobject_cast<SheetAttendanceForm *>(w)->confirm(); };
+    const std::vector<Case> cases{
+        {"absent without a reason", [](const LearnersModal &l) { LearnerSheet::absentWithoutReasonInManagement(l); },
+         "sheetAbsentWithoutReasonForm", fillAttendance(false), confirmAttendance,
+         "Failed to mark as absent without reason - status reverted", "day", "Day 3"},
+        {"absent with a reason", [](const LearnersModal &l) { fireAndForget(LearnerSheet::absentWithReasonInManagement(l), "absent"); },
+         "sheetAbsentWithReasonForm", fillAttendance(true), confirmAttendance, "Failed to mark as absent - status reverted",
+         "absentID", "9"},
+        {"sign out at the office", [](const LearnersModal &l) { fireAndForget(LearnerSheet::signOutAtOfficeInManagement(l), "sign out"); },
+         "signOutAtOfficeForm", fillAttendance(true), confirmAttendance, "Failed to sign out at office - status reverted", "absent", "3"},
+        {"permission slip", [](const LearnersModal &l) { LearnerSheet::permissionSlipInManagement(l); }, "permissionSlipForm",
+         [](QWidget *w) {
+             auto *f = qobject_cast<PermissionSlipForm *>(w);
+             f->reasonField()->setText("Dentist");
+             f->whereField()->setText("Main gate");
+         },
+         [](QWidget *w) { qobject_cast<PermissionSlipForm *>(w)->add(); }, "Failed to create permission slip - status reverted", "Where",
+         "Main gate"},
+    };
+    for (const Case &k : cases) {
+        const LearnersModal before = inList("12");
+        backend.reply("addDailyActivity", refused("Register closed"));
+        backend.delay("addDailyActivity", 150);
+        k.open(inList("12"));
+        auto *form = inOverlay<QWidget>(k.formName);
+        ASSERT_TRUE(form) << k.name;
+        k.fill(form);
+        const int sent = backend.count("addDailyActivity");
+        k.send(form);
+        k.send(form); // a second press while the first is out sends nothing
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == sent + 1; })) << k.name;
+        ASSERT_TRUE(toasted(QStringLiteral("Error: ") + k.failure)) << k.name << ": " << toastTexts().join("|").toStdString();
+        QTest::qWait(50);
+        EXPECT_EQ(backend.count("addDailyActivity"), sent + 1) << k.name;
+        ASSERT_EQ(inOverlay<QWidget>(k.formName), form) << k.name << ": the refused form was closed";
+        EXPECT_EQ(inList("12").isNotInClass, before.isNotInClass) << k.name;
+        EXPECT_EQ(inList("12").isAbsent, before.isAbsent) << k.name;
+
+        // The same form, sent again as it was left, is taken and closes.
+        backend.reply("addDailyActivity", ok());
+        k.send(form);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == sent + 2; })) << k.name;
+        EXPECT_EQ(backend.last("addDailyActivity")->field(k.sentField), k.sentValue) << k.name;
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); })) << k.name;
+        classes->gLearnesList.mutate([&](QList<LearnersModal> &list) {
+            for (LearnersModal &l : list)
+                if (l.id == "12")
+                    l = before;
+        });
+    }
 }
 
 // Parents that could not be loaded are not shown as "No parents linked", from the learner sheet

@@ -40,6 +40,7 @@
 #include "widgets/dialogs/safe_bottom_sheet.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_modal.h"
 #include "widgets/safe_image.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -95,6 +96,20 @@ void askSheet(const QString &question, const QString &objectName, QList<Choice> 
     }
     col->addLayout(row);
     fireAndForget(KPopup::kShowBottomSheet(w), objectName);
+}
+
+// A form's send: the form stays open (Escape and clicks outside held off) until the answer, and
+// closes only when the backend took it; a refusal leaves the form as it was filled in.
+QCoro::Task<> sendFromForm(QPointer<QWidget> form, QCoro::Task<bool> send, WriteInFlight::Run run) {
+    if (form)
+        KitModal::setBusy(form, true);
+    const bool ok = co_await std::move(send);
+    run.end();
+    if (!form)
+        co_return;
+    KitModal::setBusy(form, false);
+    if (ok)
+        KitModal::close(form);
 }
 
 QLabel *mdIcon(char16_t code, int px, quint32 argb) { return MaterialIcons::label(code, px, QColor::fromRgba(argb)); }
@@ -745,7 +760,9 @@ SheetAttendanceForm::SheetAttendanceForm(LearnersModal learner, Kind kind, QWidg
         col->addWidget(m_reasonDrop);
     }
     const QString confirmText = kind == Kind::SignOutAtOffice ? m_texts.confirm : QStringLiteral("Add");
-    col->addWidget(ClassroomUi::button(confirmText, QStringLiteral("attendanceConfirm"), QColor(0x1E, 0x40, 0xAF), [this] { confirm(); }));
+    QPushButton *confirmButton = ClassroomUi::button(confirmText, QStringLiteral("attendanceConfirm"), QColor(0x1E, 0x40, 0xAF), [this] { confirm(); });
+    m_sending.showOn(confirmButton);
+    col->addWidget(confirmButton);
 }
 
 void SheetAttendanceForm::showDates() {
@@ -782,15 +799,17 @@ QCoro::Task<> SheetAttendanceForm::pickEndDate() {
 
 void SheetAttendanceForm::confirm() {
     namespace Actions = LearnerSheetActions;
+    if (m_sending.running())
+        return;
+    const QPointer<QWidget> self(this);
     if (m_kind == Kind::AbsentWithoutReason) {
         if (const auto problem = Actions::checkAbsentWithoutReason(m_periodValue, m_dayValue)) {
             TopSnackBar::warning(QStringLiteral("Validation Error"), *problem);
             return;
         }
-        const LearnersModal l = m_learner;
-        const QString period = m_periodValue, day = m_dayValue;
-        KPopup::closeTop();
-        fireAndForget(Actions::absentWithoutReason(l, period, day), QStringLiteral("absent"));
+        std::optional<WriteInFlight::Run> run = m_sending.start();
+        fireAndForget(learner_sheet_detail::sendFromForm(self, Actions::absentWithoutReason(m_learner, m_periodValue, m_dayValue), std::move(*run)),
+                      QStringLiteral("absent"));
         return;
     }
     auto *reasons = Di::tryFind<SaSamsController>();
@@ -800,15 +819,16 @@ void SheetAttendanceForm::confirm() {
         TopSnackBar::warning(QStringLiteral("Validation Error"), *problem);
         return;
     }
-    const LearnersModal l = m_learner;
-    const QString period = m_periodValue, day = m_dayValue, start = m_startDate, end = m_endDate;
-    const Actions::SignOutTexts texts = m_texts;
-    const Kind kind = m_kind;
-    KPopup::closeTop();
-    if (kind == Kind::AbsentWithReason)
-        fireAndForget(Actions::absentWithReason(l, period, day, start, end, *reason), QStringLiteral("absent"));
+    std::optional<WriteInFlight::Run> run = m_sending.start();
+    if (m_kind == Kind::AbsentWithReason)
+        fireAndForget(learner_sheet_detail::sendFromForm(
+                          self, Actions::absentWithReason(m_learner, m_periodValue, m_dayValue, m_startDate, m_endDate, *reason), std::move(*run)),
+                      QStringLiteral("absent"));
     else
-        fireAndForget(Actions::signOutAtOffice(l, period, day, start, end, *reason, texts), QStringLiteral("sign out"));
+        fireAndForget(learner_sheet_detail::sendFromForm(
+                          self, Actions::signOutAtOffice(m_learner, m_periodValue, m_dayValue, m_startDate, m_endDate, *reason, m_texts),
+                          std::move(*run)),
+                      QStringLiteral("sign out"));
 }
 
 // ---- permission slip ------------------------------------------------------------------------------
@@ -862,7 +882,9 @@ PermissionSlipForm::PermissionSlipForm(LearnersModal learner, QWidget *parent)
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(ClassroomUi::button(QStringLiteral("Cancel"), QStringLiteral("slipCancel"), QColor(0x64, 0x74, 0x8B),
                                            [] { KPopup::closeTop(); }));
-    buttons->addWidget(ClassroomUi::button(QStringLiteral("Add"), QStringLiteral("slipAdd"), QColor(0x1E, 0x40, 0xAF), [this] { add(); }));
+    QPushButton *addButton = ClassroomUi::button(QStringLiteral("Add"), QStringLiteral("slipAdd"), QColor(0x1E, 0x40, 0xAF), [this] { add(); });
+    m_sending.showOn(addButton);
+    buttons->addWidget(addButton);
     col->addLayout(buttons);
 }
 
@@ -902,14 +924,16 @@ QCoro::Task<> PermissionSlipForm::pickTime(bool start) {
 }
 
 void PermissionSlipForm::add() {
+    if (m_sending.running())
+        return;
     const QString reason = m_reason->text().trimmed();
     const QString where = m_where->text().trimmed();
     if (const auto problem = LearnerSheetActions::checkPermissionSlip(reason, where)) {
         TopSnackBar::error(QStringLiteral("Error"), *problem);
         return;
     }
-    const LearnersModal l = m_learner;
-    const QTime start = m_start;
-    KPopup::closeTop();
-    fireAndForget(LearnerSheetActions::processPermissionSlip(l, reason, start, where), QStringLiteral("permission slip"));
+    std::optional<WriteInFlight::Run> run = m_sending.start();
+    fireAndForget(learner_sheet_detail::sendFromForm(QPointer<QWidget>(this), LearnerSheetActions::processPermissionSlip(m_learner, reason, m_start, where),
+                                                     std::move(*run)),
+                  QStringLiteral("permission slip"));
 }

@@ -16,6 +16,7 @@
 #include "controllers/classroom/learner_sheet_actions.h"
 #include "models/activities/daily_activities_model.h"
 #include "models/learners/learners_modal.h"
+#include "widgets/utils/write_in_flight.h"
 
 class KDropDown;
 class KTextController;
@@ -98,8 +99,10 @@ public:
     void chooseReason(const QString &reason);
     QCoro::Task<> pickStartDate();
     QCoro::Task<> pickEndDate();
-    // "Add" / the confirm button: checks, then closes the sheet and sends.
+    // "Add" / the confirm button: checks, then sends; the sheet stays open and busy until the
+    // answer and closes only when the backend took it (a refusal leaves what was chosen).
     void confirm();
+    bool isSending() const { return m_sending.running(); }
 
 private:
     void showDates();
@@ -113,6 +116,7 @@ private:
     KDropDown *m_reasonDrop = nullptr;
     QPushButton *m_startField = nullptr;
     QPushButton *m_endField = nullptr;
+    WriteInFlight m_sending;
 };
 
 // The permission slip dialog: reason and place (each with its quick choices) and the times.
@@ -128,8 +132,10 @@ public:
     // A quick choice ticked: its text goes into its field.
     void tick(const QString &choice);
     QCoro::Task<> pickTime(bool start);
-    // "Add": checks, closes the dialog, then updates and sends.
+    // "Add": checks, then updates and sends; the dialog stays open and busy until the answer and
+    // closes only when the backend took the slip (a refusal leaves what was typed).
     void add();
+    bool isSending() const { return m_sending.running(); }
 
 private:
     void refreshBoxes();
@@ -141,4 +147,5 @@ private:
     QString m_reasonChoice, m_whereChoice;
     QList<QCheckBox *> m_boxes;
     QTime m_start, m_end;
+    WriteInFlight m_sending;
 };
