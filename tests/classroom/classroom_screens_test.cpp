@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -478,6 +479,17 @@ TEST_F(ClassroomScreensTest, ActivitiesThatCouldNotBeLoadedAreNotNone) {
     auto *none = view.findChild<QLabel *>("noActivities");
     ASSERT_TRUE(none);
     EXPECT_EQ(none->text(), "Activities could not be loaded");
+    // Retry asks for the same range again.
+    auto *retry = view.findChild<QAbstractButton *>("activitiesRetry");
+    ASSERT_TRUE(retry);
+    const int failed = backend.count("getDailyActivitiesRange");
+    const QString start = backend.last("getDailyActivitiesRange")->field("startDate");
+    backend.reply("getDailyActivitiesRange", ok(Json::array({Json{{"description", "Late for class"}, {"startTime", "2026-03-10 08:05:00"}}})));
+    retry->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getDailyActivitiesRange") == failed + 1 && !view.isLoading(); }));
+    EXPECT_EQ(backend.last("getDailyActivitiesRange")->field("startDate"), start);
+    EXPECT_EQ(view.findChildren<QFrame *>("activityEntry").size(), 1);
+    EXPECT_FALSE(view.findChild<QAbstractButton *>("activitiesRetry"));
     backend.reply("getDailyActivitiesRange", ok(Json::array()));
     const int before = backend.count("getDailyActivitiesRange");
     KTextField::setDatePicker([](QDate, QDate, QDate) -> QCoro::Task<std::optional<QDate>> { co_return QDate(2026, 3, 20); });

@@ -19,6 +19,7 @@
 #include "utils/type_util.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
@@ -146,8 +147,25 @@ void DailyActivitiesView::renderList() {
         return;
     }
     const QList<DailyActivitiesModel> records = daily_activities_view_detail::classes().dailyActivitiesList.get();
+    if (m_failed) {
+        // Not an empty range: the activities could not be had, and Retry asks for the range again.
+        LoadFailedOptions o;
+        o.objectName = QStringLiteral("activitiesLoadFailed");
+        o.messageName = QStringLiteral("noActivities");
+        o.retryName = QStringLiteral("activitiesRetry");
+        o.retryAccessibleName = QStringLiteral("Retry loading activities");
+        o.icon = true;
+        o.fill = true;
+        QPointer<DailyActivitiesView> self(this);
+        o.onRetry = [self] {
+            if (self)
+                self->request();
+        };
+        m_list->addWidget(new LoadFailedView(QStringLiteral("Activities could not be loaded"), o), 1);
+        return;
+    }
     if (records.isEmpty()) {
-        auto *none = new QLabel(m_failed ? QStringLiteral("Activities could not be loaded") : QStringLiteral("No activities found"));
+        auto *none = new QLabel(QStringLiteral("No activities found"));
         none->setObjectName(QStringLiteral("noActivities"));
         none->setAlignment(Qt::AlignCenter);
         none->setStyleSheet(QStringLiteral("color: grey;"));
