@@ -1285,6 +1285,56 @@ TEST_F(ActivityPages, AddVisitWithoutAMembershipSaysWhy) {
     }
 }
 
+// A member found at one school is not the next school's: the member's pop-up closes on a school
+// switch, a pick still out then shows nothing, and "Add Visit" records nothing under the new school.
+TEST_F(ActivityPages, AGymMemberFoundBeforeASchoolSwitchGetsNoVisitAtTheNextSchool) {
+    useRealNavigator();
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    gym->members.set({UserModel::fromJson(Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}})});
+    backend.reply("gymMember", ok(Json{{"ID", "17"}, {"Status", "1"}}));
+    backend.reply("addVisitIn", ok(Json::array()));
+    const auto switchSchool = [](const char *id) {
+        auto &channels = Di::find<ChannelController>();
+        ChannelsModel next = channels.selectedChannel.get();
+        next.ChannelID = QString::fromLatin1(id);
+        channels.selectedChannel.set(next);
+    };
+    const auto popupOpen = [] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return top && (top->objectName() == "gymUserPopup" || top->findChild<QWidget *>("gymUserPopup"));
+    };
+    AccessControlAdminPage page;
+    await(page.pickMember(QStringLiteral("Sipho Dlamini")));
+    ASSERT_TRUE(testutil::waitUntil(popupOpen));
+    switchSchool("78");
+    EXPECT_TRUE(testutil::waitUntil([&] { return !popupOpen(); }));
+    EXPECT_FALSE(await(page.addVisit()));
+    EXPECT_TRUE(toastTexts().contains("Error: Another school was chosen since this member was found; the visit was not recorded."))
+        << toastTexts().join('|').toStdString();
+    EXPECT_EQ(backend.count("addVisitIn"), 0);
+
+    // A pick whose membership answers after the switch shows no pop-up.
+    gym->members.set({UserModel::fromJson(Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}})}); // found again at this school
+    backend.delay("gymMember", 300);
+    auto late = page.pickMember(QStringLiteral("Sipho Dlamini"));
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("gymMember") == 2; }));
+    switchSchool("79");
+    await(std::move(late));
+    EXPECT_FALSE(testutil::waitUntil(popupOpen, 300));
+
+    // Picked at this school, the visit goes out.
+    gym->members.set({UserModel::fromJson(Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}})});
+    backend.delay("gymMember", 0);
+    await(page.pickMember(QStringLiteral("Sipho Dlamini")));
+    ASSERT_TRUE(testutil::waitUntil(popupOpen));
+    EXPECT_TRUE(await(page.addVisit()));
+    EXPECT_EQ(backend.last("addVisitIn")->field("MID"), "GYM_17");
+}
+
 // Staff go on scanning without waiting; an attendance the backend did not take is said, naming
 // the learner, so it can be recorded again.
 TEST_F(ActivityPages, AnAttendanceThatWasNotRecordedIsSaid) {

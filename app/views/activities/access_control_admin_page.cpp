@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "controllers/activities/access_control_controller.h"
+#include "controllers/channels/channel_controller.h"
 #include "controllers/forms/k_text_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "core/async.h"
@@ -24,6 +25,7 @@
 #include "widgets/dialogs/custom_popup.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/fixed_auto_complete.h"
+#include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 
 namespace access_control_admin_page_detail {
@@ -33,6 +35,10 @@ AccessControlController *ctrl() {
     if (auto *c = Di::tryFind<AccessControlController>())
         return c;
     return &Di::put<AccessControlController>();
+}
+QString selectedSchool() {
+    auto *channels = Di::tryFind<ChannelController>();
+    return channels ? channels->selectedChannel.get().ChannelID : QString();
 }
 constexpr quint32 kGreen = 0xFF4CAF50;
 constexpr quint32 kGrey = 0xFF9E9E9E;
@@ -86,6 +92,13 @@ AccessControlAdminPage::AccessControlAdminPage(QWidget *parent) : QWidget(parent
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(new CustomAppBar(QStringLiteral("Admin Access Control"), o, this));
     setMode(0);
+    // A member found at one school is not the next school's: a pick still out is dropped and the
+    // member's pop-up closes, so no visit is recorded under the school chosen since.
+    ChannelController::onSchoolChanged(this, [this] {
+        ++m_picksAsked;
+        if (m_popup)
+            KitModal::close(m_popup);
+    });
 }
 
 void AccessControlAdminPage::setMode(int mode) {
@@ -125,6 +138,7 @@ QCoro::Task<> AccessControlAdminPage::pickMember(QString label) {
         co_return;
     m_user = members.at(at);
     const quint64 asked = ++m_picksAsked;
+    const QString school = access_control_admin_page_detail::selectedSchool();
     const std::optional<AccessControlModel> membership = co_await c->fetchGymMember(m_user.id);
     if (!alive)
         co_return;
@@ -132,6 +146,7 @@ QCoro::Task<> AccessControlAdminPage::pickMember(QString label) {
         co_return; // another member was picked meanwhile: the pop-up is theirs, with their record
     m_membershipRead = membership.has_value();
     m_membership = membership.value_or(AccessControlModel{});
+    m_membershipSchool = school;
     gymUserPopup();
 }
 
@@ -189,11 +204,23 @@ void AccessControlAdminPage::gymUserPopup() {
     parts << buttons;
     auto *popup = new CustomPopup(name, parts, 520, std::nullopt, true);
     popup->setObjectName(QStringLiteral("gymUserPopup"));
-    QTimer::singleShot(0, this, [popup] { fireAndForget(KPopupStateful::popUp(popup), QStringLiteral("gym member popup")); });
+    m_popup = popup;
+    const quint64 pick = m_picksAsked;
+    QTimer::singleShot(0, this, [this, popup, pick] {
+        if (pick != m_picksAsked) { // another school (or member) since
+            popup->deleteLater();
+            return;
+        }
+        fireAndForget(KPopupStateful::popUp(popup), QStringLiteral("gym member popup"));
+    });
 }
 
 QCoro::Task<bool> AccessControlAdminPage::addVisit() {
     QPointer<AccessControlAdminPage> alive(this);
+    if (m_membershipSchool != access_control_admin_page_detail::selectedSchool()) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Another school was chosen since this member was found; the visit was not recorded."));
+        co_return false;
+    }
     if (m_membership.ID.isEmpty()) {
         TopSnackBar::error(QStringLiteral("Error"), m_membershipRead
                                                         ? QStringLiteral("This member has no gym membership; the visit was not recorded.")

@@ -27,6 +27,8 @@ public:
     QCoro::Task<> pickMember(QString label);
     const UserModel &selectedUser() const { return m_user; }
     const AccessControlModel &selectedMembership() const { return m_membership; }
+    // Records a visit for the member picked. Not once another school is chosen: the member was
+    // found at the school before.
     QCoro::Task<bool> addVisit();
     static QString capitalised(const QString &name);
 
@@ -41,5 +43,7 @@ private:
     UserModel m_user;
     AccessControlModel m_membership;
     bool m_membershipRead = false; // m_membership came from the backend (none when its read failed)
+    QString m_membershipSchool;    // the school the member was picked at
+    QPointer<QWidget> m_popup;     // the member pop-up, while it is open
     quint64 m_picksAsked = 0; // membership loads of pickMember so far
 };
