@@ -36,6 +36,7 @@
 #include "widgets/cards/k_menu_icons.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/input/k_switch.h"
+#include "widgets/static/load_failed_view.h"
 
 namespace home_screens_test_detail {
 Json menuEntry(const char *id, const char *name, const char *page, const char *need, Json children = Json::array()) {
@@ -600,6 +601,41 @@ TEST_F(HomeScreensTest, PanelSwitchSavesAndAFailedSaveTurnsBack) {
     page->setItemVisible(2, "Marks", false);
     EXPECT_TRUE(testutil::waitUntil([page] { return page->isVisible(2, "Marks"); }));
     EXPECT_TRUE(toastTexts().contains("Error: Failed to save: Locked"));
+}
+
+// Rules that could not be read are no school without rules: every tab says so, with Retry, and
+// offers no switch, so a default shown as "visible" is never saved over a rule the school keeps.
+TEST_F(HomeScreensTest, PanelPermissionsThatCouldNotBeLoadedOfferNoSwitchToSave) {
+    enter("1");
+    struct Case {
+        const char *name;
+        StandInReply reply;
+    } cases[] = {{"refused", StandInReply::json(Json{{"success", false}, {"desc", "No access"}})},
+                 {"no answer", StandInReply::json(Json{{"x", 1}}, 500)}};
+    for (const Case &k : cases) {
+        backend.replyWith("getPanelConfig", [r = k.reply](const StandInRequest &) { return r; });
+        backend.reply("savePanelConfig", Json{{"success", true}});
+        auto *page = open<PanelConfigPage>("/panelConfig");
+        ASSERT_TRUE(page) << k.name;
+        ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); })) << k.name;
+        EXPECT_TRUE(page->loadFailed()) << k.name;
+        EXPECT_TRUE(page->findChildren<KSwitch *>().isEmpty()) << k.name;
+        const QList<LoadFailedView *> failed = page->findChildren<LoadFailedView *>("panelConfigLoadFailed");
+        EXPECT_EQ(failed.size(), PanelConfigPage::panelRoles().size()) << k.name;
+        page->setItemVisible(3, "PayFees", true);
+        QTest::qWait(50);
+        EXPECT_EQ(backend.count("savePanelConfig"), 0) << k.name;
+
+        // Retry reads them again; once read, the switches show the school's rules.
+        backend.reply("getPanelConfig",
+                      Json{{"success", true}, {"config", Json::array({Json{{"role_id", "3"}, {"item_type", "PayFees"}, {"is_visible", "0"}}})}});
+        ASSERT_FALSE(failed.isEmpty()) << k.name;
+        failed.first()->retryButton()->click();
+        ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading() && !page->loadFailed(); })) << k.name;
+        EXPECT_FALSE(page->isVisible(3, "PayFees")) << k.name;
+        EXPECT_FALSE(page->findChildren<KSwitch *>().isEmpty()) << k.name;
+        backend.clearRequests();
+    }
 }
 
 // The switches stand in one column, under their groups' counts, on a small and a large window;

@@ -22,6 +22,11 @@ QList<Json> PanelConfigService::readRules(const Json &value) {
 
 QCoro::Task<QList<Json>> PanelConfigService::fetchPanelConfig(std::optional<int> schoolId) {
     const QString sid = schoolId ? QString::number(*schoolId) : selectedSid();
+    const std::optional<QList<Json>> rules = co_await loadPanelConfig(sid);
+    co_return rules.value_or(QList<Json>());
+}
+
+QCoro::Task<std::optional<QList<Json>>> PanelConfigService::loadPanelConfig(QString sid) {
     Json params{{"SID", sid.isNull() ? QStringLiteral("") : sid}};
     CallOptions options;
     options.succeededMappingKey = QStringLiteral("config");
@@ -29,10 +34,10 @@ QCoro::Task<QList<Json>> PanelConfigService::fetchPanelConfig(std::optional<int>
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getPanelConfig"), options);
     if (!r.delivered()) {
         Console::line(QStringLiteral("❌ getPanelConfig error: ") + r.error);
-        co_return QList<Json>{};
+        co_return std::nullopt;
     }
     if (r.refused())
-        co_return QList<Json>{};
+        co_return std::nullopt;
     co_return readRules(r.value);
 }
 

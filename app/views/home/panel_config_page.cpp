@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/home/panel_config_controller.h"
 #include "core/clock.h"
 #include "core/async.h"
@@ -20,6 +21,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/input/k_switch.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -109,27 +111,34 @@ PanelConfigPage::PanelConfigPage(QWidget *parent) : QWidget(parent) {
     outer->addWidget(new CustomAppBar(QStringLiteral("Panel Permissions"), std::move(o), this));
     rebuild();
     Clock::singleShot(0, this, [this] { fireAndForget(load(), QStringLiteral("Panel permissions")); });
+    // Another school's rules are not this school's: they are read again.
+    ChannelController::onSchoolChanged(this, [this] { fireAndForget(load(), QStringLiteral("Panel permissions")); });
 }
 
 QCoro::Task<> PanelConfigPage::load() {
     QPointer alive(this);
+    const quint64 asked = ++m_loads;
+    const QString sid = PanelConfigService::selectedSid();
     m_loading = true;
     rebuild();
+    std::optional<QList<Json>> rules;
     try {
-        const QList<Json> rules = co_await PanelConfigService::fetchPanelConfig(std::nullopt);
-        if (!alive)
-            co_return;
-        m_visibility = readVisibility(rules);
+        rules = co_await PanelConfigService::loadPanelConfig(sid);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Load panel config error: ") + QString::fromUtf8(e.what()));
     }
-    if (!alive)
+    if (!alive || asked != m_loads)
         co_return;
+    m_sid = sid;
+    m_loadFailed = !rules;
+    m_visibility = readVisibility(rules.value_or(QList<Json>()));
     m_loading = false;
     rebuild();
 }
 
 void PanelConfigPage::setItemVisible(int role, const QString &item, bool visible) {
+    if (m_loading || m_loadFailed)
+        return;
     const bool old = isVisible(role, item);
     m_visibility[role][item] = visible;
     rebuild();
@@ -138,11 +147,11 @@ void PanelConfigPage::setItemVisible(int role, const QString &item, bool visible
 
 QCoro::Task<> PanelConfigPage::save(int role, QString item, bool visible, bool old) {
     QPointer alive(this);
-    const std::optional<QString> failure =
-        co_await PanelConfigService::savePanelConfig(PanelConfigService::selectedSid(), role, item, visible);
+    const QString sid = m_sid;
+    const std::optional<QString> failure = co_await PanelConfigService::savePanelConfig(sid, role, item, visible);
     if (failure) {
         Console::line(QStringLiteral("❌ Save panel config error: ") + *failure);
-        if (alive) {
+        if (alive && sid == m_sid) {
             m_visibility[role][item] = old;
             rebuild();
         }
@@ -168,6 +177,18 @@ void PanelConfigPage::rebuild() {
             auto *busy = new QLabel(QStringLiteral("Loading..."));
             busy->setAlignment(Qt::AlignCenter);
             list->addWidget(busy);
+            continue;
+        }
+        if (m_loadFailed) {
+            LoadFailedOptions o;
+            o.objectName = QStringLiteral("panelConfigLoadFailed");
+            o.messageName = QStringLiteral("panelConfigLoadFailedText");
+            o.retryName = QStringLiteral("panelConfigRetry");
+            o.retryAccessibleName = QStringLiteral("Retry loading panel permissions");
+            o.icon = true;
+            o.fill = true;
+            o.onRetry = [this] { fireAndForget(load(), QStringLiteral("Panel permissions")); };
+            list->addWidget(new LoadFailedView(QStringLiteral("Panel permissions could not be loaded"), o), 1);
             continue;
         }
         const int role = panelRoles()[r].first;

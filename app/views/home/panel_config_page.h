@@ -27,10 +27,14 @@ public:
     explicit PanelConfigPage(QWidget *parent = nullptr);
 
     bool isLoading() const { return m_loading; }
+    // The school's rules could not be read: every tab says so, with Retry, and shows no switch
+    // (an item shown as visible by default would save over the rule the school keeps).
+    bool loadFailed() const { return m_loadFailed; }
     bool isVisible(int role, const QString &item) const { return m_visibility.value(role).value(item, true); }
     // The page's reading of a reply: the last rule of a role and item wins; unknown roles are skipped.
     static QMap<int, QHash<QString, bool>> readVisibility(const QList<Json> &rules);
-    // A user's switch change.
+    // A user's switch change (none while the rules are not read), saved for the school the rules
+    // were read for.
     void setItemVisible(int role, const QString &item, bool visible);
 
 private:
@@ -39,6 +43,9 @@ private:
     void rebuild();
 
     bool m_loading = true;
+    bool m_loadFailed = false;
+    QString m_sid;      // the school whose rules are shown
+    quint64 m_loads = 0; // loads so far; only the newest one's reply is shown
     QMap<int, QHash<QString, bool>> m_visibility;
     KTabController *m_tabs = nullptr;
     QList<class QVBoxLayout *> m_lists;
