@@ -51,6 +51,18 @@ private:
             throw std::runtime_error("device busy");
     }
 };
+
+// A scanner that keeps each scan's callbacks for the test to call, late or not.
+class HeldScanner : public PagingScanner {
+public:
+    QList<PageFn> pages;
+    QList<CompleteFn> completes;
+    QCoro::Task<> startScanning(ScannerSettings, PageFn onPage, ErrorFn, CompleteFn onComplete) override {
+        pages << onPage;
+        completes << onComplete;
+        co_return;
+    }
+};
 } // namespace scanning_station_test_detail
 
 using namespace scanning_station_test_detail;
@@ -143,4 +155,40 @@ TEST_F(AssessmentsTest, QrScanScreenShowsTheDesktopNotice) {
     auto *notice = screen.findChild<QLabel *>("qrScanNotice");
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->text(), "QR scanning is not available on desktop");
+}
+
+// A stopped scan's pages or end that arrive late are not the next learner's: they count nowhere,
+// and the scan running now goes on with its own.
+TEST_F(AssessmentsTest, AStoppedScansLatePagesAndEndCountIntoNoOtherScan) {
+    auto *scanner = new HeldScanner;
+    std::unique_ptr<ScannerService> owned(scanner);
+    ScannerServiceFactory::setForTests([&owned] { return std::move(owned); });
+    ScanningStationScreen station("Algebra");
+    ASSERT_TRUE(testutil::waitUntil([&] { return station.scannerBox() != nullptr; }));
+    await(station.selectScanner(station.scanners()[0]));
+    await(station.startScanning());
+    scanner->pages[0](ScannedPage{});
+    await(station.stopScanning());
+    ASSERT_EQ(station.scannedStudents().size(), 1); // the first learner: one page
+    EXPECT_EQ(station.scannedStudents()[0].pageCount, 1);
+
+    await(station.startScanning());
+    ASSERT_EQ(scanner->pages.size(), 2);
+    toaster.shown.clear();
+    scanner->pages[0](ScannedPage{}); // the stopped scan, late
+    scanner->pages[0](ScannedPage{});
+    scanner->completes[0]();
+    EXPECT_TRUE(station.isScanning());
+    EXPECT_EQ(station.pagesScanned(), 0);
+    EXPECT_EQ(station.scannedStudents().size(), 1);
+    EXPECT_TRUE(toastTexts().isEmpty());
+
+    scanner->pages[1](ScannedPage{});
+    scanner->pages[1](ScannedPage{});
+    scanner->pages[1](ScannedPage{});
+    scanner->completes[1]();
+    EXPECT_FALSE(station.isScanning());
+    ASSERT_EQ(station.scannedStudents().size(), 2);
+    EXPECT_EQ(station.scannedStudents()[1].pageCount, 3);
+    EXPECT_TRUE(toastTexts().contains("Scan Complete: 3 pages scanned"));
 }

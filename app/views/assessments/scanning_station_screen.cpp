@@ -148,17 +148,18 @@ QCoro::Task<> ScanningStationScreen::startScanning() {
         co_return;
     m_scanning = true;
     m_pagesScanned = 0;
+    const quint64 run = ++m_scanRun;
     render();
     QPointer<ScanningStationScreen> self(this);
-    ScannerService::PageFn onPage = [self](const ScannedPage &) {
+    ScannerService::PageFn onPage = [self, run](const ScannedPage &) {
         if (self)
-            self->onPageScanned();
+            self->onPageScanned(run);
     };
     // The station has nothing to do with a scan error of its own beyond what the scan reports at its end.
     ScannerService::ErrorFn onError = [](const QString &) {};
-    ScannerService::CompleteFn onComplete = [self] {
+    ScannerService::CompleteFn onComplete = [self, run] {
         if (self)
-            self->onScanComplete();
+            self->onScanComplete(run);
     };
     QString error;
     try {
@@ -166,9 +167,10 @@ QCoro::Task<> ScanningStationScreen::startScanning() {
     } catch (const std::exception &e) {
         error = d::errorText(e);
     }
-    if (!alive || error.isNull())
+    if (!alive || error.isNull() || run != m_scanRun)
         co_return;
     m_scanning = false;
+    ++m_scanRun;
     render();
     AssessmentSnack::failure(QStringLiteral("Scan Error"), QStringLiteral("Failed to start scanning: ") + error);
 }
@@ -191,17 +193,22 @@ QCoro::Task<> ScanningStationScreen::stopScanning() {
     if (!m_scanning)
         co_return;
     m_scanning = false;
+    ++m_scanRun; // what the stopped scan still delivers is dropped
     closeStudent();
     render();
     AssessmentSnack::warning(QStringLiteral("Scanning Stopped"), QStringLiteral("Scanning has been stopped"));
 }
 
-void ScanningStationScreen::onPageScanned() { ++m_pagesScanned; }
+void ScanningStationScreen::onPageScanned(quint64 run) {
+    if (m_scanning && run == m_scanRun)
+        ++m_pagesScanned;
+}
 
-void ScanningStationScreen::onScanComplete() {
-    if (!m_scanning)
+void ScanningStationScreen::onScanComplete(quint64 run) {
+    if (!m_scanning || run != m_scanRun)
         return;
     m_scanning = false;
+    ++m_scanRun;
     const int pages = m_pagesScanned;
     closeStudent();
     render();

@@ -58,8 +58,10 @@ public:
 
 private:
     void render();
-    void onPageScanned();
-    void onScanComplete();
+    // A scan's pages and end count only for the scan running now (`run`): a stopped scan's late
+    // ones are not the next learner's.
+    void onPageScanned(quint64 run);
+    void onScanComplete(quint64 run);
     void closeStudent();
     QWidget *infoCard();
     QWidget *selectionCard();
@@ -85,6 +87,7 @@ private:
     bool m_loading = false;
     bool m_ready = false;
     bool m_scanning = false;
+    quint64 m_scanRun = 0; // scans started or stopped so far
     int m_studentsScanned = 0;
     int m_pagesScanned = 0;
     QList<ScannedStudent> m_students;
