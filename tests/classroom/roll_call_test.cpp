@@ -428,3 +428,63 @@ TEST_F(RollCallTest, RollCallDoneAfterASchoolSwitchStillGoesToTheSchoolOfTheRoll
         backend.delay(c.firstWrite, 0);
     }
 }
+
+// A roll call's or sign-out's answer that comes after a school switch is not shown as the next
+// school's: no success over it, and a failure names the school it was for.
+TEST_F(RollCallTest, AnswersAfterASchoolSwitchAreNotShownAsTheNextSchools) {
+    auto &channels = Di::find<ChannelController>();
+    HttpService::instance().hooks().schoolId = [&channels] { return channels.selectedChannel.get().ChannelID; };
+    backend.reply("addClassActivities", ok());
+    struct Case {
+        const char *name;
+        const char *write;
+        Json reply;
+        QString shown;    // "" for no toast of this write at all
+        QStringList notShown; // what the switch keeps off the next school
+        bool allPresent;
+    } cases[] = {
+        {"all present taken", "addLearnersRollCall", ok(), "",
+         {"Success: Roll call completed - all present", "Success: Class activities added successfully"}, true},
+        {"all present refused", "addLearnersRollCall", refused("No"), "Error: North High: Failed to update roll call for present learners",
+         {"Error: Failed to update roll call for present learners"}, true},
+        {"sign-out taken", "addDailyActivity", ok(), "", {"Success: Signed out at office", "Success: Class activities added successfully"}, false},
+        {"sign-out refused", "addDailyActivity", refused("Closed"),
+         "Error: North High: The sign-out at the office was not recorded for: Zoe Steyn",
+         {"Error: The sign-out at the office was not recorded for: Zoe Steyn"}, false},
+    };
+    const ClassesModel cls = classes->selectedClass.get();
+    const QList<LearnersModal> list = classes->gLearnesList.get();
+    testutil::waitUntil([] { return false; }, 300); // what an earlier test left on its way lands first
+    for (const Case &c : cases) {
+        ChannelsModel first = channels.selectedChannel.get();
+        first.ChannelID = QStringLiteral("77");
+        first.SchoolName = QStringLiteral("North High");
+        channels.selectedChannel.set(first);
+        classes->selectedClass.set(cls);
+        classes->gLearnesList.set(list);
+        backend.clearRequests();
+        backend.reply(c.write, c.reply);
+        backend.delay(c.write, 300);
+        toaster.shown.clear();
+        if (c.allPresent) {
+            RollCallPage *page = openPage();
+            ASSERT_TRUE(page) << c.name;
+            page->findChild<QAbstractButton *>("rollCallDone")->click();
+        } else {
+            RollCallReporting::rollcallAbsentWithReason(7, "2026-03-09 07:45:00", "11", {list[0]}, "Illness", "2026-03-09 07:45:00");
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.write) == 1; })) << c.name;
+        ChannelsModel next = first;
+        next.ChannelID = QStringLiteral("78");
+        next.SchoolName = QStringLiteral("South High");
+        channels.selectedChannel.set(next);
+        if (!c.shown.isEmpty())
+            EXPECT_TRUE(toasted(c.shown)) << c.name << ": " << toastTexts().join("|").toStdString();
+        else
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addClassActivities") == 1; })) << c.name;
+        testutil::waitUntil([] { return false; }, 200); // any answer still on its way
+        for (const QString &text : c.notShown)
+            EXPECT_FALSE(toastTexts().contains(text)) << c.name << ": " << toastTexts().join("|").toStdString();
+        backend.delay(c.write, 0);
+    }
+}

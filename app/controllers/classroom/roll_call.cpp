@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <exception>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/classroom/classroom_texts.h"
 #include "controllers/classroom/learner_actions.h"
 #include "controllers/classroom/learner_status.h"
@@ -48,16 +49,17 @@ QCoro::Task<bool> sendPresent(QString presentIds, int count) {
     Console::line(QStringLiteral("DEBUG: register class: ") + (cls.regKlas.isEmpty() ? QStringLiteral("0") : cls.regKlas));
     for (const QString &id : presentIds.split(QLatin1Char(','), Qt::SkipEmptyParts))
         Console::line(QStringLiteral("DEBUG: present learner ") + id);
+    const RollCallReporting::SentAt at = RollCallReporting::SentAt::now();
     const int inClass = int(c->gLearnesList.get().size());
     Console::line(QStringLiteral("DEBUG: present %1, in class %2, absent %3").arg(count).arg(inClass).arg(qMax(0, inClass - count)));
     try {
         const bool ok = co_await c->addLearnersRollCall(presentIds, QString(), QString());
         if (ok)
             co_return true;
-        KToasties::error(ClassroomTexts::tr("Failed to update roll call for present learners"));
+        KToasties::error(at.named(ClassroomTexts::tr("Failed to update roll call for present learners")));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error in addLearnerRollCall: ") + QString::fromUtf8(e.what()));
-        KToasties::error(ClassroomTexts::tr("Failed to update roll call"));
+        KToasties::error(at.named(ClassroomTexts::tr("Failed to update roll call")));
     }
     // The marks on the device may be ahead of the backend: the class page reloads its values.
     requestReload();
@@ -67,8 +69,9 @@ QCoro::Task<bool> sendPresent(QString presentIds, int count) {
 // "Success" and the class's "Roll Call Done" only once the school has the sign-out.
 // The "Roll Call Done" goes to the school and teacher of the sign-out, taken when it was recorded.
 QCoro::Task<> sendSignOut(ClassController::DailyActivity activity, QList<LearnersModal> learners, QString classId,
-                          QString schoolId) {
+                          RollCallReporting::SentAt at) {
     const QString teacherId = activity.teacherId;
+    const QString schoolId = at.id;
     bool ok = false;
     try {
         auto *c = classes();
@@ -79,11 +82,12 @@ QCoro::Task<> sendSignOut(ClassController::DailyActivity activity, QList<Learner
         Console::line(QStringLiteral("❌ Sign-out at office failed: ") + QString::fromUtf8(e.what()));
     }
     if (ok) {
-        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Signed out at office"));
+        if (at.stillChosen())
+            TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Signed out at office"));
         if (auto *c = classes())
             fireAndForget(c->addClassActivities(classId, teacherId, schoolId), QStringLiteral("class activities"));
     } else {
-        TopSnackBar::error(QStringLiteral("Error"), RollCallReporting::notRecordedText(learners), 6000);
+        TopSnackBar::error(QStringLiteral("Error"), at.named(RollCallReporting::notRecordedText(learners)), 6000);
     }
     requestReload();
 }
@@ -296,6 +300,23 @@ QString RollCallReporting::notRecordedText(const QList<LearnersModal> &learners)
     return QStringLiteral("The sign-out at the office was not recorded for: ") + names.join(QStringLiteral(", "));
 }
 
+RollCallReporting::SentAt RollCallReporting::SentAt::now() {
+    SentAt at;
+    at.id = SchoolDirectory::selectedSid();
+    if (auto *channels = Di::tryFind<ChannelController>())
+        at.name = channels->selectedChannel.get().SchoolName;
+    return at;
+}
+
+bool RollCallReporting::SentAt::stillChosen() const { return SchoolDirectory::selectedSid() == id; }
+
+QString RollCallReporting::SentAt::named(const QString &text) const {
+    if (stillChosen())
+        return text;
+    const QString school = name.trimmed().isEmpty() ? QStringLiteral("The school before") : name.trimmed();
+    return school + QStringLiteral(": ") + text;
+}
+
 void RollCallReporting::rollcallAbsentWithReason(int reasonId, const QString &startTime, const QString &learnerIds,
                                                  const QList<LearnersModal> &learnersToReport, const QString &reason,
                                                  const QString &endTime) {
@@ -334,8 +355,8 @@ void RollCallReporting::rollcallAbsentWithReason(int reasonId, const QString &st
     a.absentID = reasonId;
     const QList<LearnersModal> learners = learnersToReport;
     // Queued behind the navigation: the class page is shown when the request starts.
-    const QString schoolId = SchoolDirectory::selectedSid();
-    QTimer::singleShot(0, qApp, [a, learners, classId, schoolId] {
-        fireAndForget(sendSignOut(a, learners, classId, schoolId), QStringLiteral("sign-out at office"));
+    const SentAt at = SentAt::now();
+    QTimer::singleShot(0, qApp, [a, learners, classId, at] {
+        fireAndForget(sendSignOut(a, learners, classId, at), QStringLiteral("sign-out at office"));
     });
 }

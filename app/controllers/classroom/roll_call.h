@@ -96,4 +96,15 @@ void rollcallAbsentWithReason(int reasonId, const QString &startTime, const QStr
 void requestClassReload();
 // The message naming the learners whose sign-out was not recorded.
 QString notRecordedText(const QList<LearnersModal> &learners);
+
+// The school a roll call write was sent at, to word its answer once it comes: after a school
+// switch a success is not shown over the next school, and a failure names the school it was for.
+struct SentAt {
+    QString id;
+    QString name;
+    static SentAt now();
+    bool stillChosen() const;
+    // The text while the school is still chosen, else "<school>: " and the text.
+    QString named(const QString &text) const;
+};
 } // namespace RollCallReporting

@@ -170,6 +170,8 @@ QCoro::Task<bool> ClassService::addLearnersRollCall(Json params) {
 }
 
 QCoro::Task<bool> ClassService::addClassActivities(Json params) {
+    // Sent for a school named in the request: its success is not shown once another is chosen.
+    const QString forSchool = params.contains("SID") ? TypeUtil::textForm(params["SID"]) : QString();
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addClassActivities"));
     if (!r.delivered()) {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add class activities: ") + r.error);
@@ -182,7 +184,8 @@ QCoro::Task<bool> ClassService::addClassActivities(Json params) {
                   QLatin1Char(')'));
     if (!r.confirmedOrQueued())
         co_return false;
-    TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Class activities added successfully"));
+    if (forSchool.isEmpty() || forSchool == SchoolDirectory::selectedSid())
+        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Class activities added successfully"));
     co_return true;
 }
 

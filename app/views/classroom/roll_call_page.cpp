@@ -75,13 +75,15 @@ QFrame *divider(Qt::Orientation o = Qt::Horizontal) {
 // All present: the roll call is sent after the page has closed; "all present" only once the
 // backend has it (the failure toast otherwise), and the class page reloads either way.
 // The class's "Roll Call Done" and the toast only once the school has the present learners.
-// The teacher and school are those of the roll call, taken when Done was pressed.
+// The teacher and school are those of the roll call, taken when Done was pressed. A failure
+// after a school switch names the school it was for.
 QCoro::Task<> finishAllPresent(QString presentIds, int count, QString classId, QString teacherId, QString schoolId) {
     const bool ok = co_await RollCallSession::sendPresent(presentIds, count);
     if (ok) {
         if (auto *c = classes())
             fireAndForget(c->addClassActivities(classId, teacherId, schoolId), QStringLiteral("class activities"));
-        KToasties::successful(ClassroomTexts::tr("Roll call completed - all present"));
+        if (SchoolDirectory::selectedSid() == schoolId) // not over the next school
+            KToasties::successful(ClassroomTexts::tr("Roll call completed - all present"));
     }
     RollCallReporting::requestClassReload();
 }
