@@ -638,6 +638,30 @@ TEST_F(HomeScreensTest, PanelPermissionsThatCouldNotBeLoadedOfferNoSwitchToSave)
     }
 }
 
+// Panel Permissions open over a school switch read the next school's rules, and a change is saved
+// for the school whose rules are shown, never the previous school's switches for the next school.
+TEST_F(HomeScreensTest, PanelPermissionsFollowASchoolSwitch) {
+    auto &channels = enter("1");
+    backend.replyWith("getPanelConfig", [](const StandInRequest &r) {
+        const bool north = r.field("SID") == "501";
+        return StandInReply::json(Json{{"success", true},
+                                       {"config", Json::array({Json{{"role_id", "3"}, {"item_type", "PayFees"}, {"is_visible", north ? "0" : "1"}}})}});
+    });
+    backend.reply("savePanelConfig", Json{{"success", true}});
+    auto *page = open<PanelConfigPage>("/panelConfig");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
+    EXPECT_FALSE(page->isVisible(3, "PayFees"));
+    ChannelsModel next = channels.selectedChannel.get();
+    next.ChannelID = QStringLiteral("502");
+    channels.selectedChannel.set(next);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getPanelConfig")->field("SID") == "502" && !page->isLoading(); }));
+    EXPECT_TRUE(page->isVisible(3, "PayFees"));
+    page->setItemVisible(4, "Marks", false);
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("savePanelConfig") == 1; }));
+    EXPECT_EQ(backend.last("savePanelConfig")->field("SID"), "502");
+}
+
 // The switches stand in one column, under their groups' counts, on a small and a large window;
 // a hidden item's text is struck through.
 TEST_F(HomeScreensTest, PanelSwitchesLineUpInOneColumn) {
