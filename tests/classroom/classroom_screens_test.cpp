@@ -931,6 +931,34 @@ TEST_F(ClassroomScreensTest, LearnerManagementKeepsTheLearnersWhenTheReloadAfter
     }
 }
 
+// Add New Learner stays up while its send is out: Escape does not close it, a second press sends
+// nothing, and a refusal leaves what was typed.
+TEST_F(ClassroomScreensTest, AddNewLearnerKeepsWhatWasTypedThroughARefusal) {
+    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
+    backend.reply("addLearner", refused("Admission number in use"));
+    backend.delay("addLearner", 300);
+    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 3; }));
+    page->openAddLearnerDialog();
+    auto *name = inOverlay<QLineEdit>("firstNameField");
+    ASSERT_TRUE(name);
+    name->setText("Sipho");
+    inOverlay<QLineEdit>("surnameField")->setText("Dube");
+    inOverlay<QLineEdit>("admissionField")->setText("4567");
+    ASSERT_TRUE(press("addLearnerConfirm"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearner") == 1; }));
+    ASSERT_TRUE(press("addLearnerConfirm"));
+    QTest::keyClick(Navigator::instance().topWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(toasted("Error: Admission number in use"));
+    QTest::qWait(50);
+    EXPECT_EQ(backend.count("addLearner"), 1);
+    auto *still = inOverlay<QLineEdit>("firstNameField");
+    ASSERT_EQ(still, name);
+    EXPECT_EQ(still->text(), "Sipho");
+    EXPECT_EQ(inOverlay<QLineEdit>("admissionField")->text(), "4567");
+}
+
 TEST_F(ClassroomScreensTest, LearnerManagementPagesTabsAndSelection) {
     backend.replyWith("getAllLearners", [](const StandInRequest &r) {
         const int page = r.field("pageIndex").toInt();

@@ -117,12 +117,15 @@ QCoro::Task<> scanAndLookUp(QPointer<LearnerManagementPage> page) {
 // After a confirmed add or removal the school's first page has been read again (no search):
 // the page shows that page.
 // The add dialog stays open with what was typed until the backend has taken the learner.
-QCoro::Task<> addLearner(QPointer<LearnerManagementPage> page, NewSchoolLearner l, QPointer<QWidget> dialog,
-                         std::shared_ptr<bool> busy) {
-    *busy = true;
+// While it is out the dialog ignores Escape and clicks outside, so a refusal finds it still there.
+QCoro::Task<> addLearner(QPointer<LearnerManagementPage> page, NewSchoolLearner l, QPointer<QWidget> dialog, WriteInFlight::Run run) {
+    if (dialog)
+        KitModal::setBusy(dialog, true);
     progress(QStringLiteral("Adding Learner"));
     const LearnerManagement::LearnerWrite added = co_await LearnerManagement::addLearner(l);
-    *busy = false;
+    run.end();
+    if (dialog)
+        KitModal::setBusy(dialog, false);
     if (!added)
         co_return;
     if (dialog)
@@ -630,9 +633,9 @@ void LearnerManagementPage::openAddLearnerDialog() {
                                        [] { KPopup::closeTop(); }, QColor(0x21, 0x21, 0x21)));
     QPointer<LearnerManagementPage> self(this);
     QPointer<QWidget> dialog(w);
-    auto busy = std::make_shared<bool>(false);
-    row->addWidget(ClassroomUi::button(QStringLiteral("Add Learner"), QStringLiteral("addLearnerConfirm"), QColor(0x5C, 0xB7, 0x5C), [=] {
-        if (*busy)
+    WriteInFlight adding;
+    QPushButton *confirm = ClassroomUi::button(QStringLiteral("Add Learner"), QStringLiteral("addLearnerConfirm"), QColor(0x5C, 0xB7, 0x5C), [=] {
+        if (adding.running())
             return;
         NewSchoolLearner l;
         l.name = name->text();
@@ -647,8 +650,12 @@ void LearnerManagementPage::openAddLearnerDialog() {
             TopSnackBar::error(QStringLiteral("Error"), *problem);
             return;
         }
-        fireAndForget(addLearner(self, l, dialog, busy), QStringLiteral("add learner"));
-    }));
+        std::optional<WriteInFlight::Run> run = WriteInFlight(adding).start();
+        if (run)
+            fireAndForget(addLearner(self, l, dialog, std::move(*run)), QStringLiteral("add learner"));
+    });
+    adding.showOn(confirm);
+    row->addWidget(confirm);
     form->addRow(row);
     fireAndForget(KPopup::popUp(QStringLiteral("Add New Learner"), {w}), QStringLiteral("add learner dialog"));
 }
