@@ -25,7 +25,6 @@
 #include "views/notes/edit_learner_notes_page.h"
 #include "views/notes/note_card_parts.h"
 #include "views/notes/note_ui.h"
-#include "widgets/static/load_failed_view.h"
 #include "widgets/static/no_content_widget.h"
 #include "widgets/style/material_icons.h"
 
@@ -164,12 +163,12 @@ void ClassNotesPage::rebuild() {
         wait->setObjectName(QStringLiteral("loadingIndicator"));
         l->addWidget(wait, 0, Qt::AlignCenter);
     } else if (m_loadFailed && m_notes.isEmpty()) {
-        l->addWidget(failedView(LoadFailedOptions::Form::Column, QStringLiteral("Class notes could not be loaded.")));
+        l->addWidget(failedView(false, QStringLiteral("Class notes could not be loaded.")));
     } else if (m_notes.isEmpty()) {
         l->addWidget(new NoContentWidget(QStringLiteral("No class notes available")));
     } else {
         if (m_loadFailed)
-            l->addWidget(failedView(LoadFailedOptions::Form::Inline, QStringLiteral("Class notes could not be reloaded.")));
+            l->addWidget(failedView(true, QStringLiteral("Class notes could not be reloaded.")));
         const QList<LearnerNotesModel> shown = filteredAndSortedNotes();
         if (shown.isEmpty())
             l->addWidget(new NoContentWidget(QStringLiteral("No notes match the selected filters")));
@@ -180,15 +179,9 @@ void ClassNotesPage::rebuild() {
     m_scroll->setWidget(list);
 }
 
-QWidget *ClassNotesPage::failedView(LoadFailedOptions::Form form, const QString &message) {
-    LoadFailedOptions o;
-    o.form = form;
-    o.objectName = QStringLiteral("notesLoadFailed");
-    o.retryName = QStringLiteral("notesRetry");
-    o.retryAccessibleName = QStringLiteral("Retry loading class notes");
-    o.icon = form == LoadFailedOptions::Form::Column;
-    o.onRetry = [this] { fireAndForget(loadNotes(), QStringLiteral("Class notes")); };
-    return new LoadFailedView(message, o);
+QWidget *ClassNotesPage::failedView(bool aboveNotes, const QString &message) {
+    return NoteUi::loadFailedView(aboveNotes, message, QStringLiteral("Retry loading class notes"),
+                                  [this] { fireAndForget(loadNotes(), QStringLiteral("Class notes")); });
 }
 
 QWidget *ClassNotesPage::card(const LearnerNotesModel &note) {

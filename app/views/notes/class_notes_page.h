@@ -7,7 +7,6 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/notes/learner_notes_model.h"
-#include "widgets/static/load_failed_view.h"
 
 class QScrollArea;
 
@@ -31,7 +30,7 @@ public:
 private:
     void rebuild();
     QWidget *card(const LearnerNotesModel &note);
-    QWidget *failedView(LoadFailedOptions::Form form, const QString &message);
+    QWidget *failedView(bool aboveNotes, const QString &message);
     std::optional<int> m_teacherId, m_classId;
     bool m_loading = true;
     bool m_loadFailed = false; // the newest load was refused or got no answer

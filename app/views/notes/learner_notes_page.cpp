@@ -25,7 +25,6 @@
 #include "views/notes/edit_learner_notes_page.h"
 #include "views/notes/note_card_parts.h"
 #include "views/notes/note_ui.h"
-#include "widgets/static/load_failed_view.h"
 #include "widgets/static/no_content_widget.h"
 #include "widgets/style/material_icons.h"
 
@@ -134,13 +133,13 @@ void LearnerNotesPage::rebuild() {
         wait->setObjectName(QStringLiteral("loadingIndicator"));
         l->addWidget(wait, 0, Qt::AlignCenter);
     } else if (m_controller->loadFailed.get() && m_controller->notes.get().isEmpty()) {
-        l->addWidget(failedView(LoadFailedOptions::Form::Column, QStringLiteral("Notes could not be loaded.")));
+        l->addWidget(failedView(false, QStringLiteral("Notes could not be loaded.")));
     } else if (m_controller->notes.get().isEmpty()) {
         l->addWidget(new NoContentWidget());
     } else {
         // A reload that failed keeps the notes shown before, under its message.
         if (m_controller->loadFailed.get())
-            l->addWidget(failedView(LoadFailedOptions::Form::Inline, QStringLiteral("Notes could not be reloaded.")));
+            l->addWidget(failedView(true, QStringLiteral("Notes could not be reloaded.")));
         const QList<LearnerNotesModel> shown = shownNotes();
         if (shown.isEmpty()) {
             QLabel *none = NoteUi::label(QStringLiteral("No notes found"), 15, QColor(0x21, 0x21, 0x21), 600);
@@ -156,15 +155,9 @@ void LearnerNotesPage::rebuild() {
     m_list = list;
 }
 
-QWidget *LearnerNotesPage::failedView(LoadFailedOptions::Form form, const QString &message) {
-    LoadFailedOptions o;
-    o.form = form;
-    o.objectName = QStringLiteral("notesLoadFailed");
-    o.retryName = QStringLiteral("notesRetry");
-    o.retryAccessibleName = QStringLiteral("Retry loading notes");
-    o.icon = form == LoadFailedOptions::Form::Column;
-    o.onRetry = [this] { fireAndForget(reload(), QStringLiteral("Learner notes")); };
-    return new LoadFailedView(message, o);
+QWidget *LearnerNotesPage::failedView(bool aboveNotes, const QString &message) {
+    return NoteUi::loadFailedView(aboveNotes, message, QStringLiteral("Retry loading notes"),
+                                  [this] { fireAndForget(reload(), QStringLiteral("Learner notes")); });
 }
 
 QWidget *LearnerNotesPage::card(const LearnerNotesModel &note) {

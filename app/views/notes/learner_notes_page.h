@@ -6,7 +6,6 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/notes/learner_notes_model.h"
-#include "widgets/static/load_failed_view.h"
 
 class LearnerNotesController;
 class QLabel;
@@ -32,7 +31,7 @@ public:
 private:
     void rebuild();
     QWidget *card(const LearnerNotesModel &note);
-    QWidget *failedView(LoadFailedOptions::Form form, const QString &message);
+    QWidget *failedView(bool aboveNotes, const QString &message);
     QString m_learnerId;
     LearnerNotesController *m_controller = nullptr;
     bool m_isLearner = false;

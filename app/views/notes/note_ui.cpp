@@ -10,6 +10,7 @@
 
 #include "ui/navigator.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 
@@ -105,4 +106,15 @@ QWidget *NoteUi::titledPage(const QString &title, QWidget *body, const QString &
     l->addLayout(bar);
     l->addWidget(body, 1);
     return page;
+}
+
+QWidget *NoteUi::loadFailedView(bool aboveNotes, const QString &message, const QString &retryName, std::function<void()> onRetry) {
+    LoadFailedOptions o;
+    o.form = aboveNotes ? LoadFailedOptions::Form::Inline : LoadFailedOptions::Form::Column;
+    o.objectName = QStringLiteral("notesLoadFailed");
+    o.retryName = QStringLiteral("notesRetry");
+    o.retryAccessibleName = retryName;
+    o.icon = !aboveNotes;
+    o.onRetry = std::move(onRetry);
+    return new LoadFailedView(message, o);
 }

@@ -4,6 +4,7 @@
 // question dialog.
 #include <QColor>
 #include <QString>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 class QLabel;
@@ -33,4 +34,7 @@ void showAsIcon(QToolButton *b, char16_t icon);
 QCoro::Task<bool> confirm(QString title, QString text, QString noText, QString yesText);
 // The page a viewer lives on: an app bar with a back arrow and the title above `body`.
 QWidget *titledPage(const QString &title, QWidget *body, const QString &objectName, bool dark = false);
+// The note lists' failed read: a column with an error icon when nothing is shown, one line above
+// the notes kept from before otherwise; Retry is named `retryName` and calls `onRetry`.
+QWidget *loadFailedView(bool aboveNotes, const QString &message, const QString &retryName, std::function<void()> onRetry);
 } // namespace NoteUi
