@@ -157,7 +157,8 @@ TEST_F(DriveSettingsTest, TheDisconnectQuestionDecidesWhetherTheRequestIsSent) {
     Navigator::instance().resetForTests();
 }
 
-// Turned away, the page closes itself only: a dialog opened over it before the check stays.
+// Turned away, the page closes itself only: a dialog opened over it before the check stays, and
+// the page closes when that dialog does.
 TEST_F(DriveSettingsTest, NonAdministratorsAreTurnedAwayWithoutARequest) {
     setRole("2");
     useRealNavigator();
@@ -182,8 +183,10 @@ TEST_F(DriveSettingsTest, NonAdministratorsAreTurnedAwayWithoutARequest) {
         }
         EXPECT_EQ(nav.topWidget(), over);
         EXPECT_EQ(nav.currentPage(), page);
+        // Once the dialog goes the page goes too: its Connect Drive is never left to the user.
         nav.back();
-        nav.back();
-        ASSERT_EQ(nav.depth(), 1);
+        EXPECT_EQ(nav.depth(), 1);
+        EXPECT_NE(nav.currentPage(), page);
+        EXPECT_FALSE(backend.last("drive_getStatus"));
     }
 }

@@ -147,7 +147,9 @@ void DriveSettingsPage::checkAdminAccess() {
         t.position = ToastRequest::Position::Top;
         t.durationMs = 3000;
         Toaster::post(t);
-        Navigator::instance().backFrom(this); // only this page, never what was opened over it meanwhile
+        // Only this page, never what was opened over it meanwhile; under a dialog it closes as
+        // soon as the dialog goes, so the controls are never left to someone turned away.
+        Navigator::instance().closeWhenOnTop(this);
         return;
     }
     const int sid = schoolId();
