@@ -398,6 +398,37 @@ TEST_F(NewsEditorTest, CategoryWritesShowRefusalsAndTheStoredList) {
     EXPECT_TRUE(testutil::waitUntil([c] { return c->newsCategories.get().size() == 2; })); // the stored list
 }
 
+// Categories that could not be read (refused, or no answer) are said to be so, with Retry: the
+// default category standing in for them is not listed to rename or delete (its id may be another
+// category's). Retry reads them again and lists them.
+TEST_F(NewsEditorTest, CategoriesThatCouldNotBeReadAreNotListedToEdit) {
+    start();
+    NewsController *c = news();
+    for (const bool noAnswer : {false, true}) {
+        SCOPED_TRACE(noAnswer ? "no answer" : "refused");
+        if (noAnswer)
+            backend.replyRaw("getNewsCategory", 500, "Server error", "text/plain");
+        else
+            backend.reply("getNewsCategory", refused("No access"));
+        ManageCategoriesPage *page = open<ManageCategoriesPage>("/ManageCategoriesPage");
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(testutil::waitUntil([page] { return page->findChild<QWidget *>("categoriesLoadFailed"); }));
+        EXPECT_TRUE(page->findChildren<QWidget *>("categoryRow").isEmpty());
+        EXPECT_FALSE(page->findChild<QWidget *>("noCategories"));
+        EXPECT_EQ(backend.count("addNewsCategory"), 0);
+
+        backend.reply("getNewsCategory", ok(Json::array({Json{{"id", 3}, {"name", "Sport"}, {"SID", "77"}}})));
+        auto *retry = page->findChild<QAbstractButton *>("categoriesRetry");
+        ASSERT_TRUE(retry);
+        EXPECT_EQ(retry->accessibleName(), "Retry loading categories");
+        retry->click();
+        ASSERT_TRUE(testutil::waitUntil([page] { return page->findChildren<QWidget *>("categoryRow").size() == 1; }));
+        EXPECT_FALSE(page->findChild<QWidget *>("categoriesLoadFailed"));
+        EXPECT_EQ(c->newsCategories.get().size(), 1);
+        Navigator::instance().resetForTests();
+    }
+}
+
 // F5 reloads the categories from the page, and not from a dialog open over it.
 TEST_F(NewsEditorTest, RefreshKeyReloadsThePageButNotFromADialogOverIt) {
     start();

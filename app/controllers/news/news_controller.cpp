@@ -120,6 +120,7 @@ void NewsController::forgetSchool() {
     gNewsChannels.set({});
     newsCategories.set({});
     categoriesStandIn = false;
+    categoriesUnread = false;
     newsSubscriptions.set({});
     newsNotice.set(std::nullopt);
     currentNewsSid.reset();
@@ -580,6 +581,7 @@ QCoro::Task<bool> NewsController::fetchNewsCategory(QString schoolId) {
         if (current()) {
             // A stand-in for a read that failed: the next refresh reads the categories again.
             categoriesStandIn = !reply || who.schoolId != schoolId;
+            categoriesUnread = !reply;
             newsCategories.mutate([&list](QList<NewsCategory> &l) { l = list; });
             categoriesListeners.notify();
             run->result = true;

@@ -70,6 +70,9 @@ public:
     // running load. A reply that lands after the selected school changed is not kept.
     // The categories held are the default one standing in for a read that failed.
     bool categoriesStandIn = false;
+    // The newest read of the categories was refused or got no answer: what is held stands in for
+    // them and names no stored category (a page that renames or deletes them says so instead).
+    bool categoriesUnread = false;
     QCoro::Task<bool> fetchNewsCategory(QString schoolId);
     QCoro::Task<bool> createNewsCategory(NewsCategory category);
     QCoro::Task<bool> updateNewsCategory(NewsCategory category);

@@ -20,6 +20,7 @@
 #include "ui/navigator.h"
 #include "utils/top_snack_bar.h"
 #include "views/notes/note_ui.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 
@@ -96,6 +97,16 @@ void ManageCategoriesPage::rebuild() {
     const QList<NewsCategory> cats = news ? news->newsCategories.get() : QList<NewsCategory>{};
     if (news && news->isLoading.get()) {
         l->addWidget(NoteUi::label(QStringLiteral("Loading…"), 13, NoteUi::kGrey), 0, Qt::AlignCenter);
+    } else if (news && news->categoriesUnread) {
+        // What is held then only stands in: a row would rename or delete a category by an id the
+        // school may not have.
+        LoadFailedOptions o;
+        o.objectName = QStringLiteral("categoriesLoadFailed");
+        o.retryName = QStringLiteral("categoriesRetry");
+        o.retryAccessibleName = QStringLiteral("Retry loading categories");
+        o.icon = true;
+        o.onRetry = [this] { fireAndForget(loadCategories(), QStringLiteral("Categories")); };
+        l->addWidget(new LoadFailedView(QStringLiteral("Categories could not be loaded."), o));
     } else if (cats.isEmpty()) {
         QLabel *none = NoteUi::label(QStringLiteral("No categories found"), 14, NoteUi::kGrey);
         none->setObjectName(QStringLiteral("noCategories"));
