@@ -106,6 +106,38 @@ TEST_F(FaceEnrollmentPageTest, PassEnrolsTheOthersCountsFailuresAndSyncsOnceAtTh
     EXPECT_EQ(text("enrollSummary"), "1 of 3 enrolled, 1 failed");
 }
 
+// Learners that could not be read (refused, or no answer) are not "0 learners in class" with
+// "Re-enroll All": the page says so, with Retry, which reads them again.
+TEST_F(FaceEnrollmentPageTest, LearnersThatCouldNotBeReadAreSaidToBeSo) {
+    for (const bool noAnswer : {false, true}) {
+        SCOPED_TRACE(noAnswer ? "no answer" : "refused");
+        if (noAnswer)
+            backend.replyRaw("getAllLearners", 500, "Server error", "text/plain");
+        else
+            backend.reply("getAllLearners", Json{{"success", false}, {"desc", "No access"}});
+        FaceEnrollmentPage &p = open();
+        auto *failed = p.findChild<QWidget *>("learnersLoadFailed");
+        ASSERT_TRUE(failed);
+        EXPECT_FALSE(failed->isHidden());
+        EXPECT_EQ(failed->findChild<QLabel *>()->text(), "Learners could not be loaded.");
+        auto *enroll = p.findChild<QPushButton *>("enrollAllButton");
+        EXPECT_TRUE(enroll->isHidden());
+        EXPECT_TRUE(p.findChild<QLabel *>("learnerCount")->isHidden());
+        EXPECT_TRUE(p.findChild<QLabel *>("enrolledBadge")->isHidden());
+
+        backend.reply("getAllLearners", Json{{"success", true}, {"data", Json::array({Json{{"ID", "1002"}, {"Name", "Pieter"}}})}});
+        auto *retry = p.findChild<QAbstractButton *>("learnersRetry");
+        ASSERT_TRUE(retry);
+        EXPECT_EQ(retry->accessibleName(), "Retry loading learners");
+        retry->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !p.isLoading() && failed->isHidden(); }));
+        EXPECT_FALSE(enroll->isHidden());
+        EXPECT_EQ(text("learnerCount"), "1 learners in class");
+        EXPECT_EQ(button(), "Enroll All from Photos");
+        page.reset();
+    }
+}
+
 TEST_F(FaceEnrollmentPageTest, StopLetsTheCurrentLearnerFinishAndStillSyncs) {
     using S = FaceEnrollmentPage::EnrollStatus;
     FaceEnrollmentPage &p = open();

@@ -24,6 +24,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/input/person_list_view.h"
 #include "widgets/style/app_style.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 
 namespace face_enrollment_page_detail {
@@ -216,6 +217,15 @@ FaceEnrollmentPage::FaceEnrollmentPage(std::shared_ptr<FaceEnroller> enroller, Q
     m_busy->setAlignment(Qt::AlignCenter);
     col->addWidget(m_busy);
 
+    LoadFailedOptions failed;
+    failed.objectName = QStringLiteral("learnersLoadFailed");
+    failed.retryName = QStringLiteral("learnersRetry");
+    failed.retryAccessibleName = QStringLiteral("Retry loading learners");
+    failed.icon = true;
+    failed.onRetry = [this] { fireAndForget(loadLearners(), QStringLiteral("Face enrolment learners")); };
+    m_failed = new LoadFailedView(QStringLiteral("Learners could not be loaded."), failed, body);
+    col->addWidget(m_failed);
+
     m_model = new QStandardItemModel(this);
     m_list = new QListView(body);
     m_list->setObjectName(QStringLiteral("faceLearnerList"));
@@ -325,10 +335,14 @@ QCoro::Task<> FaceEnrollmentPage::loadLearners() {
     rebuild();
     try {
         const QString noSearch;
-        co_await Di::find<ClassController>().getAllLearners(0, noSearch);
+        const std::optional<QList<LearnersModal>> learners = co_await Di::find<ClassController>().loadAllLearners(0, noSearch);
         if (!alive)
             co_return;
-        m_learners = Di::find<ClassController>().gLearnesList.get();
+        // Learners that could not be read are not "0 learners in class": the page says so, with
+        // Retry, and keeps any it had.
+        m_loadFailed = !learners;
+        if (learners)
+            m_learners = *learners;
         co_await enroller->init();
         if (!alive)
             co_return;
@@ -438,9 +452,14 @@ void FaceEnrollmentPage::rebuild() {
     m_already->setText(QString::number(m_enrolledCount) + QStringLiteral(" already enrolled"));
     m_already->setVisible(!m_loading && m_enrolledCount >= 1);
     m_busy->setVisible(m_loading);
+    const bool unread = !m_loading && m_loadFailed && m_learners.isEmpty();
+    m_failed->setVisible(unread);
+    m_badge->setVisible(!unread);
+    if (unread)
+        m_already->hide();
     for (QWidget *w : {static_cast<QWidget *>(m_count), static_cast<QWidget *>(m_button), static_cast<QWidget *>(m_searchField),
                        static_cast<QWidget *>(m_list)})
-        w->setVisible(!m_loading);
+        w->setVisible(!m_loading && !unread);
 
     QString button;
     QColor fill = kBlue;

@@ -13,6 +13,7 @@
 
 #include "models/learners/learners_modal.h"
 
+class LoadFailedView;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -69,6 +70,7 @@ private:
     QList<LearnersModal> m_learners;
     QHash<QString, EnrollStatus> m_statuses;
     bool m_loading = true;
+    bool m_loadFailed = false; // the newest read of the learners was refused or got no answer
     bool m_enrolling = false;
     bool m_passRunning = false; // a stopped pass may still be finishing its current learner
     bool m_modelMissing = false;
@@ -88,6 +90,7 @@ private:
     QLineEdit *m_searchField = nullptr;
     QProgressBar *m_progress = nullptr;
     QLabel *m_busy = nullptr;
+    LoadFailedView *m_failed = nullptr;
     QListView *m_list = nullptr;
     QStandardItemModel *m_model = nullptr;
 };
