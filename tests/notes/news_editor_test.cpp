@@ -539,6 +539,29 @@ TEST_F(NewsEditorTest, FollowSwitchesSaveAtOnceAndTurnBackWhenRefused) {
     delete page;
 }
 
+// Categories that could not be read stand in as "Whole School": its follow switch is not offered
+// (it would follow a category by an id the school may not have); Retry reads the categories.
+TEST_F(NewsEditorTest, FollowSwitchesWaitForCategoriesThatCouldBeRead) {
+    start();
+    NewsController *c = news();
+    backend.reply("getNewsCategory", refused("No access"));
+    await(c->fetchNewsCategory(NewsController::caller().schoolId));
+    ASSERT_FALSE(c->newsCategories.get().isEmpty()); // the stand-in
+    backend.reply("getNewsSubscriptions", ok(Json::array()));
+    auto page = std::make_unique<NewsNotificationSettings>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+    EXPECT_TRUE(page->findChild<QWidget *>("categoriesLoadFailed"));
+    EXPECT_TRUE(page->findChildren<KSwitch *>().isEmpty());
+
+    backend.reply("getNewsCategory", ok(Json::array({Json{{"id", 3}, {"name", "Sport"}, {"SID", "77"}}})));
+    auto *retry = page->findChild<QAbstractButton *>("categoriesRetry");
+    ASSERT_TRUE(retry);
+    retry->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<KSwitch *>("followSwitch3"); }));
+    EXPECT_FALSE(page->findChild<QWidget *>("categoriesLoadFailed"));
+    EXPECT_EQ(backend.count("updateNewsSubscription"), 0);
+}
+
 // On, off and on again in quick succession: the first flip's refusal, answered last, does not
 // turn the switch off under the user's last choice.
 TEST_F(NewsEditorTest, FollowSwitchKeepsTheLastChoiceWhenAnEarlierFlipAnswersLate) {

@@ -16,6 +16,7 @@
 #include "utils/top_snack_bar.h"
 #include "views/notes/note_ui.h"
 #include "widgets/input/k_switch.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 
 NewsNotificationSettings::NewsNotificationSettings(QWidget *parent) : QWidget(parent) {
@@ -72,6 +73,18 @@ void NewsNotificationSettings::rebuild() {
         failed->setObjectName(QStringLiteral("subscriptionsFailed"));
         failed->setWordWrap(true);
         l->addWidget(failed, 0, Qt::AlignCenter);
+    } else if (news && news->categoriesUnread) {
+        // The categories held then only stand in for the school's: a switch would follow a
+        // category by an id the school may not have.
+        LoadFailedOptions o;
+        o.objectName = QStringLiteral("categoriesLoadFailed");
+        o.retryName = QStringLiteral("categoriesRetry");
+        o.retryAccessibleName = QStringLiteral("Retry loading categories");
+        o.onRetry = [] {
+            if (auto *c = Di::tryFind<NewsController>())
+                fireAndForget(c->fetchNewsCategory(NewsController::caller().schoolId), QStringLiteral("News categories"));
+        };
+        l->addWidget(new LoadFailedView(QStringLiteral("News categories could not be loaded."), o));
     } else if (cats.isEmpty()) {
         QLabel *none = NoteUi::label(QStringLiteral("No news categories available"), 13, NoteUi::kGrey);
         none->setObjectName(QStringLiteral("noCategories"));
