@@ -710,6 +710,33 @@ TEST_F(NewsFeedTest, ContactPageShowsNotAvailableForBlankValues) {
     }
 }
 
+// A school profile that could not be read (refused, or no answer) is said to be so, with Retry,
+// instead of "Not available" under every heading as if the school had given no details.
+TEST_F(NewsFeedTest, ContactPageSaysWhenTheDetailsCouldNotBeRead) {
+    start();
+    for (const bool noAnswer : {false, true}) {
+        SCOPED_TRACE(noAnswer ? "no answer" : "refused");
+        if (noAnswer)
+            backend.replyRaw(QStringLiteral("getChannelInfo"), 500, "Server error", "text/plain");
+        else
+            backend.reply(QStringLiteral("getChannelInfo"), Json{{"success", false}, {"desc", "No access"}});
+        ContactUsPage page;
+        page.resize(800, 600);
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.findChild<QWidget *>(QStringLiteral("contactLoadFailed")); }));
+        EXPECT_TRUE(page.findChildren<QLabel *>(QStringLiteral("contactValue")).isEmpty());
+        EXPECT_EQ(page.schoolName(), QStringLiteral("Sample School"));
+
+        backend.reply(QStringLiteral("getChannelInfo"), ok(Json::array({Json{{"Email", "office@sample.school"}}})));
+        auto *retry = page.findChild<QAbstractButton *>(QStringLiteral("contactRetry"));
+        ASSERT_TRUE(retry);
+        retry->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.findChildren<QLabel *>(QStringLiteral("contactValue")).size() == 4; }));
+        EXPECT_FALSE(page.findChild<QWidget *>(QStringLiteral("contactLoadFailed")));
+        EXPECT_EQ(page.findChildren<QLabel *>(QStringLiteral("contactValue")).at(1)->text(), QStringLiteral("office@sample.school"));
+    }
+}
+
 TEST_F(NewsFeedTest, AddButtonFollowsTheTeacherRecordThatArrivesLater) {
     auto &c = enter(true);
     c.gNewsChannels.set(news_feed_test_detail::articles(1));

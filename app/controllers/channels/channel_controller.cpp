@@ -519,6 +519,7 @@ QCoro::Task<> ChannelController::fetchChannelInfo() {
         auto r = co_await ChannelServices::fetchChannelsInfo(selectedChannel.get().ChannelID);
         if (!alive || asked != m_infoAsked)
             co_return; // a newer call (another school chosen meanwhile) decides
+        channelInfoUnread.set(!r);
         channelInfo.set(r ? *r : ChannelInfoModel{});
         update();
     } catch (...) {

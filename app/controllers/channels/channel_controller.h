@@ -35,6 +35,8 @@ public:
     Rx<QList<ChannelsModel>> &channelList = userChannels; // the name other screens use
     Rx<QList<JoinChannelsModal>> joinChannels;
     Rx<ChannelInfoModel> channelInfo;
+    // The newest profile read was refused or got no answer (the profile held is then empty).
+    Rx<bool> channelInfoUnread{false};
     Rx<QList<MenuModel>> channelMenu;
     Rx<QList<MenuModel>> &menuList = channelMenu;          // the name other screens use
     // Menu assignment, the school directory, roles and school search (filled by their own operations).

@@ -13,6 +13,7 @@
 #include "ui/after_frame.h"
 #include "widgets/builders/k_network_fade_image.h"
 #include "widgets/kit_env.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -55,6 +56,7 @@ ContactUsPage::ContactUsPage(QWidget *parent) : QWidget(parent) {
     if (auto *channels = Di::tryFind<ChannelController>()) {
         connect(&channels->selectedChannel, &Notifier::changed, this, [this] { rebuild(); });
         connect(&channels->channelInfo, &Notifier::changed, this, [this] { rebuild(); });
+        connect(&channels->channelInfoUnread, &Notifier::changed, this, [this] { rebuild(); });
     }
     rebuild();
     afterFrame(this, [] {
@@ -109,6 +111,26 @@ void ContactUsPage::rebuild() {
     name->setMaximumHeight(fm.lineSpacing() * 2 + 8);
     tl->addWidget(name, 1);
     m_cardLayout->addWidget(top);
+    if (channels && channels->channelInfoUnread.get()) {
+        // A profile that could not be read is not one without details: "Not available" under
+        // every heading would say the school gave none.
+        LoadFailedOptions o;
+        o.objectName = QStringLiteral("contactLoadFailed");
+        o.retryName = QStringLiteral("contactRetry");
+        o.retryText = KitEnv::localized(QStringLiteral("Retry"), QStringLiteral("Probeer Weer"), QStringLiteral("Zama Futhi"));
+        o.onRetry = [] {
+            if (auto *c = Di::tryFind<ChannelController>())
+                fireAndForget(c->fetchChannelInfo(), QStringLiteral("School information"));
+        };
+        m_cardLayout->addWidget(new LoadFailedView(KitEnv::localized(QStringLiteral("The school's contact details could not be loaded."),
+                                                                     QStringLiteral("Die skool se kontakbesonderhede kon nie gelaai word nie."),
+                                                                     QStringLiteral("Imininingwane yokuxhumana yesikole ayikwazanga ukulayishwa.")),
+                                                   o, m_card));
+        m_cardLayout->addStretch(1);
+        if (auto *area = findChild<QScrollArea *>(QStringLiteral("contactCard")))
+            area->updateGeometry();
+        return;
+    }
     const QString contact = KitEnv::language() == KitEnv::Language::None
                                 ? QStringLiteral("Contact Us")
                                 : KitEnv::localized(QStringLiteral("Contact us"), QStringLiteral("Kontak Ons"), QStringLiteral("Thintana Nathi"));
