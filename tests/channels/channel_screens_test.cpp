@@ -152,6 +152,28 @@ TEST_F(ChannelScreensTest, WithoutSchoolsJoinComesFirstAndCreatorsGetTheCreateTa
     EXPECT_TRUE(p->frame()->isDrawerOpen());
 }
 
+// Schools that could not be read (no answer) are not "No channels found": the empty state says
+// they could not be loaded; a Retry that reads an empty list says there are none. (A refusal is
+// the backend's own answer and reads as none.)
+TEST_F(ChannelScreensTest, SchoolsThatGotNoAnswerAreNotShownAsNone) {
+    backend.replyRaw("getUserChannelV2", 500, "Server error", "text/plain");
+    start();
+    SwitchChannels *p = openPicker();
+    ASSERT_TRUE(p);
+    auto *empty = p->switchTab()->findChild<QLabel *>("switchEmptyText");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), "Your channels could not be loaded. Please tap Retry or join a channel.");
+
+    backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array()}});
+    auto *retry = p->switchTab()->findChild<KButton *>("switchRetry");
+    ASSERT_TRUE(retry);
+    retry->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        auto *now = p->switchTab()->findChild<QLabel *>("switchEmptyText");
+        return p->hasLoaded() && now && now->text() == "No channels found. Please tap Retry or join a channel.";
+    }, 8000));
+}
+
 TEST_F(ChannelScreensTest, LeavingAsksFirstAndTheCardGoesWhenTheBackendTookIt) {
     backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({school("501", "1"), school("502", "2")})}});
     backend.reply("unfollowChannel", Json{{"success", true}});

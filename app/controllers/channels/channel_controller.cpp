@@ -194,6 +194,7 @@ void ChannelController::forgetUserLists() {
     ++m_signOuts; // a school list still out is the last user's: neither kept nor stored
     ++m_menuAsked; // so is a menu (it holds entries granted to that user)
     m_listsUser.clear();
+    channelsUnread.set(false);
     userChannels.set({});
     joinChannels.set({});
     channelMenu.set({});
@@ -416,12 +417,15 @@ QCoro::Task<> ChannelController::fetchChannels() {
 }
 
 void ChannelController::processFetchedChannels(std::optional<QList<ChannelsModel>> list, const QString &forUser) {
-    // A failed call keeps the lists as they are: "no answer" is not "no schools".
-    if (!list)
-        return;
     const QString now = signedInUserId();
     if (!now.isEmpty() && forUser != now) {
         Console::line(QStringLiteral("processFetchedChannels: schools of a user no longer signed in are dropped"));
+        return;
+    }
+    // A failed call keeps the lists as they are: "no answer" is not "no schools".
+    channelsUnread.set(!list);
+    if (!list) {
+        refreshGroups({QStringLiteral("switch_channels")});
         return;
     }
     try {

@@ -37,6 +37,9 @@ public:
     Rx<ChannelInfoModel> channelInfo;
     // The newest profile read was refused or got no answer (the profile held is then empty).
     Rx<bool> channelInfoUnread{false};
+    // The newest read of the user's schools got no answer (the list held stays). A refusal is the
+    // backend's answer: it reads as no schools.
+    Rx<bool> channelsUnread{false};
     Rx<QList<MenuModel>> channelMenu;
     Rx<QList<MenuModel>> &menuList = channelMenu;          // the name other screens use
     // Menu assignment, the school directory, roles and school search (filled by their own operations).

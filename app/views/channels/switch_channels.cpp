@@ -280,7 +280,9 @@ void SwitchChannels::rebuildSwitchList() {
             el->addWidget(new KSmallSpinner(24, KitColors::primary), 0, Qt::AlignCenter);
         } else {
             el->addWidget(MaterialIcons::label(MaterialIcons::info, 48, KitColors::grey600), 0, Qt::AlignCenter);
-            text->setText(QStringLiteral("No channels found. Please tap Retry or join a channel."));
+            // A list that could not be read is not "no channels".
+            text->setText(c && c->channelsUnread.get() ? QStringLiteral("Your channels could not be loaded. Please tap Retry or join a channel.")
+                                                       : QStringLiteral("No channels found. Please tap Retry or join a channel."));
             el->addWidget(text);
             KButtonOptions retry;
             retry.onTap = [self = QPointer<SwitchChannels>(this)] {
