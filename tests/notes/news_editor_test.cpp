@@ -110,6 +110,36 @@ TEST_F(NewsEditorTest, CreatesAnArticleWithItsAttachments) {
     testutil::waitUntil([] { return false; }, 100);
 }
 
+// Categories that could not be read are not offered: the stand-in "Whole School" would file a new
+// article under a category the school may not have. The editor says so, with Retry.
+TEST_F(NewsEditorTest, ANewArticleIsNotFiledUnderCategoriesThatCouldNotBeRead) {
+    start();
+    NewsController *c = news();
+    backend.reply("getNewsCategory", refused("No access"));
+    await(c->fetchNewsCategory(NewsController::caller().schoolId));
+    backend.reply("addNewsV5", ok(Json::object()));
+    AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+    ASSERT_TRUE(page && page->isAllowed());
+    QWidget *failed = page->findChild<QWidget *>("categoriesLoadFailed");
+    ASSERT_TRUE(failed);
+    ASSERT_TRUE(testutil::waitUntil([&] { return failed->isVisibleTo(page) && !c->isCategoriesLoading.get(); }));
+    EXPECT_FALSE(page->selectedCategory().has_value());
+    EXPECT_FALSE(page->findChild<KDropDown *>("categoryDropDown")->items().contains("Whole School"));
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Term letter"));
+    page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents"));
+    EXPECT_EQ(page->validateForm(), "Please select a category");
+    await(page->saveNews());
+    EXPECT_EQ(backend.count("addNewsV5"), 0);
+
+    backend.reply("getNewsCategory", ok(Json::array({Json{{"id", 3}, {"name", "Sport"}, {"SID", "77"}}})));
+    auto *retry = failed->findChild<QAbstractButton *>("categoriesRetry");
+    ASSERT_TRUE(retry);
+    retry->click();
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); }));
+    EXPECT_EQ(page->selectedCategory()->id, 3);
+    EXPECT_FALSE(failed->isVisibleTo(page));
+}
+
 // The user left the editor while its save was out and went on elsewhere: the save's end sends
 // nobody to the home screen (it replaced whatever page was on top).
 TEST_F(NewsEditorTest, ASaveThatEndsAfterTheEditorWasLeftMovesNobody) {

@@ -33,6 +33,7 @@
 #include "views/notes/attachment_slots_panel.h"
 #include "views/notes/note_ui.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/material_icons.h"
 
@@ -128,7 +129,8 @@ AddNewsPageImproved::AddNewsPageImproved(QWidget *parent) : QWidget(parent) {
     m_expiry->setText(m_expiryText.isEmpty() ? QStringLiteral("Select date") : m_expiryText);
     if (news) {
         connect(&news->newsCategories, &Notifier::changed, this, &AddNewsPageImproved::refreshCategories);
-        if (news->newsCategories.get().isEmpty())
+        connect(&news->isCategoriesLoading, &Notifier::changed, this, &AddNewsPageImproved::refreshCategories);
+        if (news->newsCategories.get().isEmpty() || news->categoriesUnread)
             fireAndForget(news->fetchNewsCategory(add_news_page_detail::schoolId()), QStringLiteral("News categories"));
     }
     refreshCategories();
@@ -140,6 +142,19 @@ void AddNewsPageImproved::buildEditor() {
     cat->addWidget(NoteUi::label(QStringLiteral("Category"), 15, QColor(0x21, 0x21, 0x21), 700));
     m_categoryLoading = NoteUi::label(QStringLiteral("Loading categories..."), 12, NoteUi::kGrey);
     cat->addWidget(m_categoryLoading);
+    LoadFailedOptions failed;
+    failed.form = LoadFailedOptions::Form::Inline;
+    failed.button = LoadFailedOptions::Button::Plain;
+    failed.objectName = QStringLiteral("categoriesLoadFailed");
+    failed.retryName = QStringLiteral("categoriesRetry");
+    failed.retryAccessibleName = QStringLiteral("Retry loading categories");
+    failed.onRetry = [] {
+        if (auto *news = Di::tryFind<NewsController>())
+            fireAndForget(news->fetchNewsCategory(add_news_page_detail::schoolId()), QStringLiteral("News categories"));
+    };
+    m_categoryFailed = new LoadFailedView(QStringLiteral("Categories could not be loaded."), failed);
+    m_categoryFailed->hide();
+    cat->addWidget(m_categoryFailed);
     m_categoryBox = new KDropDown({}, [this](const QString &name) { selectCategory(name); });
     m_categoryBox->setObjectName(QStringLiteral("categoryDropDown"));
     m_categoryBox->setAccessibleName(QStringLiteral("Category"));
@@ -408,8 +423,13 @@ void AddNewsPageImproved::populateFieldsForEdit(const NewsModel &article) {
 
 void AddNewsPageImproved::refreshCategories() {
     auto *news = Di::tryFind<NewsController>();
-    const QList<NewsCategory> cats = news ? news->newsCategories.get() : QList<NewsCategory>{};
-    m_categoryLoading->setVisible(cats.isEmpty());
+    // Categories that could not be read are only a stand-in: an article filed under one would go
+    // to a category the school may not have.
+    const bool unread = news && news->categoriesUnread;
+    const QList<NewsCategory> cats = news && !unread ? news->newsCategories.get() : QList<NewsCategory>{};
+    const bool failed = unread && !news->isCategoriesLoading.get();
+    m_categoryFailed->setVisible(failed);
+    m_categoryLoading->setVisible(cats.isEmpty() && !failed);
     QStringList names;
     for (const NewsCategory &c : cats)
         names << c.name;
@@ -438,7 +458,7 @@ std::optional<NewsCategory> AddNewsPageImproved::initialCategory(const QList<New
 
 void AddNewsPageImproved::selectCategory(const QString &name) {
     auto *news = Di::tryFind<NewsController>();
-    const QList<NewsCategory> cats = news ? news->newsCategories.get() : QList<NewsCategory>{};
+    const QList<NewsCategory> cats = news && !news->categoriesUnread ? news->newsCategories.get() : QList<NewsCategory>{};
     if (cats.isEmpty())
         return;
     m_selected = cats.first();

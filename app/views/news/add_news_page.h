@@ -77,6 +77,7 @@ private:
     UploadRunner *m_runner = nullptr;
     KDropDown *m_categoryBox = nullptr;
     QLabel *m_categoryLoading = nullptr;
+    QWidget *m_categoryFailed = nullptr; // the categories could not be read, with Retry
     QLineEdit *m_title = nullptr;
     QLineEdit *m_description = nullptr;
     QPushButton *m_publishing = nullptr;
