@@ -533,6 +533,31 @@ TEST_F(ChannelScreensTest, DrawerHeaderShowsMarkupInNamesAsWritten) {
     EXPECT_EQ(header.userLabel()->accessibleName(), "<font size=7>Bob Mokoena");
 }
 
+// A refused create after the logo went up: trying again sends the stored logo rather than
+// uploading another copy; a newly picked logo is uploaded again.
+TEST_F(ChannelScreensTest, TryingAgainAfterARefusedCreateUploadsTheLogoOnce) {
+    Plugins::registerPlugin<IFilePicker>(std::make_shared<channel_screens_test_detail::OnePicture>());
+    start();
+    KvStore::instance().setString("TOKEN", kToken); // uploads need the session's token
+    ChannelCreateView form;
+    const QStringList values{"Hill School", "0123", "office@hill.org", "hill.org", "PO 1", "1 Road", "0124", "0125"};
+    for (int i = 0; i < values.size(); ++i)
+        form.fields()[i]->controller()->setText(values[i]);
+    await(form.chooseLogo());
+    ASSERT_TRUE(form.hasPickedFile());
+    backend.reply("universalUpload", Json{{"success", true}, {"data", Json{{"fileName", "stored-crest.png"}}}});
+    backend.reply("createChannel", Json{{"success", false}, {"desc", "Name in use"}});
+    await(form.add());
+    await(form.add());
+    EXPECT_EQ(backend.count("universalUpload"), 1);
+    ASSERT_EQ(backend.count("createChannel"), 2);
+    EXPECT_EQ(backend.last("createChannel")->field("Logo"), URLS::keyMedia() + "/logos/stored-crest.png");
+
+    await(form.chooseLogo());
+    await(form.add());
+    EXPECT_EQ(backend.count("universalUpload"), 2);
+}
+
 TEST_F(ChannelScreensTest, PickedLogoIsUploadedFirstAndAFailedUploadCreatesNothing) {
     Plugins::registerPlugin<IFilePicker>(std::make_shared<channel_screens_test_detail::OnePicture>());
     start();

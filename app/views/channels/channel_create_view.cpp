@@ -146,6 +146,7 @@ void ChannelCreateView::updateLogoButtons() {
 QCoro::Task<> ChannelCreateView::chooseLogo() {
     QPointer<ChannelCreateView> alive(this);
     m_logoPath.clear();
+    m_uploadedLogo.clear();
     const QStringList accepted{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp")};
     auto picked = co_await Uploads::pickFile(accepted);
     if (!alive)
@@ -164,6 +165,7 @@ void ChannelCreateView::clearForm() {
         c->setText(QString());
     m_logoPath.clear();
     m_picked.reset();
+    m_uploadedLogo.clear();
     updateLogoButtons();
 }
 
@@ -187,6 +189,8 @@ QCoro::Task<> ChannelCreateView::add() {
     QString logo;
     if (!m_logoPath.isEmpty()) {
         logo = m_logoPath;
+    } else if (m_picked && !m_uploadedLogo.isEmpty()) {
+        logo = m_uploadedLogo;
     } else if (m_picked) {
         m_busy = true;
         m_add->setBusy(true);
@@ -201,6 +205,7 @@ QCoro::Task<> ChannelCreateView::add() {
             co_return;
         }
         logo = URLS::keyMedia() + QStringLiteral("/logos/") + *stored;
+        m_uploadedLogo = logo;
     } else {
         KToasties::error(QStringLiteral("Please select a logo"));
         co_return;

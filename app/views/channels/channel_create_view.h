@@ -48,5 +48,8 @@ private:
     KButton *m_add = nullptr;
     QString m_logoPath;
     std::optional<PickedFile> m_picked;
+    // The picked logo's address once stored: a try again after a refused create sends it rather
+    // than uploading another copy.
+    QString m_uploadedLogo;
     bool m_busy = false;
 };
