@@ -221,13 +221,24 @@ TEST_F(PanelConfigTest, CacheServesFiftyNineMinutesAndRefetchesAtSixty) {
     EXPECT_TRUE(c.configList.get().isEmpty());
 }
 
-TEST_F(PanelConfigTest, FailedReadGivesNoRulesAndIsCached) {
+// A failed read shows every item, as no rules do, but is not kept as the school's rules: the next
+// load asks again, so what the school hid does not show for the cache's hour.
+TEST_F(PanelConfigTest, FailedReadShowsEveryItemAndIsAskedAgain) {
     backend.reply("getPanelConfig", Json{{"success", false}, {"desc", "No access"}});
     auto &c = panels();
     await(c.loadConfig("501"));
     EXPECT_TRUE(c.configList.get().isEmpty());
     EXPECT_TRUE(c.isItemVisible(4, "Marks"));
-    EXPECT_EQ(KvStore::instance().value("panel_config_501"), Json::array());
+    EXPECT_TRUE(KvStore::instance().value("panel_config_501").is_null());
+    backend.reply("getPanelConfig", Json{{"success", true}, {"config", Json::array({Json{{"role_id", "4"}, {"item_type", "Marks"}, {"is_visible", "0"}}})}});
+    await(c.loadConfig("501"));
+    EXPECT_EQ(backend.count("getPanelConfig"), 2);
+    EXPECT_FALSE(c.isItemVisible(4, "Marks"));
+    // Confirmed rules, none among them, are kept: the next load reads them from the cache.
+    backend.reply("getPanelConfig", Json{{"success", true}, {"config", Json::array()}});
+    await(c.loadConfig("502"));
+    await(c.loadConfig("502"));
+    EXPECT_EQ(backend.count("getPanelConfig"), 3);
 }
 
 // A school switched away from before its rules arrive: its late rules are cached for it but never

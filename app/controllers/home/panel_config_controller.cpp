@@ -74,9 +74,11 @@ QCoro::Task<> PanelConfigController::loadConfig(QString sid) {
         const int n = sid.toInt(&isNumber);
         m_fetchingSid = sid;
         reading.set(true);
-        const QList<Json> rules = co_await PanelConfigService::fetchPanelConfig(isNumber ? std::optional<int>(n) : std::nullopt);
+        const std::optional<QList<Json>> answer =
+            co_await PanelConfigService::fetchPanelConfig(isNumber ? std::optional<int>(n) : std::nullopt);
         if (!alive)
             co_return;
+        const QList<Json> rules = answer.value_or(QList<Json>());
         if (m_fetchingSid == sid)
             m_fetchingSid.clear();
         // Another school chosen meanwhile shows its own rules; these are still kept for this one.
@@ -85,6 +87,10 @@ QCoro::Task<> PanelConfigController::loadConfig(QString sid) {
             configList.set(rules);
             reading.set(false);
         }
+        // A read that failed shows every item, as no rules do, but is not kept as the school's
+        // rules: the next load asks again rather than showing what the school hid for an hour.
+        if (!answer)
+            co_return;
         Json list = Json::array();
         for (const Json &rule : rules)
             list.push_back(rule);

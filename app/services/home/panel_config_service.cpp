@@ -20,10 +20,9 @@ QList<Json> PanelConfigService::readRules(const Json &value) {
     return out;
 }
 
-QCoro::Task<QList<Json>> PanelConfigService::fetchPanelConfig(std::optional<int> schoolId) {
+QCoro::Task<std::optional<QList<Json>>> PanelConfigService::fetchPanelConfig(std::optional<int> schoolId) {
     const QString sid = schoolId ? QString::number(*schoolId) : selectedSid();
-    const std::optional<QList<Json>> rules = co_await loadPanelConfig(sid);
-    co_return rules.value_or(QList<Json>());
+    co_return co_await loadPanelConfig(sid);
 }
 
 QCoro::Task<std::optional<QList<Json>>> PanelConfigService::loadPanelConfig(QString sid) {

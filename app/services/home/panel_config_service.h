@@ -8,9 +8,9 @@
 #include "core/json.h"
 
 namespace PanelConfigService {
-// "getPanelConfig" {"SID"}: the rule maps under "config"; an empty list on any failure. Without
-// a school id the selected school is asked for.
-QCoro::Task<QList<Json>> fetchPanelConfig(std::optional<int> schoolId = std::nullopt);
+// "getPanelConfig" {"SID"}: the rule maps under "config"; none when the read was refused or got no
+// answer (callers show every item then). Without a school id the selected school is asked for.
+QCoro::Task<std::optional<QList<Json>>> fetchPanelConfig(std::optional<int> schoolId = std::nullopt);
 // The same read, none when it was refused or got no answer (not a school without rules).
 QCoro::Task<std::optional<QList<Json>>> loadPanelConfig(QString sid);
 // "savePanelConfig" {"SID", "role_id", "item_type", "is_visible"}: the backend's refusal or
