@@ -339,7 +339,15 @@ TEST_F(PaymentDashboardTest, EmailDialogKeepsTheAddressUntilTheInvoiceIsSent) {
     QPointer<InvoiceEmailDialog> dialog = KitModal::top<InvoiceEmailDialog>();
     dialog->field()->setText("pat@ex.test");
     // Each reply in turn to the same dialog: a refusal and a server error keep it open with the
-    // address and show the error; the confirmed send closes it.
+    // address and show the error; a lost reply (a proxy's time-out, a reply broken off) says the
+    // e-mail may be on its way; the confirmed send closes it.
+    StandInReply gatewayTimeout;
+    gatewayTimeout.status = 504;
+    gatewayTimeout.body = "<html>Gateway Timeout</html>";
+    gatewayTimeout.contentType = "text/html";
+    StandInReply brokenOff = StandInReply::json(pd::parse(R"({"success":true,"data":{"message":"Queued"}})"));
+    brokenOff.truncate = true;
+    const char *lost = "Error: No reply came in time: the invoice may have been sent. Please check your inbox before sending it again.";
     struct Case {
         StandInReply reply;
         const char *notice;
@@ -348,6 +356,8 @@ TEST_F(PaymentDashboardTest, EmailDialogKeepsTheAddressUntilTheInvoiceIsSent) {
     const Case cases[] = {
         {StandInReply::json(Json{{"success", false}, {"desc", "Mailbox full"}}), "Error: Failed to email invoice: ", false},
         {StandInReply::json(Json{{"success", true}}, 500), "Error: Failed to email invoice: ", false},
+        {gatewayTimeout, lost, false},
+        {brokenOff, lost, false},
         {StandInReply::json(pd::parse(R"({"success":true,"data":{"message":"Queued"}})")), "Success: Queued", true},
     };
     for (const Case &c : cases) {
@@ -518,13 +528,13 @@ TEST_F(PaymentDashboardTest, TheOpenPlanStaysOpenByItsIdAcrossReloads) {
 TEST_F(PaymentDashboardTest, TextsFollowTheActiveLanguage) {
     struct Case {
         KitEnv::Language language;
-        const char *title, *settings, *paging, *empty;
+        const char *title, *settings, *paging, *empty, *noReply;
     };
     const Case cases[] = {
-        {KitEnv::Language::English, "Payments", "Settings", "Page 2 of 5", "Please enter the email"},
-        {KitEnv::Language::Afrikaans, "Betalings", "Instellings", "Bladsy 2 van 5", "Voer asseblief die e-pos in"},
-        {KitEnv::Language::Zulu, "Izinkokhelo", "Izilungiselelo", "Ikhasi 2 kwe- 5", "Sicela ufake i-imeyili"},
-        {KitEnv::Language::None, "Payments", "Settings", "Page 2 of 5", "Please enter an email address"},
+        {KitEnv::Language::English, "Payments", "Settings", "Page 2 of 5", "Please enter the email", "No reply came in time:"},
+        {KitEnv::Language::Afrikaans, "Betalings", "Instellings", "Bladsy 2 van 5", "Voer asseblief die e-pos in", "Geen antwoord het betyds"},
+        {KitEnv::Language::Zulu, "Izinkokhelo", "Izilungiselelo", "Ikhasi 2 kwe- 5", "Sicela ufake i-imeyili", "Ayikho impendulo"},
+        {KitEnv::Language::None, "Payments", "Settings", "Page 2 of 5", "Please enter an email address", "No reply came in time:"},
     };
     for (const Case &c : cases) {
         KitEnv::setLanguageProvider([l = c.language] { return l; });
@@ -532,5 +542,6 @@ TEST_F(PaymentDashboardTest, TextsFollowTheActiveLanguage) {
         EXPECT_EQ(PaymentTexts::text(PayText::SettingsTab), c.settings);
         EXPECT_EQ(PaymentTexts::paging(2, 5), c.paging);
         EXPECT_EQ(PaymentTexts::text(PayText::EmptyAddress), c.empty);
+        EXPECT_TRUE(PaymentTexts::text(PayText::EmailNoReply).startsWith(c.noReply)) << PaymentTexts::text(PayText::EmailNoReply).toStdString();
     }
 }

@@ -579,6 +579,7 @@ QCoro::Task<bool> ParentPaymentDashboard::emailInvoice(QPointer<ParentPaymentDas
     QPointer<QWidget> progress = PaymentUi::showProgress();
     QString failure;
     QString message;
+    bool unknown = false;
     try {
         if (!invoice.invoiceId)
             throw FeesException(QStringLiteral("Invoice ID is missing"));
@@ -589,11 +590,14 @@ QCoro::Task<bool> ParentPaymentDashboard::emailInvoice(QPointer<ParentPaymentDas
         message = m.is_string() ? TypeUtil::toStr(m) : PaymentTexts::text(PayText::EmailSent);
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
+        unknown = FeesException::outcomeUnknownOf(e);
     }
     PaymentUi::closeProgress(progress);
     if (page) {
         if (failure.isNull())
             PaymentUi::notice(PaymentTexts::text(PayText::Success), message, true, 3000);
+        else if (unknown) // the e-mail may be on its way: a second press would send it twice
+            PaymentUi::notice(PaymentTexts::text(PayText::Error), PaymentTexts::text(PayText::EmailNoReply), false, 6000);
         else
             PaymentUi::notice(PaymentTexts::text(PayText::Error), PaymentTexts::text(PayText::EmailFailed) + QStringLiteral(": ") + failure, false, 3000);
     }

@@ -47,6 +47,10 @@ const Row kRows[] = {
     {PayText::EmptyAddress, "Please enter the email", "Voer asseblief die e-pos in", "Sicela ufake i-imeyili"},
     {PayText::EmailSent, "Invoice emailed successfully", "Faktuur suksesvol ge-e-pos", "I-Invoice ithunyelwe ngempumelelo"},
     {PayText::EmailFailed, "Failed to email invoice", "Kon nie faktuur e-pos nie", "Kwehlulekile ukuthumela i-invoice nge-imeyili"},
+    {PayText::EmailNoReply, "No reply came in time: the invoice may have been sent. Please check your inbox before sending it again.",
+     "Geen antwoord het betyds gekom nie: die faktuur is dalk reeds gestuur. Kyk asseblief in jou inkassie voordat jy dit weer stuur.",
+     "Ayikho impendulo efike ngesikhathi: i-invoice kungenzeka ukuthi isithunyelwe. Sicela uhlole ibhokisi lakho le-imeyili ngaphambi "
+     "kokuyithumela futhi."},
     {PayText::HistoryHeading, "Payment History", "Betaling Geskiedenis", "Umlando Wokukhokha"},
     {PayText::PaymentsWord, "Payments", "Betalings", "Izinkokhelo"},
 };

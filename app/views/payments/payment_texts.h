@@ -9,7 +9,7 @@ enum class PayText {
     Retry, PageWord, OfWord, Amount, Notes,
     // Invoice PDF, e-mail and payment history.
     Success, PdfStarted, Error, PdfFailed, EmailTitle, EmailPrompt, EmailField, Cancel, Send, EmptyAddress, EmailSent,
-    EmailFailed, HistoryHeading, PaymentsWord,
+    EmailFailed, EmailNoReply, HistoryHeading, PaymentsWord,
 };
 
 namespace PaymentTexts {
