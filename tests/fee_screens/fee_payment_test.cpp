@@ -223,6 +223,37 @@ TEST_F(FeePaymentTest, OnlineFailuresKeepTheForm) {
     EXPECT_EQ(backend.last("fees_processNetcashPayment")->field("invoice_id"), "");
 }
 
+TEST_F(FeePaymentTest, OnlinePaymentWhoseReplyWasLostIsNotOfferedAgain) {
+    auto *page = openPayment();
+    ASSERT_TRUE(page);
+    // A proxy's time-out and a reply broken off after its status: the payment may be recorded.
+    StandInReply gatewayTimeout;
+    gatewayTimeout.status = 504;
+    gatewayTimeout.body = "<html>Gateway Timeout</html>";
+    gatewayTimeout.contentType = "text/html";
+    StandInReply brokenOff = StandInReply::json(Json{{"success", true}, {"data", Json{{"payment_url", "https://pay.example.test/nc"}}}});
+    brokenOff.truncate = true;
+    for (const StandInReply &lost : {gatewayTimeout, brokenOff}) {
+        toaster.shown.clear();
+        page->feeCards()[1]->tap();
+        toaster.shown.clear();
+        backend.replySequence("fees_processNetcashPayment", {lost});
+        const int sent = backend.count("fees_processNetcashPayment");
+        const int loads = backend.count("fees_getInvoices");
+        await(page->proceedToPayment());
+        EXPECT_EQ(backend.count("fees_processNetcashPayment"), sent + 1) << lost.status;
+        EXPECT_EQ(toastTexts(), QStringList{"Info: No reply came in time: your payment may have been started, but its payment page was not "
+                                            "opened and nothing was charged. Please check your outstanding fees before starting another payment."})
+            << lost.status;
+        // No form is kept to record it a second time, and the open invoices are read again.
+        EXPECT_EQ(page->amountController()->text(), "") << lost.status;
+        EXPECT_EQ(page->selectedInvoiceId(), "") << lost.status;
+        EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getInvoices") == loads + 1; })) << lost.status;
+        ASSERT_TRUE(waitIdle(page));
+    }
+    EXPECT_TRUE(launcher->opened.isEmpty());
+}
+
 TEST_F(FeePaymentTest, PayAtSchoolNeedsTheBackendsReference) {
     auto *page = openPayment("manual");
     ASSERT_TRUE(page);

@@ -339,8 +339,10 @@ QCoro::Task<> FeesPayment::payOnline(FormFields fields) {
     QPointer<FeesPayment> alive(this);
     QString error;
     QString invoiceNumber;
+    bool unknown = false;
     try {
         const FormPostReply reply = co_await FormPost::post(std::move(fields));
+        unknown = reply.outcomeUnknown;
         const Json map = fees_payment_detail::replyMap(reply);
         if (TypeUtil::field(map, "success") != Json(true))
             throw fees_payment_detail::refusal(map, "Failed to initiate payment");
@@ -361,6 +363,15 @@ QCoro::Task<> FeesPayment::payOnline(FormFields fields) {
     }
     if (!alive)
         co_return;
+    if (unknown) {
+        // The backend may have recorded the payment: a kept form would record a second one.
+        FeeSnack::show(FeeSnack::Kind::Info,
+                       QStringLiteral("No reply came in time: your payment may have been started, but its payment page was not opened and "
+                                      "nothing was charged. Please check your outstanding fees before starting another payment."));
+        clearForm();
+        fireAndForget(loadFeeStructures(), QStringLiteral("FeesPayment reload"));
+        co_return;
+    }
     if (!error.isEmpty()) {
         showError(error);
         co_return;
