@@ -422,6 +422,38 @@ TEST_F(InvoicePaymentsTest, OzowWithoutASignedPageOrRefusedFallsBackToTheCardGat
     expectNoSecretsLogged();
 }
 
+TEST_F(InvoicePaymentsTest, AStartThatGotNoReplyIsNotStartedAgainOnTheCardGateway) {
+    // A proxy's time-out and a reply broken off: the backend may have recorded the payment.
+    StandInReply gatewayTimeout;
+    gatewayTimeout.status = 504;
+    gatewayTimeout.body = "<html>Gateway Timeout</html>";
+    gatewayTimeout.contentType = "text/html";
+    StandInReply brokenOff = StandInReply::json(ip::parse(R"({"success":true,"data":{"transaction_id":42,"payment_url":"https://pay.example.test/o"}})"));
+    brokenOff.truncate = true;
+    const Json unknown = PaymentService::noReplyFailure();
+    for (const bool withSchool : {true, false}) {
+        signIn(QString::fromLatin1(kToken), withSchool ? QStringLiteral("77") : QStringLiteral(""));
+        // With a school the Ozow transaction is lost; without one, the card gateway's start.
+        const char *lostAction = withSchool ? ip::kTx : ip::kProcess;
+        for (const StandInReply &lost : {gatewayTimeout, brokenOff}) {
+            SCOPED_TRACE(std::string(lostAction) + " " + std::to_string(lost.status));
+            backend.clearRequests();
+            if (withSchool)
+                backend.reply(ip::kProcess, ip::parse(R"({"success":true,"data":{"payment_url":"https://pay.example.test/nc"}})"));
+            backend.replySequence(lostAction, {lost});
+            Json r = await(controller->processPayment(nullptr, 501, Money::fromRand(150)));
+            EXPECT_EQ(r["success"], false) << r.dump();
+            EXPECT_EQ(r["status"], "unknown") << r.dump();
+            EXPECT_EQ(r["message"], unknown["message"]);
+            EXPECT_EQ(backend.count(lostAction), 1);
+            EXPECT_EQ(backend.count(ip::kProcess), withSchool ? 0 : 1); // no second payment on the card gateway
+            EXPECT_EQ(controller->error.get(), ""); // the invoices stay listed
+            EXPECT_FALSE(controller->isProcessing.get());
+            EXPECT_TRUE(dialogData.isEmpty());
+        }
+    }
+}
+
 TEST_F(InvoicePaymentsTest, NoSchoolGoesStraightToTheCardGatewayAndItsFailuresAreMessages) {
     signIn(QString::fromLatin1(kToken), QStringLiteral(""));
     struct Case {

@@ -14,6 +14,7 @@
 #include "core/clock.h"
 #include "core/di.h"
 #include "payments_fixture.h"
+#include "services/payments/payment_service.h"
 #include "stores/kv_store.h"
 #include "ui/navigator.h"
 #include "views/payments/invoice_email_dialog.h"
@@ -243,6 +244,29 @@ TEST_F(PaymentDashboardTest, PayingOpensTheCardGatewayPageAndReloadsWhenPaid) {
     EXPECT_EQ(backend.last(pd::kInvoices)->field("page"), "1");
     EXPECT_FALSE(consoleHas("KEY-77"));
     expectNoSecretsLogged();
+}
+
+TEST_F(PaymentDashboardTest, APaymentStartWithoutAReplySaysSoAndReloadsTheInvoices) {
+    ParentPaymentDashboard *page = open();
+    StandInReply gatewayTimeout;
+    gatewayTimeout.status = 504;
+    gatewayTimeout.body = "<html>Gateway Timeout</html>";
+    gatewayTimeout.contentType = "text/html";
+    backend.replySequence(pd::kTx, {gatewayTimeout});
+    backend.reply(pd::kProcess, pd::parse(R"({"success":true,"data":{"payment_url":"https://paynow.example.test/site/paynow.aspx?p2=INV-1"}})"));
+    const int loads = backend.count(pd::kInvoices);
+    button(page, "payNow")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentConfirmationDialog>() != nullptr; }));
+    KitModal::top<PaymentConfirmationDialog>()->confirmButton()->handleTap();
+    const QString notice = "Payment Not Confirmed: " + PaymentService::noReplyFailure()["message"].get<QString>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(notice); })) << toastTexts().join("|").toStdString();
+    // No second payment on the card gateway, the cards are read again rather than an error shown.
+    waitForRequests(pd::kInvoices, loads + 1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return button(page, "payNow") != nullptr && !button(page, "payNow")->isBusy(); }));
+    EXPECT_EQ(backend.count(pd::kTx), 1);
+    EXPECT_EQ(backend.count(pd::kProcess), 0);
+    EXPECT_EQ(page->findChild<QWidget *>("invoicesError"), nullptr);
+    EXPECT_TRUE(launcher->opened.isEmpty());
 }
 
 TEST_F(PaymentDashboardTest, OfflinePaymentShowsTheRefusalAndQueuesNothing) {

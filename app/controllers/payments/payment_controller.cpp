@@ -103,8 +103,10 @@ QCoro::Task<Json> PaymentController::processPayment(QPointer<QObject> context, q
                     out[key] = v;
         } else {
             const QString message = TypeUtil::toStr(TypeUtil::field(result, "message"));
-            // An unconfirmed payment is no error: the invoices stay listed while it is checked.
-            if (alive && TypeUtil::toStr(TypeUtil::field(result, "status")) != QLatin1String("pending"))
+            // An unconfirmed payment, or one whose start got no reply, is no error: the invoices
+            // stay listed while it is checked.
+            const QString status = TypeUtil::toStr(TypeUtil::field(result, "status"));
+            if (alive && status != QLatin1String("pending") && status != QLatin1String("unknown"))
                 error.set(message);
             out["success"] = false;
             out["message"] = message;

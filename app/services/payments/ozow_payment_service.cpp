@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/settings.h"
 #include "services/payments/payment_credentials_service.h"
+#include "services/payments/payment_service.h"
 #include "utils/http_service.h"
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
@@ -69,6 +70,8 @@ QCoro::Task<Json> OzowPaymentService::processPayment(Request request) {
         if (!tx.confirmed()) {
             const QString why = tx.delivered() ? (tx.refusal.isEmpty() ? QStringLiteral("refused by the server") : tx.refusal) : tx.error;
             log(QStringLiteral("Error creating transaction"), Json(why));
+            if (tx.outcomeUnknown)
+                co_return PaymentService::noReplyFailure();
             co_return failure(QStringLiteral("Failed to create transaction: ") + why);
         }
         log(QStringLiteral("Transaction created successfully"), tx.value);

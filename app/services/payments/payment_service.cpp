@@ -47,6 +47,15 @@ void PaymentService::log(const QString &message, const Json &data) {
     FormPost::log(QStringLiteral("💳 PaymentService: "), message, data);
 }
 
+Json PaymentService::noReplyFailure() {
+    Json out = Json::object();
+    out["success"] = false;
+    out["status"] = "unknown";
+    out["message"] = "No reply came in time: your payment may have been started, but its payment page was not opened and nothing was "
+                     "charged. Please check your invoices before paying again.";
+    return out;
+}
+
 void PaymentService::setOzowDialog(OzowDialog dialog) { payment_service_detail::ozowDialog() = std::move(dialog); }
 PaymentService::OzowDialog PaymentService::ozowDialog() { return payment_service_detail::ozowDialog(); }
 
@@ -174,7 +183,8 @@ QCoro::Task<Json> PaymentService::ozowStep(QPointer<QObject> context, qint64 inv
         co_return co_await dialog(context.data(), data);
     }
     log(QStringLiteral("Failed to create Ozow payment"), TypeUtil::field(started, "message"));
-    if (fallbackAllowed) {
+    // A transaction the backend may have recorded is not started a second time on the card gateway.
+    if (fallbackAllowed && TypeUtil::field(started, "status") != Json("unknown")) {
         log(QStringLiteral("Falling back to Netcash payment due to Ozow failure"));
         co_return co_await processPayment(context, invoiceId, QStringLiteral("netcash"), userId, amount, false);
     }
@@ -197,6 +207,8 @@ QCoro::Task<Json> PaymentService::cardGatewayStep(qint64 invoiceId, QString paym
         // A refusal, a failure or anything short of the backend's "success" is not a payment.
         QString why = reply.delivered() ? reply.refusal : reply.error;
         log(QStringLiteral("Payment API error response"), Json(why));
+        if (reply.outcomeUnknown)
+            co_return noReplyFailure();
         if (why.isEmpty())
             why = QStringLiteral("Failed to process payment");
         co_return failure(why);

@@ -47,7 +47,8 @@ public:
 
     // {"success": true, "status": "paid"} (Ozow, confirmed by the backend), {"success": true,
     // "payment_url"?, "netcash_reference"?} (card gateway), {"success": true, "demo_mode": true,
-    // "message"} (demo mode, nothing sent), or {"success": false, "message", "error"?, "status"?}.
+    // "message"} (demo mode, nothing sent), or {"success": false, "message", "error"?, "status"?}
+    // (status "unknown": see noReplyFailure; no fallback to the card gateway then).
     // `invoiceNumber`: the invoice's own number, for the status checks when the transaction reply
     // names none.
     static QCoro::Task<Json> processPayment(QPointer<QObject> context, qint64 invoiceId, QString paymentMethod, qint64 userId,
@@ -64,6 +65,11 @@ public:
     static OzowDialog ozowDialog();
 
     static void log(const QString &message, const Json &data = Json());
+
+    // The outcome of a payment start that went out and got no readable reply: {"success": false,
+    // "status": "unknown", "message"}. The backend may have recorded the payment (nothing is
+    // charged before the payer pays on its page), so it is neither retried nor started elsewhere.
+    static Json noReplyFailure();
 
 private:
     static QCoro::Task<Json> ozowStep(QPointer<QObject> context, qint64 invoiceId, qint64 userId, Money amount, bool fallbackAllowed,

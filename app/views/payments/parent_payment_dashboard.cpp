@@ -515,6 +515,11 @@ QCoro::Task<> ParentPaymentDashboard::handlePayment(PaymentInvoiceModel invoice)
         if (status == QLatin1String("pending")) {
             PaymentNotices::processing();
             reloadFirstPage(); // the invoice may be paid by now, or still open
+        } else if (status == QLatin1String("unknown")) {
+            // The backend may have recorded the payment: say so rather than invite a second one.
+            PaymentNotices::show(QStringLiteral("Payment Not Confirmed"), TypeUtil::toStr(TypeUtil::field(result, "message")),
+                                 PaymentNotices::kOrange, 10000);
+            reloadFirstPage();
         } else
             PaymentController::showError(TypeUtil::toStr(TypeUtil::field(result, "message")));
         co_return;
