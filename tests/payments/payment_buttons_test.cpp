@@ -272,6 +272,20 @@ TEST_F(PaymentButtonsTest, RedirectToOzowSendsTheSchoolAndUserAndReportsFailures
     EXPECT_TRUE(launcher->opened.isEmpty());
 }
 
+TEST_F(PaymentButtonsTest, RedirectToOzowWhileOneIsOutStartsNoSecondPayment) {
+    backend.reply(pb::kTx, parseJson(QByteArray(R"({"success":false,"desc":"Closed"})")));
+    backend.delay(pb::kTx, 300);
+    auto first = OzowPaymentService::redirectToOzowPayment(&window, Money::fromRand(25));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(pb::kTx) == 1; }));
+    await(OzowPaymentService::redirectToOzowPayment(&window, Money::fromRand(25)));
+    await(std::move(first));
+    EXPECT_EQ(backend.count(pb::kTx), 1);
+    // Once the first has ended, the next call starts a payment again.
+    backend.delay(pb::kTx, 0);
+    await(OzowPaymentService::redirectToOzowPayment(&window, Money::fromRand(25)));
+    EXPECT_EQ(backend.count(pb::kTx), 2);
+}
+
 TEST_F(PaymentButtonsTest, DirectPaymentStartsOnTheServerAndWaitsForPaid) {
     backend.reply("payments_initiatePayment",
                   parseJson(QByteArray(R"({"success":true,"data":{"payment_url":"https://pay.example.test/nc","invoice_number":"MP-9"}})")));

@@ -10,6 +10,7 @@
 #include "widgets/payments/payment_notices.h"
 #include "widgets/payments/payment_polling_dialog.h"
 #include "widgets/toasts/snackbar_utils.h"
+#include "widgets/utils/write_in_flight.h"
 
 namespace ozow_payment_flow_detail {
 Json outcome(bool success, const char *status, const QString &message = QString()) {
@@ -19,6 +20,12 @@ Json outcome(bool success, const char *status, const QString &message = QString(
     if (!message.isEmpty())
         out["message"] = message;
     return out;
+}
+
+// One redirect at a time: a second call while one is out would record and open a second payment.
+WriteInFlight &redirecting() {
+    static WriteInFlight guard;
+    return guard;
 }
 } // namespace ozow_payment_flow_detail
 
@@ -45,6 +52,11 @@ QCoro::Task<Json> OzowPaymentService::showOzowPaymentDialog(QWidget *context, Js
 
 QCoro::Task<> OzowPaymentService::redirectToOzowPayment(QWidget *context, Money amount) {
     QPointer<QWidget> ctx(context);
+    const std::optional<WriteInFlight::Run> run = ozow_payment_flow_detail::redirecting().start();
+    if (!run) {
+        log(QStringLiteral("redirectToOzowPayment: a payment is already being started"));
+        co_return;
+    }
     const qint64 schoolId = PaymentSession::schoolId();
     const qint64 userId = PaymentSession::userId();
     Json logged = Json::object();
