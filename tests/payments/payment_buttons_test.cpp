@@ -12,6 +12,7 @@
 #include "payments_fixture.h"
 #include "sent_fields.h"
 #include "services/payments/ozow_payment_service.h"
+#include "services/payments/payment_service.h"
 #include "stores/kv_store.h"
 #include "ui/navigator.h"
 #include "widgets/buttons/k_button.h"
@@ -270,6 +271,45 @@ TEST_F(PaymentButtonsTest, RedirectToOzowSendsTheSchoolAndUserAndReportsFailures
     EXPECT_EQ(sent[2], qMakePair(QString("school_id"), QString("77")));
     EXPECT_TRUE(toastTexts().join("|").contains("Ozow error: Failed to create transaction: Closed")) << toastTexts().join("|").toStdString();
     EXPECT_TRUE(launcher->opened.isEmpty());
+}
+
+TEST_F(PaymentButtonsTest, APaymentStartWithoutAReplySaysItMayHaveStarted) {
+    // A proxy's time-out and a reply broken off: the backend may have started the payment.
+    StandInReply gatewayTimeout;
+    gatewayTimeout.status = 504;
+    gatewayTimeout.body = "<html>Gateway Timeout</html>";
+    gatewayTimeout.contentType = "text/html";
+    StandInReply brokenOff = StandInReply::json(Json{{"success", true}, {"payment_url", "https://pay.example.test/x"},
+                                                     {"data", Json{{"payment_url", "https://pay.example.test/x"}, {"invoice_number", "MP-9"}}}});
+    brokenOff.truncate = true;
+    for (const StandInReply &lost : {gatewayTimeout, brokenOff}) {
+        SCOPED_TRACE(lost.status);
+        backend.replySequence("generate_instapay_url", {lost});
+        errors.clear();
+        InstapayPaymentButton::Inputs instapay;
+        instapay.invoiceNumber = QStringLiteral("INV-2");
+        instapay.onError = [this](QString m) { errors << m; };
+        InstapayPaymentButton first(instapay);
+        first.button()->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !errors.isEmpty() && !first.isProcessing(); }));
+        EXPECT_EQ(errors, QStringList{PaymentService::noReplyText("your invoices")});
+
+        backend.replySequence("payments_initiatePayment", {lost});
+        errors.clear();
+        toaster.shown.clear();
+        DirectPaymentButton::Inputs direct;
+        direct.amount = Money::fromRand(150);
+        direct.schoolId = 77;
+        direct.onError = [this](QString m) { errors << m; };
+        DirectPaymentButton second(direct);
+        second.button()->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !errors.isEmpty() && !second.isProcessing(); }));
+        const QString text = PaymentService::noReplyText("your payments");
+        EXPECT_EQ(errors, QStringList{text});
+        EXPECT_EQ(toastTexts(), QStringList{"Payment Not Confirmed: " + text});
+    }
+    EXPECT_TRUE(launcher->opened.isEmpty());
+    EXPECT_EQ(KitModal::top<PaymentPollingDialog>(), nullptr);
 }
 
 TEST_F(PaymentButtonsTest, RedirectToOzowWhileOneIsOutStartsNoSecondPayment) {

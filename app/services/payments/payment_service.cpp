@@ -51,9 +51,14 @@ Json PaymentService::noReplyFailure() {
     Json out = Json::object();
     out["success"] = false;
     out["status"] = "unknown";
-    out["message"] = "No reply came in time: your payment may have been started, but its payment page was not opened and nothing was "
-                     "charged. Please check your invoices before paying again.";
+    out["message"] = noReplyText(QStringLiteral("your invoices"));
     return out;
+}
+
+QString PaymentService::noReplyText(const QString &where) {
+    return QStringLiteral("No reply came in time: your payment may have been started, but its payment page was not opened and nothing "
+                          "was charged. Please check ") +
+           where + QStringLiteral(" before paying again.");
 }
 
 void PaymentService::setOzowDialog(OzowDialog dialog) { payment_service_detail::ozowDialog() = std::move(dialog); }

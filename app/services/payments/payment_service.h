@@ -70,6 +70,8 @@ public:
     // "status": "unknown", "message"}. The backend may have recorded the payment (nothing is
     // charged before the payer pays on its page), so it is neither retried nor started elsewhere.
     static Json noReplyFailure();
+    // Its message, asking the payer to check `where` ("your invoices") before paying again.
+    static QString noReplyText(const QString &where);
 
 private:
     static QCoro::Task<Json> ozowStep(QPointer<QObject> context, qint64 invoiceId, qint64 userId, Money amount, bool fallbackAllowed,

@@ -7,6 +7,7 @@
 #include "core/async.h"
 #include "core/console.h"
 #include "services/payments/payment_links.h"
+#include "services/payments/payment_service.h"
 #include "services/payments/payment_session.h"
 #include "utils/gateway/form_post.h"
 #include "utils/type_util.h"
@@ -45,6 +46,7 @@ QCoro::Task<> DirectPaymentButton::handlePayment() {
         co_return;
     setProcessing(true);
     QString error;
+    bool unknown = false;
     try {
         Console::line(QStringLiteral("DirectPaymentButton: Starting server-first payment flow"));
         FormFields fields = {
@@ -62,6 +64,7 @@ QCoro::Task<> DirectPaymentButton::handlePayment() {
         const FormPostReply reply = co_await FormPost::post(std::move(fields));
         if (!alive)
             co_return;
+        unknown = reply.outcomeUnknown;
         if (!reply.answered())
             throw std::runtime_error(reply.error.toStdString());
         const auto parsed = tryParseJson(reply.body);
@@ -99,7 +102,16 @@ QCoro::Task<> DirectPaymentButton::handlePayment() {
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
-    if (!error.isEmpty())
+    if (unknown) {
+        // The backend may have recorded the payment: not an error inviting a second one.
+        const QString text = PaymentService::noReplyText(QStringLiteral("your payments"));
+        FormPost::log(QStringLiteral("DirectPaymentButton: "), QStringLiteral("no reply came in time"));
+        PaymentNotices::show(QStringLiteral("Payment Not Confirmed"), text, PaymentNotices::kOrange, 10000);
+        const auto onError = m_in.onError;
+        if (onError)
+            onError(text);
+    } else if (!error.isEmpty()) {
         showError(QStringLiteral("Payment error: ") + error);
+    }
     setProcessing(false);
 }

@@ -7,6 +7,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "services/payments/payment_links.h"
+#include "services/payments/payment_service.h"
 #include "services/payments/payment_session.h"
 #include "utils/gateway/form_post.h"
 #include "utils/type_util.h"
@@ -74,6 +75,7 @@ QCoro::Task<> InstapayPaymentButton::handlePayment() {
     setProcessing(true);
     QString pageError;
     QString requestError;
+    bool unknown = false;
     Json outcome;
     try {
         const QString reference = m_in.invoiceNumber + QLatin1Char('-') + QString::number(Clock::nowMs());
@@ -99,6 +101,7 @@ QCoro::Task<> InstapayPaymentButton::handlePayment() {
         const FormPostReply reply = co_await FormPost::post(std::move(fields));
         if (!alive)
             co_return;
+        unknown = reply.outcomeUnknown;
         if (!reply.answered())
             throw std::runtime_error(reply.error.toStdString());
         // The reply carries the payment page's signed address: it is shown and logged masked.
@@ -135,6 +138,12 @@ QCoro::Task<> InstapayPaymentButton::handlePayment() {
         requestError = QStringLiteral("Exception: ") + QString::fromUtf8(e.what());
     } catch (const std::exception &e) {
         requestError = QString::fromUtf8(e.what());
+    }
+    if (unknown) {
+        // The backend may have started the payment: say so rather than report an error to retry.
+        log(QStringLiteral("🔴 Instapay payment: no reply came in time"));
+        showError(PaymentService::noReplyText(QStringLiteral("your invoices")));
+        co_return;
     }
     if (!requestError.isEmpty()) {
         log(QStringLiteral("🔴 Instapay payment error: ") + requestError);
