@@ -4,6 +4,7 @@
 // Ozow signed page, the card-gateway fallback) and the confirmation's figures.
 #include <QDate>
 #include <QTime>
+#include <functional>
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/devtools/demo_controller.h"
@@ -317,6 +318,31 @@ TEST_F(InvoicePaymentsTest, AnotherSchoolForgetsTheInvoicesAndALateReplyChangesN
     EXPECT_TRUE(controller->invoices.get().isEmpty()) << "school 77's page is not school 88's";
     EXPECT_EQ(controller->totalPages.get(), 1);
     EXPECT_EQ(controller->totalRecords.get(), 0);
+}
+
+TEST_F(InvoicePaymentsTest, APaymentFailingAfterASchoolSwitchOrSignOutLeavesTheNewListAlone) {
+    Di::remove<PaymentController>();
+    auto &channels = Di::putPermanent<ChannelController>();
+    channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "77"}, {"Role", "Parent"}}));
+    controller = &Di::put<PaymentController>();
+    backend.reply(ip::kTx, ip::parse(R"({"success":false,"desc":"No Ozow"})"));
+    StandInReply declined = StandInReply::json(ip::parse(R"({"success":false,"desc":"Declined"})"));
+    declined.delayMs = 200;
+    backend.replySequence(ip::kProcess, {declined});
+    const std::function<void()> leave[] = {
+        [&] { channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "88"}, {"Role", "Parent"}})); },
+        [&] { Di::find<UserController>().clearLoginData(); },
+    };
+    for (const auto &change : leave) {
+        const int sent = backend.count(ip::kProcess);
+        auto paying = controller->processPayment(nullptr, 501, Money::fromRand(150));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ip::kProcess) == sent + 1; }));
+        change();
+        Json r = await(std::move(paying));
+        EXPECT_EQ(r["message"], "Declined"); // the caller still hears how it ended
+        EXPECT_EQ(controller->error.get(), "") << "the previous school's or user's payment error is not this list's";
+        EXPECT_FALSE(controller->isProcessing.get());
+    }
 }
 
 TEST_F(InvoicePaymentsTest, FourHundredInvoicesArePagedTenAtATime) {

@@ -32,6 +32,7 @@ void PaymentController::onInit() {
 
 void PaymentController::clearForSignOut() {
     ++m_invoicesAsked;
+    ++m_cleared;
     invoices.set({});
     currentPage.set(1);
     totalPages.set(1);
@@ -80,6 +81,9 @@ QCoro::Task<> PaymentController::fetchInvoices(int page, InvoiceFilters filters)
 QCoro::Task<Json> PaymentController::processPayment(QPointer<QObject> context, qint64 invoiceId, Money amount, QString invoiceNumber) {
     using namespace payment_controller_detail;
     QPointer alive(this);
+    const quint64 cleared = m_cleared;
+    // After a sign-out or a school switch the error would stand over another list of invoices.
+    const auto showsSameInvoices = [&alive, this, cleared] { return alive && cleared == m_cleared; };
     isProcessing.set(true);
     error.set(QStringLiteral(""));
     Json out = Json::object();
@@ -106,7 +110,7 @@ QCoro::Task<Json> PaymentController::processPayment(QPointer<QObject> context, q
             // An unconfirmed payment, or one whose start got no reply, is no error: the invoices
             // stay listed while it is checked.
             const QString status = TypeUtil::toStr(TypeUtil::field(result, "status"));
-            if (alive && status != QLatin1String("pending") && status != QLatin1String("unknown"))
+            if (showsSameInvoices() && status != QLatin1String("pending") && status != QLatin1String("unknown"))
                 error.set(message);
             out["success"] = false;
             out["message"] = message;
@@ -115,7 +119,7 @@ QCoro::Task<Json> PaymentController::processPayment(QPointer<QObject> context, q
         }
     } catch (const std::exception &e) {
         const QString message = QStringLiteral("Error processing payment: ") + what(e);
-        if (alive)
+        if (showsSameInvoices())
             error.set(message);
         out = Json::object();
         out["success"] = false;

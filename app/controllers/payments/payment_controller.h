@@ -57,4 +57,5 @@ public:
 
 private:
     quint64 m_invoicesAsked = 0; // calls of fetchInvoices so far, and sign-outs
+    quint64 m_cleared = 0;       // sign-outs and school switches so far: a payment's late error is the previous one's
 };
