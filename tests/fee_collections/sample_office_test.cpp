@@ -98,6 +98,32 @@ TEST_F(SampleOfficeTest, TheFeesHubAddsUpTheRegisterTheOfficeLists) {
     EXPECT_LT(parent["yearly_collection"]["total_collected"].get<double>(), paid);
 }
 
+// The payment plans page names no parent and reads the school's plans, with their instalment
+// count and frequency, whoever opens it (a parent's session got its own plans in the parent tab's
+// shape, shown as "Unknown • 0 installments"); the parent tab names the parent and gets that book.
+TEST_F(SampleOfficeTest, ThePlansPageReadsTheSchoolsPlansAndTheParentTabTheParents) {
+    for (const char *token : {kPrincipal, kParent}) {
+        const Json plans = call(token, {{"path", "fees_getPaymentPlans"}})["data"];
+        ASSERT_TRUE(plans.is_array()) << token;
+        ASSERT_GT(plans.size(), 2u) << token;
+        for (const Json &p : plans) {
+            EXPECT_GE(p.value("number_of_installments", 0), 2) << token;
+            EXPECT_FALSE(p.value("frequency", std::string()).empty()) << token;
+        }
+        const Json active = call(token, {{"path", "fees_getPaymentPlans"}, {"status", "active"}})["data"];
+        for (const Json &p : active)
+            EXPECT_EQ(p["status"], "active") << token;
+    }
+    for (const char *token : {kPrincipal, kParent}) {
+        const Json own = call(token, {{"path", "fees_getPaymentPlans"}, {"parent_id", "1003"}})["data"];
+        ASSERT_FALSE(own.empty()) << token;
+        for (const Json &p : own) {
+            EXPECT_TRUE(p.contains("installments")) << token;
+            EXPECT_FALSE(p.contains("number_of_installments")) << token;
+        }
+    }
+}
+
 TEST_F(SampleOfficeTest, WritesAreKeptAndImpossibleOnesRefused) {
     const Json payments = call(kPrincipal, {{"path", "fees_getPaymentHistory"}});
     QString id;

@@ -191,8 +191,18 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
     Json &d = b.data;
     const QString a = r.action;
     auto json = [](const Json &body) { return StandInReply::json(body); };
+    // The payment plans page reads the school's plans (no parent named): the office's register, as
+    // the page reads them; a parent's own plans (a parent named) answer from that parent's book.
+    if (a == "fees_getPaymentPlans" && r.field("parent_id").isEmpty()) {
+        const QString status = r.field("status");
+        Json rows = Json::array();
+        for (const Json &p : d["plans"])
+            if (status.isEmpty() || p["status"] == Json(status))
+                rows.push_back(p);
+        return json(ok(rows));
+    }
     // The finance office only: a parent's own fee screens answer from their own book.
-    if (!m_officeTokens.contains(r.field(QStringLiteral("token"))))
+    if (!m_officeTokens.contains(r.field(QStringLiteral("token"))) || a == "fees_getPaymentPlans")
         return std::nullopt;
 
     if (a == "fees_getPaymentHistory")
@@ -239,14 +249,6 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
         for (const auto &f : r.fields)
             n += f.first == QLatin1String("invoice_ids");
         return json(ok(Json{{"sent", n}, {"reminder_type", r.field("reminder_type")}}, QStringLiteral("%1 reminder(s) queued").arg(n)));
-    }
-    if (a == "fees_getPaymentPlans") {
-        const QString status = r.field("status");
-        Json rows = Json::array();
-        for (const Json &p : d["plans"])
-            if (status.isEmpty() || p["status"] == Json(status))
-                rows.push_back(p);
-        return json(ok(rows));
     }
     if (a == "fees_createPaymentPlan") {
         const qint64 n = r.field("number_of_installments").toLongLong();
