@@ -203,7 +203,7 @@ TEST_F(SampleBackendTest, FeeSchoolOfOneParentKeepsItsWritesForTheRun) {
     const Answer stats = call({{"path", "fees_getFeeDashboardStats"}, {"SID", "502"}});
     // The two seeded unpaid balances, last month's rest and late fee, and this month's tuition, exactly.
     EXPECT_EQ(stats.body["data"]["outstanding"]["total_balance"], 3625.0 + 1450.0 + 150.0 + 2450.0);
-    EXPECT_EQ(call({{"path", "fees_getFeeStructures"}, {"SID", "502"}}).body["data"].size(), 2u);
+    EXPECT_EQ(call({{"path", "fees_getFeeStructures"}, {"SID", "502"}}).body["data"].size(), 3u);
     EXPECT_EQ(call({{"path", "fees_getDiscounts"}, {"SID", "502"}}).body["data"].size(), 1u);
     const Answer settings = call({{"path", "fees_getSettings"}, {"SID", "502"}});
     EXPECT_EQ(settings.body["data"]["invoice_prefix"], "INV-");
@@ -234,6 +234,106 @@ TEST_F(SampleBackendTest, FeeSchoolOfOneParentKeepsItsWritesForTheRun) {
     // A fee write the sample school does not keep is refused, and another school has no fees.
     EXPECT_EQ(call({{"path", "fees_reversePayment"}, {"SID", "502"}, {"payment_id", "201"}}).body["success"], false);
     EXPECT_EQ(call({{"path", "fees_getPaymentHistory"}, {"SID", "999"}}).body["data"], Json::array());
+}
+
+// The fee records of each school tell one story around the day the sample backend runs: the
+// parent's invoices and payments fall in the last year (a "Due 30 Apr 2025" beside this month's
+// tuition read as a mistake), they are the sample parent's and her children's, the family owes
+// what its invoices have due, the tuition billed is the fee structure's, the fees are the
+// school's grades, the VAT settings agree with the books and the templates run around today.
+TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
+    const QDate today = QDate::currentDate();
+    const auto dayOf = [](const Json &v) { return QDate::fromString(QString::fromStdString(v.get<std::string>()).left(10), Qt::ISODate); };
+    struct School {
+        const char *sid;
+        double tuition;
+        QStringList grades;
+    };
+    for (const School &school : {School{"502", 2450.0, {"1", "2", "3", "4", "5", "6", "7"}}, School{"501", 2850.0, {"8", "9", "10", "11", "12"}}}) {
+        SCOPED_TRACE(school.sid);
+        const QString sid = QString::fromLatin1(school.sid);
+        const Json invoices = call({{"path", "fees_getInvoices"}, {"SID", sid}}).body["data"];
+        ASSERT_GE(invoices.size(), 8u);
+        double owed = 0;
+        for (const Json &i : invoices) {
+            const QString what = i["description"].get<QString>();
+            for (const char *key : {"issue_date", "due_date"}) {
+                const QDate d = dayOf(i[key]);
+                ASSERT_TRUE(d.isValid()) << what.toStdString() << " " << key;
+                EXPECT_GT(d, today.addDays(-366)) << what.toStdString() << " " << key;
+                EXPECT_LT(d, today.addDays(60)) << what.toStdString() << " " << key;
+            }
+            EXPECT_EQ(i["parent_id"], 4002) << what.toStdString();
+            EXPECT_TRUE(i["learner_id"] == 7003 || i["learner_id"] == 7030) << what.toStdString();
+            EXPECT_EQ(i["school_id"], sid.toInt()) << what.toStdString();
+            if (what.startsWith(QStringLiteral("Tuition"))) {
+                EXPECT_EQ(i["total_amount"], school.tuition) << what.toStdString();
+            }
+            owed += i["balance_due"].get<double>();
+        }
+        for (const Json &p : call({{"path", "fees_getPaymentHistory"}, {"SID", sid}}).body["data"]) {
+            EXPECT_GT(dayOf(p["payment_date"]), today.addDays(-366));
+            EXPECT_LE(dayOf(p["payment_date"]), today);
+        }
+        const Json families = call({{"path", "fees_getFamilyAccounts"}, {"SID", sid}}).body["data"]["families"];
+        ASSERT_EQ(families.size(), 1u);
+        EXPECT_EQ(families[0]["contact_person"], "Lerato Steyn");
+        EXPECT_DOUBLE_EQ(families[0]["current_balance"].get<double>(), owed);
+
+        const Json structures = call({{"path", "fees_getFeeStructures"}, {"SID", sid}}).body["data"];
+        ASSERT_FALSE(structures.empty());
+        EXPECT_EQ(structures[0]["amount"], school.tuition);
+        for (const Json &st : structures)
+            EXPECT_EQ(st["academic_year"], QString::number(today.year()).toStdString());
+        for (const Json &c : call({{"path", "fees_getCategories"}, {"SID", sid}}).body["data"]) {
+            QStringList grades;
+            for (const Json &g : c["applies_to_grades"])
+                grades << g.get<QString>();
+            EXPECT_EQ(grades, school.grades);
+        }
+
+        const Json fees = call({{"path", "fees_getSettings"}, {"SID", sid}}).body["data"];
+        const Json books = call({{"path", "acc_getSetupStatus"}, {"SID", sid}}).body["data"];
+        EXPECT_EQ(fees["vat_registered"], books["vat_registered"]);
+        if (books["vat_registered"] == 1) {
+            EXPECT_EQ(fees["vat_number"], books["vat_number"]);
+        }
+        EXPECT_EQ(fees["company_registration"], books["company_registration"]);
+
+        for (const Json &t : call({{"path", "fees_getInvoiceTemplates"}, {"SID", sid}}).body["data"]) {
+            if (t.contains("last_generated_at")) {
+                EXPECT_GT(dayOf(t["last_generated_at"]), today.addDays(-366)) << t["name"];
+                EXPECT_LE(dayOf(t["last_generated_at"]), today) << t["name"];
+            }
+            if (t.contains("next_generation_date")) {
+                EXPECT_GT(dayOf(t["next_generation_date"]), today) << t["name"];
+            }
+            if (fees["vat_registered"] != 1) {
+                EXPECT_EQ(t["include_vat"], 0) << t["name"];
+            }
+            for (const Json &g : t.value("target_grades", Json::array()))
+                if (g.is_string()) {
+                    EXPECT_TRUE(school.grades.contains(g.get<QString>())) << t["name"];
+                }
+        }
+        // An exemption of a share of the fees is that share of the school's twelve months of tuition.
+        const Json exemptions = call({{"path", "fees_getFeeExemptions"}, {"SID", sid}}).body["data"];
+        ASSERT_FALSE(exemptions.empty());
+        for (const Json &e : exemptions) {
+            EXPECT_GT(dayOf(e["created_at"]), today.addDays(-366)) << e["exemption_id"];
+            const double share = e["exemption_percentage"].get<double>(), amount = e["exemption_amount"].get<double>();
+            if (share > 0 && amount > 0) {
+                EXPECT_DOUBLE_EQ(amount, 12 * school.tuition * share / 100) << e["exemption_id"];
+            }
+        }
+    }
+    // The parent's invoices of the payments page bill the same tuition.
+    for (const char *page : {"1", "2", "3"})
+        for (const Json &i : call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1003"}, {"page", page}, {"limit", "10"},
+                                   {"school_id", "502"}, {"SID", "502"}}).body["data"]["invoices"])
+            if (i["notes"].get<QString>().startsWith(QStringLiteral("Tuition"))) {
+                EXPECT_EQ(i["total_amount"], "2450.00");
+            }
 }
 
 TEST_F(SampleBackendTest, SchoolSearchJoinCreateAndLeaveAreKeptForTheRun) {
@@ -463,7 +563,7 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     const QString id = QString::number(pending[0]["invoice_id"].get<int>());
     const QString number = QString::fromStdString(pending[0]["invoice_number"].get<std::string>());
     const Answer started = call({{"path", "services/payments/processPayment.php"}, {"invoice_id", id}, {"user_id", "1001"},
-                                 {"amount", "4850.0"}, {"payment_method", "netcash"}});
+                                 {"amount", "2450.0"}, {"payment_method", "netcash"}});
     EXPECT_TRUE(QString::fromStdString(started.body["data"]["payment_url"].get<std::string>()).startsWith(origin + "/payment/sample/netcash"));
     for (int i = 0; i < 2; ++i)
         finish(nam.get(QNetworkRequest(QUrl(origin + "/api_web/services/payments/checkInvoiceStatus.php?invoice_number=" + number))));
@@ -575,8 +675,8 @@ TEST_F(SampleBackendTest, BillingRunsTemplatesAndStatementsAreKeptForTheRun) {
                                  {"learner_ids", "5001"}, {"learner_ids", "5002"}, {"include_vat", "1"}});
     ASSERT_EQ(preview.body["success"], true);
     EXPECT_EQ(preview.body["data"]["invoice_count"], 2);
-    EXPECT_EQ(preview.body["data"]["total_amount"], 2 * 5175.0);
-    EXPECT_EQ(preview.body["data"]["total_vat"], 2 * 675.0);
+    EXPECT_EQ(preview.body["data"]["total_amount"], 2 * 3277.5); // the high school's monthly tuition and its VAT
+    EXPECT_EQ(preview.body["data"]["total_vat"], 2 * 427.5);
     auto generate = [this] {
         return call({{"path", "fees_generateBulkInvoices"}, {"SID", "501"}, {"fee_structure_ids", "2"}, {"learner_ids", "5001"},
                      {"learner_ids", "5004"}, {"include_vat", "0"}, {"auto_email", "0"}});

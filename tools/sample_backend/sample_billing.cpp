@@ -61,10 +61,19 @@ bool SampleBilling::load(const QString &fixturesDir, QString *error) {
     const std::optional<Json> fees = readSeed(QDir(fixturesDir).filePath(QStringLiteral("fees/fees.json")), error);
     if (!fees)
         return false;
+    const QDate today = QDate::currentDate();
     for (const Json &sid : (*seed).value("schools", Json::array())) {
         Book b;
         b.data = (*seed)["book"];
-        b.data["structures"] = fees->is_object() ? (*fees)["book"].value("structures", Json::array()) : Json::array();
+        // A school's own templates replace the book's; its fee structures are those of its fees.
+        const std::string key = text(sid).toStdString();
+        const Json own = seed->value("by_school", Json::object()).value(key, Json::object());
+        for (auto it = own.begin(); it != own.end(); ++it)
+            b.data[it.key()] = it.value();
+        const Json feeBook = fees->is_object() ? (*fees)["book"] : Json::object();
+        const Json feeOwn = fees->is_object() ? fees->value("by_school", Json::object()).value(key, Json::object()) : Json::object();
+        b.data["structures"] = feeOwn.value("structures", feeBook.value("structures", Json::array()));
+        SampleSupport::dateFromToday(b.data, today);
         m_books.insert(text(sid), b);
     }
     return true;
@@ -143,10 +152,17 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
         for (Json &t : d["templates"])
             if (text(t.value("template_id", Json())) == r.field("template_id")) {
                 const int created = 24;
+                // Each invoice is the sum of the template's fee structures ("[1,2]", [1, 2] or "1").
+                QStringList ids;
+                const QString listed = t.value("fee_structure_ids", Json()).is_array() ? QString::fromStdString(t["fee_structure_ids"].dump())
+                                                                                         : text(t.value("fee_structure_ids", Json()));
+                static const QRegularExpression number(QStringLiteral("\\d+"));
+                for (auto m = number.globalMatch(listed); m.hasNext();)
+                    ids << m.next().captured();
                 t["last_generated_at"] = now();
                 t["total_invoices_generated"] = t.value("total_invoices_generated", 0) + created;
                 t["total_amount_generated"] = (money(t.value("total_amount_generated", Json())) +
-                                               Money::fromCents(created * 450000)).toJson();
+                                               Money::fromCents(created * perLearner(d, ids).cents())).toJson();
                 return json(ok(Json{{"invoices_created", created}}, QStringLiteral("Invoices generated")));
             }
         return json(refusedWithMessage(QStringLiteral("Template not found")));

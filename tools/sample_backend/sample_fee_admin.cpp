@@ -124,8 +124,24 @@ bool SampleFeeAdmin::load(const QString &fixturesDir, QString *error) {
         return false;
     if (seed->is_null())
         return true;
-    for (const Json &sid : (*seed)["schools"])
-        m_books.insert(sample_fee_admin_detail::text(sid), *seed);
+    const QDate today = QDate::currentDate();
+    for (const Json &sid : (*seed)["schools"]) {
+        Json book = *seed;
+        book.erase("by_school");
+        // A school's own name and fees replace the book's; an exemption of a share of the fees is
+        // that share of this school's fees.
+        const Json own = seed->value("by_school", Json::object()).value(sample_fee_admin_detail::text(sid).toStdString(), Json::object());
+        for (auto it = own.begin(); it != own.end(); ++it)
+            book[it.key()] = it.value();
+        const Money fees = SampleSupport::amountOf(book, "annual_school_fees");
+        for (Json &e : book["exemptions"]) {
+            const Json share = e.value("exemption_percentage", Json());
+            if (SampleSupport::amountOf(e, "exemption_amount").cents() > 0 && share.is_number() && share.get<double>() > 0)
+                e["exemption_amount"] = fees.percentRounded(share).value_or(Money()).toJson();
+        }
+        SampleSupport::dateFromToday(book, today);
+        m_books.insert(sample_fee_admin_detail::text(sid), book);
+    }
     return true;
 }
 

@@ -24,13 +24,21 @@ QDate dayOf(const Json &row, const char *key) {
     return QDate::fromString(text(row.value(key, Json())).left(10), Qt::ISODate);
 }
 
-Json invoice(int id, const QString &description, QDate issued, QDate due, Money total, Money paid) {
+// Who the recent months are billed to, and the month's tuition: the book's "history".
+struct Family {
+    Json schoolId = 502, parentId = 4002, familyId = 17, learnerId = 7003;
+    QString learnerName = QStringLiteral("Zoe Steyn"), prefix = QStringLiteral("INV-");
+    Money tuition = Money::fromRand(2450);
+};
+
+Json invoice(const Family &f, int id, const QString &description, QDate issued, QDate due, Money total, Money paid) {
     const Money balance = total - paid;
     return Json{{"invoice_id", id},
-                {"invoice_number", QStringLiteral("INV-%1").arg(id, 4, 10, QLatin1Char('0'))},
-                {"school_id", 502},
-                {"parent_id", 4001},
-                {"learner_id", 9001},
+                {"invoice_number", f.prefix + QStringLiteral("%1").arg(id, 4, 10, QLatin1Char('0'))},
+                {"school_id", f.schoolId},
+                {"parent_id", f.parentId},
+                {"learner_id", f.learnerId},
+                {"family_id", f.familyId},
                 {"total_amount", total.toJson()},
                 {"discount_amount", 0.0},
                 {"net_amount", total.toJson()},
@@ -43,15 +51,15 @@ Json invoice(int id, const QString &description, QDate issued, QDate due, Money 
                 {"notes", nullptr},
                 {"payment_terms", "7 days"},
                 {"created_at", issued.toString(Qt::ISODate) + QStringLiteral(" 08:00:00")},
-                {"learner_name", "Thabo Dlamini"}};
+                {"learner_name", f.learnerName}};
 }
 
-Json payment(int id, int invoiceId, Money amount, QDate date, const char *method) {
+Json payment(const Family &f, int id, int invoiceId, Money amount, QDate date, const char *method) {
     return Json{{"payment_id", id},
                 {"payment_reference", QStringLiteral("PAY-%1").arg(id)},
                 {"invoice_id", invoiceId},
-                {"parent_id", 4001},
-                {"school_id", 502},
+                {"parent_id", f.parentId},
+                {"school_id", f.schoolId},
                 {"amount", amount.toJson()},
                 {"payment_method", method},
                 {"payment_date", date.toString(Qt::ISODate)},
@@ -68,20 +76,32 @@ void SampleFeeHistory::extend(Json &book, QDate today) {
     if (!book["payments"].is_array())
         book["payments"] = Json::array();
     const QLocale english(QLocale::English, QLocale::UnitedStates);
-    const Money tuition = Money::fromRand(2450);
+    d::Family f;
+    const Json history = book.value("history", Json::object());
+    for (auto [key, member] : {std::pair{"school_id", &f.schoolId}, {"parent_id", &f.parentId}, {"family_id", &f.familyId},
+                               {"learner_id", &f.learnerId}})
+        if (history.contains(key))
+            *member = history[key];
+    if (history.contains("learner_name"))
+        f.learnerName = d::text(history["learner_name"]);
+    if (const Money m = d::amountOf(history, "monthly_tuition"); !m.isZero())
+        f.tuition = m;
+    if (const QString prefix = d::text(book.value("settings", Json::object()).value("invoice_prefix", Json())); !prefix.isEmpty())
+        f.prefix = prefix;
+    const Money tuition = f.tuition;
     int id = 301;
     int paymentId = 401;
     for (int back = 5; back >= 0; --back) {
         const QDate month = QDate(today.year(), today.month(), 1).addMonths(-back);
         const QString title = QStringLiteral("Tuition – ") + english.toString(month, QStringLiteral("MMMM yyyy"));
         const Money paid = back >= 2 ? tuition : back == 1 ? Money::fromRand(1000) : Money();
-        book["invoices"].push_back(d::invoice(id, title, month, month.addDays(6), tuition, paid));
+        book["invoices"].push_back(d::invoice(f, id, title, month, month.addDays(6), tuition, paid));
         if (!paid.isZero())
-            book["payments"].push_back(d::payment(paymentId++, id, paid, month.addDays(back == 1 ? 5 : 4), back % 2 ? "eft" : "card"));
+            book["payments"].push_back(d::payment(f, paymentId++, id, paid, month.addDays(back == 1 ? 5 : 4), back % 2 ? "eft" : "card"));
         ++id;
         if (back == 1) {
             const QDate fined = month.addDays(14);
-            Json fee = d::invoice(id++, QStringLiteral("Late payment penalty"), fined, fined.addDays(13), Money::fromRand(150), Money());
+            Json fee = d::invoice(f, id++, QStringLiteral("Late payment penalty"), fined, fined.addDays(13), Money::fromRand(150), Money());
             book["invoices"].push_back(fee);
         }
     }
@@ -175,7 +195,12 @@ Json SampleFeeHistory::payOnline(Json &book, const StandInRequest &request, int 
         if (d::text(i.value("invoice_id", Json())) == invoiceId)
             invoice = &i;
     const int paymentId = nextId++;
-    Json p = d::payment(paymentId, invoice ? (*invoice)["invoice_id"].get<int>() : 0, amount, QDate::currentDate(), "card");
+    d::Family payer;
+    if (invoice) {
+        payer.parentId = invoice->value("parent_id", payer.parentId);
+        payer.schoolId = invoice->value("school_id", payer.schoolId);
+    }
+    Json p = d::payment(payer, paymentId, invoice ? (*invoice)["invoice_id"].get<int>() : 0, amount, QDate::currentDate(), "card");
     p["notes"] = request.field(QStringLiteral("notes"));
     if (invoice) {
         const Money balance = std::max(Money(), d::amountOf(*invoice, "balance_due") - amount);

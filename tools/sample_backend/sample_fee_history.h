@@ -1,7 +1,8 @@
 #pragma once
 // A parent's recent fee history for the sample school, dated from the day the sample backend
 // starts: monthly tuition invoices for the last six months (the older ones paid, last month's
-// partly paid with a late fee, this month's still open), the statements by month, the open
+// partly paid with a late fee, this month's still open), billed to the learner and at the tuition
+// of the book's "history", the statements by month, the open
 // invoices as the payment screen lists them, and online payments that settle at once.
 #include <QDate>
 #include <QString>

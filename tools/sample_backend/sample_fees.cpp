@@ -242,10 +242,21 @@ bool SampleFees::load(const QString &fixturesDir, QString *error) {
         return false;
     if (seed->is_null())
         return true; // a fixture folder without fees
+    const QDate today = QDate::currentDate();
+    const Json bySchool = seed->value("by_school", Json::object());
     for (const Json &sid : (*seed)["schools"]) {
         Book b;
         b.data = (*seed)["book"];
-        SampleFeeHistory::extend(b.data, QDate::currentDate());
+        // A school's own settings, fees and tuition replace the book's.
+        const Json own = bySchool.value(text(sid).toStdString(), Json::object());
+        for (auto it = own.begin(); it != own.end(); ++it)
+            b.data[it.key()] = it.value();
+        for (const char *list : {"invoices", "payments", "categories"})
+            for (Json &row : b.data[list])
+                row["school_id"] = text(sid).toInt();
+        b.data["settings"]["school_id"] = text(sid).toInt();
+        SampleSupport::dateFromToday(b.data, today);
+        SampleFeeHistory::extend(b.data, today);
         m_books.insert(text(sid), b);
     }
     return true;
@@ -325,8 +336,18 @@ StandInReply SampleFees::reply(const StandInRequest &r, Book &b) {
         return json(ok(d["structures"]));
     if (a == "fees_getDiscounts")
         return json(ok(d["discounts"]));
-    if (a == "fees_getFamilyAccounts")
-        return json(ok(Json{{"families", d["families"]}}));
+    if (a == "fees_getFamilyAccounts") {
+        // A family owes what its invoices still have due, payments of the run included.
+        Json families = d["families"];
+        for (Json &family : families) {
+            Money owed;
+            for (const Json &i : d["invoices"])
+                if (i.value("family_id", Json()) == family.value("family_id", Json()))
+                    owed += amountOf(i, "balance_due");
+            family["current_balance"] = owed.toJson();
+        }
+        return json(ok(Json{{"families", families}}));
+    }
     if (a == "fees_getSettings")
         return json(ok(d["settings"]));
     if (a == "fees_getUninvoicedLearners")

@@ -35,12 +35,12 @@ SampleInvoicePayments::SampleInvoicePayments() {
     // 23 invoices of the sample parent, newest first: three pages of ten. They are dated from
     // today, so a name says no month of its own: "%M" stands for the month of the due date.
     const Seed seeds[] = {
-        {"Tuition - %M", 21, "PENDING", "4850.00"},       {"Bus transport", 10, "PENDING", "650.00"},
+        {"Tuition - %M", 21, "PENDING", "2450.00"},       {"Bus transport", 10, "PENDING", "650.00"},
         {"School tour deposit", 3, "PENDING", "1200.00"},   {"Sport levy", -5, "OVERDUE", "350.50"},
-        {"Tuition - %M", -45, "OVERDUE", "4850.00"},      {"Stationery pack", -70, "OVERDUE", "480.00"},
+        {"Tuition - %M", -45, "OVERDUE", "2450.00"},      {"Stationery pack", -70, "OVERDUE", "350.00"},
         {"Bus transport", -20, "PAID", "650.00"},    {"Music lessons", -35, "PAID", "900.00"},
         {"Uniform order", -60, "PAID", "1275.90"},          {"Camp fee", -90, "CANCELLED", "2200.00"},
-        {"Bus transport", -50, "PAID", "650.00"},    {"Tuition - %M", -130, "PAID", "4850.00"},
+        {"Bus transport", -50, "PAID", "650.00"},    {"Tuition - %M", -130, "PAID", "2450.00"},
         {"Exam fee", -100, "PAID", "150.00"},               {"Bus transport", -80, "PAID", "650.00"},
         {"Library fine", -110, "PAID", "25.00"},            {"Art supplies", -140, "PAID", "310.00"},
         {"Bus transport", -110, "PAID", "650.00"},  {"Swimming gala", -150, "PAID", "80.00"},

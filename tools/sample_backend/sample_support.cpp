@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QList>
+#include <QRegularExpression>
 
 #include "stand_in_backend.h"
 #include "utils/money/money.h"
@@ -44,6 +45,27 @@ QString storedWithSlashes(const QString &text) {
 }
 
 QString now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+void dateFromToday(Json &seed, QDate today) {
+    static const QRegularExpression day(QStringLiteral("^today(?:([+-])(\\d{1,5}))?( \\d{2}:\\d{2}(?::\\d{2})?)?$"));
+    if (seed.is_object() || seed.is_array()) {
+        for (Json &v : seed)
+            dateFromToday(v, today);
+        return;
+    }
+    if (!seed.is_string())
+        return;
+    QString t = jsonString(seed);
+    if (const QRegularExpressionMatch m = day.match(t); m.hasMatch()) {
+        const int n = m.captured(2).toInt();
+        t = today.addDays(m.captured(1) == QLatin1String("-") ? -n : n).toString(Qt::ISODate) + m.captured(3);
+    } else if (t.contains(QLatin1String("{year}"))) {
+        t.replace(QLatin1String("{year}"), QString::number(today.year()));
+    } else {
+        return;
+    }
+    seed = t;
+}
 
 std::optional<Json> readSeed(const QString &path, QString *error, const char *listKey) {
     QFile f(path);

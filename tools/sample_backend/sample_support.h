@@ -3,6 +3,7 @@
 // loosely as text or as an amount, the time stamp of a write, a seed file of the fixture folder,
 // and the small PDF and 404 replies.
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <optional>
 
@@ -32,6 +33,12 @@ QString now();
 // Rich text as the backend stores it: a backslash before each backslash and quote, the layer the
 // client's readers take off again.
 QString storedWithSlashes(const QString &text);
+
+// A seed dated from the day the sample backend starts: every text "today", "today-45" or
+// "today+30" (days), alone or before a time ("today-45 08:00:00"), becomes that day in ISO form,
+// and "{year}" inside a text becomes the year of today, so the records keep their places around
+// the day the program is run.
+void dateFromToday(Json &seed, QDate today);
 
 // A seed file of one part of the fixture folder: null when the file is absent (a folder without
 // that part); nothing, with `error` set, when it cannot be read, is not a JSON object or, when
