@@ -501,6 +501,42 @@ TEST_F(MarksReportsPagesTest, AnalyticsShowsFiguresWithoutInventedTrends) {
     EXPECT_NE(card("analyticsFilters"), nullptr);
 }
 
+// The page opens on Grade 7; a school whose classes have no Grade 7 (a high school) opened on
+// "No marks data available for Grade 7" and showed its own grades only after a chip was pressed.
+// It moves to the school's lowest grade, once: a grade chosen stays chosen.
+TEST_F(MarksReportsPagesTest, AnalyticsOpenOnTheSchoolsLowestGradeWhenItHasNoGrade7) {
+    const Json learner{{"name", "Ann"}, {"subjects", {{"7", {{"hasMarks", true}, {"weightedPercent", 80}}}}}};
+    backend.reply("getMarksOverview", ok(Json{{"subjects", Json::array({Json{{"SubjectId", 7}, {"SubjectName", "Mathematics"}}})},
+                                              {"learners", Json::array({learner})}}));
+    const Json highSchool = Json::array({Json{{"grade", "10"}, {"learnerCount", 30}, {"learnersWithMarks", 28}},
+                                         Json{{"grade", "R"}, {"learnerCount", 0}},
+                                         Json{{"Grade", "8"}, {"learnerCount", 31}, {"learnersWithMarks", 20}},
+                                         Json{{"grade", "12"}, {"learnerCount", 25}, {"learnersWithMarks", 0}}});
+    backend.reply("getClassMarksStatus", ok(Json{{"classes", highSchool}}));
+    MarksAnalyticsDashboard page;
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarksOverview") == 2 && !page.rankedNames().isEmpty(); }));
+    EXPECT_EQ(backend.requests("getMarksOverview")[0].field("Grade"), "7");
+    EXPECT_EQ(sent("getMarksOverview", "Grade"), "8");
+    EXPECT_TRUE(page.emptyText().isEmpty());
+
+    // Grade 7 chosen: another term's classes leave it chosen.
+    page.selectGrade(7);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarksOverview") == 3; }));
+    page.selectTerm(2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarksOverview") == 4 && backend.count("getClassMarksStatus") == 2; }));
+    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(backend.count("getMarksOverview"), 4);
+    EXPECT_EQ(sent("getMarksOverview", "Grade"), "7");
+
+    // A school with classes in Grade 7 opens there and asks once.
+    backend.reply("getClassMarksStatus", ok(Json{{"classes", Json::array({Json{{"grade", "6"}, {"learnerCount", 26}}, Json{{"grade", "7"}, {"learnerCount", 27}}})}}));
+    MarksAnalyticsDashboard primary;
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarksOverview") == 5 && backend.count("getClassMarksStatus") == 3; }));
+    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(backend.count("getMarksOverview"), 5);
+    EXPECT_EQ(sent("getMarksOverview", "Grade"), "7");
+}
+
 TEST_F(MarksReportsPagesTest, AnalyticsOfAnOlderTermAnsweredLateAreNotShown) {
     auto overview = [](const char *subject) {
         const Json learner{{"name", "Ann"}, {"subjects", {{"7", {{"hasMarks", true}, {"weightedPercent", 80}}}}}};

@@ -23,6 +23,7 @@
 #include "core/di.h"
 #include "routes/page_registry.h"
 #include "services/marks/marks_reports_service.h"
+#include "utils/type_util.h"
 #include "ui/navigator.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/builders/plain_app_bar.h"
@@ -199,10 +200,30 @@ QCoro::Task<> MarksAnalyticsDashboard::fetchClassesData() {
     m_classes = success.is_boolean() && success.get<bool>() && data.is_object() && data.contains("classes") && data["classes"].is_array()
                     ? data["classes"]
                     : Json::array();
+    // Until a grade is chosen, a school whose classes have no class in the opening grade (a high
+    // school has no Grade 7) shows its lowest grade instead of an empty page.
+    std::optional<int> lowest;
+    bool hasSelected = false;
+    for (const Json &c : m_classes) {
+        if (!c.is_object())
+            continue;
+        const Json &key = c.contains("grade") ? c["grade"] : c.contains("Grade") ? c["Grade"] : Json();
+        bool isNumber = false;
+        const int g = key.is_null() ? -1 : TypeUtil::textForm(key).trimmed().toInt(&isNumber);
+        if (!isNumber || g < 0 || g > 12)
+            continue;
+        hasSelected = hasSelected || g == m_grade;
+        lowest = lowest ? std::min(*lowest, g) : g;
+    }
+    if (!m_gradeChosen && lowest && !hasSelected) {
+        m_grade = *lowest;
+        fireAndForget(fetchData(), QStringLiteral("marks analytics"));
+    }
     render();
 }
 
 void MarksAnalyticsDashboard::selectGrade(int grade) {
+    m_gradeChosen = true;
     m_grade = grade;
     render();
     fireAndForget(fetchData(), QStringLiteral("marks analytics"));

@@ -62,6 +62,7 @@ private:
     int m_termCount = 4;
     QStringList m_termNames;
     int m_grade = 7;
+    bool m_gradeChosen = false; // a grade chip was pressed: the classes read no longer picks the grade
     bool m_compare = true;
     bool m_excludeRegister = false;
     bool m_loadingAnalytics = false;
