@@ -456,6 +456,22 @@ TEST_F(SampleBackendTest, ClassMarksStatusIsTheAskingSchools) {
 
 // The journals are dated some days back from today: a description may name a month only when it
 // is the month of the entry's date ("January salaries" on a November entry read as a mistake).
+// Every grade a school's classes are in has marks analytics (the high school's Grade 8 and 9
+// classes showed "No marks data available").
+TEST_F(SampleBackendTest, EveryGradeOfASchoolsClassesHasMarksAnalytics) {
+    for (const char *sid : {"501", "502"}) {
+        const Json classes = call({{"path", "getClassMarksStatus"}, {"SID", sid}, {"DataYear", "2026"}, {"Term", "Term1"}}).body["data"]["classes"];
+        ASSERT_FALSE(classes.empty()) << sid;
+        for (const Json &c : classes) {
+            const QString grade = c["grade"].get<QString>();
+            const Json data = call({{"path", "getMarksOverview"}, {"SID", sid}, {"Grade", grade}, {"Term", "Term1"}, {"DataYear", "2026"},
+                                    {"IncludeAnalytics", "1"}}).body["data"];
+            EXPECT_FALSE(data["learners"].empty()) << sid << " grade " << grade.toStdString();
+            EXPECT_FALSE(data["subjects"].empty()) << sid << " grade " << grade.toStdString();
+        }
+    }
+}
+
 TEST_F(SampleBackendTest, AJournalNamesNoMonthButItsOwn) {
     const Json entries = call({{"path", "acc_getJournalEntries"}, {"SID", "501"}}).body["data"];
     ASSERT_GE(entries.size(), 5u);

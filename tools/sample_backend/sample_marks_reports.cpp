@@ -241,10 +241,10 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
     using namespace sample_marks_reports_detail;
     const QString grade = r.field(QStringLiteral("Grade"));
     const QString term = r.field(QStringLiteral("Term"));
-    // The high school's senior grades, or the primary school's grades 1 to 7 for its teachers.
+    // The high school's grades 8 to 12, or the primary school's grades 1 to 7 for its teachers.
     const bool primarySchool = asksForPrimary(r, r.field(QStringLiteral("TeacherId")));
     const int g = grade.toInt();
-    const bool known = primarySchool ? g >= 1 && g <= 7 : g >= 10 && g <= 12;
+    const bool known = primarySchool ? g >= 1 && g <= 7 : g >= 8 && g <= 12;
     if (!known)
         return StandInReply::json(ok(Json{{"subjects", Json::array()}, {"learners", Json::array()}, {"analytics", Json::object()}}));
     const Json &seedOf = primarySchool ? primary() : m_seed;
