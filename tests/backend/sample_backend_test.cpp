@@ -240,7 +240,8 @@ TEST_F(SampleBackendTest, FeeSchoolOfOneParentKeepsItsWritesForTheRun) {
 // parent's invoices and payments fall in the last year (a "Due 30 Apr 2025" beside this month's
 // tuition read as a mistake), they are the sample parent's and her children's, the family owes
 // what its invoices have due, the tuition billed is the fee structure's, the fees are the
-// school's grades, the VAT settings agree with the books and the templates run around today.
+// school's grades, the VAT settings agree with the books (set up this year) and the templates
+// run around today.
 TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
     const QDate today = QDate::currentDate();
     const auto dayOf = [](const Json &v) { return QDate::fromString(QString::fromStdString(v.get<std::string>()).left(10), Qt::ISODate); };
@@ -299,6 +300,8 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
             EXPECT_EQ(fees["vat_number"], books["vat_number"]);
         }
         EXPECT_EQ(fees["company_registration"], books["company_registration"]);
+        EXPECT_EQ(books["current_financial_year"], QString::number(today.year()).toStdString());
+        EXPECT_GT(dayOf(books["setup_started_at"]), today.addDays(-366));
 
         for (const Json &t : call({{"path", "fees_getInvoiceTemplates"}, {"SID", sid}}).body["data"]) {
             if (t.contains("last_generated_at")) {

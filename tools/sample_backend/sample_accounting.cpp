@@ -49,6 +49,7 @@ bool SampleAccounting::load(const QString &fixturesDir, QString *error) {
     // Entries are dated relative to today so the ledger's default period (the last 30 days) shows them.
     Json book = (*seed)["book"];
     const QDate today = QDate::currentDate();
+    SampleSupport::dateFromToday(book, today);
     for (Json &e : book["journal_entries"]) {
         const QDate day = today.addDays(-e.value("days_ago", 0));
         e.erase("days_ago");
@@ -63,7 +64,8 @@ bool SampleAccounting::load(const QString &fixturesDir, QString *error) {
         Book b;
         b.data = book;
         // A school may start its setup elsewhere than the book's (a school still setting up).
-        const Json &own = (*seed).value("setup_by_school", Json::object()).value(sample_accounting_detail::text(sid).toStdString(), Json());
+        Json own = (*seed).value("setup_by_school", Json::object()).value(sample_accounting_detail::text(sid).toStdString(), Json());
+        SampleSupport::dateFromToday(own, today);
         if (own.is_object())
             b.data["setup"] = own;
         m_books.insert(sample_accounting_detail::text(sid), b);
