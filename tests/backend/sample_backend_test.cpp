@@ -272,7 +272,9 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
             }
             owed += i["balance_due"].get<double>();
         }
-        for (const Json &p : call({{"path", "fees_getPaymentHistory"}, {"SID", sid}}).body["data"]) {
+        const Json payments = call({{"path", "fees_getPaymentHistory"}, {"SID", sid}}).body["data"];
+        ASSERT_GE(payments.size(), 6u);
+        for (const Json &p : payments) {
             EXPECT_GT(dayOf(p["payment_date"]), today.addDays(-366));
             EXPECT_LE(dayOf(p["payment_date"]), today);
         }
@@ -286,7 +288,9 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
         EXPECT_EQ(structures[0]["amount"], school.tuition);
         for (const Json &st : structures)
             EXPECT_EQ(st["academic_year"], QString::number(today.year()).toStdString());
-        for (const Json &c : call({{"path", "fees_getCategories"}, {"SID", sid}}).body["data"]) {
+        const Json categories = call({{"path", "fees_getCategories"}, {"SID", sid}}).body["data"];
+        ASSERT_FALSE(categories.empty());
+        for (const Json &c : categories) {
             QStringList grades;
             for (const Json &g : c["applies_to_grades"])
                 grades << g.get<QString>();
@@ -303,7 +307,9 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
         EXPECT_EQ(books["current_financial_year"], QString::number(today.year()).toStdString());
         EXPECT_GT(dayOf(books["setup_started_at"]), today.addDays(-366));
 
-        for (const Json &t : call({{"path", "fees_getInvoiceTemplates"}, {"SID", sid}}).body["data"]) {
+        const Json templates = call({{"path", "fees_getInvoiceTemplates"}, {"SID", sid}}).body["data"];
+        ASSERT_GE(templates.size(), 3u);
+        for (const Json &t : templates) {
             if (t.contains("last_generated_at")) {
                 EXPECT_GT(dayOf(t["last_generated_at"]), today.addDays(-366)) << t["name"];
                 EXPECT_LE(dayOf(t["last_generated_at"]), today) << t["name"];
@@ -314,7 +320,10 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
             if (fees["vat_registered"] != 1) {
                 EXPECT_EQ(t["include_vat"], 0) << t["name"];
             }
-            for (const Json &g : t.value("target_grades", Json::array()))
+            Json targets = t.value("target_grades", Json::array()); // a list, or its JSON text
+            if (targets.is_string())
+                targets = tryParseJson(QByteArray::fromStdString(targets.get<std::string>())).value_or(Json::array());
+            for (const Json &g : targets)
                 if (g.is_string()) {
                     EXPECT_TRUE(school.grades.contains(g.get<QString>())) << t["name"];
                 }
@@ -330,13 +339,37 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
             }
         }
     }
-    // The parent's invoices of the payments page bill the same tuition.
-    for (const char *page : {"1", "2", "3"})
-        for (const Json &i : call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1003"}, {"page", page}, {"limit", "10"},
-                                   {"school_id", "502"}, {"SID", "502"}}).body["data"]["invoices"])
-            if (i["notes"].get<QString>().startsWith(QStringLiteral("Tuition"))) {
+}
+
+// The parent's payments page bills the fee book's tuition and, before anything is paid in the
+// run, has what the fee book says is owed to pay (R 7,450.50 due there beside R 7,675 owed on the
+// fees page read as a mistake).
+TEST_F(SampleBackendTest, ThePaymentsPageOwesWhatTheFeeBookOwes) {
+    SampleBackendProcess fresh; // nothing paid yet
+    ASSERT_TRUE(fresh.start()) << fresh.error().toStdString();
+    const auto ask = [&](const QList<QPair<QString, QString>> &fields) {
+        return postForm(QUrl(fresh.origin() + "/api_web/middleware/controller.php"), fields).body["data"];
+    };
+    double due = 0;
+    for (const char *page : {"1", "2", "3"}) {
+        const Json invoices = ask({{"path", "services/payments/getInvoices.php"}, {"user_id", "1003"}, {"page", page}, {"limit", "10"},
+                                   {"school_id", "502"}, {"SID", "502"}})["invoices"];
+        ASSERT_FALSE(invoices.empty()) << page;
+        for (const Json &i : invoices) {
+            const QString notes = i["notes"].get<QString>();
+            if (notes.startsWith(QStringLiteral("Tuition")) && !notes.endsWith(QStringLiteral("(balance)"))) {
                 EXPECT_EQ(i["total_amount"], "2450.00");
             }
+            if (i["status"] == "PENDING" || i["status"] == "OVERDUE")
+                due += QString::fromStdString(i["total_amount"].get<std::string>()).toDouble();
+        }
+    }
+    double owed = 0;
+    const Json owing = ask({{"path", "fees_getInvoices"}, {"SID", "502"}});
+    for (const Json &i : owing)
+        owed += i["balance_due"].get<double>();
+    EXPECT_GT(owed, 0.0);
+    EXPECT_DOUBLE_EQ(due, owed);
 }
 
 TEST_F(SampleBackendTest, SchoolSearchJoinCreateAndLeaveAreKeptForTheRun) {
@@ -577,7 +610,7 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     EXPECT_EQ(first.body["data"]["invoices"][0]["user_id"], 1001);
     const Json pending = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, {"page", "1"}, {"limit", "10"},
                                {"status", "PENDING"}}).body["data"]["invoices"];
-    ASSERT_EQ(pending.size(), 3u);
+    ASSERT_GE(pending.size(), 2u); // the camp and the tour; this month's tuition too until its due date
     // A card payment of a pending invoice: a page on the sample's own address, paid from the second check.
     const QString id = QString::number(pending[0]["invoice_id"].get<int>());
     const QString number = QString::fromStdString(pending[0]["invoice_number"].get<std::string>());
@@ -587,7 +620,7 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     for (int i = 0; i < 2; ++i)
         finish(nam.get(QNetworkRequest(QUrl(origin + "/api_web/services/payments/checkInvoiceStatus.php?invoice_number=" + number))));
     EXPECT_EQ(call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, {"page", "1"}, {"limit", "10"},
-                    {"status", "PENDING"}}).body["data"]["invoices"].size(), 2u);
+                    {"status", "PENDING"}}).body["data"]["invoices"].size(), pending.size() - 1);
 
     // Pay-at-office payments: four awaiting, five in all; a confirmation is kept and not repeated.
     EXPECT_EQ(call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, {"status", "awaiting_payment"}})

@@ -28,29 +28,45 @@ SampleInvoicePayments::SampleInvoicePayments() {
     const QDate today = QDate::currentDate();
     struct Seed {
         const char *what;
-        int dueInDays; // negative: in the past
-        const char *status;
+        int dueInDays; // negative: in the past; with a month, the day of that month's due date less one
+        const char *status; // null: pending until the due date, overdue after it
         const char *amount;
+        int monthsBack = -1; // the monthly tuition: its month, this month being 0
     };
-    // 23 invoices of the sample parent, newest first: three pages of ten. They are dated from
-    // today, so a name says no month of its own: "%M" stands for the month of the due date.
+    // 23 invoices of the sample parent, newest first: three pages of ten. What is still owed is
+    // what the fee book owes (the Steyn family's camp, the tour's balance, this month's tuition,
+    // last month's balance and its late fee, at the fee book's due dates); the rest is paid. They
+    // are dated from today, so a name says no month of its own: "%M" stands for the due month.
     const Seed seeds[] = {
-        {"Tuition - %M", 21, "PENDING", "2450.00"},       {"Bus transport", 10, "PENDING", "650.00"},
-        {"School tour deposit", 3, "PENDING", "1200.00"},   {"Sport levy", -5, "OVERDUE", "350.50"},
-        {"Tuition - %M", -45, "OVERDUE", "2450.00"},      {"Stationery pack", -70, "OVERDUE", "350.00"},
-        {"Bus transport", -20, "PAID", "650.00"},    {"Music lessons", -35, "PAID", "900.00"},
-        {"Uniform order", -60, "PAID", "1275.90"},          {"Camp fee", -90, "CANCELLED", "2200.00"},
-        {"Bus transport", -50, "PAID", "650.00"},    {"Tuition - %M", -130, "PAID", "2450.00"},
-        {"Exam fee", -100, "PAID", "150.00"},               {"Bus transport", -80, "PAID", "650.00"},
-        {"Library fine", -110, "PAID", "25.00"},            {"Art supplies", -140, "PAID", "310.00"},
-        {"Bus transport", -110, "PAID", "650.00"},  {"Swimming gala", -150, "PAID", "80.00"},
-        {"Bus transport", -140, "PAID", "650.00"},  {"Registration fee", -200, "PAID", "500.00"},
-        {"Bus transport", -170, "PAID", "650.00"}, {"Textbooks", -190, "PAID", "1640.00"},
+        {"Grade 4 camp", 18, nullptr, "850.00"},
+        {"Grade 6 school tour (balance)", 10, nullptr, "2775.00"},
+        {"Tuition - %M", 6, nullptr, "2450.00", 0},
+        {"Late payment penalty", 27, nullptr, "150.00", 1},
+        {"Tuition - %M (balance)", 6, nullptr, "1450.00", 1},
+        {"Bus transport", -20, "PAID", "650.00"},
+        {"Music lessons", -35, "PAID", "900.00"},
+        {"Tuition - %M", 6, "PAID", "2450.00", 2},
+        {"Uniform order", -60, "PAID", "1275.90"},
+        {"Camp fee", -90, "CANCELLED", "2200.00"},
+        {"Bus transport", -50, "PAID", "650.00"},
+        {"Tuition - %M", 6, "PAID", "2450.00", 4},
+        {"Exam fee", -100, "PAID", "150.00"},
+        {"Bus transport", -80, "PAID", "650.00"},
+        {"Library fine", -110, "PAID", "25.00"},
+        {"Art supplies", -140, "PAID", "310.00"},
+        {"Bus transport", -110, "PAID", "650.00"},
+        {"Swimming gala", -150, "PAID", "80.00"},
+        {"Bus transport", -140, "PAID", "650.00"},
+        {"Registration and stationery", -310, "PAID", "850.00"},
+        {"Bus transport", -170, "PAID", "650.00"},
+        {"Textbooks", -190, "PAID", "1640.00"},
         {"Bus transport", -200, "PAID", "650.00"},
     };
     int id = 7301;
     for (const Seed &s : seeds) {
-        const QDate due = today.addDays(s.dueInDays);
+        const QDate due = s.monthsBack >= 0 ? QDate(today.year(), today.month(), 1).addMonths(-s.monthsBack).addDays(s.dueInDays)
+                                            : today.addDays(s.dueInDays);
+        const char *status = s.status ? s.status : due < today ? "OVERDUE" : "PENDING";
         const QDate issued = due.addDays(-30);
         Json inv = Json::object();
         inv["invoice_id"] = id;
@@ -59,7 +75,7 @@ SampleInvoicePayments::SampleInvoicePayments() {
         inv["learner_id"] = 9001;
         inv["invoice_number"] = QStringLiteral("INV-%1-%2").arg(issued.year()).arg(id).toStdString();
         inv["total_amount"] = s.amount;
-        inv["status"] = s.status;
+        inv["status"] = status;
         inv["due_date"] = due.toString(Qt::ISODate).toStdString();
         inv["issue_date"] = issued.toString(Qt::ISODate).toStdString();
         const QString what = QString::fromLatin1(s.what).replace(QLatin1String("%M"), QLocale::c().monthName(due.month()));
