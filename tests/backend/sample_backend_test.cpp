@@ -328,6 +328,16 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
                     EXPECT_TRUE(school.grades.contains(g.get<QString>())) << t["name"];
                 }
         }
+        // The learners not yet invoiced are the school's, and not the family it has just invoiced.
+        for (const char *since : {"month", "term", "year"}) {
+            const Json uninvoiced = call({{"path", "fees_getUninvoicedLearners"}, {"SID", sid}, {"period", since}}).body["data"]["learners"];
+            ASSERT_FALSE(uninvoiced.empty()) << since;
+            for (const Json &l : uninvoiced) {
+                EXPECT_TRUE(school.grades.contains(l["grade"].get<QString>())) << l["full_name"];
+                EXPECT_NE(l["full_name"], "Zoe Steyn");
+                EXPECT_NE(l["full_name"], "Kagiso Radebe");
+            }
+        }
         // An exemption of a share of the fees is that share of the school's twelve months of tuition.
         const Json exemptions = call({{"path", "fees_getFeeExemptions"}, {"SID", sid}}).body["data"];
         ASSERT_FALSE(exemptions.empty());
@@ -1336,6 +1346,13 @@ TEST_F(SampleBackendTest, ALearnerRecordIsFoundByIdOrAdmissionNumber) {
     const Json byNumber = call({{"path", "getLearnerDetails"}, {"SID", "502"}, {"LID", ""}, {"toelatingsNommer", "SPS7003"}}).body;
     EXPECT_EQ(byNumber["data"]["ID"], "7003");
     EXPECT_EQ(call({{"path", "getLearnerDetails"}, {"SID", "502"}, {"LID", "99999"}}).body["success"], false);
+    // Born for the age the record gives this year (a Grade 8 learner of 14 was born 15 years ago).
+    for (const auto &[sid, lid] : {std::pair{"502", "7003"}, {"501", "5001"}, {"501", "5040"}}) {
+        const Json l = call({{"path", "getLearnerDetails"}, {"SID", sid}, {"LID", lid}}).body["data"];
+        const QDate born = QDate::fromString(l["DOB"].get<QString>(), Qt::ISODate);
+        ASSERT_TRUE(born.isValid()) << lid;
+        EXPECT_EQ(QDate::currentDate().year() - born.year(), l["Ouderdom"].get<QString>().toInt()) << lid;
+    }
 }
 
 // A learner with a report card of their own gets it (the parent's child at the primary school),

@@ -168,7 +168,7 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
             const QString classId = text(c["ID"]);
             const QString teacherId = text(c["TID"]);
             Json cls{{"ID", classId},       {"SID", s.sid},        {"TID", teacherId},
-                     {"VakPrefix", c["VakPrefix"]}, {"Datum", "2025-01-15"}, {"RegKlas", text(c["TypeID"]) == "1" ? "1" : "0"},
+                     {"VakPrefix", c["VakPrefix"]}, {"Datum", QDate(QDate::currentDate().year(), 1, 15).toString(Qt::ISODate)}, {"RegKlas", text(c["TypeID"]) == "1" ? "1" : "0"},
                      {"TypeID", c["TypeID"]}, {"Subject_ID", c.value("Subject_ID", Json(""))},
                      {"Grade", c.value("Grade", Json(""))}, {"Register", c.value("Register", Json(""))}};
             s.classes.push_back(cls);
@@ -178,7 +178,7 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                 const QString name = text(first[size_t((n * 7 + 3) % first.size())]);
                 const QString surname = text(surnames[size_t((n * 11 + 5) % surnames.size())]);
                 const int grade = text(c["Grade"]).toInt();
-                const QDate dob(2025 - grade - 6, 1 + n % 12, 1 + (n * 3) % 28);
+                const QDate dob(QDate::currentDate().year() - grade - 6, 1 + n % 12, 1 + (n * 3) % 28);
                 Json l{{"ID", QString::number(id)},
                        {"UID", ""},
                        {"Name", name},
