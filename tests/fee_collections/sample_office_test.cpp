@@ -99,7 +99,7 @@ TEST_F(SampleOfficeTest, TheFeesHubAddsUpTheRegisterTheOfficeLists) {
 }
 
 // The payment plans page names no parent and reads the school's plans, with their instalment
-// count and frequency, whoever opens it (a parent's session got its own plans in the parent tab's
+// count and frequency, whoever opens it, as the collections and credits pages read theirs (a parent's session got its own plans in the parent tab's
 // shape, shown as "Unknown • 0 installments"); the parent tab names the parent and gets that book.
 TEST_F(SampleOfficeTest, ThePlansPageReadsTheSchoolsPlansAndTheParentTabTheParents) {
     for (const char *token : {kPrincipal, kParent}) {
@@ -114,6 +114,10 @@ TEST_F(SampleOfficeTest, ThePlansPageReadsTheSchoolsPlansAndTheParentTabTheParen
         for (const Json &p : active)
             EXPECT_EQ(p["status"], "active") << token;
     }
+    // The office's other lists read the same for any session (a parent's showed none).
+    for (const char *path : {"fees_getCollectionCases", "fees_getAccountCredits"})
+        EXPECT_EQ(call(kParent, {{"path", path}})["data"], call(kPrincipal, {{"path", path}})["data"]) << path;
+    EXPECT_FALSE(call(kParent, {{"path", "fees_getCollectionCases"}})["data"].empty());
     for (const char *token : {kPrincipal, kParent}) {
         const Json own = call(token, {{"path", "fees_getPaymentPlans"}, {"parent_id", "1003"}})["data"];
         ASSERT_FALSE(own.empty()) << token;
