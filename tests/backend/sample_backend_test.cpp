@@ -343,6 +343,7 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
         ASSERT_FALSE(exemptions.empty());
         for (const Json &e : exemptions) {
             EXPECT_GT(dayOf(e["created_at"]), today.addDays(-366)) << e["exemption_id"];
+            EXPECT_FALSE(e.value("learner_name", std::string()).empty()) << e["exemption_id"]; // not "Learner #3104"
             const double share = e["exemption_percentage"].get<double>(), amount = e["exemption_amount"].get<double>();
             if (share > 0 && amount > 0) {
                 EXPECT_DOUBLE_EQ(amount, 12 * school.tuition * share / 100) << e["exemption_id"];

@@ -117,7 +117,10 @@ TEST_F(SampleOfficeTest, ThePlansPageReadsTheSchoolsPlansAndTheParentTabTheParen
     // The office's other lists read the same for any session (a parent's showed none).
     for (const char *path : {"fees_getCollectionCases", "fees_getAccountCredits"})
         EXPECT_EQ(call(kParent, {{"path", path}})["data"], call(kPrincipal, {{"path", path}})["data"]) << path;
-    EXPECT_FALSE(call(kParent, {{"path", "fees_getCollectionCases"}})["data"].empty());
+    const Json cases = call(kParent, {{"path", "fees_getCollectionCases"}})["data"];
+    ASSERT_FALSE(cases.empty());
+    for (const Json &c : cases) // a case names its invoice (not "Invoice #N/A")
+        EXPECT_TRUE(c["invoice_number"].is_string()) << c["case_id"];
     for (const char *token : {kPrincipal, kParent}) {
         const Json own = call(token, {{"path", "fees_getPaymentPlans"}, {"parent_id", "1003"}})["data"];
         ASSERT_FALSE(own.empty()) << token;

@@ -143,7 +143,7 @@ Json SampleFeeCollections::makeBook(int families, int seed) {
                                             {"performed_by", "Mrs Mokoena"}, {"activity_date", date(9 - c) + QStringLiteral(" 14:05:00")}}});
         Json row{{"case_id", 701 + c},
                  {"invoice_id", 30000 + c * 3},
-                 {"invoice_number", c == 4 ? Json(nullptr) : Json(QStringLiteral("INV-%1").arg(30000 + c * 3))},
+                 {"invoice_number", QStringLiteral("INV-%1").arg(30000 + c * 3)},
                  {"parent_id", 4000 + c},
                  {"balance_due", Money::fromCents(amountCents(c, seed + 3) * 3).toJson()},
                  {"stage", s.stage},
