@@ -72,6 +72,11 @@ TEST_F(SampleOfficeTest, TheOfficeSeesTheRegisterAndAParentKeepsItsBook) {
     EXPECT_LT(parent["data"].size(), 50u);
     const Json overdue = call(kPrincipal, {{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}});
     EXPECT_GT(overdue["data"].size(), 20u);
+    // The primary school's debtors are in its grades (they were the high school's Grade 8 to 12).
+    for (const Json &i : overdue["data"]) {
+        const QString grade = QString::fromStdString(i["grade"].get<std::string>());
+        EXPECT_TRUE(grade.startsWith("Grade ") && grade.mid(6).toInt() >= 1 && grade.mid(6).toInt() <= 7) << grade.toStdString();
+    }
     const Json legal = call(kPrincipal, {{"path", "fees_getCollectionCases"}, {"stage", "legal"}});
     ASSERT_EQ(legal["data"].size(), 1u);
     EXPECT_EQ(legal["data"][0]["stage"], "legal");

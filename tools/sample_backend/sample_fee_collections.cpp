@@ -36,7 +36,7 @@ Json *findById(Json &list, const char *key, qint64 id) {
 }
 } // namespace sample_fee_collections_detail
 
-Json SampleFeeCollections::makeBook(int families, int seed) {
+Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &grades) {
     using namespace sample_fee_collections_detail;
     Json payments = Json::array();
     Json invoices = Json::array();
@@ -67,7 +67,6 @@ Json SampleFeeCollections::makeBook(int families, int seed) {
         if (f % 3 == 0) {
             const int overdue = (f * 17) % 120 - 10; // -10 (not yet due) .. 109 days overdue
             const qint64 balance = amountCents(f, seed + 1) * 2;
-            const char *const grades[] = {"Grade 8", "Grade 9", "Grade 10", "Grade 11", "Grade 12"};
             const QString learner = QString::fromLatin1(kFirst[(f + 5) % 20]) + QLatin1Char(' ') + QString::fromLatin1(kSurnames[(f * 7) % 20]);
             // The outstanding report reads the same rows: its columns ride along with the invoice keys.
             invoices.push_back(Json{{"invoice_id", 30000 + f * 3},
@@ -82,7 +81,7 @@ Json SampleFeeCollections::makeBook(int families, int seed) {
                                     {"issue_date", date(overdue + 30)},
                                     {"due_date", date(overdue)},
                                     {"student", learner},
-                                    {"grade", grades[f % 5]},
+                                    {"grade", grades.value(f % std::max<qsizetype>(1, grades.size()))},
                                     {"amount", Money::fromCents(balance).toJson()},
                                     {"days_overdue", std::max(0, overdue)}});
         }
@@ -173,7 +172,11 @@ bool SampleFeeCollections::load(const QString &fixturesDir, QString *error) {
     int seed = 1;
     for (const char *sid : {"501", "502"}) {
         Book b;
-        b.data = makeBook(sid == QLatin1String("502") ? 80 : 60, seed++);
+        const bool primary = sid == QLatin1String("502");
+        QStringList grades;
+        for (int g = primary ? 1 : 8; g <= (primary ? 7 : 12); ++g)
+            grades << QStringLiteral("Grade %1").arg(g);
+        b.data = makeBook(primary ? 80 : 60, seed++, grades);
         m_books.insert(QString::fromLatin1(sid), b);
     }
     return true;

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "core/json.h"
@@ -20,7 +21,8 @@ public:
     std::optional<StandInReply> answer(const StandInRequest &request);
 
     // The register made for one school (also for tests and benchmarks of large lists).
-    static Json makeBook(int families, int seed);
+    // `grades`: the school's grades the open invoices' learners are in ("Grade 8", ...).
+    static Json makeBook(int families, int seed, const QStringList &grades);
 
 private:
     struct Book {
