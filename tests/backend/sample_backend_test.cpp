@@ -304,6 +304,11 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
             EXPECT_EQ(fees["vat_number"], books["vat_number"]);
         }
         EXPECT_EQ(fees["company_registration"], books["company_registration"]);
+        // VAT is charged and claimed only where the school is registered for it.
+        const Json vat = call({{"path", "acc_getVatReport"}, {"SID", sid}}).body;
+        EXPECT_EQ(vat["vat_settings"]["is_vat_registered"], books["vat_registered"]);
+        EXPECT_EQ(vat["output_vat"].empty(), books["vat_registered"] != 1);
+        EXPECT_EQ(vat["input_vat"].empty(), books["vat_registered"] != 1);
         EXPECT_EQ(books["current_financial_year"], QString::number(today.year()).toStdString());
         EXPECT_GT(dayOf(books["setup_started_at"]), today.addDays(-366));
 

@@ -414,8 +414,11 @@ std::optional<StandInReply> SampleAccounting::replyBooks(const StandInRequest &r
         const QString from = field("from_date"), to = field("to_date");
         Money output, input;
         Json outLines = Json::array(), inLines = Json::array();
+        // A school that is not registered for VAT charges and claims none.
+        const bool registered = text(d["setup"].value("vat_registered", Json(0))) == QLatin1String("1") ||
+                                d["setup"].value("vat_registered", Json(0)) == Json(true);
         for (const auto &[key, list, sum] : {std::tuple{"vat_output", &outLines, &output}, std::tuple{"vat_input", &inLines, &input}})
-            for (const Json &l : d[key]) {
+            for (const Json &l : registered ? d[key] : Json::array()) {
                 const QString date = text(l["date"]);
                 if ((!from.isEmpty() && date < from) || (!to.isEmpty() && date > to))
                     continue;
