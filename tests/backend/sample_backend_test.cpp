@@ -823,6 +823,20 @@ TEST_F(SampleBackendTest, AssessmentsScriptsAndAnAIRunThatMovesOnAtEachRead) {
     EXPECT_EQ(progress["in_progress"], 0);
     EXPECT_EQ(progress["done"].get<int>() + progress["failed"].get<int>(), n);
     EXPECT_EQ(call({{"path", "getLearnerAssessments"}, {"LearnerID", "7003"}}).body["data"].size(), 3u);
+
+    // Each school lists its own classes' assessments (the primary school listed Maths 10A to 12A).
+    for (const auto &[sid, classes] : {std::pair{"501", QStringList{"Maths 10A", "Maths 11A", "Maths 12A", ""}},
+                                       std::pair{"502", QStringList{"Maths 6A"}}}) {
+        const Json listed = call({{"path", "getAssessments"}, {"SID", sid}}).body["data"];
+        ASSERT_FALSE(listed.empty()) << sid;
+        for (const Json &a : listed)
+            EXPECT_TRUE(classes.contains(a["KlasName"].get<QString>())) << sid << " " << a["Title"];
+    }
+    const Answer primary = call({{"path", "createAssessment"}, {"SID", "502"}, {"Title", "Grade 6 quiz"}, {"KlasID", "611"}, {"SubjectID", "7"},
+                                 {"TotalMarks", "10"}, {"Sections", R"([{"SectionName":"A","SectionOrder":1,"TotalMarks":10,"Rubric":""}])"}});
+    ASSERT_EQ(primary.body["success"], true);
+    EXPECT_EQ(call({{"path", "getAssessments"}, {"SID", "502"}}).body["data"][0]["Title"], "Grade 6 quiz");
+    EXPECT_NE(call({{"path", "getAssessments"}, {"SID", "501"}}).body["data"][0]["Title"], "Grade 6 quiz");
 }
 
 TEST_F(SampleBackendTest, EventsTasksAndGymMembershipsAreKeptForTheRun) {

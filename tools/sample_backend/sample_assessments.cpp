@@ -190,6 +190,9 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
     if (a == "getAssessments") {
         Json out = Json::array();
         for (const Json &item : m_assessments) {
+            // A school's own assessments (the primary school listed the high school's Maths 10A to 12A).
+            if (!field("SID").isEmpty() && item.value("SID", 501) != d::whole(field("SID")))
+                continue;
             if (r.hasField("KlasID") && item.value("KlasID", 0) != d::whole(field("KlasID")))
                 continue;
             if (r.hasField("SubjectID") && item.value("SubjectID", 0) != d::whole(field("SubjectID")))
@@ -241,7 +244,7 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
             return json(d::refused(QStringLiteral("Choose a class and a subject")));
         const auto sections = tryParseJson(field("Sections").toUtf8());
         const int id = m_nextId++;
-        Json created{{"ID", id}, {"SID", 501}, {"SubjectID", d::whole(field("SubjectID"))}, {"SubjectName", "Mathematics"},
+        Json created{{"ID", id}, {"SID", field("SID").isEmpty() ? 501 : d::whole(field("SID"))}, {"SubjectID", d::whole(field("SubjectID"))}, {"SubjectName", "Mathematics"},
                      {"KlasID", d::whole(field("KlasID"))}, {"KlasName", ""}, {"Title", field("Title")},
                      {"Description", field("Description")}, {"TotalMarks", d::whole(field("TotalMarks"))},
                      {"CreatedBy", d::whole(field("UID"))}, {"CreatedAt", d::now()}, {"Status", "draft"},
