@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrlQuery>
+#include <functional>
 
 #include "core/json.h"
 #include "l10n/app_localizations.h"
@@ -386,6 +387,46 @@ TEST_F(SampleBackendTest, ThePaymentsPageOwesWhatTheFeeBookOwes) {
         owed += i["balance_due"].get<double>();
     EXPECT_GT(owed, 0.0);
     EXPECT_DOUBLE_EQ(due, owed);
+}
+
+// The principal dashboard's recent news and a learner's record, the teachers' courses and the
+// assessments are dated from the day the sample runs: every date in them is a real day of the
+// last year or the next, none is left as written in the seed ("today-7").
+TEST_F(SampleBackendTest, TheSeedsOfRecentRecordsAreDatedAroundToday) {
+    const QDate today = QDate::currentDate();
+    static const QRegularExpression isoDay(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}"));
+    int dates = 0;
+    std::function<void(const Json &, const std::string &)> scan = [&](const Json &v, const std::string &where) {
+        if (v.is_object() || v.is_array()) {
+            for (auto it = v.begin(); it != v.end(); ++it)
+                scan(it.value(), where + "/" + (v.is_object() ? it.key() : std::string("#")));
+            return;
+        }
+        if (!v.is_string())
+            return;
+        const QString t = QString::fromStdString(v.get<std::string>());
+        EXPECT_FALSE(t.startsWith(QStringLiteral("today")) || t.contains(QStringLiteral("{year}"))) << where;
+        if (!isoDay.match(t).hasMatch())
+            return;
+        ++dates;
+        const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
+        EXPECT_TRUE(d.isValid()) << where;
+        EXPECT_GT(d, today.addDays(-366)) << where << " " << t.toStdString();
+        EXPECT_LT(d, today.addDays(400)) << where << " " << t.toStdString();
+    };
+    const QList<QList<QPair<QString, QString>>> reads = {
+        {{"path", "getCommunicationStats"}, {"SID", "501"}},
+        {{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, {"learner_id", "5001"}},
+        {{"path", "attendaceCptd"}, {"search", ""}, {"pageIndex", "0"}, {"status", ""}, {"owner", ""}, {"addCount", "1"}, {"addExport", ""}},
+        {{"path", "getAssessments"}, {"SID", "501"}},
+        {{"path", "getAssessments"}, {"SID", "502"}},
+    };
+    for (const auto &fields : reads) {
+        const Json body = call(fields).body;
+        EXPECT_EQ(body["success"], true) << fields[0].second.toStdString();
+        scan(body, fields[0].second.toStdString());
+    }
+    EXPECT_GT(dates, 15);
 }
 
 TEST_F(SampleBackendTest, SchoolSearchJoinCreateAndLeaveAreKeptForTheRun) {

@@ -1,5 +1,6 @@
 #include "sample_assessments.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -51,11 +52,12 @@ bool SampleAssessments::load(const QString &fixturesDir, QString *error) {
         *error = QStringLiteral("Cannot read ") + f.fileName();
         return false;
     }
-    const auto seed = tryParseJson(f.readAll());
+    auto seed = tryParseJson(f.readAll());
     if (!seed || !seed->is_object()) {
         *error = QStringLiteral("Not JSON: ") + f.fileName();
         return false;
     }
+    SampleSupport::dateFromToday(*seed, QDate::currentDate()); // this school year's assessments
     m_assessments = seed->value("assessments", Json::array());
     m_learnerResults = seed->value("learnerResults", Json::object());
     m_cloud = seed->value("cloud", Json::object());

@@ -32,6 +32,7 @@ bool SampleDashboard::load(const QString &fixturesDir, QString *error) {
         *error = QStringLiteral("Not a dashboard file: %1").arg(f.fileName());
         return false;
     }
+    SampleSupport::dateFromToday(*j, QDate::currentDate()); // the recent lists stay recent
     m_learners = (*j)["learners"];
     m_stats = j->value("stats", Json::object());
     m_learnerDetails = j->value("learnerDetails", Json::object());

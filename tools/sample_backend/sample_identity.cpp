@@ -48,6 +48,7 @@ bool SampleIdentity::load(const QString &fixturesDir, QString *error) {
         return false;
     }
     m_data = *j;
+    SampleSupport::dateFromToday(m_data, QDate::currentDate()); // courses attended this year
     using namespace sample_identity_detail;
     // Terms and sessions of the sample accounts (sign-in itself is answered from the same file).
     const Json users = readOptional(QDir(fixturesDir).filePath("users.json"));
