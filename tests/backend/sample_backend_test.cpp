@@ -299,6 +299,18 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
         }
 
         const Json fees = call({{"path", "fees_getSettings"}, {"SID", sid}}).body["data"];
+        // The payment notice names the day tuition is due, and other fees fall due within its days.
+        const QRegularExpressionMatch noticeDay = QRegularExpression(QStringLiteral("by the (\\d+)(st|nd|rd|th) of each month"))
+                                                      .match(fees["payment_terms"].get<QString>());
+        ASSERT_TRUE(noticeDay.hasMatch()) << fees["payment_terms"];
+        for (const Json &i : invoices) {
+            const QDate issued = dayOf(i["issue_date"]), due = dayOf(i["due_date"]);
+            if (i["description"].get<QString>().startsWith(QStringLiteral("Tuition"))) {
+                EXPECT_EQ(due.day(), noticeDay.captured(1).toInt()) << i["description"];
+            } else {
+                EXPECT_LE(issued.daysTo(due), fees["payment_terms_days"].get<int>()) << i["description"];
+            }
+        }
         const Json books = call({{"path", "acc_getSetupStatus"}, {"SID", sid}}).body["data"];
         EXPECT_EQ(fees["vat_registered"], books["vat_registered"]);
         if (books["vat_registered"] == 1) {
