@@ -275,6 +275,8 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
         }
         const Json payments = call({{"path", "fees_getPaymentHistory"}, {"SID", sid}}).body["data"];
         ASSERT_GE(payments.size(), 6u);
+        for (size_t k = 1; k < payments.size(); ++k) // newest first (Feb, Nov, Jul read as a jumble)
+            EXPECT_GE(payments[k - 1]["payment_date"].get<std::string>(), payments[k]["payment_date"].get<std::string>()) << k;
         for (const Json &p : payments) {
             EXPECT_GT(dayOf(p["payment_date"]), today.addDays(-366));
             EXPECT_LE(dayOf(p["payment_date"]), today);

@@ -157,6 +157,10 @@ Json SampleFeeHistory::paymentHistory(const Json &book) {
             }
         out.push_back(p);
     }
+    // Newest first, as the history lists them.
+    std::stable_sort(out.begin(), out.end(), [](const Json &a, const Json &b) {
+        return d::text(a.value("payment_date", Json())) > d::text(b.value("payment_date", Json()));
+    });
     return out;
 }
 
