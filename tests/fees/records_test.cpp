@@ -426,11 +426,11 @@ TEST_F(FeeRecords, SampleSchoolFeeBookReads) {
     EXPECT_EQ(owed, Money::fromCents(362500));
     EXPECT_EQ(readList<FeePayment>(book["payments"], "payments", OnBadItem::Fail).size(), 2);
     EXPECT_EQ(readList<FeeCategory>(book["categories"], "categories", OnBadItem::Fail).size(), 1);
-    EXPECT_EQ(readList<FeeStructure>(book["structures"], "structures", OnBadItem::Fail).size(), 2);
+    EXPECT_EQ(readList<FeeStructure>(book["structures"], "structures", OnBadItem::Fail).size(), 3);
     const FeeSettings settings = FeeSettings::fromJson(book["settings"]);
     EXPECT_EQ(settings.paymentTermsDays, 30);
     EXPECT_FALSE(book["settings"].contains("netcash_api_key"));
-    EXPECT_EQ(FamilyAccount::fromFamilyRow(book["families"][0]).displayName(), "Dlamini");
+    EXPECT_EQ(FamilyAccount::fromFamilyRow(book["families"][0]).displayName(), "Steyn");
 }
 
 } // namespace fees_records_test
