@@ -41,11 +41,11 @@ TEST_F(Identity2Test, RequestListIsLoadedForTheSelectedSchoolAndReplaced) {
     EXPECT_EQ(req->field("search"), "sip");
 
     // A role ID sent as a number makes the whole reply unreadable: the list comes out empty and
-    // the held one stays.
+    // the held one (of the same role and search) stays.
     Json bad = request("72", "2", "0");
     bad["RoleID"] = 2;
     backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array({request("71", "2", "0"), bad})}});
-    EXPECT_TRUE(await(users->requestRoleExisting(10, 0, "")).isEmpty());
+    EXPECT_TRUE(await(users->requestRoleExisting(10, 0, "sip", "2")).isEmpty());
     EXPECT_EQ(users->roleRequests.get(), list);
 }
 

@@ -2,6 +2,7 @@
 #include "recording_offline_queue.h"
 #include "sample_session.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include "core/async.h"
 #include "services/settings/version_manager.h"
 #include "ui/navigator.h"
+#include "utils/http_service.h"
 #include "views/identity/complete_parent_profile.h"
 #include "views/identity/edit_user.h"
 #include "views/identity/my_profile.h"
@@ -41,6 +43,7 @@
 #include "widgets/qr/k_qr_code.h"
 #include "widgets/safe_image.h"
 #include "widgets/text/k_info_text.h"
+#include "widgets/static/load_failed_view.h"
 #include "models/identity/roles_all_model.h"
 #include "models/identity/roles_model.h"
 
@@ -174,6 +177,33 @@ TEST_F(IdentityPagesTest, ReviewPageEmptiesOldRequestsLoadsTheChosenRoleAndAppro
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestRoleExisting") == 1; }));
     EXPECT_EQ(backend.last("requestRoleExisting")->field("Role"), "5");
     EXPECT_EQ(channels->selectedRole.get().RoleID, "5");
+}
+
+// Another role chosen whose requests fail to load: the last role's cards do not stay under the
+// failure notice, where they read as the new role's. A failed reload of the same role keeps them.
+TEST_F(IdentityPagesTest, ReviewPageShowsNoneOfTheLastRolesRequestsWhenTheChosenRolesFailToLoad) {
+    await(channels->fetchAllRolesOnce());
+    backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array({request("71", "2", "0")})}});
+    auto *page = open<RequestRoleAccept>("/requestRoleAccept");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingList()->cardCount() == 1; }));
+
+    backend.reply("requestRoleExisting", Json{{"success", false}, {"desc", "No access"}});
+    page->roleSelect()->dropDown()->pick("Secretary");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingList()->findChild<LoadFailedView *>("roleRequestsLoadFailed"); }));
+    EXPECT_EQ(backend.last("requestRoleExisting")->field("Role"), "5");
+    EXPECT_EQ(page->pendingList()->cardCount(), 0);
+    EXPECT_TRUE(page->pendingList()->findChildren<KButton *>("approveRole").isEmpty());
+    EXPECT_TRUE(users->roleRequests.get().isEmpty());
+
+    // Secretary's requests read, then a reload of Secretary fails: its own cards stay.
+    backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array({request("75", "5", "0")})}});
+    page->pendingList()->findChild<LoadFailedView *>("roleRequestsLoadFailed")->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingList()->cardCount() == 1; }));
+    backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array()}}, 500);
+    await(users->retryRoleRequests());
+    EXPECT_TRUE(page->pendingList()->findChild<LoadFailedView *>("roleRequestsLoadFailed"));
+    EXPECT_EQ(page->pendingList()->cardCount(), 1);
 }
 
 TEST_F(IdentityPagesTest, ReviewPageAsksForRoleZeroWithoutACatalogue) {

@@ -847,10 +847,17 @@ QCoro::Task<QList<RolesModel>> UserController::requestRoleExisting(int pageSize,
         m_roleRequestsAgain = [this, pageSize, pageIndex, search, role, uID] {
             return requestRoleExisting(pageSize, pageIndex, search, role, uID);
         };
+        // Which requests these are: a page of them may be shown for the same query only.
+        const QString query = roleRequestsQuery(role, uID, search);
         const auto reply = co_await UserService::requestRoleExisting(std::move(params));
         if (!reply) {
-            // Failed or refused: the held list stays, and the pages say it could not be loaded.
+            // Failed or refused: the pages say it could not be loaded. The held list stays when it
+            // answers the same query; another role's (or user's, or school's) would read as this one's.
             if (alive && asked == m_roleRequestsAsked) {
+                if (m_roleRequestsFor && *m_roleRequestsFor != query) {
+                    m_roleRequestsFor.reset();
+                    roleRequests.set({});
+                }
                 roleRequestsFailed.set(true);
                 update();
             }
@@ -859,6 +866,7 @@ QCoro::Task<QList<RolesModel>> UserController::requestRoleExisting(int pageSize,
         QList<RolesModel> list = *reply;
         if (!alive || asked != m_roleRequestsAsked)
             co_return list; // a newer role or page was asked for meanwhile: its reply decides
+        m_roleRequestsFor = query;
         roleRequestsFailed.set(false);
         roleRequests.set(list);
         update();
@@ -867,6 +875,12 @@ QCoro::Task<QList<RolesModel>> UserController::requestRoleExisting(int pageSize,
         Console::line(QStringLiteral("requestRoleExisting error: ") + QString::fromUtf8(e.what()));
         co_return QList<RolesModel>{};
     }
+}
+
+QString UserController::roleRequestsQuery(const QString &role, const QString &uID, const QString &search) const {
+    return QStringList{selectedSchoolId(), role.isNull() ? QStringLiteral("") : role, uID.isNull() ? QStringLiteral("") : uID,
+                       search.isNull() ? QStringLiteral("") : search}
+        .join(QChar(0x1F));
 }
 
 QCoro::Task<> UserController::retryRoleRequests() {

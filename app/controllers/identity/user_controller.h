@@ -93,8 +93,9 @@ public:
     // the backend took it, reloads the user's own requests.
     QCoro::Task<> requestRole(QString roleId);
     // One page of the school's requests and roles; replaces roleRequests. Empty on an error, which
-    // leaves roleRequests as it was. Only the newest call's reply changes roleRequests: another
-    // role's page asked for earlier and answered late is not shown.
+    // leaves roleRequests as it was when they answer the same school, role, user and search, and
+    // empties it when they answer another. Only the newest call's reply changes roleRequests:
+    // another role's page asked for earlier and answered late is not shown.
     QCoro::Task<QList<RolesModel>> requestRoleExisting(int pageSize, int pageIndex, QString search, QString role = {},
                                                        QString uID = {});
     // Asks again for the page the newest requestRoleExisting asked for.
@@ -186,6 +187,8 @@ private:
     int m_restoreEpoch = 0;
     quint64 m_roleRequestsAsked = 0; // calls of requestRoleExisting so far
     std::function<QCoro::Task<QList<RolesModel>>()> m_roleRequestsAgain; // the newest call, asked again
+    std::optional<QString> m_roleRequestsFor; // the query (school, role, user, search) roleRequests answers
+    QString roleRequestsQuery(const QString &role, const QString &uID, const QString &search) const;
     quint64 m_teacherAsked = 0;      // calls of getTeacherDetails so far, and sign-outs
     quint64 m_learnerAsked = 0;      // calls of getLearnerDetails so far, and sign-outs
     quint64 m_sessionsEnded = 0;     // calls of clearLoginData so far: work of a session stops when it ends
