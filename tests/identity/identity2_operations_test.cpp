@@ -146,6 +146,35 @@ TEST_F(Identity2Test, ApproveAndDeleteReloadOnlyWhenTheBackendTookThem) {
     EXPECT_EQ(after->field("Role"), "");
 }
 
+// Approved (or declined) in Teacher, then Secretary chosen before the answer came: the list stays
+// Secretary's, not Teacher's reloaded under the Secretary choice.
+TEST_F(Identity2Test, ADecisionAnsweredAfterAnotherRoleWasChosenLeavesThatRolesList) {
+    const QList<RolesModel> secretaries{RolesModel::fromJson(request("90", "5", "0"))};
+    for (const bool approve : {true, false}) {
+        SCOPED_TRACE(approve ? "approve" : "decline");
+        backend.clearRequests();
+        users->roleRequests.set({RolesModel::fromJson(request("71", "2", "0"))});
+        const char *action = approve ? "requestRoleApprove" : "requestRoleDelete";
+        backend.reply(action, Json{{"success", true}, {"data", Json::object()}});
+        backend.delay(action, 300);
+        auto deciding = approve ? users->requestRoleApprove("71", "2") : users->requestRoleDelete("71", "2");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(action) == 1; }));
+        backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array({request("90", "5", "0")})}});
+        await(users->requestRoleExisting(10, 0, "", "5"));
+        await(std::move(deciding));
+        EXPECT_EQ(backend.count("requestRoleExisting"), 1);
+        EXPECT_EQ(users->roleRequests.get(), secretaries);
+    }
+    // With no other role chosen, the decided role's first page is read again.
+    backend.clearRequests();
+    backend.delay("requestRoleApprove", 0);
+    backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array()}});
+    await(users->requestRoleApprove("90", "5"));
+    ASSERT_EQ(backend.count("requestRoleExisting"), 1);
+    EXPECT_EQ(backend.last("requestRoleExisting")->field("Role"), "5");
+    EXPECT_TRUE(users->roleRequests.get().isEmpty());
+}
+
 TEST_F(Identity2Test, RoleRequestWithoutChosenRoleSendsEmptyRoleThenReloadsOwnRequests) {
     backend.reply("requestRole", Json{{"success", true}, {"data", Json::object()}});
     backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array()}});

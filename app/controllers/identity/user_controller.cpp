@@ -849,6 +849,7 @@ QCoro::Task<QList<RolesModel>> UserController::requestRoleExisting(int pageSize,
         };
         // Which requests these are: a page of them may be shown for the same query only.
         const QString query = roleRequestsQuery(role, uID, search);
+        m_roleRequestsAskedFor = query;
         const auto reply = co_await UserService::requestRoleExisting(std::move(params));
         if (!reply) {
             // Failed or refused: the pages say it could not be loaded. The held list stays when it
@@ -883,6 +884,10 @@ QString UserController::roleRequestsQuery(const QString &role, const QString &uI
         .join(QChar(0x1F));
 }
 
+bool UserController::otherRequestsAskedSince(quint64 asked, const QString &role, const QString &uID) const {
+    return m_roleRequestsAsked != asked && m_roleRequestsAskedFor != roleRequestsQuery(role, uID, QStringLiteral(""));
+}
+
 QCoro::Task<> UserController::retryRoleRequests() {
     QPointer<UserController> alive(this);
     if (!m_roleRequestsAgain)
@@ -898,10 +903,13 @@ QCoro::Task<> UserController::requestRoleApprove(QString uPermissionID, QString 
         co_return;
     try {
         Json params{{"uPermissionID", uPermissionID.isNull() ? QStringLiteral("") : uPermissionID}};
+        const quint64 asked = m_roleRequestsAsked;
         const bool ok = co_await UserService::requestRoleApprove(std::move(params));
         if (!alive)
             co_return;
-        if (ok) {
+        // Another role's requests chosen while the approval was out: they stay on show, not
+        // replaced by this role's under the other role's name.
+        if (ok && !otherRequestsAskedSince(asked, role, QStringLiteral(""))) {
             roleRequests.set({});
             co_await requestRoleExisting(10, 0, QStringLiteral(""), role, QStringLiteral(""));
             if (!alive)
@@ -920,10 +928,11 @@ QCoro::Task<> UserController::requestRoleDelete(QString uPermissionID, QString r
         co_return;
     try {
         Json params{{"uPermissionID", uPermissionID.isNull() ? QStringLiteral("") : uPermissionID}};
+        const quint64 asked = m_roleRequestsAsked;
         const bool ok = co_await UserService::requestRoleDelete(std::move(params));
         if (!alive)
             co_return;
-        if (ok) {
+        if (ok && !otherRequestsAskedSince(asked, role, uID)) {
             roleRequests.set({});
             co_await requestRoleExisting(10, 0, QStringLiteral(""), role, uID);
             if (!alive)

@@ -100,7 +100,8 @@ public:
                                                        QString uID = {});
     // Asks again for the page the newest requestRoleExisting asked for.
     QCoro::Task<> retryRoleRequests();
-    // Approve or remove a request; when the backend took it, page 0 of that role (or user) reloads.
+    // Approve or remove a request; when the backend took it, page 0 of that role (or user) reloads,
+    // unless other requests (another role's) were asked for meanwhile: those stay.
     QCoro::Task<> requestRoleApprove(QString uPermissionID, QString role);
     QCoro::Task<> requestRoleDelete(QString uPermissionID, QString role = {}, QString uID = {});
 
@@ -188,7 +189,10 @@ private:
     quint64 m_roleRequestsAsked = 0; // calls of requestRoleExisting so far
     std::function<QCoro::Task<QList<RolesModel>>()> m_roleRequestsAgain; // the newest call, asked again
     std::optional<QString> m_roleRequestsFor; // the query (school, role, user, search) roleRequests answers
+    QString m_roleRequestsAskedFor;           // the query of the newest requestRoleExisting
     QString roleRequestsQuery(const QString &role, const QString &uID, const QString &search) const;
+    // True when a list of other requests than (role, uID)'s was asked for after the `asked`th call.
+    bool otherRequestsAskedSince(quint64 asked, const QString &role, const QString &uID) const;
     quint64 m_teacherAsked = 0;      // calls of getTeacherDetails so far, and sign-outs
     quint64 m_learnerAsked = 0;      // calls of getLearnerDetails so far, and sign-outs
     quint64 m_sessionsEnded = 0;     // calls of clearLoginData so far: work of a session stops when it ends
