@@ -740,6 +740,41 @@ TEST_F(IdentityPagesTest, TeacherDialogKeepsWhatWasTypedUntilTheTeacherIsSaved) 
     EXPECT_EQ(backend.count("addTeacher"), 2);
 }
 
+// A save whose reply was lost (a proxy's time-out, a reply broken off) may have added the teacher:
+// it is not reported as "not saved" with Create offered again, which would add them twice.
+TEST_F(IdentityPagesTest, TeacherWhoseSaveGotNoReplyIsNotOfferedAgain) {
+    auto &misc = Di::putPermanent<MiscellaneousController>();
+    StandInReply gatewayTimeout;
+    gatewayTimeout.status = 504;
+    gatewayTimeout.body = "<html>Gateway Timeout</html>";
+    gatewayTimeout.contentType = "text/html";
+    StandInReply brokenOff = StandInReply::json(Json{{"success", true}});
+    brokenOff.truncate = true;
+    fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }));
+    for (const StandInReply &lost : {gatewayTimeout, brokenOff}) {
+        SCOPED_TRACE(lost.status);
+        toaster.shown.clear();
+        misc.pagesToRefresh.set({});
+        RoleManagement::onTeachersEC(dumpJsonText(Json::object()), false);
+        QWidget *dialog = overlay();
+        ASSERT_TRUE(dialog);
+        auto field = [dialog](const char *label) { return dialog->findChild<KTextField *>(QString("formField_") + label)->controller(); };
+        field("Email")->setText("n@x");
+        field("Name")->setText("Nomsa");
+        field("Surname")->setText("Zulu");
+        backend.replySequence("addTeacher", {lost});
+        const int sent = backend.count("addTeacher");
+        dialog->findChild<KButton *>("saveTeacher")->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        EXPECT_EQ(backend.count("addTeacher"), sent + 1);
+        EXPECT_TRUE(toastTexts().contains("No reply: " + GatewayReply::stillRunningText("saving the teacher")))
+            << toastTexts().join("|").toStdString();
+        EXPECT_FALSE(toastTexts().contains("Error: The teacher was not saved. Please try again."));
+        EXPECT_TRUE(misc.pagesToRefresh.get().contains("All Roles"));
+    }
+}
+
 // A further page with no teachers, empty or failed, ends the "All Roles" teachers list: nothing
 // more is asked for however often the list is scrolled to its end.
 TEST_F(IdentityPagesTest, TeachersListEndsOnAnEmptyOrFailedFurtherPage) {

@@ -1251,24 +1251,25 @@ QCoro::Task<QList<UserModel>> ChannelController::fetchUsersChannels(int pageSize
     co_return QList<UserModel>{};
 }
 
-QCoro::Task<bool> ChannelController::createTeacher(Json params) {
+QCoro::Task<ChannelServices::TeacherSave> ChannelController::createTeacher(Json params) {
     QPointer<ChannelController> alive(this);
-    const bool ok = co_await ChannelServices::createTeachersChannels(std::move(params));
-    if (!alive || !ok)
-        co_return false;
+    const ChannelServices::TeacherSave saved = co_await ChannelServices::createTeachersChannels(std::move(params));
+    if (!alive || saved == ChannelServices::TeacherSave::NotSaved)
+        co_return saved;
     update();
+    // Also after no reply: the list shows whether the teacher was saved.
     addPagesToRefresh({QStringLiteral("All Roles")});
-    co_return true;
+    co_return saved;
 }
 
-QCoro::Task<bool> ChannelController::updateTeacher(Json params) {
+QCoro::Task<ChannelServices::TeacherSave> ChannelController::updateTeacher(Json params) {
     QPointer<ChannelController> alive(this);
-    const bool ok = co_await ChannelServices::updateTeachersChannels(std::move(params));
-    if (!alive || !ok)
-        co_return false;
+    const ChannelServices::TeacherSave saved = co_await ChannelServices::updateTeachersChannels(std::move(params));
+    if (!alive || saved == ChannelServices::TeacherSave::NotSaved)
+        co_return saved;
     update();
     addPagesToRefresh({QStringLiteral("All Roles")});
-    co_return true;
+    co_return saved;
 }
 
 // ---- roles, special permissions, account linking ------------------------------------------------

@@ -155,8 +155,9 @@ public:
     QCoro::Task<std::optional<QList<LearnersModal>>> fetchLearnersForAutocomplete(QString search);
     QCoro::Task<LearnersModal> fetchLeerdersSpecific(QString code);
     QCoro::Task<QList<UserModel>> fetchUsersChannels(int pageSize, int pageIndex, QString search);
-    QCoro::Task<bool> createTeacher(Json params);
-    QCoro::Task<bool> updateTeacher(Json params);
+    // A teacher save. "All Roles" reloads after one that was taken or got no reply (which may have saved it).
+    QCoro::Task<ChannelServices::TeacherSave> createTeacher(Json params);
+    QCoro::Task<ChannelServices::TeacherSave> updateTeacher(Json params);
     static QString teachersCacheKey(const QString &sid, const QString &search);
     static QString learnersCacheKey(const QString &sid, const QString &search);
     static QString learnerLabel(const LearnersModal &learner);

@@ -261,14 +261,22 @@ QCoro::Task<std::optional<QList<UserModel>>> ChannelServices::fetchUsersChannels
     co_return ServiceHelpers::readReplyList<UserModel>(r.value, action);
 }
 
-QCoro::Task<bool> ChannelServices::createTeachersChannels(Json params) {
+namespace channel_services_detail {
+ChannelServices::TeacherSave teacherSaveOf(const GatewayReply &r) {
+    if (r.accepted())
+        return ChannelServices::TeacherSave::Saved;
+    return r.outcomeUnknown ? ChannelServices::TeacherSave::NoReply : ChannelServices::TeacherSave::NotSaved;
+}
+} // namespace channel_services_detail
+
+QCoro::Task<ChannelServices::TeacherSave> ChannelServices::createTeachersChannels(Json params) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addTeacher"));
-    co_return r.accepted();
+    co_return channel_services_detail::teacherSaveOf(r);
 }
 
-QCoro::Task<bool> ChannelServices::updateTeachersChannels(Json params) {
+QCoro::Task<ChannelServices::TeacherSave> ChannelServices::updateTeachersChannels(Json params) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateTeacher"));
-    co_return r.accepted();
+    co_return channel_services_detail::teacherSaveOf(r);
 }
 
 // ---- roles, permissions, linking ------------------------------------------------------------

@@ -75,9 +75,12 @@ public:
     // "getAllUsers" {"SID", "pageSize", "pageIndex", "search"}: none on failure.
     static QCoro::Task<std::optional<QList<UserModel>>> fetchUsersChannels(QString schoolId, int pageSize,
                                                                            int pageIndex, QString search);
-    // "addTeacher" / "updateTeacher" with the caller's map: true only when the backend took it.
-    static QCoro::Task<bool> createTeachersChannels(Json params);
-    static QCoro::Task<bool> updateTeachersChannels(Json params);
+    // How a teacher save ended: taken (or queued offline), not taken, or no reply came after it went
+    // out in full, so the backend may have saved the teacher.
+    enum class TeacherSave { Saved, NotSaved, NoReply };
+    // "addTeacher" / "updateTeacher" with the caller's map.
+    static QCoro::Task<TeacherSave> createTeachersChannels(Json params);
+    static QCoro::Task<TeacherSave> updateTeachersChannels(Json params);
 
     // "getPermCategories": the school's role catalogue, or none.
     static QCoro::Task<std::optional<QList<RolesAllModel>>> fetchAllRoles();

@@ -13,6 +13,7 @@
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
+#include "utils/http_service.h"
 #include "views/identity/identity_snacks.h"
 #include "views/identity/identity_ui.h"
 #include "widgets/builders/k_pagination_with_custom_app_bar.h"
@@ -134,15 +135,21 @@ QCoro::Task<> saveTeacher(Json params, bool isEdit, QPointer<QWidget> dialog) {
     QPointer<KButton> save = dialog ? dialog->findChild<KButton *>(QStringLiteral("saveTeacher")) : nullptr;
     if (save)
         save->setBusy(true);
-    QCoro::Task<bool> sent = isEdit ? c->updateTeacher(std::move(params)) : c->createTeacher(std::move(params));
-    const bool ok = co_await std::move(sent);
+    QCoro::Task<ChannelServices::TeacherSave> sent = isEdit ? c->updateTeacher(std::move(params)) : c->createTeacher(std::move(params));
+    const ChannelServices::TeacherSave saved = co_await std::move(sent);
     if (!dialog)
         co_return; // closed meanwhile
     if (save)
         save->setBusy(false);
-    if (!ok) {
+    if (saved == ChannelServices::TeacherSave::NotSaved) {
         IdentitySnacks::show(false, QStringLiteral("Error"), QStringLiteral("The teacher was not saved. Please try again."));
         co_return;
+    }
+    if (saved == ChannelServices::TeacherSave::NoReply) {
+        // Not "not saved": the backend may have the teacher, and Create pressed again would add
+        // them twice. The dialog closes and the list, read again, shows whether it was saved.
+        IdentitySnacks::tinted(QStringLiteral("No reply"), GatewayReply::stillRunningText(QStringLiteral("saving the teacher")),
+                               IdentitySnacks::Tint::Caution, 6000);
     }
     QWidget *top = Navigator::instance().topWidget();
     if (top && (top == dialog || top->isAncestorOf(dialog)))
