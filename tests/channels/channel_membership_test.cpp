@@ -276,3 +276,49 @@ TEST_F(ChannelMembershipTest, ALeaveAnsweredAfterASignOutShortensAndStoresNoOnes
     EXPECT_EQ(KvStore::instance().getString("user_channels"), stored);
     EXPECT_EQ(KvStore::instance().getString("user_channels_user"), "1002");
 }
+
+// The next user to sign in on this computer finds the school search as new: not the last user's
+// text, filters and hits (which leave out the schools that user had joined), nor hits of a search
+// of theirs answered after the sign-out.
+TEST_F(ChannelMembershipTest, SchoolSearchIsEmptiedAtSignOutAndALateReplyStaysOut) {
+    auto &channels = start();
+    auto &users = Di::find<UserController>();
+    channels.searchCountry.set("NA");
+    channels.searchOrgType.set("club");
+    channels.searchText.set("hill");
+    backend.reply("searchChannels", page(0, 20, 35));
+    await(channels.searchChannels());
+    ASSERT_EQ(channels.searchResults.get().size(), 20);
+
+    backend.delay("searchChannels", 300);
+    auto more = channels.loadMoreSearchResults();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("searchChannels") == 2; }));
+    users.clearLoginData();
+    EXPECT_TRUE(channels.searchResults.get().isEmpty());
+    EXPECT_EQ(channels.searchText.get(), "");
+    EXPECT_EQ(channels.searchCountry.get(), "ZA");
+    EXPECT_EQ(channels.searchOrgType.get(), "");
+    EXPECT_EQ(channels.searchPage.get(), 1);
+    EXPECT_EQ(channels.searchTotal.get(), 0);
+    EXPECT_FALSE(channels.hasSearched.get());
+
+    await(std::move(more));
+    EXPECT_TRUE(channels.searchResults.get().isEmpty());
+    EXPECT_EQ(channels.searchPage.get(), 1);
+    EXPECT_FALSE(channels.hasSearched.get());
+    EXPECT_FALSE(channels.isSearching.get());
+
+    // A search the next user asks for while the last one's is out is made once it ends.
+    backend.clearRequests();
+    backend.reply("searchChannels", page(0, 3, 3));
+    auto lastUsers = channels.searchChannels();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("searchChannels") == 1; }));
+    users.clearLoginData();
+    channels.searchText.set("vale");
+    auto nextUsers = channels.searchChannels();
+    await(std::move(lastUsers));
+    await(std::move(nextUsers));
+    EXPECT_EQ(backend.count("searchChannels"), 2);
+    EXPECT_EQ(backend.last("searchChannels")->field("search"), "vale");
+    EXPECT_EQ(channels.searchResults.get().size(), 3);
+}

@@ -200,7 +200,19 @@ void ChannelController::forgetUserLists() {
     channelMenu.set({});
     // What the last user looked up in the school's directory is not the next one's to see.
     clearDirectory();
-    refreshGroups({QStringLiteral("user_channels"), QStringLiteral("join_channels"), QStringLiteral("switch_channels")});
+    // Nor their school search: its text and filters, and hits that leave out the schools they had
+    // joined (the next user would read them as all there is). A search still out is not kept.
+    m_searchAgain = false;
+    searchResults.set({});
+    searchCountry.set(QStringLiteral("ZA"));
+    searchOrgType.set(QStringLiteral(""));
+    searchText.set(QStringLiteral(""));
+    searchPage.set(1);
+    searchTotal.set(0);
+    hasSearched.set(false);
+    searchFailed.set(false);
+    refreshGroups({QStringLiteral("user_channels"), QStringLiteral("join_channels"), QStringLiteral("switch_channels"),
+                   QStringLiteral("search_channels")});
 }
 
 void ChannelController::clearDirectory() {
@@ -730,6 +742,7 @@ QCoro::Task<> ChannelController::searchChannels(bool resetPage) {
         co_return;
     }
     isSearching.set(true);
+    quint64 signOuts = m_signOuts;
     bool fresh = resetPage;
     // A further page that fails is asked for again on the next scroll, not skipped.
     auto pageFailed = [this, &fresh] {
@@ -752,6 +765,15 @@ QCoro::Task<> ChannelController::searchChannels(bool resetPage) {
             auto r = co_await ChannelServices::searchChannels(country, orgType, page, text, uid);
             if (!alive)
                 co_return;
+            if (signOuts != m_signOuts) {
+                // The last user's hits: the sign-out emptied the search. A search the next user
+                // asked for meanwhile is made now.
+                if (!m_searchAgain)
+                    break;
+                signOuts = m_signOuts;
+                again = fresh = true;
+                continue;
+            }
             // A new search asked for while this one ran replaces its reply, unless it asks for
             // the same first page.
             if (m_searchAgain && (!fresh || country != searchCountry.get() || orgType != searchOrgType.get() ||
@@ -775,6 +797,13 @@ QCoro::Task<> ChannelController::searchChannels(bool resetPage) {
             Console::line(QStringLiteral("searchChannels failed: ") + channel_controller_detail::chanError(e));
             if (!alive)
                 co_return;
+            if (signOuts != m_signOuts) {
+                if (!m_searchAgain)
+                    break;
+                signOuts = m_signOuts;
+                again = fresh = true;
+                continue;
+            }
             if (!m_searchAgain) {
                 pageFailed();
                 if (fresh)
