@@ -14,6 +14,7 @@
 
 #include "controllers/home/panel_config_controller.h"
 #include "controllers/identity/parents_controller.h"
+#include "controllers/news/news_controller.h"
 #include "controllers/identity/universal_permission_manager.h"
 #include "plugins/i_permissions.h"
 #include "plugins/plugins.h"
@@ -119,6 +120,22 @@ TEST_F(HomeScreensTest, AdministratorHomeShowsPanelPollsAndMenuTilesAndSettlesOn
     // Capitals sort first; a category's children by name; a category without children is its own tile.
     EXPECT_EQ(menu->sectionNames(), QStringList({"Elections", "Help", "classroom"}));
     EXPECT_EQ(menu->tileLabels(), QStringList({"Elections", "Help", "Assessments", "My Classes"}));
+}
+
+// The role panel is chosen for a school without news only while the user is still on the first
+// tab: a tab they picked while the news loaded stays.
+TEST_F(HomeScreensTest, ATabPickedWhileTheNewsLoadsIsNotLeftForTheRolePanel) {
+    enter("1");
+    Di::putPermanent<NewsController>();
+    backend.reply("getNewsCategory", Json{{"success", true}, {"data", Json::array()}});
+    backend.delay("getNewsCategory", 300);
+    Home *home = open<Home>("/homeSR");
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getNewsCategory") == 1; }));
+    home->tabController()->setIndex(3); // Menu
+    ASSERT_TRUE(testutil::waitUntil([this] { return consoleHas("another tab was chosen meanwhile"); }, 3000));
+    EXPECT_EQ(home->tabController()->index(), 3);
+    EXPECT_FALSE(consoleHas("No news found, switching to role-specific panel/menu"));
 }
 
 // A name from the server with "&" shows as written and makes no Alt shortcut that would press it.

@@ -268,6 +268,8 @@ QCoro::Task<> Home::loadAggregatedDashboard() {
 
 QCoro::Task<> Home::determineInitialTab() {
     QPointer alive(this);
+    // A tab the user picks while the news loads is theirs: the answer does not move them off it.
+    const int shownAtStart = m_controller->index();
     co_await Clock::delay(0);
     if (!alive)
         co_return;
@@ -289,6 +291,10 @@ QCoro::Task<> Home::determineInitialTab() {
     }
     if (home_detail::newsShown()) {
         Console::line(QStringLiteral("News found, staying on the news tab"));
+        co_return;
+    }
+    if (m_controller->index() != shownAtStart) {
+        Console::line(QStringLiteral("No news found; another tab was chosen meanwhile, staying on it"));
         co_return;
     }
     Console::line(QStringLiteral("No news found, switching to role-specific panel/menu"));
