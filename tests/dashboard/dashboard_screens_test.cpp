@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "accessibility_audit.h"
 #include "backend_test.h"
 #include "controllers/dashboard/principal_dashboard_controller.h"
 #include "core/async.h"
@@ -361,6 +362,26 @@ TEST_F(DashboardPageTest, DrillDownWithoutAnAnswerSaysSoAndRetries) {
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
 }
 
+// Figures of zero (no high-risk learners, a grade owing nothing) lead nowhere: their rows are no
+// buttons a screen reader offers that a press, or Tab, would not reach.
+TEST_F(DashboardPageTest, FiguresThatLeadNowhereAreNoDeadButtons) {
+    for (const char *a : {"getDisciplineStats", "fees_getFeeDashboardStats", "getStaffPerformance", "getCommunicationStats",
+                          "getAttendanceStats", "getTermCompletionStatus", "getAcademicStats"}) {
+        QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/dashboard/sections/") + QString::fromLatin1(a) + QStringLiteral(".json"));
+        f.open(QIODevice::ReadOnly);
+        backend.reply(QString::fromLatin1(a), parseJson(f.readAll()));
+    }
+    window.resize(800, 600);
+    PrincipalDashboard *page = openPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    QCoreApplication::processEvents();
+    auto *strip = page->disciplineView()->findChild<QPushButton *>(QStringLiteral("highRiskStrip"));
+    ASSERT_TRUE(strip);
+    EXPECT_FALSE(strip->isEnabled());
+    EXPECT_EQ(testutil::accessibilityProblems(page).join("\n").toStdString(), "");
+}
+
 class LearnerDetailsPageTest : public DashboardScreensTest {};
 
 TEST_F(LearnerDetailsPageTest, TabsAndCardsFromARecordedReply) {
@@ -408,3 +429,4 @@ TEST_F(LearnerDetailsPageTest, BookingOpensOnlyWebAddresses) {
     EXPECT_EQ(toastTexts(), QStringList({"Error: Could not open the booking page.", "Error: Could not open the booking page."}));
 }
 } // namespace dashboard_screens_test_detail
+

@@ -74,9 +74,12 @@ QPushButton *tapRow(QWidget *parent, const QString &objectName, const QString &a
     row->setFlat(true);
     row->setAccessibleName(accessibleName);
     row->setMinimumHeight(32);
-    row->setEnabled(active);
-    row->setFocusPolicy(active ? Qt::StrongFocus : Qt::NoFocus);
-    row->setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // A row without an action (a zero figure, a learner without an id) is no button a screen
+    // reader offers or a press reaches: it would do nothing.
+    const bool live = active && bool(onTap);
+    row->setEnabled(live);
+    row->setFocusPolicy(live ? Qt::StrongFocus : Qt::NoFocus);
+    row->setCursor(live ? Qt::PointingHandCursor : Qt::ArrowCursor);
     row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; background: transparent; }"
                                       "QPushButton:focus { background: rgba(25,118,210,0.08); border-radius: 6px; }"));
     auto *layout = new QHBoxLayout(row);

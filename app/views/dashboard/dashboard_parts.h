@@ -26,8 +26,8 @@ QWidget *heading(char16_t icon, const QString &title, const QColor &iconColor, Q
 QLabel *bigNumber(const QString &text, const QColor &color, QWidget *parent, const QString &objectName = QStringLiteral("bigNumber"));
 char16_t icon(const char *name);
 
-// A flat row button that calls onTap when active; inactive rows ignore taps. Children go into its
-// horizontal layout and should be passive.
+// A flat row button that calls onTap when active; a row inactive or without onTap is disabled, as
+// leadsNowhere. Children go into its horizontal layout and should be passive.
 QPushButton *tapRow(QWidget *parent, const QString &objectName, const QString &accessibleName, bool active,
                     std::function<void()> onTap);
 // A row or card that leads nowhere: disabled, so it takes no tap or focus and is no button to a
