@@ -206,6 +206,26 @@ TEST_F(IdentityPagesTest, ReviewPageShowsNoneOfTheLastRolesRequestsWhenTheChosen
     EXPECT_EQ(page->pendingList()->cardCount(), 1);
 }
 
+// The role catalogue arriving after the page asked for role "0": the selector then shows its first
+// role, and the list is that role's requests, not all of them under its name.
+TEST_F(IdentityPagesTest, ReviewPageListsTheRoleItShowsOnceTheCatalogueArrives) {
+    backend.delay("getPermCategories", 300);
+    backend.replyWith("requestRoleExisting", [](const StandInRequest &req) {
+        const bool all = req.field("Role") == "0";
+        return StandInReply::json(Json{{"success", true},
+                                       {"data", all ? Json::array({request("71", "2", "0"), request("74", "5", "0")})
+                                                    : Json::array({request("71", "2", "0")})}});
+    });
+    auto *page = open<RequestRoleAccept>("/requestRoleAccept");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestRoleExisting") == 1; }));
+    EXPECT_EQ(backend.last("requestRoleExisting")->field("Role"), "0");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestRoleExisting") == 2; }, 3000));
+    EXPECT_EQ(backend.last("requestRoleExisting")->field("Role"), "2");
+    EXPECT_EQ(page->roleSelect()->dropDown()->shownValue(), "Teacher");
+    EXPECT_TRUE(testutil::waitUntil([&] { return page->pendingList()->cardCount() == 1; }));
+}
+
 TEST_F(IdentityPagesTest, ReviewPageAsksForRoleZeroWithoutACatalogue) {
     backend.reply("getPermCategories", Json{{"success", true}, {"data", Json::array()}});
     backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array()}});

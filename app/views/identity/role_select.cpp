@@ -64,6 +64,7 @@ RoleSelect::RoleSelect(bool isUser, QWidget *parent) : QWidget(parent), m_isUser
     connect(&c, &Notifier::changed, this, [this] { rebuild(); });
     connect(&c.roleCatalogue, &Notifier::changed, this, [this] { rebuild(); });
     rebuild();
+    m_built = true;
 }
 
 void RoleSelect::rebuild() {
@@ -75,6 +76,11 @@ void RoleSelect::rebuild() {
     Console::line(QStringLiteral("Dropdown items: ") + texts.join(QStringLiteral(", ")));
     if (!c.selectedRole.get().hasRoleId() && !m_offered.isEmpty()) {
         c.selectedRole.set(RolesModel::fromCatalogue(m_offered.first()));
+        // The catalogue came after the review page asked for its requests (with no role): the
+        // role now shown is the one whose requests are listed, not all the school's under its name.
+        if (!m_isUser && m_built)
+            if (auto *u = Di::tryFind<UserController>())
+                fireAndForget(u->requestRoleExisting(10, 0, QString(), m_offered.first().RoleID), "requestRoleExisting");
     }
     const QString desc = c.selectedRole.get().RolDesc;
     m_drop->setItems(texts);

@@ -30,6 +30,7 @@ public:
 private:
     void rebuild();
     bool m_isUser;
+    bool m_built = false; // the constructor has run: the page's own first load has been asked for
     KDropDown *m_drop = nullptr;
     QList<RolesAllModel> m_offered;
 };
