@@ -461,7 +461,9 @@ TEST_F(ParentPanelFixture, BusTripsAndIssuedBooks) {
     backend.reply("bus_getCurrentTrips",
                   ok(Json::array({Json{{"id", 31}, {"bus_id", 12}, {"checked_in_count", 3}, {"total_learners", "20"}},
                                   Json{{"id", "32"}, {"bus_id", 4}, {"bus_name", "Route B"}, {"driver_name", "Mr Dube"}}})));
-    const auto trips = await(BusTrackingService::getCurrentTrips(502, 7001));
+    const auto read = await(BusTrackingService::getCurrentTrips(502, 7001));
+    ASSERT_TRUE(read);
+    const QList<BusTripModel> &trips = *read;
     ASSERT_EQ(trips.size(), 2);
     EXPECT_EQ(trips[0].title(), "Bus 12");
     EXPECT_EQ(trips[0].subtitle(), "Unknown driver - 3/20 on board");
@@ -470,7 +472,14 @@ TEST_F(ParentPanelFixture, BusTripsAndIssuedBooks) {
     await(BusTrackingService::getCurrentTrips(502, 0));
     EXPECT_FALSE(backend.last("bus_getCurrentTrips")->hasField("learner_id"));
     backend.reply("bus_getCurrentTrips", refused("No buses"));
-    EXPECT_TRUE(await(BusTrackingService::getCurrentTrips(502)).isEmpty());
+    const auto none = await(BusTrackingService::getCurrentTrips(502));
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->isEmpty());
+    // No answer is not "no buses running".
+    backend.dropConnection("bus_getCurrentTrips");
+    EXPECT_EQ(await(BusTrackingService::getCurrentTrips(502)), std::nullopt);
+    backend.reply("bus_getCurrentTrips", Json(), 500);
+    EXPECT_EQ(await(BusTrackingService::getCurrentTrips(502)), std::nullopt);
 
     backend.reply("getSpecificUserBooks", ok(Json::array({Json{{"Bname", "Maths Grade 7"}, {"Department", "Maths"}, {"Grade", 7},
                                                                     {"ISBN", "978-0-00-000000-1"}}})));

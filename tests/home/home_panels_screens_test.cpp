@@ -764,6 +764,40 @@ TEST_F(HomePanelsScreensTest, OneClickOnABusClosesThePickerOnly) {
     EXPECT_EQ(Navigator::instance().currentPage(), panel);
 }
 
+// The bus picker tells a parent whose trips could not be read that they could not, not that no bus
+// is running; the backend's refusal is its way of saying none run.
+TEST_F(HomePanelsScreensTest, BusTripsThatCouldNotBeReadAreNotNoBuses) {
+    ParentsPanel *panel = openParents();
+    struct Case {
+        const char *what;
+        std::function<void()> script;
+        const char *toast;
+    };
+    const std::vector<Case> cases{
+        {"no answer",
+         [this] {
+             StandInReply dropped;
+             dropped.dropConnection = true;
+             backend.replyWith("bus_getCurrentTrips", [dropped](const StandInRequest &) { return dropped; });
+         },
+         "Error: Failed to load bus trips"},
+        {"server error", [this] { backend.reply("bus_getCurrentTrips", Json(), 500); }, "Error: Failed to load bus trips"},
+        {"refused", [this] { backend.reply("bus_getCurrentTrips", refused("No buses")); },
+         "No Active Trips: There are no buses currently in transit."},
+        {"empty list", [this] { backend.reply("bus_getCurrentTrips", ok(Json::array())); },
+         "No Active Trips: There are no buses currently in transit."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        toaster.shown.clear();
+        c.script();
+        fireAndForget(HomePanelUi::showBusTrackingPicker(panel, "502", 7001), "bus picker");
+        ASSERT_TRUE(testutil::waitUntil([this] { return !toaster.shown.isEmpty(); }));
+        EXPECT_EQ(toastTexts(), QStringList{c.toast});
+        EXPECT_EQ(Navigator::instance().currentPage(), panel);
+    }
+}
+
 // A press that reaches a dialog while something else covers it (the countdown's expiry warning
 // over "Close Pickup Timer?", another dialog over the others; a screen reader presses buttons
 // under a barrier too) closes nothing: neither the entry on top nor the dialog under it.

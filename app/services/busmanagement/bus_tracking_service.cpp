@@ -7,7 +7,7 @@
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 
-QCoro::Task<QList<BusTripModel>> BusTrackingService::getCurrentTrips(qint64 schoolId, qint64 learnerId, QString tripDate) {
+QCoro::Task<std::optional<QList<BusTripModel>>> BusTrackingService::getCurrentTrips(qint64 schoolId, qint64 learnerId, QString tripDate) {
     try {
         Json params{{"sid", QString::number(schoolId)}};
         if (!tripDate.isEmpty())
@@ -18,6 +18,8 @@ QCoro::Task<QList<BusTripModel>> BusTrackingService::getCurrentTrips(qint64 scho
         o.succeededMappingKey = QString();
         o.shouldShowPopup = false;
         const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("bus_getCurrentTrips"), o);
+        if (!r.delivered())
+            co_return std::nullopt;
         if (!r.confirmed() && r.kind != GatewayReply::Kind::Unconfirmed)
             co_return QList<BusTripModel>{};
         const Json &list = r.value.is_object() ? TypeUtil::field(r.value, "data") : r.value;
@@ -27,5 +29,5 @@ QCoro::Task<QList<BusTripModel>> BusTrackingService::getCurrentTrips(qint64 scho
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ BusTrackingService.getCurrentTrips: ") + QString::fromUtf8(e.what()));
     }
-    co_return QList<BusTripModel>{};
+    co_return std::nullopt;
 }

@@ -189,10 +189,15 @@ QCoro::Task<> HomePanelUi::showBusTrackingPicker(QPointer<QWidget> panel, QStrin
     }
     Progress progress;
     progress.open();
-    const QList<BusTripModel> trips = co_await BusTrackingService::getCurrentTrips(sid, learnerId);
+    const std::optional<QList<BusTripModel>> read = co_await BusTrackingService::getCurrentTrips(sid, learnerId);
     progress.close();
     if (!panel)
         co_return;
+    if (!read) {
+        snackError(QStringLiteral("Error"), QStringLiteral("Failed to load bus trips"));
+        co_return;
+    }
+    const QList<BusTripModel> &trips = *read;
     if (trips.isEmpty()) {
         snackWarning(QStringLiteral("No Active Trips"), QStringLiteral("There are no buses currently in transit."));
         co_return;
