@@ -483,11 +483,17 @@ TEST_F(ParentPanelFixture, BusTripsAndIssuedBooks) {
 
     backend.reply("getSpecificUserBooks", ok(Json::array({Json{{"Bname", "Maths Grade 7"}, {"Department", "Maths"}, {"Grade", 7},
                                                                     {"ISBN", "978-0-00-000000-1"}}})));
-    const auto books = await(BooksService::fetchSpecificUserBooksAsync(100, 0, "7001"));
+    const auto issued = await(BooksService::fetchSpecificUserBooksAsync(100, 0, "7001"));
+    ASSERT_TRUE(issued);
+    const QList<BooksModel> &books = *issued;
     ASSERT_EQ(books.size(), 1);
     EXPECT_EQ(books[0].Grade, "7");
     EXPECT_EQ(sent("getSpecificUserBooks", "pageSize"), "100");
     EXPECT_EQ(sent("getSpecificUserBooks", "LID"), "7001");
     backend.reply("getSpecificUserBooks", refused("No"));
-    EXPECT_TRUE(await(BooksService::fetchSpecificUserBooksAsync(100, 0, "7001")).isEmpty());
+    const auto noBooks = await(BooksService::fetchSpecificUserBooksAsync(100, 0, "7001"));
+    ASSERT_TRUE(noBooks);
+    EXPECT_TRUE(noBooks->isEmpty());
+    backend.reply("getSpecificUserBooks", Json(), 500);
+    EXPECT_EQ(await(BooksService::fetchSpecificUserBooksAsync(100, 0, "7001")), std::nullopt);
 }

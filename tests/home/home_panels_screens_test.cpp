@@ -34,6 +34,7 @@
 #include "views/home/panels/home_panel_ui.h"
 #include "views/home/panels/learners_panel.h"
 #include "views/home/panels/medical_aid_dialog.h"
+#include "views/home/panels/panel_item_views.h"
 #include "views/home/panels/panel_tile_grid.h"
 #include "views/home/panels/parents_panel.h"
 #include "views/home/panels/pickup_countdown_dialog.h"
@@ -41,6 +42,7 @@
 #include "widgets/cards/k_card_name.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/static/load_failed_view.h"
 #include "accessibility_audit.h"
 
 namespace home_panels_screens_test_detail {
@@ -796,6 +798,36 @@ TEST_F(HomePanelsScreensTest, BusTripsThatCouldNotBeReadAreNotNoBuses) {
         EXPECT_EQ(toastTexts(), QStringList{c.toast});
         EXPECT_EQ(Navigator::instance().currentPage(), panel);
     }
+}
+
+// Books Out: a list that could not be read says so, with Retry, rather than "No content found"
+// (which a refusal, the backend's "none issued", still shows); Retry reads the list again.
+TEST_F(HomePanelsScreensTest, BooksOutThatCouldNotBeReadOffersRetry) {
+    StandInReply dropped;
+    dropped.dropConnection = true;
+    backend.replyWith("getSpecificUserBooks", [dropped](const StandInRequest &) { return dropped; });
+    BooksOutView view(7001);
+    view.show();
+    ASSERT_TRUE(testutil::waitUntil([&view] { return !view.isLoading(); }));
+    auto *failed = view.findChild<LoadFailedView *>("booksOutLoadFailed");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->message(), "The books issued could not be loaded.");
+    EXPECT_FALSE(view.findChild<QLabel *>("booksIssued"));
+    auto *retry = view.findChild<QAbstractButton *>("booksOutRetry");
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->accessibleName(), "Retry loading books");
+
+    const int asked = backend.count("getSpecificUserBooks");
+    backend.reply("getSpecificUserBooks", ok(Json::array({Json{{"Bname", "Maths"}, {"Department", "Maths"}, {"Grade", "7"}, {"ISBN", "1"}}})));
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(testutil::waitUntil([&view] { return view.findChild<QLabel *>("booksIssued") != nullptr; }));
+    EXPECT_TRUE(view.findChild<QLabel *>("booksIssued")->text().contains("<b>1</b>"));
+    EXPECT_EQ(backend.count("getSpecificUserBooks"), asked + 1);
+
+    backend.reply("getSpecificUserBooks", refused("No"));
+    BooksOutView none(7001);
+    ASSERT_TRUE(testutil::waitUntil([&none] { return !none.isLoading(); }));
+    EXPECT_FALSE(none.findChild<LoadFailedView *>("booksOutLoadFailed"));
 }
 
 // A press that reaches a dialog while something else covers it (the countdown's expiry warning

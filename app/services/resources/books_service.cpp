@@ -6,7 +6,7 @@
 #include "models/record_fields.h"
 #include "utils/http_service.h"
 
-QCoro::Task<QList<BooksModel>> BooksService::fetchSpecificUserBooksAsync(int pageSize, int pageIndex, QString learnerId,
+QCoro::Task<std::optional<QList<BooksModel>>> BooksService::fetchSpecificUserBooksAsync(int pageSize, int pageIndex, QString learnerId,
                                                                          QString teacherId, bool media) {
     try {
         Json params{{"pageSize", QString::number(pageSize)}, {"pageIndex", QString::number(pageIndex)}, {"search", ""},
@@ -14,11 +14,13 @@ QCoro::Task<QList<BooksModel>> BooksService::fetchSpecificUserBooksAsync(int pag
         CallOptions o;
         o.showLoadingIndicator = false;
         const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getSpecificUserBooks"), o);
-        if (!r.delivered() || r.refused())
+        if (!r.delivered())
+            co_return std::nullopt;
+        if (r.refused())
             co_return QList<BooksModel>{};
         co_return readList<BooksModel>(r.value, QStringLiteral("getSpecificUserBooks"), OnBadItem::Skip);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ BooksService.fetchSpecificUserBooksAsync: ") + QString::fromUtf8(e.what()));
     }
-    co_return QList<BooksModel>{};
+    co_return std::nullopt;
 }

@@ -14,6 +14,7 @@
 #include "widgets/cards/more_info_cards.h"
 #include "widgets/input/k_small_spinner.h"
 #include "widgets/static/content_not_found.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace panel_item_views_detail {
@@ -23,19 +24,38 @@ const PageRegistry::Add calendarPage(QStringLiteral("CalendarPage"), [](const Ro
 BooksOutView::BooksOutView(qint64 learnerId, QWidget *parent) : QWidget(parent), m_learnerId(learnerId) {
     setObjectName(QStringLiteral("booksOutView"));
     m_layout = new QVBoxLayout(this);
-    auto *spinner = new KSmallSpinner(28, QColor(0x32, 0x79, 0xB6), this);
-    spinner->setObjectName(QStringLiteral("booksOutSpinner"));
-    m_layout->addWidget(spinner, 0, Qt::AlignHCenter);
     fireAndForget(load(), QStringLiteral("Books Out"));
 }
 
 QCoro::Task<> BooksOutView::load() {
     QPointer alive(this);
-    const QList<BooksModel> books = co_await BooksService::fetchSpecificUserBooksAsync(100, 0, QString::number(m_learnerId));
+    m_loading = true;
+    LayoutReset::clear(m_layout);
+    auto *spinner = new KSmallSpinner(28, QColor(0x32, 0x79, 0xB6), this);
+    spinner->setObjectName(QStringLiteral("booksOutSpinner"));
+    m_layout->addWidget(spinner, 0, Qt::AlignHCenter);
+    const std::optional<QList<BooksModel>> read =
+        co_await BooksService::fetchSpecificUserBooksAsync(100, 0, QString::number(m_learnerId));
     if (!alive)
         co_return;
     m_loading = false;
     LayoutReset::clear(m_layout);
+    if (!read) {
+        // Not "no books issued": the list could not be had, and Retry asks for it again.
+        LoadFailedOptions o;
+        o.objectName = QStringLiteral("booksOutLoadFailed");
+        o.messageName = QStringLiteral("booksOutLoadFailedText");
+        o.retryName = QStringLiteral("booksOutRetry");
+        o.retryAccessibleName = QStringLiteral("Retry loading books");
+        QPointer<BooksOutView> self(this);
+        o.onRetry = [self] {
+            if (self && !self->m_loading)
+                fireAndForget(self->load(), QStringLiteral("Books Out"));
+        };
+        m_layout->addWidget(new LoadFailedView(QStringLiteral("The books issued could not be loaded."), o));
+        co_return;
+    }
+    const QList<BooksModel> &books = *read;
     if (books.isEmpty()) {
         m_layout->addWidget(contentNotFound(this));
         co_return;

@@ -1,6 +1,7 @@
 #pragma once
 // The views the panels' item dialogs hold and the Calendar page:
-// - the Books Out view: the books issued to a learner (first 100), as details cards;
+// - the Books Out view: the books issued to a learner (first 100), as details cards; a list that
+//   could not be read says so, with Retry;
 // - the Daily Activities view and the school calendar, built by their own areas when those are
 //   part of this version (builder keys "dailyActivities_VIEW" and "CalendarComponent"), else the
 //   not-available notice;
