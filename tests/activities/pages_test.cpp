@@ -1,6 +1,7 @@
 // The events, check-in, calendar and gym screens: the main paths, the mends and the bad input.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -433,6 +434,44 @@ TEST_F(ActivityPages, AddTaskPressedAgainWhileItIsOutAddsItOnce) {
         EXPECT_FALSE(add->isBusy());
         EXPECT_TRUE(Navigator::instance().isOverlayOpen());
     }
+    Navigator::instance().resetForTests();
+}
+
+// An event's tasks that could not be read are said to be so, with Retry, not "No tasks
+// available." (the event may well have tasks); an event the backend gives none still says that.
+TEST_F(ActivityPages, TasksThatCouldNotBeReadAreNotNoTasks) {
+    using namespace pages_test_detail;
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    backend.reply("getActivitiesTasks", Json(), 500);
+    ActEvents page;
+    page.openTasks(ActivitiesModel::fromJson(event("12", "Gala", "2026-03-04 08:00:00", "2026-03-04 12:00:00")));
+    const auto panel = [] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return top ? top->findChild<QWidget *>("taskPanel") : nullptr;
+    };
+    const auto shown = [&panel](const char *name) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return panel() && panel()->findChild<QWidget *>(name) != nullptr;
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] { return shown("tasksLoadFailed"); }));
+    EXPECT_FALSE(shown("noTasks"));
+    auto *retry = panel()->findChild<QAbstractButton *>("tasksRetry");
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->accessibleName(), "Retry loading tasks");
+
+    backend.reply("getActivitiesTasks", ok(Json::array({Json{{"ID", "1"}, {"title", "Chairs"}, {"status", "1"}}})));
+    retry->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return shown("taskRow"); }));
+    EXPECT_FALSE(shown("tasksLoadFailed"));
+    EXPECT_EQ(backend.last("getActivitiesTasks")->field("aID"), "12");
+
+    backend.reply("getActivitiesTasks", ok(Json::array()));
+    ASSERT_EQ(await(events->fetchActivitiesTask("13")).size(), 0);
+    EXPECT_FALSE(events->tasksReadFailed);
     Navigator::instance().resetForTests();
 }
 

@@ -21,6 +21,7 @@ void ActivitiesController::forgetSchool() {
     activityTasks.set({});
     completedTaskCount = 0;
     activitiesReadFailed = false;
+    tasksReadFailed = false;
     m_tasksOf.clear();
     allowedRoles.clear();
     allowedTeachers.clear();
@@ -62,13 +63,20 @@ QCoro::Task<QList<ActivitiesTaskModel>> ActivitiesController::fetchActivitiesTas
         m_tasksOf = aID;
         activityTasks.set({});
         completedTaskCount = 0;
+        tasksReadFailed = false;
         update();
     }
     const std::optional<QList<ActivitiesTaskModel>> loaded = co_await ActivitiesService::fetchActivitiesTask(std::move(params));
-    if (!alive || !loaded)
+    if (!alive)
         co_return QList<ActivitiesTaskModel>{};
     if (asked != m_tasksAsked)
-        co_return *loaded; // another event's tasks were asked for meanwhile: its reply decides
+        co_return loaded.value_or(QList<ActivitiesTaskModel>{}); // another call was made meanwhile: its reply decides
+    if (!loaded) {
+        tasksReadFailed = true;
+        update();
+        co_return QList<ActivitiesTaskModel>{};
+    }
+    tasksReadFailed = false;
     int done = 0;
     for (const ActivitiesTaskModel &t : *loaded)
         done += t.isDone() ? 1 : 0;

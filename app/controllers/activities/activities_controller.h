@@ -25,6 +25,9 @@ public:
     // The newest read of the events failed (or was refused): an empty activityList then says
     // nothing about the school's events.
     bool activitiesReadFailed = false;
+    // The newest read of the open event's tasks failed (or was refused): an empty activityTasks
+    // then says nothing about the event's tasks.
+    bool tasksReadFailed = false;
     QList<RolesModel> allowedRoles;
     QList<TeachersModel> allowedTeachers;
     QList<TeachersModel> responsibleTeachers;
@@ -44,6 +47,8 @@ public:
     // Only the newest call's reply changes them: an event opened before answers too late.
     // Another event's tasks are let go at once, so they are never shown (or toggled) as this one's.
     QCoro::Task<QList<ActivitiesTaskModel>> fetchActivitiesTask(QString aID);
+    // The event whose tasks activityTasks holds or is loading.
+    QString tasksEventId() const { return m_tasksOf; }
     QCoro::Task<bool> addActivity(QString eventName, QString dateStart, QString dateEnd, QString responsibleTID,
                                   QString place, QString allowedTID, QString allowedRID);
     QCoro::Task<bool> updateActivity(QString aID, QString eventName, QString dateStart, QString dateEnd,

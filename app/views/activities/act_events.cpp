@@ -28,6 +28,7 @@
 #include "widgets/cards/more_info_cards.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/k_auto_complete.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -279,6 +280,21 @@ QWidget *ActEvents::taskPanel(const QString &actId) {
         LayoutReset::clear(lay);
         auto *c = Di::tryFind<ActivitiesController>();
         const QList<ActivitiesTaskModel> tasks = c ? c->activityTasks.get() : QList<ActivitiesTaskModel>{};
+        if (tasks.isEmpty() && c && c->tasksReadFailed && c->tasksEventId() == actId) {
+            // Not "no tasks": the event's tasks could not be had, and Retry asks for them again.
+            LoadFailedOptions o;
+            o.form = LoadFailedOptions::Form::Inline;
+            o.objectName = QStringLiteral("tasksLoadFailed");
+            o.messageName = QStringLiteral("tasksLoadFailedText");
+            o.retryName = QStringLiteral("tasksRetry");
+            o.retryAccessibleName = QStringLiteral("Retry loading tasks");
+            o.onRetry = [actId] {
+                if (auto *events = Di::tryFind<ActivitiesController>())
+                    fireAndForget(events->fetchActivitiesTask(actId), QStringLiteral("event tasks"));
+            };
+            lay->addWidget(new LoadFailedView(QStringLiteral("The tasks could not be loaded."), o));
+            return;
+        }
         if (tasks.isEmpty()) {
             auto *none = new QLabel(QStringLiteral("No tasks available."));
             none->setObjectName(QStringLiteral("noTasks"));
