@@ -2,11 +2,16 @@
 // calendar entries, bookings with conflicts, and creates answered "201 Created".
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QSignalSpy>
 #include <functional>
 
 #include "activities_world.h"
+#include "core/clock.h"
 #include "services/activities/activities_service.h"
+#include "views/activities/activity_calendar.h"
+#include "widgets/calendar/k_calendar_view.h"
+#include "widgets/static/load_failed_view.h"
 
 class Scheduling : public ActivitiesWorld {
 protected:
@@ -171,6 +176,30 @@ TEST_F(Scheduling, AnOlderRangeAnsweredLateDoesNotReplaceTheNewerOnesEntries) {
     ASSERT_EQ(scheduling->meetings.get().size(), 1);
     EXPECT_EQ(scheduling->validSchedules.get().size(), 1);
     EXPECT_EQ(scheduling->rangeFrom, QDate(2026, 3, 2));
+}
+
+// The booking calendar says when the bookings could not be read, with Retry: its empty hours are
+// then not free hours. A read that succeeds takes the notice away; one that fails keeps the entries.
+TEST_F(Scheduling, TheBookingCalendarSaysWhenTheBookingsCouldNotBeRead) {
+    backend.reply(rest("/activity/valid/schedules"), Json(), 500);
+    CalendarComponent calendar;
+    auto *failed = calendar.findChild<LoadFailedView *>("bookingsLoadFailed");
+    ASSERT_TRUE(failed);
+    ASSERT_TRUE(testutil::waitUntil([&] { return failed->isVisibleTo(&calendar); }));
+    EXPECT_EQ(failed->message(), "The bookings could not be loaded.");
+    EXPECT_EQ(failed->retryButton()->accessibleName(), "Retry loading bookings");
+    EXPECT_TRUE(calendar.calendar()->entries().isEmpty());
+
+    const std::string day = Clock::now().date().toString("yyyy-MM-dd").toStdString();
+    backend.reply(rest("/activity/valid/schedules"), ok(Json::array({schedule(1, day.c_str(), "10:30:00", "11:30:00", 14, 2)})));
+    failed->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !failed->isVisibleTo(&calendar); }));
+    EXPECT_EQ(calendar.calendar()->entries().size(), 1);
+
+    backend.reply(rest("/activity/valid/schedules"), refused("No access"));
+    await(scheduling->fetchActivitiesPerLocation());
+    EXPECT_TRUE(failed->isVisibleTo(&calendar));
+    EXPECT_EQ(calendar.calendar()->entries().size(), 1);
 }
 
 TEST_F(Scheduling, APickersListKeepsTheNewestTextsReply) {

@@ -70,6 +70,7 @@ void LaravelActivitiesController::forgetSchool() {
     activities.set({});
     validSchedules.set({});
     meetings.set({});
+    schedulesReadFailed.set(false);
     update();
 }
 
@@ -215,10 +216,13 @@ QCoro::Task<QList<ValidSchedule>> LaravelActivitiesController::fetchActivitiesPe
     Json params{{"date_to", rangeTo->toString(fmt)}, {"school_id", schoolId()}, {"date_from", rangeFrom->toString(fmt)}};
     const quint64 asked = ++m_schedulesAsked;
     const std::optional<QList<ValidSchedule>> loaded = co_await ActivitiesService::fetchActivitiesPerLocation(std::move(params));
-    if (!alive || !loaded)
+    if (!alive)
         co_return QList<ValidSchedule>{};
     if (asked != m_schedulesAsked)
-        co_return *loaded; // a newer range was asked for meanwhile: its reply decides
+        co_return loaded.value_or(QList<ValidSchedule>{}); // a newer range was asked for meanwhile: its reply decides
+    schedulesReadFailed.set(!loaded);
+    if (!loaded)
+        co_return QList<ValidSchedule>{};
     validSchedules.set(*loaded);
     QList<Meeting> built;
     for (const ValidSchedule &s : *loaded) {

@@ -27,6 +27,9 @@ public:
     Rx<LocationModel> selectedLocation;
     Rx<ActivityType> selectedActivityType;
     Rx<int> locationUsage{100};
+    // The newest read of the schedules failed (or was refused): the calendar's empty hours then
+    // say nothing about what is booked.
+    Rx<bool> schedulesReadFailed{false};
     std::optional<QDate> rangeFrom;
     std::optional<QDate> rangeTo;
 

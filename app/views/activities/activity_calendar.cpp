@@ -29,6 +29,7 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/fixed_auto_complete.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -205,10 +206,22 @@ CalendarComponent::CalendarComponent(QWidget *parent) : QWidget(parent), m_valid
     }
     modes->addStretch(1);
     l->addLayout(modes);
+    // Empty hours after a failed read are not free hours: said above the calendar, with Retry.
+    LoadFailedOptions failed;
+    failed.form = LoadFailedOptions::Form::Inline;
+    failed.objectName = QStringLiteral("bookingsLoadFailed");
+    failed.messageName = QStringLiteral("bookingsLoadFailedText");
+    failed.retryName = QStringLiteral("bookingsRetry");
+    failed.retryAccessibleName = QStringLiteral("Retry loading bookings");
+    failed.onRetry = [] { fireAndForget(activity_calendar_detail::ctrl()->fetchActivitiesPerLocation(), QStringLiteral("booking schedules")); };
+    m_readFailed = new LoadFailedView(QStringLiteral("The bookings could not be loaded."), failed, this);
+    l->addWidget(m_readFailed);
     m_calendar = new KCalendarView(m_controller, this);
     m_calendar->setObjectName(QStringLiteral("bookingCalendar"));
     l->addWidget(m_calendar, 1);
     LaravelActivitiesController *c = activity_calendar_detail::ctrl();
+    connect(&c->schedulesReadFailed, &Notifier::changed, this, &CalendarComponent::showReadFailed);
+    showReadFailed();
     connect(&c->meetings, &Notifier::changed, this, &CalendarComponent::showMeetings);
     connect(&c->selectedLocation, &Notifier::changed, this, &CalendarComponent::showMeetings);
     connect(&c->selectedActivityType, &Notifier::changed, this, &CalendarComponent::showMeetings);
@@ -233,6 +246,10 @@ QList<CalendarEntry> CalendarComponent::entriesOf(const QList<Meeting> &meetings
         out << e;
     }
     return out;
+}
+
+void CalendarComponent::showReadFailed() {
+    m_readFailed->setVisible(activity_calendar_detail::ctrl()->schedulesReadFailed.get());
 }
 
 void CalendarComponent::showMeetings() {

@@ -60,12 +60,14 @@ public:
 
 private:
     void showMeetings();
+    void showReadFailed();
     QCoro::Task<> onVisibleDates(QList<QDate> dates);
     void showExisting(const QDateTime &tapped, const QList<Meeting> &existing);
     void showConflicts(const QList<ValidSchedule> &conflicts);
 
     KCalendarController *m_controller = nullptr;
     KCalendarView *m_calendar = nullptr;
+    QWidget *m_readFailed = nullptr;
     QDate m_validUntil;
 };
 
