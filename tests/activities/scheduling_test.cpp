@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <functional>
 
@@ -200,6 +202,27 @@ TEST_F(Scheduling, TheBookingCalendarSaysWhenTheBookingsCouldNotBeRead) {
     await(scheduling->fetchActivitiesPerLocation());
     EXPECT_TRUE(failed->isVisibleTo(&calendar));
     EXPECT_EQ(calendar.calendar()->entries().size(), 1);
+}
+
+// The booking filters say when the school's locations could not be read, with Retry; they offered
+// "All" alone, so no booking could be made ("Please select a location first") and nothing said why.
+TEST_F(Scheduling, TheBookingFiltersSayWhenTheLocationsCouldNotBeRead) {
+    backend.reply(rest("/activity-types"), ok(Json::array()));
+    backend.reply(rest("/locations"), refused("No access"));
+    SportCalendar filters;
+    ASSERT_TRUE(testutil::waitUntil([&] { return filters.findChild<LoadFailedView *>("locationsLoadFailed") != nullptr; }));
+    EXPECT_FALSE(filters.findChild<QComboBox *>("locationFilter"));
+    auto *retry = filters.findChild<QAbstractButton *>("locationsRetry");
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->accessibleName(), "Retry loading locations");
+
+    backend.reply(rest("/locations"), ok(Json::array({Json{{"loc_id", 14}, {"loc_name", "Pool"}}})));
+    retry->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return filters.findChild<QComboBox *>("locationFilter") != nullptr; }));
+    EXPECT_EQ(filters.findChild<QComboBox *>("locationFilter")->count(), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(filters.findChild<LoadFailedView *>("locationsLoadFailed"));
+    EXPECT_FALSE(scheduling->locationsReadFailed.get());
 }
 
 TEST_F(Scheduling, APickersListKeepsTheNewestTextsReply) {

@@ -71,6 +71,7 @@ void LaravelActivitiesController::forgetSchool() {
     validSchedules.set({});
     meetings.set({});
     schedulesReadFailed.set(false);
+    locationsReadFailed.set(false);
     update();
 }
 
@@ -189,8 +190,13 @@ QCoro::Task<QList<LocationModel>> LaravelActivitiesController::fetchLocations() 
     QPointer<LaravelActivitiesController> alive(this);
     const quint64 forgets = m_forgets;
     const std::optional<QList<LocationModel>> loaded = co_await ActivitiesService::fetchLaravelLocations();
-    if (!alive || !loaded || forgets != m_forgets)
-        co_return QList<LocationModel>{}; // gone, failed, or another school's (or user's) by now
+    if (!alive || forgets != m_forgets)
+        co_return QList<LocationModel>{}; // gone, or another school's (or user's) by now
+    locationsReadFailed.set(!loaded);
+    if (!loaded) {
+        update();
+        co_return QList<LocationModel>{};
+    }
     QList<LocationModel> list = *loaded;
     if (!hasAll(list, [](const LocationModel &l) { return l.locName; })) {
         list.prepend(everywhere());

@@ -30,6 +30,9 @@ public:
     // The newest read of the schedules failed (or was refused): the calendar's empty hours then
     // say nothing about what is booked.
     Rx<bool> schedulesReadFailed{false};
+    // The newest read of the locations failed (or was refused): "All" alone is then no school
+    // without fields, and a booking cannot be made until they are read.
+    Rx<bool> locationsReadFailed{false};
     std::optional<QDate> rangeFrom;
     std::optional<QDate> rangeTo;
 

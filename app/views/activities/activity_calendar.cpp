@@ -152,7 +152,21 @@ void SportCalendar::render() {
         });
         m_body->addWidget(types);
     }
-    if (c->locations.get().isEmpty()) {
+    if (c->locationsReadFailed.get()) {
+        // Not a school without fields: a booking needs a location, so the read is offered again.
+        m_body->addWidget(text(QStringLiteral("<hr><b>Locations</b>")));
+        LoadFailedOptions failed;
+        failed.form = LoadFailedOptions::Form::Inline;
+        failed.objectName = QStringLiteral("locationsLoadFailed");
+        failed.messageName = QStringLiteral("locationsLoadFailedText");
+        failed.retryName = QStringLiteral("locationsRetry");
+        failed.retryAccessibleName = QStringLiteral("Retry loading locations");
+        failed.onRetry = [self] {
+            if (self)
+                fireAndForget(self->load(), QStringLiteral("sport calendar filters"));
+        };
+        m_body->addWidget(new LoadFailedView(QStringLiteral("The locations could not be loaded."), failed));
+    } else if (c->locations.get().isEmpty()) {
         m_body->addWidget(text(QStringLiteral("Loading…"), "locationsLoading"));
     } else {
         m_body->addWidget(text(QStringLiteral("<hr><b>Locations</b>")));
