@@ -475,6 +475,43 @@ TEST_F(ActivityPages, TasksThatCouldNotBeReadAreNotNoTasks) {
     Navigator::instance().resetForTests();
 }
 
+// A task's done/open toggle pressed again while its change is out sends it once, and a change the
+// backend did not take is said (it is sent without the gateway's pop-up); a taken one is read back.
+TEST_F(ActivityPages, ATaskToggleSendsOnceAndSaysWhenNotTaken) {
+    using namespace pages_test_detail;
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    backend.reply("getActivitiesTasks", ok(Json::array({Json{{"ID", "1"}, {"title", "Chairs"}, {"status", "0"}}})));
+    ActEvents page;
+    page.openTasks(ActivitiesModel::fromJson(event("12", "Gala", "2026-03-04 08:00:00", "2026-03-04 12:00:00")));
+    const auto toggle = [] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return top ? top->findChild<QToolButton *>("taskToggle") : nullptr;
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] { return toggle() != nullptr; }));
+    backend.reply("completeActivitiesTasks", refused("Not yours"));
+    backend.delay("completeActivitiesTasks", 300);
+    toggle()->click();
+    toggle()->click();
+    ASSERT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: The task was not updated"); }));
+    EXPECT_EQ(backend.count("completeActivitiesTasks"), 1);
+    EXPECT_EQ(backend.last("completeActivitiesTasks")->field("Status"), "1");
+
+    toaster.shown.clear();
+    const int reads = backend.count("getActivitiesTasks");
+    backend.reply("completeActivitiesTasks", ok(Json::object()));
+    backend.delay("completeActivitiesTasks", 0);
+    toggle()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getActivitiesTasks") == reads + 1; }));
+    EXPECT_EQ(backend.count("completeActivitiesTasks"), 2);
+    EXPECT_TRUE(toastTexts().isEmpty());
+    Navigator::instance().resetForTests();
+}
+
 // A form or dialog whose write is confirmed after the user opened a dialog over it closes
 // nothing: not that dialog, and not the form under it (it closes itself only while on top).
 TEST_F(ActivityPages, AWriteConfirmedLateClosesNothingOpenedOverItsForm) {

@@ -345,11 +345,18 @@ QWidget *ActEvents::taskPanel(const QString &actId) {
 QCoro::Task<> ActEvents::toggleTask(QString actId, QString taskId, QString newStatus) {
     QPointer<ActEvents> alive(this);
     auto *c = Di::tryFind<ActivitiesController>();
-    if (!c)
+    // A press while the task's change is out sends nothing: the icon shows the old state until
+    // the tasks are read back.
+    if (!c || m_togglingTasks.contains(taskId))
         co_return;
-    co_await c->completeActivityTask(actId, taskId, newStatus);
+    m_togglingTasks.insert(taskId);
+    const bool ok = co_await c->completeActivityTask(actId, taskId, newStatus);
     if (!alive)
         co_return;
+    m_togglingTasks.remove(taskId);
+    // The change is sent without the gateway's pop-up, so a refusal would otherwise say nothing.
+    if (!ok)
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("The task was not updated"));
     update();
 }
 

@@ -4,6 +4,7 @@
 // form shown in place of the list ("Update Event").
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <QWidget>
@@ -52,4 +53,5 @@ private:
     bool m_loadedOnce = false;
     quint64 m_loadSerial = 0; // first-page calls of loadPage so far
     WriteInFlight m_addingTask; // the Add Task dialog stays open while its task is added
+    QSet<QString> m_togglingTasks; // tasks whose done/open change is out
 };
