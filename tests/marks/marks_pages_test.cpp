@@ -1011,6 +1011,50 @@ TEST_F(MarksPagesTest, MarkSetupTicksTheClassSubjectsAndDoneKeepsThem) {
     EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<MarksPage *>(Navigator::instance().currentPage()) != nullptr; }));
 }
 
+// A grade's subjects that cannot be read (refused, an error status, no answer) are not "none": the
+// page says they could not be loaded, keeps the school's list held before, and Retry asks again.
+TEST_F(MarksPagesTest, MarkSetupSubjectsThatCannotBeReadAreNotNone) {
+    struct Case {
+        const char *name;
+        Json body;
+        int status;
+        bool drop;
+    };
+    for (const Case &c : {Case{"refused", Json{{"success", false}, {"desc", "No access"}}, 200, false},
+                          Case{"error status", Json::object(), 500, false}, Case{"no answer", Json::object(), 200, true}}) {
+        SCOPED_TRACE(c.name);
+        backend.reset();
+        auto *classes = Di::tryFind<ClassController>();
+        ASSERT_TRUE(classes);
+        SubjectModal held;
+        held.id = 5;
+        held.name = QStringLiteral("History");
+        classes->schoolSubjects.set({held});
+        backend.reply("getSubjectsPerSchool", c.body, c.status);
+        if (c.drop)
+            backend.dropConnection("getSubjectsPerSchool");
+        MarkSetupPage page(Json{{"grade", "10"}, {"className", "10A"}});
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectsPerSchool") >= 1 && !page.isLoading(); }, 15000));
+        EXPECT_EQ(page.statusText(), QString()); // neither "No subjects found" line
+        auto *failed = page.findChild<QLabel *>(QStringLiteral("markSetupLoadFailedText"));
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->text(), "The subjects of this grade could not be loaded.");
+        EXPECT_EQ(classes->schoolSubjects.get().size(), 1);
+
+        backend.reset();
+        backend.reply("getSubjectsPerSchool", ok(Json::array({subject(1, 7, "Mathematics")})));
+        auto *retry = page.findChild<QAbstractButton *>(QStringLiteral("markSetupRetry"));
+        ASSERT_TRUE(retry);
+        EXPECT_FALSE(retry->accessibleName().isEmpty());
+        retry->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.subjects().size() == 1; }));
+        EXPECT_EQ(sent("getSubjectsPerSchool", "Grade"), "Grade 10");
+        EXPECT_FALSE(page.findChild<QLabel *>(QStringLiteral("markSetupLoadFailedText")) &&
+                     page.findChild<QLabel *>(QStringLiteral("markSetupLoadFailedText"))->isVisibleTo(&page));
+    }
+}
+
 // A reply that sends a page on (no subjects: Mark Setup; subjects saved: the marks page) comes
 // while a dialog lies over it, or after the user opened another page from it: that entry stays,
 // and the page makes way only once it is the top entry again.

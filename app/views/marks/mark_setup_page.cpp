@@ -25,6 +25,7 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_nav.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -199,7 +200,8 @@ QCoro::Task<> MarkSetupPage::loadSubjects() {
     m_loading = false;
     m_failed = !result;
     m_subjects = result.value_or(QList<SubjectModal>{});
-    if (auto *classes = Di::tryFind<ClassController>())
+    // A read that failed says nothing about the grade's subjects: the list held stays.
+    if (auto *classes = Di::tryFind<ClassController>(); classes && result)
         classes->schoolSubjects.set(m_subjects);
     renderSubjects();
 }
@@ -228,9 +230,7 @@ void MarkSetupPage::renderSubjects() {
         status = QStringLiteral("Please select a grade to display subjects.");
     else if (m_loading)
         status = QStringLiteral("Loading...");
-    else if (m_failed)
-        status = QStringLiteral("No subjects found for this grade.");
-    else if (m_subjects.isEmpty()) {
+    else if (m_subjects.isEmpty() && !m_failed) {
         status = QStringLiteral("No subjects found for this grade. Tap 'Add Custom' to create one.");
         style = QStringLiteral("color: #EF6C00;");
     }
@@ -239,6 +239,22 @@ void MarkSetupPage::renderSubjects() {
     m_status->setVisible(!status.isEmpty());
     if (!status.isEmpty())
         return;
+    if (m_failed) {
+        // Not "no subjects": the grade may well have some, and the teacher can ask again.
+        QPointer<MarkSetupPage> self(this);
+        m_listLayout->addWidget(new LoadFailedView(QStringLiteral("The subjects of this grade could not be loaded."),
+                                                   {.form = LoadFailedOptions::Form::Inline,
+                                                    .button = LoadFailedOptions::Button::Plain,
+                                                    .objectName = QStringLiteral("markSetupLoadFailed"),
+                                                    .messageName = QStringLiteral("markSetupLoadFailedText"),
+                                                    .retryName = QStringLiteral("markSetupRetry"),
+                                                    .retryAccessibleName = QStringLiteral("Retry loading the subjects"),
+                                                    .onRetry = [self] {
+                                                        if (self)
+                                                            fireAndForget(self->loadSubjects(), QStringLiteral("grade subjects"));
+                                                    }}));
+        return;
+    }
     for (const SubjectModal &s : m_subjects)
         m_listLayout->addWidget(subjectTile(s));
 }
