@@ -747,6 +747,33 @@ TEST_F(MarksPagesTest, DeletingATaskDropsItsMarksNotSaved) {
     EXPECT_EQ(page->state().subTaskDataString(), "");
 }
 
+// A subject's tasks that cannot be read are not a subject without tasks: the first marks page
+// says so, and Retry asks again.
+TEST_F(MarksPagesTest, FirstMarksPageTasksThatCannotBeReadAreNotNone) {
+    const Json tasks = ok(Json::array({criterion(1, 7, "Test", 30, 50)}));
+    for (const StandInReply &failure : {StandInReply::json(Json{{"success", false}, {"desc", "No access"}}),
+                                        StandInReply::json(Json::object(), 500)}) {
+        SCOPED_TRACE(failure.status);
+        backend.replySequence("getSubjectCriteriaV2", {failure});
+        auto *page = new MarksPage();
+        Navigator::instance().push([page] { return page; });
+        QPointer<MarksPage> alive(page);
+        auto failedText = [&] { return alive ? page->findChild<QLabel *>(QStringLiteral("marksPageTasksFailedText")) : nullptr; };
+        ASSERT_TRUE(testutil::waitUntil([&] { return alive && !page->isLoading() && failedText(); }, 15000));
+        EXPECT_EQ(failedText()->text(), "The tasks of this subject could not be loaded.");
+        EXPECT_TRUE(page->tileTitles().isEmpty());
+
+        backend.reply("getSubjectCriteriaV2", tasks);
+        auto *retry = page->findChild<QAbstractButton *>(QStringLiteral("marksPageTasksRetry"));
+        ASSERT_TRUE(retry);
+        EXPECT_FALSE(retry->accessibleName().isEmpty());
+        retry->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return alive && !page->isLoading() && page->tileTitles() == QStringList{"Test"}; }));
+        EXPECT_FALSE(failedText());
+        Navigator::instance().backFrom(page);
+    }
+}
+
 TEST_F(MarksPagesTest, FirstMarksPageCollectsEveryFieldAndClosesOnlyWhenConfirmed) {
     backend.delay("getSubjectsFromKlas", 200);
     auto *page = new MarksPage();

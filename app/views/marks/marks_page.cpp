@@ -30,6 +30,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_nav.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
@@ -167,9 +168,11 @@ QCoro::Task<> MarksPage::getSubjectCriteria(int index) {
     const QString subjectId = s.subjectId ? QString::number(*s.subjectId) : QString();
     const QString term = QString::number(m_term + 1);
     const QString year = MarksController::currentYear();
-    const QList<SubjectCriterionModel> rows = co_await MarksController::ensure().getSubjectCriteria(grade, subjectId, term, year);
+    const auto found = co_await MarksController::ensure().findSubjectCriteria(grade, subjectId, term, year);
     if (!alive || generation != m_generation)
         co_return;
+    m_criteriaFailed = !found;
+    const QList<SubjectCriterionModel> rows = found.value_or(QList<SubjectCriterionModel>{});
     const auto split = MarkRules::splitCriteria(rows, false);
     m_tiles.clear();
     for (const auto &g : split.grouped) {
@@ -221,6 +224,22 @@ void MarksPage::render() {
     }
     terms->addStretch(1);
     m_bodyLayout->addWidget(m_termRow);
+    if (m_criteriaFailed) {
+        // Not a subject without tasks: the teacher can ask again.
+        QPointer<MarksPage> self(this);
+        m_bodyLayout->addWidget(new LoadFailedView(QStringLiteral("The tasks of this subject could not be loaded."),
+                                                   {.form = LoadFailedOptions::Form::Inline,
+                                                    .button = LoadFailedOptions::Button::Plain,
+                                                    .objectName = QStringLiteral("marksPageTasksFailed"),
+                                                    .messageName = QStringLiteral("marksPageTasksFailedText"),
+                                                    .retryName = QStringLiteral("marksPageTasksRetry"),
+                                                    .retryAccessibleName = QStringLiteral("Retry loading the tasks"),
+                                                    .onRetry = [self] {
+                                                        if (self)
+                                                            fireAndForget(self->getSubjectCriteria(self->m_subject),
+                                                                          QStringLiteral("marks page tasks"));
+                                                    }}));
+    }
     for (int i = 0; i < m_tiles.size(); ++i) {
         Tile &t = m_tiles[i];
         auto *header = new QPushButton();

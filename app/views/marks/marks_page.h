@@ -77,6 +77,7 @@ private:
     int m_subject = 0;
     bool m_loading = true;
     bool m_saving = false;
+    bool m_criteriaFailed = false; // the shown subject's tasks could not be read
     int m_generation = 0;
 
     QLineEdit *m_search = nullptr;
