@@ -241,3 +241,26 @@ TEST_F(ReportCardTest, NoSchoolOrLearnerSendsNothing) {
     EXPECT_EQ(backend.count("reportCard_getMarksForLearner"), 0);
     EXPECT_FALSE(report->reportCard.get());
 }
+
+// The year is changed while the first year's report is still on its way: the report held (and
+// the one whose PDF is made) is the year chosen last, whichever reply comes last.
+TEST_F(ReportCardTest, TheYearChosenLastDecidesWhicheverReplyComesLast) {
+    const Json slowReport = testutil::readFixture("marks/reportCard_getMarksForLearner.json");
+    backend.replyWith("reportCard_getMarksForLearner", [slowReport](const StandInRequest &r) {
+        if (r.field("Datayear") == "2024")
+            return StandInReply::json(ok(Json{{"learner", {{"name", "Ann"}}}, {"terms", Json::array()}}));
+        StandInReply slow = StandInReply::json(slowReport);
+        slow.delayMs = 300;
+        return slow;
+    });
+    auto first = report->loadReportCard(QStringLiteral("2025"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("reportCard_getMarksForLearner") == 1; }));
+    await(report->loadReportCard(QStringLiteral("2024")));
+    await(std::move(first)); // the older year's reply comes last
+    EXPECT_EQ(report->selectedYear.get(), "2024");
+    ASSERT_TRUE(report->reportCard.get());
+    EXPECT_TRUE(report->reportCard.get()->terms.isEmpty());
+    ASSERT_TRUE(report->learner.get());
+    EXPECT_EQ(report->learner.get()->name, "Ann");
+    EXPECT_FALSE(report->isLoading.get());
+}

@@ -41,12 +41,16 @@ QCoro::Task<> ReportCardController::loadReportCard(std::optional<QString> year) 
     if (year)
         selectedYear.set(*year);
     const QString requestYear = selectedYear.get();
+    const quint64 asked = ++m_loadsAsked;
     failureText.set(QString());
     isLoading.set(true);
     pdfUrl.set(std::nullopt);
     try {
         std::optional<ReportCardModel> report = co_await ReportCardService::getMarksForLearner(requestYear, l, s);
         if (!alive)
+            co_return;
+        // Another year was asked for meanwhile: its reply decides, not this older one.
+        if (asked != m_loadsAsked)
             co_return;
         if (report) {
             learner.set(report->learner);
@@ -63,8 +67,9 @@ QCoro::Task<> ReportCardController::loadReportCard(std::optional<QString> year) 
         reportCard.set(std::move(report));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("ReportCardController.loadReportCard error: ") + QString::fromUtf8(e.what()));
-        if (alive)
-            failureText.set(QStringLiteral("Could not load report card. Please try again."));
+        if (!alive || asked != m_loadsAsked)
+            co_return;
+        failureText.set(QStringLiteral("Could not load report card. Please try again."));
     }
     if (alive)
         isLoading.set(false);

@@ -52,4 +52,7 @@ public:
 
     // Where report cards are saved: the user's documents folder.
     static QString documentsFolder();
+
+private:
+    quint64 m_loadsAsked = 0; // the newest load decides what is shown
 };
