@@ -672,3 +672,50 @@ TEST_F(MarksReportsPagesTest, ReportCardWithoutLearnerOrTermsShowsItsStates) {
     ASSERT_TRUE(testutil::waitUntil([&] { return notReleased->stateName() == "notReleased"; }));
     EXPECT_TRUE(notReleased->pdfBar()->isHidden());
 }
+
+// A report card that could not be read (no answer, an error status, a reply that cannot be read)
+// is not "no data" for the year: the page says it could not be loaded, with Try Again. A refusal
+// stays the backend's own "no report".
+TEST_F(MarksReportsPagesTest, ReportCardThatCannotBeReadIsNotNoData) {
+    const Json report = testutil::readFixture("marks/reportCard_getMarksForLearner.json");
+    struct Case {
+        const char *name;
+        StandInReply reply;
+        const char *state;
+        bool failed;
+    };
+    StandInReply cut = StandInReply::json(report);
+    cut.truncate = true;
+    for (const Case &c : {Case{"error status", StandInReply::json(Json::object(), 500), "empty", true},
+                          Case{"cut off", cut, "empty", true},
+                          Case{"unreadable", StandInReply::json(ok(Json::array())), "empty", true},
+                          Case{"refused", StandInReply::json(Json{{"success", false}}), "empty", false}}) {
+        SCOPED_TRACE(c.name);
+        backend.reset();
+        backend.replySequence("reportCard_getMarksForLearner", {c.reply});
+        auto page = std::make_unique<ReportCardPage>(1, "501");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("reportCard_getMarksForLearner") >= 1 && !page->controller()->isLoading.get(); }));
+        EXPECT_EQ(page->stateName(), c.state);
+        EXPECT_EQ(page->controller()->loadFailed.get(), c.failed);
+        auto *text = page->findChild<QLabel *>(QStringLiteral("reportCardEmpty"));
+        ASSERT_TRUE(text);
+        const QString year = page->controller()->selectedYear.get();
+        EXPECT_EQ(text->text(), c.failed ? "The report card for " + year + " could not be loaded. Please try again."
+                                         : QStringLiteral("No report card data found."));
+
+        // Once a report is known, another year that cannot be read is not "No report card data for <year>".
+        backend.reset();
+        backend.reply("reportCard_getMarksForLearner", report);
+        page->findChild<QPushButton *>(QStringLiteral("reportCardTryAgain"))->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->stateName() == "report"; }));
+        backend.replySequence("reportCard_getMarksForLearner", {c.reply});
+        await(page->controller()->loadReportCard(QStringLiteral("2024")));
+        EXPECT_EQ(page->stateName(), "noData");
+        auto *noData = page->findChild<QLabel *>(QStringLiteral("reportCardNoData"));
+        ASSERT_TRUE(noData);
+        EXPECT_EQ(noData->text(), c.failed ? QStringLiteral("The report card for 2024 could not be loaded. Please try again.")
+                                           : QStringLiteral("No report card data for 2024."));
+    }
+}
+
+

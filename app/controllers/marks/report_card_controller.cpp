@@ -43,15 +43,17 @@ QCoro::Task<> ReportCardController::loadReportCard(std::optional<QString> year) 
     const QString requestYear = selectedYear.get();
     const quint64 asked = ++m_loadsAsked;
     failureText.set(QString());
+    loadFailed.set(false);
     isLoading.set(true);
     pdfUrl.set(std::nullopt);
     try {
-        std::optional<ReportCardModel> report = co_await ReportCardService::getMarksForLearner(requestYear, l, s);
+        ReportCardRead read = co_await ReportCardService::getMarksForLearner(requestYear, l, s);
         if (!alive)
             co_return;
         // Another year was asked for meanwhile: its reply decides, not this older one.
         if (asked != m_loadsAsked)
             co_return;
+        std::optional<ReportCardModel> report = std::move(read.report);
         if (report) {
             learner.set(report->learner);
             if (!report->terms.isEmpty()) {
@@ -64,6 +66,7 @@ QCoro::Task<> ReportCardController::loadReportCard(std::optional<QString> year) 
                 selectedTermIndex.set(index);
             }
         }
+        loadFailed.set(read.failed);
         reportCard.set(std::move(report));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("ReportCardController.loadReportCard error: ") + QString::fromUtf8(e.what()));

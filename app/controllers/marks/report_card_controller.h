@@ -34,6 +34,8 @@ public:
     // Why the last load or PDF generation failed; empty when it did not, or when the gateway has
     // already shown the backend's reason.
     Rx<QString> failureText;
+    // The last load got no answer or an unreadable one: the year's report is not known (not "no data").
+    Rx<bool> loadFailed{false};
     std::optional<QString> lidOverride;
     std::optional<QString> sidOverride;
 

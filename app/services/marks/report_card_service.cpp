@@ -23,24 +23,31 @@ QNetworkAccessManager &client() {
 constexpr int kDownloadTimeoutMs = 60000;
 } // namespace report_card_service_detail
 
-QCoro::Task<std::optional<ReportCardModel>> ReportCardService::getMarksForLearner(QString year, QString lid, QString sid) {
+QCoro::Task<ReportCardRead> ReportCardService::getMarksForLearner(QString year, QString lid, QString sid) {
     Json params{{"SID", sid}, {"LID", lid}, {"Datayear", year}};
     CallOptions options;
     options.kind = ValueKind::Any;
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("reportCard_getMarksForLearner"), options);
+    ReportCardRead out;
     if (r.kind == GatewayReply::Kind::Failed) {
         Console::line(QStringLiteral("getMarksForLearner error: ") + r.error);
-        co_return std::nullopt;
+        out.failed = true;
+        co_return out;
     }
-    if (!r.confirmed() || !r.value.is_object())
-        co_return std::nullopt;
+    if (!r.confirmed())
+        co_return out;
+    if (!r.value.is_object()) {
+        out.failed = true;
+        co_return out;
+    }
     try {
-        co_return ReportCardModel::fromJson(r.value);
+        out.report = ReportCardModel::fromJson(r.value);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("getMarksForLearner error: ") + QString::fromUtf8(e.what()));
-        co_return std::nullopt;
+        out.failed = true;
     }
+    co_return out;
 }
 
 QCoro::Task<PdfAddress> ReportCardService::generateReportPDF(QString year, QString lid, QString sid, int term) {

@@ -21,10 +21,18 @@ struct PdfAddress {
     bool refusalShown = false;  // refused with a "desc", which the gateway has shown
 };
 
+// What "reportCard_getMarksForLearner" answered.
+struct ReportCardRead {
+    std::optional<ReportCardModel> report; // none when refused, failed or unreadable
+    // No answer, an error status or a reply that cannot be read: nothing is known of the year's
+    // marks. A refusal is the backend's own "no report" and is not a failure.
+    bool failed = false;
+};
+
 class ReportCardService {
 public:
-    // "SID", "LID", "Datayear". None when refused, failed or unreadable.
-    static QCoro::Task<std::optional<ReportCardModel>> getMarksForLearner(QString year, QString lid, QString sid);
+    // "SID", "LID", "Datayear".
+    static QCoro::Task<ReportCardRead> getMarksForLearner(QString year, QString lid, QString sid);
     // "SID", "LID", "Datayear", "Term".
     static QCoro::Task<PdfAddress> generateReportPDF(QString year, QString lid, QString sid, int term);
     // The document at an http(s) address, without the gateway's fields or the session token. A

@@ -64,6 +64,10 @@ QWidget *card(const char *name, const QString &background = QStringLiteral("whit
                          .arg(QString::fromLatin1(name), background));
     return w;
 }
+// A read that got no usable answer: the year may well have marks.
+QString couldNotLoad(const QString &year) {
+    return QStringLiteral("The report card for ") + year + QStringLiteral(" could not be loaded. Please try again.");
+}
 QPushButton *tryAgain(ReportCardController *c) {
     auto *b = new QPushButton(QStringLiteral("Try Again"));
     b->setObjectName(QStringLiteral("reportCardTryAgain"));
@@ -103,7 +107,7 @@ ReportCardPage::ReportCardPage(int learnerId, QString schoolId, QWidget *parent)
     m_bar = new ReportCardPdfBar(m_c, this);
     outer->addWidget(m_bar);
     for (Notifier *n : std::initializer_list<Notifier *>{&m_c->isLoading, &m_c->reportCard, &m_c->learner, &m_c->selectedTermIndex,
-                                                         &m_c->selectedYear})
+                                                         &m_c->selectedYear, &m_c->loadFailed})
         connect(n, &Notifier::changed, this, [this] { render(); });
     render();
     fireAndForget(m_c->loadReportCard(), QStringLiteral("report card"));
@@ -173,7 +177,9 @@ void ReportCardPage::render() {
         m_state = QStringLiteral("empty");
         m_body->addStretch(1);
         m_body->addWidget(MaterialIcons::label(0xe80c, 48, QColor(0x94A3B8)), 0, Qt::AlignHCenter);
-        m_body->addWidget(centred(label(QStringLiteral("No report card data found."), QStringLiteral("color: #475569;"), "reportCardEmpty")));
+        m_body->addWidget(centred(label(m_c->loadFailed.get() ? report_card_page_detail::couldNotLoad(m_c->selectedYear.get())
+                                                              : QStringLiteral("No report card data found."),
+                                        QStringLiteral("color: #475569;"), "reportCardEmpty")));
         m_body->addWidget(tryAgain(m_c), 0, Qt::AlignHCenter);
         m_body->addStretch(2);
         return;
@@ -239,7 +245,8 @@ void ReportCardPage::render() {
     if (!report || report->terms.isEmpty()) {
         m_state = QStringLiteral("noData");
         m_body->addWidget(MaterialIcons::label(0xe878, 44, QColor(0x94A3B8)), 0, Qt::AlignHCenter);
-        m_body->addWidget(centred(label(QStringLiteral("No report card data for ") + m_c->selectedYear.get() + QLatin1Char('.'),
+        m_body->addWidget(centred(label(m_c->loadFailed.get() ? report_card_page_detail::couldNotLoad(m_c->selectedYear.get())
+                                                              : QStringLiteral("No report card data for ") + m_c->selectedYear.get() + QLatin1Char('.'),
                                         QStringLiteral("color: #475569;"), "reportCardNoData")));
         m_body->addWidget(tryAgain(m_c), 0, Qt::AlignHCenter);
         m_body->addStretch(1);
