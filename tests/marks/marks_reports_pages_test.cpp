@@ -719,3 +719,34 @@ TEST_F(MarksReportsPagesTest, ReportCardThatCannotBeReadIsNotNoData) {
 }
 
 
+namespace marks_reports_pages_test_detail {
+// A read of marks that is refused, answered with an error status, or answered with no readable data.
+QList<StandInReply> unreadMarks() {
+    return {StandInReply::json(Json{{"success", false}, {"desc", "No access"}}), StandInReply::json(Json::object(), 500),
+            StandInReply::json(Json{{"success", true}, {"data", Json::array()}})};
+}
+} // namespace marks_reports_pages_test_detail
+
+// Marks that cannot be read are not "no marks": the analytics say they could not be loaded
+// (Refresh asks again), and say nothing before the first read has answered.
+TEST_F(MarksReportsPagesTest, AnalyticsThatCannotBeReadAreNotNoMarks) {
+    const QList<StandInReply> failures = marks_reports_pages_test_detail::unreadMarks();
+    const Json subjects = Json::array({Json{{"SubjectId", 7}, {"SubjectName", "Mathematics"}}});
+    const Json learners = Json::array({Json{{"name", "Ann"}, {"subjects", {{"7", {{"hasMarks", true}, {"weightedPercent", 80}}}}}}});
+    backend.reply("getClassMarksStatus", ok(Json{{"classes", Json::array()}}));
+    for (const StandInReply &failure : failures) {
+        SCOPED_TRACE(failure.body.toStdString() + " " + std::to_string(failure.status));
+        backend.replySequence("getMarksOverview", {failure});
+        MarksAnalyticsDashboard page;
+        page.resize(1000, 900);
+        page.show();
+        EXPECT_EQ(page.emptyText(), QString()); // not "No marks data" while the school's settings load
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.emptyText().isEmpty(); }, 15000));
+        EXPECT_EQ(page.emptyText(), "The marks data for Grade 7, Term 1 " + MarksController::currentYear() + " could not be loaded.");
+        backend.reply("getMarksOverview", ok(Json{{"subjects", subjects}, {"learners", learners}}));
+        auto *refresh = page.findChild<QPushButton *>("analyticsEmptyRefresh");
+        ASSERT_TRUE(refresh);
+        refresh->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.rankedNames() == QStringList{"Mathematics"}; }));
+    }
+}

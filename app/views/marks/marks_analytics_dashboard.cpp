@@ -171,7 +171,9 @@ QCoro::Task<> MarksAnalyticsDashboard::fetchData() {
     m_loadingAnalytics = false;
     const Json &success = reply.contains("success") ? reply["success"] : Json();
     const Json data = reply.contains("data") ? reply["data"] : Json();
-    if (success.is_boolean() && success.get<bool>() && data.is_object()) {
+    // Refused, failed or unreadable: the grade's marks are not known, which is not "no marks".
+    m_analyticsFailed = !(success.is_boolean() && success.get<bool>() && data.is_object());
+    if (!m_analyticsFailed) {
         m_subjects = data.contains("subjects") && data["subjects"].is_array() ? data["subjects"] : Json::array();
         m_learners = data.contains("learners") && data["learners"].is_array() ? data["learners"] : Json::array();
         m_analytics = data.contains("analytics") && data["analytics"].is_object() ? data["analytics"] : Json::object();
@@ -554,7 +556,9 @@ void MarksAnalyticsDashboard::render() {
         QWidget *empty = card("analyticsEmpty");
         empty->setMinimumHeight(260);
         auto *v = new QVBoxLayout(empty);
-        m_emptyText = QStringLiteral("No marks data available for %1, %2 %3.").arg(MarksAnalytics::gradeLabel(m_grade), termLabel(), m_year);
+        m_emptyText = m_analyticsFailed
+                          ? QStringLiteral("The marks data for %1, %2 %3 could not be loaded.").arg(MarksAnalytics::gradeLabel(m_grade), termLabel(), m_year)
+                          : QStringLiteral("No marks data available for %1, %2 %3.").arg(MarksAnalytics::gradeLabel(m_grade), termLabel(), m_year);
         v->addStretch(1);
         v->addWidget(MaterialIcons::label(0xe26b, 40, QColor(0x94A3B8)), 0, Qt::AlignHCenter);
         v->addWidget(label(m_emptyText, QStringLiteral("color: #475569;"), "analyticsEmptyText"), 0, Qt::AlignHCenter);

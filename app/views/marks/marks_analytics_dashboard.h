@@ -65,7 +65,8 @@ private:
     bool m_gradeChosen = false; // a grade chip was pressed: the classes read no longer picks the grade
     bool m_compare = true;
     bool m_excludeRegister = false;
-    bool m_loadingAnalytics = false;
+    bool m_loadingAnalytics = true; // from the start: "no marks" is not shown before the first read answers
+    bool m_analyticsFailed = false; // the last marks data read was refused, failed or unreadable
     bool m_loadingClasses = false;
     bool m_wide = false;
     Json m_subjects = Json::array();
