@@ -750,3 +750,23 @@ TEST_F(MarksReportsPagesTest, AnalyticsThatCannotBeReadAreNotNoMarks) {
         ASSERT_TRUE(testutil::waitUntil([&] { return page.rankedNames() == QStringList{"Mathematics"}; }));
     }
 }
+
+// An export whose marks cannot be read says it failed, not "No marks data to export".
+TEST_F(MarksReportsPagesTest, AnExportWhoseMarksCannotBeReadFails) {
+    const QList<StandInReply> failures = marks_reports_pages_test_detail::unreadMarks();
+    backend.reply("getSubjectsFromKlas",
+                  Json{{"success", true}, {"data", Json::array({Json{{"Id", 1}, {"Subject_ID", 7}, {"Name", "Maths"}, {"Selected", 1}, {"SubjectGrade", 10}}})}});
+    backend.reply("getSubjectCriteriaV2", ok(Json::array()));
+    MarksV2Page capture;
+    capture.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !capture.isLoading() && !capture.subjects().isEmpty(); }));
+    for (const StandInReply &failure : failures) {
+        SCOPED_TRACE(failure.body.toStdString() + " " + std::to_string(failure.status));
+        backend.replySequence("exportMarksClasslist", {failure});
+        toaster.shown.clear();
+        await(capture.exportMarks());
+        const QString shown = toastTexts().join('|');
+        EXPECT_TRUE(shown.contains("Export failed: ")) << shown.toStdString();
+        EXPECT_FALSE(shown.contains("No marks data to export")) << shown.toStdString();
+    }
+}

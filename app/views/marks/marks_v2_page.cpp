@@ -23,6 +23,7 @@
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
 #include "utils/top_snack_bar.h"
+#include "utils/type_util.h"
 #include "utils/documents/document_saver.h"
 #include "views/marks/class_marks_pdf.h"
 #include "views/marks/marks_export_runner.h"
@@ -1070,6 +1071,12 @@ QCoro::Task<> MarksV2Page::showExportPreview() {
         const Json reply = co_await MarksReportsService::exportMarksClasslist(year, grade, learnerIds, subjectId);
         if (!alive)
             co_return;
+        // Refused, failed or unreadable: the subject's marks are not known, which is not "no marks".
+        const Json &success = TypeUtil::field(reply, "success");
+        if (!(success.is_boolean() && success.get<bool>())) {
+            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Export failed: the marks could not be loaded. Please try again."));
+            co_return;
+        }
         if (auto read = MarksExport::fromReply(reply, subject.name, names))
             data = std::make_shared<MarksExportData>(std::move(*read));
     } catch (const std::exception &e) {
