@@ -407,6 +407,37 @@ TEST_F(MarksTest, TypedMarksStayWithinAMaximumLoweredSince) {
     }
 }
 
+// A create that went out and got no reply in time may have been made: its message says so and
+// to check before adding it again, instead of a plain failure that invites a second, duplicate add.
+TEST_F(MarksTest, ACreateWithoutAReplyMayHaveBeenMade) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    StandInReply slow = StandInReply::json(Json{{"success", true}});
+    slow.delayMs = 2000;
+    struct Case {
+        const char *action;
+        const char *job;
+    };
+    for (const Case &c : {Case{"addSubjectCriterion", "adding the task"}, Case{"addSubjectCriteriaActivity", "adding the sub-task"},
+                          Case{"addCustomSubject", "adding the subject"}}) {
+        SCOPED_TRACE(c.action);
+        backend.replySequence(c.action, {slow});
+        WriteOutcome o;
+        const QString action = QString::fromLatin1(c.action);
+        if (action == "addSubjectCriterion")
+            o = await(marks->addSubjectCriterion("100", "2026", "Exam", "10", "55", "Term3", "40.0"));
+        else if (action == "addSubjectCriteriaActivity")
+            o = await(marks->addSubjectCriteriaActivity("Test 1", "8", "20", std::nullopt));
+        else
+            o = await(marks->addCustomSubject("10", "Robotics"));
+        EXPECT_FALSE(o.ok);
+        EXPECT_EQ(o.message, GatewayReply::stillRunningText(QString::fromLatin1(c.job)));
+        EXPECT_EQ(backend.count(c.action), 1); // sent once, never again by itself
+    }
+    // A refusal is still the backend's own words.
+    backend.reply("addSubjectCriterion", Json{{"success", false}, {"desc", "Weighting over 100"}});
+    EXPECT_EQ(await(marks->addSubjectCriterion("100", "2026", "Exam", "10", "55", "Term3", "140")).message, "Weighting over 100");
+}
+
 TEST_F(MarksTest, EditWritesSendTheirFieldsAndRefusalsCarryTheReplyText) {
     backend.reply("addSubjectCriteriaActivity", Json{{"success", true}});
     EXPECT_TRUE(await(marks->addSubjectCriteriaActivity("Test 1", "8", "20", std::nullopt)).ok);

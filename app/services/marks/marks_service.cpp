@@ -65,6 +65,13 @@ WriteOutcome MarksService::outcome(const GatewayReply &reply) {
     return out;
 }
 
+WriteOutcome MarksService::createOutcome(const GatewayReply &reply, const QString &job) {
+    WriteOutcome out = outcome(reply);
+    if (!out.ok && reply.outcomeUnknown)
+        out.message = GatewayReply::stillRunningText(job);
+    return out;
+}
+
 QCoro::Task<std::optional<QList<SubjectCriterionModel>>> MarksService::fetchSubjectCriteria(QString grade, QString subjectId,
                                                                                            QString termNumber, QString year) {
     const QString term = QStringLiteral("Term") + termNumber;
@@ -135,7 +142,7 @@ QCoro::Task<WriteOutcome> MarksService::addSubjectCriterion(QString criterionSco
                 {"CriterionScore", criterionScore}, {"Grade", grade}, {"Term", term}, {"DataYear", dataYear}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addSubjectCriterion"),
                                                                  marks_service_detail::wholeReply());
-    co_return outcome(r);
+    co_return createOutcome(r, QStringLiteral("adding the task"));
 }
 
 QCoro::Task<WriteOutcome> MarksService::updateSubjectCriterion(QString criterionScore, QString description, QString id,
@@ -160,7 +167,7 @@ QCoro::Task<WriteOutcome> MarksService::addSubjectCriteriaActivity(QString activ
         params["Weight"] = *weight;
     const GatewayReply r = co_await HttpService::instance().send(
         std::move(params), QStringLiteral("addSubjectCriteriaActivity"), marks_service_detail::wholeReply());
-    co_return outcome(r);
+    co_return createOutcome(r, QStringLiteral("adding the sub-task"));
 }
 
 QCoro::Task<WriteOutcome> MarksService::updateSubjectCriteriaActivity(QString activity, QString activityId, QString rawMark,
@@ -219,7 +226,7 @@ QCoro::Task<WriteOutcome> MarksService::addCustomSubject(QString gradeNumber, QS
     Json params{{"Name", name}, {"Grade", gradeNumber}, {"CreatedBy", createdBy}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addCustomSubject"),
                                                                  marks_service_detail::wholeReply());
-    co_return outcome(r);
+    co_return createOutcome(r, QStringLiteral("adding the subject"));
 }
 
 QCoro::Task<WriteOutcome> MarksService::deleteCustomSubject(QString subjectId) {

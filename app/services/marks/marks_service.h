@@ -80,6 +80,9 @@ public:
 
     // How a write ended (see the header's note).
     static WriteOutcome outcome(const GatewayReply &reply);
+    // The same for a create: when no reply came after it went out, the backend may have made the
+    // record, and the message says to check before adding it again (`job`: "adding the task").
+    static WriteOutcome createOutcome(const GatewayReply &reply, const QString &job);
     // Rows read strictly: the first row that cannot be read empties the list (console line with
     // the label, the row's position and the error).
     template <class T>
