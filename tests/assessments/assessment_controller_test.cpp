@@ -309,6 +309,26 @@ TEST_F(AssessmentsTest, CreationSucceedsOnlyWithTheNewId) {
     EXPECT_EQ(backend.requests("getAssessments").size(), loadsBefore + 1);
 }
 
+// A creation that went out and got no reply in time may have been made: the teacher is told to
+// check before creating it again, not that it failed (which invites a second, duplicate press).
+TEST_F(AssessmentsTest, ACreationWithoutAReplyMayHaveBeenMade) {
+    AssessmentController &c = controller();
+    NewAssessment a;
+    a.title = QStringLiteral("T");
+    a.klasId = QStringLiteral("411");
+    a.subjectId = QStringLiteral("55");
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    StandInReply slow = StandInReply::json(ok(Json{{"assessment_id", 31}}));
+    slow.delayMs = 2000;
+    backend.replySequence("createAssessment", {slow});
+    EXPECT_FALSE(await(c.createAssessment(a)));
+    EXPECT_EQ(backend.count("createAssessment"), 1);
+    EXPECT_TRUE(toastTexts().contains("Error: " + GatewayReply::stillRunningText(QStringLiteral("creating the assessment"))))
+        << toastTexts().join('|').toStdString();
+    EXPECT_FALSE(toastTexts().contains("Error: Failed to create assessment"));
+    EXPECT_FALSE(c.isLoading.get());
+}
+
 TEST_F(AssessmentsTest, OfflineCreationAndMarksFailAndAreNeverKeptForLater) {
     // Each needs the backend's reply: offline they fail for the user to retry, and no copy is left
     // to be replayed after that retry.
@@ -328,7 +348,9 @@ TEST_F(AssessmentsTest, OfflineCreationAndMarksFailAndAreNeverKeptForLater) {
     EXPECT_FALSE(await(AssessmentService::requestBulkAIMarking(8))); // count come in the reply too
     EXPECT_FALSE(await(AssessmentService::saveMarksWithCorrection(6, {{1, QStringLiteral("x = 4")}}, {})));
     EXPECT_FALSE(await(AssessmentService::uploadAnnotatedScript(6, QStringLiteral("teacher"), QByteArray("%PDF-1.4"))));
-    EXPECT_TRUE(toastTexts().contains("Error: Failed to create assessment")) << toastTexts().join(" | ").toStdString();
+    // The creation went out and its connection closed unanswered: the teacher checks before trying again.
+    EXPECT_TRUE(toastTexts().contains("Error: " + GatewayReply::stillRunningText(QStringLiteral("creating the assessment"))))
+        << toastTexts().join(" | ").toStdString();
     EXPECT_TRUE(toastTexts().contains("Error: Failed to save marks")) << toastTexts().join(" | ").toStdString();
     EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();
     setOnline(true);

@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/di.h"
+#include "utils/http_service.h"
 #include "utils/k_toasties.h"
 #include "utils/type_util.h"
 
@@ -147,15 +148,19 @@ QCoro::Task<bool> AssessmentController::createAssessment(NewAssessment assessmen
     isLoading.set(true);
     bool created = false;
     try {
-        const auto result = co_await AssessmentService::createAssessment(std::move(assessment));
+        const AssessmentService::Creation creation = co_await AssessmentService::createAssessmentOutcome(std::move(assessment));
         if (!alive)
             co_return false;
+        const std::optional<Json> &result = creation.reply;
         created = result && !TypeUtil::field(*result, "assessment_id").is_null();
         if (created) {
             KToasties::successful(QStringLiteral("Assessment created successfully"));
             co_await fetchAssessments();
             if (!alive)
                 co_return true;
+        } else if (creation.outcomeUnknown) {
+            // The school may have it already: a second press would create it twice.
+            KToasties::error(GatewayReply::stillRunningText(QStringLiteral("creating the assessment")));
         } else {
             KToasties::error(QStringLiteral("Failed to create assessment"));
         }

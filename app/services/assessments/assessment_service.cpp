@@ -184,15 +184,24 @@ QCoro::Task<std::optional<QList<Assessment>>> AssessmentService::fetchLearnerAss
 }
 
 QCoro::Task<std::optional<Json>> AssessmentService::createAssessment(NewAssessment assessment) {
+    const Creation c = co_await createAssessmentOutcome(std::move(assessment));
+    co_return c.reply;
+}
+
+QCoro::Task<AssessmentService::Creation> AssessmentService::createAssessmentOutcome(NewAssessment assessment) {
     namespace d = assessment_service_detail;
     Json params = createParams(assessment);
     // The new assessment's record comes back in the reply, so it is never queued offline.
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("createAssessment"), ServiceHelpers::unqueuedWrite());
     d::logFailure("createAssessment", r);
-    if (!r.confirmed())
-        co_return std::nullopt;
-    co_return d::mapOf(r.value);
+    Creation out;
+    if (!r.confirmed()) {
+        out.outcomeUnknown = r.outcomeUnknown;
+        co_return out;
+    }
+    out.reply = d::mapOf(r.value);
+    co_return out;
 }
 
 QCoro::Task<std::optional<QList<AssessmentLearner>>> AssessmentService::fetchLearnersForMarking(int assessmentId) {

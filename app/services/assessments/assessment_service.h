@@ -42,6 +42,13 @@ public:
     // "StorageType", "TID", "UID", "Description". The reply's data map when confirmed; never
     // queued offline.
     static QCoro::Task<std::optional<Json>> createAssessment(NewAssessment assessment);
+    // The same, telling also whether a create without a confirmed reply may have been made: it
+    // went out and no readable reply came (the teacher checks before creating it again).
+    struct Creation {
+        std::optional<Json> reply;
+        bool outcomeUnknown = false;
+    };
+    static QCoro::Task<Creation> createAssessmentOutcome(NewAssessment assessment);
     // "getLearnersForMarking": "AssessmentID".
     static QCoro::Task<std::optional<QList<AssessmentLearner>>> fetchLearnersForMarking(int assessmentId);
     // "getMarkingProgress": "AssessmentID".
