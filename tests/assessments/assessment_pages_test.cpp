@@ -317,6 +317,25 @@ TEST_F(AssessmentsTest, CreateSaysWhenTheClassesCouldNotBeLoaded) {
     EXPECT_FALSE(page.createEnabled());
 }
 
+// The teacher's own classes could not be read (refused, or an error status): the form says so,
+// and does not offer the school's classes in their place as if they were the teacher's.
+TEST_F(AssessmentsTest, CreateDoesNotOfferTheSchoolsClassesForATeachersUnreadClasses) {
+    controller();
+    backend.reply("getClasses", ok(Json::array({Json{{"ID", "500"}, {"VakPrefix", "Art 12C"}}})));
+    backend.reply("getCloudAccountStatus", ok(Json::object()));
+    for (const StandInReply &failure : {StandInReply::json(refusal("Try again later")), StandInReply::json(Json::object(), 500)}) {
+        SCOPED_TRACE(failure.status);
+        backend.replySequence("getClassesTeacher", {failure});
+        CreateAssessmentScreen page;
+        page.show();
+        auto *hint = page.findChild<QLabel *>("createAssessmentClassHint");
+        ASSERT_TRUE(testutil::waitUntil([&] { return hint->text() == QStringLiteral("Your classes could not be loaded"); }, 15000));
+        EXPECT_EQ(page.findChild<QComboBox *>("createAssessmentClass")->count(), 0);
+        EXPECT_EQ(backend.count("getClasses"), 0);
+        EXPECT_FALSE(page.createEnabled());
+    }
+}
+
 TEST_F(AssessmentsTest, TimeRemainingTexts) {
     struct Case {
         int processed, total;

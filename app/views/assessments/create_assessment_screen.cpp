@@ -210,16 +210,17 @@ CreateAssessmentScreen::CreateAssessmentScreen(QWidget *parent) : QWidget(parent
 }
 
 // The signed-in teacher's classes; a user without a teacher record (or without classes of
-// their own) chooses from the school's classes.
+// their own) chooses from the school's classes. A teacher whose classes could not be read is
+// told so, not offered every class of the school as if they were theirs.
 QCoro::Task<> CreateAssessmentScreen::loadClasses() {
     QPointer<CreateAssessmentScreen> alive(this);
     const QString teacher = MarksController::teacherId();
-    std::optional<QList<ClassesModel>> classes;
+    std::optional<QList<ClassesModel>> classes = QList<ClassesModel>{};
     if (teacher != QLatin1String("0"))
         classes = co_await ClassService::fetchClassPerTeacherList(teacher, QString());
     if (!alive)
         co_return;
-    if (!classes || classes->isEmpty())
+    if (classes && classes->isEmpty())
         classes = co_await ClassService::fetchRegClass();
     if (!alive)
         co_return;
