@@ -1161,6 +1161,33 @@ TEST_F(MarksPagesTest, CaptureAndSetupKeepToThePageColumnInAWideWindow) {
     EXPECT_TRUE(inColumn(&setup, "markSetupGrade"));
 }
 
+// Delete pressed again on a task whose delete is still out sends nothing more (nor asks again).
+TEST_F(MarksPagesTest, TaskManagementSendsOneDeleteForATaskPressedTwice) {
+    SubjectModal maths;
+    maths.subjectId = 7;
+    maths.name = "Mathematics";
+    backend.reply("getSubjectCriteriaV2", ok(Json::array({criterion(1, 7, "Test 1", 30, 50)})));
+    TaskManagementPage page(maths, "Grade 10");
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.tasks().size() == 1; }));
+    const SubjectCriterionModel task = page.tasks()[0];
+    backend.reply("deleteSubjectCriterion", Json{{"success", true}});
+    backend.delay("deleteSubjectCriterion", 400);
+    auto first = page.confirmDeleteTask(task);
+    ASSERT_TRUE(press("marksDialogDelete"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("deleteSubjectCriterion") == 1; }));
+    auto second = page.confirmDeleteTask(task);
+    QCoreApplication::processEvents();
+    if (KitModal::top<MarksDialog>()) { // asked again: confirm, as a teacher would
+        ADD_FAILURE() << "the delete was asked for again while the first was out";
+        press("marksDialogDelete");
+    }
+    await(std::move(second));
+    await(std::move(first));
+    EXPECT_EQ(backend.count("deleteSubjectCriterion"), 1);
+    EXPECT_EQ(toastTexts().count("Success: Task deleted"), 1);
+}
+
 TEST_F(MarksPagesTest, TaskManagementAddsEditsAndDeletesWithRefusals) {
     SubjectModal maths;
     maths.subjectId = 7;

@@ -259,16 +259,25 @@ QCoro::Task<bool> TaskManagementPage::updateTask(QPointer<TaskManagementPage> pa
 
 QCoro::Task<> TaskManagementPage::confirmDeleteTask(SubjectCriterionModel task) {
     QPointer<TaskManagementPage> alive(this);
+    // Its delete is already out: a second one would be sent for the same task.
+    if (task.id && m_deleting.contains(*task.id))
+        co_return;
     const QString deleteTitle = QStringLiteral("Delete Task");
     const QString deleteText = QStringLiteral("Are you sure you want to delete \"") + task.description.value_or(QString()) + QStringLiteral("\"?");
     const QString deleteLabel = QStringLiteral("Delete");
     const bool yes = co_await MarksDialog::confirmDelete(deleteTitle, deleteText, deleteLabel);
     if (!alive || !yes)
         co_return;
+    if (task.id && m_deleting.contains(*task.id))
+        co_return; // confirmed in a second dialog while the first delete was out
+    if (task.id)
+        m_deleting.insert(*task.id);
     const QString id = task.id ? QString::number(*task.id) : QString();
     const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriterion(id);
     if (!alive)
         co_return;
+    if (task.id)
+        m_deleting.remove(*task.id);
     if (o.ok) {
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task deleted"));
         co_await loadCriteria();

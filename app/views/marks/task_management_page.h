@@ -2,6 +2,7 @@
 // The tasks (assessment criteria) of one subject of one grade for a term of the current year:
 // listed as cards, added, edited and deleted. Pushed by the mark setup page's "Manage Tasks".
 #include <QList>
+#include <QSet>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,7 @@ private:
     bool m_failed = false; // the term's tasks did not load
     int m_generation = 0;
     QList<SubjectCriterionModel> m_tasks;
+    QSet<int> m_deleting; // ids of the tasks whose delete is out
     QWidget *m_terms = nullptr;
     QVBoxLayout *m_listLayout = nullptr;
 };
