@@ -455,7 +455,8 @@ TEST_F(HomeScreensTest, RoleGrantPreselectsGrantedEntriesAndSendsTheSelection) {
     c.selectedRole.set(teacher);
     auto *page = open<MenuAssign>("/menuAssign");
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedMenuIds().size() == 2; }));
+    // Both catalogues in: until then Add sends nothing.
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->menusReady() && page->selectedMenuIds().size() == 2; }));
     EXPECT_EQ(backend.requests("getAllMenus").first().field("UserPerms"), QStringLiteral("2"));
     page->toggle("80");
     page->toggle("12");
