@@ -2,39 +2,37 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
 
-// Scroll bars painted in bands look exactly as the platform style paints them whole: tall and short,
-// at either end and in the middle, pressed, on a pixel ratio of 2, and inside a translated painter.
-TEST(WidgetStyle, ScrollBarsInBandsPaintTheSamePixels) {
+// Flat scroll bars: the handle is drawn where the style's geometry puts it (so a press lands on
+// what is shown), at either end and in the middle, both ways, darker while dragged, on a pixel
+// ratio of 2; a bar with nothing to scroll shows no handle.
+TEST(WidgetStyle, FlatScrollBarsDrawTheHandleWhereItIsPressed) {
     auto *proxy = qobject_cast<QProxyStyle *>(QApplication::style());
-    std::unique_ptr<QStyle> plain(QStyleFactory::create((proxy ? proxy->baseStyle() : QApplication::style())->name()));
-    ASSERT_TRUE(plain);
-    const auto banded = std::make_unique<WidgetStyle>(); // a widget does not own its style: outlives the bar
+    if ((proxy ? proxy->baseStyle() : QApplication::style())->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+        GTEST_SKIP() << "flat bars are drawn over Fusion only";
+    const auto style = std::make_unique<WidgetStyle>(); // a widget does not own its style: outlives the bar
     QScrollBar bar(Qt::Vertical);
+    bar.setStyle(style.get());
     struct Case {
         Qt::Orientation orientation;
         QSize size;
         int range, value;
         bool pressed;
         qreal ratio;
-        QPoint offset;
     };
     const Case cases[] = {
-        {Qt::Vertical, {15, 900}, 10000, 0, false, 1, {}},
-        {Qt::Vertical, {15, 900}, 10000, 10000, false, 1, {}},
-        {Qt::Vertical, {15, 901}, 500, 250, true, 1, {}},
-        {Qt::Vertical, {15, 333}, 200000, 70000, false, 1, {3, 7}},
-        {Qt::Vertical, {15, 91}, 100, 50, false, 1, {}},
-        {Qt::Vertical, {15, 600}, 3000, 1200, false, 2, {}},
-        {Qt::Vertical, {15, 601}, 3000, 3000, true, 2, {1, 2}},
-        {Qt::Horizontal, {800, 15}, 3000, 900, false, 1, {}},
+        {Qt::Vertical, {15, 900}, 10000, 0, false, 1},     {Qt::Vertical, {15, 900}, 10000, 10000, false, 1},
+        {Qt::Vertical, {15, 601}, 500, 250, true, 1},      {Qt::Vertical, {15, 600}, 3000, 1200, false, 2},
+        {Qt::Horizontal, {800, 15}, 3000, 900, false, 1},  {Qt::Vertical, {15, 300}, 0, 0, false, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " value " << c.value << " ratio " << c.ratio);
@@ -42,18 +40,39 @@ TEST(WidgetStyle, ScrollBarsInBandsPaintTheSamePixels) {
         bar.resize(c.size);
         bar.setRange(0, c.range);
         bar.setValue(c.value);
-        bar.setSliderDown(c.pressed);
-        QImage expected[2];
-        int i = 0;
-        for (QStyle *style : {plain.get(), static_cast<QStyle *>(banded.get())}) {
-            bar.setStyle(style);
-            QImage &image = expected[i++];
-            image = QImage((c.size + QSize(c.offset.x(), c.offset.y()) + QSize(4, 4)) * c.ratio, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(c.ratio);
-            image.fill(QColor(250, 250, 250));
-            bar.render(&image, c.offset);
+        QStyleOptionSlider o;
+        o.initFrom(&bar);
+        o.orientation = c.orientation;
+        o.minimum = bar.minimum();
+        o.maximum = bar.maximum();
+        o.sliderPosition = o.sliderValue = bar.value();
+        o.pageStep = bar.pageStep();
+        o.singleStep = bar.singleStep();
+        o.rect = bar.rect();
+        const QRect slider = style->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, &bar);
+        if (c.pressed) { // the handle taken with the mouse
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(slider.center()), QPointF(slider.center()), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&bar, &press);
         }
-        EXPECT_TRUE(expected[0] == expected[1]);
+        QImage image(c.size * c.ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(c.ratio);
+        image.fill(Qt::white);
+        bar.render(&image);
+        if (c.pressed) {
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(slider.center()), QPointF(slider.center()), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&bar, &release);
+        }
+        const QPoint middle = slider.center() * c.ratio;
+        const QColor at = image.pixelColor(middle);
+        if (c.range == 0) {
+            EXPECT_EQ(at, QColor(0xF1, 0xF1, 0xF1));
+            continue;
+        }
+        EXPECT_EQ(at, c.pressed ? QColor(0x75, 0x75, 0x75) : QColor(0xBD, 0xBD, 0xBD));
+        // Beyond the handle, along the bar, lies the groove.
+        const QPoint beyond = c.orientation == Qt::Vertical ? QPoint(slider.center().x(), slider.top() > 40 ? slider.top() - 10 : slider.bottom() + 10)
+                                                            : QPoint(slider.left() > 40 ? slider.left() - 10 : slider.right() + 10, slider.center().y());
+        EXPECT_EQ(image.pixelColor(beyond * c.ratio), QColor(0xF1, 0xF1, 0xF1));
     }
 }
 

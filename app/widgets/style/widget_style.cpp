@@ -1,31 +1,28 @@
 #include "widgets/style/widget_style.h"
 
 #include <QApplication>
-#include <QImage>
-#include <QPaintEngine>
 #include <QPainter>
-#include <QStyleOptionComplex>
-#include <cmath>
+#include <QPolygonF>
+#include <QStyleOptionSlider>
+#include <algorithm>
 
 namespace widget_style_detail {
-// The device pixels per logical pixel when a control can be painted in bands that land exactly
-// where a direct paint would have put its pixels (a raster device, a whole-pixel translation, a
-// whole-number pixel ratio, plain source-over at full opacity); 0 otherwise.
-int bandScale(const QStyleOptionComplex *option, const QPainter *painter) {
-    if (!painter || !painter->isActive() || !painter->paintEngine() || painter->paintEngine()->type() != QPaintEngine::Raster)
-        return 0;
-    // Where the device's pixels lie: a whole-number scale (the pixel ratio) and a whole-pixel shift.
-    const QTransform t = painter->deviceTransform();
-    if (t.type() > QTransform::TxScale || t.m11() != t.m22() || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
-        return 0;
-    if (painter->opacity() < 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
-        return 0;
-    const int scale = int(std::lround(t.m11()));
-    if (scale < 1 || scale > WidgetStyle::kBandLines || std::abs(t.m11() - scale) > 1e-9)
-        return 0;
-    if (option->rect.height() * scale <= WidgetStyle::kBandLines || option->rect.width() <= 0)
-        return 0;
-    return scale;
+// A small chevron pointing along the bar, in the middle of `r`.
+void drawArrow(QPainter *p, const QRect &r, Qt::ArrowType dir, const QColor &color) {
+    if (r.width() < 6 || r.height() < 6)
+        return;
+    const QPointF c = QRectF(r).center();
+    const qreal a = std::min(r.width(), r.height()) * 0.2;
+    QPolygonF tri;
+    switch (dir) {
+    case Qt::UpArrow: tri << QPointF(c.x() - a, c.y() + a / 2) << QPointF(c.x() + a, c.y() + a / 2) << QPointF(c.x(), c.y() - a / 2); break;
+    case Qt::DownArrow: tri << QPointF(c.x() - a, c.y() - a / 2) << QPointF(c.x() + a, c.y() - a / 2) << QPointF(c.x(), c.y() + a / 2); break;
+    case Qt::LeftArrow: tri << QPointF(c.x() + a / 2, c.y() - a) << QPointF(c.x() + a / 2, c.y() + a) << QPointF(c.x() - a / 2, c.y()); break;
+    default: tri << QPointF(c.x() - a / 2, c.y() - a) << QPointF(c.x() - a / 2, c.y() + a) << QPointF(c.x() + a / 2, c.y()); break;
+    }
+    p->setPen(Qt::NoPen);
+    p->setBrush(color);
+    p->drawPolygon(tri);
 }
 } // namespace widget_style_detail
 
@@ -40,28 +37,31 @@ void WidgetStyle::ensureInstalled() {
 
 void WidgetStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                                   const QWidget *widget) const {
-    const int scale = m_overFusion && control == CC_ScrollBar ? widget_style_detail::bandScale(option, painter) : 0;
-    if (scale == 0) {
+    const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
+    if (!m_overFusion || control != CC_ScrollBar || !bar || !painter) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    const QRect r = option->rect;
-    const int band = kBandLines / scale;
-    QImage piece(r.width() * scale, band * scale, QImage::Format_ARGB32_Premultiplied);
-    piece.setDevicePixelRatio(scale);
-    for (int y = r.top(); y <= r.bottom(); y += band) {
-        piece.fill(Qt::transparent);
-        {
-            QPainter bandPainter(&piece);
-            bandPainter.setRenderHints(painter->renderHints());
-            bandPainter.setFont(painter->font());
-            bandPainter.setLayoutDirection(painter->layoutDirection());
-            bandPainter.translate(-r.left(), -y);
-            QProxyStyle::drawComplexControl(control, option, &bandPainter, widget);
-        }
-        const int lines = std::min(band, r.bottom() + 1 - y);
-        painter->drawImage(QRect(r.left(), y, r.width(), lines), piece, QRect(0, 0, r.width() * scale, lines * scale));
+    using namespace widget_style_detail;
+    // Solid fills only: the groove, the handle where the base style puts it (so it is pressed and
+    // dragged where it is drawn) and two small arrows in its step buttons.
+    const bool enabled = bar->state & State_Enabled;
+    const bool vertical = bar->orientation == Qt::Vertical;
+    painter->save();
+    painter->fillRect(bar->rect, QColor(0xF1, 0xF1, 0xF1));
+    const QRect slider = subControlRect(control, bar, SC_ScrollBarSlider, widget);
+    if (enabled && bar->maximum > bar->minimum && slider.isValid()) {
+        const bool pressed = (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & State_Sunken);
+        const bool hovered = (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & State_MouseOver);
+        const QColor handle = pressed ? QColor(0x75, 0x75, 0x75) : hovered ? QColor(0x9E, 0x9E, 0x9E) : QColor(0xBD, 0xBD, 0xBD);
+        const int inset = std::max(2, (vertical ? slider.width() : slider.height()) / 5);
+        painter->fillRect(vertical ? slider.adjusted(inset, 1, -inset, -1) : slider.adjusted(1, inset, -1, -inset), handle);
     }
+    const QColor arrow = enabled ? QColor(0x75, 0x75, 0x75) : QColor(0xBD, 0xBD, 0xBD);
+    painter->setRenderHint(QPainter::Antialiasing);
+    drawArrow(painter, subControlRect(control, bar, SC_ScrollBarSubLine, widget), vertical ? Qt::UpArrow : Qt::LeftArrow, arrow);
+    drawArrow(painter, subControlRect(control, bar, SC_ScrollBarAddLine, widget), vertical ? Qt::DownArrow : Qt::RightArrow, arrow);
+    painter->restore();
 }
 
 void WidgetStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,

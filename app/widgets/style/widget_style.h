@@ -1,11 +1,10 @@
 #pragma once
-// The program's widget style: the platform's own, with tall scroll bars painted a band at a time.
-// Qt's raster painter hands any gradient or blended fill of more than about 96 lines to a thread
-// pool and waits for it; for a 15-pixel-wide bar that costs several times the fill itself (a
-// 900-pixel bar: ~0.55 ms a paint against ~0.11 ms in bands), and a list that grows page by page
-// repaints its bar with every page. Each band is painted into a small picture of its own and drawn
-// in place: the same pixels. Only over the Fusion style, whose bars are gradients and lines; other
-// styles may fill with patterns tied to the window's pixel grid and are left to paint whole.
+// The program's widget style: the platform's own, with flat scroll bars over Fusion. Fusion's bars
+// are gradients and lines, which Qt's raster painter hands to a thread pool past about 96 lines and
+// waits for: a list that grows page by page repaints its bar with every page (a 740-pixel bar:
+// ~0.2-0.3 ms a paint, against ~0.03 ms for solid fills). The flat bar is a light groove, a grey
+// handle (darker under the pointer and while dragged) and two small arrows, where Fusion places
+// them, so pressing and dragging work as before.
 // Over Fusion too, a flat (auto-raise) tool button under the pointer or pressed gets a see-through
 // dark shade instead of Fusion's near-white raised panel, which hid the white icons of the
 // buttons on coloured bars (a conversation's back button) as soon as the pointer reached them.
@@ -24,9 +23,6 @@ public:
                             const QWidget *widget = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget = nullptr) const override;
-
-    // Lines of a band, in device pixels: under the thread pool's threshold.
-    static constexpr int kBandLines = 90;
 
 private:
     bool m_overFusion = false;
