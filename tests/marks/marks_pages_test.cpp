@@ -1188,6 +1188,29 @@ TEST_F(MarksPagesTest, TaskManagementSendsOneDeleteForATaskPressedTwice) {
     EXPECT_EQ(toastTexts().count("Success: Task deleted"), 1);
 }
 
+// The same for a custom subject on Mark Setup: one delete, however often it is pressed while out.
+TEST_F(MarksPagesTest, MarkSetupSendsOneDeleteForACustomSubjectPressedTwice) {
+    backend.reply("getSubjectsPerSchool", ok(Json::array({subject(1, 7, "Robotics", 10, 1)})));
+    MarkSetupPage page(Json{{"grade", "10"}, {"className", "10A"}});
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.subjects().size() == 1; }));
+    const SubjectModal robotics = page.subjects()[0];
+    backend.reply("deleteCustomSubject", Json{{"success", true}});
+    backend.delay("deleteCustomSubject", 400);
+    auto first = page.confirmDeleteCustomSubject(robotics);
+    ASSERT_TRUE(press("marksDialogDelete"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("deleteCustomSubject") == 1; }));
+    auto second = page.confirmDeleteCustomSubject(robotics);
+    QCoreApplication::processEvents();
+    if (KitModal::top<MarksDialog>()) { // asked again: confirm, as a teacher would
+        ADD_FAILURE() << "the delete was asked for again while the first was out";
+        press("marksDialogDelete");
+    }
+    await(std::move(second));
+    await(std::move(first));
+    EXPECT_EQ(backend.count("deleteCustomSubject"), 1);
+}
+
 TEST_F(MarksPagesTest, TaskManagementAddsEditsAndDeletesWithRefusals) {
     SubjectModal maths;
     maths.subjectId = 7;

@@ -343,16 +343,25 @@ QCoro::Task<bool> MarkSetupPage::addCustomSubject(QPointer<MarkSetupPage> page, 
 
 QCoro::Task<> MarkSetupPage::confirmDeleteCustomSubject(SubjectModal s) {
     QPointer<MarkSetupPage> alive(this);
+    // Its delete is already out: a second one would be sent for the same subject.
+    if (s.subjectId && m_deleting.contains(*s.subjectId))
+        co_return;
     const QString deleteTitle = QStringLiteral("Delete Custom Subject");
     const QString deleteText = QStringLiteral("Are you sure you want to delete \"") + s.name + QStringLiteral("\"?\n\nThis will also remove all assessment tasks for this subject.");
     const QString deleteLabel = QStringLiteral("Delete");
     const bool yes = co_await MarksDialog::confirmDelete(deleteTitle, deleteText, deleteLabel);
     if (!alive || !yes)
         co_return;
+    if (s.subjectId && m_deleting.contains(*s.subjectId))
+        co_return; // confirmed in a second dialog while the first delete was out
+    if (s.subjectId)
+        m_deleting.insert(*s.subjectId);
     const QString subjectId = s.subjectId ? QString::number(*s.subjectId) : QString();
     const WriteOutcome o = co_await MarksController::ensure().deleteCustomSubject(subjectId);
     if (!alive)
         co_return;
+    if (s.subjectId)
+        m_deleting.remove(*s.subjectId);
     if (!o.ok) {
         TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to delete subject") : o.message);
         co_return;

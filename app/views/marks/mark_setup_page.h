@@ -6,6 +6,7 @@
 // teacher unticks them.
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -64,6 +65,7 @@ private:
     QList<SubjectModal> m_subjects;
     QStringList m_selectedNames;
     QList<int> m_selectedIds;
+    QSet<int> m_deleting; // ids of the custom subjects whose delete is out
 
     KDropDown *m_gradeDrop = nullptr;
     QCheckBox *m_showAllBox = nullptr;
