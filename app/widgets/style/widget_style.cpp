@@ -50,10 +50,13 @@ void WidgetStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
     painter->save();
     painter->fillRect(bar->rect, QColor(0xF1, 0xF1, 0xF1));
     const QRect slider = subControlRect(control, bar, SC_ScrollBarSlider, widget);
-    if (enabled && bar->maximum > bar->minimum && slider.isValid()) {
+    if (bar->maximum > bar->minimum && slider.isValid()) {
         const bool pressed = (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & State_Sunken);
         const bool hovered = (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & State_MouseOver);
-        const QColor handle = pressed ? QColor(0x75, 0x75, 0x75) : hovered ? QColor(0x9E, 0x9E, 0x9E) : QColor(0xBD, 0xBD, 0xBD);
+        const QColor handle = !enabled  ? QColor(0xE0, 0xE0, 0xE0) // still shows where the view is
+                              : pressed ? QColor(0x75, 0x75, 0x75)
+                              : hovered ? QColor(0x9E, 0x9E, 0x9E)
+                                        : QColor(0xBD, 0xBD, 0xBD);
         const int inset = std::max(2, (vertical ? slider.width() : slider.height()) / 5);
         painter->fillRect(vertical ? slider.adjusted(inset, 1, -inset, -1) : slider.adjusted(1, inset, -1, -inset), handle);
     }
