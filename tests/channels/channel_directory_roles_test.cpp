@@ -141,15 +141,20 @@ TEST_F(ChannelDirectoryTest, LearnerLabelsLookUpsAndTheBlankTeacherRow) {
 
     // Offline, a scanned code is found by admission number or by ID in the held list.
     setOnline(false);
-    EXPECT_EQ(await(channels.fetchLeerdersSpecific("A100")).id, "11");
-    EXPECT_EQ(await(channels.fetchLeerdersSpecific("12")).id, "12");
-    EXPECT_TRUE(await(channels.fetchLeerdersSpecific("nope")).id.isEmpty());
+    EXPECT_EQ(await(channels.fetchLeerdersSpecific("A100"))->id, "11");
+    EXPECT_EQ(await(channels.fetchLeerdersSpecific("12"))->id, "12");
+    EXPECT_TRUE(await(channels.fetchLeerdersSpecific("nope"))->id.isEmpty());
     EXPECT_EQ(channels.selectedLearner.get().id, "12");
     setOnline(true);
     backend.reply("getLeerdersSpecific", Json{{"success", true}, {"data", Json::array()}});
-    EXPECT_TRUE(await(channels.fetchLeerdersSpecific("A100")).id.isEmpty());
+    EXPECT_TRUE(await(channels.fetchLeerdersSpecific("A100"))->id.isEmpty());
     EXPECT_EQ(backend.last("getLeerdersSpecific")->field("Toelatingsnommer"), "A100");
     EXPECT_TRUE(Di::find<MiscellaneousController>().pagesToRefresh.get().contains("Allocate Books"));
+    // No answer is not "no such learner": nothing is chosen and the caller can tell.
+    channels.selectedLearner.set(LearnersModal::fromJson(b));
+    backend.reply("getLeerdersSpecific", Json{{"success", true}}, 500);
+    EXPECT_EQ(await(channels.fetchLeerdersSpecific("A100")), std::nullopt);
+    EXPECT_EQ(channels.selectedLearner.get().id, "12");
 
     backend.reply("getTeachersChannel", Json{{"success", true}, {"data", Json::array()}});
     const auto page = await(channels.fetchTeachersChannels(3, "x"));
@@ -182,7 +187,7 @@ TEST_F(ChannelDirectoryTest, OfflineAScannedCodeIsAnAdmissionNumberBeforeAnId) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         channels.channelLearners.set(c.held);
-        EXPECT_EQ(await(channels.fetchLeerdersSpecific(QString::fromLatin1(c.code))).id, c.found);
+        EXPECT_EQ(await(channels.fetchLeerdersSpecific(QString::fromLatin1(c.code)))->id, c.found);
     }
     EXPECT_EQ(backend.count("getLeerdersSpecific"), 0);
     setOnline(true);
@@ -210,7 +215,7 @@ TEST_F(ChannelDirectoryTest, ASearchForAllLeavesTheWholeSchoolListStored) {
     EXPECT_EQ(DataCacheManager::getCachedData("teachers_list_501_all")->data.size(), 2u);
 
     setOnline(false);
-    EXPECT_EQ(await(channels.fetchLeerdersSpecific("A200")).id, "12");
+    EXPECT_EQ(await(channels.fetchLeerdersSpecific("A200"))->id, "12");
     EXPECT_EQ(await(channels.getLearnersList("")).size(), 2);
     EXPECT_EQ(await(channels.getTeacherList("")).size(), 2);
     setOnline(true);

@@ -1416,6 +1416,11 @@ TEST_F(ClassroomScreensTest, ScannedCodeLookup) {
     EXPECT_EQ(await(LearnerManagement::lookupCode("NOT-A-LEARNER")), std::nullopt);
     EXPECT_TRUE(toasted("Not Found: No learner found for code: NOT-A-LEARNER"));
     EXPECT_EQ(await(LearnerManagement::lookupCode("  ")), std::nullopt);
+    // A look-up with no answer says so rather than that no learner has the code.
+    backend.reply("getLeerdersSpecific", Json{{"success", true}}, 500);
+    EXPECT_EQ(await(LearnerManagement::lookupCode("1109")), std::nullopt);
+    EXPECT_TRUE(toasted("Lookup Failed: Could not look up code 1109. Check your connection and try again."));
+    EXPECT_FALSE(toasted("Not Found: No learner found for code: 1109"));
 }
 
 // Cards carry admission numbers, and ids are numbers in the same range: a code that is one

@@ -177,17 +177,20 @@ TEST_F(ScanRollCallTest, BadCodesAreRefusedAndTheRestGoesOn) {
         Json rollCall;      // reply to the roll call
         QString expected;   // the message
         int lookups, rollCalls;
+        int lookupStatus = 200;
     } cases[] = {
         {"no learner", "9999", ok(Json::object()), ok(), "Error: Learner not found with code: 9999", 1, 0},
         {"another class", "8801", card("88", "Sam Other", "8801"), ok(), "Error: Sam Other is not in this class", 1, 0},
         {"refused write", "1103", card("13", "Anele Mthembu", "1103"), refused("Closed"), "Error: Failed to mark Anele Mthembu present", 1, 1},
         {"on the bus", "1102", ok(roster()[1]), ok(), "On Bus: Kagiso Radebe is currently on the bus", 1, 0},
+        {"no answer to the look-up", "1104", ok(), ok(), "Error: Could not look up code 1104. Check your connection and scan it again.",
+         1, 0, 500},
         {"learner of the class", "1101", card("11", "Zoe Steyn", "1101"), ok(), "Success: Zoe Steyn marked present", 1, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const int lookups = backend.count("getLeerdersSpecific"), rollCalls = backend.count("addLearnersRollCall");
-        backend.reply("getLeerdersSpecific", c.lookup);
+        backend.reply("getLeerdersSpecific", c.lookup, c.lookupStatus);
         backend.reply("addLearnersRollCall", c.rollCall);
         type(s, c.code);
         EXPECT_EQ(lastToast(), c.expected);

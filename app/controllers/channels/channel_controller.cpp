@@ -1193,18 +1193,22 @@ QCoro::Task<std::optional<QList<LearnersModal>>> ChannelController::fetchLearner
     co_return std::nullopt;
 }
 
-QCoro::Task<LearnersModal> ChannelController::fetchLeerdersSpecific(QString code) {
+QCoro::Task<std::optional<LearnersModal>> ChannelController::fetchLeerdersSpecific(QString code) {
     QPointer<ChannelController> alive(this);
     try {
         const QString sid = channel_controller_detail::chanSidOrNull(selectedChannel.get().ChannelID);
         const quint64 clears = m_directoryClears;
         const bool online = co_await HttpService::isInternetConneced();
         if (!alive || clears != m_directoryClears)
-            co_return LearnersModal{};
+            co_return std::nullopt;
         if (online) {
-            const LearnersModal found = co_await ChannelServices::fetchLeerdersSpecific(code, sid);
+            const std::optional<LearnersModal> answer = co_await ChannelServices::fetchLeerdersSpecific(code, sid);
             if (!alive || clears != m_directoryClears)
-                co_return LearnersModal{};
+                co_return std::nullopt;
+            // No answer is not "no such learner": the code stays typed for another try.
+            if (!answer)
+                co_return std::nullopt;
+            const LearnersModal found = *answer;
             selectedLearner.set(found);
             addPagesToRefresh({QStringLiteral("Receive Books"), QStringLiteral("Allocate Books")});
             if (auto *misc = Di::tryFind<MiscellaneousController>(); misc && misc->codeScanEditing)
@@ -1221,11 +1225,11 @@ QCoro::Task<LearnersModal> ChannelController::fetchLeerdersSpecific(QString code
             std::optional<CachedDataResult> cached =
                 co_await DataCacheManager::getCachedDataOffThread(learnersCacheKey(directorySchoolId(), QString()));
             if (!alive || clears != m_directoryClears)
-                co_return LearnersModal{};
+                co_return std::nullopt;
             if (cached && cached->data.is_array())
                 stored = co_await OffThreadReader::read(std::move(cached->data), &channel_controller_detail::storedLearners);
             if (!alive || clears != m_directoryClears)
-                co_return LearnersModal{};
+                co_return std::nullopt;
             found = LearnersModal::byCode(code, {&held, &stored});
         }
         if (found) {
@@ -1233,10 +1237,11 @@ QCoro::Task<LearnersModal> ChannelController::fetchLeerdersSpecific(QString code
             update();
             co_return *found;
         }
+        co_return LearnersModal{};
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("fetchLeerdersSpecific failed: ") + channel_controller_detail::chanError(e));
     }
-    co_return LearnersModal{};
+    co_return std::nullopt;
 }
 
 QCoro::Task<QList<TeachersModel>> ChannelController::fetchTeachersChannels(int pageIndex, QString search) {

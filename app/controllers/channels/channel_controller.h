@@ -153,7 +153,9 @@ public:
     // reply changes channelLearners: an earlier search answered late is not kept.
     QCoro::Task<QStringList> getLearnersList(QString search);
     QCoro::Task<std::optional<QList<LearnersModal>>> fetchLearnersForAutocomplete(QString search);
-    QCoro::Task<LearnersModal> fetchLeerdersSpecific(QString code);
+    // A scanned or typed code: the learner, an empty record when none has that code, none when the
+    // backend gave no answer (or the answer came after a sign-out or school switch).
+    QCoro::Task<std::optional<LearnersModal>> fetchLeerdersSpecific(QString code);
     QCoro::Task<QList<UserModel>> fetchUsersChannels(int pageSize, int pageIndex, QString search);
     // A teacher save. "All Roles" reloads after one that was taken or got no reply (which may have saved it).
     QCoro::Task<ChannelServices::TeacherSave> createTeacher(Json params);

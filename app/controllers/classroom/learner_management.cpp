@@ -169,9 +169,21 @@ QCoro::Task<std::optional<LearnersModal>> LearnerManagement::lookupCode(QString 
         if (std::optional<LearnersModal> l = LearnersModal::byCode(wanted, {&held}))
             co_return *l;
     }
-    LearnersModal found;
+    std::optional<LearnersModal> answer = LearnersModal{};
     if (auto *channels = Di::tryFind<ChannelController>())
-        found = co_await channels->fetchLeerdersSpecific(wanted);
+        answer = co_await channels->fetchLeerdersSpecific(wanted);
+    if (!answer) {
+        // No answer from the backend says nothing about the learner: not "Not Found".
+        ToastRequest t;
+        t.title = QStringLiteral("Lookup Failed");
+        t.message = QStringLiteral("Could not look up code ") + wanted + QStringLiteral(". Check your connection and try again.");
+        t.argb = 0xFFF44336;
+        t.textArgb = 0xFFFFFFFF;
+        t.durationMs = 3000;
+        Toaster::post(t);
+        co_return std::nullopt;
+    }
+    const LearnersModal found = *answer;
     if (found.id.isEmpty()) {
         ToastRequest t;
         t.title = QStringLiteral("Not Found");

@@ -97,9 +97,19 @@ QString ScanRollCall::scannedCountText(int k) {
     return QString::number(k) + QStringLiteral(" learner") + scan_roll_call_detail::plural(k) + QStringLiteral(" scanned");
 }
 
+namespace scan_roll_call_detail {
+QString shownCode(const QString &code) {
+    return code.size() > ScanRollCall::kMaxCodeLength ? code.left(ScanRollCall::kMaxCodeLength) + QStringLiteral("\u2026") : code;
+}
+} // namespace scan_roll_call_detail
+
 QString ScanRollCall::notFoundText(const QString &code) {
-    const QString shown = code.size() > kMaxCodeLength ? code.left(kMaxCodeLength) + QStringLiteral("\u2026") : code;
-    return QStringLiteral("Learner not found with code: ") + shown;
+    return QStringLiteral("Learner not found with code: ") + scan_roll_call_detail::shownCode(code);
+}
+
+QString ScanRollCall::noAnswerText(const QString &code) {
+    return QStringLiteral("Could not look up code ") + scan_roll_call_detail::shownCode(code) +
+           QStringLiteral(". Check your connection and scan it again.");
 }
 
 ScanRollCall::Refusal ScanRollCall::checkLearner(const LearnersModal &l, const QList<LearnersModal> &scanned) {

@@ -46,6 +46,8 @@ QString unscannedText(int n);
 QString scannedCountText(int k);
 // "Learner not found with code: <code>" (a very long code shortened).
 QString notFoundText(const QString &code);
+// The look-up of `code` got no answer: the learner may exist, so the code is scanned again.
+QString noAnswerText(const QString &code);
 
 // What a found learner may not be marked present for; the first that applies.
 enum class Refusal { None, SignedOutAtOffice, OnBus, AlreadyScanned, Absent };

@@ -238,10 +238,12 @@ QCoro::Task<std::optional<QList<LearnersModal>>> ChannelServices::fetchLearnersC
     co_return list;
 }
 
-QCoro::Task<LearnersModal> ChannelServices::fetchLeerdersSpecific(QString code, QString schoolId) {
+QCoro::Task<std::optional<LearnersModal>> ChannelServices::fetchLeerdersSpecific(QString code, QString schoolId) {
     Json params{{"SID", schoolId}, {"Toelatingsnommer", code}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLeerdersSpecific"));
-    if (!r.delivered() || !r.value.is_object())
+    if (!r.delivered())
+        co_return std::nullopt;
+    if (!r.value.is_object())
         co_return LearnersModal{};
     try {
         co_return LearnersModal::fromJson(r.value);

@@ -70,8 +70,9 @@ public:
     // "getLearnersChannel" {"SID", "pageSize", "pageIndex" 0, "search"}: none on failure or refusal.
     static QCoro::Task<std::optional<QList<LearnersModal>>> fetchLearnersChannels(QString schoolId, int pageSize,
                                                                                 QString search);
-    // "getLeerdersSpecific" {"SID", "Toelatingsnommer"}: the learner, or an empty record.
-    static QCoro::Task<LearnersModal> fetchLeerdersSpecific(QString code, QString schoolId);
+    // "getLeerdersSpecific" {"SID", "Toelatingsnommer"}: the learner, an empty record when the
+    // backend knows none by that code, none when no answer came.
+    static QCoro::Task<std::optional<LearnersModal>> fetchLeerdersSpecific(QString code, QString schoolId);
     // "getAllUsers" {"SID", "pageSize", "pageIndex", "search"}: none on failure.
     static QCoro::Task<std::optional<QList<UserModel>>> fetchUsersChannels(QString schoolId, int pageSize,
                                                                            int pageIndex, QString search);

@@ -431,9 +431,14 @@ QCoro::Task<> RollcallScanPage::handleScannedCode(QString code) {
         auto *channels = Di::tryFind<ChannelController>();
         if (!channels)
             throw std::runtime_error("no school selected");
-        const LearnersModal found = co_await channels->fetchLeerdersSpecific(code);
+        const std::optional<LearnersModal> answer = co_await channels->fetchLeerdersSpecific(code);
         if (!alive)
             co_return;
+        if (!answer) {
+            bar(QStringLiteral("Error"), ScanRollCall::noAnswerText(code), kRed, 3000);
+            co_return;
+        }
+        const LearnersModal found = *answer;
         if (found.id.isEmpty()) {
             bar(QStringLiteral("Error"), ScanRollCall::notFoundText(code), kRed, 2000);
             co_return;
