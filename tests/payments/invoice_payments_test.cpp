@@ -340,7 +340,7 @@ TEST_F(InvoicePaymentsTest, APaymentFailingAfterASchoolSwitchOrSignOutLeavesTheN
         change();
         Json r = await(std::move(paying));
         EXPECT_EQ(r["message"], "Declined"); // the caller still hears how it ended
-        EXPECT_EQ(controller->error.get(), "") << "the previous school's or user's payment error is not this list's";
+        EXPECT_EQ(controller->paymentError.get(), "") << "the previous school's or user's payment error is not this list's";
         EXPECT_FALSE(controller->isProcessing.get());
     }
 }
@@ -473,7 +473,7 @@ TEST_F(InvoicePaymentsTest, AStartThatGotNoReplyIsNotStartedAgainOnTheCardGatewa
             EXPECT_EQ(r["message"], unknown["message"]);
             EXPECT_EQ(backend.count(lostAction), 1);
             EXPECT_EQ(backend.count(ip::kProcess), withSchool ? 0 : 1); // no second payment on the card gateway
-            EXPECT_EQ(controller->error.get(), ""); // the invoices stay listed
+            EXPECT_EQ(controller->paymentError.get(), ""); // no failure: it may have gone through
             EXPECT_FALSE(controller->isProcessing.get());
             EXPECT_TRUE(dialogData.isEmpty());
         }
@@ -501,7 +501,8 @@ TEST_F(InvoicePaymentsTest, NoSchoolGoesStraightToTheCardGatewayAndItsFailuresAr
         } else {
             EXPECT_EQ(r["success"], false) << c.body.toStdString();
             EXPECT_EQ(r["message"], c.message) << c.body.toStdString();
-            EXPECT_EQ(controller->error.get(), QString::fromLatin1(c.message));
+            EXPECT_EQ(controller->paymentError.get(), QString::fromLatin1(c.message));
+            EXPECT_EQ(controller->error.get(), ""); // not the invoice list's failure
         }
         EXPECT_FALSE(controller->isProcessing.get());
     }

@@ -297,14 +297,13 @@ TEST_F(PaymentDashboardTest, PayNowWhileAPaymentIsOutStartsNoSecondOneAndARefusa
     auto other = page->handlePayment(PaymentInvoiceModel::fromJson(pd::invoice(2, "OVERDUE", "50.00", "2026-04-17")));
     QTest::qWait(20);
     EXPECT_EQ(KitModal::top<PaymentConfirmationDialog>(), nullptr);
-    // The refusal shows in place of the cards; after Retry, Pay Now starts a payment again.
-    ASSERT_TRUE(testutil::waitUntil([&] { return button(page, "invoicesRetry") != nullptr; }));
+    // The refusal is told in a notice and the invoices stay listed; Pay Now starts a payment again.
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Declined"); })) << toastTexts().join("|").toStdString();
     EXPECT_EQ(backend.count(pd::kTx), 1);
     EXPECT_EQ(backend.count(pd::kProcess), 1);
     EXPECT_TRUE(launcher->opened.isEmpty());
-    button(page, "invoicesRetry")->handleTap();
-    ASSERT_TRUE(testutil::waitUntil([&] { return button(page, "payNow") != nullptr; }));
-    EXPECT_FALSE(button(page, "payNow")->isBusy());
+    EXPECT_EQ(page->findChild<QWidget *>("invoicesError"), nullptr);
+    ASSERT_TRUE(testutil::waitUntil([&] { return button(page, "payNow") && !button(page, "payNow")->isBusy(); }));
     button(page, "payNow")->handleTap();
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentConfirmationDialog>() != nullptr; }));
     KitModal::top<PaymentConfirmationDialog>()->confirmButton()->handleTap();

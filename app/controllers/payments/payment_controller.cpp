@@ -38,6 +38,7 @@ void PaymentController::clearForSignOut() {
     totalPages.set(1);
     totalRecords.set(0);
     error.set(QStringLiteral(""));
+    paymentError.set(QStringLiteral(""));
     isLoading.set(false);
 }
 
@@ -85,7 +86,7 @@ QCoro::Task<Json> PaymentController::processPayment(QPointer<QObject> context, q
     // After a sign-out or a school switch the error would stand over another list of invoices.
     const auto showsSameInvoices = [&alive, this, cleared] { return alive && cleared == m_cleared; };
     isProcessing.set(true);
-    error.set(QStringLiteral(""));
+    paymentError.set(QStringLiteral(""));
     Json out = Json::object();
     try {
         const std::optional<qint64> userId = signedInUserId();
@@ -111,7 +112,7 @@ QCoro::Task<Json> PaymentController::processPayment(QPointer<QObject> context, q
             // stay listed while it is checked.
             const QString status = TypeUtil::toStr(TypeUtil::field(result, "status"));
             if (showsSameInvoices() && status != QLatin1String("pending") && status != QLatin1String("unknown"))
-                error.set(message);
+                paymentError.set(message);
             out["success"] = false;
             out["message"] = message;
             if (const Json &status = TypeUtil::field(result, "status"); !status.is_null())
@@ -120,7 +121,7 @@ QCoro::Task<Json> PaymentController::processPayment(QPointer<QObject> context, q
     } catch (const std::exception &e) {
         const QString message = QStringLiteral("Error processing payment: ") + what(e);
         if (showsSameInvoices())
-            error.set(message);
+            paymentError.set(message);
         out = Json::object();
         out["success"] = false;
         out["message"] = message;

@@ -23,7 +23,10 @@ public:
     Rx<QList<PaymentInvoiceModel>> invoices;
     Rx<bool> isLoading{false};
     Rx<bool> isProcessing{false};
-    Rx<QString> error{QStringLiteral("")};
+    Rx<QString> error{QStringLiteral("")}; // the last invoice load's failure
+    // The last payment's failure. Apart from `error`: a payment that failed says so (the
+    // dashboard's notice) and leaves the invoices listed rather than replacing them with Retry.
+    Rx<QString> paymentError{QStringLiteral("")};
     Rx<int> currentPage{1};
     Rx<int> totalPages{1};
     Rx<int> totalRecords{0};
