@@ -193,6 +193,65 @@ TEST_F(TimetablePagesTest, RoomsThatCouldNotBeLoadedAreNotNone) {
     EXPECT_EQ(manual->roomMenu(), nullptr);
 }
 
+// The school's rooms come in pages of 10: both editors offer every room, not the first page alone.
+TEST_F(TimetablePagesTest, BothEditorsOfferEveryRoomOfTheSchool) {
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+    TeachersModel teacher;
+    teacher.id = QStringLiteral("2001");
+    classes->selectedTeacher.set(teacher);
+    classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
+    // 23 rooms; `failPage` answers with a server error, `samePage` answers page 0 whatever was asked.
+    int failPage = -1;
+    bool samePage = false;
+    backend.replyWith("getClassLokaal", [&](const StandInRequest &r) {
+        const int index = samePage ? 0 : r.field("pageIndex").toInt();
+        if (index == failPage)
+            return StandInReply::json(Json::object(), 500);
+        Json rooms = Json::array();
+        for (int i = index * 10; i < std::min(23, index * 10 + 10); ++i)
+            rooms.push_back(Json{{"ID", std::to_string(100 + i)}, {"Lokaal", "Room " + std::to_string(100 + i)}});
+        return StandInReply::json(ok(rooms));
+    });
+    auto set = open<TeacherTimetableSetPage>();
+    set->selectClass("411");
+    set->grid()->tapCell(1, 1);
+    ASSERT_TRUE(set->roomMenu());
+    EXPECT_EQ(set->roomMenu()->actions().size(), 23);
+    EXPECT_EQ(set->roomMenu()->actions().last()->text(), "Room 122");
+    QStringList pagesAsked;
+    for (const auto &r : backend.requests("getClassLokaal"))
+        pagesAsked << r.field("pageIndex");
+    EXPECT_EQ(pagesAsked, (QStringList{"0", "1", "2"}));
+    set->roomMenu()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    classes->classLokaalList.set({});
+    auto manual = open<TimeTableManualPage>();
+    ASSERT_TRUE(manual->hasGrid());
+    manual->grid()->tapCell(1, 2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return manual->roomMenu() != nullptr; }));
+    EXPECT_EQ(manual->roomMenu()->actions().size(), 23);
+    manual->roomMenu()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // A page that fails leaves no part of the rooms on offer; a backend that answers the same page
+    // again ends the reading with the rooms it gave.
+    failPage = 1;
+    await(set->loadAll());
+    set->grid()->tapCell(1, 1);
+    EXPECT_EQ(set->roomMenu(), nullptr);
+    EXPECT_TRUE(toastTexts().contains("Error: The rooms could not be loaded. Tap Refresh to try again."));
+    failPage = -1;
+    samePage = true;
+    backend.clearRequests();
+    await(set->loadAll());
+    set->grid()->tapCell(1, 1);
+    ASSERT_TRUE(set->roomMenu());
+    EXPECT_EQ(set->roomMenu()->actions().size(), 10);
+    EXPECT_EQ(backend.count("getClassLokaal"), 2);
+}
+
 TEST_F(TimetablePagesTest, ASlotTappedAgainWhileItsAddIsOutIsAddedOnce) {
     backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
     backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));

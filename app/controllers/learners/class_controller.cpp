@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QSet>
 #include <algorithm>
 
 #include "controllers/channels/channel_controller.h"
@@ -194,6 +195,42 @@ QCoro::Task<std::optional<QList<ClassLokaal>>> ClassController::loadClassLokaalL
     if (alive && left == m_schoolsLeft)
         classLokaalList.set(rooms);
     if (!reply)
+        co_return std::nullopt;
+    co_return rooms;
+}
+
+QCoro::Task<std::optional<QList<ClassLokaal>>> ClassController::loadAllClassLokaal(QString search) {
+    QPointer<ClassController> alive(this);
+    const quint64 left = m_schoolsLeft;
+    constexpr int kPageSize = 10;
+    constexpr int kMostPages = 200; // a backend that never ends its pages stops here
+    QList<ClassLokaal> rooms;
+    QSet<QString> seen;
+    bool failed = false;
+    for (int pageIndex = 0; pageIndex < kMostPages; ++pageIndex) {
+        const std::optional<QList<ClassLokaal>> page = co_await ClassService::fetchLokaalClassPage(search, pageIndex);
+        if (!alive)
+            co_return std::nullopt;
+        if (!page) {
+            failed = true;
+            break;
+        }
+        int added = 0;
+        for (const ClassLokaal &room : *page) {
+            // A backend that ignores the page asked for answers the same rooms again: not kept twice.
+            const QString key = room.id.isNull() ? QStringLiteral("#") + QString::number(rooms.size()) : room.id;
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
+            rooms << room;
+            ++added;
+        }
+        if (page->size() < kPageSize || added == 0)
+            break;
+    }
+    if (left == m_schoolsLeft)
+        classLokaalList.set(failed ? QList<ClassLokaal>() : rooms);
+    if (failed)
         co_return std::nullopt;
     co_return rooms;
 }

@@ -87,6 +87,10 @@ public:
     // The same rooms (at most 10) as records, nullopt when they could not be loaded (classLokaalList
     // is then left empty).
     QCoro::Task<std::optional<QList<ClassLokaal>>> loadClassLokaalList(QString search);
+    // Every room of the school, page after page, into classLokaalList (the timetable editors offer
+    // them all); nullopt when a page could not be loaded (classLokaalList is then left empty, not
+    // holding part of the rooms).
+    QCoro::Task<std::optional<QList<ClassLokaal>>> loadAllClassLokaal(QString search);
     QCoro::Task<QList<ParentsDetailsModel>> fetchParentsList(QString learnerId);
     // The same, telling a failed or refused load (nullopt) from a learner without parents.
     QCoro::Task<std::optional<QList<ParentsDetailsModel>>> loadParentsList(QString learnerId);

@@ -117,7 +117,11 @@ QCoro::Task<std::optional<QList<ClassesModel>>> ClassService::fetchClassPerTeach
 }
 
 QCoro::Task<std::optional<QList<ClassLokaal>>> ClassService::fetchLokaalClass(QString search) {
-    Json params{{"search", search.isNull() ? QStringLiteral("") : search}, {"pageIndex", 0}, {"pageSize", 10}};
+    co_return co_await fetchLokaalClassPage(std::move(search), 0);
+}
+
+QCoro::Task<std::optional<QList<ClassLokaal>>> ClassService::fetchLokaalClassPage(QString search, int pageIndex) {
+    Json params{{"search", search.isNull() ? QStringLiteral("") : search}, {"pageIndex", pageIndex}, {"pageSize", 10}};
     co_return co_await class_service_detail::readList<ClassLokaal>(std::move(params), QStringLiteral("getClassLokaal"),
                                                                    class_service_detail::listCall());
 }

@@ -52,6 +52,8 @@ public:
     static QCoro::Task<std::optional<QList<ClassesModel>>> fetchClassPerTeacherList(QString teacherId, QString classType);
     // "getClassLokaal": the first 10 classrooms matching the text.
     static QCoro::Task<std::optional<QList<ClassLokaal>>> fetchLokaalClass(QString search);
+    // The same action for one page of 10 (pageIndex counted from 0).
+    static QCoro::Task<std::optional<QList<ClassLokaal>>> fetchLokaalClassPage(QString search, int pageIndex);
     // "getParent_v2": a learner's parents.
     static QCoro::Task<std::optional<QList<ParentsDetailsModel>>> fetchParentsOfLearner(QString learnerId);
     // "getClasses": the school's classes (first 1000).

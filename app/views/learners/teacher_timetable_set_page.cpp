@@ -233,7 +233,7 @@ QCoro::Task<> TeacherTimetableSetPage::loadAll() {
         QList<ClassLokaal> rooms;
         bool roomsFailed = false;
         if (auto *cc = Di::tryFind<ClassController>()) {
-            const std::optional<QList<ClassLokaal>> read = co_await cc->loadClassLokaalList(QStringLiteral(""));
+            const std::optional<QList<ClassLokaal>> read = co_await cc->loadAllClassLokaal(QStringLiteral(""));
             if (superseded())
                 co_return;
             roomsFailed = !read;

@@ -287,7 +287,7 @@ QCoro::Task<> TimeTableManualPage::showClassroomSelectionMenu(int day, int perio
     QPointer<TimeTableManualPage> alive(this);
     bool roomsFailed = false;
     if (auto *cc = time_table_manual_page_detail::classes(); cc && cc->classLokaalList.get().isEmpty()) {
-        const std::optional<QList<ClassLokaal>> read = co_await cc->loadClassLokaalList(QStringLiteral(""));
+        const std::optional<QList<ClassLokaal>> read = co_await cc->loadAllClassLokaal(QStringLiteral(""));
         if (!alive)
             co_return;
         roomsFailed = !read;
