@@ -503,7 +503,16 @@ TEST_F(TimetablePagesTest, TheManualEditorRemovesTheClassTheSlotShows) {
     classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
     auto page = open<TimeTableManualPage>();
     ASSERT_EQ(page->slotText(2, 3), "Maths 10B");
+    // A tap asks first: Cancel leaves the slot as it is.
     page->grid()->tapCell(2, 3);
+    EXPECT_EQ(dialogText(), "Remove Maths 10B from Tue, Period 3?");
+    ASSERT_TRUE(pressDialogButton("timetableDialogCancel"));
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(backend.count("deleteTimeTableClassAllocated"), 0);
+    EXPECT_EQ(page->slotText(2, 3), "Maths 10B");
+    page->grid()->tapCell(2, 3);
+    ASSERT_TRUE(pressDialogButton("timetableDialogConfirm"));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("deleteTimeTableClassAllocated") == 1; }));
     const Json slot = parseJson(backend.last("deleteTimeTableClassAllocated")->field("params").toUtf8())[0];
     EXPECT_EQ(slot["ID"], "79");

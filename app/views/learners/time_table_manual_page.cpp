@@ -19,6 +19,7 @@
 #include "services/learners/time_table_service.h"
 #include "utils/k_toasties.h"
 #include "utils/type_util.h"
+#include "views/learners/timetable_dialogs.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/learners/room_menu.h"
 #include "widgets/settings/settings_ui.h"
@@ -274,7 +275,7 @@ void TimeTableManualPage::onCellTapped(int day, int period, QPoint globalPos) {
     const bool filled = !slotText(day, period).isEmpty();
     const bool own = isOwn();
     if (filled && own)
-        fireAndForget(removeTimeTableEntry(day, period), QStringLiteral("Teacher Timetable"));
+        fireAndForget(askRemove(day, period), QStringLiteral("Teacher Timetable"));
     else if (filled)
         KToasties::error(QStringLiteral("You can only modify time slots for your own classes"));
     else if (own)
@@ -345,6 +346,29 @@ QCoro::Task<> TimeTableManualPage::addTimeTableEntry(int day, int period, ClassL
         m_slots[day - 1][period - 1] = time_table_manual_page_detail::orEmpty(m_class.vakPrefix);
     apply();
     fireAndForget(loadTimetableData(), QStringLiteral("Teacher Timetable"));
+}
+
+// A slot is cleared only once the user confirms: a stray tap would otherwise take a class off the
+// timetable with no way back.
+QCoro::Task<> TimeTableManualPage::askRemove(int day, int period) {
+    QPointer<TimeTableManualPage> alive(this);
+    QString vak;
+    for (const TimeTableModel &e : m_entries)
+        if (e.dae == day && e.periode == period && !e.isBreak())
+            vak = e.vakPrefix;
+    QString dayText = TimeTableGrid::dayLabel(day, m_weekdayFormat, m_days);
+    if (dayText.isEmpty())
+        dayText = (m_weekdayFormat ? QStringLiteral("D") : QStringLiteral("Day ")) + QString::number(day);
+    const QString text = QStringLiteral("Remove ") + (vak.isEmpty() ? QStringLiteral("this class") : vak) + QStringLiteral(" from ") +
+                         dayText + QStringLiteral(", Period ") + QString::number(period) + QLatin1Char('?');
+    const QVariant answer = co_await TimetableDialog::confirmRemove(text);
+    if (!alive || !answer.isValid() || !answer.toBool())
+        co_return;
+    // The grid may have been reloaded while the dialog was open: the slot is removed only when it
+    // still shows the class the user confirmed.
+    if (!m_built || slotText(day, period).isEmpty() || !isOwn())
+        co_return;
+    co_await removeTimeTableEntry(day, period);
 }
 
 QCoro::Task<> TimeTableManualPage::removeTimeTableEntry(int day, int period) {

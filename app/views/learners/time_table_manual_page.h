@@ -44,6 +44,7 @@ private:
     void onCellTapped(int day, int period, QPoint globalPos);
     QCoro::Task<> showClassroomSelectionMenu(int day, int period, QPoint globalPos);
     QCoro::Task<> addTimeTableEntry(int day, int period, ClassLokaal room);
+    QCoro::Task<> askRemove(int day, int period);
     QCoro::Task<> removeTimeTableEntry(int day, int period);
     bool isOwn() const;
     QString teacherId() const;
