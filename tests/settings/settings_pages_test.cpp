@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -11,6 +12,8 @@
 #include "controllers/settings/localization_controller.h"
 #include "controllers/settings/theme_controller.h"
 #include "core/async.h"
+#include "plugins/plugins.h"
+#include "recording_url_launcher.h"
 #include "settings_fixture.h"
 #include "views/help/help_page.h"
 #include "views/settings/display_settings_page.h"
@@ -147,6 +150,52 @@ TEST_F(SettingsPagesTest, HelpTabsFollowTheRole) {
     page.tabs()->setCurrentIndex(2);
     EXPECT_TRUE(shows(2, "Class Management"));
     EXPECT_FALSE(shows(1, "Viewing Your Children"));
+}
+
+// The contact dialog's WhatsApp row: a desktop that cannot open the chat link says so.
+TEST_F(SettingsPagesTest, HelpWhatsAppSaysWhenTheChatCannotBeOpened) {
+    struct Case {
+        const char *name;
+        bool launcher;
+        bool accept;
+        bool told;
+    };
+    const QList<Case> cases{{"opened", true, true, false}, {"refused", true, false, true}, {"no launcher", false, false, true}};
+    for (const Case &c : cases) {
+        auto launcher = std::make_shared<RecordingUrlLauncher>();
+        launcher->accept = c.accept;
+        Plugins::resetForTests();
+        if (c.launcher)
+            Plugins::registerPlugin<IUrlLauncher>(launcher);
+        toaster.shown.clear();
+        HelpPage page;
+        page.showContactDialog();
+        QPushButton *chat = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            for (QWidget *w : QApplication::allWidgets())
+                if (w->objectName() == QLatin1String("helpWhatsApp") && w->isVisible())
+                    chat = qobject_cast<QPushButton *>(w);
+            return chat != nullptr;
+        })) << c.name;
+        chat->click();
+        const auto told = [this] {
+            for (const auto &t : toaster.shown)
+                if (t.message == QLatin1String("WhatsApp is not installed on this device"))
+                    return true;
+            return false;
+        };
+        if (c.told)
+            EXPECT_TRUE(testutil::waitUntil(told)) << c.name;
+        else {
+            ASSERT_TRUE(testutil::waitUntil([&] { return !launcher->opened.isEmpty(); })) << c.name;
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(told()) << c.name;
+            EXPECT_TRUE(launcher->opened.first().startsWith("whatsapp://send?phone=")) << c.name;
+        }
+        Navigator::instance().back();
+        QCoreApplication::processEvents();
+    }
+    Plugins::resetForTests();
 }
 
 TEST_F(SettingsPagesTest, DisplayPageSetsTheMode) {

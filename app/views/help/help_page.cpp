@@ -189,15 +189,15 @@ void fillTab(QScrollArea *scroll, const Tab &t) {
 }
 
 QCoro::Task<> launchWhatsApp() {
-    bool failed = false;
+    bool opened = false;
     try {
         if (auto launcher = Plugins::get<IUrlLauncher>())
-            co_await launcher->launch(QUrl(HelpPage::supportChatUrl()), LaunchMode::PlatformDefault);
+            opened = co_await launcher->launch(QUrl(HelpPage::supportChatUrl()), LaunchMode::PlatformDefault);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error opening WhatsApp: ") + QString::fromUtf8(e.what()));
-        failed = true;
     }
-    if (failed) {
+    // A desktop without WhatsApp refuses the chat link rather than failing: say so either way.
+    if (!opened) {
         ToastRequest t;
         t.message = QStringLiteral("WhatsApp is not installed on this device");
         t.argb = 0xFFB71C1C;
