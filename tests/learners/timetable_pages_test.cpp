@@ -3,10 +3,12 @@
 #include "learners_test_world.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include "controllers/channels/channel_controller.h"
@@ -654,6 +656,30 @@ TEST_F(TimetablePagesTest, TheGridKeepsTheKeyboardsSlotWhenItIsRebuilt) {
     page->grid()->setCurrentIndex(page->grid()->model()->index(4, 3));
     await(page->loadAll());
     EXPECT_EQ(page->grid()->currentIndex(), page->grid()->model()->index(4, 3));
+}
+
+// Choosing a day from the keyboard rebuilds the day buttons: the focus stays on the day chosen,
+// so the next Tab or Space carries on from there.
+TEST_F(TimetablePagesTest, ADayChosenFromTheKeyboardKeepsTheFocus) {
+    backend.reply("getLearnersTimeTable", ok(Json::array({entry(1, 1, "411", "Maths 10A")})));
+    TimeTablePage page("5001");
+    page.resize(800, 600);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isWaiting(); }));
+    ASSERT_GE(page.dayButtons().size(), 3);
+    page.dayButtons()[1]->setFocus();
+    QTest::keyClick(page.dayButtons()[1], Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return classes->selectedTimetableDay == 1; }));
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->objectName(), "dayButton_2");
+    EXPECT_TRUE(page.dayButtons().contains(qobject_cast<QAbstractButton *>(focus))); // the new button, not the old one
+    QCoreApplication::processEvents();
+    QTest::keyClick(focus, Qt::Key_Tab);
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "dayButton_3");
 }
 
 TEST_F(TimetablePagesTest, DisplayNumbersFollowTheLaterEntryOfAPeriod) {

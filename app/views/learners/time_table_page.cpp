@@ -123,6 +123,13 @@ void TimeTablePage::setLid(const QString &lid) {
 }
 
 void TimeTablePage::rebuildDayButtons() {
+    // A day chosen from the keyboard rebuilds the buttons: the focus goes to the new button of the
+    // same day, not out of the row.
+    int focused = -1;
+    const QList<QAbstractButton *> before = dayButtons();
+    for (int i = 0; i < before.size(); ++i)
+        if (before[i]->hasFocus())
+            focused = i;
     while (m_buttons->count() > 1) {
         QLayoutItem *item = m_buttons->takeAt(0);
         // Later: the button being pressed may be among them.
@@ -152,6 +159,10 @@ void TimeTablePage::rebuildDayButtons() {
                                               "QPushButton:focus { border-width: 2px; }"));
         connect(b, &QPushButton::clicked, this, [this, i] { chooseDay(i); });
         m_buttons->insertWidget(m_buttons->count() - 1, b);
+        if (i == focused) {
+            b->show(); // a hidden widget would not take the focus
+            b->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 
