@@ -658,9 +658,9 @@ TEST_F(TimetablePagesTest, TheGridKeepsTheKeyboardsSlotWhenItIsRebuilt) {
     EXPECT_EQ(page->grid()->currentIndex(), page->grid()->model()->index(4, 3));
 }
 
-// Choosing a day from the keyboard rebuilds the day buttons: the focus stays on the day chosen,
+// Choosing a day (or a class chip) from the keyboard rebuilds the buttons: the focus stays on it,
 // so the next Tab or Space carries on from there.
-TEST_F(TimetablePagesTest, ADayChosenFromTheKeyboardKeepsTheFocus) {
+TEST_F(TimetablePagesTest, ADayOrAClassChosenFromTheKeyboardKeepsTheFocus) {
     backend.reply("getLearnersTimeTable", ok(Json::array({entry(1, 1, "411", "Maths 10A")})));
     TimeTablePage page("5001");
     page.resize(800, 600);
@@ -680,6 +680,20 @@ TEST_F(TimetablePagesTest, ADayChosenFromTheKeyboardKeepsTheFocus) {
     QTest::keyClick(focus, Qt::Key_Tab);
     ASSERT_TRUE(QApplication::focusWidget());
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "dayButton_3");
+
+    // The same for the class chips of "Set My Timetable".
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A"), classOf("412", "Maths 11A")})));
+    auto set = open<TeacherTimetableSetPage>();
+    QApplication::setActiveWindow(set.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(set.get()));
+    ASSERT_EQ(set->classChips().size(), 2);
+    set->classChips()[1]->setFocus();
+    QTest::keyClick(set->classChips()[1], Qt::Key_Space);
+    EXPECT_EQ(set->hintText(), "Tap an empty slot to add Maths 11A. Tap a filled slot to remove it.");
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "classChip_412");
+    EXPECT_TRUE(set->classChips().contains(qobject_cast<QAbstractButton *>(QApplication::focusWidget())));
 }
 
 TEST_F(TimetablePagesTest, DisplayNumbersFollowTheLaterEntryOfAPeriod) {

@@ -316,7 +316,12 @@ void TeacherTimetableSetPage::apply() {
     using namespace teacher_timetable_set_page_detail;
     m_stack->setCurrentIndex(m_loading ? 0 : 1);
     const bool wide = isWide();
-    // Chips.
+    // Chips. A chip chosen from the keyboard rebuilds them: the focus goes to the new chip of the
+    // same class, not out of the row.
+    QString focusedChip;
+    for (QAbstractButton *chip : classChips())
+        if (chip->hasFocus())
+            focusedChip = chip->objectName();
     while (m_chipsRow->count() > 1) {
         QLayoutItem *item = m_chipsRow->takeAt(0);
         // Later: the chip being pressed may be among them.
@@ -358,6 +363,10 @@ void TeacherTimetableSetPage::apply() {
         const QString id = c.id;
         connect(chip, &QPushButton::clicked, this, [this, id] { selectClass(id); });
         m_chipsRow->insertWidget(m_chipsRow->count() - 1, chip);
+        if (!focusedChip.isEmpty() && chip->objectName() == focusedChip) {
+            chip->show(); // a hidden widget would not take the focus
+            chip->setFocus(Qt::OtherFocusReason);
+        }
     }
     m_hint->setText(m_selected ? QStringLiteral("Tap an empty slot to add ") + orEmpty(m_selected->vakPrefix) +
                                      QStringLiteral(". Tap a filled slot to remove it.")
