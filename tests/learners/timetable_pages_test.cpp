@@ -303,6 +303,63 @@ TEST_F(TimetablePagesTest, ASlotTappedAgainWhileItsAddIsOutIsAddedOnce) {
     EXPECT_TRUE(set->roomMenu() && set->roomMenu()->isVisible());
 }
 
+// An add that got no reply in time may have been stored: the grid is read again and shows the
+// slot as the school holds it, so the class is not offered for the same slot a second time.
+TEST_F(TimetablePagesTest, AnAddWithoutAReplyIsReadBackNotOfferedAgain) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+    TeachersModel teacher;
+    teacher.id = QStringLiteral("2001");
+    classes->selectedTeacher.set(teacher);
+    classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
+    // The school stores each add it receives, and answers too late.
+    bool stored = false;
+    backend.replyWith("addTimeTableClassAllocated", [&stored](const StandInRequest &) {
+        stored = true;
+        StandInReply r = StandInReply::json(Json{{"success", true}, {"desc", "Timetable slot added"}});
+        r.delayMs = 1500;
+        return r;
+    });
+    backend.replyWith("getLearnersTimeTable", [&stored](const StandInRequest &) {
+        return StandInReply::json(
+            Json{{"success", true}, {"data", stored ? Json::array({entry(2, 2, "411", "Maths 10A", "90")}) : Json::array()}});
+    });
+    auto set = open<TeacherTimetableSetPage>();
+    auto manual = open<TimeTableManualPage>();
+    set->selectClass("411");
+    const std::vector<std::pair<std::string, std::function<QString()>>> editors{
+        {"Set My Timetable",
+         [&] {
+             set->grid()->tapCell(2, 2);
+             if (set->roomMenu())
+                 set->roomMenu()->actions()[0]->trigger();
+             testutil::waitUntil([&] { return toastTexts().contains("Error: Failed to add entry"); }, 3000);
+             testutil::waitUntil([&] { return !set->isLoading() && set->grid()->cell(2, 2).text == "Maths 10A"; }, 3000);
+             return set->grid()->cell(2, 2).text;
+         }},
+        {"manual editor", [&] {
+             manual->grid()->tapCell(2, 2);
+             testutil::waitUntil([&] { return manual->roomMenu() != nullptr; }, 1000);
+             if (manual->roomMenu())
+                 manual->roomMenu()->actions()[0]->trigger();
+             testutil::waitUntil([&] { return toastTexts().contains("Error: Failed to add entry"); }, 3000);
+             testutil::waitUntil([&] { return !manual->isLoading() && manual->slotText(2, 2) == "Maths 10A"; }, 3000);
+             return manual->slotText(2, 2);
+         }}};
+    for (const auto &[name, addOnce] : editors) {
+        stored = false;
+        toaster.shown.clear();
+        backend.clearRequests();
+        EXPECT_EQ(addOnce(), "Maths 10A") << name;
+        EXPECT_EQ(backend.count("addTimeTableClassAllocated"), 1) << name;
+    }
+    // The slot now holds the class: a tap asks to remove it rather than adding it again.
+    set->grid()->tapCell(2, 2);
+    EXPECT_EQ(dialogText(), "Remove Maths 10A from Tue, Period 2?");
+    ASSERT_TRUE(pressDialogButton("timetableDialogCancel"));
+    EXPECT_EQ(backend.count("addTimeTableClassAllocated"), 1);
+}
+
 TEST_F(TimetablePagesTest, FilledSlotsAreRemovedOnlyFromTheTeachersOwnClasses) {
     backend.reply("getLearnersTimeTable",
                   Json{{"success", true}, {"data", Json::array({entry(2, 3, "411", "Maths 10A", "77"), entry(1, 1, "999", "9A", "78")})}});

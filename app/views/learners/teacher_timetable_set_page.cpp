@@ -540,6 +540,9 @@ QCoro::Task<> TeacherTimetableSetPage::addEntry(int day, int period, ClassLokaal
             co_return;
         if (!reply) {
             KToasties::error(QStringLiteral("Failed to add entry"));
+            // No reply may still mean the school stored it: the grid is read again, so the slot
+            // shows what the school holds and is not offered for a second add of the same class.
+            fireAndForget(loadAll(), QStringLiteral("Set My Timetable"));
             co_return;
         }
         const Json &success = TypeUtil::field(*reply, "success");

@@ -337,6 +337,10 @@ QCoro::Task<> TimeTableManualPage::addTimeTableEntry(int day, int period, ClassL
         co_return;
     if (!outcome.ok) {
         KToasties::error(outcome.message.isEmpty() ? QStringLiteral("Failed to add entry") : outcome.message);
+        // No reply may still mean the school stored it: the grid is read again, so the slot shows
+        // what the school holds and is not offered for a second add of the same class.
+        if (outcome.message.isEmpty())
+            fireAndForget(loadTimetableData(), QStringLiteral("Teacher Timetable"));
         co_return;
     }
     if (!outcome.message.isEmpty())
