@@ -341,6 +341,24 @@ TEST_F(RecentActionsTest, KeepsTwentyNewestFirstAndTenPerPanel) {
     EXPECT_EQ(c.recentActions.get().first().actionId, QStringLiteral("menu_new"));
 }
 
+// After a sign-out the last user's items are gone from the strips, and come back only for them.
+TEST_F(RecentActionsTest, ASignOutLeavesNoneOfTheLastUsersActions) {
+    auto &c = recent();
+    c.trackAction(home_rules_test_detail::action("menu_marks", "menu", 1));
+    ASSERT_EQ(c.getRecentForPanel("menu").size(), 1);
+    auto &users = Di::find<UserController>();
+    users.clearLoginData();
+    EXPECT_TRUE(c.recentActions.get().isEmpty());
+    EXPECT_TRUE(c.getRecentForPanel("menu").isEmpty());
+    // Nothing is recorded for nobody, and the user's stored list is not overwritten meanwhile.
+    c.trackAction(home_rules_test_detail::action("menu_news", "menu", 2));
+    EXPECT_TRUE(c.recentActions.get().isEmpty());
+    // The same user at the same school again: their list is read back from the store.
+    users.isLoggedIn.set(true);
+    ASSERT_EQ(c.getRecentForPanel("menu").size(), 1);
+    EXPECT_EQ(c.getRecentForPanel("menu").first().actionId, QStringLiteral("menu_marks"));
+}
+
 TEST_F(RecentActionsTest, NothingRecordedWithoutSchoolAndBadStoredListReadsEmpty) {
     auto &c = recent("");
     c.trackAction(home_rules_test_detail::action("menu_x", "menu", 0));

@@ -18,17 +18,27 @@ QString orUnknown(const QString &v) { return v.isEmpty() ? QStringLiteral("unkno
 
 void RecentActionsController::onInit() {
     loadRecentActions();
-    if (auto *users = Di::tryFind<UserController>())
+    if (auto *users = Di::tryFind<UserController>()) {
         connect(&users->sessionUser, &Notifier::changed, this, [this] { reloadIfKeyChanged(); });
+        connect(&users->isLoggedIn, &Notifier::changed, this, [this] { reloadIfKeyChanged(); });
+    }
     if (auto *channels = Di::tryFind<ChannelController>())
         connect(&channels->selectedChannel, &Notifier::changed, this, [this] { reloadIfKeyChanged(); });
+    UserController::clearOnSignOut(this, &RecentActionsController::forgetUser, {&recentActions});
+}
+
+void RecentActionsController::forgetUser() {
+    // The last user's items are not shown to whoever signs in next while the key is still unknown.
+    currentKey = QString();
+    if (!recentActions.get().isEmpty())
+        recentActions.mutate([](QList<RecentActionModel> &l) { l.clear(); });
 }
 
 QString RecentActionsController::storageKey() const {
     using namespace recent_actions_controller_detail;
-    QString user, school;
-    if (auto *users = Di::tryFind<UserController>())
-        user = users->sessionUser.get().id;
+    QString school;
+    // The signed-in user's: the user record outlives a sign-out, the list does not follow it there.
+    const QString user = UserController::signedInId();
     if (auto *channels = Di::tryFind<ChannelController>())
         school = channels->selectedChannel.get().ChannelID;
     return QStringLiteral("RECENT_ACTIONS_") + orUnknown(user) + QStringLiteral("_") + orUnknown(school);

@@ -1,7 +1,8 @@
 #pragma once
 // The signed-in user's recently opened items in the selected school, newest first, at most 20,
 // kept in the key-value store under "RECENT_ACTIONS_<user>_<school>". Follows the signed-in user
-// and the selected school; while either is unknown nothing is read or written.
+// and the selected school; while either is unknown (nobody signed in, no school) nothing is read
+// or written. A sign-out empties the list shown; the stored lists stay for their users.
 #include <QList>
 #include <QString>
 
@@ -29,4 +30,5 @@ public:
 private:
     void persistActions();
     void reloadIfKeyChanged();
+    void forgetUser();
 };
