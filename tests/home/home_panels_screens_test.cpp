@@ -27,6 +27,7 @@
 #include "plugins/i_file_picker.h"
 #include "plugins/plugins.h"
 #include "ui/navigator.h"
+#include "utils/http_service.h"
 #include "views/home/panels/absence_report_form.h"
 #include "views/home/panels/complete_profile_dialog.h"
 #include "views/home/panels/create_alternate_auth_dialog.h"
@@ -964,6 +965,42 @@ TEST_F(HomePanelsScreensTest, AProgressCoveredAtTheReplyClosesOnceUncovered) {
         backend.delay(c.action, 0);
     }
     EXPECT_EQ(backend.count("addDailyActivity"), 1);
+}
+
+// A sick note that went out and got no reply in time may be at the school already: the parent is
+// told so and to check first, rather than "Please try again" (a second submit reports the absence
+// twice). A refusal still asks to try again.
+TEST_F(HomePanelsScreensTest, ASickNoteWithoutAReplyIsNotOfferedAgainAsFailed) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("SAMS_getAbsentReasonsDropdown", refused("No SA-SAMS"));
+    showSickNoteDialog(7001);
+    AbsenceReportForm *form = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&form] {
+        QWidget *t = Navigator::instance().topWidget();
+        form = t ? t->findChild<AbsenceReportForm *>() : nullptr;
+        return form && form->report()->reasonsLoaded();
+    }));
+    StandInReply slow = StandInReply::json(Json{{"success", true}});
+    slow.delayMs = 2000;
+    struct Case {
+        const char *what;
+        StandInReply reply;
+        QString told;
+    };
+    const std::vector<Case> cases{
+        {"no reply", slow, GatewayReply::stillRunningText(QStringLiteral("sending the sick note"))},
+        {"refused", StandInReply::json(Json{{"success", false}, {"desc", "Closed"}}), QStringLiteral("Failed to submit sick note. Please try again.")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        toaster.shown.clear();
+        backend.replySequence("addDailyActivity", {c.reply});
+        home_panels_screens_test_detail::button(form, "absenceSubmit")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QStringLiteral("Error: ") + c.told); }, 3000))
+            << toastTexts().join("|").toStdString();
+        EXPECT_NE(form->window(), nullptr); // the form stays, as filled in
+        EXPECT_TRUE(form->isVisible());
+    }
+    EXPECT_EQ(backend.count("addDailyActivity"), 2);
 }
 
 // A replaced photo goes out upright and at most 1024 pixels a side, from the gallery as from the

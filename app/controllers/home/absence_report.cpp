@@ -116,11 +116,13 @@ Json AbsenceReport::requestMap(const QDateTime &now) const {
 
 QCoro::Task<bool> AbsenceReport::submit() {
     QPointer alive(this);
+    m_noReply = false;
     if (m_reason.isEmpty())
         co_return false;
     Json params = requestMap(Clock::now());
-    const bool ok = co_await ClassService::addDailyActivity(std::move(params));
+    const ClassService::ActivitySent sent = co_await ClassService::sendDailyActivity(std::move(params));
     if (!alive)
-        co_return ok;
-    co_return ok;
+        co_return sent.ok;
+    m_noReply = sent.outcomeUnknown;
+    co_return sent.ok;
 }

@@ -56,6 +56,8 @@ public:
     // Sends the report; true only when the backend confirmed it (or it was queued offline).
     // Without a reason nothing is sent and the answer is false.
     QCoro::Task<bool> submit();
+    // Whether the last submit went out and got no reply in time: the school may have the report.
+    bool lastSubmitGotNoReply() const { return m_noReply; }
 
     static QString isoLocal(const QDateTime &t);
 
@@ -73,4 +75,5 @@ private:
     QString m_note;
     QByteArray m_attachment;
     QString m_attachmentName;
+    bool m_noReply = false;
 };

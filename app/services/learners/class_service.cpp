@@ -454,10 +454,15 @@ QCoro::Task<bool> ClassService::addLearnersNotes(Json note) {
 }
 
 QCoro::Task<bool> ClassService::addDailyActivity(Json params) {
+    const ActivitySent sent = co_await sendDailyActivity(std::move(params));
+    co_return sent.ok;
+}
+
+QCoro::Task<ClassService::ActivitySent> ClassService::sendDailyActivity(Json params) {
     CallOptions o;
     o.showLoadingIndicator = false;
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addDailyActivity"), o);
-    co_return r.confirmedOrQueued();
+    co_return ActivitySent{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown};
 }
 
 QCoro::Task<bool> ClassService::backinClassService(Json params) {

@@ -100,6 +100,13 @@ public:
     static QCoro::Task<bool> addLearnersNotes(Json note);
     // "addDailyActivity" (no loading indicator).
     static QCoro::Task<bool> addDailyActivity(Json params);
+    // The same, telling a record that was not taken from one that went out and got no reply in
+    // time (`outcomeUnknown`: the school may have it, so it is not to be sent again unchecked).
+    struct ActivitySent {
+        bool ok = false;
+        bool outcomeUnknown = false;
+    };
+    static QCoro::Task<ActivitySent> sendDailyActivity(Json params);
     // "backAtSchool" (no loading indicator).
     static QCoro::Task<bool> backinClassService(Json params);
 

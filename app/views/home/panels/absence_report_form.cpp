@@ -11,6 +11,7 @@
 #include "controllers/home/absence_report.h"
 #include "core/async.h"
 #include "ui/navigator.h"
+#include "utils/http_service.h"
 #include "views/home/panels/home_panel_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
@@ -246,7 +247,10 @@ QCoro::Task<> AbsenceReportForm::submit() {
         co_return;
     }
     if (!ok) {
-        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Failed to submit sick note. Please try again."));
+        // No reply may still mean the school has it: a second submit would report the absence twice.
+        HomePanelUi::snackError(QStringLiteral("Error"), m_report->lastSubmitGotNoReply()
+                                                             ? GatewayReply::stillRunningText(QStringLiteral("sending the sick note"))
+                                                             : QStringLiteral("Failed to submit sick note. Please try again."));
         co_return;
     }
     const std::function<void()> done = m_onSubmitted;
