@@ -29,6 +29,7 @@
 #include "ui/navigator.h"
 #include "utils/http_service.h"
 #include "views/home/panels/absence_report_form.h"
+#include "views/home/panels/classes_page.h"
 #include "views/home/panels/complete_profile_dialog.h"
 #include "views/home/panels/create_alternate_auth_dialog.h"
 #include "views/home/panels/going_home_view.h"
@@ -965,6 +966,31 @@ TEST_F(HomePanelsScreensTest, AProgressCoveredAtTheReplyClosesOnceUncovered) {
         backend.delay(c.action, 0);
     }
     EXPECT_EQ(backend.count("addDailyActivity"), 1);
+}
+
+// A learner's classes that could not be read say so (Retry asks again); only the school's answer
+// of none reads "No classes found for this learner".
+TEST_F(HomePanelsScreensTest, LearnerClassesThatCouldNotBeReadAreNotNone) {
+    struct Case {
+        const char *what;
+        StandInReply reply;
+        const char *message;
+    };
+    const std::vector<Case> cases{
+        {"server error", StandInReply::json(Json::object(), 500), "The learner's classes could not be loaded"},
+        {"refused", StandInReply::json(Json{{"success", false}, {"desc", "No access"}}), "The learner's classes could not be loaded"},
+        {"none", StandInReply::json(Json{{"success", true}, {"classes", Json::array()}}), "No classes found for this learner"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        backend.replySequence("getLearnerClasses", {c.reply});
+        ClassesPage page(QStringLiteral("7001"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+        EXPECT_EQ(page.message(), QString::fromLatin1(c.message));
+        auto *shown = page.findChild<QLabel *>(QStringLiteral("classesMessage"));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->text(), QString::fromLatin1(c.message));
+        EXPECT_TRUE(page.findChild<QWidget *>(QStringLiteral("classesRetry")));
+    }
 }
 
 // A sick note that went out and got no reply in time may be at the school already: the parent is

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "controllers/channels/channel_controller.h"
 #include "core/async.h"
@@ -67,11 +68,15 @@ QCoro::Task<> ClassesPage::loadClasses() {
     m_message.clear();
     render();
     try {
-        const QList<LearnerClassModel> classes = co_await LearnerService::fetchLearnerClasses(m_learnerId, classes_page_detail::schoolId());
+        const std::optional<QList<LearnerClassModel>> classes =
+            co_await LearnerService::loadLearnerClasses(m_learnerId, classes_page_detail::schoolId());
         if (!alive)
             co_return;
-        m_classes = classes;
-        if (classes.isEmpty())
+        m_classes = classes.value_or(QList<LearnerClassModel>());
+        // Classes that could not be read are not "no classes".
+        if (!classes)
+            m_message = QStringLiteral("The learner's classes could not be loaded");
+        else if (classes->isEmpty())
             m_message = QStringLiteral("No classes found for this learner");
     } catch (const std::exception &e) {
         if (!alive)
