@@ -3,6 +3,7 @@
 #include "channels/channels_fixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -467,6 +468,33 @@ TEST_F(HomeScreensTest, RoleGrantPreselectsGrantedEntriesAndSendsTheSelection) {
     EXPECT_EQ(sent.field("Granted"), QStringLiteral("11,12,"));
     EXPECT_EQ(sent.field("rID"), QStringLiteral("2"));
     EXPECT_EQ(sent.field("SID"), QStringLiteral("501"));
+}
+
+// A card chosen from the keyboard rebuilds the list: the focus stays on that entry's card, so the
+// next Space or Tab carries on from there (it fell out of the list before).
+TEST_F(HomeScreensTest, AMenuCardChosenFromTheKeyboardKeepsTheFocus) {
+    auto &c = enter("1");
+    backend.reply("getAllMenus", Json{{"success", true}, {"data", home_screens_test_detail::sampleMenu()}});
+    RolesModel teacher;
+    teacher.RoleID = "2";
+    c.selectedRole.set(teacher);
+    auto *page = open<MenuAssign>("/menuAssign");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->menusReady(); }));
+    QApplication::setActiveWindow(page->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page->window()));
+    testutil::waitUntil([] { return false; }, 50);
+    QList<MenuCard *> cards = page->cards();
+    ASSERT_GE(cards.size(), 2);
+    const int at = int(cards.size()) - 1;
+    const QString name = cards[at]->accessibleName();
+    cards[at]->setFocus();
+    QTest::keyClick(cards[at], Qt::Key_Space);
+    testutil::waitUntil([] { return false; }, 50); // the rebuild runs after the press
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_TRUE(page->cards().contains(qobject_cast<MenuCard *>(focus)));
+    EXPECT_EQ(focus->accessibleName(), name);
 }
 
 TEST_F(HomeScreensTest, AddWaitsForBothCataloguesAndAFailedOneSaysSoUntilRetried) {

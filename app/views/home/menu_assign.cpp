@@ -163,6 +163,13 @@ QColor MenuAssign::colorFor(const MenuModel &entry) const {
 
 void MenuAssign::rebuild() {
     using namespace menu_assign_detail;
+    // A card pressed from the keyboard rebuilds the list: the focus goes to the card in the same
+    // place (the same entry) rather than out of the list.
+    int focused = -1;
+    const QList<MenuCard *> before = cards();
+    for (int i = 0; i < before.size(); ++i)
+        if (before[i]->hasFocus())
+            focused = i;
     LayoutReset::clear(m_menu);
     auto *c = channels();
     if (!c)
@@ -202,6 +209,11 @@ void MenuAssign::rebuild() {
                 pl->addSpacing(15);
             }
         m_menu->addWidget(panel);
+    }
+    const QList<MenuCard *> after = cards();
+    if (focused >= 0 && focused < after.size()) {
+        after[focused]->show(); // a hidden widget would not take the focus
+        after[focused]->setFocus(Qt::OtherFocusReason);
     }
 }
 
