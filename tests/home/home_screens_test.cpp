@@ -649,6 +649,31 @@ TEST_F(HomeScreensTest, PanelSwitchSavesAndAFailedSaveTurnsBack) {
     EXPECT_TRUE(toastTexts().contains("Error: Failed to save: Locked"));
 }
 
+// A switch toggled from the keyboard rebuilds the lists: the focus stays on that item's switch.
+TEST_F(HomeScreensTest, APanelSwitchToggledFromTheKeyboardKeepsTheFocus) {
+    enter("1");
+    Di::putPermanent<PanelConfigController>();
+    backend.reply("getPanelConfig", Json{{"success", true}, {"config", Json::array()}});
+    backend.reply("savePanelConfig", Json{{"success", true}});
+    auto *page = open<PanelConfigPage>("/panelConfig");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
+    QApplication::setActiveWindow(page->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page->window()));
+    testutil::waitUntil([] { return false; }, 50);
+    auto *sw = page->findChild<KSwitch *>(QStringLiteral("panelSwitch_4_Marks"));
+    ASSERT_TRUE(sw);
+    sw->knob()->setFocus();
+    QTest::keyClick(sw->knob(), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([this] { return !backend.requests("savePanelConfig").isEmpty(); }));
+    EXPECT_FALSE(page->isVisible(4, "Marks"));
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    auto *now = page->findChild<KSwitch *>(QStringLiteral("panelSwitch_4_Marks"));
+    ASSERT_TRUE(now);
+    EXPECT_EQ(focus, now->knob());
+}
+
 // Rules that could not be read are no school without rules: every tab says so, with Retry, and
 // offers no switch, so a default shown as "visible" is never saved over a rule the school keeps.
 TEST_F(HomeScreensTest, PanelPermissionsThatCouldNotBeLoadedOfferNoSwitchToSave) {

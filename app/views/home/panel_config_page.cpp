@@ -170,6 +170,13 @@ QCoro::Task<> PanelConfigPage::save(int role, QString item, bool visible, bool o
 }
 
 void PanelConfigPage::rebuild() {
+    // A switch toggled from the keyboard rebuilds the lists: the focus goes to the new switch of
+    // the same item rather than out of the list.
+    QString focused;
+    for (KSwitch *sw : findChildren<KSwitch *>())
+        if (sw->hasFocus() || sw->knob()->hasFocus())
+            focused = sw->objectName();
+    KSwitch *refocus = nullptr;
     for (int r = 0; r < m_lists.size(); ++r) {
         QVBoxLayout *list = m_lists[r];
         LayoutReset::clear(list);
@@ -252,9 +259,15 @@ void PanelConfigPage::rebuild() {
             sw->setAccessibleName(text);
             sw->knob()->setAccessibleName(text);
             row->addWidget(sw);
+            if (!focused.isEmpty() && sw->objectName() == focused)
+                refocus = sw;
             card->addLayout(row);
         }
         closeGroup();
         list->addStretch(1);
+    }
+    if (refocus) {
+        refocus->show(); // a hidden widget would not take the focus
+        refocus->knob()->setFocus(Qt::OtherFocusReason);
     }
 }
