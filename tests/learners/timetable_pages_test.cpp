@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QKeySequence>
 #include <QMenu>
@@ -753,6 +754,33 @@ TEST_F(TimetablePagesTest, ADayOrAClassChosenFromTheKeyboardKeepsTheFocus) {
     EXPECT_TRUE(set->classChips().contains(qobject_cast<QAbstractButton *>(QApplication::focusWidget())));
 }
 
+// A long class name in an 80-wide slot is drawn smaller rather than cut off at its edges, and the
+// whole name is the slot's tool tip; a short one keeps its size.
+TEST_F(TimetablePagesTest, ALongClassNameFitsItsSlot) {
+    QFont f;
+    f.setBold(true);
+    const QRect slot(0, 0, 80 - 12, 50 - 8); // the manual editor's slot less its margins
+    const int fitted = TimetableGrid::fittedTextSize(QStringLiteral("Mathematical Literacy 11A"), f, 12, slot);
+    EXPECT_LT(fitted, 12);
+    f.setPixelSize(fitted);
+    const QRect needed = QFontMetrics(f).boundingRect(slot, Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("Mathematical Literacy 11A"));
+    EXPECT_LE(needed.width(), slot.width());
+    EXPECT_LE(needed.height(), slot.height());
+    EXPECT_EQ(TimetableGrid::fittedTextSize(QStringLiteral("9A"), f, 12, slot), 12);
+
+    TimetableGrid grid;
+    TimetableShape shape;
+    shape.days = 2;
+    shape.periods = 2;
+    grid.setShape(shape);
+    TimetableCell c;
+    c.kind = TimetableCell::Kind::Filled;
+    c.text = QStringLiteral("Mathematical Literacy 11A");
+    grid.setCell(2, 1, c);
+    EXPECT_EQ(grid.model()->data(grid.model()->index(1, 2), Qt::ToolTipRole).toString(), "Mathematical Literacy 11A");
+    EXPECT_FALSE(grid.model()->data(grid.model()->index(2, 2), Qt::ToolTipRole).isValid()); // an empty slot has none
+}
+
 TEST_F(TimetablePagesTest, DisplayNumbersFollowTheLaterEntryOfAPeriod) {
     QList<TimeTableModel> entries;
     for (const Json &e : {entry(1, 2, "1", "A"), entry(1, 2, "2", "B"), entry(1, 3, "", "Break", "b", 1), entry(1, 5, "3", "C")})
@@ -777,3 +805,4 @@ TEST_F(TimetablePagesTest, TheTeacherRouteShowsTheSignedInTeachersTimetable) {
     ASSERT_TRUE(waiting);
     EXPECT_EQ(waiting->lid(), "0");
 }
+

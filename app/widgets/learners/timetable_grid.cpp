@@ -1,6 +1,7 @@
 #include "widgets/learners/timetable_grid.h"
 
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -44,6 +45,8 @@ public:
                 return periodHeader(period);
             return at(day, period).text;
         }
+        if (role == Qt::ToolTipRole && day > 0 && period > 0 && at(day, period).kind == TimetableCell::Kind::Filled)
+            return at(day, period).text;
         if (role == Qt::AccessibleTextRole) {
             if (day == 0 || period == 0)
                 return data(i, Qt::DisplayRole);
@@ -136,7 +139,13 @@ public:
             QRect textRect = r.adjusted(4, 2, -4, -2);
             if (c.pin)
                 textRect.setBottom(r.center().y() + c.textSize / 2);
-            p->drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, c.text);
+            // A long class name is drawn smaller rather than cut off at the slot's edges; one that
+            // still does not fit breaks inside its words (the whole name is in the tool tip).
+            const int size = TimetableGrid::fittedTextSize(c.text, f, c.textSize, textRect);
+            f.setPixelSize(size);
+            p->setFont(f);
+            const bool fits = QFontMetrics(f).boundingRect(textRect, Qt::AlignCenter | Qt::TextWordWrap, c.text).width() <= textRect.width();
+            p->drawText(textRect, Qt::AlignCenter | (fits ? Qt::TextWordWrap : Qt::TextWrapAnywhere), c.text);
             if (c.pin) {
                 const int size = std::max(10, c.textSize);
                 p->drawPixmap(QRect(r.center().x() - size / 2, textRect.bottom() + 1, size, size),
@@ -151,6 +160,17 @@ public:
 private:
     TimetableGrid::Model *m_model;
 };
+
+int TimetableGrid::fittedTextSize(const QString &text, QFont font, int wanted, const QRect &room) {
+    int size = wanted;
+    for (; size > 8; --size) {
+        font.setPixelSize(size);
+        const QRect needed = QFontMetrics(font).boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, text);
+        if (needed.width() <= room.width() && needed.height() <= room.height())
+            break;
+    }
+    return size;
+}
 
 TimetableGrid::TimetableGrid(QWidget *parent) : QTableView(parent), m_model(new Model) {
     m_model->setParent(this);

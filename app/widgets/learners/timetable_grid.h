@@ -4,6 +4,7 @@
 // a view, so the keyboard moves between slots (Enter or Space taps one) and each slot has an
 // accessible text ("Mon, P2: 7A").
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QPoint>
 #include <QStringList>
@@ -60,6 +61,9 @@ public:
     QPoint cellCenterOnScreen(int day, int period) const;
     // The width and height the whole table wants.
     QSize tableSize() const;
+    // The pixel size a slot's text is drawn at within `room`: `wanted`, or smaller (down to 8) for a
+    // class name that would not fit the slot wrapped at word breaks.
+    static int fittedTextSize(const QString &text, QFont font, int wanted, const QRect &room);
 
 Q_SIGNALS:
     void cellTapped(int day, int period, QPoint globalPos);
