@@ -11,6 +11,7 @@
 #include "controllers/channels/channel_controller.h"
 #include "controllers/settings/localization_controller.h"
 #include "controllers/settings/theme_controller.h"
+#include "accessibility_audit.h"
 #include "core/async.h"
 #include "plugins/plugins.h"
 #include "recording_url_launcher.h"
@@ -196,6 +197,44 @@ TEST_F(SettingsPagesTest, HelpWhatsAppSaysWhenTheChatCannotBeOpened) {
         QCoreApplication::processEvents();
     }
     Plugins::resetForTests();
+}
+
+// A screen reader reads the help page's texts, not its icons' code names ("waving_hand",
+// "support_agent"), and the contact dialog by its title.
+TEST_F(SettingsPagesTest, HelpIsReadByItsTextsNotItsIconNames) {
+    HelpPage page;
+    page.resize(800, 600);
+    page.show();
+    page.showContactDialog();
+    QWidget *dialog = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        for (QWidget *w : QApplication::allWidgets())
+            if (w->objectName() == QLatin1String("helpWhatsApp") && w->isVisible())
+                dialog = w->window();
+        return dialog != nullptr;
+    }));
+    // Every name a screen reader would read under a widget.
+    const std::function<void(QAccessibleInterface *, QStringList &, int)> readOut = [&readOut](QAccessibleInterface *a, QStringList &out,
+                                                                                             int depth) {
+        if (!a || depth > 40 || a->state().invisible)
+            return;
+        const QString name = a->text(QAccessible::Name).trimmed();
+        if (!name.isEmpty())
+            out << name;
+        for (int i = 0; i < a->childCount(); ++i)
+            readOut(a->child(i), out, depth + 1);
+    };
+    for (QWidget *root : {static_cast<QWidget *>(&page), dialog}) {
+        EXPECT_EQ(testutil::accessibilityProblems(root), QStringList());
+        QStringList read;
+        readOut(QAccessible::queryAccessibleInterface(root), read, 0);
+        for (const char *code : {"waving_hand", "explore", "account_circle", "support_agent", "email", "chat", "schedule", "help"})
+            EXPECT_FALSE(read.contains(QLatin1String(code))) << code << " in " << read.join('|').toStdString();
+    }
+    QStringList read;
+    readOut(QAccessible::queryAccessibleInterface(dialog), read, 0);
+    EXPECT_EQ(read.value(0), "Contact Support");
+    Navigator::instance().back();
 }
 
 TEST_F(SettingsPagesTest, DisplayPageSetsTheMode) {

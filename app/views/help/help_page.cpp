@@ -20,6 +20,7 @@
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/settings/grouped_settings_menu.h"
 #include "widgets/settings/settings_ui.h"
 #include "widgets/style/app_style.h"
@@ -140,6 +141,7 @@ QWidget *sectionCard(const Section &s) {
     auto *bandRow = new QHBoxLayout(band);
     bandRow->setContentsMargins(16, 12, 16, 12);
     auto *badge = SettingsUi::icon(s.icon, 22, Qt::white);
+    KitAccessibility::setDecorative(badge); // not read out as its icon's code name
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(KitColors::css(accent)));
@@ -247,7 +249,9 @@ HelpPage::HelpPage(QWidget *parent) : QWidget(parent) {
                                          " border-radius: 12px; }"));
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(16, 16, 16, 16);
-    bannerRow->addWidget(SettingsUi::icon("help", 40, Qt::white));
+    auto *helpIcon = SettingsUi::icon("help", 40, Qt::white);
+    KitAccessibility::setDecorative(helpIcon);
+    bannerRow->addWidget(helpIcon);
     auto *bannerText = new QVBoxLayout();
     bannerText->addWidget(SettingsUi::label(QStringLiteral("Quorvale Help Center"), 20, Qt::white, 700));
     bannerText->addWidget(SettingsUi::label(QStringLiteral("Learn how to use all the features available to you"), 13, Qt::white));
@@ -284,17 +288,22 @@ HelpPage::HelpPage(QWidget *parent) : QWidget(parent) {
 void HelpPage::showContactDialog() {
     using namespace help_page_detail;
     auto *card = SettingsUi::dialogCard(420);
+    card->setAccessibleName(QStringLiteral("Contact Support"));
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(24, 20, 24, 16);
     col->setSpacing(12);
     auto *title = new QHBoxLayout();
-    title->addWidget(SettingsUi::icon("support_agent", 28, QColor(0x32, 0x79, 0xB6)));
+    auto *agent = SettingsUi::icon("support_agent", 28, QColor(0x32, 0x79, 0xB6));
+    KitAccessibility::setDecorative(agent);
+    title->addWidget(agent);
     title->addWidget(SettingsUi::label(QStringLiteral("Contact Support"), 20, Qt::black, 600), 1);
     col->addLayout(title);
     col->addWidget(SettingsUi::label(QStringLiteral("Need additional help? Contact our support team:"), 14, QColor(0x42, 0x42, 0x42)));
     auto row = [col](const char *icon, QWidget *text) {
         auto *r = new QHBoxLayout();
-        r->addWidget(SettingsUi::icon(icon, 20, QColor(0x32, 0x79, 0xB6)));
+        auto *mark = SettingsUi::icon(icon, 20, QColor(0x32, 0x79, 0xB6));
+        KitAccessibility::setDecorative(mark);
+        r->addWidget(mark);
         r->addWidget(text, 1);
         col->addLayout(r);
     };
