@@ -581,6 +581,26 @@ TEST_F(TimetablePagesTest, TheManualEditorRemovesTheClassTheSlotShows) {
     EXPECT_EQ(slot["Periode"], "3");
 }
 
+// The grid reloaded while "Remove slot?" was open now shows another entry in the slot: the entry
+// confirmed is gone, so Remove sends nothing rather than removing the one the teacher never saw.
+TEST_F(TimetablePagesTest, TheManualEditorRemovesOnlyTheEntryConfirmed) {
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array({entry(2, 3, "411", "Maths 10A", "77")})}});
+    backend.reply("deleteTimeTableClassAllocated", ok(true));
+    TeachersModel teacher;
+    teacher.id = QStringLiteral("2001");
+    classes->selectedTeacher.set(teacher);
+    classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
+    auto page = open<TimeTableManualPage>();
+    page->grid()->tapCell(2, 3);
+    EXPECT_EQ(dialogText(), "Remove Maths 10A from Tue, Period 3?");
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array({entry(2, 3, "411", "Maths 10A", "80")})}});
+    await(page->loadTimetableData());
+    ASSERT_TRUE(pressDialogButton("timetableDialogConfirm"));
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(backend.count("deleteTimeTableClassAllocated"), 0);
+}
+
 TEST_F(TimetablePagesTest, DayPagesNumberTeachingPeriodsAndShareTheChosenDay) {
     backend.reply("getLearnersTimeTable",
                   ok(Json::array({entry(1, 1, "411", "Maths 10A"), entry(1, 2, "", "Break", "b", 1), entry(1, 3, "412", "Maths 11A"),

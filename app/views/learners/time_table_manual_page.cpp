@@ -356,10 +356,15 @@ QCoro::Task<> TimeTableManualPage::addTimeTableEntry(int day, int period, ClassL
 // timetable with no way back.
 QCoro::Task<> TimeTableManualPage::askRemove(int day, int period) {
     QPointer<TimeTableManualPage> alive(this);
-    QString vak;
-    for (const TimeTableModel &e : m_entries)
-        if (e.dae == day && e.periode == period && !e.isBreak())
-            vak = e.vakPrefix;
+    const auto shownEntry = [this, day, period] {
+        TimeTableModel shown;
+        for (const TimeTableModel &e : m_entries)
+            if (e.dae == day && e.periode == period && !e.isBreak())
+                shown = e;
+        return shown;
+    };
+    const TimeTableModel asked = shownEntry();
+    const QString vak = asked.vakPrefix;
     QString dayText = TimeTableGrid::dayLabel(day, m_weekdayFormat, m_days);
     if (dayText.isEmpty())
         dayText = (m_weekdayFormat ? QStringLiteral("D") : QStringLiteral("Day ")) + QString::number(day);
@@ -369,8 +374,8 @@ QCoro::Task<> TimeTableManualPage::askRemove(int day, int period) {
     if (!alive || !answer.isValid() || !answer.toBool())
         co_return;
     // The grid may have been reloaded while the dialog was open: the slot is removed only when it
-    // still shows the class the user confirmed.
-    if (!m_built || slotText(day, period).isEmpty() || !isOwn())
+    // still shows the entry the user confirmed.
+    if (!m_built || slotText(day, period).isEmpty() || !isOwn() || shownEntry().id != asked.id)
         co_return;
     co_await removeTimeTableEntry(day, period);
 }
