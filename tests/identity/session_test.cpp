@@ -1,5 +1,7 @@
 // The session controller against the stand-in backend: sign-in, restore, expiry, sign-out.
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 
 #include "recording_offline_queue.h"
@@ -12,6 +14,7 @@
 #include "services/identity/linux_identity_provider.h"
 #include "services/identity/user_service.h"
 #include "stores/box_db.h"
+#include "utils/image_cache/disk_image_cache.h"
 #include "utils/offline/offline_queue_manager.h"
 
 using SessionTest = IdentityFixture;
@@ -331,6 +334,35 @@ TEST_F(SessionTest, ASessionThatEndsWithoutSignOutTakesItsCachedLookUpsWithIt) {
         EXPECT_TRUE(KvStore::instance().contains("learners_501"));
     }
     setOnline(true);
+}
+
+// The pictures of a session that ended without a sign-out (it expired) are not kept for the next
+// user of the computer; the same user signing in again keeps them.
+TEST_F(SessionTest, PicturesOfASessionThatExpiredAreNotKeptForAnotherUser) {
+    const Json looked = Json{{"/learners/5.png", "https://h/learners/5.png?v=1"}};
+    const struct Case {
+        const char *name;
+        const char *userId;
+        bool kept;
+    } cases[] = {{"another user", "1002", false}, {"the same user", "1001", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Di::resetForTests();
+        KvStore::instance().clear();
+        storeSession(Clock::now().addDays(-1), Clock::now().addSecs(-60)); // user 1001's, expired
+        KvStore::instance().setValue("IMAGE_URL_CACHE", looked);
+        QDir().mkpath(folder("images") + "/customCacheKey");
+        QFile picture(folder("images") + "/customCacheKey/learner5.png");
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        picture.write("png");
+        picture.close();
+        CustomCacheManager::instance();
+        auto &users = startControllers();
+        backend.reply("loginUserV2", Json{{"success", true}, {"data", userRecord({{"ID", c.userId}})}});
+        ASSERT_TRUE(await(users.loginUser("someone@sample.school", Json{{"GooglePassword", "pw"}})));
+        EXPECT_EQ(KvStore::instance().value("IMAGE_URL_CACHE") == looked, c.kept);
+        EXPECT_EQ(QFile::exists(picture.fileName()), c.kept);
+    }
 }
 
 TEST_F(SessionTest, TheNextUserOfTheComputerGetsNeitherTheSchoolRoleNorTheTeacherRecordOfTheLast) {

@@ -73,6 +73,13 @@ Json storedUserJson(const KvStore &store) {
     return Json();
 }
 
+// The id of the stored user record, which outlives its session (empty when there is none).
+QString storedUserId(const KvStore &store) {
+    const Json stored = storedUserJson(store);
+    const Json &id = TypeUtil::field(stored, {"ID", "id"});
+    return id.is_null() ? QString() : TypeUtil::textForm(id);
+}
+
 // The look-ups kept for offline use whose keys name no user (the school's news, its menus, its
 // directory): they go with the session however it ends, or the next user of the computer is shown
 // them offline.
@@ -468,6 +475,8 @@ QCoro::Task<bool> UserController::loginUserImpl(QString email, Json params, std:
             return false;
         return !mayAct || mayAct();
     };
+    // Whose session the stored record was, read before the sign-in stores its own.
+    const QString previousUser = user_controller_detail::storedUserId(store);
     UserModel user;
     try {
         auto reply = co_await withTimeout(UserService::loginUser(p, wanted), kLoginTimeoutMs);
@@ -489,6 +498,13 @@ QCoro::Task<bool> UserController::loginUserImpl(QString email, Json params, std:
         // to this one.
         if (isLoggedIn.get() && sessionUser.get().id != user.id)
             clearLoginData();
+        // Pictures on this computer were fetched under the stored user's sessions: a session that
+        // ended without a sign-out (expired, or the stored sign-in cleared) left them, and they are
+        // not kept for another user (nor when it is not known whose they are).
+        if (previousUser.isEmpty() || previousUser != user.id) {
+            DiskImageCache::emptyAll();
+            AppImageCache::clearCache();
+        }
         if (!user.token.isEmpty())
             store.setString(user_controller_detail::kUcToken, user.token);
         sessionUser.set(user);
