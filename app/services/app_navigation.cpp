@@ -11,6 +11,7 @@ AppNavigation::Gate &gate() {
     static AppNavigation::Gate g;
     return g;
 }
+quint64 g_made = 0;
 // The route to open instead of `route` (empty: none); throws when nothing can navigate.
 QString gated(const QString &route) {
     if (!backend().replaceStack || !backend().pushRoute)
@@ -41,6 +42,7 @@ QCoro::Task<QVariant> offAllNamed(const QString &route, RouteArgs args) {
         return answered();
     // Called through copies: installing another backend meanwhile cannot pull the function away.
     const Go go = backend().replaceStack;
+    ++app_navigation_detail::g_made;
     return go(target, target == route ? std::move(args) : RouteArgs());
 }
 
@@ -49,6 +51,7 @@ QCoro::Task<QVariant> toNamed(const QString &route, RouteArgs args) {
     if (target.isEmpty())
         return answered();
     const Go go = target != route ? backend().replaceStack : backend().pushRoute;
+    ++app_navigation_detail::g_made;
     return go(target, target != route ? RouteArgs() : std::move(args));
 }
 
@@ -56,6 +59,7 @@ QCoro::Task<QVariant> offNamed(const QString &route, RouteArgs args) {
     const QString target = gated(route);
     if (target.isEmpty())
         return answered();
+    ++app_navigation_detail::g_made;
     if (target != route) {
         const Go go = backend().replaceStack;
         return go(target, RouteArgs());
@@ -68,6 +72,8 @@ void back(QVariant result) {
     if (const auto &closeTop = app_navigation_detail::backend().closeTop)
         closeTop(std::move(result));
 }
+
+quint64 navigationsMade() { return app_navigation_detail::g_made; }
 
 QString currentRoute() { return app_navigation_detail::backend().current ? app_navigation_detail::backend().current() : QString(); }
 } // namespace AppNavigation

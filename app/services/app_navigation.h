@@ -38,6 +38,9 @@ QCoro::Task<QVariant> toNamed(const QString &route, RouteArgs args = {});
 // Replaces the top page; a backend without that step pushes the route instead.
 QCoro::Task<QVariant> offNamed(const QString &route, RouteArgs args = {});
 QString currentRoute();
+// How many navigations have gone out through the calls above (a gate's "stay" not counted), so
+// code can tell whether something navigated while it waited.
+quint64 navigationsMade();
 // Closes the top page with the result; nothing without a backend that can.
 void back(QVariant result = {});
 

@@ -205,7 +205,7 @@ TEST_F(SessionTest, RestoreWithValidExpiredAndInactiveSessions) {
         // are tested on a controller that is already running.
         KvStore::instance().setString("LAST_ACTIVITY", UserController::formatStamp(c.last));
         EXPECT_TRUE(await(users.checkLocal(true), 20000));
-        EXPECT_EQ(routes.value(routes.size() - 1), c.route) << routes.join(",").toStdString();
+        EXPECT_EQ(routes, QStringList{c.route}) << "the first screen opens once";
         EXPECT_EQ(backend.count("loginUserV2"), c.resignIns);
         EXPECT_EQ(users.isOfflineSession.get(), !c.online);
         // Let the background verification of the restored session finish before the next case.

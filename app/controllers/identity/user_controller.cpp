@@ -270,7 +270,7 @@ QCoro::Task<bool> UserController::checkLocal(bool navigate) {
     co_return co_await checkLocalImpl(navigate, epoch);
 }
 
-QCoro::Task<bool> UserController::checkLocalImpl(bool navigate, int epoch) {
+QCoro::Task<bool> UserController::checkLocalImpl(bool navigate, int epoch, QString openedBySignIn) {
     QPointer<UserController> alive(this);
     try {
         store.removeKeys({QStringLiteral("lastRoute"), QStringLiteral("previousRoute"), QStringLiteral("savedRoute")});
@@ -285,7 +285,7 @@ QCoro::Task<bool> UserController::checkLocalImpl(bool navigate, int epoch) {
                       (last ? formatStamp(*last) : QStringLiteral("-")) + QStringLiteral(", valid ") +
                       (valid ? QStringLiteral("yes") : QStringLiteral("no")));
         if (valid)
-            co_return co_await validPath(navigate, epoch);
+            co_return co_await validPath(navigate, epoch, openedBySignIn);
 
         if (navigate && !token.isEmpty() && sessionUser.get().hasValidId()) {
             if (auto *bio = Di::tryFind<BiometricService>(); bio && bio->isBiometricEnabled.get() && bio->isBiometricAvailable.get()) {
@@ -309,7 +309,7 @@ QCoro::Task<bool> UserController::checkLocalImpl(bool navigate, int epoch) {
     }
 }
 
-QCoro::Task<bool> UserController::validPath(bool navigate, int epoch) {
+QCoro::Task<bool> UserController::validPath(bool navigate, int epoch, QString openedBySignIn) {
     restoreAttempts = 0;
     updateLastActivity();
     isLoggedIn.set(true);
@@ -338,9 +338,15 @@ QCoro::Task<bool> UserController::validPath(bool navigate, int epoch) {
             label = QStringLiteral("SwitchChannels");
         }
         try {
-            go(navigate, epoch, route);
-            if (route == QLatin1String("/home") && epoch == m_restoreEpoch)
-                fireAndForget(backgroundVerifySession(), QStringLiteral("background session verification"));
+            if (route == openedBySignIn) {
+                // Opened a moment ago by the sign-in that renewed the session, with the schools
+                // and terms answer it fetched: not opened again.
+                Console::line(QStringLiteral("checkLocal: ") + route + QStringLiteral(" opened by the renewed sign-in"));
+            } else {
+                go(navigate, epoch, route);
+                if (route == QLatin1String("/home") && epoch == m_restoreEpoch)
+                    fireAndForget(backgroundVerifySession(), QStringLiteral("background session verification"));
+            }
         } catch (const std::exception &e) {
             Console::line(QStringLiteral("❌ Error navigating to ") + label + QStringLiteral(": ") + QString::fromUtf8(e.what()));
             go(navigate, epoch, QStringLiteral("/loginScreen"));
@@ -399,11 +405,15 @@ QCoro::Task<bool> UserController::fallbackPath(bool navigate, int epoch, QString
                 // Named, not a temporary inside the co_await expression (the compiler mishandles those).
                 std::function<bool()> mayAct = [this, alive, epoch] { return alive && epoch == m_restoreEpoch; };
                 Json params = reSignInParams(email, token);
+                const quint64 navigations = AppNavigation::navigationsMade();
                 const bool ok = co_await loginUserImpl(email, std::move(params), std::move(mayAct));
                 if (!alive)
                     co_return false;
+                // The sign-in's school set-up opens a first screen itself: the restore does not
+                // open that same screen (home) a second time.
+                const QString opened = AppNavigation::navigationsMade() != navigations ? AppNavigation::currentRoute() : QString();
                 if (ok)
-                    co_return co_await checkLocalImpl(navigate, epoch);
+                    co_return co_await checkLocalImpl(navigate, epoch, opened);
             }
         } catch (const std::exception &e) {
             Console::line(QStringLiteral("❌ Error fetching user data online: ") + QString::fromUtf8(e.what()));

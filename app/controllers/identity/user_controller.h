@@ -171,8 +171,9 @@ signals:
     void loginDataCleared();
 
 private:
-    QCoro::Task<bool> checkLocalImpl(bool navigate, int epoch);
-    QCoro::Task<bool> validPath(bool navigate, int epoch);
+    // openedBySignIn: the route a re-sign-in of this restore has just opened (empty: none).
+    QCoro::Task<bool> checkLocalImpl(bool navigate, int epoch, QString openedBySignIn = {});
+    QCoro::Task<bool> validPath(bool navigate, int epoch, QString openedBySignIn = {});
     QCoro::Task<bool> fallbackPath(bool navigate, int epoch, QString token);
     QCoro::Task<bool> loginUserImpl(QString email, Json params, std::function<bool()> mayAct);
     QCoro::Task<> backgroundVerifySession();
