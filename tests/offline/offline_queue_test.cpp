@@ -577,6 +577,62 @@ TEST_F(OfflineQueue, RetriedWritesOfOneMomentReplayInTheOrderMade) {
     EXPECT_EQ(sent, made);
 }
 
+// An older change left in the failed list (sent with no confirmation) while a newer change of the
+// same record went through: "RETRY ALL" must not send the older one over it. Changes of other
+// records, and writes that name no record, are retried as before.
+TEST_F(OfflineQueue, RetryNeverSendsAnOlderChangeOverANewerOneOfTheSameRecord) {
+    struct Case {
+        const char *name;
+        Json older, newer;
+        bool retried; // the older change goes out again on "RETRY ALL"
+    };
+    const Case cases[] = {
+        {"same record", Json{{"learner_id", 5}, {"note", "v1"}}, Json{{"learner_id", 5}, {"note", "v2"}}, false},
+        {"same record, id named in capitals", Json{{"LearnerID", "5"}, {"note", "v1"}}, Json{{"LearnerID", 5}, {"note", "v2"}}, false},
+        {"another record", Json{{"learner_id", 5}, {"note", "v1"}}, Json{{"learner_id", 6}, {"note", "v2"}}, true},
+        {"a second id differs", Json{{"learner_id", 5}, {"note_id", 1}, {"note", "v1"}},
+         Json{{"learner_id", 5}, {"note_id", 2}, {"note", "v2"}}, true},
+        {"no record named", Json{{"note", "v1"}}, Json{{"note", "v2"}}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        queue->clearFailedOperations();
+        backend.reset();
+        StandInReply created;
+        created.status = 201; // done, in a status the gateway does not take: left for the user
+        created.body = "{}";
+        created.contentType = "application/json";
+        backend.replySequence("updateLearnerNotes", {created, StandInReply::json(Json{{"success", true}})});
+        const QString older = enqueue("updateLearnerNotes", c.older);
+        enqueue("updateLearnerNotes", c.newer);
+        const Json run = process();
+        EXPECT_EQ(run["succeeded"], 1);
+        ASSERT_EQ(queue->getFailedOperations().size(), 1);
+        ASSERT_EQ(queue->getFailedOperations()[0].id, older);
+
+        backend.clearRequests();
+        backend.reply("updateLearnerNotes", Json{{"success", true}});
+        const Json retry = testutil::await(queue->retryFailedOperations(), 20000);
+        EXPECT_EQ(backend.count("updateLearnerNotes"), c.retried ? 1 : 0);
+        if (c.retried) {
+            EXPECT_EQ(retry["succeeded"], 1);
+            EXPECT_TRUE(queue->getFailedOperations().isEmpty());
+            continue;
+        }
+        // Kept for the user to see and discard, saying why it is not sent again.
+        const auto failed = queue->getFailedOperations();
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_EQ(failed[0].id, older);
+        EXPECT_EQ(failed[0].errorMessage,
+                  "A newer change of this record was saved after it; sending this one again would undo that change");
+        EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+        restart(); // the mark is stored with the record
+        testutil::await(queue->retryFailedOperations(), 20000);
+        EXPECT_EQ(backend.count("updateLearnerNotes"), 0);
+        EXPECT_TRUE(queue->discardOperation(older));
+    }
+}
+
 // The app closed while a record was being sent: at the next start it waits for the user too.
 TEST_F(OfflineQueue, InterruptedSendWaitsForTheUserAfterRestart) {
     const QString sending = enqueue("addNote", Json{{"n", 1}});

@@ -133,6 +133,44 @@ QString failedKey(qint64 pendingKey, const QString &id) {
 // without the user.
 constexpr const char *kUnansweredText = "No reply from the server; this change may already be saved";
 constexpr const char *kInterruptedText = "The app closed while this was being sent; this change may already be saved";
+// A failed write of a record whose newer change has since been saved: sending it again would undo
+// that change, so "RETRY ALL" leaves it (the user may discard it).
+constexpr const char *kSupersededStatus = "superseded";
+constexpr const char *kSupersededText = "A newer change of this record was saved after it; sending this one again would undo that change";
+
+// A parameter that names the record a write changes: "id", or a name ending in "_id", or in "Id"
+// or "ID" after a lower-case letter or a digit ("learner_id", "LearnerID", "noteId"). The school
+// and user fields say who made the write, not what it changes.
+bool namesRecord(const std::string &name) {
+    if (name == "SID" || name == "school_id" || name == "user_id" || isVolatileParam(name))
+        return false;
+    const QString n = QString::fromStdString(name);
+    if (n.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0 || n.endsWith(QLatin1String("_id"), Qt::CaseInsensitive))
+        return true;
+    if (n.size() < 3 || !(n.endsWith(QLatin1String("Id")) || n.endsWith(QLatin1String("ID"))))
+        return false;
+    const QChar before = n.at(n.size() - 3);
+    return before.isLower() || before.isDigit();
+}
+
+// The record a write changes, as its record-naming parameters with their values in name order;
+// empty when it names none (a create) or names only empty or zero ids, so that such writes are
+// never taken for changes of one record.
+QList<std::pair<QString, QString>> recordKey(const Json &params) {
+    QList<std::pair<QString, QString>> key;
+    if (!params.is_object())
+        return key;
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        if (!namesRecord(it.key()) || !(it.value().is_string() || it.value().is_number()))
+            continue;
+        const QString value = TypeUtil::textForm(it.value()).trimmed();
+        if (value.isEmpty() || value == QLatin1String("0"))
+            continue;
+        key.append({QString::fromStdString(it.key()), value});
+    }
+    std::sort(key.begin(), key.end());
+    return key;
+}
 
 void snack(const QString &title, const QString &message, quint32 argb, int ms,
            ToastRequest::Position pos = ToastRequest::Position::Bottom) {
@@ -503,6 +541,7 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
                 if (TypeUtil::field(result, "success") == Json(true)) {
                     Console::line(QStringLiteral("✅ Success: ") + op.endpoint);
                     m_pending->remove(BoxKey(key));
+                    supersedeOlderFailures(key, op);
                     ++succeeded;
                 } else {
                     const Json &err = TypeUtil::field(result, "error");
@@ -675,11 +714,36 @@ void OfflineQueueManager::setupConnectivityListener() {
     });
 }
 
+// A write of a record was delivered: the owner's older failed writes of the same record (same
+// action, same record ids) would undo it if sent again, so they are marked and kept for the user.
+void OfflineQueueManager::supersedeOlderFailures(qint64 pendingKey, const QueuedOperation &delivered) {
+    using namespace offline_queue_manager_detail;
+    const auto key = recordKey(delivered.params);
+    if (key.isEmpty() || !m_failed || !m_failed->isOpen())
+        return;
+    const QString tieKey = failedKey(pendingKey, QString());
+    for (auto &[k, op] : failedEntries()) {
+        if (op.endpoint != delivered.endpoint || op.userId != delivered.userId || op.schoolId != delivered.schoolId ||
+            op.status == QLatin1String(kSupersededStatus))
+            continue;
+        // Made before the delivered write (writes of one millisecond: queued before it).
+        const bool older = op.clientTimestamp < delivered.clientTimestamp ||
+                           (op.clientTimestamp == delivered.clientTimestamp && k < tieKey);
+        if (!older || recordKey(op.params) != key)
+            continue;
+        op.status = QString::fromLatin1(kSupersededStatus);
+        op.errorMessage = QString::fromLatin1(kSupersededText);
+        m_failed->putAs(BoxKey(k), op);
+        Console::line(QStringLiteral("⏭ Not to be sent again: ") + op.endpoint + QStringLiteral(" (") + op.id +
+                      QStringLiteral(") - a newer change of the record was saved"));
+    }
+}
+
 QCoro::Task<Json> OfflineQueueManager::retryFailedOperations() {
     const QueueOwner owner = currentOwner();
     QList<std::pair<QString, QueuedOperation>> mine;
     for (auto &e : failedEntries())
-        if (ownedByCurrent(e.second, owner))
+        if (ownedByCurrent(e.second, owner) && e.second.status != QLatin1String(offline_queue_manager_detail::kSupersededStatus))
             mine.append(std::move(e));
     if (mine.isEmpty())
         co_return Json{{"success", true}, {"message", "No failed operations to retry"}};

@@ -12,9 +12,12 @@
 // A run stops when the user or school changes under it. An older write of an endpoint is never
 // overtaken by a newer one: a write equal to a pending one is folded into it only when nothing of
 // that endpoint was queued after it, and once a record is left pending after a failure, later
-// records of its endpoint wait for the next run. Stored records never hold the session token, a
-// password or a key: the gateway adds the current token at replay. The queue survives app
-// updates and is emptied only when its stored format version changes, with a notice to the user.
+// records of its endpoint wait for the next run. A failed record of which a newer change of the
+// same record (same action and record ids) was delivered later is not sent again by a retry, as it
+// would undo that change; it stays in the failed list for the user. Stored records never hold the
+// session token, a password or a key: the gateway adds the current token at replay. The queue
+// survives app updates and is emptied only when its stored format version changes, with a notice
+// to the user.
 #include <QDateTime>
 #include <QList>
 #include <QMetaObject>
@@ -106,6 +109,7 @@ private:
     void endRun();
     void setupConnectivityListener();
     void notifyPermanentFailure(const QueuedOperation &op, bool unanswered);
+    void supersedeOlderFailures(qint64 pendingKey, const QueuedOperation &delivered);
     void reconcileInterruptedMoves();
     void settleInterruptedSends();
     bool ownedByCurrent(const QueuedOperation &op, const QueueOwner &owner) const;
