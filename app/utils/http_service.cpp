@@ -855,6 +855,11 @@ void HttpService::trackFailure(Call &call, const QString &error) {
     const QString path = http_service_detail::pathOf(call.params, call.action);
     if (!BackendActions::isReplayableRead(path))
         return;
+    // The session that made the call has ended (signed out, or another user signed in) while it
+    // was out: its failure is not kept, or the next session would replay the last one's reads.
+    const QString token = m_hooks.token ? m_hooks.token() : QString();
+    if (token != call.token)
+        return;
     try {
         if (auto *tracker = Di::tryFind<FailedApiTracker>())
             tracker->trackFailedCall(path, maskSecrets(error), call.params);

@@ -278,6 +278,35 @@ TEST_F(GatewayOffline, ReplayNeverCrossesUsers) {
     EXPECT_FALSE(KvStore::instance().contains("failed_api_calls"));
 }
 
+// A read whose failure comes back after its session ended (signed out, another user signed in)
+// is not kept: the tracker would key it to the session current at the failure and replay the
+// last user's read in the next one.
+TEST_F(GatewayOffline, AFailureAfterItsSessionEndedIsNotKept) {
+    FailedApiTracker::setUserKeyProvider({});
+    const struct Case {
+        const char *name;
+        QString tokenAfter;
+    } cases[] = {{"signed out", QString()}, {"another user signed in", QStringLiteral("tok-of-the-next-user")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn();
+        tracker->clearAll();
+        backend.replyRaw("getNews", 500, "", "text/plain");
+        backend.delay("getNews", 300);
+        auto call = HttpService::instance().send(Json{{"SID", "77"}}, QStringLiteral("getNews"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getNews") > 0; }, 5000));
+        signIn(c.tokenAfter);
+        EXPECT_EQ(await(std::move(call)).kind, K::Failed);
+        EXPECT_EQ(tracker->failedCount(), 0);
+        EXPECT_FALSE(KvStore::instance().getString("failed_api_calls").contains("getNews"));
+        backend.clearRequests();
+    }
+    // Within one session the failure is kept as before.
+    signIn();
+    send(Json{{"SID", "77"}}, "getNews");
+    EXPECT_EQ(tracker->failedCount(), 1);
+}
+
 TEST_F(GatewayOffline, ReplayWithoutNetwork) {
     backend.replyRaw("getNews", 500, "", "text/plain");
     send(Json::object(), "getNews");
