@@ -43,6 +43,10 @@ protected:
         useRealNavigator();
     }
     void TearDown() override {
+        // A background phase the test started runs to its end here, so nothing of it (controllers
+        // it registers, requests it sends) reaches the next test's world.
+        if (consoleHas("Starting background initialization"))
+            testutil::waitUntil([&] { return consoleHas("Background initialization complete!"); }, 15000);
         delete window;
         BackendTest::TearDown();
     }
