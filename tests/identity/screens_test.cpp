@@ -163,6 +163,24 @@ TEST_F(ScreensTest, SplashFallbackAndLateRestoreNeverBothNavigate) {
     EXPECT_FALSE(KvStore::instance().contains("TOKEN"));
 }
 
+// At start the root opens "/" and, after its first frame, replaces it with "/SplashScreen": the
+// first splash screen, replaced before its own hand-over began, leaves the session restore to the
+// second, so the expired session is renewed once and home opens once.
+TEST_F(ScreensTest, AReplacedSplashScreenLeavesTheRestoreToItsSuccessor) {
+    storeSession(Clock::now().addDays(-1), Clock::now()); // expired: the restore re-signs in
+    startControllers();
+    QStringList opened;
+    QObject::connect(&Navigator::instance(), &Navigator::routeChanged, &host, [&](const QString &r) { opened << r; });
+    fireAndForget(Navigator::instance().offAllNamed("/"), "open");
+    fireAndForget(Navigator::instance().offAllNamed("/SplashScreen"), "forced");
+    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/home"; }, 8000)) << route().toStdString();
+    testutil::waitUntil([] { return false; }, 500);
+    EXPECT_EQ(route(), "/home");
+    EXPECT_EQ(backend.count("loginUserV2"), 1);
+    EXPECT_EQ(opened.count("/home"), 1) << opened.join(",").toStdString();
+    EXPECT_EQ(opened.count("/loginScreen"), 0) << opened.join(",").toStdString();
+}
+
 // The re-sign-in succeeded but the school set-up after it is slow: the renewed session is kept
 // (it was cleared, and the user typed the password again) and the set-up opens home when it ends.
 TEST_F(ScreensTest, ARenewedSessionWhoseSchoolSetUpIsSlowIsKept) {

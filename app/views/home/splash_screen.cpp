@@ -60,11 +60,19 @@ void SplashScreen::clearStaleCache() {
     KvStore::instance().removeKeys(staleKeys());
 }
 
+// Replaced pages are deleted later: a splash screen replaced before its frame came (the root
+// replaces "/" with "/SplashScreen" at its first frame) is still there, but its successor does the
+// hand-over; two would renew an expired session twice, the first of them then giving up.
+bool SplashScreen::isShown(const QPointer<SplashScreen> &screen) {
+    QWidget *top = Navigator::instance().currentPage();
+    return screen && top && (top == screen.data() || top->isAncestorOf(screen.data()));
+}
+
 SplashScreen::SplashScreen(QWidget *parent) : SplashView(parent) {
     setObjectName(QStringLiteral("SplashScreen"));
     QPointer<SplashScreen> self(this);
     afterFrame(this, [self] {
-        if (!self)
+        if (!isShown(self))
             return;
         if (QWidget *f = QApplication::focusWidget())
             f->clearFocus();
@@ -92,7 +100,7 @@ QCoro::Task<> SplashScreen::initializeAndNavigate() {
     try {
         if (auto &check = splash_screen_detail::readyCheck())
             co_await check();
-        if (!alive)
+        if (!isShown(alive))
             co_return;
         if (!Di::isRegistered<UserController>())
             Di::putPermanent<UserController>();
@@ -100,7 +108,7 @@ QCoro::Task<> SplashScreen::initializeAndNavigate() {
             Di::putPermanent<ChannelController>();
 
         Outcome first = co_await restoreWithin(kRestoreLimitMs);
-        if (!alive || first == Outcome::Done)
+        if (!isShown(alive) || first == Outcome::Done)
             co_return;
         if (first == Outcome::Failed) {
             goToSignIn();
@@ -113,7 +121,7 @@ QCoro::Task<> SplashScreen::initializeAndNavigate() {
         if (Di::find<UserController>().hasSessionInForce()) {
             Console::line(QStringLiteral("Startup: signed in; the school set-up is still running"));
             co_await Clock::delay(kHandOffLimitMs);
-            if (!alive)
+            if (!isShown(alive))
                 co_return; // the restore opened its page
             Console::line(QStringLiteral("Startup: the school set-up did not end; opening home"));
             Di::find<UserController>().abandonRunningRestores();
@@ -129,7 +137,7 @@ QCoro::Task<> SplashScreen::initializeAndNavigate() {
         m_hasRetried = true;
         clearStaleCache();
         Outcome second = co_await restoreWithin(kRetryLimitMs);
-        if (!alive || second == Outcome::Done)
+        if (!isShown(alive) || second == Outcome::Done)
             co_return;
         if (second == Outcome::TimedOut) {
             Console::line(QStringLiteral("Retry also timed out"));
@@ -138,7 +146,7 @@ QCoro::Task<> SplashScreen::initializeAndNavigate() {
         goToSignIn();
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error during initialization: ") + QString::fromUtf8(e.what()));
-        if (!alive)
+        if (!isShown(alive))
             co_return;
         if (m_hasRetried) {
             fireAndForget(showRetryDialog(), QStringLiteral("splash retry dialog"));

@@ -3,6 +3,7 @@
 // restore decides where the application opens. It only guards that hand-over: time limits
 // (15 s, then one retry of 10 s after clearing the stored sign-in), and the sign-in screen when
 // the restore fails.
+#include <QPointer>
 #include <QWidget>
 
 #include "splash_view.h"
@@ -37,6 +38,8 @@ public:
 
 private:
     enum class Outcome { Done, Failed, TimedOut };
+    // The screen is there and is the navigator's current page (a dialog over it may be open).
+    static bool isShown(const QPointer<SplashScreen> &screen);
     QCoro::Task<Outcome> restoreWithin(int ms);
     void goToSignIn();
     QCoro::Task<> showRetryDialog();
