@@ -747,6 +747,46 @@ TEST_F(MarksPagesTest, DeletingATaskDropsItsMarksNotSaved) {
     EXPECT_EQ(page->state().subTaskDataString(), "");
 }
 
+// On the capture page too, Delete of a task or sub-task whose delete is still out sends nothing
+// more, nor asks again.
+TEST_F(MarksPagesTest, CapturePageSendsOneDeleteForATaskOrSubTaskPressedTwice) {
+    auto page = openCapture();
+    const SubjectCriterionModel exam = page->state().entries()[2].row;
+    const SubjectCriterionModel research = page->state().entries()[0].rows[0];
+    struct Case {
+        const char *what;
+        std::function<QCoro::Task<>()> open;
+        const char *action;
+    } cases[] = {
+        {"task", [&] { return page->showEditCriterionDialog(exam); }, "deleteSubjectCriterion"},
+        {"sub-task", [&] { return page->showEditActivityDialog(research); }, "deleteSubjectCriteriaActivity"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        backend.reply(c.action, Json{{"success", true}});
+        backend.delay(c.action, 400);
+        auto first = c.open();
+        MarksDialog *edit = openDialog();
+        ASSERT_TRUE(press("marksDialogDelete"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return KitModal::top<MarksDialog>() && KitModal::top<MarksDialog>() != edit; }));
+        ASSERT_TRUE(press("marksDialogDelete"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == 1; }));
+        auto second = c.open();
+        edit = openDialog();
+        ASSERT_TRUE(press("marksDialogDelete"));
+        if (testutil::waitUntil([&] { return KitModal::top<MarksDialog>() && KitModal::top<MarksDialog>() != edit; }, 150)) {
+            // asked again: confirm, as a teacher would
+            ADD_FAILURE() << "the delete was asked for again while the first was out";
+            press("marksDialogDelete");
+        }
+        await(std::move(second));
+        await(std::move(first));
+        EXPECT_EQ(backend.count(c.action), 1);
+        backend.delay(c.action, 0);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+    }
+}
+
 // A subject's tasks that cannot be read are not a subject without tasks: the first marks page
 // says so, and Retry asks again.
 TEST_F(MarksPagesTest, FirstMarksPageTasksThatCannotBeReadAreNotNone) {

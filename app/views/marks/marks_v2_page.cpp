@@ -919,13 +919,20 @@ QCoro::Task<> MarksV2Page::showEditActivityDialog(SubjectCriterionModel row) {
     if (a.button == 2) {
         co_await getSubjectCriteria();
     } else if (a.button == 1) {
+        // Its delete is already out: a second one would be sent for the same sub-task.
+        if (m_deletingSubTasks.contains(*row.activityId))
+            co_return;
         const QString deleteTitle = QStringLiteral("Delete Subtask");
         const QString deleteText = QStringLiteral("Delete \"") + row.activityName() + QStringLiteral("\"? This cannot be undone if marks exist.");
         const QString deleteLabel = QStringLiteral("Delete");
         const bool yes = co_await MarksDialog::confirmDelete(deleteTitle, deleteText, deleteLabel);
-        if (!alive || !yes)
-            co_return;
+        if (!alive || !yes || m_deletingSubTasks.contains(*row.activityId))
+            co_return; // a second dialog confirmed while the first delete was out
+        const int deleting = *row.activityId;
+        m_deletingSubTasks.insert(deleting);
         const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriteriaActivity(activityId);
+        if (alive)
+            m_deletingSubTasks.remove(deleting);
         if (alive && o.ok)
             m_state.forgetSubTask(row);
         if (alive)
@@ -972,13 +979,20 @@ QCoro::Task<> MarksV2Page::showEditCriterionDialog(SubjectCriterionModel row) {
     if (a.button == 2) {
         co_await getSubjectCriteria();
     } else if (a.button == 1) {
+        // Its delete is already out: a second one would be sent for the same task.
+        if (m_deletingTasks.contains(*row.id))
+            co_return;
         const QString deleteTitle = QStringLiteral("Delete Criterion");
         const QString deleteText = QStringLiteral("Delete \"") + row.description.value_or(QString()) + QStringLiteral("\"? This cannot be undone if marks exist.");
         const QString deleteLabel = QStringLiteral("Delete");
         const bool yes = co_await MarksDialog::confirmDelete(deleteTitle, deleteText, deleteLabel);
-        if (!alive || !yes)
-            co_return;
+        if (!alive || !yes || m_deletingTasks.contains(*row.id))
+            co_return; // a second dialog confirmed while the first delete was out
+        const int deleting = *row.id;
+        m_deletingTasks.insert(deleting);
         const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriterion(id);
+        if (alive)
+            m_deletingTasks.remove(deleting);
         if (alive && o.ok)
             m_state.forgetTask(row);
         if (alive)

@@ -9,6 +9,7 @@
 // row and the selected criterion's card are redrawn, nothing else.
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -134,6 +135,8 @@ private:
     int m_termCount = 4;
     QStringList m_termNames;
     int m_generation = 0;
+    QSet<int> m_deletingTasks;    // ids of the tasks whose delete is out
+    QSet<int> m_deletingSubTasks; // ids of the sub-tasks whose delete is out
 
     PlainAppBar *m_bar = nullptr;
     QTabBar *m_tabs = nullptr;
