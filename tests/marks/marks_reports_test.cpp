@@ -363,6 +363,39 @@ TEST_F(MarksReportsTest, AuditPagesAskedBeforeTheListStartedAgainAreNotAdded) {
     EXPECT_FALSE(c.loadingMore.get());
 }
 
+// A reload does not keep the old list's "has more": while it is out, and after it is refused,
+// there is no next page to offer or load.
+TEST_F(MarksReportsTest, AuditReloadOffersNoNextPageOfTheOldList) {
+    auto page = [](int from, int n, bool more) {
+        Json entries = Json::array();
+        for (int i = from; i < from + n; ++i)
+            entries.push_back(Json{{"id", i}, {"learnerName", "Ben Botha"}, {"teacherId", "2001"}});
+        return StandInReply::json(Json{{"success", true}, {"data", {{"entries", entries}, {"totalCount", 120}, {"hasMore", more}}}});
+    };
+    StandInReply slowFirst = page(500, 50, true), refused = StandInReply::json(Json{{"success", false}, {"message", "Not allowed"}});
+    slowFirst.delayMs = 300;
+    backend.replySequence("getMarksAuditLog", {page(0, 50, true), slowFirst, refused});
+    MarksAuditLogController c;
+    await(c.fetchPage(true));
+    ASSERT_TRUE(c.hasMore.get());
+
+    auto reload = c.pickFrom(QDate(2026, 3, 1));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarksAuditLog") == 2; }));
+    EXPECT_FALSE(c.hasMore.get());
+    await(c.loadMore()); // pressed while the reload is out: the old list's page 1 is not asked for
+    EXPECT_EQ(backend.count("getMarksAuditLog"), 2);
+    await(std::move(reload));
+    EXPECT_EQ(c.entries.get().size(), 50);
+    EXPECT_EQ(c.entries.get().first()["id"], 500);
+    EXPECT_TRUE(c.hasMore.get());
+
+    await(c.fetchPage(true)); // refused
+    EXPECT_EQ(c.message.get().value_or("<none>"), "Not allowed");
+    EXPECT_FALSE(c.hasMore.get());
+    await(c.loadMore());
+    EXPECT_EQ(backend.count("getMarksAuditLog"), 3);
+}
+
 TEST_F(MarksReportsTest, UndoRulesAndARefusedUndoLeavesTheLogAsItWas) {
     struct Case {
         const char *role;

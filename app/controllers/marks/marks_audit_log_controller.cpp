@@ -28,6 +28,8 @@ QCoro::Task<> MarksAuditLogController::fetchPage(bool reset) {
         loading.set(true);
         message.set(std::nullopt);
         pageIndex.set(0);
+        // The old list's next page is not the new list's: nothing more to load until it answers.
+        hasMore.set(false);
         entries.set({});
         shownEntries.set({});
     } else {
@@ -82,6 +84,9 @@ QCoro::Task<> MarksAuditLogController::fetchPage(bool reset) {
 }
 
 QCoro::Task<> MarksAuditLogController::loadMore() {
+    // Only a next page the shown list offers, once: not during a reload, nor a second time.
+    if (!hasMore.get() || loading.get() || loadingMore.get())
+        co_return;
     pageIndex.set(pageIndex.get() + 1);
     co_await fetchPage(false);
 }

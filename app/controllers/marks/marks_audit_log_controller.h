@@ -39,6 +39,7 @@ public:
     // One page appended (reset: the list emptied and its first page loaded). A reset starts the
     // list again: a page asked for before it is not added when it answers late.
     QCoro::Task<> fetchPage(bool reset);
+    // The next page of the shown list; nothing while the list is (re)loading or has no more.
     QCoro::Task<> loadMore();
     void applyClientFilter();
     // Stores a picked date (moving the other end when the range would be reversed) and reloads.
