@@ -624,6 +624,42 @@ TEST_F(MarksReportsPagesTest, ReportCardPageShowsReleasedTermsAndSavesAndSharesT
     EXPECT_EQ(Di::tryFind<ReportCardController>(), nullptr);
 }
 
+// The saved report is shared under its own year, not one picked after it was asked for (while
+// it was made, or since).
+TEST_F(MarksReportsPagesTest, ReportCardSharedUnderTheYearItWasMadeFor) {
+    backend.reply("reportCard_getMarksForLearner", testutil::readFixture("marks/reportCard_getMarksForLearner.json"));
+    const QString pdfPath = QStringLiteral("/files/report.pdf");
+    backend.replyRaw(pdfPath, 200, "%PDF-1.4\n% report\n", "application/pdf");
+    backend.reply("reportCard_generateReportPDF", Json{{"success", true}, {"data", {{"url", (backend.origin() + pdfPath).toStdString()}}}});
+    auto share = std::make_shared<FakeShare>();
+    Plugins::registerPlugin<IShare>(share);
+    QTemporaryDir folder;
+    auto page = std::make_unique<ReportCardPage>(1, "501");
+    page->show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->stateName() == "report"; }));
+    ReportCardPdfBar *bar = page->pdfBar();
+    bar->setFolder(folder.path());
+    const QString year = page->controller()->selectedYear.get();
+    const ReportTermModel term = page->controller()->reportCard.get()->terms[1];
+    for (const bool whileMade : {true, false}) {
+        SCOPED_TRACE(whileMade ? "picked while it was made" : "picked after it was saved");
+        page->controller()->selectedYear.set(year);
+        backend.delay("reportCard_generateReportPDF", whileMade ? 300 : 0);
+        const int asked = backend.count("reportCard_generateReportPDF");
+        auto making = bar->downloadAndSave(term);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("reportCard_generateReportPDF") == asked + 1; }));
+        if (whileMade)
+            page->controller()->selectedYear.set(QStringLiteral("2019"));
+        await(std::move(making));
+        ASSERT_TRUE(bar->shareButton()->isVisibleTo(bar));
+        page->controller()->selectedYear.set(QStringLiteral("2019"));
+        share->subjects.clear();
+        await(bar->share());
+        ASSERT_EQ(share->subjects.size(), 1);
+        EXPECT_EQ(share->subjects[0], "Report Card — Term 2 " + year);
+    }
+}
+
 // A term's PDF that cannot be generated is said once: the gateway shows a refusal's reason, the
 // bar the rest.
 TEST_F(MarksReportsPagesTest, ReportCardPdfThatCannotBeGeneratedIsSaidOnce) {

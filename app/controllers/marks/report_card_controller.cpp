@@ -107,6 +107,7 @@ QCoro::Task<ReportCardSave> ReportCardController::downloadAndSave(ReportTermMode
     ReportCardSave out;
     // The file is named for the year its report was asked for, not one picked while it was made.
     const QString year = selectedYear.get();
+    out.year = year;
     co_await generatePdf(term);
     if (!alive)
         co_return out;

@@ -14,6 +14,7 @@
 struct ReportCardSave {
     QString path;     // the saved file; empty when nothing was saved
     QString fileName; // its name
+    QString year;     // the year whose report it is
     bool ran = false; // false: no document address came back, nothing was fetched
     // Why a fetch or write failed, or why no address came back (empty when the gateway has
     // already shown the backend's reason).

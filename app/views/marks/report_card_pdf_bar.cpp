@@ -107,6 +107,7 @@ void ReportCardPdfBar::setTerms(ReportTermModel current, QList<ReportTermModel> 
 void ReportCardPdfBar::reset() {
     m_savedPath.clear();
     m_savedTerm.reset();
+    m_savedYear.clear();
     m_savedRow->hide();
     refresh();
 }
@@ -152,6 +153,7 @@ QCoro::Task<> ReportCardPdfBar::downloadAndSave(ReportTermModel term) {
     }
     m_savedPath = saved.path;
     m_savedTerm = term;
+    m_savedYear = saved.year;
     m_saved->setText(QStringLiteral("Saved: ") + saved.fileName);
     m_savedRow->show();
     refresh();
@@ -180,7 +182,7 @@ QCoro::Task<> ReportCardPdfBar::share() {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Sharing is not available on this computer."));
         co_return;
     }
-    const QString subject = ReportCardRules::shareSubject(m_savedTerm->name, m_c->selectedYear.get());
+    const QString subject = ReportCardRules::shareSubject(m_savedTerm->name, m_savedYear);
     QStringList paths;
     paths << m_savedPath;
     try {

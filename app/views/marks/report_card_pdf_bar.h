@@ -48,6 +48,7 @@ private:
     bool m_busy = false;
     QString m_savedPath;
     std::optional<ReportTermModel> m_savedTerm;
+    QString m_savedYear; // the saved report's year, not the one picked since
     QString m_folder;
     QPushButton *m_main = nullptr;
     QToolButton *m_more = nullptr;
