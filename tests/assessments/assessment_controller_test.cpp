@@ -234,6 +234,39 @@ TEST_F(AssessmentsTest, ANewRunTakesNoFiguresFromTheLastAssessmentsRun) {
     Clock::reset();
 }
 
+TEST_F(AssessmentsTest, ARunAskedForEarlierAnsweredLateLeavesTheNewerRunFollowed) {
+    // 31's run is asked for (its overlay closed while the request is out), then 32's; 31's reply
+    // comes after 32's run began. Queued or refused, it neither takes the timer nor ends 32's run.
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "queued");
+        AssessmentController &c = controller();
+        Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+        backend.replyWith("requestAIMarkingBulk", [refused](const StandInRequest &r) {
+            if (r.field("AssessmentID") == "31") {
+                StandInReply late = StandInReply::json(refused ? refusal("No memo") : ok(Json{{"queued_count", 3}}));
+                late.delayMs = 300;
+                return late;
+            }
+            return StandInReply::json(ok(Json{{"queued_count", 5}}));
+        });
+        backend.reply("getAIMarkingProgress", ok(Json{{"queued", 5}, {"in_progress", 0}, {"done", 0}}));
+        const int reads = backend.count("getAIMarkingProgress"), asks = backend.count("requestAIMarkingBulk");
+        auto first = c.requestBulkAIMarking(31);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestAIMarkingBulk") == asks + 1; }));
+        await(c.requestBulkAIMarking(32));
+        await(std::move(first));
+        EXPECT_EQ(c.bulkRunAssessmentId(), 32);
+        EXPECT_TRUE(c.isBulkRunning.get());
+        EXPECT_TRUE(c.runTimerActive());
+        Clock::advance(4000);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAIMarkingProgress") == reads + 2; }));
+        EXPECT_EQ(sent("getAIMarkingProgress", "AssessmentID"), "32"); // the timer reads 32's run, not 31's
+        EXPECT_EQ(toastTexts().contains("Error: Failed to queue AI marking"), refused); // 31's refusal is still told
+        c.forgetSchool();
+        Clock::reset();
+    }
+}
+
 TEST_F(AssessmentsTest, RefusedRunIsNotStartedAndRefusedProgressStopsIt) {
     AssessmentController &c = controller();
     backend.reply("requestAIMarkingBulk", refusal("No memo"));

@@ -621,13 +621,20 @@ QCoro::Task<> AssessmentController::requestBulkAIMarking(int assessmentId) {
         const auto queued = co_await AssessmentService::requestBulkAIMarking(assessmentId);
         if (!alive || session != m_session)
             co_return; // signed out meanwhile: the run is not followed
+        if (assessmentId != m_bulkAssessmentId) {
+            // Another assessment's run was asked for meanwhile: that run is the one followed and
+            // shown; this reply neither ends it nor takes its timer.
+            if (!queued)
+                KToasties::error(QStringLiteral("Failed to queue AI marking"));
+            co_return;
+        }
         if (!queued) {
             isBulkRunning.set(false);
             KToasties::error(QStringLiteral("Failed to queue AI marking"));
             co_return;
         }
         co_await pollAIMarkingProgress(assessmentId);
-        if (!alive || session != m_session)
+        if (!alive || session != m_session || assessmentId != m_bulkAssessmentId)
             co_return;
         stopRunTimer();
         if (!m_runTimer) {
@@ -642,6 +649,8 @@ QCoro::Task<> AssessmentController::requestBulkAIMarking(int assessmentId) {
         if (!alive || session != m_session)
             co_return;
         assessment_controller_detail::logError("requestBulkAIMarking", e);
+        if (assessmentId != m_bulkAssessmentId)
+            co_return;
         isBulkRunning.set(false);
         KToasties::error(QStringLiteral("Error starting AI bulk marking"));
     }
