@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <functional>
+#include <memory>
 
 #include "core/async.h"
 #include "core/clock.h"
@@ -491,6 +492,39 @@ TEST_F(AssessmentsTest, ParentsPickAChildAndSeeOnlyThatChildsResults) {
     QTest::qWait(20);
     EXPECT_EQ(view->cardTexts().size(), 3);
     EXPECT_EQ(view->cardTexts().first(), "Spelling | English • 4B | 85%");
+}
+
+// A long title or class name wraps in its card at 800x600: the card, and its status chip, stay
+// inside the window.
+TEST_F(AssessmentsTest, LongTitlesWrapInsideTheWindow) {
+    const char *title = "Grade 10 Mathematics Term 2 Controlled Test: Algebra, Functions, Trigonometry and Probability";
+    Json paperJson = paper(1, title, "published", 50, 5, 10);
+    paperJson["KlasName"] = "Grade 10 Mathematics Advanced Programme Afternoon Group B";
+    const Json list = Json::array({paperJson});
+    controller(list);
+    backend.reply("getAssessments", ok(list));
+    backend.reply("getLearnerAssessments", ok(list));
+    struct Case {
+        const char *page;
+        std::function<QWidget *()> make;
+        const char *chip;
+    } cases[] = {
+        {"list", [] { return new AssessmentListScreen(); }, "assessmentCardChip"},
+        {"dashboard", [] { return new AssessmentDashboard(); }, "assessmentRecentChip"},
+        {"parent's results", [] { return new ParentAssessmentView(7003); }, "parentAssessmentChip"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        std::unique_ptr<QWidget> page(c.make());
+        page->resize(800, 600);
+        page->show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QLabel *>(QString::fromLatin1(c.chip)) != nullptr; }));
+        QTest::qWait(50); // the page's own reload draws its cards again
+        QLabel *chip = page->findChild<QLabel *>(QString::fromLatin1(c.chip));
+        ASSERT_TRUE(chip);
+        EXPECT_LE(page->minimumSizeHint().width(), 800);
+        EXPECT_LE(chip->mapTo(page.get(), QPoint(chip->width(), 0)).x(), 800);
+    }
 }
 
 // A child's own result: the percentage rounded half up, or the score to the hundredth over the

@@ -294,8 +294,12 @@ void AssessmentDashboard::renderRecent() {
         texts->setSpacing(4);
         auto *title = ui::label(a.title, QStringLiteral("font-weight: bold; font-size: 15px;"));
         title->setObjectName(QStringLiteral("assessmentRecentTitle"));
+        // A long title or class name wraps: unwrapped, it widened the card past a small window.
+        title->setWordWrap(true);
         texts->addWidget(title);
-        texts->addWidget(ui::label(a.subjectName + QStringLiteral(" • ") + a.klasName, QStringLiteral("color: #757575;")));
+        auto *sub = ui::label(a.subjectName + QStringLiteral(" • ") + a.klasName, QStringLiteral("color: #757575;"));
+        sub->setWordWrap(true);
+        texts->addWidget(sub);
         const double pct = ui::progressPercent(a);
         texts->addWidget(ui::progressBar(pct / 100.0, ui::progressColor(pct), QColor(0xEE, 0xEE, 0xEE), 6));
         auto *progress = ui::label(ui::progressText(a), QStringLiteral("color: #616161; font-size: 12px;"));

@@ -151,9 +151,12 @@ void AssessmentListScreen::render() {
         names->setSpacing(2);
         auto *title = ui::label(a.title, QStringLiteral("font-size: 17px; font-weight: bold;"));
         title->setObjectName(QStringLiteral("assessmentCardTitle"));
+        // A long title or class name wraps: unwrapped, it widened the card past a small window.
+        title->setWordWrap(true);
         names->addWidget(title);
         auto *sub = ui::label(a.subjectName + QStringLiteral(" • ") + a.klasName, QStringLiteral("color: #757575;"));
         sub->setObjectName(QStringLiteral("assessmentCardSubtitle"));
+        sub->setWordWrap(true);
         names->addWidget(sub);
         top->addLayout(names, 1);
         auto *chip = ui::chip(a.status.toUpper(), style.color);

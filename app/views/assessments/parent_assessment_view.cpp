@@ -101,9 +101,12 @@ void ParentAssessmentView::render() {
         auto *texts = new QVBoxLayout();
         auto *title = ui::label(a.title.isNull() ? QStringLiteral("") : a.title, QStringLiteral("font-weight: bold; font-size: 15px;"));
         title->setObjectName(QStringLiteral("parentAssessmentTitle"));
+        // A long title or class name wraps: unwrapped, it widened the card past a small window.
+        title->setWordWrap(true);
         texts->addWidget(title);
         auto *sub = ui::label(a.subjectName + QStringLiteral(" • ") + a.klasName, QStringLiteral("color: #757575;"));
         sub->setObjectName(QStringLiteral("parentAssessmentSubtitle"));
+        sub->setWordWrap(true);
         texts->addWidget(sub);
         row->addLayout(texts, 1);
         const QString chipText = ParentAssessmentView::chipText(a);
