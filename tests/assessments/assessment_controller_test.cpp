@@ -107,6 +107,22 @@ TEST_F(AssessmentsTest, ALearnerLeftMeanwhileGetsNeitherTheSuggestionsNorTheSave
     EXPECT_EQ(c.currentLearnerScript.get()->status, "uploaded");
 }
 
+// Suggestions the backend refused to make are a failure, said as one, not a script with none.
+TEST_F(AssessmentsTest, RefusedSuggestionsAreAFailureNotNone) {
+    AssessmentController &c = controller();
+    c.currentLearnerScript.set(AssessmentLearner::fromJson(
+        Json{{"ID", 5}, {"LearnerID", 77}, {"Sections", Json::array({Json{{"ID", 1}, {"MarksAwarded", 2}}})}}));
+    for (const Json &refused : {Json{{"success", false}}, refusal("The memo has not been read yet")}) {
+        SCOPED_TRACE(dumpJsonText(refused).toStdString());
+        toaster.shown.clear();
+        backend.reply("requestAIMarking", refused);
+        await(c.requestAISuggestions(5));
+        EXPECT_TRUE(toastTexts().contains("Error: Failed to get AI suggestions")) << toastTexts().join('|').toStdString();
+        EXPECT_FALSE((*c.currentLearnerScript.get()->sections)[0].aiSuggestedMark);
+        EXPECT_FALSE(c.isRequestingAI.get());
+    }
+}
+
 TEST_F(AssessmentsTest, AnOlderAssessmentsLearnersAndAnOlderScriptAnsweredLateAreNotShown) {
     AssessmentController &c = controller();
     // Assessment 11's learners and progress asked first, answered last; assessment 12 decides.

@@ -318,8 +318,7 @@ QCoro::Task<std::optional<QList<AssessmentSection>>> AssessmentService::requestA
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("requestAIMarking"), ServiceHelpers::unqueuedWrite());
     d::logFailure("requestAISuggestions", r);
-    if (r.refused())
-        co_return QList<AssessmentSection>{};
+    // A refusal made no suggestions: it fails, rather than reading as a script with none.
     if (!r.confirmed())
         co_return std::nullopt;
     co_return sectionsFromResponse(r.value);
