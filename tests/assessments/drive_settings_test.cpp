@@ -69,6 +69,28 @@ TEST_F(DriveSettingsTest, StatusReadsTruthyFormsAndMissingFields) {
     EXPECT_TRUE(toaster.shown.isEmpty()); // no pop-up of the backend's text
 }
 
+// A status read that got no answer, or a server error, is not a Drive that is not connected: the
+// status is unknown and the snack bar says it could not be checked.
+TEST_F(DriveSettingsTest, AStatusThatCouldNotBeReadIsNotDisconnected) {
+    DriveIntegrationController &c = Di::put<DriveIntegrationController>();
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "no answer" : "server error");
+        backend.reply("drive_getStatus", data(Json{{"connected", true}, {"drive_email", "drive@school"}}));
+        await(c.refreshStatus(501));
+        ASSERT_EQ(c.status.get(), DriveStatus::Connected);
+        toaster.shown.clear();
+        if (dropped)
+            backend.dropConnection("drive_getStatus");
+        else
+            backend.reply("drive_getStatus", Json::object(), 500);
+        await(c.refreshStatus(501));
+        EXPECT_EQ(c.status.get(), DriveStatus::Unknown);
+        EXPECT_EQ(c.email.get(), "drive@school");
+        EXPECT_TRUE(toastTexts().join('|').contains("Could not check the Drive connection right now.")) << toastTexts().join('|').toStdString();
+        EXPECT_FALSE(c.refreshing.get());
+    }
+}
+
 TEST_F(DriveSettingsTest, AuthorisationAddressOpensOnlyOverHttps) {
     DriveIntegrationController &c = Di::put<DriveIntegrationController>();
     const std::pair<Json, bool> cases[] = {{"https://accounts.example.org/o/auth?state=s1", true},

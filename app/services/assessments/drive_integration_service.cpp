@@ -24,10 +24,10 @@ QCoro::Task<Json> DriveIntegrationService::getStatus(int schoolId) {
     namespace d = drive_integration_service_detail;
     Json params = d::schoolParams(schoolId);
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("drive_getStatus"), d::quiet());
-    if (!r.delivered()) {
-        Json off{{"connected", false}};
-        co_return off;
-    }
+    // No answer (or a server error) says nothing of the Drive: it is not "not connected". The
+    // backend's own refusal is its "no Drive".
+    if (!r.delivered())
+        throw std::runtime_error(r.error.isEmpty() ? std::string("drive_getStatus was not answered") : r.error.toStdString());
     co_return toMap(r.value);
 }
 
