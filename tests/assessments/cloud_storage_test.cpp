@@ -227,6 +227,26 @@ TEST_F(CloudStorageTest, PageShowsTheAccountAndOffersActionsToAdministratorsOnly
     }
 }
 
+// Cloud accounts that could not be checked (refused, a server error) are not "Not Connected": the
+// page says so and offers Refresh, not a second sign-in; a new assessment still goes to the server.
+TEST_F(CloudStorageTest, AccountsThatCouldNotBeCheckedAreNotNotConnected) {
+    setRole("1");
+    for (const StandInReply &failure : {StandInReply::json(Json{{"success", false}, {"code", 400}}), StandInReply::json(Json::object(), 500)}) {
+        SCOPED_TRACE(failure.status);
+        backend.replySequence("getCloudAccountStatus", {failure, StandInReply::json(ok(Json{{"googleDrive", Json{{"connected", false}}}}))});
+        const int asked = backend.count("getCloudAccountStatus");
+        CloudStorageSetupScreen page;
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getCloudAccountStatus") == asked + 1 && !page.showsSpinner(); }));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.statusChipText() == "Status Unknown"; }));
+        EXPECT_EQ(page.buttonTexts(), QStringList({"Refresh Status"}));
+        EXPECT_EQ(AssessmentController::ensure().availableStorageTypes().size(), 1); // the server only
+        page.pressButton("Refresh Status");
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.statusChipText() == "Not Connected"; }));
+        EXPECT_EQ(page.buttonTexts(), QStringList({"Connect Google Drive"}));
+    }
+}
+
 // A second "Disconnect" confirmed while the first is on its way sends nothing: the button is off
 // until the answer, and only one disconnect reaches the backend.
 TEST_F(CloudStorageTest, DisconnectIsSentOnceWhileItIsOnItsWay) {

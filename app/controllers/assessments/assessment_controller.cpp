@@ -98,6 +98,7 @@ void AssessmentController::forgetSchool() {
     markingProgress.set(std::nullopt);
     m_progressAssessmentId = 0;
     cloudAccounts.set(std::nullopt);
+    cloudCheckFailed.set(false);
     isLoading.set(false);
     isRequestingAI.set(false);
     isCheckingCloud.set(false);
@@ -182,17 +183,20 @@ QCoro::Task<> AssessmentController::checkCloudAccounts() {
     const quint64 session = m_session;
     isCheckingCloud.set(true);
     Json accounts = assessment_controller_detail::noCloud();
+    bool failed = true;
     try {
         const auto result = co_await AssessmentService::getCloudAccountStatus();
         if (!alive || session != m_session)
             co_return; // the last school's accounts
         if (result)
             accounts = *result;
+        failed = !result;
     } catch (const std::exception &e) {
         if (!alive || session != m_session)
             co_return;
         assessment_controller_detail::logError("checkCloudAccounts", e);
     }
+    cloudCheckFailed.set(failed);
     cloudAccounts.set(accounts);
     isCheckingCloud.set(false);
 }

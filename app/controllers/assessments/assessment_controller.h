@@ -54,6 +54,9 @@ public:
     std::optional<QString> statusFilter;
     Rx<std::optional<Json>> cloudAccounts;
     Rx<bool> isCheckingCloud{false};
+    // The last check of the cloud accounts failed or was refused: the accounts it left read as
+    // not connected (new assessments go to the server), but whether they are is not known.
+    Rx<bool> cloudCheckFailed{false};
     Rx<bool> isConnecting{false};
     Rx<bool> isTesting{false};
     Rx<bool> isDisconnecting{false}; // a cloud account's disconnect is on its way

@@ -83,7 +83,7 @@ CloudStorageSetupScreen::CloudStorageSetupScreen(QWidget *parent) : QWidget(pare
     outer->addWidget(host, 1);
     for (Notifier *n : {static_cast<Notifier *>(&m_controller->cloudAccounts), static_cast<Notifier *>(&m_controller->isCheckingCloud),
                         static_cast<Notifier *>(&m_controller->isConnecting), static_cast<Notifier *>(&m_controller->isTesting),
-                        static_cast<Notifier *>(&m_controller->isDisconnecting)})
+                        static_cast<Notifier *>(&m_controller->isDisconnecting), static_cast<Notifier *>(&m_controller->cloudCheckFailed)})
         connect(n, &Notifier::changed, this, [this] { render(); });
     render();
     QPointer<CloudStorageSetupScreen> self(this);
@@ -267,7 +267,8 @@ QWidget *CloudStorageSetupScreen::providerCard() {
     auto *head = new QHBoxLayout();
     head->addWidget(AssessmentUi::iconBadge(d::kCloud, AssessmentUi::kBlue, 40, 40, true));
     head->addWidget(StationKit::label(QStringLiteral("Google Drive"), QStringLiteral("font-weight: bold; font-size: 16px;")), 1);
-    m_chip = connected ? QStringLiteral("Connected") : QStringLiteral("Not Connected");
+    const bool unknown = !connected && m_controller->cloudCheckFailed.get();
+    m_chip = connected ? QStringLiteral("Connected") : unknown ? QStringLiteral("Status Unknown") : QStringLiteral("Not Connected");
     head->addWidget(connected ? AssessmentUi::chip(m_chip, QColor(0xE8, 0xF5, 0xE9), AssessmentUi::kGreen)
                               : AssessmentUi::chip(m_chip, QColor(0xEE, 0xEE, 0xEE), QColor(0x75, 0x75, 0x75)));
     col->addLayout(head);
@@ -275,6 +276,15 @@ QWidget *CloudStorageSetupScreen::providerCard() {
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
     col->addWidget(line);
+    if (unknown) {
+        // Not known to be unconnected: Connect would sign in again over an account that may be there.
+        col->addWidget(StationKit::label(QStringLiteral("The cloud storage status could not be checked. Refresh to try again."),
+                                         QStringLiteral("color: #C62828;")));
+        auto *refresh = StationKit::button(QStringLiteral("Refresh Status"), d::kRefresh, AssessmentUi::kBlue, QStringLiteral("cloudRefresh"));
+        connect(refresh, &QPushButton::clicked, this, [this] { fireAndForget(m_controller->checkCloudAccounts(), QStringLiteral("cloud accounts")); });
+        col->addWidget(refresh);
+        return card;
+    }
     if (!connected) {
         col->addWidget(StationKit::label(QStringLiteral("Not connected. Connect to enable cloud storage for assessments."), QStringLiteral("color: grey;")));
         if (admin) {
