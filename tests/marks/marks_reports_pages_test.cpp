@@ -262,6 +262,9 @@ TEST_F(MarksReportsPagesTest, OverviewGroupsClassesAndOpensSetupOrCapture) {
     backend.reply("getClassMarksStatus", Json{{"success", false}, {"desc", "Nope"}});
     await(page.fetchClassesData());
     EXPECT_TRUE(page.shownClasses().isEmpty());
+    EXPECT_EQ(page.bodyText(), "The classes for Term 1 " + MarksController::currentYear() + " could not be loaded.");
+    backend.reply("getClassMarksStatus", ok(Json{{"classes", Json::array()}}));
+    await(page.fetchClassesData());
     EXPECT_EQ(page.bodyText(), "No classes assigned to you for Term 1 " + MarksController::currentYear() + ".");
 }
 
@@ -327,6 +330,27 @@ TEST_F(MarksReportsPagesTest, OverviewOpensAClassOnceAndNotWithoutItsLearners) {
     QTest::qWait(50);
     EXPECT_EQ(Navigator::instance().depth(), depth);
     EXPECT_TRUE(toastTexts().join(QLatin1Char('|')).contains("Could not load the learners of Maths 10A. Please try again.")) << toastTexts().join(QLatin1Char('|')).toStdString();
+}
+
+// Classes that could not be read (refused, an error status) are not "no classes assigned to you":
+// the page says they could not be loaded, and Retry asks again.
+TEST_F(MarksReportsPagesTest, OverviewClassesThatCannotBeReadAreNotNone) {
+    const Json classes = ok(Json{{"classes", Json::array({Json{{"klasId", "411"}, {"className", "Maths 10A"}, {"hasSubjectLinked", true}}})}});
+    for (const StandInReply &failure : {StandInReply::json(Json{{"success", false}, {"desc", "No access"}}), StandInReply::json(Json::object(), 500)}) {
+        SCOPED_TRACE(failure.status);
+        backend.replySequence("getClassMarksStatus", {failure, StandInReply::json(classes)});
+        MarksOverviewPage page;
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getClassMarksStatus") >= 1 && !page.bodyText().isEmpty(); }));
+        EXPECT_TRUE(page.bodyText().contains("could not be loaded")) << page.bodyText().toStdString();
+        EXPECT_FALSE(page.bodyText().contains("No classes assigned"));
+        auto *retry = page.findChild<QPushButton *>("overviewRetry");
+        ASSERT_TRUE(retry);
+        retry->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.shownClasses().size() == 1; }));
+        EXPECT_FALSE(page.bodyText().contains("could not be loaded"));
+        backend.clearRequests();
+    }
 }
 
 TEST_F(MarksReportsPagesTest, OverviewOfAnOlderTermAnsweredLateDoesNotReplaceTheNewerTermsClasses) {

@@ -28,6 +28,7 @@
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/kit_nav.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -163,7 +164,9 @@ QCoro::Task<> MarksOverviewPage::fetchClassesData() {
         co_return; // a newer term or year was asked for meanwhile: its reply decides
     m_loading = false;
     const Json &success = reply.contains("success") ? reply["success"] : Json();
-    if (success.is_boolean() && success.get<bool>() && reply.contains("data") && !reply["data"].is_null())
+    // Refused, failed or unreadable: the classes are not known, which is not "no classes".
+    m_failed = !(success.is_boolean() && success.get<bool>() && reply.contains("data") && !reply["data"].is_null());
+    if (!m_failed)
         m_shown = MarksOverviewRules::read(reply["data"].is_object() && reply["data"].contains("classes") ? reply["data"]["classes"] : Json());
     else
         m_shown.clear();
@@ -269,6 +272,21 @@ void MarksOverviewPage::render() {
         bar->setRange(0, 0);
         bar->setAccessibleName(QStringLiteral("Loading"));
         m_bodyLayout->addWidget(bar);
+        return;
+    }
+    if (m_failed) {
+        m_bodyText = QStringLiteral("The classes for %1 %2 could not be loaded.").arg(termLabel(m_selectedTerm), m_selectedYear);
+        QPointer<MarksOverviewPage> self(this);
+        m_bodyLayout->addWidget(new LoadFailedView(m_bodyText, {.button = LoadFailedOptions::Button::Plain,
+                                                                .objectName = QStringLiteral("overviewLoadFailed"),
+                                                                .messageName = QStringLiteral("overviewEmpty"),
+                                                                .retryName = QStringLiteral("overviewRetry"),
+                                                                .retryAccessibleName = QStringLiteral("Retry loading the classes"),
+                                                                .onRetry = [self] {
+                                                                    if (self)
+                                                                        fireAndForget(self->fetchClassesData(), QStringLiteral("marks overview"));
+                                                                },
+                                                                .icon = true}));
         return;
     }
     if (m_shown.isEmpty()) {

@@ -45,6 +45,7 @@ private:
     QString teacherId() const;
 
     bool m_loading = false;
+    bool m_failed = false; // the last load of the classes failed or was refused
     int m_selectedTerm = 1;
     int m_termCount = 4;
     QStringList m_termNames;
