@@ -811,6 +811,27 @@ TEST_F(MarksReportsPagesTest, AnalyticsThatCannotBeReadAreNotNoMarks) {
     }
 }
 
+// The grades' figures that cannot be read are said so under "BY GRADE LEVEL", not left as no grades.
+TEST_F(MarksReportsPagesTest, AnalyticsGradeFiguresThatCannotBeReadAreSaidSo) {
+    const Json subjects = Json::array({Json{{"SubjectId", 7}, {"SubjectName", "Mathematics"}}});
+    const Json learners = Json::array({Json{{"name", "Ann"}, {"subjects", {{"7", {{"hasMarks", true}, {"weightedPercent", 80}}}}}}});
+    const Json grades = ok(Json{{"classes", Json::array({Json{{"grade", "7"}, {"learnerCount", 10}, {"learnersWithMarks", 4}}})}});
+    backend.reply("getMarksOverview", ok(Json{{"subjects", subjects}, {"learners", learners}}));
+    for (const StandInReply &failure : marks_reports_pages_test_detail::unreadMarks()) {
+        SCOPED_TRACE(failure.body.toStdString() + " " + std::to_string(failure.status));
+        backend.replySequence("getClassMarksStatus", {failure, StandInReply::json(grades)});
+        MarksAnalyticsDashboard page;
+        page.resize(1000, 900);
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.rankedNames() == QStringList{"Mathematics"} && !page.gradeRows().isEmpty(); }, 15000));
+        EXPECT_TRUE(page.gradeRows().contains("The grade figures could not be loaded.")) << page.gradeRows().join('|').toStdString();
+        page.selectTerm(1); // reloads both
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getClassMarksStatus") >= 2 && !page.gradeRows().isEmpty() &&
+                                                     !page.gradeRows().contains("The grade figures could not be loaded."); }));
+        backend.clearRequests();
+    }
+}
+
 // An export whose marks cannot be read says it failed, not "No marks data to export".
 TEST_F(MarksReportsPagesTest, AnExportWhoseMarksCannotBeReadFails) {
     const QList<StandInReply> failures = marks_reports_pages_test_detail::unreadMarks();

@@ -199,9 +199,9 @@ QCoro::Task<> MarksAnalyticsDashboard::fetchClassesData() {
     m_loadingClasses = false;
     const Json &success = reply.contains("success") ? reply["success"] : Json();
     const Json data = reply.contains("data") ? reply["data"] : Json();
-    m_classes = success.is_boolean() && success.get<bool>() && data.is_object() && data.contains("classes") && data["classes"].is_array()
-                    ? data["classes"]
-                    : Json::array();
+    // Refused, failed or unreadable: the grades' figures are not known, which is not "no grades".
+    m_classesFailed = !(success.is_boolean() && success.get<bool>() && data.is_object() && data.contains("classes") && data["classes"].is_array());
+    m_classes = !m_classesFailed ? data["classes"] : Json::array();
     // Until a grade is chosen, a school whose classes have no class in the opening grade (a high
     // school has no Grade 7) shows its lowest grade instead of an empty page.
     std::optional<int> lowest;
@@ -467,6 +467,10 @@ QWidget *MarksAnalyticsDashboard::distributionCard(double classAverage) {
     }
     grid->setColumnStretch(1, 1);
     col->addLayout(grid);
+    if (!m_loadingClasses && m_classesFailed) {
+        m_gradeRows << QStringLiteral("The grade figures could not be loaded.");
+        col->addWidget(label(m_gradeRows.last(), QStringLiteral("color: #C62828;"), "analyticsGradesFailed"));
+    }
     return w;
 }
 

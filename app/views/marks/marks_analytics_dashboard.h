@@ -68,6 +68,7 @@ private:
     bool m_loadingAnalytics = true; // from the start: "no marks" is not shown before the first read answers
     bool m_analyticsFailed = false; // the last marks data read was refused, failed or unreadable
     bool m_loadingClasses = false;
+    bool m_classesFailed = false; // the last class status read was refused, failed or unreadable
     bool m_wide = false;
     Json m_subjects = Json::array();
     Json m_learners = Json::array();
