@@ -6,12 +6,14 @@
 #include <QHttpMultiPart>
 #include <QImage>
 #include <QLocale>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrlQuery>
 #include <functional>
+#include <set>
 
 #include "core/json.h"
 #include "l10n/app_localizations.h"
@@ -369,6 +371,65 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
                 EXPECT_DOUBLE_EQ(amount, 12 * school.tuition * share / 100) << e["exemption_id"];
             }
         }
+    }
+}
+
+// The principal dashboard's fee figures are the fee office's own: what its register brought in,
+// what its open invoices still owe, one learner per family of the register (R 9.8M and 842
+// learners beside an office of 60 families read as a mistake), the grades the school teaches,
+// and a figure opened lists the learners it counts.
+TEST_F(SampleBackendTest, ThePrincipalDashboardsFeeFiguresAreTheFeeOfficesBook) {
+    SampleBackendProcess fresh; // the register as seeded, nothing reversed in the run
+    ASSERT_TRUE(fresh.start()) << fresh.error().toStdString();
+    const auto ask = [&](QList<QPair<QString, QString>> fields) {
+        fields << qMakePair(QStringLiteral("token"), QStringLiteral("sample-session-principal-1001"));
+        return postForm(QUrl(fresh.origin() + "/api_web/middleware/controller.php"), fields).body["data"];
+    };
+    for (const auto &[sid, grades] : {std::pair{"501", QStringList{"8", "9", "10", "11", "12"}},
+                                      std::pair{"502", QStringList{"1", "2", "3", "4", "5", "6", "7"}}}) {
+        SCOPED_TRACE(sid);
+        double collected = 0, outstanding = 0;
+        std::set<std::string> families;
+        const Json payments = ask({{"path", "fees_getPaymentHistory"}, {"SID", sid}});
+        ASSERT_GE(payments.size(), 200u);
+        for (const Json &p : payments) {
+            families.insert(dumpJson(p["parent_id"]).toStdString());
+            if (p["status"] != "reversed")
+                collected += p["amount"].get<double>();
+        }
+        for (const Json &i : ask({{"path", "fees_getFeeReport"}, {"SID", sid}, {"report_type", "outstanding"}}))
+            outstanding += i["balance_due"].get<double>();
+        const Json stats = ask({{"path", "fees_getFeeDashboardStats"}, {"SID", sid}});
+        EXPECT_NEAR(stats["total_collected"].get<double>(), collected, 0.005);
+        EXPECT_NEAR(stats["total_outstanding"].get<double>(), outstanding, 0.005);
+        EXPECT_NEAR(stats["total_expected"].get<double>(), collected + outstanding, 0.005);
+        const int learners = stats["paid_count"].get<int>() + stats["partial_count"].get<int>() +
+                             stats["outstanding_count"].get<int>() + stats["overdue_count"].get<int>();
+        EXPECT_EQ(learners, families.size());
+        double byGrade = 0;
+        for (const Json &g : stats["outstanding_by_grade"]) {
+            EXPECT_TRUE(grades.contains(g["grade"].get<QString>())) << g["grade"];
+            byGrade += g["outstanding"].get<double>();
+        }
+        EXPECT_NEAR(byGrade, outstanding, 0.005);
+        // A figure opened: its learners, as many as it counts, named, in the school's grades.
+        for (const auto &[category, count] : {std::pair{"paid", "paid_count"}, std::pair{"partial", "partial_count"},
+                                              std::pair{"outstanding_students", "outstanding_count"}, std::pair{"overdue", "overdue_count"}}) {
+            const Json rows = ask({{"path", "getFeeDetails"}, {"SID", sid}, {"category", category}})["data"];
+            EXPECT_EQ(rows.size(), stats[count].get<size_t>()) << category;
+            for (const Json &r : rows) {
+                EXPECT_FALSE(r["full_name"].get<std::string>().empty()) << category;
+                EXPECT_TRUE(grades.contains(r["grade"].get<QString>())) << category << " " << r["grade"];
+                EXPECT_NEAR(r["amount_due"].get<double>(), r["amount_paid"].get<double>() + r["balance"].get<double>(), 0.005);
+            }
+        }
+        EXPECT_EQ(ask({{"path", "getFeeDetails"}, {"SID", sid}, {"category", "expected"}})["data"].size(), families.size());
+        const Json first = stats["outstanding_by_grade"][0];
+        double gradeOwes = 0;
+        const Json inGrade = ask({{"path", "getFeeDetails"}, {"SID", sid}, {"category", "grade_" + first["grade"].get<QString>()}})["data"];
+        for (const Json &r : inGrade)
+            gradeOwes += r["balance"].get<double>();
+        EXPECT_NEAR(gradeOwes, first["outstanding"].get<double>(), 0.005);
     }
 }
 

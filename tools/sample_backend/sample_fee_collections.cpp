@@ -38,6 +38,7 @@ Json *findById(Json &list, const char *key, qint64 id) {
 
 Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &grades) {
     using namespace sample_fee_collections_detail;
+    Json learners = Json::array();
     Json payments = Json::array();
     Json invoices = Json::array();
     Json credits = Json::array();
@@ -50,24 +51,28 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
         for (int k = 0; k < 4; ++k) {
             const int i = f * 4 + k;
             const bool reversed = i % 40 == 7;
+            const int daysAgo = (f * 13 + k * 41) % 180;
             Json p{{"payment_id", paymentId++},
                    {"payment_reference", QStringLiteral("PAY-%1").arg(paymentId - 1)},
                    {"invoice_id", 30000 + f * 3 + (k % 3)},
                    {"parent_id", 4000 + f},
                    {"amount", Money::fromCents(amountCents(i, seed)).toJson()},
                    {"payment_method", kMethods[i % 5]},
-                   {"payment_date", date((f * 13 + k * 41) % 180)},
+                   {"payment_date", date(daysAgo)},
                    {"status", reversed ? "reversed" : "completed"},
                    {"notes", k == 0 ? Json(QStringLiteral("%1 - term fees").arg(name)) : Json(nullptr)}};
             if (reversed)
                 p["reversal_reason"] = "Bank returned the EFT (insufficient funds)";
             payments.push_back(p);
         }
+        // The family's learner, in a grade of the school.
+        const QString learner = QString::fromLatin1(kFirst[(f + 5) % 20]) + QLatin1Char(' ') + QString::fromLatin1(kSurnames[(f * 7) % 20]);
+        const QString grade = grades.value(f % std::max<qsizetype>(1, grades.size()));
+        learners.push_back(Json{{"parent_id", 4000 + f}, {"parent_name", name}, {"learner_name", learner}, {"grade", grade}});
         // Every third family owes money on an invoice that is due or overdue.
         if (f % 3 == 0) {
             const int overdue = (f * 17) % 120 - 10; // -10 (not yet due) .. 109 days overdue
             const qint64 balance = amountCents(f, seed + 1) * 2;
-            const QString learner = QString::fromLatin1(kFirst[(f + 5) % 20]) + QLatin1Char(' ') + QString::fromLatin1(kSurnames[(f * 7) % 20]);
             // The outstanding report reads the same rows: its columns ride along with the invoice keys.
             invoices.push_back(Json{{"invoice_id", 30000 + f * 3},
                                     {"invoice_number", QStringLiteral("INV-%1").arg(30000 + f * 3)},
@@ -81,7 +86,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
                                     {"issue_date", date(overdue + 30)},
                                     {"due_date", date(overdue)},
                                     {"student", learner},
-                                    {"grade", grades.value(f % std::max<qsizetype>(1, grades.size()))},
+                                    {"grade", grade},
                                     {"amount", Money::fromCents(balance).toJson()},
                                     {"days_overdue", std::max(0, overdue)}});
         }
@@ -155,7 +160,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
             row["assigned_to"] = s.assigned;
         cases.push_back(row);
     }
-    return Json{{"payments", payments}, {"invoices", invoices}, {"credits", credits}, {"plans", plans}, {"cases", cases}};
+    return Json{{"learners", learners}, {"payments", payments}, {"invoices", invoices}, {"credits", credits}, {"plans", plans}, {"cases", cases}};
 }
 
 bool SampleFeeCollections::load(const QString &fixturesDir, QString *error) {
@@ -215,6 +220,24 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
     // The fees hub's totals over the same register the office's lists show.
     if (a == "fees_getFeeDashboardStats")
         return json(ok(SampleFees::dashboardStats(d)));
+    // The principal dashboard's fee figures, opened: the learners behind a figure, from the same book.
+    if (a == "getFeeDetails") {
+        const QString category = r.field("category");
+        const QString grade = category.startsWith(QLatin1String("grade_")) ? category.mid(6) : QString();
+        Json rows = Json::array();
+        for (Json f : SampleFees::standing(d)) {
+            const std::string status = f["status"].get<std::string>();
+            const bool owing = status != "paid";
+            const bool wanted = category == "expected" || (category == "collected" && Money::read(f["amount_paid"]).cents() > 0) ||
+                                (category == "outstanding" && owing) || (category == "outstanding_students" && status == "outstanding") ||
+                                category == QString::fromStdString(status) || (!grade.isEmpty() && owing && f["grade"] == grade.toStdString());
+            if (!wanted)
+                continue;
+            f["fee_type"] = "Tuition";
+            rows.push_back(f);
+        }
+        return json(ok(Json{{"data", rows}}));
+    }
     if (a == "fees_getFeeReport" && r.field("report_type") == "outstanding")
         return json(ok(d["invoices"]));
     if (a == "fees_getAccountCredits")

@@ -1,7 +1,9 @@
 #include "sample_fees.h"
 
+#include <algorithm>
 #include <QDate>
 #include <QDir>
+#include <QMap>
 #include <QRegularExpression>
 
 #include "sample_fee_history.h"
@@ -272,6 +274,55 @@ std::optional<StandInReply> SampleFees::answer(const StandInRequest &request) {
     return reply(request, *it);
 }
 
+Json SampleFees::standing(const Json &d) {
+    using namespace sample_fees_detail;
+    struct Family {
+        Money paid, balance;
+        int worst = 0; // 0 paid up, 1 owing, 2 part paid, 3 overdue
+        QString learner, grade;
+    };
+    QMap<QString, Family> families; // by parent, in the order of their ids
+    // The grade without its word ("Grade 8" is grade 8), as the dashboard names grades.
+    const auto gradeOf = [](const Json &row) {
+        QString g = text(row.value("grade", Json()));
+        if (g.startsWith(QLatin1String("Grade ")))
+            g = g.mid(6);
+        return g;
+    };
+    for (const Json &l : d.value("learners", Json::array())) {
+        Family &f = families[text(l.value("parent_id", Json()))];
+        f.learner = text(l.value("learner_name", Json()));
+        f.grade = gradeOf(l);
+    }
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    for (const Json &i : d["invoices"]) {
+        Family &f = families[text(i.value("parent_id", Json()))];
+        if (f.learner.isEmpty())
+            f.learner = text(i.value("learner_name", Json()));
+        if (f.grade.isEmpty())
+            f.grade = gradeOf(i);
+        const Money balance = amountOf(i, "balance_due");
+        if (balance.isZero())
+            continue;
+        f.balance += balance;
+        const std::string status = i.value("status", std::string("issued"));
+        const bool late = status == "overdue" || text(i.value("due_date", Json())).left(10) < today;
+        f.worst = std::max(f.worst, late ? 3 : status == "partially_paid" ? 2 : 1);
+    }
+    for (const Json &p : d["payments"])
+        if (p.value("status", std::string()) != "reversed") // a reversed payment brought nothing in
+            families[text(p.value("parent_id", Json()))].paid += amountOf(p, "amount");
+    static const char *const statuses[] = {"paid", "outstanding", "partial", "overdue"};
+    Json rows = Json::array();
+    for (auto it = families.cbegin(); it != families.cend(); ++it) {
+        const Family &f = it.value();
+        rows.push_back(Json{{"parent_id", it.key()}, {"full_name", f.learner}, {"grade", f.grade},
+                            {"amount_due", (f.paid + f.balance).toJson()}, {"amount_paid", f.paid.toJson()},
+                            {"balance", f.balance.toJson()}, {"status", statuses[f.worst]}});
+    }
+    return rows;
+}
+
 Json SampleFees::dashboardStats(const Json &d) {
     using namespace sample_fees_detail;
     Money balance, collected;
@@ -289,17 +340,30 @@ Json SampleFees::dashboardStats(const Json &d) {
     for (const Json &p : d["payments"])
         if (p.value("status", std::string()) != "reversed")
             collected += amountOf(p, "amount");
+    // The school's collection as the principal's dashboard shows it: the same book, per learner.
+    Json tally{{"paid", 0}, {"partial", 0}, {"outstanding", 0}, {"overdue", 0}};
+    QMap<QString, Money> byGrade;
+    for (const Json &f : standing(d)) {
+        const std::string status = f["status"].get<std::string>();
+        tally[status] = tally[status].get<int>() + 1;
+        const Money owed = amountOf(f, "balance");
+        if (!owed.isZero())
+            byGrade[text(f["grade"])] += owed;
+    }
+    Json grades = Json::array();
+    QStringList order = byGrade.keys();
+    std::sort(order.begin(), order.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+    for (const QString &g : order)
+        if (!g.isEmpty())
+            grades.push_back(Json{{"grade", g}, {"outstanding", byGrade[g].toJson()}});
     return Json{{"outstanding", {{"total_balance", balance.toJson()}, {"invoice_count", d["invoices"].size()}}},
                 {"yearly_collection", {{"total_collected", collected.toJson()}}},
                 {"invoice_breakdown", breakdown},
-                // The whole school's collection, as the principal's dashboard shows it.
-                {"total_expected", 9842500.0}, {"total_collected", 8147310.5}, {"total_outstanding", 1695189.5},
-                {"paid_count", 611}, {"partial_count", 148}, {"outstanding_count", 59}, {"overdue_count", 24},
-                {"outstanding_by_grade", Json::array({Json{{"grade", "8"}, {"outstanding", 298400.0}},
-                                                      Json{{"grade", "9"}, {"outstanding", 355120.5}},
-                                                      Json{{"grade", "10"}, {"outstanding", 412750.0}},
-                                                      Json{{"grade", "11"}, {"outstanding", 387919.0}},
-                                                      Json{{"grade", "12"}, {"outstanding", 241000.0}}})}};
+                {"total_expected", (collected + balance).toJson()}, {"total_collected", collected.toJson()},
+                {"total_outstanding", balance.toJson()},
+                {"paid_count", tally["paid"]}, {"partial_count", tally["partial"]},
+                {"outstanding_count", tally["outstanding"]}, {"overdue_count", tally["overdue"]},
+                {"outstanding_by_grade", grades}};
 }
 
 StandInReply SampleFees::reply(const StandInRequest &r, Book &b) {

@@ -18,8 +18,12 @@ public:
     // The reply to a fee action ("fees_", "fee_arrangements_"); none for any other action.
     std::optional<StandInReply> answer(const StandInRequest &request);
     // The fee dashboard's figures over a book's "invoices" and "payments" (a parent's or the
-    // finance office's), with the whole school's collection the principal's dashboard shows.
+    // finance office's), and the school's collection the principal's dashboard shows from them.
     static Json dashboardStats(const Json &book);
+    // Each family of a book: its learner and grade (the book's "learners", else its invoices), what
+    // it paid, what it still owes and how it stands ("paid", "partial", "outstanding", "overdue").
+    // The rows of the dashboard's fee drill-down.
+    static Json standing(const Json &book);
 
 private:
     struct Book {
