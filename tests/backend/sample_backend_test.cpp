@@ -377,7 +377,8 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
 // The principal dashboard's fee figures are the fee office's own: what its register brought in,
 // what its open invoices still owe, one learner per family of the register (R 9.8M and 842
 // learners beside an office of 60 families read as a mistake), the grades the school teaches,
-// and a figure opened lists the learners it counts.
+// and a figure opened lists the learners it counts. The register's notes name a month's tuition,
+// as the school bills by the month (not "term fees").
 TEST_F(SampleBackendTest, ThePrincipalDashboardsFeeFiguresAreTheFeeOfficesBook) {
     SampleBackendProcess fresh; // the register as seeded, nothing reversed in the run
     ASSERT_TRUE(fresh.start()) << fresh.error().toStdString();
@@ -385,6 +386,8 @@ TEST_F(SampleBackendTest, ThePrincipalDashboardsFeeFiguresAreTheFeeOfficesBook) 
         fields << qMakePair(QStringLiteral("token"), QStringLiteral("sample-session-principal-1001"));
         return postForm(QUrl(fresh.origin() + "/api_web/middleware/controller.php"), fields).body["data"];
     };
+    const QRegularExpression month(QStringLiteral("^.+ - (January|February|March|April|May|June|July|August|September|October|"
+                                                  "November|December) tuition$"));
     for (const auto &[sid, grades] : {std::pair{"501", QStringList{"8", "9", "10", "11", "12"}},
                                       std::pair{"502", QStringList{"1", "2", "3", "4", "5", "6", "7"}}}) {
         SCOPED_TRACE(sid);
@@ -396,6 +399,9 @@ TEST_F(SampleBackendTest, ThePrincipalDashboardsFeeFiguresAreTheFeeOfficesBook) 
             families.insert(dumpJson(p["parent_id"]).toStdString());
             if (p["status"] != "reversed")
                 collected += p["amount"].get<double>();
+            if (p["notes"].is_string()) {
+                EXPECT_TRUE(month.match(p["notes"].get<QString>()).hasMatch()) << p["notes"];
+            }
         }
         for (const Json &i : ask({{"path", "fees_getFeeReport"}, {"SID", sid}, {"report_type", "outstanding"}}))
             outstanding += i["balance_due"].get<double>();

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 
 #include "sample_fees.h"
 #include "sample_support.h"
@@ -52,6 +53,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
             const int i = f * 4 + k;
             const bool reversed = i % 40 == 7;
             const int daysAgo = (f * 13 + k * 41) % 180;
+            const QString month = QLocale(QLocale::English).toString(QDate::currentDate().addDays(-daysAgo), QStringLiteral("MMMM"));
             Json p{{"payment_id", paymentId++},
                    {"payment_reference", QStringLiteral("PAY-%1").arg(paymentId - 1)},
                    {"invoice_id", 30000 + f * 3 + (k % 3)},
@@ -60,7 +62,8 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
                    {"payment_method", kMethods[i % 5]},
                    {"payment_date", date(daysAgo)},
                    {"status", reversed ? "reversed" : "completed"},
-                   {"notes", k == 0 ? Json(QStringLiteral("%1 - term fees").arg(name)) : Json(nullptr)}};
+                   // Tuition is billed by the month: a note names the month it pays.
+                   {"notes", k == 0 ? Json(QStringLiteral("%1 - %2 tuition").arg(name, month)) : Json(nullptr)}};
             if (reversed)
                 p["reversal_reason"] = "Bank returned the EFT (insufficient funds)";
             payments.push_back(p);
