@@ -241,7 +241,8 @@ TEST_F(SampleBackendTest, FeeSchoolOfOneParentKeepsItsWritesForTheRun) {
 
 // The fee records of each school tell one story around the day the sample backend runs: the
 // parent's invoices and payments fall in the last year (a "Due 30 Apr 2025" beside this month's
-// tuition read as a mistake), they are the sample parent's and her children's, the family owes
+// tuition read as a mistake), they are those of a family of the school and of its learners there
+// (the high school billing the primary school's Steyn children read as a mistake), the family owes
 // what its invoices have due, the tuition billed is the fee structure's, the fees are the
 // school's grades, the VAT settings agree with the books (set up this year) and the templates
 // run around today.
@@ -252,12 +253,20 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
         const char *sid;
         double tuition;
         QStringList grades;
+        int parent;
+        const char *contact;
     };
-    for (const School &school : {School{"502", 2450.0, {"1", "2", "3", "4", "5", "6", "7"}}, School{"501", 2850.0, {"8", "9", "10", "11", "12"}}}) {
+    for (const School &school : {School{"502", 2450.0, {"1", "2", "3", "4", "5", "6", "7"}, 4002, "Lerato Steyn"},
+                                 School{"501", 2850.0, {"8", "9", "10", "11", "12"}, 4306, "Thabo Molefe"}}) {
         SCOPED_TRACE(school.sid);
         const QString sid = QString::fromLatin1(school.sid);
         const Json invoices = call({{"path", "fees_getInvoices"}, {"SID", sid}}).body["data"];
         ASSERT_GE(invoices.size(), 8u);
+        QMap<int, std::string> learners; // the school's, by ID
+        const Json schoolLearners = call({{"path", "getChannelLearners"}, {"SID", sid}}).body["data"];
+        for (const Json &l : schoolLearners)
+            learners.insert(l["ID"].get<QString>().toInt(), l["FullName"].get<std::string>());
+        ASSERT_FALSE(learners.isEmpty());
         double owed = 0;
         for (const Json &i : invoices) {
             const QString what = i["description"].get<QString>();
@@ -267,8 +276,11 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
                 EXPECT_GT(d, today.addDays(-366)) << what.toStdString() << " " << key;
                 EXPECT_LT(d, today.addDays(60)) << what.toStdString() << " " << key;
             }
-            EXPECT_EQ(i["parent_id"], 4002) << what.toStdString();
-            EXPECT_TRUE(i["learner_id"] == 7003 || i["learner_id"] == 7030) << what.toStdString();
+            EXPECT_EQ(i["parent_id"], school.parent) << what.toStdString();
+            ASSERT_TRUE(learners.contains(i["learner_id"].get<int>())) << what.toStdString() << " " << i["learner_id"];
+            if (i.contains("learner_name")) {
+                EXPECT_EQ(i["learner_name"], learners.value(i["learner_id"].get<int>())) << what.toStdString();
+            }
             EXPECT_EQ(i["school_id"], sid.toInt()) << what.toStdString();
             if (what.startsWith(QStringLiteral("Tuition"))) {
                 EXPECT_EQ(i["total_amount"], school.tuition) << what.toStdString();
@@ -285,7 +297,7 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
         }
         const Json families = call({{"path", "fees_getFamilyAccounts"}, {"SID", sid}}).body["data"]["families"];
         ASSERT_EQ(families.size(), 1u);
-        EXPECT_EQ(families[0]["contact_person"], "Lerato Steyn");
+        EXPECT_EQ(families[0]["contact_person"], school.contact);
         EXPECT_DOUBLE_EQ(families[0]["current_balance"].get<double>(), owed);
 
         const Json structures = call({{"path", "fees_getFeeStructures"}, {"SID", sid}}).body["data"];
