@@ -451,6 +451,45 @@ TEST_F(SampleBackendTest, ThePrincipalDashboardsFeeFiguresAreTheFeeOfficesBook) 
     }
 }
 
+// Each school lists its own events (a Grade 7 farewell at the high school, of grades 8 to 12,
+// read as a mistake), each named for grades the school teaches, its teachers named as the school
+// names them; an edit that names no school keeps the event at its school.
+TEST_F(SampleBackendTest, EachSchoolListsItsOwnEvents) {
+    for (const auto &[sid, grades] : {std::pair{"501", QStringList{"8", "9", "10", "11", "12"}},
+                                      std::pair{"502", QStringList{"1", "2", "3", "4", "5", "6", "7"}}}) {
+        SCOPED_TRACE(sid);
+        QMap<QString, QString> teachers;
+        const Json staff = call({{"path", "getTeachersChannel"}, {"SID", sid}, {"loadAll", "1"}}).body["data"];
+        for (const Json &t : staff)
+            teachers.insert(t["ID"].get<QString>(), t["Name"].get<QString>() + QLatin1Char(' ') + t["Surname"].get<QString>());
+        const Json events = call({{"path", "getActivities"}, {"SID", sid}}).body["data"];
+        ASSERT_GE(events.size(), 2u);
+        for (const Json &e : events) {
+            const QString name = e["name"].get<QString>();
+            EXPECT_EQ(e["SID"], sid) << name.toStdString();
+            const QRegularExpressionMatch grade = QRegularExpression(QStringLiteral("Grade (\\d+)")).match(name);
+            if (grade.hasMatch()) {
+                EXPECT_TRUE(grades.contains(grade.captured(1))) << name.toStdString();
+            }
+            for (const auto &[ids, names] : {std::pair{"responsibleTID", "responsibleTDetails"}, std::pair{"allowedTID", "allowedTDetails"}}) {
+                const QString idText = e[ids].get<QString>();
+                if (idText.isEmpty())
+                    continue;
+                QStringList named;
+                for (const QString &id : idText.split(QLatin1Char(',')))
+                    named << teachers.value(id, QStringLiteral("(not a teacher here: ") + id + QLatin1Char(')'));
+                EXPECT_EQ(named.join(QLatin1Char(',')).toStdString(), e[names].get<std::string>()) << name.toStdString();
+            }
+        }
+    }
+    const Json primary = call({{"path", "getActivities"}, {"SID", "502"}, {"search", "grade 7 farewell"}}).body["data"];
+    ASSERT_EQ(primary.size(), 1u);
+    const QString id = primary[0]["act_id"].get<QString>();
+    ASSERT_EQ(call({{"path", "updateActivities"}, {"aID", id}, {"eventName", "Grade 7 Farewell Dinner"}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "getActivities"}, {"SID", "502"}, {"search", "farewell dinner"}}).body["data"].size(), 1u);
+    EXPECT_TRUE(call({{"path", "getActivities"}, {"SID", "501"}, {"search", "farewell dinner"}}).body["data"].empty());
+}
+
 // The parent's payments page bills the fee book's tuition and, before anything is paid in the
 // run, has what the fee book says is owed to pay (R 7,450.50 due there beside R 7,675 owed on the
 // fees page read as a mistake).

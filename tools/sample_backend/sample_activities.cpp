@@ -46,7 +46,8 @@ bool SampleActivities::load(const QString &fixturesDir, QString *error) {
         }
         for (const char *k : {"day", "dayEnd", "from", "to", "zeroDate"})
             e.erase(k);
-        e["SID"] = "501";
+        if (!e.contains("SID"))
+            e["SID"] = "501";
         e["status"] = "1";
         m_events.push_back(e);
     }
@@ -83,10 +84,13 @@ std::optional<StandInReply> SampleActivities::answerEvents(const StandInRequest 
     using namespace sample_activities_detail;
     const QString a = r.action;
     if (a == QLatin1String("getActivities")) {
+        // The asking school's events (a call that names no school gets them all).
         const QString search = r.field("search").trimmed().toLower();
+        const QString school = r.field("SID");
         Json out = Json::array();
         for (const Json &e : m_events)
-            if (search.isEmpty() || text(e.value("name", Json())).toLower().contains(search))
+            if ((school.isEmpty() || text(e.value("SID", Json())) == school) &&
+                (search.isEmpty() || text(e.value("name", Json())).toLower().contains(search)))
                 out.push_back(e);
         return StandInReply::json(ok(out));
     }
@@ -106,7 +110,8 @@ std::optional<StandInReply> SampleActivities::answerEvents(const StandInRequest 
         for (Json &old : m_events)
             if (text(old["act_id"]) == r.field("aID")) {
                 for (auto it = e.begin(); it != e.end(); ++it)
-                    if (it.key() != "total" && it.key() != "responsibleTDetails" && it.key() != "allowedTDetails")
+                    if (it.key() != "total" && it.key() != "responsibleTDetails" && it.key() != "allowedTDetails" &&
+                        !(it.key() == "SID" && r.field("SID").isEmpty())) // an edit keeps the event at its school
                         old[it.key()] = it.value();
                 return StandInReply::json(ok(Json::array(), "Event updated"));
             }
