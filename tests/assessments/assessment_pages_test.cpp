@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "controllers/identity/parents_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "routes/page_registry.h"
@@ -525,6 +526,56 @@ TEST_F(AssessmentsTest, LongTitlesWrapInsideTheWindow) {
         EXPECT_LE(page->minimumSizeHint().width(), 800);
         EXPECT_LE(chip->mapTo(page.get(), QPoint(chip->width(), 0)).x(), 800);
     }
+}
+
+// A parent opens the results before the parent's record has been read (the home page reads it
+// once shown; "No learners found" stayed on screen): the page reads it, and the children fill the
+// page in when it comes, the parent's own and not the school's learners a search left in the
+// channel controller. One child opens straight on that child's results.
+TEST_F(AssessmentsTest, AParentsOwnChildrenFillInThePageWhenTheirRecordComesLate) {
+    controller();
+    auto &parents = Di::put<ParentsController>();
+    ChannelsModel school;
+    school.ChannelID = QStringLiteral("502");
+    school.roleId = QStringLiteral("3");
+    school.linkToUser = QStringLiteral("4002");
+    channels->selectedChannel.set(school);
+    LearnersModal searched;
+    searched.id = QStringLiteral("7001");
+    searched.fullName = QStringLiteral("Naledi Naidoo");
+    channels->channelLearners.set({searched});
+    backend.reply("getLearnerAssessments", ok(Json::array()));
+    const struct {
+        const char *names, *ids;
+        QStringList cards;
+        int opened; // the learner whose results open at once, 0 for the grid
+    } cases[] = {{"Zoe Steyn,Kagiso Radebe", "7003,7030", {"Zoe Steyn", "Kagiso Radebe"}, 0}, {"Zoe Steyn", "7003", {}, 7003}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.names);
+        parents.parentRecord.set(ParentsController::emptyRecord()); // not read yet
+        backend.delay("getParentDetailsWithMedical", 150);
+        backend.reply("getParentDetailsWithMedical",
+                      ok(Json::array({Json{{"ID", "4002"}, {"name", "Lerato"}, {"surname", "Steyn"}, {"learnerNames", c.names},
+                                           {"LIDs", c.ids}, {"Toelatingsnommers", "SPS7003,SPS7030"}}})));
+        const qsizetype asked = backend.requests("getParentDetailsWithMedical").size();
+        ParentAssessmentDashboard page;
+        page.show();
+        EXPECT_EQ(page.emptyText(), "No learners found");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getParentDetailsWithMedical").size() == asked + 1; }));
+        EXPECT_EQ(sent("getParentDetailsWithMedical", "PID"), "4002");
+        if (c.opened) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return bool(page.resultsView()); }));
+            EXPECT_EQ(static_cast<ParentAssessmentView *>(page.resultsView())->learnerId(), c.opened);
+        } else {
+            ASSERT_TRUE(testutil::waitUntil([&] { return page.childNames() == c.cards; })) << page.childNames().join(", ").toStdString();
+            EXPECT_EQ(page.countText(), "You have 2 children registered");
+        }
+    }
+    // A record already read is not read again.
+    const qsizetype asked = backend.requests("getParentDetailsWithMedical").size();
+    ParentAssessmentDashboard again;
+    QTest::qWait(50);
+    EXPECT_EQ(backend.requests("getParentDetailsWithMedical").size(), asked);
 }
 
 // A child's own result: the percentage rounded half up, or the score to the hundredth over the

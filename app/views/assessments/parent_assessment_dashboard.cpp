@@ -8,6 +8,9 @@
 
 #include "controllers/assessments/assessment_controller.h"
 #include "controllers/channels/channel_controller.h"
+#include "controllers/home/parent_child_options.h"
+#include "controllers/identity/parents_controller.h"
+#include "core/async.h"
 #include "core/di.h"
 #include "models/assessments/assessment_json.h"
 #include "routes/page_registry.h"
@@ -19,7 +22,37 @@
 namespace parent_assessment_dashboard_detail {
 const PageRegistry::Add route(QStringLiteral("/assessments/parent"), [](const RouteCtx &) { return new ParentAssessmentDashboard(); });
 
+// The signed-in parent's own children: those of the parent's record (the one the Parents Panel
+// shows), by name and learner id.
+QList<LearnersModal> ownChildren() {
+    auto *parents = Di::tryFind<ParentsController>();
+    if (!parents)
+        return {};
+    const ParentsDetailsModel record = parents->parentRecord.get();
+    QList<LearnersModal> out;
+    for (int i = 0; i < ParentChildOptions::childCount(record); ++i) {
+        const ParentChild c = ParentChildOptions::childAt(record, i);
+        LearnersModal l;
+        l.id = c.learnerId;
+        l.fullName = c.name;
+        l.toelatingsnommer = c.admissionNumber;
+        out << l;
+    }
+    return out;
+}
+
+// Whether the school is entered in the parent role.
+bool asParent() {
+    auto *channels = Di::tryFind<ChannelController>();
+    return channels && channels->selectedChannel.get().roleId.split(QLatin1Char(',')).contains(QStringLiteral("3"));
+}
+
+// A parent's children are those of the parent's record (the learners a search left in the channel
+// controller are the school's, not the parent's); in any other role, the learners the channel
+// controller holds.
 QList<LearnersModal> children() {
+    if (asParent())
+        return ownChildren();
     auto *channels = Di::tryFind<ChannelController>();
     return channels ? channels->channelLearners.get() : QList<LearnersModal>{};
 }
@@ -41,9 +74,23 @@ ParentAssessmentDashboard::ParentAssessmentDashboard(QWidget *parent) : QWidget(
     m_host = new QVBoxLayout();
     m_host->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(m_host, 1);
+    // The children may come after the page opened (the parent's record is read once the home
+    // page is shown): they fill it in as if they had been there.
     if (auto *channels = Di::tryFind<ChannelController>())
-        connect(&channels->channelLearners, &Notifier::changed, this, [this] { render(); });
+        connect(&channels->channelLearners, &Notifier::changed, this, &ParentAssessmentDashboard::childrenChanged);
+    auto *parents = Di::tryFind<ParentsController>();
+    if (parents)
+        connect(&parents->parentRecord, &Notifier::changed, this, &ParentAssessmentDashboard::childrenChanged);
     loadChildren();
+    render();
+    // Opened before the parent's record was read: read it now.
+    if (parents && parent_assessment_dashboard_detail::asParent() && parent_assessment_dashboard_detail::ownChildren().isEmpty())
+        fireAndForget(parents->fetchParentDetailsWithoutRedirect(), QStringLiteral("Parent record"));
+}
+
+void ParentAssessmentDashboard::childrenChanged() {
+    if (!m_chosen)
+        loadChildren();
     render();
 }
 

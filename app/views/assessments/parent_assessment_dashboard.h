@@ -1,6 +1,8 @@
 #pragma once
-// "/assessments/parent": a parent's children (the learners the channel controller holds) as a
-// grid of cards; choosing one (or holding exactly one) shows that child's results.
+// "/assessments/parent": a parent's children (in the parent role those of the parent's record,
+// read when not yet read; otherwise the learners the channel controller holds) as a grid of cards;
+// choosing one (or holding exactly one) shows that child's results. Children that arrive after the
+// page opened fill it in.
 #include <QStringList>
 #include <QWidget>
 #include <optional>
@@ -33,6 +35,7 @@ protected:
 
 private:
     void loadChildren();
+    void childrenChanged();
     void render();
     void choose(int index);
 
