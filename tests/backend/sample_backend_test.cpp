@@ -451,6 +451,64 @@ TEST_F(SampleBackendTest, ThePrincipalDashboardsFeeFiguresAreTheFeeOfficesBook) 
     }
 }
 
+// The principal dashboard names the high school's learners and teachers as its class lists do
+// (its learner 5003 was "Pieter van der Merwe", a teacher's name, where the class list has Zoe
+// Steyn; "Mrs Naidoo" teaches nobody there), with their grades and register classes.
+TEST_F(SampleBackendTest, TheDashboardNamesLearnersAndTeachersAsTheClassListsDo) {
+    QMap<QString, std::pair<std::string, std::string>> learners; // id -> name, grade
+    const Json classList = call({{"path", "getChannelLearners"}, {"SID", "501"}}).body["data"];
+    for (const Json &l : classList)
+        learners.insert(l["ID"].get<QString>(), {l["FullName"].get<std::string>(), l["Graad"].get<std::string>()});
+    QStringList teachers;
+    const Json staff = call({{"path", "getTeachersChannel"}, {"SID", "501"}, {"loadAll", "1"}}).body["data"];
+    for (const Json &t : staff)
+        teachers << t["Title"].get<QString>() + QLatin1Char(' ') + t["Surname"].get<QString>();
+    int rows = 0, named = 0;
+    std::function<void(const Json &, const std::string &)> scan = [&](const Json &v, const std::string &where) {
+        if (v.is_array()) {
+            for (const Json &x : v)
+                scan(x, where);
+        } else if (v.is_object()) {
+            if (v.contains("learner_id") && v.contains("full_name")) {
+                ++rows;
+                const QString id = v["learner_id"].is_string() ? v["learner_id"].get<QString>() : QString::fromUtf8(dumpJson(v["learner_id"]));
+                ASSERT_TRUE(learners.contains(id)) << where << " " << id.toStdString();
+                EXPECT_EQ(v["full_name"], learners[id].first) << where << " " << id.toStdString();
+                if (v.contains("grade")) {
+                    EXPECT_EQ(v["grade"], learners[id].second) << where << " " << id.toStdString();
+                }
+            }
+            for (const char *key : {"teacher_name", "name"})
+                if (v.contains(key) && v[key].is_string() && QRegularExpression(QStringLiteral("^(Mr|Mrs|Ms|Dr) ")).match(v[key].get<QString>()).hasMatch()) {
+                    ++named;
+                    EXPECT_TRUE(teachers.contains(v[key].get<QString>())) << where << " " << v[key];
+                }
+            for (auto it = v.begin(); it != v.end(); ++it)
+                scan(it.value(), where);
+        }
+    };
+    for (const char *action : {"getAcademicStats", "getAttendanceStats", "getTermCompletionStatus", "getStaffPerformance"})
+        scan(call({{"path", action}, {"SID", "501"}}).body["data"], action);
+    EXPECT_GT(rows, 20);
+    EXPECT_GT(named, 8);
+    const Json today = call({{"path", "getWhereaboutsStatus"}, {"SID", "501"}}).body["data"]["learners"];
+    ASSERT_FALSE(today.empty());
+    for (const Json &l : today) {
+        const QString id = l["id"].get<QString>();
+        ASSERT_TRUE(learners.contains(id)) << id.toStdString();
+        EXPECT_EQ(l["name"].get<std::string>() + " " + l["surname"].get<std::string>(), learners[id].first);
+        EXPECT_TRUE(teachers.contains(l["teacher_name"].get<QString>())) << l["teacher_name"];
+    }
+    const Json record = call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, {"learner_id", "5003"}}).body["data"];
+    EXPECT_EQ(record["basic_info"]["full_name"], learners["5003"].first);
+    EXPECT_EQ(record["basic_info"]["grade"], learners["5003"].second);
+    for (const Json &r : record["attendance"]["detailed_records"])
+        if (r.contains("class_name")) {
+            EXPECT_EQ(r["class_name"], "8A"); // Zoe Steyn's register class
+            EXPECT_TRUE(teachers.contains(r["teacher_name"].get<QString>())) << r["teacher_name"];
+        }
+}
+
 // Each school lists its own events (a Grade 7 farewell at the high school, of grades 8 to 12,
 // read as a mistake), each named for grades the school teaches, its teachers named as the school
 // names them; an edit that names no school keeps the event at its school.

@@ -866,3 +866,23 @@ QString SampleClassroom::learnerName(const QString &sid, const QString &lid) con
             return text(l.value("Name", Json())) + QLatin1Char(' ') + text(l.value("Surname", Json()));
     return {};
 }
+
+Json SampleClassroom::learner(const QString &sid, const QString &lid) const {
+    using namespace sample_classroom_detail;
+    const auto it = m_schools.constFind(sid);
+    if (it != m_schools.cend())
+        for (const Json &l : it->learners)
+            if (text(l.value("ID", Json())) == lid)
+                return l;
+    return Json();
+}
+
+QString SampleClassroom::teacherName(const QString &sid, const QString &tid) const {
+    using namespace sample_classroom_detail;
+    const auto it = m_schools.constFind(sid);
+    if (it != m_schools.cend())
+        for (const Json &t : it->teachers)
+            if (text(t.value("ID", Json())) == tid)
+                return text(t.value("Title", Json())) + QLatin1Char(' ') + text(t.value("Surname", Json()));
+    return {};
+}

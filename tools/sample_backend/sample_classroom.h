@@ -37,6 +37,10 @@ public:
 
     // A learner's "Name Surname" at a school; empty when unknown.
     QString learnerName(const QString &sid, const QString &lid) const;
+    // A learner's record at a school; null when unknown.
+    Json learner(const QString &sid, const QString &lid) const;
+    // A teacher's "Title Surname" at a school; empty when unknown.
+    QString teacherName(const QString &sid, const QString &tid) const;
 
 private:
     School *schoolOf(const StandInRequest &request);

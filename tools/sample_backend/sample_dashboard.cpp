@@ -40,6 +40,44 @@ bool SampleDashboard::load(const QString &fixturesDir, QString *error) {
     return true;
 }
 
+void SampleDashboard::nameLearners(const LearnerOf &learnerOf, const TeacherOf &teacherOf) {
+    using namespace sample_dashboard_detail;
+    m_teacherOf = teacherOf;
+    for (Json &l : m_learners) {
+        const Json rec = learnerOf(QString::fromStdString(str(l, "id")));
+        if (!rec.is_object())
+            continue;
+        l["name"] = rec.value("Name", Json(""));
+        l["surname"] = rec.value("Surname", Json(""));
+        l["grade"] = rec.value("Graad", Json(""));
+        l["admission_number"] = rec.value("Toelatingsnommer", Json(""));
+        l["teacher_id"] = rec.value("TID", Json(""));
+        l["class_name"] = rec.value("RegKlas", Json(""));
+    }
+    // Every row that names a learner by id, in the statistics and the learner's record.
+    std::function<void(Json &)> walk = [&](Json &v) {
+        if (v.is_array()) {
+            for (Json &x : v)
+                walk(x);
+            return;
+        }
+        if (!v.is_object())
+            return;
+        if (v.contains("learner_id") && v.contains("full_name")) {
+            const Json &id = v["learner_id"];
+            const Json rec = learnerOf(id.is_string() ? QString::fromStdString(id.get<std::string>()) : QString::fromUtf8(dumpJson(id)));
+            if (rec.is_object()) {
+                v["full_name"] = rec.value("FullName", Json(""));
+                if (v.contains("grade"))
+                    v["grade"] = rec.value("Graad", Json(""));
+            }
+        }
+        for (auto it = v.begin(); it != v.end(); ++it)
+            walk(it.value());
+    };
+    walk(m_stats);
+}
+
 // Today's whereabouts: most learners present, a few late, signed out or not marked yet.
 Json SampleDashboard::whereabouts() const {
     using namespace sample_dashboard_detail;
@@ -59,7 +97,9 @@ Json SampleDashboard::whereabouts() const {
             row["sign_out_time"] = at(11, 15);
         if (status == "absent")
             row["absent_reason"] = "Sick";
-        row["teacher_name"] = "Mrs Naidoo";
+        // The register class's teacher.
+        const QString teacher = m_teacherOf ? m_teacherOf(QString::fromStdString(str(l, "teacher_id"))) : QString();
+        row["teacher_name"] = teacher.isEmpty() ? Json(nullptr) : Json(teacher);
         learners.push_back(row);
         ++index;
     }
@@ -158,6 +198,14 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
             if (str(l, "id") == id.toStdString()) {
                 basic["full_name"] = fullName(l);
                 basic["grade"] = str(l, "grade");
+                // The roll calls were taken in the learner's own register class, by its teacher.
+                const QString teacher = m_teacherOf ? m_teacherOf(QString::fromStdString(str(l, "teacher_id"))) : QString();
+                for (Json &record : details["attendance"]["detailed_records"])
+                    if (record.contains("class_name")) {
+                        record["class_name"] = str(l, "class_name");
+                        if (!teacher.isEmpty())
+                            record["teacher_name"] = teacher.toStdString();
+                    }
             }
         details["basic_info"] = basic;
         return StandInReply::json(ok(details));

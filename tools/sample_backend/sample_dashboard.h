@@ -5,6 +5,7 @@
 // from its learners, dated by today's date; the learners' missing tasks (typed marks go to the
 // sample school's marks). Nothing is written.
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/json.h"
@@ -15,6 +16,11 @@ struct StandInReply;
 class SampleDashboard {
 public:
     bool load(const QString &fixturesDir, QString *error);
+    // Names the dashboard's learners (by id) as the school's class lists do: their names, grades
+    // and admission numbers, and the teacher of each one's register class.
+    using LearnerOf = std::function<Json(const QString &lid)>;
+    using TeacherOf = std::function<QString(const QString &tid)>;
+    void nameLearners(const LearnerOf &learnerOf, const TeacherOf &teacherOf);
     // The reply to a dashboard action; none for any other action.
     std::optional<StandInReply> answer(const StandInRequest &request) const;
 
@@ -26,4 +32,5 @@ private:
     Json m_stats = Json::object();
     Json m_missingAssignments;
     Json m_learnerDetails = Json::object();
+    TeacherOf m_teacherOf;
 };

@@ -145,6 +145,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_dashboard = std::make_shared<SampleDashboard>();
     if (!m_dashboard->load(fixturesDir, error))
         return false;
+    // The dashboard is the high school's: its learners are those of the high school's classes.
+    m_dashboard->nameLearners([classroom = m_classroom](const QString &lid) { return classroom->learner(QStringLiteral("501"), lid); },
+                              [classroom = m_classroom](const QString &tid) { return classroom->teacherName(QStringLiteral("501"), tid); });
     m_fees = std::make_shared<SampleFees>();
     m_payments = std::make_shared<SamplePayments>();
     m_accounting = std::make_shared<SampleAccounting>();
