@@ -1028,7 +1028,7 @@ TEST_F(SampleBackendTest, AssessmentsScriptsAndAnAIRunThatMovesOnAtEachRead) {
     ASSERT_GE(list.body["data"].size(), 2u);
     EXPECT_EQ(list.body["data"][0]["TotalLearners"], 10);
     EXPECT_EQ(list.body["data"][0]["MarkedLearners"], 3);
-    const Answer script = call({{"path", "getLearnerScript"}, {"AssessmentID", "31"}, {"LearnerID", "5001"}});
+    const Answer script = call({{"path", "getLearnerScript"}, {"AssessmentID", "31"}, {"LearnerID", "5085"}});
     EXPECT_EQ(script.body["data"]["Sections"].size(), 3u);
     EXPECT_EQ(script.body["data"]["Status"], "marked");
     // The scanned script itself, below the media folder beside the schools' own files.
@@ -1068,6 +1068,54 @@ TEST_F(SampleBackendTest, AssessmentsScriptsAndAnAIRunThatMovesOnAtEachRead) {
     ASSERT_EQ(primary.body["success"], true);
     EXPECT_EQ(call({{"path", "getAssessments"}, {"SID", "502"}}).body["data"][0]["Title"], "Grade 6 quiz");
     EXPECT_NE(call({{"path", "getAssessments"}, {"SID", "501"}}).body["data"][0]["Title"], "Grade 6 quiz");
+}
+
+// An assessment's scripts are those of its class's learners, named as the class list names them
+// (the Maths 10A test listed 8A's learners under other names; the primary school's Maths 6A test
+// a Grade 5 learner), and each script can be sent for AI marking (a primary school script was
+// "Script not found").
+TEST_F(SampleBackendTest, AnAssessmentsScriptsAreItsClasssLearners) {
+    SampleBackendProcess fresh; // the papers as seeded
+    ASSERT_TRUE(fresh.start()) << fresh.error().toStdString();
+    const auto ask = [&](const QList<QPair<QString, QString>> &fields) {
+        return postForm(QUrl(fresh.origin() + "/api_web/middleware/controller.php"), fields).body;
+    };
+    int scripts = 0;
+    for (const char *sid : {"501", "502"}) {
+        const Json papers = ask({{"path", "getAssessments"}, {"SID", sid}})["data"];
+        for (const Json &paper : papers) {
+            const QString id = QString::number(paper["ID"].get<int>());
+            SCOPED_TRACE(paper["Title"].get<std::string>());
+            QMap<int, std::string> members;
+            const Json klas = ask({{"path", "getChildrenDetails"}, {"SID", sid}, {"KlasID", QString::number(paper["KlasID"].get<int>())},
+                                   {"pageSize", "1000"}, {"pageIndex", "0"}})["data"];
+            for (const Json &l : klas)
+                members.insert(l["ID"].get<QString>().toInt(), l["FullName"].get<std::string>());
+            const Json rows = ask({{"path", "getLearnersForMarking"}, {"AssessmentID", id}})["data"];
+            for (const Json &row : rows) {
+                ++scripts;
+                const int learner = row["LearnerID"].get<int>();
+                ASSERT_TRUE(members.contains(learner)) << learner;
+                EXPECT_EQ(row["LearnerFullName"], members.value(learner)) << learner;
+                EXPECT_EQ(ask({{"path", "requestAIMarking"}, {"AssessmentID", id}, {"AssessmentLearnerID", QString::number(row["ID"].get<int>())}})["success"],
+                          true)
+                    << learner;
+            }
+        }
+    }
+    EXPECT_GT(scripts, 15);
+    // The parent's children's records give the grades of their classes.
+    for (const auto &[lid, grade] : {std::pair{"7003", 4}, std::pair{"7030", 5}}) {
+        const Json card = ask({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, {"LID", lid},
+                               {"Datayear", QString::number(QDate::currentDate().year())}});
+        SCOPED_TRACE(lid);
+        EXPECT_EQ(card["data"]["learner"]["grade"], grade);
+        for (const Json &term : card["data"]["terms"])
+            for (const Json &subject : term["subjects"])
+                EXPECT_TRUE(subject["subjectName"].get<QString>().endsWith(QStringLiteral("(Gr %1)").arg(grade))) << subject["subjectName"];
+        for (const Json &r : ask({{"path", "getLearnerAssessments"}, {"LearnerID", lid}})["data"])
+            EXPECT_EQ(r["KlasName"], QStringLiteral("Grade %1A").arg(grade).toStdString());
+    }
 }
 
 TEST_F(SampleBackendTest, EventsTasksAndGymMembershipsAreKeptForTheRun) {

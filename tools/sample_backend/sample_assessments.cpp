@@ -281,7 +281,13 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
                 return &l;
         return nullptr;
     };
-    auto learnerOfScript = [&](int scriptId) { return learnerOf(5000 + scriptId % 1000); };
+    // A script's id is its paper's times 1000 plus the last three digits of its learner's id.
+    auto learnerOfScript = [&](int scriptId) -> Json * {
+        for (Json &l : learners)
+            if (l.value("LearnerID", 0) % 1000 == scriptId % 1000)
+                return &l;
+        return nullptr;
+    };
 
     if (a == "getLearnersForMarking") {
         Json out = Json::array();
