@@ -14,6 +14,8 @@
 #include <QUrlQuery>
 #include <functional>
 #include <set>
+#include <tuple>
+#include <map>
 
 #include "core/json.h"
 #include "l10n/app_localizations.h"
@@ -507,6 +509,53 @@ TEST_F(SampleBackendTest, TheDashboardNamesLearnersAndTeachersAsTheClassListsDo)
             EXPECT_EQ(r["class_name"], "8A"); // Zoe Steyn's register class
             EXPECT_TRUE(teachers.contains(r["teacher_name"].get<QString>())) << r["teacher_name"];
         }
+}
+
+// The principal dashboard counts the high school as its class lists do: its learners (842 beside
+// class lists of 165 read as a mistake), by grade and gender, and its teachers, and the figures of
+// those heads add up to them.
+TEST_F(SampleBackendTest, TheDashboardCountsTheSchoolAsItsClassListsDo) {
+    const Json classList = call({{"path", "getChannelLearners"}, {"SID", "501"}}).body["data"];
+    const int learners = int(classList.size());
+    std::map<std::string, int> byGrade, byGender;
+    for (const Json &l : classList) {
+        ++byGrade[l["Graad"].get<std::string>()];
+        ++byGender[l["Geslag"] == "F" ? "Female" : "Male"];
+    }
+    const int teachers = int(call({{"path", "getTeachersChannel"}, {"SID", "501"}, {"loadAll", "1"}}).body["data"].size());
+    const auto stats = [&](const char *action) { return call({{"path", action}, {"SID", "501"}}).body["data"]; };
+    const Json students = stats("getStudentStats");
+    EXPECT_EQ(students["total_learners"], learners);
+    EXPECT_EQ(students["total_teachers"], teachers);
+    for (const auto &[grade, count] : byGrade)
+        EXPECT_EQ(students["by_grade"][grade], count) << grade;
+    const Json attendance = stats("getAttendanceStats");
+    EXPECT_EQ(attendance["attendance"]["present_count"].get<int>() + attendance["attendance"]["absent_count"].get<int>(), learners);
+    EXPECT_EQ(attendance["comparison_today_vs_yesterday"]["today_count"], attendance["attendance"]["present_count"]);
+    for (const auto &[list, key, counts] : {std::tuple{"attendance_by_grade", "grade", &byGrade}, {"attendance_by_gender", "gender", &byGender}})
+        for (const Json &row : attendance[list])
+            EXPECT_EQ(row["present_count"].get<int>() + row["absent_count"].get<int>(), (*counts)[row[key].get<std::string>()]) << row[key];
+    const Json today = stats("getWhereaboutsStatus")["summary"];
+    EXPECT_EQ(today["total_learners"], learners);
+    EXPECT_EQ(today["present"].get<int>() + today["absent"].get<int>() + today["signed_out"].get<int>() + today["not_marked"].get<int>(), learners);
+    for (const Json &row : today["by_grade"])
+        EXPECT_EQ(row["total"], byGrade[row["grade"].get<std::string>()]) << row["grade"];
+    for (const Json &term : stats("getTermCompletionStatus")["terms"]) {
+        EXPECT_EQ(term["total_learners"], learners) << term["term"];
+        EXPECT_EQ(term["teacher_count"], teachers) << term["term"];
+        EXPECT_LE(term["completed_marks"].get<int>(), term["total_possible_marks"].get<int>()) << term["term"];
+    }
+    EXPECT_EQ(stats("getTeacherStats")["total_teachers"], teachers);
+    EXPECT_EQ(stats("getStaffPerformance")["app_adoption"]["total_teachers"], teachers);
+    for (const Json &role : stats("getAppEngagementStats")["users_by_role"]) {
+        if (role["role"] == "Learner") {
+            EXPECT_EQ(role["total_users"], learners);
+        }
+        if (role["role"] == "Teacher") {
+            EXPECT_EQ(role["total_users"], teachers);
+        }
+        EXPECT_LE(role["active_users"].get<int>(), role["total_users"].get<int>()) << role["role"];
+    }
 }
 
 // Each school lists its own events (a Grade 7 farewell at the high school, of grades 8 to 12,

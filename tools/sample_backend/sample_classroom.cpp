@@ -886,3 +886,13 @@ QString SampleClassroom::teacherName(const QString &sid, const QString &tid) con
                 return text(t.value("Title", Json())) + QLatin1Char(' ') + text(t.value("Surname", Json()));
     return {};
 }
+
+Json SampleClassroom::learners(const QString &sid) const {
+    const auto it = m_schools.constFind(sid);
+    return it == m_schools.cend() ? Json::array() : it->learners;
+}
+
+Json SampleClassroom::teachers(const QString &sid) const {
+    const auto it = m_schools.constFind(sid);
+    return it == m_schools.cend() ? Json::array() : it->teachers;
+}

@@ -39,6 +39,9 @@ public:
     QString learnerName(const QString &sid, const QString &lid) const;
     // A learner's record at a school; null when unknown.
     Json learner(const QString &sid, const QString &lid) const;
+    // A school's learners and teachers as the run holds them; empty for an unknown school.
+    Json learners(const QString &sid) const;
+    Json teachers(const QString &sid) const;
     // A teacher's "Title Surname" at a school; empty when unknown.
     QString teacherName(const QString &sid, const QString &tid) const;
 

@@ -4,6 +4,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+#include <map>
+#include <tuple>
 
 #include "sample_support.h"
 #include "stand_in_backend.h"
@@ -78,6 +84,97 @@ void SampleDashboard::nameLearners(const LearnerOf &learnerOf, const TeacherOf &
     walk(m_stats);
 }
 
+void SampleDashboard::countSchool(const Json &learners, int teachers) {
+    using namespace sample_dashboard_detail;
+    std::map<std::string, int> byGrade, byGender;
+    for (const Json &l : learners) {
+        ++byGrade[str(l, "Graad")];
+        ++byGender[str(l, "Geslag") == "F" ? "Female" : "Male"];
+    }
+    const int n = int(learners.size());
+    Json &students = m_stats["getStudentStats"];
+    const double f = n / std::max(1.0, students.value("total_learners", 1.0)); // learners
+    const double g = teachers / std::max(1.0, students.value("total_teachers", 1.0)); // teachers
+    const auto times = [](Json &v, const char *key, double by) {
+        if (v.is_object() && v.contains(key) && v[key].is_number())
+            v[key] = int(std::lround(v[key].get<double>() * by));
+    };
+    const auto share = [](int of, double percent) { return int(std::lround(of * percent / 100.0)); };
+    students["total_learners"] = n;
+    students["total_teachers"] = teachers;
+    Json grades = Json::object();
+    for (const auto &[grade, count] : byGrade)
+        grades[grade] = count;
+    students["by_grade"] = grades;
+    // Attendance: each group's present at its seeded rate, the rest absent.
+    Json &attendance = m_stats["getAttendanceStats"];
+    const double rate = attendance["attendance"].value("overall_rate", 100.0);
+    const int present = share(n, rate);
+    attendance["attendance"]["present_count"] = present;
+    attendance["attendance"]["absent_count"] = n - present;
+    for (auto [list, key, counts] : {std::tuple{"attendance_by_grade", "grade", &byGrade}, {"attendance_by_gender", "gender", &byGender}})
+        for (Json &row : attendance[list]) {
+            const int of = (*counts)[str(row, key)];
+            row["present_count"] = share(of, row.value("attendance_rate", rate));
+            row["absent_count"] = of - row["present_count"].get<int>();
+        }
+    times(attendance["comparison_today_vs_yesterday"], "yesterday_count", double(present) / std::max(1, attendance["comparison_today_vs_yesterday"].value("today_count", 1)));
+    attendance["comparison_today_vs_yesterday"]["today_count"] = present;
+    for (const char *key : {"this_week_count", "last_week_count"})
+        times(attendance["comparison_this_week_vs_last"], key, f);
+    // Marks: as many learners and marks as the school has.
+    Json &academic = m_stats["getAcademicStats"];
+    for (Json &term : academic["marks_by_term"]) {
+        times(term, "total_learners", f);
+        times(term, "total_assessments", f);
+    }
+    for (Json &row : academic["marks_by_grade"])
+        times(row, "total_marks", f);
+    for (Json &row : academic["marks_distribution"])
+        times(row, "count", f);
+    for (Json &row : academic["subject_performance"])
+        times(row, "total_assessments", f);
+    for (Json &term : m_stats["getTermCompletionStatus"]["terms"]) {
+        term["total_learners"] = n;
+        term["teacher_count"] = teachers;
+        const double done = term.value("completed_marks", 0.0) / std::max(1.0, term.value("total_possible_marks", 1.0));
+        times(term, "total_possible_marks", f);
+        term["completed_marks"] = int(std::lround(term.value("total_possible_marks", 0) * done));
+    }
+    // Teachers: present and on the app at the seeded rates.
+    Json &staff = m_stats["getTeacherStats"];
+    staff["total_teachers"] = teachers;
+    staff["active_teachers_on_app"] = share(teachers, staff.value("teacher_app_adoption_rate", 100.0));
+    times(staff["teacher_attendance"], "unique_teachers_present", g);
+    times(staff["teacher_attendance"], "total_records", g);
+    Json &performance = m_stats["getStaffPerformance"];
+    performance["attendance"]["total_records"] = teachers;
+    performance["attendance"]["present_count"] = share(teachers, performance["attendance"].value("rate", 100.0));
+    performance["app_adoption"]["total_teachers"] = teachers;
+    performance["app_adoption"]["active_users"] = staff["active_teachers_on_app"];
+    times(performance["class_management"], "active_teachers", g);
+    // The app's users: the school's learners and teachers, parents in the seed's proportion.
+    Json &engagement = m_stats["getAppEngagementStats"];
+    for (Json &role : engagement["users_by_role"]) {
+        const std::string name = str(role, "role");
+        if (name == "Learner")
+            role["total_users"] = n;
+        else if (name == "Teacher")
+            role["total_users"] = teachers;
+        else if (name == "Parent")
+            times(role, "total_users", f);
+        else
+            continue;
+        role["active_users"] = share(role["total_users"].get<int>(), role.value("adoption_rate", 100.0));
+        if (name == "Parent") {
+            engagement["total_parents"] = role["total_users"];
+            engagement["active_parents"] = role["active_users"];
+        }
+    }
+    m_headcount = n;
+    m_byGrade = grades;
+}
+
 // Today's whereabouts: most learners present, a few late, signed out or not marked yet.
 Json SampleDashboard::whereabouts() const {
     using namespace sample_dashboard_detail;
@@ -103,13 +200,25 @@ Json SampleDashboard::whereabouts() const {
         learners.push_back(row);
         ++index;
     }
-    Json summary{{"total_learners", 842}, {"present", 771}, {"absent", 41}, {"signed_out", 6},
-                 {"late_arrivals", 9}, {"not_marked", 15},
-                 {"by_grade", Json::array({Json{{"grade", "8"}, {"total", 172}, {"present", 160}, {"absent", 12}},
-                                           Json{{"grade", "9"}, {"total", 168}, {"present", 157}, {"absent", 11}},
-                                           Json{{"grade", "10"}, {"total", 174}, {"present", 165}, {"absent", 9}},
-                                           Json{{"grade", "11"}, {"total", 166}, {"present", 159}, {"absent", 7}},
-                                           Json{{"grade", "12"}, {"total", 162}, {"present", 160}, {"absent", 2}}})}};
+    // The whole school today: absent as the attendance figures say, at least as many signed out,
+    // late or not marked yet as the learners listed, the rest present.
+    std::map<std::string, int> listed;
+    for (const Json &row : learners)
+        ++listed[str(row, "status")];
+    const int absent = std::max(listed["absent"], m_stats["getAttendanceStats"]["attendance"].value("absent_count", 0)),
+              signedOut = std::max(listed["signed_out"], m_headcount / 140), late = std::max(listed["late_arrival"], m_headcount / 90),
+              notMarked = std::max(listed["not_marked"], m_headcount / 55);
+    std::vector<std::pair<int, int>> grades; // grade, learners, lowest grade first
+    for (auto it = m_byGrade.begin(); it != m_byGrade.end(); ++it)
+        grades.emplace_back(std::atoi(it.key().c_str()), it.value().get<int>());
+    std::sort(grades.begin(), grades.end());
+    Json byGrade = Json::array();
+    for (const auto &[grade, total] : grades) {
+        const int away = total / 20;
+        byGrade.push_back(Json{{"grade", std::to_string(grade)}, {"total", total}, {"present", total - away}, {"absent", away}});
+    }
+    Json summary{{"total_learners", m_headcount}, {"present", m_headcount - absent - signedOut - notMarked}, {"absent", absent},
+                 {"signed_out", signedOut}, {"late_arrivals", late}, {"not_marked", notMarked}, {"by_grade", byGrade}};
     return Json{{"summary", summary}, {"learners", learners}};
 }
 

@@ -21,6 +21,10 @@ public:
     using LearnerOf = std::function<Json(const QString &lid)>;
     using TeacherOf = std::function<QString(const QString &tid)>;
     void nameLearners(const LearnerOf &learnerOf, const TeacherOf &teacherOf);
+    // Counts the school as its class lists do: its learners by grade and gender and its teachers
+    // are the dashboard's head counts, and the figures of those heads (present, absent, on the app,
+    // marks to enter) are taken in the same proportions as the seed's.
+    void countSchool(const Json &learners, int teachers);
     // The reply to a dashboard action; none for any other action.
     std::optional<StandInReply> answer(const StandInRequest &request) const;
 
@@ -33,4 +37,6 @@ private:
     Json m_missingAssignments;
     Json m_learnerDetails = Json::object();
     TeacherOf m_teacherOf;
+    int m_headcount = 0;              // the school's learners
+    Json m_byGrade = Json::object(); // grade -> learners
 };

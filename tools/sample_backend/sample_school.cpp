@@ -148,6 +148,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     // The dashboard is the high school's: its learners are those of the high school's classes.
     m_dashboard->nameLearners([classroom = m_classroom](const QString &lid) { return classroom->learner(QStringLiteral("501"), lid); },
                               [classroom = m_classroom](const QString &tid) { return classroom->teacherName(QStringLiteral("501"), tid); });
+    m_dashboard->countSchool(m_classroom->learners(QStringLiteral("501")), m_classroom->teachers(QStringLiteral("501")).size());
     m_fees = std::make_shared<SampleFees>();
     m_payments = std::make_shared<SamplePayments>();
     m_accounting = std::make_shared<SampleAccounting>();
