@@ -370,6 +370,8 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
             ASSERT_FALSE(uninvoiced.empty()) << since;
             for (const Json &l : uninvoiced) {
                 EXPECT_TRUE(school.grades.contains(l["grade"].get<QString>())) << l["full_name"];
+                // Named as the class lists name the learner of that id ("Bianca Steenkamp" was 8A's Zoe Steyn).
+                EXPECT_EQ(l["full_name"], learners.value(l["learner_id"].get<QString>().toInt(), "(not a learner here)")) << l["learner_id"];
                 EXPECT_NE(l["full_name"], "Zoe Steyn");
                 EXPECT_NE(l["full_name"], "Kagiso Radebe");
             }

@@ -79,6 +79,23 @@ bool SampleBilling::load(const QString &fixturesDir, QString *error) {
     return true;
 }
 
+void SampleBilling::nameLearners(const std::function<Json(const QString &sid, const QString &lid)> &learnerOf) {
+    using namespace sample_billing_detail;
+    for (auto b = m_books.begin(); b != m_books.end(); ++b) {
+        for (Json &l : b->data["uninvoiced"]) {
+            const Json rec = learnerOf(b.key(), text(l.value("learner_id", Json())));
+            if (!rec.is_object())
+                continue;
+            l["full_name"] = rec.value("FullName", Json(""));
+            l["grade"] = rec.value("Graad", Json(""));
+            l["parent_name"] = rec.value("Parents", Json(""));
+        }
+        for (Json &l : b->data["without_parent"])
+            if (const Json rec = learnerOf(b.key(), text(l.value("learner_id", Json()))); rec.is_object())
+                l["learner_name"] = rec.value("FullName", Json(""));
+    }
+}
+
 std::optional<StandInReply> SampleBilling::answer(const StandInRequest &request) {
     static const QStringList actions = {
         "fees_getInvoiceTemplates",  "fees_createInvoiceTemplate", "fees_deleteInvoiceTemplate", "fees_generateFromTemplate",

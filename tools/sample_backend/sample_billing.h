@@ -6,6 +6,7 @@
 // folder, with the fee structures' amounts from "fees/fees.json"; every school named gets its own copy.
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/json.h"
@@ -16,6 +17,9 @@ struct StandInReply;
 class SampleBilling {
 public:
     bool load(const QString &fixturesDir, QString *error);
+    // Names the learners not yet invoiced or without a parent as the school's class lists do (by
+    // id: name, grade and parents).
+    void nameLearners(const std::function<Json(const QString &sid, const QString &lid)> &learnerOf);
     // The reply to a billing action; none for any other action.
     std::optional<StandInReply> answer(const StandInRequest &request);
 

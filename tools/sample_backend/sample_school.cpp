@@ -163,6 +163,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_billing = std::make_shared<SampleBilling>();
     if (!m_billing->load(fixturesDir, error))
         return false;
+    m_billing->nameLearners([classroom = m_classroom](const QString &sid, const QString &lid) { return classroom->learner(sid, lid); });
     m_teachers = std::make_shared<SampleTeachers>();
     m_teachers->setLearnerNames([classroom = m_classroom](const QString &sid, const QString &lid) {
         return classroom->learnerName(sid, lid);
