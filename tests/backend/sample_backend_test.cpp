@@ -394,7 +394,7 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
 // what its open invoices still owe, one learner per family of the register (R 9.8M and 842
 // learners beside an office of 60 families read as a mistake), the grades the school teaches,
 // and a figure opened lists the learners it counts. The register's notes name a month's tuition,
-// as the school bills by the month (not "term fees").
+// as the school bills by the month (not "term fees"), of the school's tuition, newest first.
 TEST_F(SampleBackendTest, ThePrincipalDashboardsFeeFiguresAreTheFeeOfficesBook) {
     SampleBackendProcess fresh; // the register as seeded, nothing reversed in the run
     ASSERT_TRUE(fresh.start()) << fresh.error().toStdString();
@@ -411,12 +411,15 @@ TEST_F(SampleBackendTest, ThePrincipalDashboardsFeeFiguresAreTheFeeOfficesBook) 
         std::set<std::string> families;
         const Json payments = ask({{"path", "fees_getPaymentHistory"}, {"SID", sid}});
         ASSERT_GE(payments.size(), 200u);
+        for (size_t k = 1; k < payments.size(); ++k) // the register's newest first, not a jumble of dates
+            EXPECT_GE(payments[k - 1]["payment_date"].get<std::string>(), payments[k]["payment_date"].get<std::string>()) << k;
         for (const Json &p : payments) {
             families.insert(dumpJson(p["parent_id"]).toStdString());
             if (p["status"] != "reversed")
                 collected += p["amount"].get<double>();
             if (p["notes"].is_string()) {
                 EXPECT_TRUE(month.match(p["notes"].get<QString>()).hasMatch()) << p["notes"];
+                EXPECT_EQ(p["amount"], QLatin1String(sid) == QLatin1String("501") ? 2850.0 : 2450.0) << p["notes"]; // the school's tuition
             }
         }
         for (const Json &i : ask({{"path", "fees_getFeeReport"}, {"SID", sid}, {"report_type", "outstanding"}}))

@@ -37,7 +37,7 @@ Json *findById(Json &list, const char *key, qint64 id) {
 }
 } // namespace sample_fee_collections_detail
 
-Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &grades) {
+Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &grades, qint64 tuitionCents) {
     using namespace sample_fee_collections_detail;
     Json learners = Json::array();
     Json payments = Json::array();
@@ -58,7 +58,8 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
                    {"payment_reference", QStringLiteral("PAY-%1").arg(paymentId - 1)},
                    {"invoice_id", 30000 + f * 3 + (k % 3)},
                    {"parent_id", 4000 + f},
-                   {"amount", Money::fromCents(amountCents(i, seed)).toJson()},
+                   // The noted payment is a month's tuition; the others pay other items and balances.
+                   {"amount", Money::fromCents(k == 0 ? tuitionCents : amountCents(i, seed)).toJson()},
                    {"payment_method", kMethods[i % 5]},
                    {"payment_date", date(daysAgo)},
                    {"status", reversed ? "reversed" : "completed"},
@@ -163,6 +164,9 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
             row["assigned_to"] = s.assigned;
         cases.push_back(row);
     }
+    // The register lists the newest payments first.
+    std::stable_sort(payments.begin(), payments.end(),
+                     [](const Json &a, const Json &b) { return a["payment_date"].get<std::string>() > b["payment_date"].get<std::string>(); });
     return Json{{"learners", learners}, {"payments", payments}, {"invoices", invoices}, {"credits", credits}, {"plans", plans}, {"cases", cases}};
 }
 
@@ -184,7 +188,7 @@ bool SampleFeeCollections::load(const QString &fixturesDir, QString *error) {
         QStringList grades;
         for (int g = primary ? 1 : 8; g <= (primary ? 7 : 12); ++g)
             grades << QStringLiteral("Grade %1").arg(g);
-        b.data = makeBook(primary ? 80 : 60, seed++, grades);
+        b.data = makeBook(primary ? 80 : 60, seed++, grades, primary ? 245000 : 285000); // each school's monthly tuition
         m_books.insert(QString::fromLatin1(sid), b);
     }
     return true;

@@ -21,8 +21,9 @@ public:
     std::optional<StandInReply> answer(const StandInRequest &request);
 
     // The register made for one school (also for tests and benchmarks of large lists).
-    // `grades`: the school's grades the open invoices' learners are in ("Grade 8", ...).
-    static Json makeBook(int families, int seed, const QStringList &grades);
+    // `grades`: the school's grades the open invoices' learners are in ("Grade 8", ...);
+    // `tuitionCents`: the school's monthly tuition, which a payment noted as tuition pays.
+    static Json makeBook(int families, int seed, const QStringList &grades, qint64 tuitionCents);
 
 private:
     struct Book {
