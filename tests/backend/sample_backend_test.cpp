@@ -455,6 +455,25 @@ TEST_F(SampleBackendTest, ThePrincipalDashboardsFeeFiguresAreTheFeeOfficesBook) 
         for (const Json &r : inGrade)
             gradeOwes += r["balance"].get<double>();
         EXPECT_NEAR(gradeOwes, first["outstanding"].get<double>(), 0.005);
+
+        // The fee reports read the same register (a report of R 6.1M tuition and learners in
+        // Grades 8 to 12 at the primary school read as a mistake).
+        const QString from = QDate::currentDate().addDays(-30).toString(Qt::ISODate);
+        double inRange = 0, reported = 0, summed = 0;
+        for (const Json &p : payments)
+            if (p["status"] != "reversed" && p["payment_date"].get<QString>() >= from)
+                inRange += p["amount"].get<double>();
+        const Json report = ask({{"path", "fees_getFeeReport"}, {"SID", sid}, {"report_type", "payments"}, {"start_date", from},
+                                 {"end_date", QDate::currentDate().toString(Qt::ISODate)}});
+        ASSERT_FALSE(report.empty());
+        for (const Json &row : report) {
+            reported += row["amount"].get<double>();
+            EXPECT_FALSE(row["student"].get<std::string>().empty());
+        }
+        EXPECT_NEAR(reported, inRange, 0.005);
+        for (const Json &row : ask({{"path", "fees_getFeeReport"}, {"SID", sid}, {"report_type", "summary"}}))
+            summed += row["amount"].get<double>();
+        EXPECT_NEAR(summed, collected, 0.005);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 
 #include "sample_fees.h"
@@ -247,6 +248,36 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
     }
     if (a == "fees_getFeeReport" && r.field("report_type") == "outstanding")
         return json(ok(d["invoices"]));
+    // The payments and summary reports read the same register: its payments in the dates asked
+    // for, and what they brought in, tuition and other fees.
+    if (a == "fees_getFeeReport" && (r.field("report_type") == "payments" || r.field("report_type") == "summary")) {
+        static const QHash<QString, QString> methods = {{"eft", "EFT"}, {"card", "Card"}, {"netcash", "Netcash"}, {"cash", "Cash"},
+                                                        {"debit_order", "Debit order"}};
+        QHash<qint64, QString> learnerOf;
+        for (const Json &l : d["learners"])
+            learnerOf.insert(l.value("parent_id", 0LL), SampleSupport::text(l.value("learner_name", Json())));
+        const QString from = r.field("start_date"), to = r.field("end_date");
+        Json rows = Json::array();
+        Money tuition, other;
+        for (const Json &p : d["payments"]) {
+            const QString day = SampleSupport::text(p.value("payment_date", Json()));
+            if (p.value("status", std::string()) == "reversed" || (!from.isEmpty() && day < from) || (!to.isEmpty() && day > to))
+                continue;
+            const Money amount = SampleSupport::amountOf(p, "amount");
+            (SampleSupport::text(p.value("notes", Json())).endsWith(QLatin1String(" tuition")) ? tuition : other) += amount;
+            const QString method = SampleSupport::text(p.value("payment_method", Json()));
+            rows.push_back(Json{{"date", day}, {"student", learnerOf.value(p.value("parent_id", 0LL))}, {"amount", amount.toJson()},
+                                {"method", methods.value(method, method)}, {"status", "completed"}});
+        }
+        if (r.field("report_type") == "payments")
+            return json(ok(rows));
+        const Money total = tuition + other;
+        const auto share = [&total](Money part) {
+            return total.isZero() ? QStringLiteral("0.0%") : QString::number(double(part.cents()) * 100.0 / double(total.cents()), 'f', 1) + QLatin1Char('%');
+        };
+        return json(ok(Json::array({Json{{"category", "Tuition"}, {"amount", tuition.toJson()}, {"percentage", share(tuition)}},
+                                    Json{{"category", "Other fees"}, {"amount", other.toJson()}, {"percentage", share(other)}}})));
+    }
     if (a == "fees_getAccountCredits")
         return json(ok(d["credits"]));
     if (a == "fees_reversePayment") {
