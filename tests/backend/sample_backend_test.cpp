@@ -265,6 +265,7 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
         const Json invoices = call({{"path", "fees_getInvoices"}, {"SID", sid}}).body["data"];
         ASSERT_GE(invoices.size(), 8u);
         QMap<int, std::string> learners; // the school's, by ID
+        std::set<int> billed;             // the learners the fee book bills
         const Json schoolLearners = call({{"path", "getChannelLearners"}, {"SID", sid}}).body["data"];
         for (const Json &l : schoolLearners)
             learners.insert(l["ID"].get<QString>().toInt(), l["FullName"].get<std::string>());
@@ -280,6 +281,7 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
             }
             EXPECT_EQ(i["parent_id"], school.parent) << what.toStdString();
             ASSERT_TRUE(learners.contains(i["learner_id"].get<int>())) << what.toStdString() << " " << i["learner_id"];
+            billed.insert(i["learner_id"].get<int>());
             if (i.contains("learner_name")) {
                 EXPECT_EQ(i["learner_name"], learners.value(i["learner_id"].get<int>())) << what.toStdString();
             }
@@ -382,6 +384,9 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
         for (const Json &e : exemptions) {
             EXPECT_GT(dayOf(e["created_at"]), today.addDays(-366)) << e["exemption_id"];
             EXPECT_FALSE(e.value("learner_name", std::string()).empty()) << e["exemption_id"]; // not "Learner #3104"
+            // A learner of the school, as its class lists name them, and not of the family billed in full.
+            EXPECT_EQ(e["learner_name"], learners.value(e["learner_id"].get<int>(), "(not a learner here)")) << e["exemption_id"];
+            EXPECT_EQ(billed.count(e["learner_id"].get<int>()), 0u) << e["exemption_id"];
             const double share = e["exemption_percentage"].get<double>(), amount = e["exemption_amount"].get<double>();
             if (share > 0 && amount > 0) {
                 EXPECT_DOUBLE_EQ(amount, 12 * school.tuition * share / 100) << e["exemption_id"];

@@ -145,6 +145,26 @@ bool SampleFeeAdmin::load(const QString &fixturesDir, QString *error) {
     return true;
 }
 
+void SampleFeeAdmin::useLearners(const std::function<Json(const QString &sid)> &learnersOf, const QStringList &billed) {
+    using namespace sample_fee_admin_detail;
+    for (auto b = m_books.begin(); b != m_books.end(); ++b) {
+        Json learners = Json::array();
+        for (const Json &l : learnersOf(b.key()))
+            if (!billed.contains(text(l.value("ID", Json()))))
+                learners.push_back(l);
+        if (learners.empty())
+            continue;
+        size_t k = 0;
+        for (Json &e : b.value()["exemptions"]) {
+            const Json &l = learners[(k++ * 37 + 11) % learners.size()];
+            e["learner_id"] = text(l.value("ID", Json())).toInt();
+            e["learner_name"] = l.value("FullName", Json(""));
+            if (e.contains("approved_by"))
+                e["approved_by"] = "Mrs T. Mokoena";
+        }
+    }
+}
+
 std::optional<StandInReply> SampleFeeAdmin::answer(const StandInRequest &r) {
     using namespace sample_fee_admin_detail;
     static const QStringList actions = {"fees_getFeeExemptions",       "fees_updateExemptionStatus", "fees_generateExemptionCertificate",

@@ -5,6 +5,8 @@
 // of the fixture folder; every school it names gets its own copy.
 #include <QHash>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "core/json.h"
@@ -15,6 +17,10 @@ struct StandInReply;
 class SampleFeeAdmin {
 public:
     bool load(const QString &fixturesDir, QString *error);
+    // Gives each school's exemptions learners of its own class lists (`learnersOf`: a school's
+    // learners), none of them of the families `billed` in full by the fee book, approved by the
+    // principal.
+    void useLearners(const std::function<Json(const QString &sid)> &learnersOf, const QStringList &billed);
     // The reply to an exemption, means-test, report or consent action; none for any other.
     std::optional<StandInReply> answer(const StandInRequest &request);
 

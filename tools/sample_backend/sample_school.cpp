@@ -160,6 +160,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_feeAdmin = std::make_shared<SampleFeeAdmin>();
     if (!m_feeAdmin->load(fixturesDir, error))
         return false;
+    // The learners of the families the fee books bill in full are not exempted.
+    m_feeAdmin->useLearners([classroom = m_classroom](const QString &sid) { return classroom->learners(sid); },
+                            {QStringLiteral("7003"), QStringLiteral("7030"), QStringLiteral("5078"), QStringLiteral("5108")});
     m_billing = std::make_shared<SampleBilling>();
     if (!m_billing->load(fixturesDir, error))
         return false;
