@@ -97,7 +97,8 @@ TEST_F(SampleOfficeTest, TheFeesHubAddsUpTheRegisterTheOfficeLists) {
     const Json office = call(kPrincipal, {{"path", "fees_getFeeDashboardStats"}})["data"];
     EXPECT_NEAR(office["yearly_collection"]["total_collected"].get<double>(), paid, 0.005);
     EXPECT_NEAR(office["outstanding"]["total_balance"].get<double>(), owed, 0.005);
-    EXPECT_EQ(office["total_expected"], 9842500.0); // the principal's dashboard figures stay
+    // The principal's dashboard expects what was paid and what is still owed, nothing made up.
+    EXPECT_NEAR(office["total_expected"].get<double>(), paid + owed, 0.005);
     // A parent still gets the totals of their own book.
     const Json parent = call(kParent, {{"path", "fees_getFeeDashboardStats"}})["data"];
     EXPECT_LT(parent["yearly_collection"]["total_collected"].get<double>(), paid);
