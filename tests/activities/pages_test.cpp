@@ -1596,3 +1596,45 @@ TEST_F(ActivityPages, CheckInTellsApartTodaysSameNamedActivities) {
     ASSERT_TRUE(testutil::waitUntil([&] { return v2.selectedActivity() && v2.selectedActivity()->actId == "2"; }));
     Navigator::instance().resetForTests();
 }
+
+// A type or activity name search that could not be made says so under its field: its empty
+// suggestions looked like a school without such a name. The next search answered clears it, and
+// a screen opened afresh does not carry an earlier screen's failure.
+TEST_F(ActivityPages, AFailedNameSearchIsSaidUnderItsField) {
+    struct Case {
+        QString path;
+        const char *line;
+        std::function<QWidget *()> screen;
+        std::function<QCoro::Task<QStringList>(QString)> search;
+        Json found;
+    };
+    const Case cases[] = {
+        {rest("/activity-types"), "activityTypeSearchFailed", [] { return new CreateActivity(); },
+         [this](QString t) { return scheduling->getActivityTypesList(std::move(t)); },
+         Json::array({Json{{"act_type_id", 1}, {"act_type_name", "Rugby"}}})},
+        {rest("/activities"), "activitySearchFailed", [] { return new AddActivityDialog(QDateTime(QDate(2026, 3, 4), QTime(10, 0))); },
+         [this](QString t) { return scheduling->getActivitiesList(std::move(t)); },
+         Json::array({Json{{"act_id", 1}, {"act_name", "U16 A"}}})},
+    };
+    const StandInReply failures[] = {StandInReply::json(refused("No access")), StandInReply::json(Json{{"message", "Server Error"}}, 500)};
+    for (const Case &c : cases) {
+        for (const StandInReply &failure : failures) {
+            std::unique_ptr<QWidget> screen(c.screen());
+            auto *line = screen->findChild<QLabel *>(c.line);
+            ASSERT_NE(line, nullptr) << c.line;
+            EXPECT_TRUE(line->isHidden()) << c.line;
+            backend.replyWith(c.path, [failure](const StandInRequest &) { return failure; });
+            EXPECT_TRUE(await(c.search(QStringLiteral("ru"))).isEmpty());
+            EXPECT_FALSE(line->isHidden()) << c.line << " " << failure.status;
+            // The next screen starts without it.
+            std::unique_ptr<QWidget> next(c.screen());
+            EXPECT_TRUE(next->findChild<QLabel *>(c.line)->isHidden()) << c.line;
+            EXPECT_TRUE(line->isHidden()) << c.line;
+            backend.replyWith(c.path, [failure](const StandInRequest &) { return failure; });
+            await(c.search(QStringLiteral("ru")));
+            backend.reply(c.path, ok(c.found));
+            EXPECT_EQ(await(c.search(QStringLiteral("ru"))).size(), 1) << c.line;
+            EXPECT_TRUE(next->findChild<QLabel *>(c.line)->isHidden()) << c.line;
+        }
+    }
+}

@@ -72,6 +72,8 @@ void LaravelActivitiesController::forgetSchool() {
     meetings.set({});
     schedulesReadFailed.set(false);
     locationsReadFailed.set(false);
+    typeSearchFailed.set(false);
+    activitySearchFailed.set(false);
     update();
 }
 
@@ -119,6 +121,7 @@ QCoro::Task<QStringList> LaravelActivitiesController::getActivityTypesList(QStri
         names << (t.actTypeName.isNull() ? QStringLiteral("null") : t.actTypeName);
     if (asked != m_typesAsked)
         co_return names; // a newer text was asked for meanwhile: its reply decides
+    typeSearchFailed.set(!loaded);
     foundActivityTypes.set(list);
     co_return names;
 }
@@ -153,6 +156,7 @@ QCoro::Task<QStringList> LaravelActivitiesController::getActivitiesList(QString 
     const QStringList names = activityLabels(list);
     if (asked != m_activitiesAsked)
         co_return names; // a newer text was asked for meanwhile: its reply decides
+    activitySearchFailed.set(!loaded);
     activities.set(list);
     update();
     co_return names;

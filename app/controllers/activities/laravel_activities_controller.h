@@ -33,6 +33,10 @@ public:
     // The newest read of the locations failed (or was refused): "All" alone is then no school
     // without fields, and a booking cannot be made until they are read.
     Rx<bool> locationsReadFailed{false};
+    // The newest type (activity) name search failed or was refused: its empty suggestions say
+    // nothing about the names the school has.
+    Rx<bool> typeSearchFailed{false};
+    Rx<bool> activitySearchFailed{false};
     std::optional<QDate> rangeFrom;
     std::optional<QDate> rangeTo;
 

@@ -48,6 +48,20 @@ void page(QWidget *owner, const QString &title, QWidget *body) {
 }
 
 QLineEdit *lineOf(KTextField *f) { return f ? qobject_cast<QLineEdit *>(f->editor()) : nullptr; }
+
+// Under the type search: a search that failed is said, since its empty suggestions look like a
+// school without such a type.
+QLabel *searchFailedLine(Rx<bool> &failed, QWidget *owner) {
+    auto *line = new QLabel(QStringLiteral("The activity types could not be searched. Check the connection and type again."), owner);
+    line->setObjectName(QStringLiteral("activityTypeSearchFailed"));
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    line->setStyleSheet(QStringLiteral("color: #C62828;"));
+    failed.set(false); // a search of an earlier screen says nothing here
+    line->setVisible(false);
+    QObject::connect(&failed, &Notifier::changed, line, [line, &failed] { line->setVisible(failed.get()); });
+    return line;
+}
 } // namespace create_activity_screens_detail
 
 CreateActivityType::CreateActivityType(QWidget *parent) : QWidget(parent) {
@@ -128,7 +142,9 @@ CreateActivity::CreateActivity(QWidget *parent) : QWidget(parent) {
     };
     m_create = new KButton(QStringLiteral("Create"), b);
     m_create->setObjectName(QStringLiteral("createActivityButton"));
-    page(this, QStringLiteral("Create Activity"), framed({new QLabel(QStringLiteral("Create a main activity")), m_nameField, types, m_create}));
+    QLabel *failed = searchFailedLine(ctrl()->typeSearchFailed, this);
+    page(this, QStringLiteral("Create Activity"),
+         framed({new QLabel(QStringLiteral("Create a main activity")), m_nameField, types, failed, m_create}));
 }
 
 void CreateActivity::chooseType(const QString &name) {
