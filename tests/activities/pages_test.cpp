@@ -44,6 +44,7 @@
 #include "widgets/calendar/k_calendar_controller.h"
 #include "widgets/calendar/k_calendar_view.h"
 #include "widgets/calendar/k_date_pickers.h"
+#include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_auto_complete.h"
 #include "widgets/input/k_text_field.h"
@@ -1637,4 +1638,69 @@ TEST_F(ActivityPages, AFailedNameSearchIsSaidUnderItsField) {
             EXPECT_TRUE(next->findChild<QLabel *>(c.line)->isHidden()) << c.line;
         }
     }
+}
+// An event's ticket sale, task list or task dialog left open over a school switch no longer puts
+// the last school's event on sale (or adds to its tasks) under the school chosen since: the
+// dialog closes, and one that stayed (something lay over it) sends nothing and says why.
+TEST_F(ActivityPages, AnEventsDialogsSendNothingUnderASchoolChosenSince) {
+    useRealNavigator();
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    int school = 77;
+    const auto switchSchool = [&school] {
+        auto &channels = Di::find<ChannelController>();
+        ChannelsModel next = channels.selectedChannel.get();
+        next.ChannelID = QString::number(++school);
+        channels.selectedChannel.set(next);
+    };
+    const auto shown = [](const char *name) {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return top && (top->objectName() == QLatin1String(name) || top->findChild<QWidget *>(name));
+    };
+    const ActivitiesModel gala = ActivitiesModel::fromJson(Json{{"act_id", "1"}, {"name", "Gala"}});
+    ActEvents page;
+    const std::function<void()> opens[] = {[&] { fireAndForget(CreateTicketDialog::open(gala), "ticket sale"); },
+                                           [&] { page.openTasks(gala); }, [&] { page.showAddTaskDialog("1"); }};
+    const char *names[] = {"createTicketDialog", "taskPanel", "addTaskDialog"};
+    for (int i = 0; i < 3; ++i) {
+        opens[i]();
+        ASSERT_TRUE(testutil::waitUntil([&] { return shown(names[i]); })) << names[i];
+        switchSchool();
+        EXPECT_TRUE(testutil::waitUntil([&] { return !Navigator::instance().isOverlayOpen(); })) << names[i];
+    }
+
+    // Under another dialog at the switch, the task dialog stays; its Add then sends nothing.
+    TeachersModel teacher;
+    teacher.id = "3001";
+    teacher.fullName = "Thandi Mokoena";
+    Di::find<ChannelController>().channelTeachers.set({teacher});
+    page.showAddTaskDialog("1");
+    ASSERT_TRUE(testutil::waitUntil([&] { return shown("addTaskDialog"); }));
+    QWidget *dialog = Navigator::instance().topWidget()->findChild<QWidget *>("addTaskDialog");
+    fireAndForget(KPopup::popUp("Over it", {new QLabel("over")}), "over");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !shown("addTaskDialog"); }));
+    switchSchool();
+    KPopup::closeTop();
+    ASSERT_TRUE(testutil::waitUntil([&] { return shown("addTaskDialog"); }));
+    dialog->findChild<QLineEdit *>("taskTitle")->setText("Chairs");
+    dialog->findChild<QLineEdit *>("taskDescription")->setText("Fifty");
+    dialog->findChild<KAutoComplete *>("taskTeacher")->chooseInline("Thandi Mokoena");
+    toaster.shown.clear();
+    dialog->findChild<KButton *>("addTask")->click();
+    EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains("the task was not added"); }))
+        << toastTexts().join('|').toStdString();
+    EXPECT_EQ(backend.count("addActivitiesTasks"), 0);
+
+    // A ticket dialog kept over the switch creates nothing.
+    CreateTicketDialog kept(gala);
+    QTest::keyClicks(kept.findChild<KTextField *>("ticketPrice")->findChild<QLineEdit *>(), "25.50");
+    QTest::keyClicks(kept.findChild<KTextField *>("ticketCount")->findChild<QLineEdit *>(), "40");
+    switchSchool();
+    EXPECT_FALSE(await(kept.createTicket()));
+    EXPECT_EQ(backend.count("marketplace_admin_createProduct"), 0);
+    EXPECT_TRUE(toastTexts().join('|').contains("the ticket sale was not created")) << toastTexts().join('|').toStdString();
+    Navigator::instance().resetForTests();
 }

@@ -28,6 +28,7 @@
 #include "widgets/cards/more_info_cards.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/k_auto_complete.h"
+#include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
@@ -62,6 +63,11 @@ QList<TeachersModel> teachersOf(const QStringList &names, const QStringList &ids
 }
 
 QString nowText(const QDateTime &dt) { return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
+
+QString selectedSchool() {
+    auto *channels = Di::tryFind<ChannelController>();
+    return channels ? channels->selectedChannel.get().ChannelID : QString();
+}
 } // namespace act_events_detail
 
 ActEvents::ActEvents(QWidget *parent) : QWidget(parent) {
@@ -75,6 +81,12 @@ ActEvents::ActEvents(QWidget *parent) : QWidget(parent) {
         m_events.clear();
         m_loadedOnce = false;
         closeEdit();
+        // The last school's event tasks are not added to under the school chosen since; a task
+        // already on its way keeps its dialog until it is answered.
+        if (m_taskPopup)
+            KitModal::close(m_taskPopup);
+        if (m_addTaskDialog && !m_addingTask.running())
+            KitModal::close(m_addTaskDialog);
     });
     showList();
 }
@@ -260,6 +272,7 @@ void ActEvents::openTasks(const ActivitiesModel &e) {
     const QSize screen = KPopup::screenSize();
     QWidget *panel = KPopup::taskPopupWrapper({taskPanel(e.actId)}, int(screen.height() * 0.8), int(screen.width() * 0.9));
     panel->setObjectName(QStringLiteral("taskPopup"));
+    m_taskPopup = panel;
     fireAndForget(KPopupStateful::popUp(panel), QStringLiteral("task popup"));
 }
 
@@ -397,7 +410,9 @@ void ActEvents::showAddTaskDialog(const QString &actId) {
     row->addWidget(button(QStringLiteral("Cancel"), "cancelTask", [] { KPopup::closeTop(); }, 0xFF57607A));
     QPointer<ActEvents> self(this);
     QPointer<QWidget> dialog(box);
-    KButton *add = button(QStringLiteral("Add"), "addTask", [self, actId, title, description, teacherId, dialog] {
+    m_addTaskDialog = box;
+    const QString school = selectedSchool();
+    KButton *add = button(QStringLiteral("Add"), "addTask", [self, actId, title, description, teacherId, dialog, school] {
         if (!self || !dialog)
             return;
         if (title->text().isEmpty() || description->text().isEmpty() || teacherId->isEmpty()) {
@@ -405,7 +420,7 @@ void ActEvents::showAddTaskDialog(const QString &actId) {
                                  QStringLiteral("Please fill in all fields: title, description, and responsible teacher."));
             return;
         }
-        fireAndForget(self->addTask(actId, title->text(), description->text(), *teacherId, dialog), QStringLiteral("add task"));
+        fireAndForget(self->addTask(actId, title->text(), description->text(), *teacherId, dialog, school), QStringLiteral("add task"));
     });
     m_addingTask.showOn(add);
     row->addWidget(add);
@@ -413,8 +428,13 @@ void ActEvents::showAddTaskDialog(const QString &actId) {
     fireAndForget(KPopup::popUp(QStringLiteral("Add Task"), {box}), QStringLiteral("add task dialog"));
 }
 
-QCoro::Task<> ActEvents::addTask(QString actId, QString title, QString description, QString teacherId, QPointer<QWidget> dialog) {
+QCoro::Task<> ActEvents::addTask(QString actId, QString title, QString description, QString teacherId, QPointer<QWidget> dialog,
+                                  QString school) {
     QPointer<ActEvents> alive(this);
+    if (act_events_detail::selectedSchool() != school) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Another school was chosen since this event was listed; the task was not added."));
+        co_return;
+    }
     // A second press while the task is added would add it twice.
     const std::optional<WriteInFlight::Run> run = m_addingTask.start();
     if (!run)

@@ -43,7 +43,8 @@ private:
     void showList();
     QWidget *taskPanel(const QString &actId);
     QCoro::Task<> toggleTask(QString actId, QString taskId, QString newStatus);
-    QCoro::Task<> addTask(QString actId, QString title, QString description, QString teacherId, QPointer<QWidget> dialog);
+    QCoro::Task<> addTask(QString actId, QString title, QString description, QString teacherId, QPointer<QWidget> dialog,
+                          QString school);
 
     QStackedLayout *m_stack = nullptr;
     QPointer<KPagiantionWithCustomAppBar> m_list;
@@ -54,4 +55,6 @@ private:
     quint64 m_loadSerial = 0; // first-page calls of loadPage so far
     WriteInFlight m_addingTask; // the Add Task dialog stays open while its task is added
     QSet<QString> m_togglingTasks; // tasks whose done/open change is out
+    QPointer<QWidget> m_taskPopup;     // the "View Task" panel shown, if any
+    QPointer<QWidget> m_addTaskDialog; // the "Add Task" dialog shown, if any
 };

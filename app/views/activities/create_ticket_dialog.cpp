@@ -17,6 +17,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_modal.h"
 
 namespace create_ticket_dialog_detail {
 // The event's day on the device's calendar: a time sent with "Z" or an offset is read as UTC, and
@@ -25,6 +26,11 @@ QString datePart(const ActivitiesModel &e) {
     return e.dateStart ? e.dateStart->toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 QString required(const QString &text, const char *message) { return text.isEmpty() ? QString::fromUtf8(message) : QString(); }
+
+QString selectedSchool() {
+    auto *channels = Di::tryFind<ChannelController>();
+    return channels ? channels->selectedChannel.get().ChannelID : QString();
+}
 } // namespace create_ticket_dialog_detail
 
 QString CreateTicketDialog::priceError(const QString &text) {
@@ -42,9 +48,15 @@ QString CreateTicketDialog::ticketsError(const QString &text) {
                                                                             : QStringLiteral("Please enter a valid positive number");
 }
 
-CreateTicketDialog::CreateTicketDialog(ActivitiesModel event, QWidget *parent) : QWidget(parent), m_event(std::move(event)) {
+CreateTicketDialog::CreateTicketDialog(ActivitiesModel event, QWidget *parent)
+    : QWidget(parent), m_event(std::move(event)), m_school(create_ticket_dialog_detail::selectedSchool()) {
     using namespace create_ticket_dialog_detail;
     setObjectName(QStringLiteral("createTicketDialog"));
+    // The event is the last school's: its tickets are not put on sale at the school chosen since.
+    ChannelController::onSchoolChanged(this, [this] {
+        if (!m_saving)
+            KitModal::close(this);
+    });
     setMaximumWidth(500);
     auto *l = new QVBoxLayout(this);
     const QString place = m_event.place.isNull() ? QString() : m_event.place;
@@ -150,6 +162,11 @@ QCoro::Task<bool> CreateTicketDialog::createTicket() {
         valid = f->validate().isEmpty() && valid;
     if (!valid)
         co_return false;
+    if (create_ticket_dialog_detail::selectedSchool() != m_school) {
+        TopSnackBar::error(QStringLiteral("Error"),
+                           QStringLiteral("Another school was chosen since this event was listed; the ticket sale was not created."));
+        co_return false;
+    }
     setSaving(true);
     Json product = productParams();
     const WriteOutcome out = co_await MarketplaceAdminService::createProduct(std::move(product));

@@ -33,6 +33,7 @@ private:
     void setSaving(bool on);
 
     ActivitiesModel m_event;
+    QString m_school; // the school the event was listed under when the dialog opened
     KTextController *m_price = nullptr;
     KTextController *m_tickets = nullptr;
     KTextController *m_type = nullptr;
