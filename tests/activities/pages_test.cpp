@@ -1704,3 +1704,28 @@ TEST_F(ActivityPages, AnEventsDialogsSendNothingUnderASchoolChosenSince) {
     EXPECT_TRUE(toastTexts().join('|').contains("the ticket sale was not created")) << toastTexts().join('|').toStdString();
     Navigator::instance().resetForTests();
 }
+// This month's visits that could not be read (refused, or no answer) are said to be so, with
+// Retry; the page said "No visits recorded yet", as for a member who has never come.
+TEST_F(ActivityPages, GymVisitsThatCouldNotBeReadAreNotNoVisits) {
+    backend.reply("gymMember", ok(Json{{"ID", "17"}, {"Status", "1"}}));
+    const StandInReply failures[] = {StandInReply::json(refused("No access")), StandInReply::json(Json{{"x", 1}}, 500)};
+    for (const StandInReply &failure : failures) {
+        backend.replyWith("gymVisits", [failure](const StandInRequest &) { return failure; });
+        AccessControlPage page;
+        ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>("gymVisitsFailed") != nullptr; })) << failure.status;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(page.findChild<QLabel *>("gymVisitsFailedText")->text(), "The visits could not be loaded.");
+        EXPECT_FALSE(page.findChild<QWidget *>("noGymVisits"));
+        backend.reply("gymVisits", ok(Json::array({Json{{"ID", "1"}, {"date_in", "2026-03-02"}, {"time_in", "07:10"}}})));
+        page.findChild<KButton *>("gymVisitsRetry")->click();
+        ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChild<QLabel *>("gymVisit") != nullptr; })) << failure.status;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(page.findChild<QWidget *>("gymVisitsFailed"));
+        gym->visits.set({});
+    }
+    // A month the backend confirms empty still says so.
+    backend.reply("gymVisits", ok(Json::array()));
+    AccessControlPage page;
+    ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>("noGymVisits") != nullptr; }));
+    EXPECT_FALSE(page.findChild<QWidget *>("gymVisitsFailed"));
+}

@@ -19,6 +19,7 @@ void AccessControlController::clearForSignOut() {
     ++m_session;
     ++m_membersAsked;
     m_memberRead = false;
+    visitsReadFailed = false;
     member.set(AccessControlModel::fromJson(Json::object()));
     packages.set({});
     visits.set({});
@@ -128,8 +129,13 @@ QCoro::Task<QList<GymVisitsModel>> AccessControlController::fetchGymVisits(Json 
     params["UID"] = userId();
     const quint64 session = m_session;
     const std::optional<QList<GymVisitsModel>> loaded = co_await AccessControlService::gymVisits(std::move(params));
-    if (!alive || session != m_session || !loaded)
+    if (!alive || session != m_session)
         co_return QList<GymVisitsModel>{};
+    visitsReadFailed = !loaded;
+    if (!loaded) {
+        update();
+        co_return QList<GymVisitsModel>{};
+    }
     visits.set(*loaded);
     update();
     co_return *loaded;

@@ -23,6 +23,9 @@ public:
     Rx<QList<GymPackagesModel>> packages;
     Rx<QList<GymVisitsModel>> visits;
     Rx<QList<UserModel>> members;
+    // The newest read of the visits failed (or was refused): an empty `visits` then says nothing
+    // about the user's visits.
+    bool visitsReadFailed = false;
 
     void onInit() override;
     // At sign-out and at a school switch: the user's membership, packages, visits and last search

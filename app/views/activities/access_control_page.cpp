@@ -74,15 +74,22 @@ AccessControlPage::AccessControlPage(QWidget *parent) : QWidget(parent) {
     connect(&FormDataStorage::instance(), &FormDataStorage::changed, this, &AccessControlPage::render);
     render();
     fireAndForget(loadMember(), QStringLiteral("gym member"));
+    fireAndForget(loadVisits(), QStringLiteral("gym visits"));
+}
+
+QCoro::Task<> AccessControlPage::loadVisits() {
+    QPointer<AccessControlPage> alive(this);
+    if (m_visitsLoaded) {
+        m_visitsLoaded = false; // "Loading…" while a retry is out
+        render();
+    }
     const QDate today = Clock::now().date();
     Json visits{{"pageIndex", 0}, {"month", QString::number(today.month())}, {"year", QString::number(today.year())}};
-    fireAndForget([](QPointer<AccessControlPage> self, Json params) -> QCoro::Task<> {
-        co_await ctrl()->fetchGymVisits(std::move(params));
-        if (self) {
-            self->m_visitsLoaded = true;
-            self->render();
-        }
-    }(this, std::move(visits)), QStringLiteral("gym visits"));
+    co_await access_control_page_detail::ctrl()->fetchGymVisits(std::move(visits));
+    if (!alive)
+        co_return;
+    m_visitsLoaded = true;
+    render();
 }
 
 QCoro::Task<> AccessControlPage::loadMember() {
@@ -181,8 +188,21 @@ QWidget *AccessControlPage::activeView() {
     card->setStyleSheet(QStringLiteral("#gymMembershipCard { border: 1px solid #3279B6; border-radius: 10px; }"));
     l->addWidget(card);
     l->addWidget(heading(QStringLiteral("Recent Visits")));
+    QPointer<AccessControlPage> self(this);
     if (!m_visitsLoaded) {
         l->addWidget(new QLabel(QStringLiteral("Loading…")));
+    } else if (ctrl()->visits.get().isEmpty() && ctrl()->visitsReadFailed) {
+        LoadFailedOptions o;
+        o.form = LoadFailedOptions::Form::Inline;
+        o.objectName = QStringLiteral("gymVisitsFailed");
+        o.messageName = QStringLiteral("gymVisitsFailedText");
+        o.retryName = QStringLiteral("gymVisitsRetry");
+        o.retryAccessibleName = QStringLiteral("Retry loading visits");
+        o.onRetry = [self] {
+            if (self)
+                fireAndForget(self->loadVisits(), QStringLiteral("gym visits"));
+        };
+        l->addWidget(new LoadFailedView(QStringLiteral("The visits could not be loaded."), o));
     } else if (ctrl()->visits.get().isEmpty()) {
         auto *none = new QLabel(QStringLiteral("No visits recorded yet"));
         none->setObjectName(QStringLiteral("noGymVisits"));

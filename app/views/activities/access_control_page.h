@@ -34,6 +34,9 @@ public:
     // Reads the user's own membership; a failed read with none read before shows "Could not load
     // your membership" with Retry in place of the application.
     QCoro::Task<> loadMember();
+    // Reads this month's visits; a failed read shows "The visits could not be loaded." with Retry,
+    // not "No visits recorded yet".
+    QCoro::Task<> loadVisits();
     QCoro::Task<> startDatePicker();
     QCoro::Task<bool> apply();
     void showMemberCode();
