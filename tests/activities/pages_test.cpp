@@ -1729,3 +1729,41 @@ TEST_F(ActivityPages, GymVisitsThatCouldNotBeReadAreNotNoVisits) {
     ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>("noGymVisits") != nullptr; }));
     EXPECT_FALSE(page.findChild<QWidget *>("gymVisitsFailed"));
 }
+// Offline a ticket sale is not sent at all and says a connection is needed (it went out to fail
+// at the connection); a sale whose reply was lost closes with a word to check the marketplace,
+// instead of staying open to put the same tickets on sale a second time.
+TEST_F(ActivityPages, ATicketSaleOfflineOrWithoutAReplyIsNotSentAgain) {
+    useRealNavigator();
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    fireAndForget(CreateTicketDialog::open(ActivitiesModel::fromJson(Json{{"act_id", "1"}, {"name", "Gala"}})), "ticket sale");
+    QPointer<CreateTicketDialog> dialog;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return (dialog = top ? top->findChild<CreateTicketDialog *>("createTicketDialog") : nullptr) != nullptr;
+    }));
+    QTest::keyClicks(dialog->findChild<KTextField *>("ticketPrice")->findChild<QLineEdit *>(), "25.50");
+    QTest::keyClicks(dialog->findChild<KTextField *>("ticketCount")->findChild<QLineEdit *>(), "40");
+    setOnline(false);
+    EXPECT_FALSE(await(dialog->createTicket()));
+    EXPECT_EQ(backend.count("marketplace_admin_createProduct"), 0);
+    EXPECT_TRUE(toastTexts().contains("Error: Failed to create ticket sale: This action requires an internet connection. Please "
+                                      "connect to the internet and try again."))
+        << toastTexts().join('|').toStdString();
+    EXPECT_TRUE(Navigator::instance().isOverlayOpen());
+    setOnline(true);
+
+    StandInReply brokenOff = StandInReply::json(Json{{"success", true}, {"data", Json{{"id", 9}}}});
+    brokenOff.truncate = true;
+    backend.replySequence("marketplace_admin_createProduct", {brokenOff});
+    toaster.shown.clear();
+    EXPECT_FALSE(await(dialog->createTicket()));
+    EXPECT_EQ(backend.count("marketplace_admin_createProduct"), 1);
+    EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    EXPECT_TRUE(toastTexts().join('|').contains("the ticket sale may have been created")) << toastTexts().join('|').toStdString();
+    EXPECT_FALSE(toastTexts().join('|').contains("Failed to create ticket sale")) << toastTexts().join('|').toStdString();
+    Navigator::instance().resetForTests();
+}

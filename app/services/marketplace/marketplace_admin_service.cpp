@@ -3,10 +3,10 @@
 #include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
-QCoro::Task<WriteOutcome> MarketplaceAdminService::createProduct(Json params) {
+QCoro::Task<MarketplaceAdminService::ProductOutcome> MarketplaceAdminService::createProduct(Json params) {
     const Json &name = TypeUtil::field(params, "name");
     if (!params.is_object() || !name.is_string() || name.get<std::string>().empty())
-        co_return WriteOutcome{false, QStringLiteral("Missing required parameter: name")};
+        co_return ProductOutcome{false, QStringLiteral("Missing required parameter: name")};
     const Json &sid = TypeUtil::field(params, "SID");
     const Json &schoolId = TypeUtil::field(params, "school_id");
     if (sid.is_null() && !schoolId.is_null())
@@ -18,10 +18,13 @@ QCoro::Task<WriteOutcome> MarketplaceAdminService::createProduct(Json params) {
             params[key] = TypeUtil::textForm(params[key]);
     // Not queued offline: a product counts as created only on the backend's confirmation, and a
     // copy replayed later would put a second product on sale next to the one made on a new try.
+    const bool online = co_await HttpService::isInternetConneced();
+    if (!online)
+        co_return ProductOutcome{false, QString::fromLatin1(HttpService::kOfflineFinancialText), true, false};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("marketplace_admin_createProduct"),
                                                                  ServiceHelpers::unqueuedWrite());
-    WriteOutcome out = WriteOutcome::of(r);
-    out.ok = r.confirmed();
+    const WriteOutcome said = WriteOutcome::of(r);
+    ProductOutcome out{r.confirmed(), said.message, false, r.outcomeUnknown};
     if (!out.ok && out.message.isEmpty())
         out.message = QStringLiteral("The product was not created");
     co_return out;

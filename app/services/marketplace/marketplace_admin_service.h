@@ -8,10 +8,18 @@
 #include "utils/http_service.h"
 
 namespace MarketplaceAdminService {
+// What creating a product came to.
+struct ProductOutcome {
+    bool ok = false;
+    QString message;
+    bool offline = false;        // nothing was sent: there is no connection
+    bool outcomeUnknown = false; // sent in full, but no readable reply came: the product may exist
+};
+
 // Creates a product. A map without a non-empty "name" is refused with "Missing required
 // parameter: name" and nothing is sent; "school_id" and "SID" complete each other; "price" and
 // "stock_quantity" travel as text. `ok` only when the backend confirmed the product; otherwise
-// `message` holds the backend's text, else "The product was not created". Never queued
-// offline: without a connection it fails like any call that cannot reach the backend.
-QCoro::Task<WriteOutcome> createProduct(Json params);
+// `message` holds the backend's text, else "The product was not created". Never queued: without
+// a connection nothing is sent and `message` asks for one.
+QCoro::Task<ProductOutcome> createProduct(Json params);
 } // namespace MarketplaceAdminService

@@ -169,10 +169,18 @@ QCoro::Task<bool> CreateTicketDialog::createTicket() {
     }
     setSaving(true);
     Json product = productParams();
-    const WriteOutcome out = co_await MarketplaceAdminService::createProduct(std::move(product));
+    const MarketplaceAdminService::ProductOutcome out = co_await MarketplaceAdminService::createProduct(std::move(product));
     if (!alive)
         co_return out.ok;
     setSaving(false);
+    if (out.outcomeUnknown) {
+        // The product may be on sale already: no kept dialog to put it on sale a second time.
+        Navigator::instance().closeWhenOnTop(this);
+        TopSnackBar::error(QStringLiteral("Error"),
+                           QStringLiteral("No reply came in time: the ticket sale may have been created. Please check the "
+                                          "marketplace before creating it again."));
+        co_return false;
+    }
     if (!out.ok) {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to create ticket sale: ") + out.message);
         co_return false;

@@ -1,7 +1,7 @@
 #pragma once
 // "Create Ticket Sale": puts an event's tickets on sale as a marketplace product of type
-// "tickets". The dialog closes only when the product was created; otherwise it stays with its
-// input and the backend's text.
+// "tickets". The dialog closes when the product was created, or when no reply came (it may have
+// been); otherwise it stays with its input and the backend's text. Offline nothing is sent.
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
