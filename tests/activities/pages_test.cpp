@@ -1767,3 +1767,47 @@ TEST_F(ActivityPages, ATicketSaleOfflineOrWithoutAReplyIsNotSentAgain) {
     EXPECT_FALSE(toastTexts().join('|').contains("Failed to create ticket sale")) << toastTexts().join('|').toStdString();
     Navigator::instance().resetForTests();
 }
+// The check-in pages left open over a school switch no longer offer (or check in to) the last
+// school's activities: the choice goes, a read still out for the last school is dropped when it
+// is answered, and the new school's activities are read.
+TEST_F(ActivityPages, CheckInFollowsASchoolSwitch) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
+    backend.replyWith("getActivities", [](const StandInRequest &r) {
+        const bool last = r.field("SID") == "77";
+        StandInReply reply = StandInReply::json(ok(Json::array({pages_test_detail::event(
+            last ? "1" : "2", last ? "Rugby" : "Chess", "2026-03-05 07:00:00", "2026-03-05 10:00:00", last ? "FIELD_A" : "HALL")})));
+        reply.delayMs = last ? 300 : 0;
+        return reply;
+    });
+    ActivityQRScannerPageV2 v2;
+    ActivityQRScannerPage v1;
+    const QList<ActivityCheckInBase *> pages{&v2, &v1};
+    for (ActivityCheckInBase *page : pages) {
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->todayActivities().size() == 1; }));
+        ASSERT_TRUE(page->chooseByName("Rugby"));
+    }
+    const int asked = backend.count("getActivities");
+    for (ActivityCheckInBase *page : pages)
+        fireAndForget(page->loadTodayActivities(), "today's activities");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getActivities") == asked + 2; }));
+    auto &channels = Di::find<ChannelController>();
+    ChannelsModel next = channels.selectedChannel.get();
+    next.ChannelID = QStringLiteral("78");
+    channels.selectedChannel.set(next);
+    const auto chessOnly = [](ActivityCheckInBase *page) {
+        return !page->isLoading() && page->todayActivities().size() == 1 && page->todayActivities().first().name == "Chess";
+    };
+    for (ActivityCheckInBase *page : pages) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        EXPECT_TRUE(testutil::waitUntil([&] { return chessOnly(page); }));
+        EXPECT_FALSE(page->selectedActivity().has_value());
+    }
+    // The last school's reads are answered by now; they changed nothing.
+    testutil::waitUntil([] { return false; }, 500);
+    for (ActivityCheckInBase *page : pages) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        EXPECT_TRUE(chessOnly(page));
+        EXPECT_FALSE(await(page->handleCode("FIELD_A")));
+    }
+    EXPECT_EQ(backend.count("actAddAttendance"), 0);
+}

@@ -28,6 +28,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -108,6 +109,18 @@ CustomAppBar *frame(QWidget *owner, const QString &title, QWidget *body) {
 ActivityCheckInBase::ActivityCheckInBase(bool strictYears, QWidget *parent) : QWidget(parent), m_strictYears(strictYears) {
     if (!Di::tryFind<ActivitiesController>())
         Di::put<ActivitiesController>();
+    // The last school's activities are not checked in to under the school chosen since: they go
+    // (with the choice and its selection dialog), a read still out for them is dropped, and the
+    // new school's are read.
+    ChannelController::onSchoolChanged(this, [this] {
+        ++m_loadsAsked;
+        m_today.clear();
+        m_selected.reset();
+        m_loadFailed = false;
+        if (m_picker)
+            KitModal::close(m_picker);
+        fireAndForget(loadTodayActivities(), QStringLiteral("today's activities"));
+    });
 }
 
 QStringList ActivityCheckInBase::activityNames() const {
@@ -143,9 +156,10 @@ QCoro::Task<> ActivityCheckInBase::loadTodayActivities() {
     const QDateTime now = Clock::now();
     auto *channels = Di::tryFind<ChannelController>();
     Json params{{"SID", channels ? channels->selectedChannel.get().ChannelID : QString()}};
+    const quint64 asked = ++m_loadsAsked;
     const std::optional<QList<ActivitiesModel>> loaded = co_await ActivitiesService::fetchActivities(std::move(params));
-    if (!alive)
-        co_return;
+    if (!alive || asked != m_loadsAsked)
+        co_return; // a newer read (or another school's) decides what is shown
     if (loaded)
         m_today = ActivityCheckIn::todayActivities(*loaded, now, m_strictYears);
     m_loadFailed = !loaded;
@@ -366,6 +380,7 @@ void ActivityQRScannerPageV2::showActivitySelectionDialog() {
     row->addWidget(cancelButton);
     row->addWidget(start);
     l->addLayout(row);
+    m_picker = box;
     fireAndForget(KPopup::popUp(QStringLiteral("Activity Check-In"), {box}), QStringLiteral("activity selection"));
 }
 

@@ -51,6 +51,8 @@ protected:
     QString m_learnerName;
     QList<Json> m_recent;
     bool m_strictYears;
+    quint64 m_loadsAsked = 0;        // reads of today's activities so far, and school switches
+    QPointer<QWidget> m_picker;      // the activity selection dialog shown, if any
 };
 
 class ActivityQRScannerPageV2 : public ActivityCheckInBase {
