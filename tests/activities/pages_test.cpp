@@ -1811,3 +1811,38 @@ TEST_F(ActivityPages, CheckInFollowsASchoolSwitch) {
     }
     EXPECT_EQ(backend.count("actAddAttendance"), 0);
 }
+// The school calendar left open over a school switch no longer shows the last school's sport:
+// the tabs are read again for the school chosen, and a read still out for the last one shows
+// nowhere when it is answered.
+TEST_F(ActivityPages, TheSchoolCalendarIsReadAgainAfterASchoolSwitch) {
+    const auto fixtures = [](int id) {
+        return Json{{"success", true},
+                    {"fixtures", Json::array({Json{{"id", id}, {"sport", "Rugby"}, {"home_team_name", "A"}, {"away_team_name", "B"},
+                                                   {"fixture_date", "2026-03-06 14:00:00"}, {"venue", "Field"}}})}};
+    };
+    const QString fixturesPath = QStringLiteral("/api_web/services/scoreboard/fixtures/list_fixtures.php");
+    backend.replyRaw("sports_getEvents", 200, "<html>oops</html>", "text/html");
+    backend.replyRaw("/api_web/services/scoreboard/games.php", 500, "error", "text/plain");
+    StandInReply late = StandInReply::json(fixtures(7));
+    late.delayMs = 300;
+    backend.replySequence(fixturesPath, {late});
+    Di::find<UserController>().isLoggedIn.set(false); // the feed does not load on its own
+    Di::putPermanent<NewsController>();
+    TabbedCalendarView view([] {});
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(fixturesPath) == 1; }));
+    backend.reply(fixturesPath, fixtures(8));
+    auto &channels = Di::find<ChannelController>();
+    ChannelsModel next = channels.selectedChannel.get();
+    next.ChannelID = QStringLiteral("78");
+    channels.selectedChannel.set(next);
+    const auto shownIds = [&view] {
+        QStringList ids;
+        for (const CalendarEntry &e : view.calendar()->entries())
+            ids << e.id;
+        return ids;
+    };
+    EXPECT_TRUE(testutil::waitUntil([&] { return shownIds() == QStringList{"sport_fixture_8"}; })) << shownIds().join(',').toStdString();
+    testutil::waitUntil([] { return false; }, 500); // the last school's read is answered by now
+    EXPECT_EQ(shownIds(), QStringList{"sport_fixture_8"});
+    EXPECT_EQ(view.tabs()->loadFor(SchoolCalendarSources::Tab::All)->entries.size(), 1);
+}

@@ -337,6 +337,12 @@ SchoolCalendarLoad *SchoolCalendarTabs::loadFor(SchoolCalendarSources::Tab tab) 
     return load;
 }
 
+void SchoolCalendarTabs::forget() {
+    for (SchoolCalendarLoad *l : std::as_const(m_loads))
+        l->deleteLater();
+    m_loads.clear();
+}
+
 QCoro::Task<> SchoolCalendarTabs::run(SchoolCalendarSources::Tab tab, QPointer<SchoolCalendarLoad> load) {
     QPointer<SchoolCalendarTabs> alive(this);
     Loader loader = m_loader;
@@ -347,7 +353,7 @@ QCoro::Task<> SchoolCalendarTabs::run(SchoolCalendarSources::Tab tab, QPointer<S
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
-    if (!alive || !load)
-        co_return;
+    if (!alive || !load || m_loads.value(tab) != load)
+        co_return; // gone, or forgotten meanwhile
     load->finish(std::move(entries), std::move(error));
 }

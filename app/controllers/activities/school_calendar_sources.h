@@ -76,6 +76,9 @@ public:
     // The tab's load: started on its first request, the same one afterwards (finished or not).
     SchoolCalendarLoad *loadFor(SchoolCalendarSources::Tab tab);
     int loadsStarted() const { return m_started; }
+    // Drops every kept load (another school's, or user's): each tab loads afresh when next
+    // asked for, and a load still running finishes nowhere.
+    void forget();
 
 private:
     QCoro::Task<> run(SchoolCalendarSources::Tab tab, QPointer<SchoolCalendarLoad> load);

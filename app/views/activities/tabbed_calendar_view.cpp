@@ -182,6 +182,12 @@ TabbedCalendarView::TabbedCalendarView(std::function<void()> onNewsSelected, QWi
 
     // The tab loads are this view's child: they never call back after the view is gone.
     m_tabs = new SchoolCalendarTabs([this](Tab tab) { return loadTab(tab); }, this);
+    // The tabs hold the last school's sport and the last learner's notes: after a switch they are
+    // read again for the school chosen.
+    ChannelController::onSchoolChanged(this, [this] {
+        m_tabs->forget();
+        showLoad();
+    });
     refreshButtons();
     showLoad();
 }
