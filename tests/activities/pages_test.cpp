@@ -1598,8 +1598,8 @@ TEST_F(ActivityPages, CheckInTellsApartTodaysSameNamedActivities) {
     Navigator::instance().resetForTests();
 }
 
-// A type or activity name search that could not be made says so under its field: its empty
-// suggestions looked like a school without such a name. The next search answered clears it, and
+// A type, activity or gym member search that could not be made says so under its field: its
+// empty suggestions looked like a school without such a name. The next search answered clears it, and
 // a screen opened afresh does not carry an earlier screen's failure.
 TEST_F(ActivityPages, AFailedNameSearchIsSaidUnderItsField) {
     struct Case {
@@ -1616,6 +1616,9 @@ TEST_F(ActivityPages, AFailedNameSearchIsSaidUnderItsField) {
         {rest("/activities"), "activitySearchFailed", [] { return new AddActivityDialog(QDateTime(QDate(2026, 3, 4), QTime(10, 0))); },
          [this](QString t) { return scheduling->getActivitiesList(std::move(t)); },
          Json::array({Json{{"act_id", 1}, {"act_name", "U16 A"}}})},
+        {"gymMembers", "gymMemberSearchFailed", [] { return new AccessControlAdminPage(); },
+         [this](QString t) { return gym->fetchGymMembers(std::move(t)); },
+         Json::array({Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}}})},
     };
     const StandInReply failures[] = {StandInReply::json(refused("No access")), StandInReply::json(Json{{"message", "Server Error"}}, 500)};
     for (const Case &c : cases) {

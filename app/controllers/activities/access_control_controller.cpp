@@ -20,6 +20,7 @@ void AccessControlController::clearForSignOut() {
     ++m_membersAsked;
     m_memberRead = false;
     visitsReadFailed = false;
+    membersSearchFailed.set(false);
     member.set(AccessControlModel::fromJson(Json::object()));
     packages.set({});
     visits.set({});
@@ -105,11 +106,17 @@ QCoro::Task<QStringList> AccessControlController::fetchGymMembers(QString search
     Json params{{"search", search}, {"UID", uid}, {"MID", mid}};
     const quint64 asked = ++m_membersAsked;
     const std::optional<QList<UserModel>> loaded = co_await AccessControlService::gymMembers(std::move(params));
-    if (!alive || !loaded)
+    if (!alive)
         co_return QStringList{};
+    if (!loaded) {
+        if (asked == m_membersAsked)
+            membersSearchFailed.set(true);
+        co_return QStringList{};
+    }
     const QStringList names = memberLabels(*loaded);
     if (asked != m_membersAsked)
         co_return names; // a newer text was asked for meanwhile: its reply decides
+    membersSearchFailed.set(false);
     members.set(*loaded);
     update();
     co_return names;

@@ -26,6 +26,9 @@ public:
     // The newest read of the visits failed (or was refused): an empty `visits` then says nothing
     // about the user's visits.
     bool visitsReadFailed = false;
+    // The newest member search failed (or was refused): its empty suggestions say nothing about
+    // who is a member.
+    Rx<bool> membersSearchFailed{false};
 
     void onInit() override;
     // At sign-out and at a school switch: the user's membership, packages, visits and last search
