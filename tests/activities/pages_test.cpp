@@ -1849,3 +1849,34 @@ TEST_F(ActivityPages, TheSchoolCalendarIsReadAgainAfterASchoolSwitch) {
     EXPECT_EQ(shownIds(), QStringList{"sport_fixture_8"});
     EXPECT_EQ(view.tabs()->loadFor(SchoolCalendarSources::Tab::All)->entries.size(), 1);
 }
+
+// A new event whose reply was lost (it may be stored) no longer says it failed and keeps the form
+// for a second press that created it twice: the page closes with a word to check the events
+// list, and the list is marked to be read again.
+TEST_F(ActivityPages, ANewEventWithoutAReplyIsNotCreatedAgain) {
+    useRealNavigator();
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    fireAndForget(Navigator::instance().push([] { return new QWidget; }), "home");
+    fireAndForget(Navigator::instance().push([] { return new ImprovedNewEvent; }), "new event");
+    QPointer<ImprovedNewEvent> page;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (page = qobject_cast<ImprovedNewEvent *>(Navigator::instance().topWidget())) != nullptr; }));
+    const int depth = Navigator::instance().depth();
+    QTest::keyClicks(page->findChild<KTextField *>("eventName")->findChild<QLineEdit *>(), "Gala");
+    QTest::keyClicks(page->findChild<KTextField *>("eventLocation")->findChild<QLineEdit *>(), "GYM");
+    StandInReply brokenOff = StandInReply::json(ok(Json::array()));
+    brokenOff.truncate = true;
+    backend.replySequence("addActivities", {brokenOff});
+    Di::find<MiscellaneousController>().pagesToRefresh.set({});
+    EXPECT_FALSE(await(page->saveEvent()));
+    EXPECT_EQ(backend.count("addActivities"), 1);
+    EXPECT_TRUE(testutil::waitUntil([&] { return Navigator::instance().depth() == depth - 1; }));
+    const QString shown = toastTexts().join('|');
+    EXPECT_TRUE(shown.contains("the event may have been created")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("Failed to save event")) << shown.toStdString();
+    EXPECT_TRUE(Di::find<MiscellaneousController>().pagesToRefresh.get().contains("All Events"));
+    Navigator::instance().resetForTests();
+}

@@ -91,16 +91,26 @@ QCoro::Task<bool> ActivitiesController::addActivity(QString eventName, QString d
                                                     QString responsibleTID, QString place, QString allowedTID,
                                                     QString allowedRID) {
     QPointer<ActivitiesController> alive(this);
+    const ActivitiesService::EventWrite w =
+        co_await addActivityWrite(eventName, dateStart, dateEnd, responsibleTID, place, allowedTID, allowedRID);
+    co_return w.taken;
+}
+
+QCoro::Task<ActivitiesService::EventWrite> ActivitiesController::addActivityWrite(QString eventName, QString dateStart,
+                                                                                   QString dateEnd, QString responsibleTID,
+                                                                                   QString place, QString allowedTID,
+                                                                                   QString allowedRID) {
+    QPointer<ActivitiesController> alive(this);
     Json params{{"eventName", eventName},   {"date_start", dateStart}, {"date_end", dateEnd},
                 {"responsibleTID", responsibleTID}, {"place", place},      {"allowedTID", allowedTID},
                 {"allowedRID", allowedRID}};
-    const bool ok = co_await ActivitiesService::addActivity(std::move(params));
+    const ActivitiesService::EventWrite w = co_await ActivitiesService::addActivityWrite(std::move(params));
     if (!alive)
-        co_return ok;
-    if (ok)
+        co_return w;
+    if (w.taken || w.outcomeUnknown)
         markForRefresh();
     update();
-    co_return ok;
+    co_return w;
 }
 
 QCoro::Task<bool> ActivitiesController::updateActivity(QString aID, QString eventName, QString dateStart, QString dateEnd,

@@ -13,6 +13,7 @@
 #include "models/activities/activities_model.h"
 #include "models/identity/roles_model.h"
 #include "models/learners/teachers_model.h"
+#include "services/activities/activities_service.h"
 
 class ActivitiesController : public Controller {
     Q_OBJECT
@@ -51,6 +52,11 @@ public:
     QString tasksEventId() const { return m_tasksOf; }
     QCoro::Task<bool> addActivity(QString eventName, QString dateStart, QString dateEnd, QString responsibleTID,
                                   QString place, QString allowedTID, QString allowedRID);
+    // addActivity with what became of the write. One that got no readable reply may be stored:
+    // the events list is then marked for reloading too.
+    QCoro::Task<ActivitiesService::EventWrite> addActivityWrite(QString eventName, QString dateStart, QString dateEnd,
+                                                                QString responsibleTID, QString place, QString allowedTID,
+                                                                QString allowedRID);
     QCoro::Task<bool> updateActivity(QString aID, QString eventName, QString dateStart, QString dateEnd,
                                      QString responsibleTID, QString place, QString allowedTID, QString allowedRID);
     QCoro::Task<bool> addAttendance(QString uniqueID, QString aID);

@@ -47,8 +47,14 @@ QCoro::Task<std::optional<QList<ActivitiesModel>>> ActivitiesService::fetchActiv
 }
 
 QCoro::Task<bool> ActivitiesService::addActivity(Json params) {
+    const EventWrite w = co_await addActivityWrite(std::move(params));
+    co_return w.taken;
+}
+
+QCoro::Task<ActivitiesService::EventWrite> ActivitiesService::addActivityWrite(Json params) {
     const GatewayReply r = co_await activities_service_detail::mainCall(std::move(params), QStringLiteral("addActivities"));
-    co_return activities_service_detail::writeTaken(r);
+    const bool taken = activities_service_detail::writeTaken(r);
+    co_return EventWrite{taken, !taken && r.outcomeUnknown};
 }
 
 QCoro::Task<bool> ActivitiesService::updateActivity(Json params) {

@@ -16,10 +16,19 @@
 struct GatewayReply;
 
 namespace ActivitiesService {
+// What an event write came to: taken (confirmed, or kept offline for later) or not; one not taken
+// that went out in full without a readable reply may still have been carried out.
+struct EventWrite {
+    bool taken = false;
+    bool outcomeUnknown = false;
+};
+
 // "getActivities": the caller's map ("SID", or "search" and "pageIndex").
 QCoro::Task<std::optional<QList<ActivitiesModel>>> fetchActivities(Json params);
 // "addActivities": eventName, date_start, date_end, responsibleTID, place, allowedTID, allowedRID.
 QCoro::Task<bool> addActivity(Json params);
+// "addActivities" as addActivity, with what became of it.
+QCoro::Task<EventWrite> addActivityWrite(Json params);
 // "updateActivities": aID and the fields of addActivity.
 QCoro::Task<bool> updateActivity(Json params);
 // "actAddAttendance": uniqueID, aID.

@@ -238,13 +238,21 @@ QCoro::Task<bool> ImprovedNewEvent::saveEvent() {
     const QString to = NewEvent::wireDateTime(m_end);
     const QString place = m_location->text().trimmed().toUpper();
     const QString none = QStringLiteral("");
-    const bool ok = co_await events->addActivity(name, from, to, none, place, none, none);
+    const ActivitiesService::EventWrite w = co_await events->addActivityWrite(name, from, to, none, place, none, none);
+    const bool ok = w.taken;
     if (!alive)
         co_return ok;
     m_saving = false;
     m_save->setBusy(false);
     m_save->setDisabledState(false);
     m_save->setText(QStringLiteral("Create Event"));
+    if (w.outcomeUnknown) {
+        // The event may be stored already: no kept form to create it a second time.
+        KToasties::error(QStringLiteral("No reply came in time: the event may have been created. Please check the events "
+                                        "list before creating it again."));
+        Navigator::instance().closeWhenOnTop(this);
+        co_return false;
+    }
     if (!ok) {
         // Everything typed stays for another try.
         KToasties::error(QStringLiteral("Failed to save event: the event was not saved"));
