@@ -1880,3 +1880,35 @@ TEST_F(ActivityPages, ANewEventWithoutAReplyIsNotCreatedAgain) {
     EXPECT_TRUE(Di::find<MiscellaneousController>().pagesToRefresh.get().contains("All Events"));
     Navigator::instance().resetForTests();
 }
+
+// A learner's code entered on the scanner page after the school was switched (the event chosen is
+// the last school's) records nothing and says so; it was recorded for the last school's event
+// under the school chosen since.
+TEST_F(ActivityPages, AScanEndedAfterASchoolSwitchRecordsNoAttendance) {
+    useRealNavigator();
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    backend.reply("getActivities", ok(Json::array({pages_test_detail::event("9", "Sports Day", "2026-03-03 08:00:00", "2026-03-03 12:00:00")})));
+    backend.reply("actAddAttendance", ok(Json::array()));
+    auto *page = new ActAttendance;
+    fireAndForget(Navigator::instance().push([page] { return page; }), "attendance");
+    ASSERT_TRUE(testutil::waitUntil([this] { return events->activityList.get().size() == 1; }));
+    ASSERT_TRUE(page->chooseActivity("Sports Day"));
+    fireAndForget(page->scanQr(), "scan");
+    QRScanner *scanner = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (scanner = qobject_cast<QRScanner *>(Navigator::instance().currentPage())) != nullptr; }));
+    backend.reply("getActivities", ok(Json::array()));
+    auto &channels = Di::find<ChannelController>();
+    ChannelsModel next = channels.selectedChannel.get();
+    next.ChannelID = QStringLiteral("78");
+    channels.selectedChannel.set(next);
+    QTest::keyClicks(scanner->findChild<KTextField *>("manualCode")->findChild<QLineEdit *>(), "12");
+    scanner->confirmManualCode();
+    EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().join('|').contains("the attendance was not recorded"); }))
+        << toastTexts().join('|').toStdString();
+    EXPECT_EQ(backend.count("actAddAttendance"), 0);
+    Navigator::instance().resetForTests();
+}

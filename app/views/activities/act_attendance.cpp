@@ -191,6 +191,15 @@ QCoro::Task<> ActAttendance::checkNfc() {
     m_nfcButton->setVisible(available);
 }
 
+bool ActAttendance::stillSelected(const QString &actId) {
+    if (m_selected && m_selected->actId == actId)
+        return true;
+    // A school switch (or a reload without it) while the scan was open: the event scanned for is
+    // no longer offered, and recording for it would go under the school chosen since.
+    TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("The activity is no longer selected; the attendance was not recorded."));
+    return false;
+}
+
 bool ActAttendance::requireActivity() {
     if (m_selected && !m_selected->actId.isEmpty())
         return true;
@@ -214,7 +223,7 @@ QCoro::Task<> ActAttendance::scanNfc() {
         co_return;
     const QString actId = m_selected->actId;
     const std::optional<NfcTagModel> tag = co_await NfcScan::showNfcScanAndResolve(QStringLiteral("Scan Learner NFC"));
-    if (!alive || !tag)
+    if (!alive || !tag || !stillSelected(actId))
         co_return;
     if (!tag->lid || *tag->lid < 1) {
         TopSnackBar::warning(QStringLiteral("Not a Learner Tag"), QStringLiteral("This tag is not linked to a learner."));
@@ -232,6 +241,8 @@ QCoro::Task<> ActAttendance::scanQr() {
     QCoro::Task<QVariant> opened = Navigator::instance().push(std::move(scanner));
     const QVariant code = co_await std::move(opened);
     if (!alive)
+        co_return;
+    if (!code.toString().trimmed().isEmpty() && !stillSelected(actId))
         co_return;
     // A code entered on the scanner page is the learner's id and records one attendance.
     const QString learner = code.toString().trimmed();

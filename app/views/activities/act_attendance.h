@@ -32,6 +32,8 @@ public:
 private:
     void renderActivities();
     bool requireActivity();
+    // The event a scan was started for is still the one chosen; says so when it is not.
+    bool stillSelected(const QString &actId);
 
     QWidget *m_activityPart = nullptr;
     QVBoxLayout *m_activityLayout = nullptr;
