@@ -1912,3 +1912,33 @@ TEST_F(ActivityPages, AScanEndedAfterASchoolSwitchRecordsNoAttendance) {
     EXPECT_EQ(backend.count("actAddAttendance"), 0);
     Navigator::instance().resetForTests();
 }
+
+// A long event name or place wraps in the ticket sale dialog: in the smallest window (800×600) it
+// showed on one line, cut off at the dialog's edge.
+TEST_F(ActivityPages, ALongEventNameIsNotCutInTheTicketSale) {
+    useRealNavigator();
+    QWidget host;
+    host.resize(800, 600);
+    host.show();
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    const std::string longText = "Grade twelve farewell gala dinner, prize giving and awards evening for parents, learners and staff";
+    fireAndForget(Navigator::instance().push([] { return new QWidget; }), "home");
+    fireAndForget(CreateTicketDialog::open(ActivitiesModel::fromJson(pages_test_detail::event(
+                      "9", longText.c_str(), "2026-03-03 08:00:00", "2026-03-03 12:00:00", longText.c_str()))),
+                  "ticket sale");
+    QLabel *box = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return (box = top ? top->findChild<QLabel *>("ticketEventBox") : nullptr) != nullptr && box->isVisible();
+    }));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    // All of it within the dialog, at most 500 wide: the box needs no more than its width.
+    QTextDocument doc;
+    doc.setHtml(box->text());
+    ASSERT_TRUE(doc.toPlainText().contains(QString::fromStdString(longText)));
+    EXPECT_LE(box->minimumSizeHint().width(), box->width());
+    EXPECT_LE(box->width(), 500);
+    Navigator::instance().resetForTests();
+}

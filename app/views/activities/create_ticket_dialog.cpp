@@ -62,6 +62,7 @@ CreateTicketDialog::CreateTicketDialog(ActivitiesModel event, QWidget *parent)
     const QString place = m_event.place.isNull() ? QString() : m_event.place;
     auto *box = new QLabel(this);
     box->setTextFormat(Qt::RichText);
+    box->setWordWrap(true); // a long event name or place stays within the dialog
     box->setObjectName(QStringLiteral("ticketEventBox"));
     QString info = QStringLiteral("<b>Event: %1</b>").arg(m_event.name.toHtmlEscaped());
     if (!place.isEmpty())
