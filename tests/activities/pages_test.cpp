@@ -1942,3 +1942,30 @@ TEST_F(ActivityPages, ALongEventNameIsNotCutInTheTicketSale) {
     EXPECT_LE(box->width(), 500);
     Navigator::instance().resetForTests();
 }
+
+// A package and start date chosen before a school switch no longer apply at the school chosen
+// since (Apply sent the last school's package there): the choices go, and the page reads the new
+// school's membership and packages.
+TEST_F(ActivityPages, AGymPackageChosenBeforeASchoolSwitchIsNotAppliedFor) {
+    Clock::setManual(QDateTime(QDate(2026, 1, 20), QTime(9, 0)));
+    backend.reply("gymMember", refused("none"));
+    backend.reply("gymPackages", ok(Json::array({Json{{"ID", "1"}, {"Description", "Monthly"}, {"Duration", "1"}, {"cost", "250"}}})));
+    backend.reply("gymVisits", ok(Json::array()));
+    AccessControlPage page;
+    ASSERT_TRUE(testutil::waitUntil([this] { return gym->packages.get().size() == 1; }));
+    page.choosePackage("Monthly");
+    page.setStartDate(QDate(2026, 1, 31));
+    ASSERT_TRUE(page.findChild<QWidget *>("gymApply"));
+    const int reads = backend.count("gymMember");
+    backend.reply("gymPackages", ok(Json::array({Json{{"ID", "7"}, {"Description", "Term"}, {"Duration", "3"}, {"cost", "600"}}})));
+    auto &channels = Di::find<ChannelController>();
+    ChannelsModel next = channels.selectedChannel.get();
+    next.ChannelID = QStringLiteral("78");
+    channels.selectedChannel.set(next);
+    EXPECT_TRUE(page.chosenPackage().ID.isEmpty());
+    EXPECT_FALSE(page.startDate());
+    EXPECT_FALSE(await(page.apply()));
+    EXPECT_EQ(backend.count("applyMember"), 0);
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("gymMember") > reads && gym->packages.get().size() == 1 &&
+                                                  gym->packages.get().first().ID == "7"; }));
+}

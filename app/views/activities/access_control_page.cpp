@@ -75,6 +75,16 @@ AccessControlPage::AccessControlPage(QWidget *parent) : QWidget(parent) {
     render();
     fireAndForget(loadMember(), QStringLiteral("gym member"));
     fireAndForget(loadVisits(), QStringLiteral("gym visits"));
+    // The package and start chosen are the last school's: an application made with them would
+    // go to the school chosen since. The page starts again with that school's membership.
+    ChannelController::onSchoolChanged(this, [this] {
+        m_package = GymPackagesModel{};
+        m_start.reset();
+        m_memberFailed = false;
+        render();
+        fireAndForget(loadMember(), QStringLiteral("gym member"));
+        fireAndForget(loadVisits(), QStringLiteral("gym visits"));
+    });
 }
 
 QCoro::Task<> AccessControlPage::loadVisits() {
