@@ -1969,3 +1969,60 @@ TEST_F(ActivityPages, AGymPackageChosenBeforeASchoolSwitchIsNotAppliedFor) {
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("gymMember") > reads && gym->packages.get().size() == 1 &&
                                                   gym->packages.get().first().ID == "7"; }));
 }
+
+// An activity type picked on Create Activity, or an activity picked in the booking dialog, before
+// a school switch is the last school's: nothing is made or booked with it at the school chosen
+// since (the picks went out with the new school's id). The pick goes, and the booking dialog closes.
+TEST_F(ActivityPages, ActivityPicksOfTheLastSchoolAreNotUsedAfterASchoolSwitch) {
+    useRealNavigator();
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    int school = 77;
+    const auto switchSchool = [&school] {
+        auto &channels = Di::find<ChannelController>();
+        ChannelsModel next = channels.selectedChannel.get();
+        next.ChannelID = QString::number(++school);
+        channels.selectedChannel.set(next);
+    };
+    backend.reply(rest("/activity-types"), ok(Json::array({Json{{"act_type_id", 1}, {"act_type_name", "Rugby"}}})));
+    backend.reply(rest("/activities"), ok(Json::array({Json{{"act_id", 4}, {"act_name", "U16 A"}}})));
+    CreateActivity create;
+    ASSERT_EQ(await(scheduling->getActivityTypesList("ru")).size(), 1);
+    create.chooseType("Rugby");
+    ASSERT_EQ(create.chosenType().actTypeId, 1);
+    QTest::keyClicks(create.findChild<KTextField *>("activityName")->findChild<QLineEdit *>(), "U16 A");
+    switchSchool();
+    EXPECT_FALSE(create.chosenType().actTypeId);
+    EXPECT_FALSE(await(create.create()));
+    EXPECT_EQ(backend.count(rest("/activities")), 0);
+    Navigator::instance().resetForTests();
+    Navigator::instance().setHost(&host);
+
+    LocationModel field;
+    field.locId = 3;
+    field.locName = "Field A";
+    for (const bool shown : {true, false}) {
+        scheduling->selectedLocation.set(field);
+        auto *dialog = new AddActivityDialog(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+        std::unique_ptr<AddActivityDialog> kept(shown ? nullptr : dialog);
+        if (shown)
+            fireAndForget(KPopup::popUp("Add Activity", {dialog}), "add activity");
+        ASSERT_EQ(await(scheduling->getActivitiesList("u")).size(), 1);
+        dialog->chooseActivity("U16 A");
+        ASSERT_EQ(dialog->chosen().actId, 4);
+        if (shown)
+            ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+        switchSchool();
+        if (shown) {
+            EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+            continue;
+        }
+        EXPECT_FALSE(dialog->chosen().actId);
+        EXPECT_FALSE(await(dialog->reserve()));
+    }
+    EXPECT_EQ(backend.count(rest("/activity-schedules")), 0);
+    Navigator::instance().resetForTests();
+}

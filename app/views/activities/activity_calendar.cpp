@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "controllers/activities/laravel_activities_controller.h"
+#include "controllers/channels/channel_controller.h"
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -457,6 +458,15 @@ AddActivityDialog::AddActivityDialog(QDateTime tapped, QWidget *parent)
     m_reserve->setObjectName(QStringLiteral("reserveActivity"));
     l->addWidget(m_reserve);
     refresh();
+    // The activity and location chosen are the last school's: nothing is booked with them at the
+    // school chosen since. A booking already out keeps the dialog until it is answered.
+    ChannelController::onSchoolChanged(this, [this] {
+        m_chosen = Activity{};
+        m_chosenLabel.clear();
+        refresh();
+        if (!m_saving)
+            KitModal::close(this);
+    });
 }
 
 void AddActivityDialog::chooseActivity(const QString &name) {

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "controllers/activities/laravel_activities_controller.h"
+#include "controllers/channels/channel_controller.h"
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
 #include "core/di.h"
@@ -145,6 +146,11 @@ CreateActivity::CreateActivity(QWidget *parent) : QWidget(parent) {
     QLabel *failed = searchFailedLine(ctrl()->typeSearchFailed, this);
     page(this, QStringLiteral("Create Activity"),
          framed({new QLabel(QStringLiteral("Create a main activity")), m_nameField, types, failed, m_create}));
+    // A type picked is the last school's: an activity of it is not made at the school chosen since.
+    ChannelController::onSchoolChanged(this, [this] {
+        m_type = ActivityType{};
+        m_typeSearch->clear();
+    });
 }
 
 void CreateActivity::chooseType(const QString &name) {
