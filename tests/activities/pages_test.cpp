@@ -2026,3 +2026,30 @@ TEST_F(ActivityPages, ActivityPicksOfTheLastSchoolAreNotUsedAfterASchoolSwitch) 
     EXPECT_EQ(backend.count(rest("/activity-schedules")), 0);
     Navigator::instance().resetForTests();
 }
+
+// A task whose reply was lost (it may be stored) no longer says it failed and keeps the dialog for
+// a second Add that added it twice: the dialog closes with a word to check the event's tasks.
+TEST_F(ActivityPages, ATaskWithoutAReplyIsNotAddedAgain) {
+    useRealNavigator();
+    TeachersModel teacher;
+    teacher.id = "3001";
+    teacher.fullName = "Thandi Mokoena";
+    Di::find<ChannelController>().channelTeachers.set({teacher});
+    StandInReply brokenOff = StandInReply::json(ok(Json::array()));
+    brokenOff.truncate = true;
+    backend.replySequence("addActivitiesTasks", {brokenOff});
+    QWidget host;
+    ActEvents page;
+    QWidget *dialog = openAddTaskDialog(page, host);
+    ASSERT_TRUE(dialog);
+    dialog->findChild<QLineEdit *>("taskTitle")->setText("Chairs");
+    dialog->findChild<QLineEdit *>("taskDescription")->setText("Fifty");
+    dialog->findChild<KAutoComplete *>("taskTeacher")->chooseInline("Thandi Mokoena");
+    dialog->findChild<KButton *>("addTask")->click();
+    EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    EXPECT_EQ(backend.count("addActivitiesTasks"), 1);
+    const QString shown = toastTexts().join('|');
+    EXPECT_TRUE(shown.contains("the task may have been added")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("Failed to add task")) << shown.toStdString();
+    Navigator::instance().resetForTests();
+}

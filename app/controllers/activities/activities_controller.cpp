@@ -142,12 +142,21 @@ QCoro::Task<bool> ActivitiesController::addAttendance(QString uniqueID, QString 
 QCoro::Task<bool> ActivitiesController::addActivityTask(QString title, QString dateStart, QString dateEnd,
                                                         QString description, QString tID, QString aID) {
     QPointer<ActivitiesController> alive(this);
+    const ActivitiesService::EventWrite w = co_await addActivityTaskWrite(title, dateStart, dateEnd, description, tID, aID);
+    co_return w.taken;
+}
+
+QCoro::Task<ActivitiesService::EventWrite> ActivitiesController::addActivityTaskWrite(QString title, QString dateStart,
+                                                                                       QString dateEnd, QString description,
+                                                                                       QString tID, QString aID) {
+    QPointer<ActivitiesController> alive(this);
     Json params{{"title", title},           {"date_start", dateStart}, {"date_end", dateEnd},
                 {"description", description}, {"tID", tID},             {"aID", aID}};
-    const bool ok = co_await ActivitiesService::addActivitiesTask(std::move(params));
+    const ActivitiesService::EventWrite w = co_await ActivitiesService::addActivitiesTaskWrite(std::move(params));
     if (!alive)
-        co_return ok;
-    co_return co_await afterTaskWrite(ok, aID);
+        co_return w;
+    co_await afterTaskWrite(w.taken || w.outcomeUnknown, aID);
+    co_return w;
 }
 
 QCoro::Task<bool> ActivitiesController::completeActivityTask(QString aID, QString taskID, QString status) {

@@ -63,6 +63,10 @@ public:
     // Adds a task and, when the backend took it, reloads the event's tasks.
     QCoro::Task<bool> addActivityTask(QString title, QString dateStart, QString dateEnd, QString description, QString tID,
                                       QString aID);
+    // addActivityTask with what became of the write; one that got no readable reply may be stored,
+    // so the tasks are read back then too.
+    QCoro::Task<ActivitiesService::EventWrite> addActivityTaskWrite(QString title, QString dateStart, QString dateEnd,
+                                                                    QString description, QString tID, QString aID);
     // Marks a task done ("1") or open ("0") and, when the backend took it, reloads the tasks.
     QCoro::Task<bool> completeActivityTask(QString aID, QString taskID, QString status);
 

@@ -73,8 +73,14 @@ QCoro::Task<std::optional<QList<ActivitiesTaskModel>>> ActivitiesService::fetchA
 }
 
 QCoro::Task<bool> ActivitiesService::addActivitiesTask(Json params) {
+    const EventWrite w = co_await addActivitiesTaskWrite(std::move(params));
+    co_return w.taken;
+}
+
+QCoro::Task<ActivitiesService::EventWrite> ActivitiesService::addActivitiesTaskWrite(Json params) {
     const GatewayReply r = co_await activities_service_detail::mainCall(std::move(params), QStringLiteral("addActivitiesTasks"));
-    co_return activities_service_detail::writeTaken(r);
+    const bool taken = activities_service_detail::writeTaken(r);
+    co_return EventWrite{taken, !taken && r.outcomeUnknown};
 }
 
 QCoro::Task<bool> ActivitiesService::completeActivityTask(QString taskID, QString status) {

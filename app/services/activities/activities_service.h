@@ -37,6 +37,8 @@ QCoro::Task<bool> addAttendance(Json params);
 QCoro::Task<std::optional<QList<ActivitiesTaskModel>>> fetchActivitiesTask(Json params);
 // "addActivitiesTasks": title, date_start, date_end, description, tID, aID.
 QCoro::Task<bool> addActivitiesTask(Json params);
+// "addActivitiesTasks" as addActivitiesTask, with what became of it.
+QCoro::Task<EventWrite> addActivitiesTaskWrite(Json params);
 // "completeActivitiesTasks": taskID, Status; the backend's text is not shown.
 QCoro::Task<bool> completeActivityTask(QString taskID, QString status);
 

@@ -445,9 +445,18 @@ QCoro::Task<> ActEvents::addTask(QString actId, QString title, QString descripti
     const QDateTime now = Clock::now();
     const QString from = act_events_detail::nowText(now);
     const QString to = act_events_detail::nowText(now.addDays(1));
-    const bool ok = co_await c->addActivityTask(title, from, to, description, teacherId, actId);
+    const ActivitiesService::EventWrite w = co_await c->addActivityTaskWrite(title, from, to, description, teacherId, actId);
+    const bool ok = w.taken;
     if (!alive)
         co_return;
+    if (w.outcomeUnknown) {
+        // The task may be stored already: no kept dialog to add it a second time.
+        if (dialog)
+            Navigator::instance().closeWhenOnTop(dialog);
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the task may have been added. Please check "
+                                                                   "the event's tasks before adding it again."));
+        co_return;
+    }
     if (!ok) {
         // The dialog stays open with everything typed.
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add task: the task was not saved"));
