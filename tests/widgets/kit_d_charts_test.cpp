@@ -197,14 +197,28 @@ TEST(KitCharts, LineTooltipListsEverySeriesAtTheNearestPoint) {
 }
 
 TEST(KitCharts, ValueTextsNeverEndInABarePoint) {
-    const std::pair<double, const char *> cases[] = {{79.996, "80"}, {0.001, "0"},     {-0.001, "0"},  {-1.999, "-2"},
-                                                     {3.5, "3.5"},   {12.25, "12.25"}, {2.104, "2.1"}, {100, "100"}};
+    // Below 0.01 two significant digits, so a small share or rate never reads as 0.
+    const std::pair<double, const char *> cases[] = {{79.996, "80"},   {0.001, "0.001"},   {-0.001, "-0.001"},
+                                                     {-1.999, "-2"},   {3.5, "3.5"},       {12.25, "12.25"},
+                                                     {2.104, "2.1"},   {100, "100"},       {0.0042, "0.0042"},
+                                                     {0.00999, "0.01"}, {0.0125, "0.01"},  {1e-12, "0"}};
     for (const auto &[v, text] : cases)
         EXPECT_EQ(KChart::formatValue(v), text) << v;
     KLineChart line;
     line.setModel({.xLabels = {"T1", "T2"}, .series = {{"Average", Qt::green, {62.5, 79.996}}}});
     render(line);
     EXPECT_EQ(line.tooltipAt(line.pointAt(0, 1)), "Average: 80");
+}
+
+TEST(KitCharts, SmallValuesKeepTheirAxisLabelsApart) {
+    KBarChart bars;
+    bars.setModel({.categories = {"a", "b"}, .series = {{"Rate", Qt::blue, {0.002, 0.004}}}});
+    QStringList labels;
+    for (double t : bars.axis().ticks())
+        labels << KChart::formatValue(t);
+    EXPECT_EQ(labels.removeDuplicates(), 0) << labels.join(' ').toStdString();
+    render(bars);
+    EXPECT_EQ(bars.tooltipAt(bars.barRect(0, 1).center()), "Rate: 0.004");
 }
 
 TEST(KitCharts, MiniLineChartIsHeldTo0To100) {

@@ -75,7 +75,8 @@ QString formatValue(double v) {
         return QString::number(qint64(std::llround(v)));
     // Two decimals without trailing zeros, and without a bare point when both go ("80", not "80.").
     static const QRegularExpression trailing(QStringLiteral(R"(\.?0+$)"));
-    QString text = QString::number(v, 'f', 2).remove(trailing);
+    const int decimals = std::abs(v) < 0.01 ? std::min(12, 1 - int(std::floor(std::log10(std::abs(v))))) : 2;
+    QString text = QString::number(v, 'f', decimals).remove(trailing);
     return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 

@@ -34,7 +34,8 @@ struct ChartAxis {
 namespace KChart {
 // v when it is a finite number, else fallback.
 double finite(double v, double fallback = 0);
-// A value as people write it: no decimals when whole, else up to two.
+// A value as people write it: no decimals when whole, else up to two (two significant digits
+// below 0.01, so a small value never reads as 0).
 QString formatValue(double v);
 QFont labelFont(qreal pixelSize = 11, int weight = 400);
 // A rounded bubble holding text near anchor, kept inside bounds.
