@@ -221,6 +221,38 @@ TEST(KitCharts, SmallValuesKeepTheirAxisLabelsApart) {
     EXPECT_EQ(bars.tooltipAt(bars.barRect(0, 1).center()), "Rate: 0.004");
 }
 
+// Fixed ends that leave no span (equal, or the wrong way round) give way to the data, and one
+// fixed end with every value beyond it still leaves a range: the chart never draws nothing.
+TEST(KitCharts, FixedRangesWithoutASpanStillDrawTheData) {
+    struct Case {
+        std::optional<double> min, max;
+        bool spanIgnored; // the data decide the range
+    };
+    const Case cases[] = {{5, 5, true}, {0, 0, true}, {100, 100, true}, {80, 20, true}, {10, std::nullopt, false},
+                          {std::nullopt, -5, false}};
+    for (const Case &c : cases) {
+        const std::string label = std::to_string(c.min.value_or(NAN)) + ".." + std::to_string(c.max.value_or(NAN));
+        KBarChart bars;
+        bars.setModel({.categories = {"a", "b"}, .series = {{"s", Qt::blue, {3, 6}}}, .axisMin = c.min, .axisMax = c.max});
+        EXPECT_GT(bars.axis().max, bars.axis().min) << label;
+        const QImage barImg = render(bars);
+        KLineChart line;
+        line.setModel({.series = {{"s", Qt::blue, {3, 6}}}, .yMin = c.min, .yMax = c.max});
+        EXPECT_GT(line.axis().max, line.axis().min) << label;
+        render(line);
+        for (int i = 0; i < 2; ++i) {
+            const QPointF pt = line.pointAt(0, i);
+            EXPECT_TRUE(std::isfinite(pt.y()) && line.plotRect().adjusted(-1, -1, 1, 1).contains(pt)) << label;
+        }
+        if (!c.spanIgnored)
+            continue;
+        EXPECT_GE(bars.axis().max, 6) << label;
+        EXPECT_GT(bars.barRect(0, 1).height(), bars.barRect(0, 0).height() * 1.5) << label;
+        EXPECT_TRUE(near(barImg.pixel(bars.barRect(0, 1).center().toPoint()), Qt::blue)) << label;
+        EXPECT_LT(line.pointAt(0, 1).y(), line.pointAt(0, 0).y() - 10) << label << ": the larger value stands higher";
+    }
+}
+
 TEST(KitCharts, MiniLineChartIsHeldTo0To100) {
     KMiniLineChart empty({}, Qt::blue, true);
     EXPECT_EQ(empty.model().series[0].values, QList<double>({0, 0}));

@@ -47,17 +47,7 @@ void KBarChart::setModel(BarChartModel model) {
             lo = std::min(lo, value(s, i));
             hi = std::max(hi, value(s, i));
         }
-    if (m_model.axisMin)
-        lo = *m_model.axisMin;
-    if (m_model.axisMax)
-        hi = *m_model.axisMax;
-    m_axis = ChartAxis::fitting(lo, hi);
-    if (m_model.axisMin && std::isfinite(*m_model.axisMin))
-        m_axis.min = *m_model.axisMin;
-    if (m_model.axisMax && std::isfinite(*m_model.axisMax) && *m_model.axisMax > m_axis.min)
-        m_axis.max = *m_model.axisMax;
-    if (m_model.gridStep > 0)
-        m_axis.step = m_model.gridStep;
+    m_axis = ChartAxis::withEnds(lo, hi, m_model.axisMin, m_model.axisMax, m_model.gridStep);
     QStringList desc;
     for (const auto &s : m_model.series)
         desc << KChart::describeValues(s.name, m_model.categories, s.values);

@@ -51,6 +51,31 @@ ChartAxis ChartAxis::fitting(double lo, double hi, int targetTicks) {
     return a;
 }
 
+ChartAxis ChartAxis::withEnds(double lo, double hi, std::optional<double> fixedMin, std::optional<double> fixedMax,
+                              double step) {
+    if (fixedMin && !std::isfinite(*fixedMin))
+        fixedMin.reset();
+    if (fixedMax && !std::isfinite(*fixedMax))
+        fixedMax.reset();
+    if (fixedMin && fixedMax && !(*fixedMax > *fixedMin))
+        fixedMin.reset(), fixedMax.reset();
+    ChartAxis a = fitting(fixedMin.value_or(lo), fixedMax.value_or(hi));
+    if (fixedMin)
+        a.min = *fixedMin;
+    if (fixedMax)
+        a.max = *fixedMax;
+    // One fixed end with all the data beyond it: a step of room on its other side.
+    if (!(a.max > a.min)) {
+        if (fixedMin)
+            a.max = a.min + a.step;
+        else
+            a.min = a.max - a.step;
+    }
+    if (step > 0)
+        a.step = step;
+    return a;
+}
+
 double ChartAxis::fraction(double v) const { return max > min ? (v - min) / (max - min) : 0; }
 
 QList<double> ChartAxis::ticks() const {

@@ -27,6 +27,11 @@ struct ChartAxis {
     // The axis for values between lo and hi: rounded outward to a tidy step, never a zero span.
     // Non-finite bounds are ignored; with nothing finite the axis is 0..1.
     static ChartAxis fitting(double lo, double hi, int targetTicks = 5);
+    // The axis for data between lo and hi with the caller's fixed ends, where given; fixed ends
+    // that leave no span (equal, or the wrong way round) are ignored, so the data still show.
+    // A step above 0 replaces the axis's own.
+    static ChartAxis withEnds(double lo, double hi, std::optional<double> fixedMin, std::optional<double> fixedMax,
+                              double step = 0);
     double fraction(double v) const; // 0 at min, 1 at max (not clamped)
     QList<double> ticks() const;
 };

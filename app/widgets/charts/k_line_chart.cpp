@@ -129,17 +129,7 @@ void KLineChart::setModel(LineChartModel model) {
         lo = std::min(lo, 0.0);
         hi = std::max(hi, 0.0);
     }
-    if (m_model.yMin)
-        lo = *m_model.yMin;
-    if (m_model.yMax)
-        hi = *m_model.yMax;
-    m_axis = ChartAxis::fitting(lo, hi);
-    if (m_model.yMin && std::isfinite(*m_model.yMin))
-        m_axis.min = *m_model.yMin;
-    if (m_model.yMax && std::isfinite(*m_model.yMax) && *m_model.yMax > m_axis.min)
-        m_axis.max = *m_model.yMax;
-    if (m_model.gridStep > 0)
-        m_axis.step = m_model.gridStep;
+    m_axis = ChartAxis::withEnds(lo, hi, m_model.yMin, m_model.yMax, m_model.gridStep);
     QStringList desc;
     for (const auto &s : m_model.series)
         desc << KChart::describeValues(s.name, m_model.xLabels, s.values);
