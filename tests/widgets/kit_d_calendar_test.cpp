@@ -24,6 +24,22 @@ const QDate kToday(2025, 3, 12); // a Wednesday
 
 QDateTime at(QDate d, int h, int m = 0) { return QDateTime(d, QTime(h, m)); }
 
+// The device's time zone for one test.
+struct LocalZone {
+    QByteArray was = qgetenv("TZ");
+    explicit LocalZone(const char *zone) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone() {
+        if (was.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", was);
+        tzset();
+    }
+};
+
 struct CalendarTest : ::testing::Test {
     KCalendarController ctrl;
     std::unique_ptr<KCalendarView> view;
@@ -134,6 +150,28 @@ TEST_F(CalendarTest, EntriesScrolledUpStayUnderTheHeaders) {
     const QRectF box = view->entryRect("first");
     EXPECT_EQ(view->tapAt({box.center().x(), box.top() + 2}).target, CalendarTap::Target::Header);
     EXPECT_EQ(view->tapAt({box.center().x(), box.bottom() - 2}).entries.value(0).id, "first");
+}
+
+// Times sent in UTC or with an offset stand on the device's day and hour.
+TEST_F(CalendarTest, EntriesWithAZoneStandOnTheLocalDayAndHour) {
+    const LocalZone zone("Africa/Johannesburg"); // UTC+2 all year
+    const QDateTime late(kToday, QTime(22, 30), Qt::UTC);                  // 00:30 on Thursday here
+    const QDateTime morning(kToday, QTime(6, 0), Qt::UTC);                 // 08:00 here
+    const QDateTime offset(kToday, QTime(9, 0), Qt::OffsetFromUTC, 3600);  // 10:00 here
+    ctrl.setView(CalendarViewMode::Day);
+    view->setEntries({{"late", late, late.addSecs(3600), "Late"},
+                      {"morning", morning, morning.addSecs(3600), "Morning"},
+                      {"offset", offset, offset.addSecs(3600), "Offset"},
+                      {"eight", at(kToday, 8), at(kToday, 9), "Eight"},
+                      {"ten", at(kToday, 10), at(kToday, 11), "Ten"}});
+    EXPECT_TRUE(view->entryRect("late").isEmpty()) << "not on Wednesday, its UTC day";
+    ASSERT_FALSE(view->entryRect("morning").isEmpty());
+    EXPECT_NEAR(view->entryRect("morning").top(), view->entryRect("eight").top(), 0.5);
+    EXPECT_NEAR(view->entryRect("offset").top(), view->entryRect("ten").top(), 0.5);
+    const CalendarTap tap = view->tapAt(view->entryRect("morning").center());
+    EXPECT_EQ(tap.entries.value(0).start, morning) << "the same moment comes back";
+    ctrl.setDisplayDate(kToday.addDays(1));
+    EXPECT_FALSE(view->entryRect("late").isEmpty());
 }
 
 // A tap on an entry carries the slot under the pointer, as a tap beside it would: the hour tapped in

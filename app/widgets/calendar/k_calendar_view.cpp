@@ -130,7 +130,15 @@ void KCalendarView::setEntries(QList<CalendarEntry> entries) {
     m_entries = std::move(entries);
     m_keys.clear();
     m_keys.reserve(m_entries.size());
-    for (const CalendarEntry &e : m_entries) {
+    for (CalendarEntry &e : m_entries) {
+        // A timed entry is shown on the device's clock: one given in UTC or with an offset falls
+        // on the local day and hour (an all-day entry keeps the date it names).
+        if (!e.allDay) {
+            if (e.start.isValid() && e.start.timeSpec() != Qt::LocalTime)
+                e.start = e.start.toLocalTime();
+            if (e.end.isValid() && e.end.timeSpec() != Qt::LocalTime)
+                e.end = e.end.toLocalTime();
+        }
         EntryKey k;
         if (e.start.isValid()) {
             k.startMs = e.start.toMSecsSinceEpoch();
