@@ -168,6 +168,39 @@ TEST(KitXlsx, TheWorkbookHoldsItsSheetsAndCells) {
     EXPECT_TRUE(styles.contains("FF3279B6"));
 }
 
+// A cell the file cannot hold is never left out without a word: the workbook fails and says which.
+// Text at the limit (counted in characters, not bytes) is kept whole.
+TEST(KitXlsx, ACellTheSheetCannotHoldFailsTheWorkbookAndNamesIt) {
+    const QString atLimit = QString(32766, QChar(u'x')) + QChar(0x00e9); // 32767 characters, more bytes
+    {
+        XlsxWriter x;
+        const int s = x.addSheet("Comments");
+        x.writeText(s, 0, 0, atLimit);
+        QString error;
+        const auto files = unzip(x.finish(&error));
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(files.value("xl/sharedStrings.xml")).contains(atLimit));
+    }
+    const struct {
+        int row, column;
+        QString text;
+        const char *says;
+    } cases[] = {
+        {4, 27, atLimit + "y", "The text in cell AB5 of sheet \"Comments\" is longer than a spreadsheet cell holds (32767 characters)."},
+        {1048576, 0, "late", "Row 1048577, column 1 is beyond the end of a spreadsheet sheet (1048576 rows, 16384 columns)."},
+        {0, 16384, "wide", "Row 1, column 16385 is beyond the end of a spreadsheet sheet (1048576 rows, 16384 columns)."},
+    };
+    for (const auto &c : cases) {
+        XlsxWriter x;
+        const int s = x.addSheet("Comments");
+        x.writeText(s, 0, 0, "Learner");
+        x.writeText(s, c.row, c.column, c.text);
+        QString error;
+        EXPECT_TRUE(x.finish(&error).isEmpty()) << c.says;
+        EXPECT_EQ(error, c.says);
+    }
+}
+
 PdfTable marksTable(int rows) {
     PdfTable t;
     t.header = {"No", "Learner Name", "Term 1 Total %"};

@@ -36,7 +36,8 @@ public:
     void writeDate(int sheet, int row, int column, const QDate &date, const XlsxCellStyle &style = {});
     // One row from values: numbers as numbers, dates as dates, anything else as text.
     void writeRow(int sheet, int row, const QVariantList &values, const XlsxCellStyle &style = {});
-    // The workbook's bytes; empty with the reason in *error when it could not be written.
+    // The workbook's bytes; empty with the reason in *error when it could not be written, also
+    // when a cell cannot be held (text over 32767 characters, a row or column past a sheet's end).
     QByteArray finish(QString *error = nullptr) const;
     // The sheet names as they will be written.
     QStringList sheetNames() const;
