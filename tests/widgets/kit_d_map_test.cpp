@@ -1,7 +1,9 @@
 // The tile map: projection, camera, markers, tiles from a loopback tile host, the disk cache.
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QNativeGestureEvent>
 #include <QPainter>
+#include <QPointingDevice>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +94,47 @@ TEST(KitMapView, CameraMarkersTilesAndLimits) {
     QTest::mouseRelease(&map, Qt::LeftButton, {}, QPoint(260, 230));
     EXPECT_NEAR(map.toScreen(centre).x(), 256 + 60, 0.01);
     EXPECT_NEAR(map.toScreen(centre).y(), 256 + 30, 0.01);
+}
+
+// A touchpad scrolls in small steps that add up to a zoom step (a turn back starts again), and a
+// pinch zooms by as much as the fingers spread, around them.
+TEST(KitMapView, TouchpadScrollAndPinchZoomAroundTheFingers) {
+    TileFetcher fetcher("http://127.0.0.1:9/{z}/{x}/{y}.png", nullptr);
+    KTileMap map({.center = {0, 0}, .zoom = 3, .minZoom = 1, .maxZoom = 8}, &fetcher);
+    map.resize(512, 512);
+    const QPointF pointer(400, 150);
+    const auto scroll = [&](int angle) {
+        QWheelEvent wheel(pointer, map.mapToGlobal(pointer), {0, angle}, {0, angle}, Qt::NoButton, Qt::NoModifier,
+                          Qt::ScrollUpdate, false);
+        QApplication::sendEvent(&map, &wheel);
+    };
+    for (int i = 0; i < 7; ++i)
+        scroll(15);
+    EXPECT_EQ(map.zoom(), 3);
+    scroll(15);
+    EXPECT_EQ(map.zoom(), 4) << "eight small steps are one notch";
+    for (int i = 0; i < 6; ++i)
+        scroll(15);
+    for (int i = 0; i < 7; ++i)
+        scroll(-15);
+    EXPECT_EQ(map.zoom(), 4) << "what was scrolled one way does not count the other way";
+    scroll(-15);
+    EXPECT_EQ(map.zoom(), 3);
+
+    const GeoPoint under = map.toGeo(pointer);
+    const auto pinch = [&](qreal value) {
+        QNativeGestureEvent g(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, pointer, pointer,
+                              map.mapToGlobal(pointer), value, {});
+        QApplication::sendEvent(&map, &g);
+    };
+    pinch(1.0); // twice as far apart
+    EXPECT_NEAR(map.zoom(), 4, 1e-9);
+    EXPECT_NEAR(map.toScreen(under).x(), pointer.x(), 0.01);
+    EXPECT_NEAR(map.toScreen(under).y(), pointer.y(), 0.01);
+    pinch(-0.5);
+    EXPECT_NEAR(map.zoom(), 3, 1e-9);
+    pinch(-1.0); // no spread left: nothing
+    EXPECT_NEAR(map.zoom(), 3, 1e-9);
 }
 
 struct TileHostTest : ::testing::Test {

@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QSet>
 #include <QTimer>
@@ -239,10 +240,33 @@ void KTileMap::panBy(const QPointF &delta) {
 }
 
 void KTileMap::wheelEvent(QWheelEvent *e) {
-    const int steps = e->angleDelta().y() / 120;
-    if (steps != 0)
+    // A mouse wheel turns 120 a notch; a touchpad or a fine wheel sends a few at a time, which add
+    // up to a zoom step. A turn the other way starts again from there.
+    const int angle = e->angleDelta().y();
+    if (angle != 0 && (angle > 0) != (m_wheelAngle > 0))
+        m_wheelAngle = 0;
+    m_wheelAngle += angle;
+    const int steps = m_wheelAngle / 120;
+    if (steps != 0) {
+        m_wheelAngle -= steps * 120;
         zoomAround(e->position(), std::round(m_zoom) + steps);
+    }
     e->accept();
+}
+
+bool KTileMap::event(QEvent *e) {
+    // A pinch on a touchpad zooms around the fingers, by as much as they spread.
+    if (e->type() == QEvent::NativeGesture) {
+        auto *g = static_cast<QNativeGestureEvent *>(e);
+        if (g->gestureType() == Qt::ZoomNativeGesture) {
+            const double factor = 1 + g->value();
+            if (std::isfinite(factor) && factor > 0)
+                zoomAround(g->position(), m_zoom + std::log2(factor));
+            e->accept();
+            return true;
+        }
+    }
+    return QWidget::event(e);
 }
 
 void KTileMap::mousePressEvent(QMouseEvent *e) {

@@ -1,7 +1,7 @@
 #pragma once
 // A slippy raster tile map: 256-pixel tiles by the {z}/{x}/{y} template of the tile host setting,
 // the host's attribution, a camera (centre and zoom within limits), wheel zoom at the pointer and
-// drag to pan, a ready signal, a marker layer (widgets or painters at a latitude/longitude) and a
+// drag to pan, touchpad scrolling and pinching, a ready signal, a marker layer (widgets or painters at a latitude/longitude) and a
 // line layer. Without network the cached tiles and the plain background show.
 #include <QColor>
 #include <QHash>
@@ -63,6 +63,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    bool event(QEvent *e) override;
 
 private:
     struct Marker {
@@ -92,5 +93,6 @@ private:
     QHash<int, Line> m_lines;
     int m_nextId = 1;
     std::optional<QPointF> m_dragFrom;
+    int m_wheelAngle = 0; // scrolled since the last whole zoom step (a touchpad scrolls in small steps)
     QString m_attribution;
 };
