@@ -1,12 +1,15 @@
 // The tile map: projection, camera, markers, tiles from a loopback tile host, the disk cache.
 #include <QBuffer>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPointingDevice>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <limits>
@@ -232,6 +235,40 @@ TEST(KitTileCache, TheSizeLimitRemovesTheTilesUsedLongestAgo) {
     TileCache smaller(dir.path(), 1500);
     EXPECT_LE(smaller.totalBytes(), 1500) << "a lower limit applies at once";
 }
+// The first map paint reads its tiles without listing the cache folder (tens of thousands of files
+// when full): the listing runs on a worker, and the size limit applies once it is in.
+TEST(KitTileCache, TheFolderIsListedOffTheWindowThread) {
+    QTemporaryDir dir;
+    const QByteArray kb(1000, 'x');
+    {
+        TileCache filling(dir.path(), 10000);
+        for (int i = 0; i < 3; ++i)
+            filling.write("src", {3, i, 0}, kb);
+        ASSERT_EQ(filling.totalBytes(), 3000);
+    }
+    const auto stored = [&] {
+        int n = 0;
+        for (QDirIterator it(dir.path(), {"*.tile"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+            ++n;
+        return n;
+    };
+    // Every worker is held, so only a listing on this thread could apply the limit now.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    QSemaphore release;
+    const int workers = pool->maxThreadCount();
+    for (int i = 0; i < workers; ++i)
+        pool->start([&release] { release.acquire(); });
+    TileCache cache(dir.path(), 1500);
+    EXPECT_EQ(cache.read("src", {3, 2, 0}), kb) << "a stored tile is read before the listing is in";
+    EXPECT_TRUE(cache.read("src", {3, 9, 0}).isEmpty());
+    cache.write("src", {3, 3, 0}, kb);
+    EXPECT_EQ(stored(), 4) << "nothing is removed before the listing is in";
+    release.release(workers);
+    EXPECT_LE(cache.totalBytes(), 1500);
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(cache.read("src", {3, 3, 0}), kb) << "the tile used last stays";
+}
+
 // Over the limit, the cache makes room for more than the one tile: a full cache does not sort its
 // whole index again for every tile written.
 TEST(KitTileCache, AFullCacheMakesRoomForMoreThanOneTile) {

@@ -5,8 +5,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThreadPool>
+#include <QWaitCondition>
 #include <algorithm>
 
 TileCache::TileCache(QString folder, qint64 maxBytes) : m_folder(std::move(folder)), m_max(std::max<qint64>(0, maxBytes)) {}
@@ -21,43 +24,101 @@ QString TileCache::pathFor(const QString &source, const TileKey &key) const {
     return QStringLiteral("%1/%2/%3/%4/%5.tile").arg(m_folder, tag).arg(key.z).arg(key.x).arg(key.y);
 }
 
-void TileCache::loadIndex() {
-    if (m_loaded)
+struct TileCache::Listing {
+    QMutex mutex;
+    QWaitCondition done;
+    bool finished = false;
+    QHash<QString, Item> items; // uses numbered below zero, older files first
+    qint64 total = 0;
+};
+
+void TileCache::takeListing(bool wait) {
+    if (m_indexed)
         return;
-    m_loaded = true;
-    QList<std::pair<QString, QFileInfo>> found;
-    QDirIterator it(m_folder, {QStringLiteral("*.tile")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        found.append({it.filePath(), it.fileInfo()});
+    if (!m_listing) {
+        m_listing = std::make_shared<Listing>();
+        QThreadPool::globalInstance()->start([listing = m_listing, folder = m_folder] {
+            QList<std::pair<QString, QFileInfo>> found;
+            QDirIterator it(folder, {QStringLiteral("*.tile")}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                it.next();
+                found.append({it.filePath(), it.fileInfo()});
+            }
+            // Older files count as used longer ago.
+            std::sort(found.begin(), found.end(),
+                      [](const auto &a, const auto &b) { return a.second.lastModified() < b.second.lastModified(); });
+            QHash<QString, Item> items;
+            items.reserve(found.size());
+            qint64 total = 0, use = -qint64(found.size());
+            for (const auto &[path, info] : found) {
+                items.insert(path, {info.size(), use++});
+                total += info.size();
+            }
+            const QMutexLocker lock(&listing->mutex);
+            listing->items = std::move(items);
+            listing->total = total;
+            listing->finished = true;
+            listing->done.wakeAll();
+        });
     }
-    // Older files count as used longer ago.
-    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.second.lastModified() < b.second.lastModified(); });
-    for (const auto &[path, info] : found) {
-        m_items.insert(path, {info.size(), ++m_tick});
-        m_total += info.size();
+    QHash<QString, Item> found;
+    qint64 foundTotal = 0;
+    {
+        QMutexLocker lock(&m_listing->mutex);
+        while (wait && !m_listing->finished)
+            m_listing->done.wait(&m_listing->mutex);
+        if (!m_listing->finished)
+            return;
+        found = std::move(m_listing->items);
+        foundTotal = m_listing->total;
     }
+    m_listing.reset();
+    m_indexed = true;
+    // What was read or written meanwhile is newer than what the listing found.
+    for (const QString &path : std::as_const(m_gone))
+        if (auto it = found.find(path); it != found.end()) {
+            foundTotal -= it->size;
+            found.erase(it);
+        }
+    m_gone.clear();
+    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
+        if (auto was = found.find(it.key()); was != found.end())
+            foundTotal -= was->size;
+        found.insert(it.key(), it.value());
+        foundTotal += it->size;
+    }
+    m_items = std::move(found);
+    m_total = foundTotal;
     prune();
 }
 
 QByteArray TileCache::read(const QString &source, const TileKey &key) {
-    loadIndex();
+    takeListing();
     const QString path = pathFor(source, key);
     auto it = m_items.find(path);
-    if (it == m_items.end())
+    if (m_indexed && it == m_items.end())
         return {};
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        m_total -= it->size;
-        m_items.erase(it);
+        if (it != m_items.end()) {
+            m_total -= it->size;
+            m_items.erase(it);
+        }
+        if (!m_indexed)
+            m_gone.insert(path);
         return {};
     }
+    QByteArray bytes = f.readAll();
+    if (it == m_items.end()) {
+        it = m_items.insert(path, {bytes.size(), 0});
+        m_total += bytes.size();
+    }
     it->lastUse = ++m_tick;
-    return f.readAll();
+    return bytes;
 }
 
 void TileCache::write(const QString &source, const TileKey &key, const QByteArray &bytes) {
-    loadIndex();
+    takeListing();
     if (m_max <= 0 || bytes.isEmpty() || bytes.size() > m_max)
         return;
     const QString path = pathFor(source, key);
@@ -69,11 +130,13 @@ void TileCache::write(const QString &source, const TileKey &key, const QByteArra
         m_total -= it->size;
     m_items.insert(path, {bytes.size(), ++m_tick});
     m_total += bytes.size();
-    prune();
+    m_gone.remove(path);
+    if (m_indexed)
+        prune();
 }
 
 qint64 TileCache::totalBytes() {
-    loadIndex();
+    takeListing(true);
     return m_total;
 }
 
