@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <functional>
+#include <memory>
 
 #include "accessibility_audit.h"
 #include "ui/focus_order.h"
@@ -91,6 +92,52 @@ TEST(CardActionFan, TheClosedFansButtonsAreOutOfReach) {
         ASSERT_TRUE(testutil::waitUntil([&] { return fab->progress() <= 0.0; }));
         EXPECT_TRUE(reachable().isEmpty());
     }
+}
+
+// The closed fan's open button sits at the card's top-right corner, where the badge, a long title
+// or a block would otherwise run under it: they end before it.
+TEST(CardActionFan, NothingOfTheCardLiesUnderTheClosedFan) {
+    const QString longText = QStringLiteral("Stationery and printing supplies for the whole school, term two");
+    struct Case {
+        const char *what;
+        std::function<QWidget *()> build;
+        std::function<KExpandableFabClass *(QWidget *)> fab;
+    };
+    const Case cases[] = {
+        {"modern card with a badge",
+         [] { return new KModernCard({.title = "Acme Stationers", .subtitle = "Supplier", .badgeText = "Active", .onEdit = [] {}}); },
+         [](QWidget *w) { return static_cast<KModernCard *>(w)->fab(); }},
+        {"modern card with a long title",
+         [&] { return new KModernCard({.title = longText, .onDelete = [] {}}); },
+         [](QWidget *w) { return static_cast<KModernCard *>(w)->fab(); }},
+        {"more info card",
+         [&] {
+             return new MoreInfoCards({{{"title", "Notes"}, {"desc", longText + longText}, {"newLine", "true"}},
+                                       {{"title", "Name"}, {"desc", "Ann"}}, {{"title", "Grade"}, {"desc", "4"}}},
+                                      [] {}, [] {});
+         },
+         [](QWidget *w) { return static_cast<MoreInfoCards *>(w)->fab(); }},
+    };
+    for (const Case &c : cases)
+        for (const int width : {360, 700}) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(width));
+            std::unique_ptr<QWidget> card(c.build());
+            card->resize(width, card->heightForWidth(width) > 0 ? card->heightForWidth(width) : card->sizeHint().height());
+            card->show();
+            QCoreApplication::processEvents();
+            KExpandableFabClass *fab = c.fab(card.get());
+            ASSERT_TRUE(fab);
+            const QAbstractButton *open = fab->openButton();
+            const QRect button(open->mapTo(card.get(), QPoint()), open->size());
+            ASSERT_GT(button.right(), width - 40);
+            for (const QLabel *l : card->findChildren<QLabel *>()) {
+                if (!l->isVisible() || l->text().isEmpty())
+                    continue;
+                const QRect r(l->mapTo(card.get(), QPoint()), l->size());
+                EXPECT_FALSE(r.intersects(button)) << l->text().left(20).toStdString() << " at " << r.x() << "," << r.y() << " "
+                                                   << r.width() << "x" << r.height();
+            }
+        }
 }
 
 TEST(KMenuIcons, IconKeepsItsOwnColourUnlessBlack) {

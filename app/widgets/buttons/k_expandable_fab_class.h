@@ -15,6 +15,10 @@ class KExpandableFabClass : public QWidget {
     Q_OBJECT
 public:
     KExpandableFabClass(double distance, QList<QWidget *> children, QWidget *parent = nullptr);
+    // How far in from its right edge the closed fan's open button reaches, and how far down:
+    // what lies under the fan's corner keeps clear of this.
+    static constexpr int kCornerWidth = 65;
+    static constexpr int kCornerHeight = 48;
 
     bool isOpen() const { return m_open; }
     double progress() const { return m_progress; }

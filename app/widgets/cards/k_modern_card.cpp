@@ -97,6 +97,9 @@ KModernCard::KModernCard(KModernCardOptions options, QWidget *parent) : QWidget(
                              KitColors::css(bc) + "; font-size: 12px; font-weight: 600; border-radius: 10px; padding: 3px 10px;");
         header->addWidget(badge, 0, Qt::AlignTop);
     }
+    // The closed action fan sits at the card's top-right corner: the title and badge end before it.
+    if (m_o.onEdit || m_o.onDelete)
+        header->addSpacing(KExpandableFabClass::kCornerWidth + 6 - lay->contentsMargins().right());
     lay->addLayout(header);
     if (!m_o.details.isEmpty()) {
         lay->addSpacing(14);

@@ -63,7 +63,9 @@ MoreInfoCards::MoreInfoCards(const QList<QMap<QString, QString>> &entries, std::
     lay->setContentsMargins(kContainerPadding);
     auto *flowHost = new QWidget(m_box);
     auto *flow = new KFlowLayout(flowHost, 4, 4);
-    flow->setContentsMargins(0, 0, 0, 0);
+    // The closed action fan sits at the box's top-right corner: the blocks end before it.
+    m_fanRoom = onEdit || onDelete ? KExpandableFabClass::kCornerWidth + 6 - kContainerPadding.right() : 0;
+    flow->setContentsMargins(0, 0, m_fanRoom, 0);
     for (const auto &e : entries) {
         QWidget *b = block(e, flowHost);
         // A full-line block is as wide as the box (set on resize), so the flow gives it a row of its own.
@@ -94,7 +96,7 @@ MoreInfoCards::MoreInfoCards(const QList<QMap<QString, QString>> &entries, std::
 void MoreInfoCards::resizeEvent(QResizeEvent *) {
     // Full-line blocks take the box's inner width.
     const int inner = qMax(0, width() - kContainerMargin.left() - kContainerMargin.right() - kContainerPadding.left() -
-                                  kContainerPadding.right());
+                                  kContainerPadding.right() - m_fanRoom);
     for (QWidget *b : m_box->findChildren<QWidget *>("block"))
         if (b->property("fullLine").toBool())
             b->setFixedWidth(inner);
