@@ -253,6 +253,25 @@ TEST(KitCharts, FixedRangesWithoutASpanStillDrawTheData) {
     }
 }
 
+// The last x label stands under its point as far as it can, but is never cut off by the edge.
+TEST(KitCharts, TheLastLineLabelIsNotCutOffAtTheEdge) {
+    KLineChart line;
+    line.setModel({.xLabels = {"Grey", "Paarl", "Rondebosch"}, .series = {{"Points", Qt::blue, {20, 35, 28}}}});
+    const QImage img = render(line, {300, 200});
+    const qreal dpr = img.devicePixelRatio();
+    const QRectF plot = line.plotRect();
+    const int top = int(plot.bottom() * dpr) + 3, bottom = std::min(img.height(), int((plot.bottom() + 20) * dpr));
+    int inLastQuarter = 0, atTheEdge = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = int(img.width() * 0.75); x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 110) {
+                ++inLastQuarter;
+                atTheEdge += x >= img.width() - int(3 * dpr);
+            }
+    EXPECT_GT(inLastQuarter, 20) << "the label is drawn";
+    EXPECT_EQ(atTheEdge, 0) << "nothing of it runs into the edge";
+}
+
 TEST(KitCharts, MiniLineChartIsHeldTo0To100) {
     KMiniLineChart empty({}, Qt::blue, true);
     EXPECT_EQ(empty.model().series[0].values, QList<double>({0, 0}));

@@ -290,11 +290,20 @@ void KLineChart::paintChart(QPainter &p, const QRectF &area) {
         p.setPen(textColor());
         const qreal need = 40;
         const int every = std::max(1, int(std::ceil(need / std::max(dx, 0.01))));
+        // A label stands centred under its point, but the first and last are kept inside the chart
+        // (clear of the value labels and of the right edge) rather than cut off.
+        const qreal leftmost = plot.left() - kGap + 2, rightmost = area.right() - 4;
         for (int i = 0; i < n && i < m_model.xLabels.size(); i += every) {
             const qreal x = n <= 1 ? plot.center().x() : plot.left() + dx * i;
-            const qreal w = std::max<qreal>(dx * every, 24);
-            p.drawText(QRectF(x - w / 2, plot.bottom() + kGap / 2, w, fm.height()), Qt::AlignCenter,
-                       fm.elidedText(m_model.xLabels[i], Qt::ElideRight, w - 2));
+            const qreal w = std::min(std::max<qreal>(dx * every, 24), rightmost - leftmost);
+            const QString text = fm.elidedText(m_model.xLabels[i], Qt::ElideRight, w - 2);
+            QRectF box(x - w / 2, plot.bottom() + kGap / 2, w, fm.height());
+            const qreal half = (fm.horizontalAdvance(text) + 2) / 2;
+            if (x - half < leftmost)
+                box.moveLeft(leftmost - (w / 2 - half));
+            else if (x + half > rightmost)
+                box.moveRight(rightmost + (w / 2 - half));
+            p.drawText(box, Qt::AlignCenter, text);
         }
     }
     for (int s = 0; s < m_model.series.size(); ++s)
