@@ -27,6 +27,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
+#include "widgets/learners/timetable_grid.h"
 #include "widgets/style/app_style.h"
 #include "widgets/toasts/form_checks.h"
 #include "widgets/toasts/snackbar_utils.h"
@@ -309,6 +310,33 @@ TEST_F(KeyboardTest, TheTabStripIsReachedWithTabAndTheArrowsChangeTheTab) {
     QTest::keyClick(frame->tabStrip(), Qt::Key_Left);
     EXPECT_EQ(tabs->index(), 0);
     EXPECT_EQ(frame->tabStrip()->focusPolicy(), Qt::TabFocus); // a click does not take the focus
+}
+
+// The arrows move over the timetable's slots; Tab goes on to the next control, as out of any other
+// grid, instead of walking every slot of the week first (or round and round).
+TEST_F(KeyboardTest, TabLeavesTheTimetableGridAndTheArrowsMoveInIt) {
+    auto *before = new QLineEdit;
+    auto *grid = new TimetableGrid;
+    auto *after = new QLineEdit;
+    showPage({before, grid, after});
+    TimetableShape shape;
+    shape.days = 5;
+    shape.periods = 8;
+    grid->setShape(shape);
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    grid->setCurrentIndex(grid->model()->index(1, 1));
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(1, 2));
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(2, 2));
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    QTest::keyClick(after, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), before);
 }
 
 TEST_F(KeyboardTest, TheOpenDrawerKeepsTheKeyboardAndGivesItBackWhenClosed) {

@@ -182,6 +182,7 @@ TimetableGrid::TimetableGrid(QWidget *parent) : QTableView(parent), m_model(new 
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFocusPolicy(Qt::StrongFocus);
+    setTabKeyNavigation(false); // the arrows move over the slots; Tab goes on to the next control
     setFrameShape(QFrame::NoFrame);
     setObjectName(QStringLiteral("timetableGrid"));
     setAccessibleName(QStringLiteral("Weekly timetable"));
