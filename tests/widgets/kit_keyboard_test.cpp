@@ -24,6 +24,7 @@
 #include "widgets/buttons/k_outlined_button.h"
 #include "widgets/buttons/k_small_button.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/input/k_multi_select_chips.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
@@ -265,6 +266,37 @@ TEST_F(KeyboardTest, EscapeClosesDialogsAndSheetsAsTheirCancelNeverTheirConfirm)
     EXPECT_TRUE(Navigator::instance().isOverlayOpen());
     KitModal::close(retryOnly, 7);
     EXPECT_EQ(testutil::await(std::move(fixed)).toInt(), 7);
+}
+
+// Escape in the chips' free entry cancels that entry, as its Cancel does: in a dialog it used to
+// close the whole dialog (and what was filled in with it).
+TEST_F(KeyboardTest, EscapeInTheChipsFreeEntryCancelsOnlyTheEntry) {
+    auto *form = new QWidget;
+    auto *lay = new QVBoxLayout(form);
+    auto *name = new QLineEdit(form);
+    name->setAccessibleName("Name");
+    lay->addWidget(name);
+    QList<QStringList> reports;
+    auto *chips = new KMultiSelectChips("Conditions", {"ADHD", "Asthma"}, {}, [&](const QStringList &l) { reports << l; }, form);
+    lay->addWidget(chips);
+    auto dialog = KitModal::show(form, {.escapeCloses = true});
+    settle();
+    ASSERT_TRUE(Navigator::instance().isOverlayOpen());
+    name->setText("Thandi");
+    chips->startAdding();
+    settle();
+    chips->customInput()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(chips->customInput(), "Pollen");
+    QTest::keyClick(chips->customInput(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(chips->isAdding());
+    EXPECT_TRUE(chips->customInput()->text().isEmpty());
+    EXPECT_TRUE(reports.isEmpty()) << "nothing is added";
+    ASSERT_TRUE(Navigator::instance().isOverlayOpen()) << "the dialog stays";
+    EXPECT_EQ(QApplication::focusWidget(), chips->findChild<QWidget *>("addCustom"));
+    // Escape outside the entry still closes the dialog.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(testutil::await(std::move(dialog)).isValid());
 }
 
 TEST_F(KeyboardTest, TabStaysInTheDialogAndTheFocusComesBackAfterIt) {

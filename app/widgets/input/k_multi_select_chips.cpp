@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -101,6 +102,7 @@ KMultiSelectChips::KMultiSelectChips(const QString &title, const QStringList &op
     inRow->addWidget(ok);
     inRow->addWidget(no);
     connect(m_input, &QLineEdit::returnPressed, this, &KMultiSelectChips::addCustom);
+    m_input->installEventFilter(this); // Escape cancels the entry
     connect(ok, &QToolButton::clicked, this, &KMultiSelectChips::addCustom);
     connect(no, &QToolButton::clicked, this, &KMultiSelectChips::cancelAdding);
     rebuild();
@@ -203,6 +205,17 @@ void KMultiSelectChips::addCustom() {
         m_input->clear();
     }
     closeAdding();
+}
+
+bool KMultiSelectChips::eventFilter(QObject *watched, QEvent *event) {
+    // Escape in the free entry cancels it, as its Cancel does; left to go on, it would close the
+    // dialog the chips are in.
+    if (watched == m_input && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
+        m_adding) {
+        cancelAdding();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void KMultiSelectChips::cancelAdding() {

@@ -33,6 +33,9 @@ public:
     QLineEdit *customInput() const { return m_input; }
     QAbstractButton *chip(const QString &entry) const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuild();
     void closeAdding();
