@@ -138,6 +138,37 @@ TEST_F(AddressFixture, UpDownAndEnterChooseFromTheField) {
     EXPECT_TRUE(field->input()->hasFocus());
 }
 
+// Escape closes the list of addresses and keeps what was typed; the next Escape is the page's or
+// dialog's own again.
+TEST_F(AddressFixture, EscapeClosesTheListAndKeepsTheText) {
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->input()->setFocus();
+    type("kerk");
+    settle();
+    ASSERT_TRUE(field->panelShown());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(field->input(), &escape);
+    EXPECT_TRUE(escape.isAccepted());
+    EXPECT_FALSE(field->panelShown());
+    EXPECT_EQ(field->input()->text(), "kerk");
+    EXPECT_TRUE(field->input()->hasFocus());
+    EXPECT_TRUE(selected.isEmpty());
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(field->input(), &again);
+    EXPECT_FALSE(again.isAccepted()) << "with no list, Escape goes on to what holds the field";
+    // A search still out when Escape was pressed does not bring the list back.
+    const int asked = backend.count("/search");
+    type("s");
+    Clock::advance(500);
+    ASSERT_TRUE(field->isLoading());
+    QKeyEvent whileOut(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(field->input(), &whileOut);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("/search") > asked; }));
+    QTest::qWait(200); // the reply is in by then
+    EXPECT_FALSE(field->panelShown());
+}
+
 TEST_F(AddressFixture, FailuresEndQuietly) {
     backend.replyRaw("/search", 500, "oops", "text/plain");
     type("kerk");

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QNetworkAccessManager>
@@ -283,5 +284,14 @@ void KAddressSearch::clear() {
 bool KAddressSearch::eventFilter(QObject *o, QEvent *e) {
     if (o == m_input && e->type() == QEvent::FocusOut)
         removePanel();
+    // Escape closes the list of addresses (and a search still out, which would open it again),
+    // keeping the text; with no list it goes on to the page or dialog, as anywhere else.
+    if (o == m_input && e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape &&
+        (panelShown() || m_loading || m_timer->isActive())) {
+        dropPendingSearches();
+        removePanel();
+        e->accept();
+        return true;
+    }
     return QWidget::eventFilter(o, e);
 }
