@@ -1,6 +1,7 @@
 // The learner field, learner picker and teacher picker: form choice, debounced searching, stale
 // replies, empty and failing searches, the texts shown and the choice handed to the caller.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -304,6 +305,42 @@ TEST(KitCLearnerAutoComplete, AChoiceKeepsTheFocusInTheFieldAndTheListGone) {
     EXPECT_FALSE(field->overlay());
     EXPECT_EQ(dir.queries, QStringList{"th"});
     EXPECT_EQ(ctrl.text(), "Thandi Mokoena");
+}
+
+// Escape closes the suggestions (and a search still waiting, which would open them again) and
+// keeps the text; with none shown it goes on to the page or dialog.
+TEST(KitCLearnerAutoComplete, EscapeClosesTheSuggestionsAndKeepsTheText) {
+    ManualClock clock;
+    FakeDirectory dir;
+    dir.answers["th"] = {learner("Thandi", "Mokoena", "A1001")};
+    dir.answers["the"] = {learner("Themba", "Nkosi", "A1002")};
+    KTextController ctrl;
+    auto *field = new LearnerAutoComplete({.controller = &ctrl, .debounceMs = 300, .useModal = false});
+    Host host(900, field);
+    QApplication::setActiveWindow(&host.window);
+    QLineEdit *box = lineOf(field->textField());
+    box->setFocus();
+    QTest::keyClicks(box, "th");
+    Clock::advance(300);
+    ASSERT_TRUE(testutil::waitUntil([&] { return field->overlay() && field->overlay()->state() == "list"; }));
+    const auto escape = [&] {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(box, &e);
+        QCoreApplication::processEvents();
+        return e.isAccepted();
+    };
+    EXPECT_TRUE(escape());
+    EXPECT_FALSE(field->overlay() && field->overlay()->isVisible());
+    EXPECT_EQ(box->text(), "th");
+    EXPECT_TRUE(box->hasFocus());
+    EXPECT_FALSE(escape()) << "with no suggestions, Escape goes on to what holds the field";
+    QTest::keyClicks(box, "e"); // a search waits for the pause
+    EXPECT_TRUE(escape());
+    Clock::advance(300);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(field->overlay() && field->overlay()->isVisible());
+    EXPECT_EQ(dir.queries, QStringList{"th"}) << "the search Escape ended is not sent";
 }
 
 TEST(KitCLearnerAutoComplete, LeavingAndComingBackWithinTheGraceKeepsTheOverlay) {

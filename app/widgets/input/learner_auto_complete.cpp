@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
@@ -370,6 +371,16 @@ bool LearnerAutoComplete::eventFilter(QObject *watched, QEvent *event) {
     const auto type = event->type();
     if (m_field && watched == m_field->editor() && (type == QEvent::FocusIn || type == QEvent::FocusOut)) {
         onFocusChange(type == QEvent::FocusIn);
+    } else if (m_field && watched == m_field->editor() && type == QEvent::KeyPress &&
+               static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && (m_overlay || m_loading || m_debounce->isActive())) {
+        // Escape closes the suggestions, and a search still out or waiting, which would open them
+        // again; the text stays. With none shown it goes on to the page or dialog.
+        m_debounce->stop();
+        ++m_searchSeq;
+        m_loading = false;
+        removeOverlay();
+        event->accept();
+        return true;
     } else if (watched == m_trigger && type == QEvent::MouseButtonRelease) {
         auto *me = static_cast<QMouseEvent *>(event);
         if (me->button() == Qt::LeftButton && m_trigger->rect().contains(me->position().toPoint()))
