@@ -111,3 +111,30 @@ TEST_F(FrameTest, FixedBlockShowsFirstEntryOnlyAndVersion) {
     delete second;
     EXPECT_EQ(frame.versionLabel()->text(), "Version: 1.9.62 (434)");
 }
+
+// A long title is cut with an ellipsis in its cell: the page still fits an 800-wide window with its
+// menu on screen, and the title is still read (and shown as a tool tip) whole.
+TEST_F(FrameTest, ALongTitleIsCutToItsCellAndThePageStillFits) {
+    const QString title = "Learner Management for Grade 12 Mathematics Higher Grade Paper Two Moderation, Thandiwe Mokoena";
+    QWidget window;
+    window.resize(800, 600);
+    auto *frame = new CustomAppBar(title, {.showOptionsMenu = true}, &window);
+    frame->resize(800, 600);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(frame->minimumSizeHint().width(), 800);
+    auto *label = frame->findChild<QLabel *>("appBarTitle");
+    ASSERT_TRUE(label && frame->rightCell());
+    const QRect titleBox(label->mapTo(frame, QPoint()), label->size());
+    const QRect rightBox(frame->rightCell()->mapTo(frame, QPoint()), frame->rightCell()->size());
+    EXPECT_LE(rightBox.right(), 800);
+    EXPECT_LE(titleBox.right(), rightBox.left());
+    EXPECT_EQ(label->text(), title);
+    EXPECT_EQ(label->toolTip(), title);
+
+    CustomAppBar shortTitle("Home", {.showOptionsMenu = true});
+    shortTitle.resize(800, 600);
+    shortTitle.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shortTitle.findChild<QLabel *>("appBarTitle")->toolTip().isEmpty()) << "a title shown whole has no tool tip";
+}
