@@ -138,3 +138,47 @@ TEST_F(FrameTest, ALongTitleIsCutToItsCellAndThePageStillFits) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(shortTitle.findChild<QLabel *>("appBarTitle")->toolTip().isEmpty()) << "a title shown whole has no tool tip";
 }
+
+namespace kit_a_page_frame_test {
+// The contrast of the brightest pixel in `r` (a label's strokes) against the pixel just inside
+// its top-left corner (the header behind it).
+double labelContrast(const QImage &shot, const QRect &r) {
+    QColor brightest = shot.pixelColor(r.topLeft() + QPoint(1, 1));
+    const QColor behind = brightest;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (const QColor c = shot.pixelColor(x, y); c.lightnessF() > brightest.lightnessF())
+                brightest = c;
+    return KitColors::contrastRatio(brightest, behind);
+}
+} // namespace kit_a_page_frame_test
+
+// Every tab label, chosen or not, reads on the header wherever it stands, and so does white
+// text anywhere on the header, in a small window and a large one.
+TEST_F(FrameTest, EveryTabLabelAndTheHeaderReadAsWhiteText) {
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        KTabController tc(6);
+        QList<KTabEntry> tabs;
+        for (const char *t : {"Home", "Teachers Panel", "Polls", "Menu", "Contact us", "Settings"})
+            tabs.append({QString::fromLatin1(t), new QLabel("page")});
+        CustomAppBar frame("Sample High School", {.topTabs = tabs, .topTabController = &tc, .compactMode = true});
+        frame.resize(size);
+        frame.show();
+        QCoreApplication::processEvents();
+        const QImage shot = frame.grab().toImage();
+        QTabBar *strip = frame.tabStrip();
+        ASSERT_NE(strip, nullptr);
+        for (int i = 0; i < strip->count(); ++i) {
+            const QRect r(strip->mapTo(&frame, strip->tabRect(i).topLeft()), strip->tabRect(i).size());
+            EXPECT_GE(kit_a_page_frame_test::labelContrast(shot, r.adjusted(0, 0, 0, -3)), 4.5)
+                << strip->tabText(i).toStdString() << " at " << size.width();
+            // Six short labels fit the window: none is cut or scrolled out of view.
+            EXPECT_TRUE(strip->rect().contains(strip->tabRect(i))) << strip->tabText(i).toStdString() << " at " << size.width();
+        }
+        // The header just above the strip, from one side to the other (a wide window centres it).
+        const QPoint at = strip->mapTo(&frame, QPoint(0, 0));
+        const int y = at.y() - 2;
+        for (int x = at.x() + 10; x < at.x() + strip->width() - 20; x += 40)
+            EXPECT_GE(KitColors::contrastRatio(Qt::white, shot.pixelColor(x, y)), 4.5) << "x " << x << " at " << size.width();
+    }
+}

@@ -27,6 +27,10 @@
 
 namespace custom_app_bar_detail {
 constexpr int kHeaderRadius = 26;
+// The header runs from the app blue to a deep green: white text (the title, every tab) reads at
+// 4.5:1 or better on each point of it. The app's lighter green left the tabs on the right at
+// under 3:1.
+const QColor kHeaderEnd = QColor::fromRgba(0xFF2E7D32);
 
 // The blue-to-green header decoration with curved lower corners and a soft shadow.
 void paintHeaderDecoration(QPainter &p, const QRectF &r) {
@@ -47,7 +51,7 @@ void paintHeaderDecoration(QPainter &p, const QRectF &r) {
         p.fillPath(shape(body.translated(5 * i / 3.0, 8 * i / 3.0)), QColor(0, 0, 0, 0x60 / 4));
     QLinearGradient g(body.topLeft(), body.bottomRight());
     g.setColorAt(0, KitColors::primary);
-    g.setColorAt(1, KitColors::green);
+    g.setColorAt(1, kHeaderEnd);
     p.fillPath(shape(body), g);
 }
 
@@ -577,11 +581,15 @@ void CustomAppBar::applyWidth() {
         const int labelMargin = m_o.compactMode ? (narrow ? 6 : 12) : (narrow ? 8 : 16);
         const int stripH = m_o.compactMode ? 28 : 34;
         const int labelSize = m_o.compactMode ? 13 : 14;
-        // Every resize comes here; the sheet changes only between narrow and wide.
+        // Every resize comes here; the sheet changes only between narrow and wide. Every label is
+        // white, as white at 40 % read at about 1.6:1 on the header; the chosen tab stands out by
+        // its underline and a darker ground. (A bolder chosen label would not fit: the bar sizes
+        // its tabs with the plain font.)
         restyle(m_tabs, QStringLiteral("QTabBar { background: transparent; font-family: '%4'; }"
-                                       "QTabBar::tab { color: rgba(255,255,255,102); background: transparent; border: none;"
+                                       "QTabBar::tab { color: white; background: transparent; border: none;"
                                        " border-bottom: 2px solid transparent; padding: 0 %1px; height: %2px; font-size: %3px; }"
-                                       "QTabBar::tab:selected { color: white; border-bottom: 2px solid white; }"
+                                       "QTabBar::tab:selected { background: rgba(0,0,0,46); border-bottom: 2px solid white;"
+                                       " border-top-left-radius: 4px; border-top-right-radius: 4px; }"
                                        "QTabBar QToolButton { color: white; background: transparent; border: none; }")
                             .arg(labelMargin)
                             .arg(stripH - 2)
