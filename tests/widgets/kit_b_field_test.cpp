@@ -156,6 +156,40 @@ TEST(KTextField, DefaultKindIsMultiLineUpToFiveLines) {
     EXPECT_EQ(masked.findChild<QLineEdit *>("input")->echoMode(), QLineEdit::Password);
 }
 
+// A long text that comes in while the field is shown (a settings page filling its form from the
+// school's record) or before it has its width: the box grows to show every wrapped line (at most
+// five), and follows the window when it is made narrower or wider.
+TEST(KTextField, AWrappedTextShowsEveryLine) {
+    const QString notice = QStringLiteral("Tuition is payable by the 7th of each month; other fees within 30 days of the invoice date.");
+    enum When { Built, Hidden, Shown };
+    for (const When when : {Built, Hidden, Shown}) {
+        KTextController c(when == Built ? notice : QString());
+        QWidget host;
+        auto *col = new QVBoxLayout(&host);
+        auto *first = new QLineEdit(&host); // takes the focus, as a page's first control would
+        col->addWidget(first);
+        first->setFocus();
+        auto *f = new KTextField("Payment Notice", {.controller = &c});
+        col->addWidget(f);
+        col->addStretch(1);
+        auto *edit = f->findChild<QPlainTextEdit *>("input");
+        ASSERT_TRUE(edit);
+        if (when == Hidden)
+            c.setText(notice);
+        host.resize(800, 400);
+        host.show();
+        QCoreApplication::processEvents();
+        if (when == Shown)
+            c.setText(notice);
+        for (const int width : {800, 500, 1000}) {
+            host.resize(width, 400);
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(edit->verticalScrollBar()->maximum(), 0) << "part of the text is hidden at " << width << " (text given " << int(when) << ")";
+        }
+    }
+}
+
 TEST(KTextField, EmptyHintIsLocalised) {
     KitEnv::setLanguageProvider([] { return KitEnv::Language::Afrikaans; });
     KTextField f("x");

@@ -7,7 +7,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "core/async.h"
@@ -241,13 +243,29 @@ void KTextField::onUserEdit(const QString &raw) {
     refresh();
 }
 
-void KTextField::fitLines() {
+void KTextField::fitLines(int width) {
     if (!m_multi)
         return;
     const QFontMetrics fm(m_multi->font());
+    // The lines the text wraps to at the editor's width, counted here: the document lays its
+    // blocks out only once shown, so a text set while the field was hidden (a form filled from a
+    // record before its page shows) counted one line, and a window made narrower never refitted.
+    if (width < 0)
+        width = m_multi->width();
+    const qreal avail = width - m_multi->contentsMargins().left() - m_multi->contentsMargins().right() -
+                        2 * m_multi->document()->documentMargin() - 4; // and the cursor's room
+    const QTextOption wrap = m_multi->document()->defaultTextOption();
     int lines = 0;
-    for (QTextBlock b = m_multi->document()->begin(); b.isValid(); b = b.next())
-        lines += qMax(1, b.layout() ? b.layout()->lineCount() : 1);
+    for (QTextBlock b = m_multi->document()->begin(); b.isValid(); b = b.next()) {
+        QTextLayout layout(b.text(), m_multi->font());
+        layout.setTextOption(wrap);
+        int n = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid() && n <= 5; line = layout.createLine(), ++n)
+            line.setLineWidth(std::max<qreal>(avail, 1));
+        layout.endLayout();
+        lines += qMax(1, n);
+    }
     lines = qBound(1, lines, 5);
     m_multi->setFixedHeight(lines * fm.lineSpacing() + 8);
 }
@@ -307,6 +325,11 @@ bool KTextField::eventFilter(QObject *watched, QEvent *event) {
         if (m_o.onSuffixTap)
             m_o.onSuffixTap();
         return true;
+    }
+    if (watched == m_multi && event->type() == QEvent::Resize) {
+        const auto *r = static_cast<QResizeEvent *>(event);
+        if (r->size().width() != r->oldSize().width())
+            fitLines(r->size().width());
     }
     if (watched == editor()) {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {

@@ -84,7 +84,7 @@ protected:
 private:
     void onUserEdit(const QString &text);
     void refresh();
-    void fitLines();
+    void fitLines(int width = -1); // -1: the editor's width now
     void setEditorText(const QString &text);
 
     QString m_label;
