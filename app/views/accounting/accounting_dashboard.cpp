@@ -49,7 +49,7 @@ QWidget *statCard(char16_t iconCode, const QString &label, const QString &value,
     auto *l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(AccountingUi::icon(iconCode, 28, QColor(AccountingUi::kPrimary)), 0, Qt::AlignLeft);
-    l->addWidget(AccountingUi::text(label, 13, 400, QColor(0xFF757575)));
+    l->addWidget(AccountingUi::text(label, 13, 400, QColor(AccountingUi::kMuted)));
     auto *v = AccountingUi::text(value, 20, 700, valueColor);
     v->setObjectName(name);
     l->addWidget(v);
@@ -279,7 +279,7 @@ QWidget *AccountingDashboard::buildActionItems(bool narrow) {
     auto *arrow = AccountingUi::icon(up ? 0xe5d8 : 0xe5db, 28, netColor);
     arrow->setObjectName(up ? QStringLiteral("netArrowUp") : QStringLiteral("netArrowDown"));
     nl->addWidget(arrow, 0, Qt::AlignLeft);
-    nl->addWidget(AccountingUi::text(QStringLiteral("Net Position (") + month + QLatin1Char(')'), 13, 400, QColor(0xFF757575)));
+    nl->addWidget(AccountingUi::text(QStringLiteral("Net Position (") + month + QLatin1Char(')'), 13, 400, QColor(AccountingUi::kMuted)));
     const bool unread = statsUnread();
     auto *netValue = AccountingUi::text(unread ? QStringLiteral("-") : MoneyFormat{}.format(net), 20, 700, netColor);
     netValue->setObjectName(QStringLiteral("statNet"));
@@ -289,7 +289,7 @@ QWidget *AccountingDashboard::buildActionItems(bool narrow) {
     auto *bl = new QVBoxLayout(bankBox);
     bl->setContentsMargins(0, 0, 0, 0);
     bl->addWidget(AccountingUi::icon(0xe84f, 28, QColor(AccountingUi::kPrimary)), 0, Qt::AlignLeft);
-    bl->addWidget(AccountingUi::text(QStringLiteral("Bank Balance"), 13, 400, QColor(0xFF757575)));
+    bl->addWidget(AccountingUi::text(QStringLiteral("Bank Balance"), 13, 400, QColor(AccountingUi::kMuted)));
     auto *bank = AccountingUi::text(unread ? QStringLiteral("-") : money(TypeUtil::field(stats, "bank_balance")), 20, 700);
     bank->setObjectName(QStringLiteral("statBank"));
     bl->addWidget(bank);
@@ -302,7 +302,7 @@ QWidget *AccountingDashboard::buildActionItems(bool narrow) {
     wl->setContentsMargins(0, 0, 0, 0);
     if (unread) {
         wl->addWidget(AccountingUi::icon(0xe000, 28, QColor(AccountingUi::kRed)), 0, Qt::AlignLeft);
-        wl->addWidget(AccountingUi::text(QStringLiteral("Status"), 13, 400, QColor(0xFF757575)));
+        wl->addWidget(AccountingUi::text(QStringLiteral("Status"), 13, 400, QColor(AccountingUi::kMuted)));
         auto *failed = AccountingUi::text(QStringLiteral("The figures could not be loaded. Press Refresh to try again."), 14, 600,
                                           QColor(AccountingUi::kRed));
         failed->setObjectName(QStringLiteral("statsFailed"));
@@ -310,7 +310,7 @@ QWidget *AccountingDashboard::buildActionItems(bool narrow) {
         wl->addWidget(failed);
     } else if (unposted > 0 || unreconciled > 0) {
         wl->addWidget(AccountingUi::icon(0xe8b5, 28, QColor(0xFFFFB300)), 0, Qt::AlignLeft);
-        wl->addWidget(AccountingUi::text(QStringLiteral("Action Items"), 13, 400, QColor(0xFF757575)));
+        wl->addWidget(AccountingUi::text(QStringLiteral("Action Items"), 13, 400, QColor(AccountingUi::kMuted)));
         const auto link = [](const QString &text, const QString &route, const QString &name) {
             auto *l = AccountingUi::text(text, 14, 500, QColor(AccountingUi::kBlue));
             QFont f = l->font();
@@ -332,7 +332,7 @@ QWidget *AccountingDashboard::buildActionItems(bool narrow) {
                                QStringLiteral("/accounting_bank_accounts"), QStringLiteral("linkUnreconciled")));
     } else {
         wl->addWidget(AccountingUi::icon(0xe86c, 28, QColor(AccountingUi::kGreen)), 0, Qt::AlignLeft);
-        wl->addWidget(AccountingUi::text(QStringLiteral("Status"), 13, 400, QColor(0xFF757575)));
+        wl->addWidget(AccountingUi::text(QStringLiteral("Status"), 13, 400, QColor(AccountingUi::kMuted)));
         auto *ok = AccountingUi::text(QStringLiteral("All up to date"), 16, 700, QColor(AccountingUi::kGreen));
         ok->setObjectName(QStringLiteral("allUpToDate"));
         wl->addWidget(ok);
@@ -362,7 +362,7 @@ QWidget *AccountingDashboard::buildModules(bool narrow) {
         bl->addWidget(AccountingUi::icon(m.icon, 28, QColor(AccountingUi::kPrimary)), 0, Qt::AlignLeft);
         const QString title = QString::fromUtf8(m.title);
         bl->addWidget(AccountingUi::text(title, 15, 700));
-        bl->addWidget(AccountingUi::text(QString::fromUtf8(m.subtitle), 12, 400, QColor(0xFF757575)));
+        bl->addWidget(AccountingUi::text(QString::fromUtf8(m.subtitle), 12, 400, QColor(AccountingUi::kMuted)));
         QWidget *card = AccountingUi::card(box, QStringLiteral("module_") + QString::number(i));
         card->setAccessibleName(title);
         card->setCursor(Qt::PointingHandCursor);

@@ -22,6 +22,9 @@ inline constexpr quint32 kGreen = 0xFF4CAF50;
 inline constexpr quint32 kOrange = 0xFFFF9800;
 inline constexpr quint32 kBlue = 0xFF2196F3;
 inline constexpr quint32 kGrey = 0xFF9E9E9E;
+// Secondary text (hints, captions, empty states): reads at 4.5:1 or better on the page's grey-blue
+// background as on a white card; the lighter greys read at under 3:1 on the page.
+inline constexpr quint32 kMuted = 0xFF555555;
 // Said when a report is asked for a period whose end comes before its start.
 inline constexpr const char *kReversedPeriod = "The From Date must be on or before the To Date.";
 

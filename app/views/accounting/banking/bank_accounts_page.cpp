@@ -43,7 +43,7 @@ QLabel *stat(QLayout *into, const QString &label, char16_t icon, quint32 color, 
     ic->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,26); border-radius: 8px;").arg(c.red()).arg(c.green()).arg(c.blue()));
     l->addWidget(ic);
     auto *col = new QVBoxLayout();
-    col->addWidget(AccountingUi::text(label, 12, 400, QColor(0xFF757575)));
+    col->addWidget(AccountingUi::text(label, 12, 400, QColor(AccountingUi::kMuted)));
     auto *v = AccountingUi::text(QString(), 18, 700, c);
     v->setObjectName(name);
     col->addWidget(v);
@@ -129,7 +129,7 @@ BankAccountsPage::BankAccountsPage(QWidget *parent) : QWidget(parent) {
     el->addStretch();
     el->addWidget(AccountingUi::icon(0xe84f, 64, QColor(AccountingUi::kGrey)), 0, Qt::AlignCenter);
     el->addWidget(AccountingUi::text(QStringLiteral("No bank accounts found"), 18, 600), 0, Qt::AlignCenter);
-    el->addWidget(AccountingUi::text(QStringLiteral("Add bank accounts for reconciliation"), 14, 400, QColor(0xFF757575)), 0,
+    el->addWidget(AccountingUi::text(QStringLiteral("Add bank accounts for reconciliation"), 14, 400, QColor(AccountingUi::kMuted)), 0,
                   Qt::AlignCenter);
     el->addWidget(AccountingUi::textButton(QStringLiteral("Add Bank Account"), 0xe145, [] { openAdd(); },
                                            QStringLiteral("bankAddFirst")),

@@ -43,7 +43,7 @@ QLabel *summaryCard(QLayout *into, const QString &label, char16_t icon, quint32 
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(AccountingUi::icon(icon, 24, QColor(color)));
     auto *col = new QVBoxLayout();
-    col->addWidget(AccountingUi::text(label, 12, 400, QColor(0xFF757575)));
+    col->addWidget(AccountingUi::text(label, 12, 400, QColor(AccountingUi::kMuted)));
     auto *v = AccountingUi::text(QString(), 16, 700, QColor(color));
     v->setObjectName(name);
     col->addWidget(v);
@@ -135,10 +135,10 @@ BankReconciliationPage::BankReconciliationPage(const Json &arguments, QWidget *p
     names->addWidget(AccountingUi::text(TypeUtil::textForm(TypeUtil::field(acc, "account_name")), 16, 700));
     names->addWidget(AccountingUi::text(TypeUtil::textForm(TypeUtil::field(acc, "bank_name")) + QStringLiteral(" - ") +
                                             TypeUtil::textForm(TypeUtil::field(acc, "account_number")),
-                                        13, 400, QColor(0xFF757575)));
+                                        13, 400, QColor(AccountingUi::kMuted)));
     al->addLayout(names, 1);
     auto *bal = new QVBoxLayout();
-    bal->addWidget(AccountingUi::text(QStringLiteral("Current Balance"), 12, 400, QColor(0xFF757575)), 0, Qt::AlignRight);
+    bal->addWidget(AccountingUi::text(QStringLiteral("Current Balance"), 12, 400, QColor(AccountingUi::kMuted)), 0, Qt::AlignRight);
     const Money balance = AccountingValues::amount(TypeUtil::field(acc, "current_balance"));
     m_balance = AccountingUi::text(AccountingValues::rand(balance), 18, 700,
                                    QColor(balance.isNegative() ? AccountingUi::kRed : AccountingUi::kGreen));
@@ -246,7 +246,7 @@ BankReconciliationPage::BankReconciliationPage(const Json &arguments, QWidget *p
     auto *el = new QVBoxLayout(m_empty);
     el->addWidget(AccountingUi::icon(0xe156, 64, QColor(AccountingUi::kGrey)), 0, Qt::AlignCenter);
     el->addWidget(AccountingUi::text(QStringLiteral("No transactions found"), 16, 600), 0, Qt::AlignCenter);
-    el->addWidget(AccountingUi::text(QStringLiteral("Import a bank statement to get started"), 13, 400, QColor(0xFF757575)), 0,
+    el->addWidget(AccountingUi::text(QStringLiteral("Import a bank statement to get started"), 13, 400, QColor(AccountingUi::kMuted)), 0,
                   Qt::AlignCenter);
     cl->addWidget(m_empty);
     // Lines that could not be read are neither "No transactions found" (which asks for a statement
@@ -513,7 +513,7 @@ QCoro::Task<> BankReconciliationPage::showImportDialog() {
     dl->addWidget(AccountingUi::text(QStringLiteral("or click to browse"), 13), 0, Qt::AlignCenter);
     bl->addWidget(drop);
     bl->addWidget(AccountingUi::text(QStringLiteral("Note: CSV import functionality requires file upload support."), 12, 400,
-                                     QColor(0xFF757575)));
+                                     QColor(AccountingUi::kMuted)));
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("importCancel"));
     auto *browse = new QPushButton(QStringLiteral("Browse Files"));

@@ -95,7 +95,7 @@ QWidget *statCard(const QString &label, const QString &value, const QColor &colo
     auto *v = AccountingUi::text(value, 22, 700, color);
     v->setObjectName(name);
     l->addWidget(v);
-    l->addWidget(AccountingUi::text(label, 12, 400, QColor(0xFF757575)));
+    l->addWidget(AccountingUi::text(label, 12, 400, QColor(AccountingUi::kMuted)));
     QWidget *card = AccountingUi::card(w);
     card->setFixedWidth(140);
     return card;
@@ -237,7 +237,7 @@ void ChartOfAccountsPage::rebuild() {
         el->addWidget(AccountingUi::icon(0xe97a, 64, QColor(AccountingUi::kGrey)), 0, Qt::AlignCenter);
         el->addWidget(AccountingUi::text(QStringLiteral("No accounts found"), 18, 600), 0, Qt::AlignCenter);
         el->addWidget(AccountingUi::text(QStringLiteral("Add accounts to get started with your Chart of Accounts"), 14, 400,
-                                         QColor(0xFF757575)),
+                                         QColor(AccountingUi::kMuted)),
                       0, Qt::AlignCenter);
         el->addWidget(AccountingUi::textButton(QStringLiteral("Add First Account"), 0xe145, [] {
             fireAndForget(AccountFormDialog::open(std::nullopt), QStringLiteral("add account"));
@@ -397,7 +397,7 @@ QCoro::Task<> ChartOfAccountsPage::showAccountDetails(Json account) {
     };
     for (const auto &[label, value] : rows) {
         auto *row = new QHBoxLayout();
-        auto *l = AccountingUi::text(label, 13, 400, QColor(0xFF757575));
+        auto *l = AccountingUi::text(label, 13, 400, QColor(AccountingUi::kMuted));
         l->setFixedWidth(120);
         row->addWidget(l);
         auto *v = AccountingUi::text(value, 13, 500);

@@ -115,7 +115,7 @@ AgeAnalysisPage::AgeAnalysisPage(QWidget *parent) : QWidget(parent) {
         auto *w = new QWidget();
         auto *l = new QVBoxLayout(w);
         l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(AccountingUi::text(QString::fromLatin1(c.card), 12, 400, QColor(0xFF757575)));
+        l->addWidget(AccountingUi::text(QString::fromLatin1(c.card), 12, 400, QColor(AccountingUi::kMuted)));
         auto *v = AccountingUi::text(QString(), 16, 700, QColor::fromRgba(c.color));
         v->setObjectName(QStringLiteral("ageTotal_") + QString::fromLatin1(c.key));
         l->addWidget(v);
@@ -144,7 +144,7 @@ AgeAnalysisPage::AgeAnalysisPage(QWidget *parent) : QWidget(parent) {
     auto *el = new QVBoxLayout(m_empty);
     el->addWidget(AccountingUi::icon(0xe7fb, 64, QColor(AccountingUi::kGrey)), 0, Qt::AlignCenter);
     el->addWidget(AccountingUi::text(QStringLiteral("No debtors found"), 16, 600), 0, Qt::AlignCenter);
-    el->addWidget(AccountingUi::text(QStringLiteral("No outstanding balances for the selected filters"), 13, 400, QColor(0xFF757575)), 0,
+    el->addWidget(AccountingUi::text(QStringLiteral("No outstanding balances for the selected filters"), 13, 400, QColor(AccountingUi::kMuted)), 0,
                   Qt::AlignCenter);
     cl->addWidget(m_empty);
     m_failedNote = AccountingUi::text(QStringLiteral("Could not load the age analysis for these filters. Press Refresh to try again."),

@@ -33,7 +33,7 @@ QWidget *card(const QString &label, const QString &value, quint32 color, char16_
     auto *l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(AccountingUi::icon(icon, 24, QColor(color)), 0, Qt::AlignLeft);
-    l->addWidget(AccountingUi::text(label, 12, 400, QColor(0xFF757575)));
+    l->addWidget(AccountingUi::text(label, 12, 400, QColor(AccountingUi::kMuted)));
     auto *v = AccountingUi::text(value, 18, 700, QColor(color));
     v->setObjectName(name);
     l->addWidget(v);
@@ -66,7 +66,7 @@ QWidget *panel(const QString &title, char16_t icon, quint32 color, const Json &r
     div->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
     l->addWidget(div);
     if (!rows.is_array() || rows.empty()) {
-        auto *e = AccountingUi::text(emptyText, 13, 400, QColor(AccountingUi::kGrey));
+        auto *e = AccountingUi::text(emptyText, 13, 400, QColor(AccountingUi::kMuted));
         e->setAlignment(Qt::AlignCenter);
         l->addWidget(e);
     } else {

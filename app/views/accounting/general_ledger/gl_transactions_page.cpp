@@ -133,7 +133,7 @@ GLTransactionsPage::GLTransactionsPage(const Json &arguments, QWidget *parent) :
         auto *box = new QWidget();
         auto *bl = new QVBoxLayout(box);
         bl->setContentsMargins(0, 0, 0, 0);
-        bl->addWidget(AccountingUi::text(label, 12, 400, QColor(0xFF757575)));
+        bl->addWidget(AccountingUi::text(label, 12, 400, QColor(AccountingUi::kMuted)));
         auto *v = AccountingUi::text(QString(), 18, 700, QColor(color));
         v->setObjectName(name);
         bl->addWidget(v);
@@ -163,7 +163,7 @@ GLTransactionsPage::GLTransactionsPage(const Json &arguments, QWidget *parent) :
     auto *el = new QVBoxLayout(m_empty);
     el->addWidget(AccountingUi::icon(0xea76, 64, QColor(AccountingUi::kGrey)), 0, Qt::AlignCenter);
     el->addWidget(AccountingUi::text(QStringLiteral("No transactions found"), 16, 600), 0, Qt::AlignCenter);
-    el->addWidget(AccountingUi::text(QStringLiteral("Try adjusting your filters"), 13, 400, QColor(0xFF757575)), 0,
+    el->addWidget(AccountingUi::text(QStringLiteral("Try adjusting your filters"), 13, 400, QColor(AccountingUi::kMuted)), 0,
                   Qt::AlignCenter);
     cl->addWidget(m_empty);
     m_failedBox = new LoadFailedView(QStringLiteral("Could not load the transactions for these filters."),

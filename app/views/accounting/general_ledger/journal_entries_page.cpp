@@ -259,7 +259,7 @@ void JournalEntriesPage::rebuild() {
         // A status with no entries: the chips stay to go back, and the school is not told it has
         // no entries at all.
         m_table->hide();
-        auto *none = AccountingUi::text(QStringLiteral("No ") + *m_filter + QStringLiteral(" entries"), 14, 400, QColor(0xFF757575));
+        auto *none = AccountingUi::text(QStringLiteral("No ") + *m_filter + QStringLiteral(" entries"), 14, 400, QColor(AccountingUi::kMuted));
         none->setObjectName(QStringLiteral("journalNoneForFilter"));
         m_contentLayout->addWidget(none, 0, Qt::AlignHCenter);
         m_contentLayout->addStretch();
@@ -342,7 +342,7 @@ QWidget *JournalEntriesPage::buildCounts(const Json &entries) {
         auto *v = AccountingUi::text(QString::number(c.value), 22, 700, QColor(c.color));
         v->setObjectName(QString::fromLatin1(c.name));
         bl->addWidget(v);
-        bl->addWidget(AccountingUi::text(QString::fromLatin1(c.label), 12, 400, QColor(0xFF757575)));
+        bl->addWidget(AccountingUi::text(QString::fromLatin1(c.label), 12, 400, QColor(AccountingUi::kMuted)));
         l->addWidget(AccountingUi::card(box), 1);
     }
     return w;
@@ -386,7 +386,7 @@ QWidget *JournalEntriesPage::buildEmptyState() {
     l->addWidget(AccountingUi::icon(0xe865, 64, QColor(AccountingUi::kGrey)), 0, Qt::AlignCenter);
     l->addWidget(AccountingUi::text(QStringLiteral("No journal entries found"), 18, 600), 0, Qt::AlignCenter);
     l->addWidget(AccountingUi::text(QStringLiteral("Create your first journal entry to record transactions"), 14, 400,
-                                    QColor(0xFF757575)),
+                                    QColor(AccountingUi::kMuted)),
                  0, Qt::AlignCenter);
     l->addWidget(AccountingUi::textButton(QStringLiteral("Create Journal Entry"), 0xe145, [] {
         fireAndForget(JournalEntryEditor::open(), QStringLiteral("create journal entry"));
@@ -428,7 +428,7 @@ QCoro::Task<> JournalEntriesPage::showEntryDetails(Json entry) {
     bl->setContentsMargins(0, 0, 0, 0);
     const auto detail = [&](const QString &label, const QString &value) {
         auto *row = new QHBoxLayout();
-        auto *l = AccountingUi::text(label, 13, 500, QColor(0xFF757575));
+        auto *l = AccountingUi::text(label, 13, 500, QColor(AccountingUi::kMuted));
         l->setFixedWidth(100);
         row->addWidget(l);
         auto *v = AccountingUi::text(value, 13);

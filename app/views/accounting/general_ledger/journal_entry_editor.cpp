@@ -136,7 +136,7 @@ JournalEntryEditor::JournalEntryEditor(QWidget *parent) : QWidget(parent) {
     });
     fl->addWidget(m_autoPost);
     fl->addWidget(AccountingUi::text(QStringLiteral("Entry will be posted to the GL automatically"), 12, 400,
-                                     QColor(0xFF757575)));
+                                     QColor(AccountingUi::kMuted)));
 
     auto *scroll = new QScrollArea();
     scroll->setWidgetResizable(true);

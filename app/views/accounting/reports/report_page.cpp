@@ -51,7 +51,7 @@ ReportPage::ReportPage(const QString &objectName, const QString &title, const Em
     auto *el = new QVBoxLayout(emptyBox);
     el->addWidget(AccountingUi::icon(empty.icon, 64, QColor(AccountingUi::kGrey)), 0, Qt::AlignCenter);
     el->addWidget(AccountingUi::text(empty.title, 18, 600), 0, Qt::AlignCenter);
-    el->addWidget(AccountingUi::text(empty.hint, 14, 400, QColor(0xFF757575)), 0, Qt::AlignCenter);
+    el->addWidget(AccountingUi::text(empty.hint, 14, 400, QColor(AccountingUi::kMuted)), 0, Qt::AlignCenter);
     m_failure = AccountingUi::text(QStringLiteral("The report could not be generated. Check your connection and try again."), 13,
                                    500, QColor(AccountingUi::kRed));
     m_failure->setObjectName(QStringLiteral("reportFailure"));
@@ -224,7 +224,7 @@ QWidget *ReportPage::figure(const QString &label, const QString &value, const QC
     auto *w = new QWidget();
     auto *l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(AccountingUi::text(label, 12, 400, QColor(0xFF757575)));
+    l->addWidget(AccountingUi::text(label, 12, 400, QColor(AccountingUi::kMuted)));
     auto *v = AccountingUi::text(value, 18, 700, color);
     v->setObjectName(name);
     l->addWidget(v);

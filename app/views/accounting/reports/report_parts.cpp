@@ -65,7 +65,7 @@ QWidget *section(const QString &title, char16_t icon, quint32 color, const QStri
 }
 
 QLabel *emptyLine(const QString &text, const QString &name) {
-    auto *e = AccountingUi::text(text, 13, 400, QColor(AccountingUi::kGrey));
+    auto *e = AccountingUi::text(text, 13, 400, QColor(AccountingUi::kMuted));
     e->setObjectName(name + QStringLiteral("Empty"));
     return e;
 }
@@ -91,7 +91,7 @@ QWidget *centredFigure(const QString &label, const Json &value, quint32 color, c
     auto *w = new QWidget();
     auto *l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
-    auto *lab = AccountingUi::text(label, 12, 400, QColor(0xFF757575));
+    auto *lab = AccountingUi::text(label, 12, 400, QColor(AccountingUi::kMuted));
     lab->setAlignment(Qt::AlignCenter);
     l->addWidget(lab);
     auto *v = AccountingUi::text(AccountingValues::rand(value), 16, 700, QColor(color));

@@ -92,7 +92,7 @@ void TrialBalancePage::buildReport(QVBoxLayout *layout, const AccountingReportsC
         empty->setObjectName(QStringLiteral("tbNoAccounts"));
         auto *el = new QVBoxLayout(empty);
         el->addWidget(AccountingUi::icon(0xea76, 48, QColor(AccountingUi::kGrey)), 0, Qt::AlignCenter);
-        el->addWidget(AccountingUi::text(QStringLiteral("No accounts found"), 15, 500, QColor(0xFF757575)), 0, Qt::AlignCenter);
+        el->addWidget(AccountingUi::text(QStringLiteral("No accounts found"), 15, 500, QColor(AccountingUi::kMuted)), 0, Qt::AlignCenter);
         layout->addWidget(empty);
         return;
     }

@@ -43,7 +43,7 @@ QWidget *vatSection(const QString &title, char16_t arrow, quint32 color, const Q
             row->setObjectName(name + QStringLiteral("Line"));
             auto *rl = new QHBoxLayout(row);
             rl->setContentsMargins(0, 2, 0, 2);
-            auto *date = AccountingUi::text(VatReportPage::lineDate(TypeUtil::field(line, "date")), 12, 400, QColor(0xFF757575));
+            auto *date = AccountingUi::text(VatReportPage::lineDate(TypeUtil::field(line, "date")), 12, 400, QColor(AccountingUi::kMuted));
             date->setFixedWidth(90);
             rl->addWidget(date);
             const QString description = TypeUtil::textForm(TypeUtil::field(line, "description"));
@@ -86,7 +86,7 @@ VatReportPage::VatReportPage(QWidget *parent) : QWidget(parent) {
     auto *el = new QVBoxLayout(empty);
     el->addWidget(AccountingUi::icon(0xe8b0, 80, QColor(AccountingUi::kGrey)), 0, Qt::AlignCenter);
     el->addWidget(AccountingUi::text(QStringLiteral("VAT Report (VAT201)"), 18, 600), 0, Qt::AlignCenter);
-    el->addWidget(AccountingUi::text(QStringLiteral("Select VAT period and click Generate"), 14, 400, QColor(AccountingUi::kGrey)), 0,
+    el->addWidget(AccountingUi::text(QStringLiteral("Select VAT period and click Generate"), 14, 400, QColor(AccountingUi::kMuted)), 0,
                   Qt::AlignCenter);
     m_stack->addWidget(empty);
     m_stack->addWidget(AccountingUi::busy());
@@ -145,7 +145,7 @@ void VatReportPage::rebuildStatus() {
     title->setObjectName(QStringLiteral("vatRegistration"));
     col->addWidget(title);
     if (registered && !number.isEmpty()) {
-        auto *n = AccountingUi::text(QStringLiteral("VAT Number: ") + number, 13, 400, QColor(0xFF757575));
+        auto *n = AccountingUi::text(QStringLiteral("VAT Number: ") + number, 13, 400, QColor(AccountingUi::kMuted));
         n->setObjectName(QStringLiteral("vatNumber"));
         col->addWidget(n);
     }

@@ -142,7 +142,7 @@ AccountingSetupWizard::AccountingSetupWizard(const Json &arguments, QWidget *par
     m_stepNumber->setStyleSheet(QStringLiteral("background: #3279B6; border-radius: 18px;"));
     m_stepTitle = AccountingUi::text(QString(), 18, 700);
     m_stepTitle->setObjectName(QStringLiteral("setupStepTitle"));
-    m_stepSubtitle = AccountingUi::text(QString(), 14, 400, QColor(0xFF757575));
+    m_stepSubtitle = AccountingUi::text(QString(), 14, 400, QColor(AccountingUi::kMuted));
     m_stepSubtitle->setObjectName(QStringLiteral("setupStepSubtitle"));
     auto *head = new QHBoxLayout();
     head->addWidget(m_stepNumber);

@@ -362,7 +362,7 @@ void YearEndPage::rebuild() {
     cal->setStyleSheet(QStringLiteral("background: #E8F1F8; border-radius: 10px;"));
     yl->addWidget(cal);
     auto *ycol = new QVBoxLayout();
-    ycol->addWidget(AccountingUi::text(QStringLiteral("Current Financial Year"), 12, 400, QColor(0xFF757575)));
+    ycol->addWidget(AccountingUi::text(QStringLiteral("Current Financial Year"), 12, 400, QColor(AccountingUi::kMuted)));
     auto *name = AccountingUi::text(textOr(at(year, "name"), QStringLiteral("Not Set")), 20, 700);
     name->setObjectName(QStringLiteral("yearName"));
     ycol->addWidget(name);
@@ -396,7 +396,7 @@ void YearEndPage::rebuild() {
     pcol->addWidget(readyText);
     auto *count = AccountingUi::text(numberText(at(summary, "checks_complete"), QStringLiteral("0")) + QStringLiteral(" of ") +
                                          numberText(at(summary, "total_checks"), QStringLiteral("4")) + QStringLiteral(" checks complete"),
-                                     13, 400, QColor(0xFF757575));
+                                     13, 400, QColor(AccountingUi::kMuted));
     count->setObjectName(QStringLiteral("yearEndCount"));
     pcol->addWidget(count);
     if (!ready)
@@ -408,7 +408,7 @@ void YearEndPage::rebuild() {
     // Checklist.
     m_contentLayout->addWidget(AccountingUi::text(QStringLiteral("Year-End Checklist"), 18, 700));
     if (checklist.empty()) {
-        auto *none = AccountingUi::text(QStringLiteral("No checklist data available"), 14, 400, QColor(AccountingUi::kGrey));
+        auto *none = AccountingUi::text(QStringLiteral("No checklist data available"), 14, 400, QColor(AccountingUi::kMuted));
         none->setAlignment(Qt::AlignCenter);
         none->setObjectName(QStringLiteral("yearEndNoChecklist"));
         m_contentLayout->addWidget(none);
@@ -434,7 +434,7 @@ void YearEndPage::rebuild() {
             t->setFont(f);
         }
         col->addWidget(t);
-        col->addWidget(AccountingUi::text(textOr(at(item, "description"), QString()), 12, 400, QColor(0xFF757575)));
+        col->addWidget(AccountingUi::text(textOr(at(item, "description"), QString()), 12, 400, QColor(AccountingUi::kMuted)));
         rl->addLayout(col, 1);
         rl->addWidget(AccountingUi::icon(icon, 20, QColor(0xFFBDBDBD)));
         if (!done)
@@ -471,7 +471,7 @@ void YearEndPage::rebuild() {
         QWidget *closed = tinted(QStringLiteral("yearEndClosed"), QStringLiteral("#EEEEEE"));
         auto *cl = new QHBoxLayout(closed);
         cl->addWidget(AccountingUi::icon(0xe897, 22, QColor(0xFF757575)));
-        cl->addWidget(AccountingUi::text(QStringLiteral("This financial year is already closed"), 14, 700, QColor(0xFF757575)), 1);
+        cl->addWidget(AccountingUi::text(QStringLiteral("This financial year is already closed"), 14, 700, QColor(AccountingUi::kMuted)), 1);
         m_contentLayout->addWidget(closed);
     } else {
         const bool running = m_controller->isYearEndProcessing.get();
@@ -495,7 +495,7 @@ void YearEndPage::rebuild() {
         m_contentLayout->addWidget(button);
         if (!ready) {
             auto *hint = AccountingUi::text(QStringLiteral("Complete all checklist items or force year-end at your own risk"), 12, 400,
-                                            QColor(0xFF757575));
+                                            QColor(AccountingUi::kMuted));
             hint->setAlignment(Qt::AlignCenter);
             m_contentLayout->addWidget(hint);
         }
