@@ -29,7 +29,6 @@
 #include "ui/navigator.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
-#include "widgets/style/app_style.h"
 
 namespace accounting_reports_pages_test {
 Json js(const char *text) { return parseJson(QByteArray(text)); }
@@ -630,27 +629,6 @@ TEST_F(AccountingReportsPagesTest, HelpGuideAndContextualButton) {
     EXPECT_EQ(routes, QStringList({"push /accounting_help"}));
     EXPECT_TRUE(KitModal::openContents().isEmpty());
 }
-// Each text shown in `part` whose colour reads at under 4.5:1 on what lies behind it (the pixel
-// at its top-left corner, above the letters), in a picture of `page`.
-QStringList faintTexts(QWidget *page, QWidget *part) {
-    const QImage shot = page->grab().toImage();
-    QStringList out;
-    for (QLabel *l : part->findChildren<QLabel *>()) {
-        if (!l->isVisibleTo(page) || l->text().trimmed().isEmpty() || !l->pixmap().isNull())
-            continue;
-        if (l->text().size() == 1 && l->text().at(0).category() == QChar::Other_PrivateUse)
-            continue; // a decorative icon glyph
-        l->ensurePolished();
-        const QPoint corner = l->mapTo(page, l->contentsRect().topLeft());
-        if (!shot.rect().contains(corner))
-            continue;
-        const double ratio = KitColors::contrastRatio(l->palette().color(QPalette::WindowText), shot.pixelColor(corner));
-        if (ratio < 4.5)
-            out << QStringLiteral("\"%1\" at %2:1").arg(l->text()).arg(ratio, 0, 'f', 2);
-    }
-    return out;
-}
-
 // Before a report is asked for, the pages' hints sit on the page's grey-blue background: they
 // read there at 4.5:1 or better.
 TEST_F(AccountingReportsPagesTest, TheHintsOfAnEmptyReportReadOnThePage) {
@@ -665,7 +643,7 @@ TEST_F(AccountingReportsPagesTest, TheHintsOfAnEmptyReportReadOnThePage) {
         QCoreApplication::processEvents();
         QWidget *empty = page == &vat ? find<QWidget>(page, "vatEmptyState") : find<QWidget>(page, "reportEmptyState");
         ASSERT_TRUE(empty && empty->isVisibleTo(page)) << page->objectName().toStdString();
-        EXPECT_EQ(faintTexts(page, empty).join("\n").toStdString(), "") << page->objectName().toStdString();
+        EXPECT_EQ(testutil::faintTexts(page, empty).join("\n").toStdString(), "") << page->objectName().toStdString();
         page->hide();
     }
 }

@@ -46,6 +46,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "models/identity/roles_all_model.h"
 #include "models/identity/roles_model.h"
+#include "accessibility_audit.h"
 
 namespace identity_pages_test_detail {
 class OnePhoto : public IFilePicker {
@@ -1023,4 +1024,15 @@ TEST_F(IdentityPagesTest, LearnerPhotoComesFromTheSourceSheetAndAnUploadRenewsCl
     // Stored under the admission number the photo address asks for, never under the record id.
     EXPECT_EQ(backend.last("UPLOAD_IMAGE")->field("userSpesificID"), "A-0077");
     EXPECT_EQ(backend.last("UPLOAD_IMAGE")->field("case"), "learners");
+}
+
+// The profile's captions ("Not linked", the rows' lines) lie on the page's grey-blue background:
+// they read there.
+TEST_F(IdentityPagesTest, ProfileCaptionsReadOnThePage) {
+    auto *page = open<MyProfile>("/myProfile");
+    ASSERT_TRUE(page);
+    QCoreApplication::processEvents();
+    auto *account = page->findChild<QWidget *>("accountTab");
+    ASSERT_TRUE(account && account->isVisibleTo(&host));
+    EXPECT_EQ(testutil::faintTexts(&host, account).join("\n").toStdString(), "");
 }

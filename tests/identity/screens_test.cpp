@@ -293,6 +293,16 @@ protected:
     QLineEdit *editor(const char *field) const { return qobject_cast<QLineEdit *>(find<KTextField>(field)->editor()); }
 };
 
+// The version line over the sign-in lies on the page's grey-blue background: it reads there.
+TEST_F(SignInKeyboardTest, TheVersionLineReadsOnThePage) {
+    auto *login = openSignIn();
+    ASSERT_TRUE(login);
+    QCoreApplication::processEvents();
+    auto *version = find<QLabel>("loginVersion");
+    ASSERT_TRUE(version);
+    EXPECT_EQ(testutil::faintTexts(&host, version->parentWidget()).join("\n").toStdString(), "");
+}
+
 TEST_F(SignInKeyboardTest, TabFollowsTheScreenAndEnterSignsIn) {
     auto *login = openSignIn();
     ASSERT_TRUE(login);

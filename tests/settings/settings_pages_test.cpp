@@ -25,6 +25,7 @@
 #include "widgets/settings/grouped_settings_menu.h"
 #include "widgets/settings/language_row.h"
 #include "widgets/settings/language_selector_widget.h"
+#include "accessibility_audit.h"
 
 class SettingsPagesTest : public SettingsFixture {
 protected:
@@ -246,6 +247,16 @@ TEST_F(SettingsPagesTest, DisplayPageSetsTheMode) {
     EXPECT_EQ(KvStore::instance().getString("theme_mode_pref"), "dark");
     testutil::await(theme.setMode(ThemeController::Mode::System));
     EXPECT_TRUE(page.choice("system")->isChecked());
+}
+
+// The display page's heading and tip lie on the page's grey-blue background: they read there.
+TEST_F(SettingsPagesTest, DisplayPageTextsReadOnThePage) {
+    Di::putPermanent<ThemeController>();
+    DisplaySettingsPage page;
+    page.resize(800, 600);
+    page.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testutil::faintTexts(&page).join("\n").toStdString(), "");
 }
 
 // A downloaded text with "&" is shown with it, not as an underlined shortcut letter.

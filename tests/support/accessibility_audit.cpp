@@ -2,8 +2,12 @@
 
 #include <QAccessibleActionInterface>
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QWidget>
+
+#include "widgets/style/app_style.h"
 
 namespace accessibility_audit_detail {
 bool hasGlyph(const QString &s) {
@@ -118,6 +122,25 @@ QStringList accessibleControls(QWidget *root) {
     QStringList problems, controls;
     accessibility_audit_detail::walk(QAccessible::queryAccessibleInterface(root), root, problems, controls, 0);
     return controls;
+}
+
+QStringList faintTexts(QWidget *shown, QWidget *part) {
+    const QImage shot = shown->grab().toImage();
+    QStringList out;
+    for (QLabel *l : (part ? part : shown)->findChildren<QLabel *>()) {
+        if (!l->isVisibleTo(shown) || l->text().trimmed().isEmpty() || !l->pixmap().isNull())
+            continue;
+        if (l->text().size() == 1 && l->text().at(0).category() == QChar::Other_PrivateUse)
+            continue; // a decorative icon glyph
+        l->ensurePolished();
+        const QPoint corner = l->mapTo(shown, l->contentsRect().topLeft());
+        if (!shot.rect().contains(corner))
+            continue;
+        const double ratio = KitColors::contrastRatio(l->palette().color(QPalette::WindowText), shot.pixelColor(corner));
+        if (ratio < 4.5)
+            out << QStringLiteral("\"%1\" at %2:1").arg(l->text()).arg(ratio, 0, 'f', 2);
+    }
+    return out;
 }
 
 QString roleName(QAccessible::Role role) {

@@ -17,4 +17,8 @@ QStringList accessibilityProblems(QWidget *root);
 // The controls under root as "Role: name", in tree order.
 QStringList accessibleControls(QWidget *root);
 QString roleName(QAccessible::Role role);
+// Each text shown in `part` (all of `shown` when null) whose colour reads at under 4.5:1 on what
+// lies behind it (the pixel at its top-left corner, above the letters) in a picture of `shown`,
+// as "text" at ratio:1. Icon glyphs are left out.
+QStringList faintTexts(QWidget *shown, QWidget *part = nullptr);
 } // namespace testutil

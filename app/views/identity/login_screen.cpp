@@ -28,6 +28,7 @@
 #include "widgets/safe_image.h"
 #include "widgets/text/k_info_text.h"
 #include "widgets/toasts/form_checks.h"
+#include "widgets/style/app_style.h"
 
 namespace login_screen_detail {
 QString tr3(const char *en, const char *af, const char *zu) {
@@ -102,7 +103,7 @@ LoginScreen::LoginScreen(QWidget *parent)
 
     auto *version = new QLabel(QStringLiteral("V ") + QStringLiteral(QUORVALE_VERSION), column);
     version->setObjectName(QStringLiteral("loginVersion"));
-    version->setStyleSheet(QStringLiteral("color: grey; font-size: 16px; font-weight: 500;"));
+    version->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: 500;").arg(KitColors::mutedText.name()));
     col->addWidget(version, 0, Qt::AlignRight);
     col->addWidget(login_screen_detail::logoImage());
     col->addWidget(socialMediaButtons([] { AppNavigation::toNamed(QStringLiteral("/SwitchChannels")); }, column));

@@ -75,7 +75,7 @@ QWidget *row(const QString &title, const QString &subtitle, QWidget *trailing) {
     texts->addWidget(t);
     if (!subtitle.isEmpty()) {
         auto *s = new QLabel(subtitle);
-        s->setStyleSheet(QStringLiteral("color: #757575;"));
+        s->setStyleSheet(QStringLiteral("color: %1;").arg(KitColors::mutedText.name()));
         texts->addWidget(s);
     }
     l->addLayout(texts, 1);
@@ -285,7 +285,7 @@ void MyProfile::refreshMicrosoft() {
     if (!m_msLabel)
         return;
     m_msLabel->setText(ms.isEmpty() ? QStringLiteral("Not linked") : ms);
-    m_msLabel->setStyleSheet(ms.isEmpty() ? QStringLiteral("color: #9E9E9E;") : QStringLiteral("color: #2E7D32;"));
+    m_msLabel->setStyleSheet(QStringLiteral("color: %1;").arg(ms.isEmpty() ? KitColors::mutedText.name() : QStringLiteral("#2E7D32")));
     m_msButton->setText(ms.isEmpty() ? QStringLiteral("Link Account") : QStringLiteral("Re-link"));
     m_msButton->setAccessibleName(m_msButton->text());
 }

@@ -13,6 +13,7 @@
 #include "routes/page_registry.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/settings/settings_ui.h"
+#include "widgets/style/app_style.h"
 
 namespace display_settings_page_detail {
 const PageRegistry::Add page(QStringLiteral("/settings/display"), [](const RouteCtx &) { return new DisplaySettingsPage(); });
@@ -39,7 +40,7 @@ DisplaySettingsPage::DisplaySettingsPage(QWidget *parent) : QWidget(parent) {
     auto *col = new QVBoxLayout(content);
     col->setContentsMargins(0, 8, 0, 8);
     col->setSpacing(8);
-    auto *heading = SettingsUi::label(QStringLiteral("Theme").toUpper(), 12, QColor(0x75, 0x75, 0x75), 600);
+    auto *heading = SettingsUi::label(QStringLiteral("Theme").toUpper(), 12, KitColors::mutedText, 600);
     heading->setObjectName(QStringLiteral("displayThemeHeading"));
     col->addWidget(heading);
     auto *card = new QFrame(content);
@@ -82,7 +83,7 @@ DisplaySettingsPage::DisplaySettingsPage(QWidget *parent) : QWidget(parent) {
     col->addWidget(card);
     auto *tip = SettingsUi::label(
         QStringLiteral("Tip: choose System and dark mode will follow your phone's appearance setting automatically."), 12,
-        QColor(0x75, 0x75, 0x75));
+        KitColors::mutedText);
     tip->setObjectName(QStringLiteral("displayTip"));
     col->addWidget(tip);
 

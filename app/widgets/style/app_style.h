@@ -29,6 +29,9 @@ inline const QColor blue800 = QColor::fromRgba(0xFF1565C0);
 inline const QColor materialBlue = QColor::fromRgba(0xFF2196F3);
 inline const QColor black = QColor::fromRgba(0xFF000000);
 inline const QColor white = QColor::fromRgba(0xFFFFFFFF);
+// Secondary text (a caption, a hint, a version line): reads at 4.5:1 or better on the page
+// background as on white; grey600 reads at under 3:1 on the page background.
+inline const QColor mutedText = QColor::fromRgba(0xFF555555);
 
 // The colour with alpha round(opacity x 255).
 QColor withAlpha(const QColor &c, double opacity);
