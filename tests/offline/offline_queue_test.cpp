@@ -579,20 +579,27 @@ TEST_F(OfflineQueue, RetriedWritesOfOneMomentReplayInTheOrderMade) {
 
 // An older change left in the failed list (sent with no confirmation) while a newer change of the
 // same record went through: "RETRY ALL" must not send the older one over it. Changes of other
-// records, and writes that name no record, are retried as before.
+// records (another id, another day), creates under one parent, and writes that name no record are
+// retried as before.
 TEST_F(OfflineQueue, RetryNeverSendsAnOlderChangeOverANewerOneOfTheSameRecord) {
     struct Case {
         const char *name;
+        const char *endpoint;
         Json older, newer;
         bool retried; // the older change goes out again on "RETRY ALL"
     };
     const Case cases[] = {
-        {"same record", Json{{"learner_id", 5}, {"note", "v1"}}, Json{{"learner_id", 5}, {"note", "v2"}}, false},
-        {"same record, id named in capitals", Json{{"LearnerID", "5"}, {"note", "v1"}}, Json{{"LearnerID", 5}, {"note", "v2"}}, false},
-        {"another record", Json{{"learner_id", 5}, {"note", "v1"}}, Json{{"learner_id", 6}, {"note", "v2"}}, true},
-        {"a second id differs", Json{{"learner_id", 5}, {"note_id", 1}, {"note", "v1"}},
+        {"same record", "updateLearnerNotes", Json{{"learner_id", 5}, {"note", "v1"}}, Json{{"learner_id", 5}, {"note", "v2"}}, false},
+        {"same record, id named in capitals", "editLearnerNotes", Json{{"LearnerID", "5"}, {"note", "v1"}},
+         Json{{"LearnerID", 5}, {"note", "v2"}}, false},
+        {"another record", "updateLearnerNotes", Json{{"learner_id", 5}, {"note", "v1"}}, Json{{"learner_id", 6}, {"note", "v2"}}, true},
+        {"a second id differs", "updateLearnerNotes", Json{{"learner_id", 5}, {"note_id", 1}, {"note", "v1"}},
          Json{{"learner_id", 5}, {"note_id", 2}, {"note", "v2"}}, true},
-        {"no record named", Json{{"note", "v1"}}, Json{{"note", "v2"}}, true},
+        {"another day of the record", "updateAttendanceStatus", Json{{"learner_id", 5}, {"date", "2026-03-02"}, {"status", "A"}},
+         Json{{"learner_id", 5}, {"date", "2026-03-03"}, {"status", "P"}}, true},
+        {"two creates under one parent", "addMeritRecord", Json{{"learner_id", 5}, {"reason", "Helpful"}},
+         Json{{"learner_id", 5}, {"reason", "Kind"}}, true},
+        {"no record named", "updateLearnerNotes", Json{{"note", "v1"}}, Json{{"note", "v2"}}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -602,18 +609,18 @@ TEST_F(OfflineQueue, RetryNeverSendsAnOlderChangeOverANewerOneOfTheSameRecord) {
         created.status = 201; // done, in a status the gateway does not take: left for the user
         created.body = "{}";
         created.contentType = "application/json";
-        backend.replySequence("updateLearnerNotes", {created, StandInReply::json(Json{{"success", true}})});
-        const QString older = enqueue("updateLearnerNotes", c.older);
-        enqueue("updateLearnerNotes", c.newer);
+        backend.replySequence(c.endpoint, {created, StandInReply::json(Json{{"success", true}})});
+        const QString older = enqueue(c.endpoint, c.older);
+        enqueue(c.endpoint, c.newer);
         const Json run = process();
         EXPECT_EQ(run["succeeded"], 1);
         ASSERT_EQ(queue->getFailedOperations().size(), 1);
         ASSERT_EQ(queue->getFailedOperations()[0].id, older);
 
         backend.clearRequests();
-        backend.reply("updateLearnerNotes", Json{{"success", true}});
+        backend.reply(c.endpoint, Json{{"success", true}});
         const Json retry = testutil::await(queue->retryFailedOperations(), 20000);
-        EXPECT_EQ(backend.count("updateLearnerNotes"), c.retried ? 1 : 0);
+        EXPECT_EQ(backend.count(c.endpoint), c.retried ? 1 : 0);
         if (c.retried) {
             EXPECT_EQ(retry["succeeded"], 1);
             EXPECT_TRUE(queue->getFailedOperations().isEmpty());
@@ -628,7 +635,7 @@ TEST_F(OfflineQueue, RetryNeverSendsAnOlderChangeOverANewerOneOfTheSameRecord) {
         EXPECT_TRUE(queue->getPendingOperations().isEmpty());
         restart(); // the mark is stored with the record
         testutil::await(queue->retryFailedOperations(), 20000);
-        EXPECT_EQ(backend.count("updateLearnerNotes"), 0);
+        EXPECT_EQ(backend.count(c.endpoint), 0);
         EXPECT_TRUE(queue->discardOperation(older));
     }
 }

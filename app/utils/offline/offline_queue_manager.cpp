@@ -153,21 +153,50 @@ bool namesRecord(const std::string &name) {
     return before.isLower() || before.isDigit();
 }
 
-// The record a write changes, as its record-naming parameters with their values in name order;
-// empty when it names none (a create) or names only empty or zero ids, so that such writes are
-// never taken for changes of one record.
-QList<std::pair<QString, QString>> recordKey(const Json &params) {
+// A parameter that may pick a part of a record (a day's attendance of a learner, a term's mark):
+// part of the record's key too, so that changes of two such parts are never taken for one.
+bool picksPart(const std::string &name) {
+    if (isVolatileParam(name))
+        return false;
+    const QString n = QString::fromStdString(name).toLower();
+    for (const char *w : {"date", "day", "week", "month", "year", "term", "period", "slot", "time"})
+        if (n.contains(QLatin1String(w)))
+            return true;
+    return false;
+}
+
+// An action that changes a record that exists ("updateLearnerNotes", "editEvent"), not one that
+// makes one: a create names its parent record ("addMerit" with the learner's id), and two creates
+// under one parent are two records.
+bool changesExistingRecord(const QString &endpoint) {
+    const QString e = endpoint.toLower();
+    for (const char *w : {"add", "create", "insert"})
+        if (e.contains(QLatin1String(w)))
+            return false;
+    return e.contains(QLatin1String("update")) || e.contains(QLatin1String("edit")) || e.contains(QLatin1String("modify"));
+}
+
+// The record a write changes, as its record-naming (and part-picking) parameters with their values
+// in name order; empty when the action does not change an existing record, or it names no record
+// (or names only empty or zero ids), so that such writes are never taken for changes of one record.
+QList<std::pair<QString, QString>> recordKey(const QString &endpoint, const Json &params) {
     QList<std::pair<QString, QString>> key;
-    if (!params.is_object())
+    if (!params.is_object() || !changesExistingRecord(endpoint))
         return key;
+    bool named = false;
     for (auto it = params.begin(); it != params.end(); ++it) {
-        if (!namesRecord(it.key()) || !(it.value().is_string() || it.value().is_number()))
+        const bool id = namesRecord(it.key());
+        if (!id && !picksPart(it.key()))
             continue;
-        const QString value = TypeUtil::textForm(it.value()).trimmed();
-        if (value.isEmpty() || value == QLatin1String("0"))
+        const Json &v = it.value();
+        const QString value = v.is_string() || v.is_number() ? TypeUtil::textForm(v).trimmed() : QString::fromUtf8(dumpJson(v));
+        if (id && (value.isEmpty() || value == QLatin1String("0")))
             continue;
+        named = named || id;
         key.append({QString::fromStdString(it.key()), value});
     }
+    if (!named)
+        return {};
     std::sort(key.begin(), key.end());
     return key;
 }
@@ -718,7 +747,7 @@ void OfflineQueueManager::setupConnectivityListener() {
 // action, same record ids) would undo it if sent again, so they are marked and kept for the user.
 void OfflineQueueManager::supersedeOlderFailures(qint64 pendingKey, const QueuedOperation &delivered) {
     using namespace offline_queue_manager_detail;
-    const auto key = recordKey(delivered.params);
+    const auto key = recordKey(delivered.endpoint, delivered.params);
     if (key.isEmpty() || !m_failed || !m_failed->isOpen())
         return;
     const QString tieKey = failedKey(pendingKey, QString());
@@ -729,7 +758,7 @@ void OfflineQueueManager::supersedeOlderFailures(qint64 pendingKey, const Queued
         // Made before the delivered write (writes of one millisecond: queued before it).
         const bool older = op.clientTimestamp < delivered.clientTimestamp ||
                            (op.clientTimestamp == delivered.clientTimestamp && k < tieKey);
-        if (!older || recordKey(op.params) != key)
+        if (!older || recordKey(op.endpoint, op.params) != key)
             continue;
         op.status = QString::fromLatin1(kSupersededStatus);
         op.errorMessage = QString::fromLatin1(kSupersededText);

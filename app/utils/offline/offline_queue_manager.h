@@ -12,9 +12,9 @@
 // A run stops when the user or school changes under it. An older write of an endpoint is never
 // overtaken by a newer one: a write equal to a pending one is folded into it only when nothing of
 // that endpoint was queued after it, and once a record is left pending after a failure, later
-// records of its endpoint wait for the next run. A failed record of which a newer change of the
-// same record (same action and record ids) was delivered later is not sent again by a retry, as it
-// would undo that change; it stays in the failed list for the user. Stored records never hold the
+// records of its endpoint wait for the next run. A failed update of which a newer change of the
+// same record (same action, record ids and dates) was delivered later is not sent again by a
+// retry, as it would undo that change; it stays in the failed list for the user. Stored records never hold the
 // session token, a password or a key: the gateway adds the current token at replay. The queue
 // survives app updates and is emptied only when its stored format version changes, with a notice
 // to the user.
