@@ -97,6 +97,30 @@ TEST_F(ImageCacheTest, StoresWithoutTokenServesFromDiskUntilStaleAndEmpties) {
     EXPECT_TRUE(cache.cachedFile(QUrl(base() + "/b.png")).isEmpty());
 }
 
+// A picture still downloading when the caches are emptied at sign-out is handed to the page that
+// asked for it but not stored for the next user of the computer.
+TEST_F(ImageCacheTest, APictureArrivingAfterTheCacheWasEmptiedIsNotStored) {
+    backend.setFallback([](const StandInRequest &) {
+        StandInReply r;
+        r.body = kit_a_image_cache_test::pngBytes();
+        r.contentType = "image/png";
+        r.delayMs = 300;
+        return r;
+    });
+    DiskImageCache cache({"late_cache", 3600, 10, {}});
+    const QUrl url(base() + "/learner/7.png");
+    auto download = cache.getFile(url);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests().size() == 1; }, 5000));
+    DiskImageCache::emptyAll(); // sign-out
+    EXPECT_EQ(testutil::await(std::move(download)), kit_a_image_cache_test::pngBytes());
+    EXPECT_EQ(cache.fileCount(), 0);
+    EXPECT_TRUE(cache.cachedFile(url).isEmpty());
+    EXPECT_TRUE(QDir(cache.folder()).entryList(QDir::Files).isEmpty());
+    // A download begun after the emptying is stored as before.
+    testutil::await(cache.getFile(url));
+    EXPECT_EQ(cache.fileCount(), 1);
+}
+
 // A page of photos arriving together writes the index once, after the burst, not once per photo;
 // the pictures and the index are still there for the next run.
 TEST_F(ImageCacheTest, ABurstOfPicturesWritesTheIndexOnceAndIsServedAfterARestart) {

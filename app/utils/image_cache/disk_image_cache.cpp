@@ -213,6 +213,7 @@ QCoro::Task<QByteArray> DiskImageCache::getFile(QUrl url) {
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     HttpService::instance().limitTransfer(req); // a stalled host ends as a failed download
     QPointer<DiskImageCache> alive(this);
+    const quint64 emptied = m_emptied;
     // Deleted later: a reply ended by its time-out finishes inside its own timer's handler.
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_nam->get(req), [](QNetworkReply *r) { r->deleteLater(); });
     // The cache deleted meanwhile (the process-wide ones go with the application) deletes the reply
@@ -228,7 +229,9 @@ QCoro::Task<QByteArray> DiskImageCache::getFile(QUrl url) {
         throw std::runtime_error(QStringLiteral("image download failed (Status: %1)").arg(status).toStdString());
     }
     QByteArray bytes = reply->readAll();
-    if (!alive || bytes.isEmpty())
+    // Emptied meanwhile (sign-out): the picture belongs to the session that has ended, so it is
+    // handed to the page that asked but not kept for the next one.
+    if (!alive || bytes.isEmpty() || emptied != m_emptied)
         co_return bytes;
     const QString key = cacheKeyFor(url);
     const QString name = QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
@@ -267,6 +270,7 @@ void DiskImageCache::evict() {
 }
 
 void DiskImageCache::emptyCache() {
+    ++m_emptied;
     m_entries->clear();
     m_loaded = true;
     m_savePending = false;

@@ -74,6 +74,7 @@ private:
     ClockTimer *m_saveTimer = nullptr;
     bool m_savePending = false;
     int m_indexSaves = 0;
+    quint64 m_emptied = 0; // emptyCache() calls: a download that outlives one is not stored
     // Index writes and removals on the worker. A job may also run on the thread that waits for it,
     // so each carries a number and one older than the last carried out is skipped.
     struct Writer;
