@@ -103,6 +103,25 @@ TEST_F(ImageCache, VersionParameterRules) {
     EXPECT_TRUE(KvStore::instance().value(AppImageCache::kUrlKey).empty());
 }
 
+// A picture's address still being looked up when the address cache is emptied (sign-out, a school
+// switch) is answered to the page that asked but not kept for the next session.
+TEST_F(ImageCache, ALookupEndingAfterTheCacheWasEmptiedIsNotStored) {
+    backend.replyWith("/api_web/assets/images/late.png", [&](const StandInRequest &) {
+        StandInReply r = head(200);
+        r.delayMs = 300;
+        return r;
+    });
+    auto lookup = AppImageCache::getImageUrl("/late.png");
+    ASSERT_TRUE(testutil::waitUntil([&] { return heads() == 1; }, 5000));
+    AppImageCache::clearCache();
+    EXPECT_FALSE(testutil::await(std::move(lookup)).isEmpty());
+    EXPECT_FALSE(AppImageCache::getCachedUrl("/late.png"));
+    EXPECT_EQ(KvStore::instance().value(AppImageCache::kUrlKey), Json::object());
+    // A lookup begun after the emptying is kept as before.
+    url("/late.png");
+    EXPECT_TRUE(AppImageCache::getCachedUrl("/late.png"));
+}
+
 TEST_F(ImageCache, TimeoutAndSharedLookupsAndLimit) {
     // Concurrent lookups of one path share one request.
     backend.replyWith("/api_web/assets/images/a.png", [&](const StandInRequest &) {

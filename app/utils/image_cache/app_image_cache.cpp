@@ -35,6 +35,7 @@ struct State {
     std::deque<std::shared_ptr<async_detail::Latch>> waiters;
     QPointer<QNetworkAccessManager> client;
     QObject *timerOwner = nullptr;
+    quint64 cleared = 0; // clearCache() calls: a lookup that outlives one is not stored
 };
 
 State &state() {
@@ -174,6 +175,7 @@ QCoro::Task<QString> resolveHttp(QString path) {
     std::optional<QString> cached = AppImageCache::getCachedUrl(path);
     if (validatedRecently(path) && cached)
         co_return *cached;
+    const quint64 cleared = state().cleared;
     try {
         const Head h = co_await head(full);
         if (h.status == 200) {
@@ -182,8 +184,12 @@ QCoro::Task<QString> resolveHttp(QString path) {
             if (!changed && cached)
                 co_return *cached;
             const QString result = changed ? withVersion(full) : full;
-            AppImageCache::cacheUrl(path, result, meta);
-            state().lastValidated.insert(path, Clock::now());
+            // Emptied meanwhile (sign-out, a school switch): the answer is for the page that asked,
+            // not kept for the next session or school.
+            if (state().cleared == cleared) {
+                AppImageCache::cacheUrl(path, result, meta);
+                state().lastValidated.insert(path, Clock::now());
+            }
             co_return result;
         }
         report(path, QStringLiteral("HEAD request failed"), h.status);
@@ -326,6 +332,7 @@ void AppImageCache::clearCache() {
         KvStore::instance().setValue(QString::fromLatin1(kMetaKey), Json::object());
         state().lastValidated.clear();
         state().inFlight.clear();
+        ++state().cleared;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("AppImageCache.clearCache error: ") + QString::fromUtf8(e.what()));
     }
