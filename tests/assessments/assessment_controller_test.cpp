@@ -358,6 +358,27 @@ TEST_F(AssessmentsTest, CreationSucceedsOnlyWithTheNewId) {
     EXPECT_EQ(backend.requests("getAssessments").size(), loadsBefore + 1);
 }
 
+// A creation answered after sign-out is told, but no list is loaded for no one signed in.
+TEST_F(AssessmentsTest, ACreationAnsweredAfterSignOutLoadsNoList) {
+    AssessmentController &c = controller();
+    NewAssessment a;
+    a.title = QStringLiteral("T");
+    a.klasId = QStringLiteral("411");
+    a.subjectId = QStringLiteral("55");
+    backend.reply("createAssessment", ok(Json{{"assessment_id", 31}}));
+    backend.delay("createAssessment", 300);
+    auto creating = c.createAssessment(a);
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("createAssessment")); }));
+    users->clearLoginData();
+    const int loads = backend.count("getAssessments");
+    EXPECT_TRUE(await(std::move(creating)));
+    QTest::qWait(50);
+    EXPECT_TRUE(toastTexts().contains("Success: Assessment created successfully"));
+    EXPECT_EQ(backend.count("getAssessments"), loads);
+    EXPECT_TRUE(c.assessments.get().isEmpty());
+    EXPECT_FALSE(c.isLoading.get());
+}
+
 // A creation that went out and got no reply in time may have been made: the teacher is told to
 // check before creating it again, not that it failed (which invites a second, duplicate press).
 TEST_F(AssessmentsTest, ACreationWithoutAReplyMayHaveBeenMade) {

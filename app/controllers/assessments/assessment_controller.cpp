@@ -146,6 +146,7 @@ QCoro::Task<> AssessmentController::clearFilters() {
 
 QCoro::Task<bool> AssessmentController::createAssessment(NewAssessment assessment) {
     QPointer<AssessmentController> alive(this);
+    const quint64 session = m_session;
     isLoading.set(true);
     bool created = false;
     try {
@@ -156,6 +157,11 @@ QCoro::Task<bool> AssessmentController::createAssessment(NewAssessment assessmen
         created = result && !TypeUtil::field(*result, "assessment_id").is_null();
         if (created) {
             KToasties::successful(QStringLiteral("Assessment created successfully"));
+            // Signed out (or another school chosen) meanwhile: the list is not this user's to load.
+            if (session != m_session) {
+                isLoading.set(false);
+                co_return true;
+            }
             co_await fetchAssessments();
             if (!alive)
                 co_return true;
