@@ -5,6 +5,7 @@
 #include "test_pictures.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
@@ -966,6 +967,21 @@ TEST_F(HomePanelsScreensTest, AProgressCoveredAtTheReplyClosesOnceUncovered) {
         backend.delay(c.action, 0);
     }
     EXPECT_EQ(backend.count("addDailyActivity"), 1);
+}
+
+// A child chosen from the keyboard rebuilds the child cards: the focus stays on that child's card.
+TEST_F(HomePanelsScreensTest, AChildChosenFromTheKeyboardKeepsTheFocus) {
+    ParentsPanel *panel = openParents();
+    ASSERT_EQ(panel->childCards().size(), 2);
+    QApplication::setActiveWindow(panel->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel->window()));
+    QWidget *second = panel->childCards()[1]->card();
+    second->setFocus();
+    ASSERT_TRUE(second->hasFocus());
+    QTest::keyClick(second, Qt::Key_Space);
+    ASSERT_EQ(panel->childCards().size(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), panel->childCards()[1]->card());
+    EXPECT_NE(panel->childCards()[1]->card(), second); // the new card, not the old one
 }
 
 // A learner's classes that could not be read say so (Retry asks again); only the school's answer

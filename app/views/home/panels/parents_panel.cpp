@@ -205,8 +205,16 @@ void ParentsPanel::start() {
 
 void ParentsPanel::rebuildChildren() {
     using namespace parents_panel_detail;
-    for (KCardName *c : m_cards)
+    // A child chosen from the keyboard rebuilds the cards: the focus goes to the new card of the
+    // same child rather than out of the strip.
+    int focused = -1;
+    for (int i = 0; i < m_cards.size(); ++i)
+        if (m_cards[i]->card() && m_cards[i]->card()->hasFocus())
+            focused = i;
+    for (KCardName *c : m_cards) {
+        c->hide();
         c->deleteLater();
+    }
     m_cards.clear();
     const ParentsDetailsModel r = record();
     const int count = ParentChildOptions::childCount(r);
@@ -235,6 +243,10 @@ void ParentsPanel::rebuildChildren() {
         KitText::setPlainToolTip(card, child.name + QStringLiteral(" (press and hold for options)"));
         m_stripLayout->addWidget(card);
         m_cards.append(card);
+        if (i == focused && card->card()) {
+            card->show(); // a hidden widget would not take the focus
+            card->card()->setFocus(Qt::OtherFocusReason);
+        }
     }
     // Centred in the panel, the strip is as wide as its cards (up to its maximum) and scrolls beyond.
     if (auto *scroll = findChild<QScrollArea *>(QStringLiteral("childStrip")))
