@@ -2,6 +2,7 @@
 // learner's classes page (its states and the class chat room) and the daily activities' range.
 #include "teachers_fixture.h"
 
+#include <QAbstractButton>
 #include <QDateTime>
 
 #include "core/async.h"
@@ -61,6 +62,32 @@ TEST_F(ClassesTest, ATypeLeftWhileItsClassesLoadedDoesNotFillTheNewTypesList) {
     EXPECT_FALSE(page.isLoading());
     ASSERT_EQ(page.classes().size(), 1);
     EXPECT_EQ(page.classes().first().id, "401");
+}
+
+// Classes that could not be read (refused, or no answer) are not "No Classes Found": the page says
+// they could not be loaded, and Retry reads them again.
+TEST_F(ClassesTest, ClassesThatCouldNotBeLoadedAreNotNone) {
+    for (const StandInReply &failed : {StandInReply::json(Json{{"success", false}, {"desc", "No access"}}), StandInReply::json(Json::object(), 500)}) {
+        backend.replySequence("getClassesTeacher", {failed, StandInReply::json(ok(Json::array({cls("301", "10a maths")})))});
+        TeacherClassesPage page;
+        testutil::waitUntil([this] { return backend.count("getClassesTeacher") >= 1; });
+        loaded(page);
+        EXPECT_TRUE(page.findChild<QWidget *>(QStringLiteral("teacherClassesLoadFailed")));
+        EXPECT_FALSE(page.findChild<QWidget *>(QStringLiteral("noClasses")));
+        auto *retry = page.findChild<QAbstractButton *>(QStringLiteral("teacherClassesRetry"));
+        ASSERT_TRUE(retry);
+        retry->click();
+        ASSERT_TRUE(testutil::waitUntil([&page] { return page.classes().size() == 1 && !page.isLoading(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(page.findChild<QWidget *>(QStringLiteral("teacherClassesLoadFailed")));
+        backend.clearRequests();
+    }
+    // The school's answer of none still reads as none.
+    backend.reply("getClassesTeacher", ok(Json::array()));
+    TeacherClassesPage page;
+    testutil::waitUntil([this] { return backend.count("getClassesTeacher") >= 1; });
+    loaded(page);
+    EXPECT_TRUE(page.findChild<QWidget *>(QStringLiteral("noClasses")));
 }
 
 TEST_F(ClassesTest, DeleteAndMergeWithRefusals) {

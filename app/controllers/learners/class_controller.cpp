@@ -160,13 +160,18 @@ QCoro::Task<QList<ClassTypesModel>> ClassController::fetchClassesTypes() {
 
 QCoro::Task<QList<ClassesModel>> ClassController::fetchTeacherClasses(QString teacherId, QString classType) {
     QPointer<ClassController> alive(this);
+    const std::optional<QList<ClassesModel>> classes = co_await loadTeacherClasses(std::move(teacherId), std::move(classType));
+    co_return classes.value_or(QList<ClassesModel>());
+}
+
+QCoro::Task<std::optional<QList<ClassesModel>>> ClassController::loadTeacherClasses(QString teacherId, QString classType) {
+    QPointer<ClassController> alive(this);
     const quint64 asked = ++m_classesAsked;
     const auto reply = co_await ClassService::fetchClassPerTeacherList(teacherId, classType);
-    QList<ClassesModel> classes = reply.value_or(QList<ClassesModel>());
     if (!alive || asked != m_classesAsked)
-        co_return classes; // a newer teacher or type was asked for meanwhile: its reply decides
-    classesList.set(classes);
-    co_return classes;
+        co_return reply; // a newer teacher or type was asked for meanwhile: its reply decides
+    classesList.set(reply.value_or(QList<ClassesModel>()));
+    co_return reply;
 }
 
 QCoro::Task<QStringList> ClassController::getClassPerTeacherList(QString teacherId, QString classType) {

@@ -80,6 +80,8 @@ public:
     // the request failed. Only the newest call's reply changes classesList: a teacher or type asked
     // for earlier and answered late (or before a school switch) is not kept.
     QCoro::Task<QList<ClassesModel>> fetchTeacherClasses(QString teacherId, QString classType = {});
+    // The same, nullopt when the classes could not be loaded (refused or no answer).
+    QCoro::Task<std::optional<QList<ClassesModel>>> loadTeacherClasses(QString teacherId, QString classType = {});
     // The same; the classes' names in reply order.
     QCoro::Task<QStringList> getClassPerTeacherList(QString teacherId, QString classType = {});
     // The first 10 rooms into classLokaalList; their names in reply order.

@@ -23,6 +23,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_env.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
@@ -202,10 +203,11 @@ QCoro::Task<> TeacherClassesPage::loadTeacherClasses() {
     renderClasses();
     try {
         const QString code = classTypes().value(type).code;
-        const QList<ClassesModel> loaded = co_await teacher_classes_page_detail::classes().fetchTeacherClasses(me.id, code);
+        const std::optional<QList<ClassesModel>> loaded = co_await teacher_classes_page_detail::classes().loadTeacherClasses(me.id, code);
         if (!alive || asked != m_loadsAsked)
             co_return;
-        m_classes = loaded;
+        m_classes = loaded.value_or(QList<ClassesModel>());
+        m_loadFailed = !loaded;
         Console::line(QStringLiteral("🎓 Loaded ") + QString::number(m_classes.size()) + QStringLiteral(" classes for teacher ") + me.id);
     } catch (const std::exception &e) {
         const QString error = QString::fromUtf8(e.what());
@@ -226,6 +228,22 @@ void TeacherClassesPage::renderClasses() {
         spinner->setRange(0, 0);
         spinner->setMaximumWidth(200);
         m_list->addWidget(spinner, 0, Qt::AlignCenter);
+        return;
+    }
+    if (m_loadFailed) {
+        // Classes that could not be read are not "no classes".
+        LoadFailedOptions o;
+        o.objectName = QStringLiteral("teacherClassesLoadFailed");
+        o.messageName = QStringLiteral("teacherClassesLoadFailedText");
+        o.retryName = QStringLiteral("teacherClassesRetry");
+        o.retryAccessibleName = QStringLiteral("Retry loading your classes");
+        o.icon = true;
+        QPointer<TeacherClassesPage> self(this);
+        o.onRetry = [self] {
+            if (self)
+                fireAndForget(self->loadTeacherClasses(), QStringLiteral("Teacher classes"));
+        };
+        m_list->addWidget(new LoadFailedView(QStringLiteral("Your classes could not be loaded"), o, this));
         return;
     }
     if (m_classes.isEmpty()) {

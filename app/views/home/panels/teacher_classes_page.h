@@ -49,6 +49,7 @@ private:
 
     int m_type = 0;
     bool m_loading = false;
+    bool m_loadFailed = false; // the last load could not read the classes
     quint64 m_loadsAsked = 0; // calls of loadTeacherClasses so far
     QList<ClassesModel> m_classes;
     // Classes whose delete or merge is on its way: not offered or sent again until it ends.
