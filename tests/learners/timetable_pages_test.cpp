@@ -359,6 +359,18 @@ TEST_F(TimetablePagesTest, AnAddWithoutAReplyIsReadBackNotOfferedAgain) {
     EXPECT_EQ(dialogText(), "Remove Maths 10A from Tue, Period 2?");
     ASSERT_TRUE(pressDialogButton("timetableDialogCancel"));
     EXPECT_EQ(backend.count("addTimeTableClassAllocated"), 1);
+
+    // An add the school answered as not taken leaves the grid as it is, with nothing read again.
+    backend.reply("addTimeTableClassAllocated", Json::object(), 500);
+    backend.clearRequests();
+    toaster.shown.clear();
+    manual->grid()->tapCell(4, 2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return manual->roomMenu() != nullptr; }));
+    manual->roomMenu()->actions()[0]->trigger();
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Failed to add entry"); }));
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(backend.count("getLearnersTimeTable"), 0);
+    EXPECT_TRUE(manual->hasGrid());
 }
 
 TEST_F(TimetablePagesTest, FilledSlotsAreRemovedOnlyFromTheTeachersOwnClasses) {

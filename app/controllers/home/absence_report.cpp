@@ -120,7 +120,7 @@ QCoro::Task<bool> AbsenceReport::submit() {
     if (m_reason.isEmpty())
         co_return false;
     Json params = requestMap(Clock::now());
-    const ClassService::ActivitySent sent = co_await ClassService::sendDailyActivity(std::move(params));
+    const ClassService::Sent sent = co_await ClassService::sendDailyActivity(std::move(params));
     if (!alive)
         co_return sent.ok;
     m_noReply = sent.outcomeUnknown;

@@ -454,15 +454,15 @@ QCoro::Task<bool> ClassService::addLearnersNotes(Json note) {
 }
 
 QCoro::Task<bool> ClassService::addDailyActivity(Json params) {
-    const ActivitySent sent = co_await sendDailyActivity(std::move(params));
+    const Sent sent = co_await sendDailyActivity(std::move(params));
     co_return sent.ok;
 }
 
-QCoro::Task<ClassService::ActivitySent> ClassService::sendDailyActivity(Json params) {
+QCoro::Task<ClassService::Sent> ClassService::sendDailyActivity(Json params) {
     CallOptions o;
     o.showLoadingIndicator = false;
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addDailyActivity"), o);
-    co_return ActivitySent{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown};
+    co_return Sent{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown, WriteOutcome::of(r).message};
 }
 
 QCoro::Task<bool> ClassService::backinClassService(Json params) {
@@ -475,14 +475,17 @@ QCoro::Task<bool> ClassService::backinClassService(Json params) {
 // ---- timetables ----------------------------------------------------------------------------
 
 QCoro::Task<WriteOutcome> ClassService::addTimeTableClassAllocatedService(Json params) {
+    const Sent sent = co_await sendTimeTableClassAllocated(std::move(params));
+    co_return WriteOutcome{sent.ok, sent.message};
+}
+
+QCoro::Task<ClassService::Sent> ClassService::sendTimeTableClassAllocated(Json params) {
     CallOptions o;
     o.shouldShowPopup = false; // the screen shows the outcome
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addTimeTableClassAllocated"), o);
-    WriteOutcome out = WriteOutcome::of(r);
-    out.ok = r.confirmedOrQueued();
-    if (!r.delivered())
-        out.message.clear();
-    co_return out;
+    const WriteOutcome out = WriteOutcome::of(r);
+    const bool ok = r.confirmedOrQueued();
+    co_return Sent{ok, !ok && r.outcomeUnknown, r.delivered() ? out.message : QString()};
 }
 
 QCoro::Task<WriteOutcome> ClassService::removeTimeTableClassAllocatedService(Json params) {

@@ -100,13 +100,15 @@ public:
     static QCoro::Task<bool> addLearnersNotes(Json note);
     // "addDailyActivity" (no loading indicator).
     static QCoro::Task<bool> addDailyActivity(Json params);
-    // The same, telling a record that was not taken from one that went out and got no reply in
-    // time (`outcomeUnknown`: the school may have it, so it is not to be sent again unchecked).
-    struct ActivitySent {
+    // A write's answer that tells one not taken from one that went out and got no reply in time
+    // (`outcomeUnknown`: the school may have it, so it is not to be sent again unchecked).
+    struct Sent {
         bool ok = false;
         bool outcomeUnknown = false;
+        QString message; // the backend's text when it gave one
     };
-    static QCoro::Task<ActivitySent> sendDailyActivity(Json params);
+    // "addDailyActivity", as above.
+    static QCoro::Task<Sent> sendDailyActivity(Json params);
     // "backAtSchool" (no loading indicator).
     static QCoro::Task<bool> backinClassService(Json params);
 
@@ -114,6 +116,8 @@ public:
     // `ok` when confirmed (or queued offline); `message` the backend's text when it gave one
     // (empty after a failed request). Nothing is shown here.
     static QCoro::Task<WriteOutcome> addTimeTableClassAllocatedService(Json params);
+    // The add, telling an add that got no reply in time.
+    static QCoro::Task<Sent> sendTimeTableClassAllocated(Json params);
     static QCoro::Task<WriteOutcome> removeTimeTableClassAllocatedService(Json params);
     // "addTimeTableClassAllocated", the whole reply (a refusal with its "type" and "conflicts"
     // included); for a reply that is not a map, {"success": true} when the add was confirmed or

@@ -332,14 +332,14 @@ QCoro::Task<> TimeTableManualPage::addTimeTableEntry(int day, int period, ClassL
     auto *cc = time_table_manual_page_detail::classes();
     slot.teacherFullName = time_table_manual_page_detail::orEmpty(cc ? cc->selectedTeacher.get().fullName : QString());
     Json params = TimeTableGrid::slotParams(slot);
-    const WriteOutcome outcome = co_await ClassService::addTimeTableClassAllocatedService(std::move(params));
+    const ClassService::Sent outcome = co_await ClassService::sendTimeTableClassAllocated(std::move(params));
     if (!alive)
         co_return;
     if (!outcome.ok) {
         KToasties::error(outcome.message.isEmpty() ? QStringLiteral("Failed to add entry") : outcome.message);
         // No reply may still mean the school stored it: the grid is read again, so the slot shows
         // what the school holds and is not offered for a second add of the same class.
-        if (outcome.message.isEmpty())
+        if (outcome.outcomeUnknown)
             fireAndForget(loadTimetableData(), QStringLiteral("Teacher Timetable"));
         co_return;
     }
