@@ -600,6 +600,10 @@ TEST_F(OfflineQueue, RetryNeverSendsAnOlderChangeOverANewerOneOfTheSameRecord) {
         {"two creates under one parent", "addMeritRecord", Json{{"learner_id", 5}, {"reason", "Helpful"}},
          Json{{"learner_id", 5}, {"reason", "Kind"}}, true},
         {"no record named", "updateLearnerNotes", Json{{"note", "v1"}}, Json{{"note", "v2"}}, true},
+        {"an action that only holds the letters of edit", "publishEditorialNote", Json{{"note_id", 5}, {"text", "v1"}},
+         Json{{"note_id", 5}, {"text", "v2"}}, true},
+        {"an update of an address (not an add)", "updateParentAddress", Json{{"parent_id", 5}, {"address", "1 Oak St"}},
+         Json{{"parent_id", 5}, {"address", "2 Elm St"}}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

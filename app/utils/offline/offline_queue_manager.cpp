@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
 #include <QUuid>
 #include <algorithm>
 
@@ -169,11 +170,29 @@ bool picksPart(const std::string &name) {
 // makes one: a create names its parent record ("addMerit" with the learner's id), and two creates
 // under one parent are two records.
 bool changesExistingRecord(const QString &endpoint) {
-    const QString e = endpoint.toLower();
-    for (const char *w : {"add", "create", "insert"})
-        if (e.contains(QLatin1String(w)))
-            return false;
-    return e.contains(QLatin1String("update")) || e.contains(QLatin1String("edit")) || e.contains(QLatin1String("modify"));
+    // The action's words: "updateParentAddress" is update, parent, address. Words are matched
+    // whole, so "publishEditorialNote" is no edit and an address is no add.
+    QStringList words;
+    QString word;
+    for (const QChar c : endpoint) {
+        if (!c.isLetterOrNumber() || (c.isUpper() && !word.isEmpty() && word.back().isLower())) {
+            if (!word.isEmpty())
+                words << word.toLower();
+            word.clear();
+        }
+        if (c.isLetterOrNumber())
+            word += c;
+    }
+    if (!word.isEmpty())
+        words << word.toLower();
+    const auto has = [&words](std::initializer_list<const char *> wanted) {
+        for (const QString &w : words)
+            for (const char *x : wanted)
+                if (w == QLatin1String(x))
+                    return true;
+        return false;
+    };
+    return !has({"add", "create", "insert", "new"}) && has({"update", "edit", "modify"});
 }
 
 // The record a write changes, as its record-naming (and part-picking) parameters with their values
