@@ -252,18 +252,21 @@ TEST(KitTileCache, TheFolderIsListedOffTheWindowThread) {
             ++n;
         return n;
     };
-    // Every worker is held, so only a listing on this thread could apply the limit now.
-    QThreadPool *pool = QThreadPool::globalInstance();
-    QSemaphore release;
-    const int workers = pool->maxThreadCount();
-    for (int i = 0; i < workers; ++i)
-        pool->start([&release] { release.acquire(); });
+    // The listing worker is held, so only a listing on this thread could apply the limit now.
+    QThreadPool *pool = TileCache::listingPool();
+    auto started = std::make_shared<QSemaphore>(), release = std::make_shared<QSemaphore>();
+    pool->start([started, release] {
+        started->release();
+        release->acquire();
+    });
+    const std::shared_ptr<void> letGo(nullptr, [release](void *) { release->release(); }); // also on an early return
+    ASSERT_TRUE(started->tryAcquire(1, 5000));
     TileCache cache(dir.path(), 1500);
     EXPECT_EQ(cache.read("src", {3, 2, 0}), kb) << "a stored tile is read before the listing is in";
     EXPECT_TRUE(cache.read("src", {3, 9, 0}).isEmpty());
     cache.write("src", {3, 3, 0}, kb);
     EXPECT_EQ(stored(), 4) << "nothing is removed before the listing is in";
-    release.release(workers);
+    release->release();
     EXPECT_LE(cache.totalBytes(), 1500);
     EXPECT_EQ(stored(), 1);
     EXPECT_EQ(cache.read("src", {3, 3, 0}), kb) << "the tile used last stays";

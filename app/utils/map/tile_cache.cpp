@@ -1,5 +1,6 @@
 #include "utils/map/tile_cache.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -24,6 +25,27 @@ QString TileCache::pathFor(const QString &source, const TileKey &key) const {
     return QStringLiteral("%1/%2/%3/%4/%5.tile").arg(m_folder, tag).arg(key.z).arg(key.x).arg(key.y);
 }
 
+namespace tile_cache_detail {
+void stopListing();
+
+struct ListingPool : QThreadPool {
+    ListingPool() {
+        setObjectName(QStringLiteral("Tile cache listing"));
+        setMaxThreadCount(1);
+        // Stopped while the application object still exists, as Qt stops its global pool.
+        qAddPostRoutine(stopListing);
+    }
+};
+Q_GLOBAL_STATIC(ListingPool, listingPool)
+
+void stopListing() {
+    if (listingPool.exists())
+        listingPool()->waitForDone();
+}
+} // namespace tile_cache_detail
+
+QThreadPool *TileCache::listingPool() { return tile_cache_detail::listingPool(); }
+
 struct TileCache::Listing {
     QMutex mutex;
     QWaitCondition done;
@@ -37,7 +59,7 @@ void TileCache::takeListing(bool wait) {
         return;
     if (!m_listing) {
         m_listing = std::make_shared<Listing>();
-        QThreadPool::globalInstance()->start([listing = m_listing, folder = m_folder] {
+        listingPool()->start([listing = m_listing, folder = m_folder] {
             QList<std::pair<QString, QFileInfo>> found;
             QDirIterator it(folder, {QStringLiteral("*.tile")}, QDir::Files, QDirIterator::Subdirectories);
             while (it.hasNext()) {

@@ -10,6 +10,8 @@
 #include <QString>
 #include <memory>
 
+class QThreadPool;
+
 #include "utils/map/web_mercator.h"
 
 class TileCache {
@@ -23,6 +25,8 @@ public:
     void write(const QString &source, const TileKey &key, const QByteArray &bytes);
     // The bytes kept; waits for the folder's listing.
     qint64 totalBytes();
+    // The one worker that lists cache folders (not the shared pool, where image decodes wait).
+    static QThreadPool *listingPool();
     qint64 maxBytes() const { return m_max; }
     QString folder() const { return m_folder; }
 
