@@ -1506,6 +1506,8 @@ TEST_F(ChatViewScreen, TheConversationAndItsDialogsReadWell) {
     page->attachFile(file(1024));
     settle(50);
     EXPECT_EQ(testutil::accessibilityProblems(page).join("\n").toStdString(), "");
+    // The composer's captions ("Send to: ", the file's size) read on its grey band.
+    EXPECT_EQ(testutil::faintTexts(page, page->findChild<QWidget *>("composerBox")).join("\n").toStdString(), "");
 
     fireAndForget(page->openAttachment(ChatAttachments::addressOf("chat/12/a.png"), "a.png"), "viewer");
     QWidget *viewer = overlay();
@@ -1575,6 +1577,7 @@ TEST_F(ChatRoomsScreen, StaffSeeThePendingTabAndRowsShowTheirBadges) {
     EXPECT_EQ(cell(1, ChatRoomListModel::TypeLabelRole), "Chat");
     EXPECT_EQ(cell(2, ChatRoomListModel::TypeLabelRole), "School-Wide");
     EXPECT_EQ(cell(2, ChatRoomListModel::PreviewRole), "No messages yet");
+    EXPECT_EQ(testutil::faintTexts(page).join("\n").toStdString(), "");
     EXPECT_EQ(ChatRoomListModel::roomColor("subject"), QColor::fromRgba(0xFFEEEEEE));
 
     page->openRoom(1);
@@ -1937,6 +1940,8 @@ TEST_F(ReportsScreen, AdministratorsDismissWithNotesAndSeeRefusals) {
     page->chooseStatus("all");
     ASSERT_TRUE(testutil::waitUntil([&] { return sent("chat_getReports", "status") == "all" && !page->isLoading.get(); }));
     EXPECT_EQ(page->findChild<QLabel *>("emptyHeading")->text(), "No all reports");
+    // The empty state's heading and line read on the page.
+    EXPECT_EQ(testutil::faintTexts(page, page->findChild<QLabel *>("emptyHeading")->parentWidget()).join("\n").toStdString(), "");
 }
 
 TEST_F(ReportsScreen, ReportTextsShowAsWritten) {
@@ -2061,6 +2066,21 @@ TEST_F(QuietHoursScreen, AFailedReadNeverLetsDefaultsBeSaved) {
     EXPECT_EQ(page->quietStart, QTime(21, 30));
     EXPECT_EQ(page->quietEnd, QTime(7, 0));
     EXPECT_EQ(page->selectedDays.get(), (QList<int>{1, 2}));
+}
+
+// Every text on the quiet hours page reads at 4.5:1 or better on what lies behind it, with quiet
+// hours off and on (the switch's subtitle and the days' note show only then).
+TEST_F(QuietHoursScreen, ItsTextsReadWell) {
+    backend.reply("chat_getDNDSettings",
+                  ok({{"data", {{"id", 1}, {"user_id", 1001}, {"school_id", 501}, {"dnd_start_time", "21:30"}, {"enabled", 1}, {"dnd_days", {1, 2}}}}}));
+    auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoadingSettings.get(); }));
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        page->setEnabled(on);
+        settle(50);
+        EXPECT_EQ(testutil::faintTexts(page).join("\n").toStdString(), "");
+    }
 }
 
 // A backend that keeps the window in a time column hands it back with seconds: the page shows

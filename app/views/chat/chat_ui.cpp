@@ -139,7 +139,7 @@ QWidget *ChatUi::emptyState(char16_t icon, const QColor &iconColor, const QStrin
     h->setObjectName(QStringLiteral("emptyHeading"));
     l->addWidget(h);
     if (!line.isEmpty()) {
-        auto *s = label(line, 14, QColor::fromRgba(0xFF9E9E9E));
+        auto *s = label(line, 14, grey);
         s->setAlignment(Qt::AlignCenter);
         s->setObjectName(QStringLiteral("emptyLine"));
         l->addWidget(s);

@@ -20,8 +20,11 @@ inline const QColor red = QColor::fromRgba(0xFFA51A10);
 inline const QColor green = QColor::fromRgba(0xFF5CB75C);
 inline const QColor orange = QColor::fromRgba(0xFFEEAD4D);
 inline const QColor purple = QColor::fromRgba(0xFF9C27B0);
-inline const QColor grey = QColor::fromRgba(0xFF757575);
+// Secondary text (times, sizes, captions): reads at 4.5:1 or better on white and the light greys.
+inline const QColor grey = QColor::fromRgba(0xFF555555);
 inline const QColor lightGrey = QColor::fromRgba(0xFFEEEEEE);
+// A warning's words beside an orange icon: orange itself reads at under 2:1 on white.
+inline const QColor noteText = QColor::fromRgba(0xFF8A5300);
 
 enum class Tone { Error, Success, Notice, Info };
 QColor toneColor(Tone tone);

@@ -20,6 +20,7 @@
 #include "services/chat/chat_dnd_service.h"
 #include "ui/after_frame.h"
 #include "views/chat/chat_ui.h"
+#include "widgets/style/app_style.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/calendar/k_date_pickers.h"
@@ -72,7 +73,7 @@ DNDSettingsPage::DNDSettingsPage(QWidget *parent) : QWidget(parent) {
     header->addWidget(MaterialIcons::label(0xef44 /* bedtime */, 32, ChatUi::blue));
     auto *titles = new QVBoxLayout;
     titles->addWidget(ChatUi::label(QStringLiteral("Quiet Hours"), 18, QColor::fromRgba(0xFF212121), 700));
-    titles->addWidget(ChatUi::label(QStringLiteral("Set times when you don't want to receive chat notifications"), 13, ChatUi::grey));
+    titles->addWidget(ChatUi::label(QStringLiteral("Set times when you don't want to receive chat notifications"), 13, KitColors::mutedText));
     header->addLayout(titles, 1);
     cl->addLayout(header);
 
@@ -114,7 +115,8 @@ DNDSettingsPage::DNDSettingsPage(QWidget *parent) : QWidget(parent) {
     tl->addLayout(row);
     auto *note = new QHBoxLayout;
     note->addWidget(MaterialIcons::label(MaterialIcons::info, 16, ChatUi::orange));
-    note->addWidget(ChatUi::label(QStringLiteral("Start and end times must be different. DND cannot be indefinite."), 12, ChatUi::orange), 1);
+    // The icon keeps the warning orange; the words are a darker orange that reads on the card.
+    note->addWidget(ChatUi::label(QStringLiteral("Start and end times must be different. DND cannot be indefinite."), 12, ChatUi::noteText), 1);
     tl->addLayout(note);
     secl->addWidget(card(QStringLiteral("Quiet Hours"), times, QStringLiteral("timeCard")));
 
