@@ -569,14 +569,17 @@ TEST_F(SampleBackendTest, TheDashboardCountsTheSchoolAsItsClassListsDo) {
     EXPECT_EQ(today["present"].get<int>() + today["absent"].get<int>() + today["signed_out"].get<int>() + today["not_marked"].get<int>(), learners);
     for (const Json &row : today["by_grade"])
         EXPECT_EQ(row["total"], byGrade[row["grade"].get<std::string>()]) << row["grade"];
-    for (const Json &term : stats("getTermCompletionStatus")["terms"]) {
+    // Each reply is named: a loop over a part of a temporary would read it after it is gone.
+    const Json completion = stats("getTermCompletionStatus");
+    for (const Json &term : completion["terms"]) {
         EXPECT_EQ(term["total_learners"], learners) << term["term"];
         EXPECT_EQ(term["teacher_count"], teachers) << term["term"];
         EXPECT_LE(term["completed_marks"].get<int>(), term["total_possible_marks"].get<int>()) << term["term"];
     }
     EXPECT_EQ(stats("getTeacherStats")["total_teachers"], teachers);
     EXPECT_EQ(stats("getStaffPerformance")["app_adoption"]["total_teachers"], teachers);
-    for (const Json &role : stats("getAppEngagementStats")["users_by_role"]) {
+    const Json engagement = stats("getAppEngagementStats");
+    for (const Json &role : engagement["users_by_role"]) {
         if (role["role"] == "Learner") {
             EXPECT_EQ(role["total_users"], learners);
         }
@@ -1191,7 +1194,8 @@ TEST_F(SampleBackendTest, AnAssessmentsScriptsAreItsClasssLearners) {
         for (const Json &term : card["data"]["terms"])
             for (const Json &subject : term["subjects"])
                 EXPECT_TRUE(subject["subjectName"].get<QString>().endsWith(QStringLiteral("(Gr %1)").arg(grade))) << subject["subjectName"];
-        for (const Json &r : ask({{"path", "getLearnerAssessments"}, {"LearnerID", lid}})["data"])
+        const Json results = ask({{"path", "getLearnerAssessments"}, {"LearnerID", lid}});
+        for (const Json &r : results["data"])
             EXPECT_EQ(r["KlasName"], QStringLiteral("Grade %1A").arg(grade).toStdString());
     }
 }

@@ -170,7 +170,8 @@ TEST_F(ScreensTest, AReplacedSplashScreenLeavesTheRestoreToItsSuccessor) {
     storeSession(Clock::now().addDays(-1), Clock::now()); // expired: the restore re-signs in
     startControllers();
     QStringList opened;
-    QObject::connect(&Navigator::instance(), &Navigator::routeChanged, &host, [&](const QString &r) { opened << r; });
+    QObject listening; // goes before `opened`: the teardown's navigation must not reach the list
+    QObject::connect(&Navigator::instance(), &Navigator::routeChanged, &listening, [&](const QString &r) { opened << r; });
     fireAndForget(Navigator::instance().offAllNamed("/"), "open");
     fireAndForget(Navigator::instance().offAllNamed("/SplashScreen"), "forced");
     ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/home"; }, 8000)) << route().toStdString();
