@@ -237,6 +237,43 @@ TEST_F(MarksReportsTest, WorkbookReadsBackWithItsSheetsMergedHeadingsAndRotatedH
     EXPECT_EQ(zipEntries(bare).value("xl/workbook.xml").count("<sheet "), 3);
 }
 
+// A cell the workbook cannot hold is never cut short or left out without a word: the export
+// fails and names the cell. A name at the limit (counted in characters, not UTF-16 units) is kept whole.
+TEST_F(MarksReportsTest, WorkbookFailsNamingACellItCannotHold) {
+    const auto workbook = [](const QString &learner, int items, QString *error) {
+        Json columns = Json::array();
+        Json marks = Json::array();
+        for (int i = 0; i < items; ++i) {
+            columns.push_back(Json{{"term", "Term1"}, {"criterionId", 1}, {"description", "Tests"}, {"weighting", 100},
+                                   {"activityName", "T" + std::to_string(i)}, {"maxMark", 10}, {"weight", 1}});
+            marks.push_back(5);
+        }
+        const Json rows = Json::array({Json{{"learnerKey", "1"}, {"learnerName", learner}, {"marks", marks}}});
+        return MarksWorkbook::generate("Grade 10A", columns, rows, {"Term1"}, "Maths", error);
+    };
+    const QString atLimit = QString(32766, QChar(u'x')) + QString::fromUcs4(U"\U0001F600"); // 32767 characters
+    {
+        QString error;
+        const QByteArray book = workbook(atLimit, 1, &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(zipEntries(book).value("xl/sharedStrings.xml")).contains(atLimit));
+    }
+    const struct {
+        QString learner;
+        int items;
+        const char *says;
+    } cases[] = {
+        {atLimit + "y", 1, "The text in cell B4 of sheet \"TERM TOTALS\" is longer than a spreadsheet cell holds (32767 characters)."},
+        // BREAKDOWN gives every item two columns: the 8192nd item's first heading is column 16385.
+        {"Anele", 8200, "Row 3, column 16385 is beyond the end of a spreadsheet sheet (1048576 rows, 16384 columns)."},
+    };
+    for (const auto &c : cases) {
+        QString error;
+        EXPECT_TRUE(workbook(c.learner, c.items, &error).isEmpty()) << c.says;
+        EXPECT_EQ(error, c.says);
+    }
+}
+
 TEST_F(MarksReportsTest, SafeNamesKeepFilesInsideTheFolder) {
     const QList<QPair<QString, QString>> cases = {
         {"Grade 10A", "Grade_10A"},

@@ -82,16 +82,46 @@ private:
     std::map<std::tuple<bool, lxw_color_t, bool>, lxw_format *> m_cells;
 };
 
-QByteArray utf8(const QString &s) { return s.left(kMaxText).toUtf8(); }
-
-void text(lxw_worksheet *ws, int row, int col, const QString &s, lxw_format *f) {
-    worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(col), utf8(s).constData(), f);
+// Column letters as a spreadsheet names them: 0 is A, 25 is Z, 26 is AA.
+QString columnName(int column) {
+    QString out;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        out.prepend(QChar(u'A' + (c - 1) % 26));
+    return out;
 }
-void number(lxw_worksheet *ws, int row, int col, double v, lxw_format *f) {
+
+// One sheet being written, with the first cell it could not hold: a cell the library refuses
+// (text longer than a cell holds, a row or column past the sheet's end) would otherwise be
+// missing from the file without a word.
+struct Ws {
+    lxw_worksheet *ws = nullptr;
+    QString name;
+    QString *refused = nullptr; // the first refusal of the workbook; empty while none
+    void record(int row, int col, lxw_error why) {
+        if (why == LXW_NO_ERROR || !refused->isEmpty())
+            return;
+        const QString where = QStringLiteral("cell %1%2 of sheet \"%3\"").arg(columnName(col)).arg(row + 1).arg(name);
+        if (why == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
+            *refused = QStringLiteral("The text in %1 is longer than a spreadsheet cell holds (%2 characters).").arg(where).arg(kMaxText);
+        else if (why == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)
+            *refused = QStringLiteral("Row %1, column %2 is beyond the end of a spreadsheet sheet (%3 rows, %4 columns).")
+                           .arg(row + 1)
+                           .arg(col + 1)
+                           .arg(LXW_ROW_MAX)
+                           .arg(LXW_COL_MAX);
+        else
+            *refused = QStringLiteral("The %1 could not be written: %2").arg(where, QString::fromUtf8(lxw_strerror(why)));
+    }
+};
+
+void text(Ws &ws, int row, int col, const QString &s, lxw_format *f) {
+    ws.record(row, col, worksheet_write_string(ws.ws, lxw_row_t(row), lxw_col_t(col), s.toUtf8().constData(), f));
+}
+void number(Ws &ws, int row, int col, double v, lxw_format *f) {
     if (std::isfinite(v))
-        worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(col), v, f);
+        ws.record(row, col, worksheet_write_number(ws.ws, lxw_row_t(row), lxw_col_t(col), v, f));
     else
-        worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(col), "-", f);
+        ws.record(row, col, worksheet_write_string(ws.ws, lxw_row_t(row), lxw_col_t(col), "-", f));
 }
 // The value as its one-decimal text reads back. Away from a tie (x.x5) that is the nearest tenth,
 // worked out directly; ties and extremes take the text's own rounding.
@@ -106,13 +136,13 @@ double oneDecimal(double v) {
 }
 
 // A percentage (rounded to one decimal) or "-".
-void percent(lxw_worksheet *ws, int row, int col, const std::optional<double> &v, lxw_format *present, lxw_format *missing) {
+void percent(Ws &ws, int row, int col, const std::optional<double> &v, lxw_format *present, lxw_format *missing) {
     if (v)
         number(ws, row, col, oneDecimal(*v), present);
     else
         text(ws, row, col, QStringLiteral("-"), missing);
 }
-void level(lxw_worksheet *ws, int row, int col, const std::optional<int> &v, lxw_format *present, lxw_format *missing) {
+void level(Ws &ws, int row, int col, const std::optional<int> &v, lxw_format *present, lxw_format *missing) {
     if (v)
         number(ws, row, col, *v, present);
     else
@@ -120,7 +150,7 @@ void level(lxw_worksheet *ws, int row, int col, const std::optional<int> &v, lxw
 }
 
 // The title, the "No" and "Learner Name" headings and every learner's number and name.
-void frame(Book &book, lxw_worksheet *ws, const QString &title, const QList<ExcelLearnerResult> &learners, double otherWidth,
+void frame(Book &book, Ws &ws, const QString &title, const QList<ExcelLearnerResult> &learners, double otherWidth,
            int lastColumn) {
     text(ws, 0, 0, title, book.title());
     text(ws, 2, 0, QStringLiteral("No"), book.header());
@@ -130,10 +160,10 @@ void frame(Book &book, lxw_worksheet *ws, const QString &title, const QList<Exce
         number(ws, n + 2, 0, n, f);
         text(ws, n + 2, 1, learners[n - 1].name, f);
     }
-    worksheet_set_column(ws, 0, 0, 5, nullptr);
-    worksheet_set_column(ws, 1, 1, 25, nullptr);
+    worksheet_set_column(ws.ws, 0, 0, 5, nullptr);
+    worksheet_set_column(ws.ws, 1, 1, 25, nullptr);
     if (lastColumn >= 2)
-        worksheet_set_column(ws, 2, lxw_col_t(lastColumn), otherWidth, nullptr);
+        worksheet_set_column(ws.ws, 2, lxw_col_t(lastColumn), otherWidth, nullptr);
 }
 
 // A section without sub-task columns on "SUBTASKS": exactly one column and it has no activity name.
@@ -144,16 +174,17 @@ bool unnamedSingle(const Json &columns, const ExcelSection &s) {
     return name.is_null();
 }
 
-void mergeHeading(Book &book, lxw_worksheet *ws, int first, int last, const QString &description) {
+void mergeHeading(Book &book, Ws &ws, int first, int last, const QString &description) {
     if (last > first)
-        worksheet_merge_range(ws, 1, lxw_col_t(first), 1, lxw_col_t(last), utf8(description).constData(), book.section());
+        ws.record(1, first,
+                 worksheet_merge_range(ws.ws, 1, lxw_col_t(first), 1, lxw_col_t(last), description.toUtf8().constData(), book.section()));
     else
         text(ws, 1, first, description, book.section());
 }
 
-void termTotals(Book &book, lxw_workbook *wb, const QString &title, const QList<ExcelSection> &sections,
+void termTotals(Book &book, lxw_workbook *wb, QString *refused, const QString &title, const QList<ExcelSection> &sections,
                 const QList<ExcelLearnerResult> &learners) {
-    lxw_worksheet *ws = workbook_add_worksheet(wb, "TERM TOTALS");
+    Ws ws{workbook_add_worksheet(wb, "TERM TOTALS"), QStringLiteral("TERM TOTALS"), refused};
     int col = 2;
     for (const ExcelSection &s : sections) {
         text(ws, 2, col++, s.description + QStringLiteral(" %"), book.vertical());
@@ -162,7 +193,7 @@ void termTotals(Book &book, lxw_workbook *wb, const QString &title, const QList<
     text(ws, 2, col, QStringLiteral("TOTAL %"), book.total());
     text(ws, 2, col + 1, QStringLiteral("LEVEL"), book.total());
     if (!sections.isEmpty())
-        worksheet_set_row(ws, 2, 120, nullptr);
+        worksheet_set_row(ws.ws, 2, 120, nullptr);
     frame(book, ws, title, learners, 8, col + 1);
     for (int n = 1; n <= learners.size(); ++n) {
         const ExcelLearnerResult &l = learners[n - 1];
@@ -177,9 +208,9 @@ void termTotals(Book &book, lxw_workbook *wb, const QString &title, const QList<
     }
 }
 
-void subtasks(Book &book, lxw_workbook *wb, const QString &title, const Json &columns, const QList<ExcelSection> &sections,
+void subtasks(Book &book, lxw_workbook *wb, QString *refused, const QString &title, const Json &columns, const QList<ExcelSection> &sections,
               const QList<ExcelLearnerResult> &learners) {
-    lxw_worksheet *ws = workbook_add_worksheet(wb, "SUBTASKS");
+    Ws ws{workbook_add_worksheet(wb, "SUBTASKS"), QStringLiteral("SUBTASKS"), refused};
     int col = 2;
     bool anySubtask = false;
     for (const ExcelSection &s : sections) {
@@ -199,7 +230,7 @@ void subtasks(Book &book, lxw_workbook *wb, const QString &title, const Json &co
     text(ws, 2, col, QStringLiteral("TOTAL %"), book.total());
     text(ws, 2, col + 1, QStringLiteral("LEVEL"), book.total());
     if (anySubtask)
-        worksheet_set_row(ws, 2, 80, nullptr);
+        worksheet_set_row(ws.ws, 2, 80, nullptr);
     frame(book, ws, title, learners, 10, col + 1);
     for (int n = 1; n <= learners.size(); ++n) {
         const ExcelLearnerResult &l = learners[n - 1];
@@ -226,9 +257,9 @@ void subtasks(Book &book, lxw_workbook *wb, const QString &title, const Json &co
     }
 }
 
-void breakdown(Book &book, lxw_workbook *wb, const QString &title, const Json &columns, const QList<ExcelSection> &sections,
+void breakdown(Book &book, lxw_workbook *wb, QString *refused, const QString &title, const Json &columns, const QList<ExcelSection> &sections,
                const QList<ExcelLearnerResult> &learners) {
-    lxw_worksheet *ws = workbook_add_worksheet(wb, "BREAKDOWN");
+    Ws ws{workbook_add_worksheet(wb, "BREAKDOWN"), QStringLiteral("BREAKDOWN"), refused};
     int col = 2;
     for (const ExcelSection &s : sections) {
         const int first = col;
@@ -245,7 +276,7 @@ void breakdown(Book &book, lxw_workbook *wb, const QString &title, const Json &c
     }
     text(ws, 2, col, QStringLiteral("TOTAL %"), book.total());
     text(ws, 2, col + 1, QStringLiteral("LEVEL"), book.total());
-    worksheet_set_row(ws, 2, 80, nullptr);
+    worksheet_set_row(ws.ws, 2, 80, nullptr);
     frame(book, ws, title, learners, 10, col + 1);
     for (int n = 1; n <= learners.size(); ++n) {
         const ExcelLearnerResult &l = learners[n - 1];
@@ -302,10 +333,13 @@ QByteArray MarksWorkbook::generate(const QString &className, const Json &columns
         return fail(QStringLiteral("The workbook could not be created."));
     Book book(wb);
     const QString base = className + QStringLiteral(" - ") + subjectName;
-    termTotals(book, wb, base, sections, learners);
-    subtasks(book, wb, base + QStringLiteral(" - Subtasks"), columns, sections, learners);
-    breakdown(book, wb, base + QStringLiteral(" - Full Breakdown"), columns, sections, learners);
+    QString refused;
+    termTotals(book, wb, &refused, base, sections, learners);
+    subtasks(book, wb, &refused, base + QStringLiteral(" - Subtasks"), columns, sections, learners);
+    breakdown(book, wb, &refused, base + QStringLiteral(" - Full Breakdown"), columns, sections, learners);
     const lxw_error rc = workbook_close(wb);
+    if (!refused.isEmpty())
+        return fail(refused);
     if (rc != LXW_NO_ERROR)
         return fail(QStringLiteral("The workbook could not be written: %1").arg(QString::fromUtf8(lxw_strerror(rc))));
     QFile f(QFile::decodeName(path));

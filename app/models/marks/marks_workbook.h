@@ -12,7 +12,8 @@
 
 namespace MarksWorkbook {
 // The workbook's bytes for the selected terms; empty with the reason in *error when it could not
-// be written.
+// be written, also when a cell cannot be held (a text over 32767 characters, a row or column past
+// a sheet's end): the reason names the cell.
 QByteArray generate(const QString &className, const Json &columns, const Json &rows, const QStringList &selectedTerms,
                     const QString &subjectName, QString *error = nullptr);
 } // namespace MarksWorkbook
