@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <qcoro/qcorotimer.h>
 
 #include "services/assessments/camera_scanner_service.h"
 #include "views/assessments/qr_scan_screen.h"
@@ -61,6 +62,25 @@ public:
         pages << onPage;
         completes << onComplete;
         co_return;
+    }
+};
+
+// A scanner whose choice of a scanner named "Slow" answers only after the next one's: the
+// service holds the scanner chosen last.
+class SlowChoiceScanner : public PagingScanner {
+public:
+    QString active;
+    QCoro::Task<QList<ScannerDevice>> getAvailableScanners() override {
+        ScannerDevice slow = CameraScannerService::camera();
+        slow.id = QStringLiteral("slow");
+        slow.name = QStringLiteral("Slow");
+        QList<ScannerDevice> list{slow, CameraScannerService::camera()};
+        co_return list;
+    }
+    QCoro::Task<> selectScanner(ScannerDevice scanner) override {
+        active = scanner.id;
+        if (scanner.name == QLatin1String("Slow"))
+            co_await QCoro::sleepFor(std::chrono::milliseconds(300));
     }
 };
 } // namespace scanning_station_test_detail
@@ -191,4 +211,22 @@ TEST_F(AssessmentsTest, AStoppedScansLatePagesAndEndCountIntoNoOtherScan) {
     ASSERT_EQ(station.scannedStudents().size(), 2);
     EXPECT_EQ(station.scannedStudents()[1].pageCount, 3);
     EXPECT_TRUE(toastTexts().contains("Scan Complete: 3 pages scanned"));
+}
+
+// Two choices answered out of order: the station shows the scanner chosen last, the one the
+// service holds, and says only that one is ready.
+TEST_F(AssessmentsTest, TheScannerChosenLastIsTheOneShownSelected) {
+    auto *scanner = new SlowChoiceScanner;
+    std::unique_ptr<ScannerService> owned(scanner);
+    ScannerServiceFactory::setForTests([&owned] { return std::move(owned); });
+    ScanningStationScreen station("Algebra");
+    ASSERT_TRUE(testutil::waitUntil([&] { return station.scanners().size() == 2; }));
+    toaster.shown.clear();
+    auto first = station.selectScanner(station.scanners()[0]);
+    await(station.selectScanner(station.scanners()[1]));
+    await(std::move(first));
+    EXPECT_EQ(scanner->active, "camera");
+    ASSERT_TRUE(station.selectedScanner());
+    EXPECT_EQ(station.selectedScanner()->id, "camera");
+    EXPECT_EQ(toastTexts(), QStringList{"Scanner Selected: Device Camera is ready to scan"});
 }

@@ -118,6 +118,7 @@ QCoro::Task<> ScanningStationScreen::selectScanner(std::optional<ScannerDevice> 
     QPointer<ScanningStationScreen> alive(this);
     if (!scanner || m_scanning)
         co_return;
+    const quint64 asked = ++m_selectAsked;
     QString error;
     bool ready = false;
     try {
@@ -128,8 +129,8 @@ QCoro::Task<> ScanningStationScreen::selectScanner(std::optional<ScannerDevice> 
     } catch (const std::exception &e) {
         error = d::errorText(e);
     }
-    if (!alive)
-        co_return;
+    if (!alive || asked != m_selectAsked)
+        co_return; // another scanner was chosen meanwhile: the service holds that one, and its answer decides
     if (!error.isNull()) {
         render();
         AssessmentSnack::failure(QStringLiteral("Error"), QStringLiteral("Failed to select scanner: ") + error);

@@ -88,6 +88,7 @@ private:
     bool m_ready = false;
     bool m_scanning = false;
     quint64 m_scanRun = 0; // scans started or stopped so far
+    quint64 m_selectAsked = 0; // scanner choices so far: only the last one's answer is kept
     int m_studentsScanned = 0;
     int m_pagesScanned = 0;
     QList<ScannedStudent> m_students;
