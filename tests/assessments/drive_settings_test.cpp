@@ -91,6 +91,37 @@ TEST_F(DriveSettingsTest, AStatusThatCouldNotBeReadIsNotDisconnected) {
     }
 }
 
+// A status read still out when the Drive is disconnected was answered before the disconnect: it
+// does not show the Drive as connected again. Of two reads, the newer decides.
+TEST_F(DriveSettingsTest, AStatusReadOlderThanTheDisconnectChangesNothing) {
+    DriveIntegrationController &c = Di::put<DriveIntegrationController>();
+    const Json connected = data(Json{{"connected", true}, {"drive_email", "drive@school"}});
+    backend.reply("drive_getStatus", connected);
+    await(c.refreshStatus(501));
+    ASSERT_EQ(c.status.get(), DriveStatus::Connected);
+
+    backend.reply("drive_disconnect", data(Json::object()));
+    backend.delay("drive_getStatus", 400);
+    auto late = c.refreshStatus(501);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("drive_getStatus") == 2; }));
+    await(c.disconnect(501));
+    await(std::move(late));
+    EXPECT_EQ(c.status.get(), DriveStatus::Disconnected);
+    EXPECT_EQ(c.email.get(), "");
+    EXPECT_FALSE(c.refreshing.get());
+
+    StandInReply older = StandInReply::json(connected);
+    older.delayMs = 400;
+    backend.delay("drive_getStatus", 0);
+    backend.replySequence("drive_getStatus", {older, StandInReply::json(data(Json{{"connected", false}}))});
+    auto first = c.refreshStatus(501);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("drive_getStatus") == 3; }));
+    await(c.refreshStatus(501));
+    await(std::move(first));
+    EXPECT_EQ(c.status.get(), DriveStatus::Disconnected);
+    EXPECT_FALSE(c.refreshing.get());
+}
+
 TEST_F(DriveSettingsTest, AuthorisationAddressOpensOnlyOverHttps) {
     DriveIntegrationController &c = Di::put<DriveIntegrationController>();
     const std::pair<Json, bool> cases[] = {{"https://accounts.example.org/o/auth?state=s1", true},

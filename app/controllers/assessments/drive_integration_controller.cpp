@@ -69,11 +69,18 @@ QCoro::Task<> DriveIntegrationController::refreshStatus(int schoolId) {
     namespace d = drive_integration_controller_detail;
     QPointer<DriveIntegrationController> alive(this);
     m_lastSchoolId = schoolId;
+    const quint64 asked = ++m_refreshesAsked;
+    const quint64 disconnects = m_disconnectsDone;
     refreshing.set(true);
     try {
         const Json data = co_await DriveIntegrationService::getStatus(schoolId);
-        if (!alive)
+        if (!alive || asked != m_refreshesAsked)
+            co_return; // read again meanwhile: the newer read decides (and ends the refreshing)
+        if (disconnects != m_disconnectsDone) {
+            // Answered before the disconnect was done: it no longer says how the Drive stands.
+            refreshing.set(false);
             co_return;
+        }
         status.set(isTruthy(TypeUtil::field(data, "connected")) ? DriveStatus::Connected : DriveStatus::Disconnected);
         QString mail = d::text(data, "drive_email");
         if (TypeUtil::field(data, "drive_email").is_null())
@@ -81,8 +88,12 @@ QCoro::Task<> DriveIntegrationController::refreshStatus(int schoolId) {
         email.set(mail);
         scope.set(d::text(data, "scope"));
     } catch (const std::exception &e) {
-        if (!alive)
+        if (!alive || asked != m_refreshesAsked)
             co_return;
+        if (disconnects != m_disconnectsDone) {
+            refreshing.set(false);
+            co_return;
+        }
         d::logError("refreshStatus", e);
         status.set(DriveStatus::Unknown);
         d::snack(QStringLiteral("Drive status unavailable"), QStringLiteral("Could not check the Drive connection right now."), false);
@@ -131,6 +142,7 @@ QCoro::Task<> DriveIntegrationController::disconnect(int schoolId) {
         co_await DriveIntegrationService::disconnect(schoolId);
         if (!alive)
             co_return;
+        ++m_disconnectsDone; // a status read still out was answered before it: that read changes nothing
         email.set(QString());
         scope.set(QString());
         status.set(DriveStatus::Disconnected);

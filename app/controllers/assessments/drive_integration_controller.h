@@ -28,7 +28,8 @@ public:
     std::optional<int> lastSchoolId() const { return m_lastSchoolId; }
     bool isBusy() const { return refreshing.get() || connecting.get() || disconnecting.get(); }
 
-    // Each never fails outward.
+    // Each never fails outward. Only the newest status read changes the status, and none that
+    // was still out when a disconnect was done.
     QCoro::Task<> refreshStatus(int schoolId);
     QCoro::Task<> connect(int schoolId);
     QCoro::Task<> disconnect(int schoolId);
@@ -45,4 +46,8 @@ public:
 
 private:
     std::optional<int> m_lastSchoolId;
+    // Status reads asked and disconnects done so far: only the newest read, and none that was out
+    // when a disconnect was done, changes the status.
+    quint64 m_refreshesAsked = 0;
+    quint64 m_disconnectsDone = 0;
 };
