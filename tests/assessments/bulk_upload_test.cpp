@@ -4,6 +4,7 @@
 #include "assessments_test_world.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -234,4 +235,45 @@ TEST_F(BulkUploadTest, UnconfirmedUploadsFailAndPollingStopsWithTheScreen) {
     Clock::advance(5 * BulkUploadScreen::kPollMs);
     QTest::qWait(50);
     EXPECT_EQ(backend.requests("getBulkProcessingStatus").size(), 2);
+}
+
+// Status reads refused tick after tick: after a few in a row the screen says the status could not
+// be read, stops asking and offers Retry, which follows the same job again.
+TEST_F(BulkUploadTest, StatusReadsRefusedInARowAreSaidAndRetriedOnRequest) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    const QString path = folder("pdf") + "/class.pdf";
+    writePdf(path, 4000);
+    BulkUploadScreen screen(12, "Algebra");
+    pick(screen, path, "class.pdf");
+    const StandInReply refused = StandInReply::json(Json{{"success", false}, {"message", "Busy"}});
+    backend.reply("uploadBulkAssessmentPDF", Json{{"success", true}, {"data", {{"jobId", 9}}}});
+    backend.replySequence("getBulkProcessingStatus", {StandInReply::json(status("processing", 2, 6)), refused, refused, refused,
+                                                      StandInReply::json(status("completed", 6, 6, Json{{"successfulUploads", 2}}))});
+    await(screen.uploadFile());
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen.statusTitle() == "Processing PDF..."; }));
+    for (int tick = 1; tick <= BulkUploadScreen::kMaxUnreadStatus; ++tick) {
+        EXPECT_FALSE(screen.isStatusUnread()) << tick;
+        Clock::advance(BulkUploadScreen::kPollMs);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getBulkProcessingStatus").size() == 1 + tick; }));
+        QTest::qWait(150); // the refusal is taken in before the next tick
+    }
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen.isStatusUnread(); }));
+    EXPECT_FALSE(screen.isPolling());
+    auto *said = screen.findChild<QLabel *>("bulkStatusUnreadText");
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->text(), QString::fromLatin1(BulkUploadScreen::kStatusUnreadText));
+    EXPECT_FALSE(screen.findChild<QLabel *>("bulkStatusTitle")); // no spinner for a job no longer followed
+    EXPECT_FALSE(screen.startButton());                           // the job is kept: no second upload of it
+    Clock::advance(5 * BulkUploadScreen::kPollMs);
+    QTest::qWait(50);
+    EXPECT_EQ(backend.requests("getBulkProcessingStatus").size(), 4);
+
+    ASSERT_TRUE(screen.retryStatusButton());
+    EXPECT_FALSE(screen.retryStatusButton()->accessibleName().isEmpty());
+    QTest::mouseClick(screen.retryStatusButton(), Qt::LeftButton);
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen.statusTitle() == "Processing Complete"; }));
+    EXPECT_EQ(backend.last("getBulkProcessingStatus")->field("JobID"), "9");
+    EXPECT_FALSE(screen.isStatusUnread());
+    EXPECT_FALSE(screen.findChild<QLabel *>("bulkStatusUnreadText"));
+    EXPECT_FALSE(screen.isPolling());
 }

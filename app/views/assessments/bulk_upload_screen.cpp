@@ -47,6 +47,7 @@ constexpr char16_t kCheckCircle = 0xe86c;
 constexpr char16_t kError = 0xe000;
 constexpr char16_t kWarning = 0xe002;
 constexpr char16_t kHourglass = 0xe88b;
+constexpr char16_t kRefresh = 0xe5d5;
 const QColor kRed{0xF4, 0x43, 0x36};
 const QColor kTrack{0xE0, 0xE0, 0xE0};
 
@@ -234,6 +235,8 @@ void BulkUploadScreen::setUploadProgress(double fraction) {
 
 void BulkUploadScreen::startStatusPolling() {
     m_processing = true;
+    m_unreadInRow = 0;
+    m_statusUnread = false;
     if (!m_statusTimer) {
         m_statusTimer = Clock::createTimer(this, kPollMs, false);
         connect(m_statusTimer, &ClockTimer::timeout, this,
@@ -265,8 +268,19 @@ QCoro::Task<> BulkUploadScreen::checkProcessingStatus() {
     m_checkRunning = false;
     if (m_jobId != job || !m_processing)
         co_return;
-    if (!reply || TypeUtil::field(*reply, "success") != Json(true))
-        co_return; // the next tick asks again
+    if (!reply || TypeUtil::field(*reply, "success") != Json(true)) {
+        // The next tick asks again, but not without end and not without a word: after a few in a
+        // row the screen says the status could not be read and waits for Retry (the job is kept).
+        if (++m_unreadInRow >= kMaxUnreadStatus) {
+            if (m_statusTimer)
+                m_statusTimer->stop();
+            m_statusUnread = true;
+            render();
+        }
+        co_return;
+    }
+    m_unreadInRow = 0;
+    m_statusUnread = false;
     const Json &data = TypeUtil::field(*reply, "data");
     m_status = data.is_object() ? std::optional<Json>(data) : std::nullopt;
     if (bulk_upload_screen_detail::isFinal(bulk_upload_screen_detail::word(m_status)))
@@ -293,17 +307,28 @@ QStringList BulkUploadScreen::resultLines() const {
     return out;
 }
 
+void BulkUploadScreen::retryStatus() {
+    if (!m_jobId || !m_statusUnread)
+        return;
+    startStatusPolling();
+}
+
 void BulkUploadScreen::render() {
     namespace d = bulk_upload_screen_detail;
     m_choose = nullptr;
     m_start = nullptr;
+    m_retryStatus = nullptr;
     m_progressBar = nullptr;
     m_progressText = nullptr;
     LayoutReset::clear(m_dynamic);
     m_dynamic->addWidget(fileCard());
     if (m_uploading)
         m_dynamic->addWidget(uploadProgressCard());
-    if (m_status) {
+    if (m_statusUnread)
+        m_dynamic->addWidget(statusUnreadCard());
+    // The job's last status, unless it is a waiting one that can no longer be read: its spinner
+    // would say the job is followed when it is not.
+    if (m_status && !(m_statusUnread && !d::isFinal(d::word(m_status)))) {
         m_dynamic->addWidget(processingStatusCard());
         const QString w = d::word(m_status);
         if (w == QLatin1String("completed") || w == QLatin1String("partial"))
@@ -416,6 +441,25 @@ QWidget *BulkUploadScreen::processingStatusCard() {
         m->setObjectName(QStringLiteral("bulkStatusMessage"));
         col->addWidget(m);
     }
+    return card;
+}
+
+QWidget *BulkUploadScreen::statusUnreadCard() {
+    namespace d = bulk_upload_screen_detail;
+    QVBoxLayout *col = nullptr;
+    QWidget *card = StationKit::card(&col);
+    card->setObjectName(QStringLiteral("bulkStatusUnreadCard"));
+    auto *head = new QHBoxLayout();
+    head->addWidget(AssessmentUi::iconLabel(d::kWarning, AssessmentUi::kOrange, 26), 0, Qt::AlignTop);
+    auto *text = StationKit::label(QString::fromLatin1(kStatusUnreadText), {});
+    text->setObjectName(QStringLiteral("bulkStatusUnreadText"));
+    text->setWordWrap(true);
+    head->addWidget(text, 1);
+    col->addLayout(head);
+    m_retryStatus = StationKit::button(QStringLiteral("Retry"), d::kRefresh, AssessmentUi::kBlue, QStringLiteral("bulkRetryStatus"));
+    m_retryStatus->setAccessibleName(QStringLiteral("Retry reading the processing status"));
+    connect(m_retryStatus, &QPushButton::clicked, this, [this] { retryStatus(); });
+    col->addWidget(m_retryStatus);
     return card;
 }
 

@@ -23,6 +23,11 @@ public:
     static constexpr int kPollMs = 2000;
     // An upload the backend took without a processing job to follow: the file stays chosen.
     static constexpr const char *kNoJobText = "The server did not start processing the PDF. Please try again.";
+    // Status reads in a row that got no answer or were refused before the screen says so and stops
+    // asking; Retry asks again for the same job.
+    static constexpr int kMaxUnreadStatus = 3;
+    static constexpr const char *kStatusUnreadText =
+        "The processing status could not be read. The upload is kept: press Retry to check it again.";
 
     BulkUploadScreen(int assessmentId, QString assessmentTitle, QWidget *parent = nullptr);
 
@@ -45,6 +50,9 @@ public:
     double uploadProgress() const { return m_progress; }
     std::optional<Json> processingStatus() const { return m_status; }
     QString statusTitle() const; // empty without a status
+    // The last reads of the job's status failed: the screen says so and offers Retry.
+    bool isStatusUnread() const { return m_statusUnread; }
+    QPushButton *retryStatusButton() const { return m_retryStatus; }
     QStringList resultLines() const;
     QPushButton *chooseButton() const { return m_choose; }
     QPushButton *startButton() const { return m_start; }
@@ -58,6 +66,8 @@ private:
     QWidget *uploadProgressCard();
     QWidget *processingStatusCard();
     QWidget *resultsCard();
+    QWidget *statusUnreadCard();
+    void retryStatus();
 
     int m_assessmentId;
     QString m_title;
@@ -65,6 +75,7 @@ private:
     QVBoxLayout *m_dynamic = nullptr;
     QPushButton *m_choose = nullptr;
     QPushButton *m_start = nullptr;
+    QPushButton *m_retryStatus = nullptr;
     QProgressBar *m_progressBar = nullptr;
     QLabel *m_progressText = nullptr;
     std::optional<PickedFile> m_file;
@@ -73,6 +84,8 @@ private:
     std::optional<qint64> m_jobId;
     bool m_processing = false;
     bool m_checkRunning = false;
+    int m_unreadInRow = 0;      // status reads in a row that failed or were refused
+    bool m_statusUnread = false; // so many that the screen stopped asking
     ClockTimer *m_statusTimer = nullptr;
     std::optional<Json> m_status;
 };
