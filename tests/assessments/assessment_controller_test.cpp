@@ -447,6 +447,28 @@ TEST_F(AssessmentsTest, ParentsResultsAreKeptApartFromTheStaffList) {
     EXPECT_TRUE(c.learnerAssessments.get().contains(56));
 }
 
+// Two reads of the same child: the one asked first and answered last (a list or a refusal) does
+// not replace the newer one's results.
+TEST_F(AssessmentsTest, AnOlderReadOfAChildAnsweredLateChangesNothing) {
+    AssessmentController &c = controller();
+    const Json newer = ok(Json::array({Json{{"ID", 8}, {"Title", "Newer"}}}));
+    for (const Json &older : {ok(Json::array({Json{{"ID", 7}, {"Title", "Older"}}})), refusal("Busy")}) {
+        SCOPED_TRACE(older.dump());
+        backend.clearRequests();
+        StandInReply late = StandInReply::json(older);
+        late.delayMs = 400;
+        backend.replySequence("getLearnerAssessments", {late, StandInReply::json(newer)});
+        auto first = c.fetchLearnerAssessments(55);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerAssessments") == 1; }));
+        const QList<Assessment> second = await(c.fetchLearnerAssessments(55));
+        ASSERT_EQ(second.size(), 1);
+        EXPECT_TRUE(await(std::move(first)).isEmpty());
+        ASSERT_EQ(c.learnerAssessments.get().value(55).size(), 1);
+        EXPECT_EQ(c.learnerAssessments.get().value(55).first().title, "Newer");
+        EXPECT_FALSE(c.learnerAssessmentsFailed(55));
+    }
+}
+
 TEST_F(AssessmentsTest, SignOutForgetsTheListsAndFiltersAndLateRepliesChangeNothing) {
     AssessmentController &c = controller(Json::array({Json{{"ID", 1}, {"Title", "Grade 5 test"}}}));
     backend.reply("getLearnerAssessments", ok(Json::array({Json{{"ID", 7}, {"Title", "Mine"}}})));

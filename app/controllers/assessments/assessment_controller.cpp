@@ -693,6 +693,7 @@ QCoro::Task<> AssessmentController::pollAIMarkingProgress(int assessmentId) {
 QCoro::Task<QList<Assessment>> AssessmentController::fetchLearnerAssessments(int learnerId) {
     QPointer<AssessmentController> alive(this);
     const quint64 session = m_session;
+    const quint64 asked = ++m_learnerAssessmentsAsked[learnerId];
     isLoading.set(true);
     QList<Assessment> list;
     bool failed = true;
@@ -700,10 +701,12 @@ QCoro::Task<QList<Assessment>> AssessmentController::fetchLearnerAssessments(int
         const auto result = co_await AssessmentService::fetchLearnerAssessments(learnerId);
         if (!alive || session != m_session)
             co_return {}; // signed out meanwhile
+        if (asked != m_learnerAssessmentsAsked.value(learnerId))
+            co_return {}; // the child's assessments were asked for again meanwhile: that reply decides
         list = result.value_or(QList<Assessment>{});
         failed = !result;
     } catch (const std::exception &e) {
-        if (!alive || session != m_session)
+        if (!alive || session != m_session || asked != m_learnerAssessmentsAsked.value(learnerId))
             co_return {};
         assessment_controller_detail::logError("fetchLearnerAssessments", e);
         KToasties::error(QStringLiteral("Failed to load assessments"));

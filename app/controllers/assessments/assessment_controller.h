@@ -114,7 +114,8 @@ public:
     // The assessment whose run the bulk-run flag stands for (0: none asked for yet).
     int bulkRunAssessmentId() const { return m_bulkAssessmentId; }
 
-    // Parents: one learner's assessments into learnerAssessments (and returned).
+    // Parents: one learner's assessments into learnerAssessments (and returned). Only the newest
+    // call for a learner decides: an older one answered late changes nothing and returns none.
     QCoro::Task<QList<Assessment>> fetchLearnerAssessments(int learnerId);
     // The learner's last load failed or was refused.
     bool learnerAssessmentsFailed(int learnerId) const { return m_learnerAssessmentsFailed.contains(learnerId); }
@@ -142,6 +143,7 @@ private:
     quint64 m_scriptAsked = 0;      // calls of loadLearnerScript so far
     quint64 m_suggestionsAsked = 0; // calls of requestAISuggestions so far
     QSet<int> m_learnerAssessmentsFailed;
+    QMap<int, quint64> m_learnerAssessmentsAsked; // calls of fetchLearnerAssessments per learner
     int m_learnersAssessmentId = 0;
     quint64 m_session = 0;          // sign-outs and school changes so far
 };
