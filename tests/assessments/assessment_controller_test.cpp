@@ -469,6 +469,37 @@ TEST_F(AssessmentsTest, AnOlderReadOfAChildAnsweredLateChangesNothing) {
     }
 }
 
+// The loading flag stands for every load out: the learners' read ending first does not clear it
+// while the script (or the list, or a child's assessments) is still on its way.
+TEST_F(AssessmentsTest, OneLoadEndingLeavesTheFlagSetWhileAnotherIsOut) {
+    AssessmentController &c = controller();
+    backend.reply("getLearnersForMarking", ok(Json::array({Json{{"ID", 5}, {"LearnerID", 77}}})));
+    backend.reply("getLearnerScript", ok(Json{{"ID", 5}, {"LearnerID", 77}}));
+    backend.reply("getLearnerAssessments", ok(Json::array()));
+    const auto slowly = [&](const char *action) {
+        backend.delay("getAssessments", 0);
+        backend.delay("getLearnerScript", 0);
+        backend.delay("getLearnerAssessments", 0);
+        backend.delay(QString::fromLatin1(action), 400);
+    };
+    for (const char *slow : {"getLearnerScript", "getAssessments", "getLearnerAssessments"}) {
+        SCOPED_TRACE(slow);
+        slowly(slow);
+        auto script = c.loadLearnerScript(12, 77);
+        auto list = c.fetchAssessments();
+        auto child = c.fetchLearnerAssessments(55);
+        await(c.fetchLearnersForMarking(12));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerAssessments") >= 1 && backend.count("getLearnerScript") >= 1; }));
+        QTest::qWait(100);
+        EXPECT_TRUE(c.isLoading.get());
+        await(std::move(script));
+        await(std::move(list));
+        await(std::move(child));
+        EXPECT_FALSE(c.isLoading.get());
+        backend.clearRequests();
+    }
+}
+
 TEST_F(AssessmentsTest, SignOutForgetsTheListsAndFiltersAndLateRepliesChangeNothing) {
     AssessmentController &c = controller(Json::array({Json{{"ID", 1}, {"Title", "Grade 5 test"}}}));
     backend.reply("getLearnerAssessments", ok(Json::array({Json{{"ID", 7}, {"Title", "Mine"}}})));

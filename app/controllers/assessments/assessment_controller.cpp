@@ -99,6 +99,7 @@ void AssessmentController::forgetSchool() {
     m_progressAssessmentId = 0;
     cloudAccounts.set(std::nullopt);
     cloudCheckFailed.set(false);
+    m_loadsOut = 0; // the loads still out are the last school's: they end as none
     isLoading.set(false);
     isRequestingAI.set(false);
     isCheckingCloud.set(false);
@@ -110,12 +111,25 @@ void AssessmentController::forgetSchool() {
     aiRunProgress.set(std::nullopt);
 }
 
+AssessmentController::LoadOut::LoadOut(AssessmentController *c) : m_controller(c), m_session(c->m_session) {
+    ++c->m_loadsOut;
+    c->isLoading.set(true);
+}
+
+AssessmentController::LoadOut::~LoadOut() {
+    AssessmentController *c = m_controller;
+    if (!c || m_session != c->m_session || c->m_loadsOut <= 0)
+        return;
+    --c->m_loadsOut;
+    c->isLoading.set(c->m_loadsOut > 0);
+}
+
 // ---- list and creation ----
 
 QCoro::Task<> AssessmentController::fetchAssessments() {
     QPointer<AssessmentController> alive(this);
     const quint64 asked = ++m_assessmentsAsked;
-    isLoading.set(true);
+    const LoadOut load(this);
     QList<Assessment> list;
     bool failed = true;
     try {
@@ -133,7 +147,6 @@ QCoro::Task<> AssessmentController::fetchAssessments() {
     assessmentsFailed.set(failed);
     assessments.set(list);
     Console::line(QStringLiteral("AssessmentController: Fetched ") + QString::number(list.size()) + QStringLiteral(" assessments"));
-    isLoading.set(false);
 }
 
 QCoro::Task<> AssessmentController::clearFilters() {
@@ -147,7 +160,7 @@ QCoro::Task<> AssessmentController::clearFilters() {
 QCoro::Task<bool> AssessmentController::createAssessment(NewAssessment assessment) {
     QPointer<AssessmentController> alive(this);
     const quint64 session = m_session;
-    isLoading.set(true);
+    const LoadOut load(this);
     bool created = false;
     try {
         const AssessmentService::Creation creation = co_await AssessmentService::createAssessmentOutcome(std::move(assessment));
@@ -158,10 +171,8 @@ QCoro::Task<bool> AssessmentController::createAssessment(NewAssessment assessmen
         if (created) {
             KToasties::successful(QStringLiteral("Assessment created successfully"));
             // Signed out (or another school chosen) meanwhile: the list is not this user's to load.
-            if (session != m_session) {
-                isLoading.set(false);
+            if (session != m_session)
                 co_return true;
-            }
             co_await fetchAssessments();
             if (!alive)
                 co_return true;
@@ -178,7 +189,6 @@ QCoro::Task<bool> AssessmentController::createAssessment(NewAssessment assessmen
         KToasties::error(QStringLiteral("Error creating assessment"));
         created = false;
     }
-    isLoading.set(false);
     co_return created;
 }
 
@@ -223,7 +233,7 @@ QList<StorageChoice> AssessmentController::availableStorageTypes() const {
 
 QCoro::Task<> AssessmentController::fetchLearnersForMarking(int assessmentId) {
     QPointer<AssessmentController> alive(this);
-    isLoading.set(true);
+    const LoadOut load(this);
     QList<AssessmentLearner> list;
     bool failed = true;
     const quint64 asked = ++m_learnersAsked;
@@ -246,7 +256,6 @@ QCoro::Task<> AssessmentController::fetchLearnersForMarking(int assessmentId) {
     learners.set(list);
     Console::line(QStringLiteral("AssessmentController: Fetched ") + QString::number(list.size()) +
                   QStringLiteral(" learners for marking"));
-    isLoading.set(false);
 }
 
 QCoro::Task<> AssessmentController::fetchMarkingProgress(int assessmentId) {
@@ -272,7 +281,7 @@ QCoro::Task<> AssessmentController::fetchMarkingProgress(int assessmentId) {
 
 QCoro::Task<> AssessmentController::loadLearnerScript(int assessmentId, int learnerId) {
     QPointer<AssessmentController> alive(this);
-    isLoading.set(true);
+    const LoadOut load(this);
     const quint64 asked = ++m_scriptAsked;
     try {
         const auto result = co_await AssessmentService::fetchLearnerScript(assessmentId, learnerId);
@@ -293,7 +302,6 @@ QCoro::Task<> AssessmentController::loadLearnerScript(int assessmentId, int lear
         assessment_controller_detail::logError("loadLearnerScript", e);
         KToasties::error(QStringLiteral("Error loading learner script"));
     }
-    isLoading.set(false);
 }
 
 QCoro::Task<> AssessmentController::goToLearnerAt(int offset) {
@@ -694,7 +702,7 @@ QCoro::Task<QList<Assessment>> AssessmentController::fetchLearnerAssessments(int
     QPointer<AssessmentController> alive(this);
     const quint64 session = m_session;
     const quint64 asked = ++m_learnerAssessmentsAsked[learnerId];
-    isLoading.set(true);
+    const LoadOut load(this);
     QList<Assessment> list;
     bool failed = true;
     try {
@@ -716,6 +724,5 @@ QCoro::Task<QList<Assessment>> AssessmentController::fetchLearnerAssessments(int
     else
         m_learnerAssessmentsFailed.remove(learnerId);
     learnerAssessments.mutate([&](QMap<int, QList<Assessment>> &m) { m.insert(learnerId, list); });
-    isLoading.set(false);
     co_return list;
 }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <optional>
@@ -43,6 +44,8 @@ public:
     Rx<bool> isRequestingAI{false};
     Rx<bool> isBulkRunning{false};
     Rx<QMap<int, bool>> acceptedSections;
+    // A load of the list, the learners, a script or a child's assessments is out (any of them:
+    // one ending leaves it set while another is still out).
     Rx<bool> isLoading{false};
     Rx<bool> isSaving{false};
     // The last load of the list (or of the learners) failed or was refused: the empty list it
@@ -127,6 +130,18 @@ public:
     static bool isAIBulkComplete(const Json &progress);
 
 private:
+    // One load out for as long as it lives; one of a school since left ends as none.
+    class LoadOut {
+    public:
+        explicit LoadOut(AssessmentController *c);
+        ~LoadOut();
+        LoadOut(const LoadOut &) = delete;
+        LoadOut &operator=(const LoadOut &) = delete;
+
+    private:
+        QPointer<AssessmentController> m_controller;
+        quint64 m_session;
+    };
     void syncAcceptedSections(const QList<AssessmentSection> &sections);
     QCoro::Task<> goToLearnerAt(int offset);
     // After a save: the open assessment's learners read again (none open: nothing).
@@ -146,4 +161,5 @@ private:
     QMap<int, quint64> m_learnerAssessmentsAsked; // calls of fetchLearnerAssessments per learner
     int m_learnersAssessmentId = 0;
     quint64 m_session = 0;          // sign-outs and school changes so far
+    int m_loadsOut = 0;             // loads of this session still out
 };
