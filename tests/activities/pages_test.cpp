@@ -2053,3 +2053,30 @@ TEST_F(ActivityPages, ATaskWithoutAReplyIsNotAddedAgain) {
     EXPECT_FALSE(shown.contains("Failed to add task")) << shown.toStdString();
     Navigator::instance().resetForTests();
 }
+
+// The edit form without an event id adds one. When that add's reply was lost (it may be stored) it
+// no longer says it failed and keeps everything for a second Add that made the event twice: the
+// form is emptied with a word to check the events list, and the list is marked to be read again.
+TEST_F(ActivityPages, TheEditFormsAddWithoutAReplyIsNotSentAgain) {
+    NewEventInput in;
+    in.eventName = "Gala";
+    in.dateStart = QDateTime(QDate(2026, 3, 5), QTime(14, 30));
+    in.dateEnd = QDateTime(QDate(2026, 3, 5), QTime(16, 0));
+    in.place = "HALL";
+    NewEvent form(in);
+    StandInReply brokenOff = StandInReply::json(ok(Json::array()));
+    brokenOff.truncate = true;
+    backend.replySequence("addActivities", {brokenOff});
+    Di::find<MiscellaneousController>().pagesToRefresh.set({});
+    EXPECT_FALSE(await(form.save()));
+    EXPECT_EQ(backend.count("addActivities"), 1);
+    EXPECT_EQ(backend.last("addActivities")->field("eventName"), "Gala");
+    const QString shown = toastTexts().join('|');
+    EXPECT_TRUE(shown.contains("the event may have been created")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("Failed to save event")) << shown.toStdString();
+    EXPECT_TRUE(Di::find<MiscellaneousController>().pagesToRefresh.get().contains("All Events"));
+    // Nothing is left to add a second time: Add meets the empty name.
+    EXPECT_TRUE(form.findChild<KTextField *>("eventNameField")->findChild<QLineEdit *>()->text().isEmpty());
+    EXPECT_FALSE(await(form.save()));
+    EXPECT_EQ(backend.count("addActivities"), 1);
+}

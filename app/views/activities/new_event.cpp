@@ -14,6 +14,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/di.h"
+#include "services/activities/activities_service.h"
 #include "utils/formatters.h"
 #include "utils/top_snack_bar.h"
 #include "widgets/buttons/k_button.h"
@@ -203,23 +204,38 @@ QCoro::Task<bool> NewEvent::save() {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("End date must be after start date"));
         co_return false;
     }
-    auto *events = Di::tryFind<ActivitiesController>();
-    if (!events)
+    if (!Di::tryFind<ActivitiesController>())
         co_return false;
     m_saving = true;
     m_button->setBusy(true);
     const bool update = !m_in.eventId.isEmpty();
     const QString name = m_name->text().trimmed();
     const QString place = m_place->text().trimmed();
-    QCoro::Task<bool> call = update ? events->updateActivity(m_in.eventId, name, wireDateTime(m_start), wireDateTime(m_end),
-                                                             responsibleTeacherID(), place, allowedTeacherIDs(), allowedRoleIDs())
-                                    : events->addActivity(name, wireDateTime(m_start), wireDateTime(m_end),
-                                                          responsibleTeacherID(), place, allowedTeacherIDs(), allowedRoleIDs());
-    const bool ok = co_await std::move(call);
+    const QString from = wireDateTime(m_start);
+    const QString to = wireDateTime(m_end);
+    const QString responsible = responsibleTeacherID();
+    const QString teachers = allowedTeacherIDs();
+    const QString roles = allowedRoleIDs();
+    ActivitiesService::EventWrite w;
+    if (update) {
+        w.taken = co_await Di::find<ActivitiesController>().updateActivity(m_in.eventId, name, from, to, responsible, place, teachers, roles);
+    } else {
+        w = co_await Di::find<ActivitiesController>().addActivityWrite(name, from, to, responsible, place, teachers, roles);
+    }
+    const bool ok = w.taken;
     if (!alive)
         co_return ok;
     m_saving = false;
     m_button->setBusy(false);
+    if (w.outcomeUnknown) {
+        // The event may be stored already (the events list is read again): the form is emptied
+        // rather than kept for a second Add that would make it twice.
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the event may have been created. "
+                                                                   "Please check the events list before creating it again."));
+        clearForm();
+        Q_EMIT saved(false);
+        co_return false;
+    }
     if (ok) {
         TopSnackBar::success(QStringLiteral("Success"),
                              update ? QStringLiteral("Event updated successfully!") : QStringLiteral("Event created successfully!"));
