@@ -2080,3 +2080,99 @@ TEST_F(ActivityPages, TheEditFormsAddWithoutAReplyIsNotSentAgain) {
     EXPECT_FALSE(await(form.save()));
     EXPECT_EQ(backend.count("addActivities"), 1);
 }
+
+// An activity type or an activity whose reply was lost (it may be stored) no longer says it could
+// not be added and keeps the page for a second Create that added it twice: the page closes with a
+// word to check before adding it again.
+TEST_F(ActivityPages, ActivityTypesAndActivitiesWithoutAReplyAreNotAddedAgain) {
+    useRealNavigator();
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    Navigator &nav = Navigator::instance();
+    fireAndForget(nav.push([] { return new QWidget; }), "home");
+    ASSERT_TRUE(testutil::waitUntil([&] { return nav.depth() >= 1; }));
+    ActivityType rugby;
+    rugby.actTypeId = 1;
+    rugby.actTypeName = "Rugby";
+    struct Case {
+        const char *name;
+        QString path;
+        std::function<QWidget *()> make;
+        const char *field;
+        const char *button;
+        const char *said;
+        const char *refusedText;
+    } cases[] = {
+        {"activity type", rest("/activity-types"), [] { return new CreateActivityType(); }, "activityTypeName",
+         "createActivityTypeButton", "the activity type may have been added", "Unable to add activity type"},
+        {"activity", rest("/activities"),
+         [] {
+             auto *page = new CreateActivity();
+             page->chooseType("Rugby");
+             return page;
+         },
+         "activityName", "createActivityButton", "the activity may have been added", "Unable to add activity"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        toaster.shown.clear();
+        scheduling->foundActivityTypes.set({rugby});
+        StandInReply brokenOff = StandInReply::json(ok(Json::object()));
+        brokenOff.truncate = true;
+        backend.replySequence(c.path, {brokenOff});
+        const int depth = nav.depth();
+        QWidget *page = c.make();
+        fireAndForget(nav.push([page] { return page; }), "form");
+        ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentPage() == page; }));
+        QTest::keyClicks(page->findChild<KTextField *>(c.field)->findChild<QLineEdit *>(), "U16 A");
+        page->findChild<KButton *>(c.button)->click();
+        EXPECT_TRUE(testutil::waitUntil([&] { return nav.depth() == depth; }));
+        EXPECT_EQ(backend.count(c.path), 1);
+        const QString shown = toastTexts().join('|');
+        EXPECT_TRUE(shown.contains(c.said)) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(c.refusedText)) << shown.toStdString();
+    }
+    nav.resetForTests();
+}
+
+// A reservation whose reply was lost (it may be booked) no longer says it could not be added and
+// keeps the booking dialog for a second Reserve that booked the slot twice: the dialog closes with
+// a word to check the calendar, and the schedules are read again.
+TEST_F(ActivityPages, AReservationWithoutAReplyIsNotMadeAgain) {
+    useRealNavigator();
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    LocationModel field;
+    field.locId = 3;
+    field.locName = "Field A";
+    scheduling->selectedLocation.set(field);
+    scheduling->rangeFrom = QDate(2026, 3, 1);
+    scheduling->rangeTo = QDate(2026, 3, 31);
+    Activity rugby;
+    rugby.actId = 5;
+    rugby.actName = "Rugby 16/o";
+    scheduling->activities.set({rugby});
+    StandInReply brokenOff = StandInReply::json(ok(Json()));
+    brokenOff.truncate = true;
+    backend.replySequence(rest("/activity-schedules"), {brokenOff});
+    backend.reply(rest("/activity/valid/schedules"), ok(Json::array()));
+    auto *dialog = new AddActivityDialog(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+    fireAndForget(KPopup::popUp("Add Activity", {dialog}), "add activity");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    dialog->chooseActivity("Rugby 16/o");
+    const int reads = backend.count(rest("/activity/valid/schedules"));
+    dialog->findChild<KButton *>("reserveActivity")->click();
+    EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    EXPECT_EQ(backend.count(rest("/activity-schedules")), 1);
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count(rest("/activity/valid/schedules")) == reads + 1; }));
+    const QString shown = toastTexts().join('|');
+    EXPECT_TRUE(shown.contains("the activity may have been reserved")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("Unable to add the schedule")) << shown.toStdString();
+    Navigator::instance().resetForTests();
+}

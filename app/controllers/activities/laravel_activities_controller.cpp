@@ -128,21 +128,30 @@ QCoro::Task<QStringList> LaravelActivitiesController::getActivityTypesList(QStri
 
 QCoro::Task<bool> LaravelActivitiesController::storeActivityType(QString colour, QString name) {
     QPointer<LaravelActivitiesController> alive(this);
+    const ActivitiesService::EventWrite w = co_await storeActivityTypeWrite(colour, name);
+    co_return w.taken;
+}
+
+QCoro::Task<ActivitiesService::EventWrite> LaravelActivitiesController::storeActivityTypeWrite(QString colour, QString name) {
+    QPointer<LaravelActivitiesController> alive(this);
     const std::optional<QString> argb = eightDigitColour(colour);
     if (!argb) {
         KToasties::error(QStringLiteral("Unable to add activity type: the colour is not valid"));
-        co_return false;
+        co_return ActivitiesService::EventWrite{};
     }
     Json params{{"act_type_name", name}, {"school_id", schoolId()}, {"act_color", *argb}};
-    const bool ok = co_await ActivitiesService::storeActivityType(std::move(params));
+    const ActivitiesService::EventWrite w = co_await ActivitiesService::storeActivityTypeWrite(std::move(params));
     if (!alive)
-        co_return ok;
+        co_return w;
     update();
-    if (ok)
+    if (w.taken)
         KToasties::successful(QStringLiteral("Activity Type addded successfully"));
+    else if (w.outcomeUnknown)
+        KToasties::error(QStringLiteral("No reply came in time: the activity type may have been added. Please check the "
+                                        "activity types before adding it again."));
     else
         KToasties::error(QStringLiteral("Unable to add activity type"));
-    co_return ok;
+    co_return w;
 }
 
 QCoro::Task<QStringList> LaravelActivitiesController::getActivitiesList(QString search) {
@@ -171,6 +180,13 @@ QStringList LaravelActivitiesController::activityLabels(const QList<Activity> &l
 
 QCoro::Task<bool> LaravelActivitiesController::storeActivity(QString name, QString typeId, QString typeName) {
     QPointer<LaravelActivitiesController> alive(this);
+    const ActivitiesService::EventWrite w = co_await storeActivityWrite(name, typeId, typeName);
+    co_return w.taken;
+}
+
+QCoro::Task<ActivitiesService::EventWrite> LaravelActivitiesController::storeActivityWrite(QString name, QString typeId,
+                                                                                          QString typeName) {
+    QPointer<LaravelActivitiesController> alive(this);
     auto *channels = Di::tryFind<ChannelController>();
     const QString tid = channels ? channels->selectedChannel.get().linkToUser : QString();
     Json params{{"activity_types_id", typeId},
@@ -178,15 +194,18 @@ QCoro::Task<bool> LaravelActivitiesController::storeActivity(QString name, QStri
                 {"school_id", schoolId()},
                 {"act_name", name},
                 {"TID", tid}};
-    const bool ok = co_await ActivitiesService::storeActivity(std::move(params));
+    const ActivitiesService::EventWrite w = co_await ActivitiesService::storeActivityWrite(std::move(params));
     if (!alive)
-        co_return ok;
+        co_return w;
     update();
-    if (ok)
+    if (w.taken)
         KToasties::successful(QStringLiteral("Activity addded successfully"));
+    else if (w.outcomeUnknown)
+        KToasties::error(QStringLiteral("No reply came in time: the activity may have been added. Please check the "
+                                        "activities before adding it again."));
     else
         KToasties::error(QStringLiteral("Unable to add activity"));
-    co_return ok;
+    co_return w;
 }
 
 QCoro::Task<QList<LocationModel>> LaravelActivitiesController::fetchLocations() {
@@ -264,10 +283,19 @@ QCoro::Task<LaravelActivitiesController::StoreResult> LaravelActivitiesControlle
                 {"location_id", locId ? Json(*locId) : Json()},
                 {"school_id", schoolId()},
                 {"location_usage", locationUsage.get()}};
-    const std::optional<QList<ValidSchedule>> reply = co_await ActivitiesService::storeActivitiesPerLocation(std::move(params));
+    const ActivitiesService::ScheduleWrite w = co_await ActivitiesService::storeActivitiesPerLocationWrite(std::move(params));
+    const std::optional<QList<ValidSchedule>> &reply = w.conflicts;
     StoreResult result;
     if (!alive)
         co_return result;
+    if (!reply && w.outcomeUnknown) {
+        // It may be booked already: the pop-up closes, and the calendar shows what the school holds.
+        result.outcomeUnknown = true;
+        KToasties::error(QStringLiteral("No reply came in time: the activity may have been reserved. Please check the "
+                                        "calendar before reserving it again."));
+        co_await fetchActivitiesPerLocation();
+        co_return result;
+    }
     if (!reply) {
         // Not stored: the booking pop-up stays open with its choices.
         KToasties::error(QStringLiteral("Unable to add the schedule"));

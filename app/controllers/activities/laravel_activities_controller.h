@@ -14,6 +14,7 @@
 #include "core/controller.h"
 #include "core/rx.h"
 #include "models/activities/activity_schedule.h"
+#include "services/activities/activities_service.h"
 
 class LaravelActivitiesController : public Controller {
     Q_OBJECT
@@ -55,6 +56,9 @@ public:
     QCoro::Task<QStringList> getActivityTypesList(QString search);
     // Adds a type; the colour goes out as eight hexadecimal digits (alpha first). True when stored.
     QCoro::Task<bool> storeActivityType(QString colour, QString name);
+    // storeActivityType with what became of the write; one that got no readable reply may be
+    // stored, and says so rather than that it failed.
+    QCoro::Task<ActivitiesService::EventWrite> storeActivityTypeWrite(QString colour, QString name);
     // The names of the activities matching `search` (kept in activities). Only the newest call's
     // reply is kept: a pick is looked up among the suggestions shown.
     QCoro::Task<QStringList> getActivitiesList(QString search);
@@ -63,6 +67,8 @@ public:
     static QStringList activityLabels(const QList<Activity> &list);
     // Adds an activity of a type for the signed-in user's record at the school. True when stored.
     QCoro::Task<bool> storeActivity(QString name, QString typeId, QString typeName);
+    // storeActivity with what became of the write, as storeActivityTypeWrite.
+    QCoro::Task<ActivitiesService::EventWrite> storeActivityWrite(QString name, QString typeId, QString typeName);
     // The school's locations with an "All" entry first; a failed load leaves them as they were.
     // The location chosen follows the same rule as the type.
     QCoro::Task<QList<LocationModel>> fetchLocations();
@@ -75,10 +81,12 @@ public:
     struct StoreResult {
         bool stored = false;
         QList<ValidSchedule> conflicts;
+        bool outcomeUnknown = false; // not known to be stored, but it went out and no reply came
     };
     // Books the activity at the selected location. Without conflicts it reloads the schedules and
     // says "Successfully Added" (the booking pop-up then closes itself); conflicts are answered
-    // (and signalled).
+    // (and signalled). One that got no readable reply may be booked: it says so, and the schedules
+    // are read again.
     QCoro::Task<StoreResult> storeActivitiesPerLocation(QDate validStart, QDate validUntil, int activityId,
                                                         QDateTime endTime, QDate startDate, QDateTime startTime);
 

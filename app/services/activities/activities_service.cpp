@@ -30,6 +30,11 @@ std::optional<QList<T>> listOf(const GatewayReply &r, const QString &label) {
 }
 
 bool writeTaken(const GatewayReply &r) { return r.confirmedOrQueued(); }
+
+ActivitiesService::EventWrite restWrite(const GatewayReply &r) {
+    const bool taken = ActivitiesService::restWriteTaken(r);
+    return ActivitiesService::EventWrite{taken, !taken && r.outcomeUnknown};
+}
 } // namespace activities_service_detail
 
 bool ActivitiesService::restWriteTaken(const GatewayReply &reply) {
@@ -97,9 +102,14 @@ QCoro::Task<std::optional<QList<ActivityType>>> ActivitiesService::getActivities
 }
 
 QCoro::Task<bool> ActivitiesService::storeActivityType(Json params) {
+    const EventWrite w = co_await storeActivityTypeWrite(std::move(params));
+    co_return w.taken;
+}
+
+QCoro::Task<ActivitiesService::EventWrite> ActivitiesService::storeActivityTypeWrite(Json params) {
     const GatewayReply r =
         co_await activities_service_detail::restCall(std::move(params), QStringLiteral("/activity-types"), HttpMethod::Post);
-    co_return restWriteTaken(r);
+    co_return activities_service_detail::restWrite(r);
 }
 
 QCoro::Task<std::optional<QList<Activity>>> ActivitiesService::getActivities(Json params) {
@@ -109,9 +119,14 @@ QCoro::Task<std::optional<QList<Activity>>> ActivitiesService::getActivities(Jso
 }
 
 QCoro::Task<bool> ActivitiesService::storeActivity(Json params) {
+    const EventWrite w = co_await storeActivityWrite(std::move(params));
+    co_return w.taken;
+}
+
+QCoro::Task<ActivitiesService::EventWrite> ActivitiesService::storeActivityWrite(Json params) {
     const GatewayReply r =
         co_await activities_service_detail::restCall(std::move(params), QStringLiteral("/activities"), HttpMethod::Post);
-    co_return restWriteTaken(r);
+    co_return activities_service_detail::restWrite(r);
 }
 
 QCoro::Task<std::optional<QList<ValidSchedule>>> ActivitiesService::fetchActivitiesPerLocation(Json params) {
@@ -121,15 +136,25 @@ QCoro::Task<std::optional<QList<ValidSchedule>>> ActivitiesService::fetchActivit
 }
 
 QCoro::Task<std::optional<QList<ValidSchedule>>> ActivitiesService::storeActivitiesPerLocation(Json params) {
+    const ScheduleWrite w = co_await storeActivitiesPerLocationWrite(std::move(params));
+    co_return w.conflicts;
+}
+
+QCoro::Task<ActivitiesService::ScheduleWrite> ActivitiesService::storeActivitiesPerLocationWrite(Json params) {
     const QString key = QStringLiteral("conflicting_schedules");
     const GatewayReply r = co_await activities_service_detail::restCall(
         std::move(params), QStringLiteral("/activity-schedules"), HttpMethod::Post, key);
-    if (!restWriteTaken(r))
-        co_return std::nullopt;
+    ScheduleWrite out;
+    if (!restWriteTaken(r)) {
+        out.outcomeUnknown = r.outcomeUnknown;
+        co_return out;
+    }
     const Json &conflicts = activities_service_detail::created(r) ? TypeUtil::field(r.statusBody, "conflicting_schedules") : r.value;
     if (conflicts.is_null())
-        co_return QList<ValidSchedule>{};
-    co_return ServiceHelpers::readReplyList<ValidSchedule>(conflicts, QStringLiteral("storeActivitiesPerLocation"));
+        out.conflicts = QList<ValidSchedule>{};
+    else
+        out.conflicts = ServiceHelpers::readReplyList<ValidSchedule>(conflicts, QStringLiteral("storeActivitiesPerLocation"));
+    co_return out;
 }
 
 QCoro::Task<std::optional<QList<LocationModel>>> ActivitiesService::fetchLaravelLocations() {

@@ -46,15 +46,26 @@ QCoro::Task<bool> completeActivityTask(QString taskID, QString status);
 QCoro::Task<std::optional<QList<ActivityType>>> getActivitiesType(Json params);
 // POST "/activity-types": act_type_name, school_id, act_color.
 QCoro::Task<bool> storeActivityType(Json params);
+// POST "/activity-types" as storeActivityType, with what became of it.
+QCoro::Task<EventWrite> storeActivityTypeWrite(Json params);
 // GET "/activities": search.
 QCoro::Task<std::optional<QList<Activity>>> getActivities(Json params);
 // POST "/activities": activity_types_id, activity_types_name, school_id, act_name, TID.
 QCoro::Task<bool> storeActivity(Json params);
+// POST "/activities" as storeActivity, with what became of it.
+QCoro::Task<EventWrite> storeActivityWrite(Json params);
 // GET "/activity/valid/schedules": date_to, school_id, date_from.
 QCoro::Task<std::optional<QList<ValidSchedule>>> fetchActivitiesPerLocation(Json params);
 // POST "/activity-schedules": the schedules that conflict with the new one ("conflicting_schedules",
 // empty when none); none when the schedule was not stored.
 QCoro::Task<std::optional<QList<ValidSchedule>>> storeActivitiesPerLocation(Json params);
+// POST "/activity-schedules" as storeActivitiesPerLocation; a schedule not stored that went out in
+// full without a readable reply may still have been booked (outcomeUnknown).
+struct ScheduleWrite {
+    std::optional<QList<ValidSchedule>> conflicts;
+    bool outcomeUnknown = false;
+};
+QCoro::Task<ScheduleWrite> storeActivitiesPerLocationWrite(Json params);
 // GET "/locations" with page 1.
 QCoro::Task<std::optional<QList<LocationModel>>> fetchLaravelLocations();
 

@@ -540,7 +540,7 @@ QCoro::Task<bool> AddActivityDialog::reserve() {
     m_saving = false;
     refresh();
     const bool added = r.stored && r.conflicts.isEmpty();
-    if (added)
+    if (added || r.outcomeUnknown)
         KitModal::close(this); // only while this pop-up is still the one shown
     co_return added;
 }

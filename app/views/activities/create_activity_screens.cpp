@@ -11,6 +11,7 @@
 #include "core/async.h"
 #include "core/di.h"
 #include "routes/page_registry.h"
+#include "services/activities/activities_service.h"
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -106,12 +107,14 @@ QCoro::Task<bool> CreateActivityType::create() {
     m_create->setBusy(true);
     const QString colour = colourText();
     const QString name = m_name->text();
-    const bool ok = co_await create_activity_screens_detail::ctrl()->storeActivityType(colour, name);
+    const ActivitiesService::EventWrite w = co_await create_activity_screens_detail::ctrl()->storeActivityTypeWrite(colour, name);
+    const bool ok = w.taken;
     if (!alive)
         co_return ok;
     m_saving = false;
     m_create->setBusy(false);
-    if (ok)
+    // One without a reply may be stored already: no kept form to add it a second time.
+    if (ok || w.outcomeUnknown)
         Navigator::instance().backFrom(this); // only this page, never what was opened over it meanwhile
     co_return ok;
 }
@@ -179,12 +182,14 @@ QCoro::Task<bool> CreateActivity::create() {
     const QString typeId = m_type.actTypeId ? QString::number(*m_type.actTypeId) : QString();
     const QString name = m_name->text();
     const QString typeName = m_type.actTypeName;
-    const bool ok = co_await create_activity_screens_detail::ctrl()->storeActivity(name, typeId, typeName);
+    const ActivitiesService::EventWrite w = co_await create_activity_screens_detail::ctrl()->storeActivityWrite(name, typeId, typeName);
+    const bool ok = w.taken;
     if (!alive)
         co_return ok;
     m_saving = false;
     m_create->setBusy(false);
-    if (ok)
+    // One without a reply may be stored already: no kept form to add it a second time.
+    if (ok || w.outcomeUnknown)
         Navigator::instance().backFrom(this); // only this page, never what was opened over it meanwhile
     co_return ok;
 }
