@@ -1301,7 +1301,8 @@ TEST_F(ActivityPages, AGymApplicationMadeOfflineIsNeverQueued) {
     EXPECT_FALSE(await(page.apply()));
     EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();
     const QString shown = toastTexts().join('|');
-    EXPECT_TRUE(shown.contains("The application was not accepted")) << shown.toStdString();
+    // The connection closes after the request was read: the application may be in.
+    EXPECT_TRUE(shown.contains("the application may have been made")) << shown.toStdString();
     EXPECT_FALSE(shown.contains("Saved locally")) << shown.toStdString();
     EXPECT_FALSE(shown.contains("signed forms were not sent")) << shown.toStdString();
     EXPECT_EQ(backend.count("addPdfsToMember"), 0);
@@ -2175,4 +2176,53 @@ TEST_F(ActivityPages, AReservationWithoutAReplyIsNotMadeAgain) {
     EXPECT_TRUE(shown.contains("the activity may have been reserved")) << shown.toStdString();
     EXPECT_FALSE(shown.contains("Unable to add the schedule")) << shown.toStdString();
     Navigator::instance().resetForTests();
+}
+
+// A gym application whose reply was lost (it may be in) no longer says it was not accepted and
+// keeps Apply for a second application: it says to check the membership, and the page is opened
+// afresh, which reads the membership as the gym holds it.
+TEST_F(ActivityPages, AGymApplicationWithoutAReplyIsNotMadeAgain) {
+    Clock::setManual(QDateTime(QDate(2026, 1, 20), QTime(9, 0)));
+    backend.reply("gymPackages", ok(Json::array({Json{{"ID", "1"}, {"Description", "Monthly"}, {"Duration", "1"}, {"cost", "250"},
+                                                      {"pdf_required", ""}}})));
+    backend.reply("gymVisits", ok(Json::array()));
+    backend.reply("gymMember", refused("none"));
+    QWidget window;
+    showNavigatorOn(window, 900, 800);
+    auto *page = new AccessControlPage();
+    fireAndForget(Navigator::instance().push([page] { return page; }), "gym page");
+    ASSERT_TRUE(testutil::waitUntil([this] { return gym->packages.get().size() == 1; }));
+    page->choosePackage("Monthly");
+    page->setStartDate(QDate(2026, 1, 31));
+    StandInReply brokenOff = StandInReply::json(ok(Json::array()));
+    brokenOff.truncate = true;
+    backend.replySequence("applyMember", {brokenOff});
+    routes.clear();
+    toaster.shown.clear();
+    backend.clearRequests();
+    EXPECT_FALSE(await(page->apply()));
+    EXPECT_EQ(backend.count("applyMember"), 1);
+    const QString shown = toastTexts().join('|');
+    EXPECT_TRUE(shown.contains("the application may have been made")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("The application was not accepted")) << shown.toStdString();
+    EXPECT_EQ(routes, QStringList{"replace /accessControlPage"});
+    Navigator::instance().backFrom(page);
+}
+
+// A visit whose reply was lost (it may be recorded) no longer says it was not recorded, which had
+// the desk record it a second time: it says to check the member's visits first.
+TEST_F(ActivityPages, AGymVisitWithoutAReplySaysItMayBeRecorded) {
+    gym->members.set({UserModel::fromJson(Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}})});
+    backend.reply("gymMember", ok(Json{{"ID", "17"}, {"Status", "1"}}));
+    StandInReply brokenOff = StandInReply::json(ok(Json::array()));
+    brokenOff.truncate = true;
+    backend.replySequence("addVisitIn", {brokenOff});
+    AccessControlAdminPage page;
+    await(page.pickMember(QStringLiteral("Sipho Dlamini")));
+    toaster.shown.clear();
+    EXPECT_FALSE(await(page.addVisit()));
+    EXPECT_EQ(backend.count("addVisitIn"), 1);
+    const QString shown = toastTexts().join('|');
+    EXPECT_TRUE(shown.contains("the visit may have been recorded")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("The visit was not recorded")) << shown.toStdString();
 }

@@ -68,7 +68,7 @@ QCoro::Task<QList<GymPackagesModel>> AccessControlController::gymPackages() {
     co_return *loaded;
 }
 
-QCoro::Task<WriteOutcome> AccessControlController::applyGymMember(QString packageId, QDateTime endDate, QDateTime startDate) {
+QCoro::Task<AccessControlService::GymWrite> AccessControlController::applyGymMember(QString packageId, QDateTime endDate, QDateTime startDate) {
     QPointer<AccessControlController> alive(this);
     auto *users = Di::tryFind<UserController>();
     const QString lid = users ? users->learnerRecord.get().id : QString();
@@ -77,7 +77,7 @@ QCoro::Task<WriteOutcome> AccessControlController::applyGymMember(QString packag
                 {"PID", packageId},
                 {"UID", userId()},
                 {"LID", lid.isNull() ? QStringLiteral("") : lid}};
-    const WriteOutcome out = co_await AccessControlService::applyGymMember(std::move(params));
+    const AccessControlService::GymWrite out = co_await AccessControlService::applyGymMember(std::move(params));
     if (alive)
         update();
     co_return out;
@@ -122,10 +122,10 @@ QCoro::Task<QStringList> AccessControlController::fetchGymMembers(QString search
     co_return names;
 }
 
-QCoro::Task<WriteOutcome> AccessControlController::addVisitIn(QString memberCode, QDateTime dateIn) {
+QCoro::Task<AccessControlService::GymWrite> AccessControlController::addVisitIn(QString memberCode, QDateTime dateIn) {
     QPointer<AccessControlController> alive(this);
     Json params{{"MID", memberCode}, {"date_in", dateText(dateIn)}};
-    const WriteOutcome out = co_await AccessControlService::addVisitIn(std::move(params));
+    const AccessControlService::GymWrite out = co_await AccessControlService::addVisitIn(std::move(params));
     if (alive)
         update();
     co_return out;

@@ -14,6 +14,7 @@
 #include "core/rx.h"
 #include "models/activities/gym_records.h"
 #include "models/identity/user_model.h"
+#include "services/activities/access_control_service.h"
 #include "utils/http_service.h"
 
 class AccessControlController : public Controller {
@@ -45,7 +46,7 @@ public:
     bool ownMemberRead() const { return m_memberRead; }
     QCoro::Task<QList<GymPackagesModel>> gymPackages();
     // Applies for a package (dates in their default text form).
-    QCoro::Task<WriteOutcome> applyGymMember(QString packageId, QDateTime endDate, QDateTime startDate);
+    QCoro::Task<AccessControlService::GymWrite> applyGymMember(QString packageId, QDateTime endDate, QDateTime startDate);
     // Sends one signed document; refused at once without bytes or member id.
     QCoro::Task<WriteOutcome> addPdfsToMember(QString memberId, QString name, QByteArray pdf);
     // The full names of the users matching `search` (kept in members). Only the newest call's
@@ -54,7 +55,7 @@ public:
     // The picker labels of these users, in order: the full name, told apart where two share one.
     static QStringList memberLabels(const QList<UserModel> &users);
     // Records a visit for a member code ("GYM_" + membership id).
-    QCoro::Task<WriteOutcome> addVisitIn(QString memberCode, QDateTime dateIn);
+    QCoro::Task<AccessControlService::GymWrite> addVisitIn(QString memberCode, QDateTime dateIn);
     // The user's visits ("UID" is added to the map).
     QCoro::Task<QList<GymVisitsModel>> fetchGymVisits(Json params);
 

@@ -21,6 +21,12 @@ WriteOutcome taken(const GatewayReply &r) {
     o.ok = r.confirmedOrQueued();
     return o;
 }
+AccessControlService::GymWrite takenOrUnknown(const GatewayReply &r) {
+    AccessControlService::GymWrite w;
+    static_cast<WriteOutcome &>(w) = taken(r);
+    w.outcomeUnknown = !w.ok && r.outcomeUnknown;
+    return w;
+}
 } // namespace access_control_service_detail
 
 QCoro::Task<std::optional<AccessControlModel>> AccessControlService::fetchGymMember(QString uid, Json params) {
@@ -46,12 +52,12 @@ QCoro::Task<std::optional<QList<GymPackagesModel>>> AccessControlService::gymPac
     co_return ServiceHelpers::readReplyList<GymPackagesModel>(r.value, QStringLiteral("gymPackages"));
 }
 
-QCoro::Task<WriteOutcome> AccessControlService::applyGymMember(Json params) {
+QCoro::Task<AccessControlService::GymWrite> AccessControlService::applyGymMember(Json params) {
     // Not queued offline: the signed forms go up only under the member id read back once the
     // application is in, so a queued one left the forms unsent and "Apply" ready to queue another.
     const GatewayReply r = co_await access_control_service_detail::call(std::move(params), QStringLiteral("applyMember"),
                                                                         ServiceHelpers::unqueuedWrite());
-    co_return access_control_service_detail::taken(r);
+    co_return access_control_service_detail::takenOrUnknown(r);
 }
 
 QCoro::Task<WriteOutcome> AccessControlService::addPdfsToMember(QString name, QByteArray pdf, QString memberId) {
@@ -67,9 +73,9 @@ QCoro::Task<std::optional<QList<UserModel>>> AccessControlService::gymMembers(Js
     co_return ServiceHelpers::readReplyList<UserModel>(r.value, QStringLiteral("gymMembers"));
 }
 
-QCoro::Task<WriteOutcome> AccessControlService::addVisitIn(Json params) {
+QCoro::Task<AccessControlService::GymWrite> AccessControlService::addVisitIn(Json params) {
     const GatewayReply r = co_await access_control_service_detail::call(std::move(params), QStringLiteral("addVisitIn"));
-    co_return access_control_service_detail::taken(r);
+    co_return access_control_service_detail::takenOrUnknown(r);
 }
 
 QCoro::Task<std::optional<QList<GymVisitsModel>>> AccessControlService::gymVisits(Json params) {

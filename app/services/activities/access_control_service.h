@@ -15,19 +15,25 @@
 #include "utils/http_service.h"
 
 namespace AccessControlService {
+// A write's outcome; one not taken that went out in full without a readable reply may still have
+// been carried out (outcomeUnknown), so it is not to be sent again unchecked.
+struct GymWrite : WriteOutcome {
+    bool outcomeUnknown = false;
+};
+
 // "gymMember": "UID" first, then the caller's map. The no-membership record when the backend
 // refused (it has no membership for the user); none when the call failed or the record is unreadable.
 QCoro::Task<std::optional<AccessControlModel>> fetchGymMember(QString uid, Json params);
 // "gymPackages" for a role.
 QCoro::Task<std::optional<QList<GymPackagesModel>>> gymPackages(QString role);
 // "applyMember".
-QCoro::Task<WriteOutcome> applyGymMember(Json params);
+QCoro::Task<GymWrite> applyGymMember(Json params);
 // "addPdfsToMember": the document's bytes go as Base64 "pdfData".
 QCoro::Task<WriteOutcome> addPdfsToMember(QString name, QByteArray pdf, QString memberId);
 // "gymMembers".
 QCoro::Task<std::optional<QList<UserModel>>> gymMembers(Json params);
 // "addVisitIn".
-QCoro::Task<WriteOutcome> addVisitIn(Json params);
+QCoro::Task<GymWrite> addVisitIn(Json params);
 // "gymVisits".
 QCoro::Task<std::optional<QList<GymVisitsModel>>> gymVisits(Json params);
 } // namespace AccessControlService

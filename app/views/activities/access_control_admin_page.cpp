@@ -14,6 +14,7 @@
 #include "core/clock.h"
 #include "core/di.h"
 #include "routes/page_registry.h"
+#include "services/activities/access_control_service.h"
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
 #include "utils/top_snack_bar.h"
@@ -240,10 +241,13 @@ QCoro::Task<bool> AccessControlAdminPage::addVisit() {
     }
     const QString code = m_membership.memberCode();
     const QDateTime now = Clock::now();
-    const WriteOutcome out = co_await access_control_admin_page_detail::ctrl()->addVisitIn(code, now);
+    const AccessControlService::GymWrite out = co_await access_control_admin_page_detail::ctrl()->addVisitIn(code, now);
     if (!alive)
         co_return out.ok;
-    if (!out.ok)
+    if (out.outcomeUnknown)
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the visit may have been recorded. Please "
+                                                                   "check the member's visits before recording it again."));
+    else if (!out.ok)
         TopSnackBar::error(QStringLiteral("Error"), out.message.isEmpty() ? QStringLiteral("The visit was not recorded.")
                                                                           : QStringLiteral("The visit was not recorded: ") + out.message);
     co_return out.ok;

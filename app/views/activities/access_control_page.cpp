@@ -14,6 +14,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "routes/page_registry.h"
+#include "services/activities/access_control_service.h"
 #include "services/app_navigation.h"
 #include "services/media/form_data_storage.h"
 #include "ui/navigator.h"
@@ -384,9 +385,18 @@ QCoro::Task<bool> AccessControlPage::apply() {
     };
     const QDateTime endAt = end->startOfDay();
     const QDateTime startAt = start.startOfDay();
-    const WriteOutcome applied = co_await ctrl()->applyGymMember(package.ID, endAt, startAt);
+    const AccessControlService::GymWrite applied = co_await ctrl()->applyGymMember(package.ID, endAt, startAt);
     if (!alive)
         co_return applied.ok;
+    if (applied.outcomeUnknown) {
+        // The application may be in: no "Apply" for a second one; the page opened afresh reads
+        // the membership as the gym holds it.
+        Console::line(QStringLiteral("Error applying gym member: no reply came in time"));
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the application may have been made. "
+                                                                   "Please check your membership before applying again."));
+        reopenAfterApplying();
+        co_return false;
+    }
     if (!applied.ok) {
         m_applying = false;
         Console::line(QStringLiteral("Error applying gym member: ") + applied.message);
