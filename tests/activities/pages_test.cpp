@@ -1426,12 +1426,17 @@ TEST_F(ActivityPages, AnAttendanceThatWasNotRecordedIsSaid) {
     auto *page = new ActAttendance;
     fireAndForget(Navigator::instance().push([page] { return page; }), "attendance");
     ASSERT_TRUE(testutil::waitUntil([&] { return page->chooseActivity("Gala"); }));
+    StandInReply brokenOff = StandInReply::json(ok(Json::array()));
+    brokenOff.truncate = true;
     struct Case {
         StandInReply reply;
         bool said;
+        // Said instead: a reply lost may have recorded it, and "not recorded" had it scanned twice.
+        const char *unknown = nullptr;
     } cases[] = {{StandInReply::json(Json{{"x", 1}}, 500), true},
                  {StandInReply::json(refused("Already recorded")), true},
-                 {StandInReply::json(ok(Json::array())), false}};
+                 {StandInReply::json(ok(Json::array())), false},
+                 {brokenOff, false, "Error: No reply came in time: attendance for learner 12 may have been recorded."}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reply.status);
         toaster.shown.clear();
@@ -1446,6 +1451,9 @@ TEST_F(ActivityPages, AnAttendanceThatWasNotRecordedIsSaid) {
         EXPECT_EQ(backend.last("actAddAttendance")->field("uniqueID"), "12");
         EXPECT_EQ(backend.last("actAddAttendance")->field("aID"), "5");
         const QString error = "Error: Attendance was not recorded for learner 12";
+        if (c.unknown)
+            EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.unknown); }))
+                << toastTexts().join('|').toStdString();
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(error); })) << toastTexts().join('|').toStdString();
         } else {
@@ -2225,4 +2233,29 @@ TEST_F(ActivityPages, AGymVisitWithoutAReplySaysItMayBeRecorded) {
     const QString shown = toastTexts().join('|');
     EXPECT_TRUE(shown.contains("the visit may have been recorded")) << shown.toStdString();
     EXPECT_FALSE(shown.contains("The visit was not recorded")) << shown.toStdString();
+}
+
+// A check-in whose reply was lost (it may be recorded) no longer says it failed, which had the
+// learner scan the code again and check in twice: it says to check before checking in again.
+TEST_F(ActivityPages, ACheckInWithoutAReplySaysItMayBeRecorded) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
+    Di::find<UserController>().learnerRecord.mutate([](LearnersModal &l) { l.id = "4001"; });
+    backend.reply("getActivities", ok(Json::array({pages_test_detail::event("1", "Rugby", "2026-03-05 07:00:00", "2026-03-05 10:00:00", "FIELD_A")})));
+    StandInReply brokenOff = StandInReply::json(ok(Json::array()));
+    brokenOff.truncate = true;
+    backend.replySequence("actAddAttendance", {brokenOff});
+    ActivityQRScannerPageV2 v2;
+    ActivityQRScannerPage v1;
+    for (ActivityCheckInBase *page : std::initializer_list<ActivityCheckInBase *>{&v2, &v1}) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        backend.clearRequests();
+        toaster.shown.clear();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->todayActivities().size() == 1; }));
+        ASSERT_TRUE(page->chooseByName("Rugby"));
+        EXPECT_FALSE(await(page->handleCode("field_a")));
+        EXPECT_EQ(backend.count("actAddAttendance"), 1);
+        const QString shown = toastTexts().join('|');
+        EXPECT_TRUE(shown.contains("the check-in to Rugby may have been recorded")) << shown.toStdString();
+        EXPECT_FALSE(shown.contains("Check-in failed")) << shown.toStdString();
+    }
 }

@@ -135,8 +135,15 @@ QCoro::Task<bool> ActivitiesController::updateActivity(QString aID, QString even
 }
 
 QCoro::Task<bool> ActivitiesController::addAttendance(QString uniqueID, QString aID) {
+    QPointer<ActivitiesController> alive(this);
+    const ActivitiesService::EventWrite w = co_await addAttendanceWrite(uniqueID, aID);
+    co_return w.taken;
+}
+
+QCoro::Task<ActivitiesService::EventWrite> ActivitiesController::addAttendanceWrite(QString uniqueID, QString aID) {
+    QPointer<ActivitiesController> alive(this);
     Json params{{"uniqueID", uniqueID}, {"aID", aID}};
-    co_return co_await ActivitiesService::addAttendance(std::move(params));
+    co_return co_await ActivitiesService::addAttendanceWrite(std::move(params));
 }
 
 QCoro::Task<bool> ActivitiesController::addActivityTask(QString title, QString dateStart, QString dateEnd,

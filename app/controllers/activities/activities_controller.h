@@ -60,6 +60,8 @@ public:
     QCoro::Task<bool> updateActivity(QString aID, QString eventName, QString dateStart, QString dateEnd,
                                      QString responsibleTID, QString place, QString allowedTID, QString allowedRID);
     QCoro::Task<bool> addAttendance(QString uniqueID, QString aID);
+    // addAttendance with what became of the write (one without a readable reply may be recorded).
+    QCoro::Task<ActivitiesService::EventWrite> addAttendanceWrite(QString uniqueID, QString aID);
     // Adds a task and, when the backend took it, reloads the event's tasks.
     QCoro::Task<bool> addActivityTask(QString title, QString dateStart, QString dateEnd, QString description, QString tID,
                                       QString aID);

@@ -68,8 +68,14 @@ QCoro::Task<bool> ActivitiesService::updateActivity(Json params) {
 }
 
 QCoro::Task<bool> ActivitiesService::addAttendance(Json params) {
+    const EventWrite w = co_await addAttendanceWrite(std::move(params));
+    co_return w.taken;
+}
+
+QCoro::Task<ActivitiesService::EventWrite> ActivitiesService::addAttendanceWrite(Json params) {
     const GatewayReply r = co_await activities_service_detail::mainCall(std::move(params), QStringLiteral("actAddAttendance"));
-    co_return activities_service_detail::writeTaken(r);
+    const bool taken = activities_service_detail::writeTaken(r);
+    co_return EventWrite{taken, !taken && r.outcomeUnknown};
 }
 
 QCoro::Task<std::optional<QList<ActivitiesTaskModel>>> ActivitiesService::fetchActivitiesTask(Json params) {

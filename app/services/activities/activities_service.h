@@ -33,6 +33,8 @@ QCoro::Task<EventWrite> addActivityWrite(Json params);
 QCoro::Task<bool> updateActivity(Json params);
 // "actAddAttendance": uniqueID, aID.
 QCoro::Task<bool> addAttendance(Json params);
+// "actAddAttendance" as addAttendance, with what became of it.
+QCoro::Task<EventWrite> addAttendanceWrite(Json params);
 // "getActivitiesTasks": aID.
 QCoro::Task<std::optional<QList<ActivitiesTaskModel>>> fetchActivitiesTask(Json params);
 // "addActivitiesTasks": title, date_start, date_end, description, tID, aID.

@@ -11,6 +11,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "routes/page_registry.h"
+#include "services/activities/activities_service.h"
 #include "services/media/nfc_service.h"
 #include "ui/navigator.h"
 #include "utils/distinct_labels.h"
@@ -211,9 +212,14 @@ QCoro::Task<> ActAttendance::recordAttendance(QString learner, QString actId) {
     auto *c = Di::tryFind<ActivitiesController>();
     if (!c)
         co_return;
-    const bool recorded = co_await c->addAttendance(learner, actId);
-    // Staff scan the next learner without waiting, so a lost attendance must be said.
-    if (!recorded)
+    const ActivitiesService::EventWrite w = co_await c->addAttendanceWrite(learner, actId);
+    // Staff scan the next learner without waiting, so a lost attendance must be said; one without
+    // a reply may be recorded, and scanning the learner again would record them twice.
+    if (w.outcomeUnknown)
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: attendance for learner ") + learner +
+                                                        QStringLiteral(" may have been recorded. Please check the attendance "
+                                                                       "before scanning them again."));
+    else if (!w.taken)
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Attendance was not recorded for learner ") + learner);
 }
 

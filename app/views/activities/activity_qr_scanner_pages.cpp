@@ -197,10 +197,20 @@ QCoro::Task<bool> ActivityCheckInBase::handleCode(QString code) {
         KToasties::error(QStringLiteral("Unable to identify current learner"));
         co_return false;
     }
-    auto *c = Di::tryFind<ActivitiesController>();
-    const bool ok = c ? co_await c->addAttendance(learner, event.actId) : false;
+    if (!Di::tryFind<ActivitiesController>()) {
+        KToasties::error(QStringLiteral("Check-in failed for ") + event.name);
+        co_return false;
+    }
+    const ActivitiesService::EventWrite w = co_await Di::find<ActivitiesController>().addAttendanceWrite(learner, event.actId);
+    const bool ok = w.taken;
     if (!alive)
         co_return ok;
+    if (w.outcomeUnknown) {
+        // It may be recorded: scanning the code again would check in twice.
+        KToasties::error(QStringLiteral("No reply came in time: the check-in to ") + event.name +
+                         QStringLiteral(" may have been recorded. Please check before checking in again."));
+        co_return false;
+    }
     if (!ok) {
         KToasties::error(QStringLiteral("Check-in failed for ") + event.name);
         co_return false;
