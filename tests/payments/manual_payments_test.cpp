@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "accessibility_audit.h"
 #include "core/di.h"
 #include "payments_fixture.h"
 #include "utils/http_service.h"
@@ -313,4 +314,26 @@ TEST_F(ManualPaymentsTest, AFailedReloadAfterAConfirmationDoesNotOfferItAgain) {
         EXPECT_TRUE(page->findChild<KButton *>("confirmReceived")->isEnabled());
         EXPECT_FALSE(page->findChild<QLabel *>("confirmationSent"));
     }
+}
+
+// The awaiting line and "Showing N of M" stand on the page's grey-blue background, the cards'
+// captions on white, the empty list's line on the page: each reads at 4.5:1 or better.
+TEST_F(ManualPaymentsTest, TheSecondaryTextsReadOnWhatIsBehindThem) {
+    backend.reply(mp::kList, mp::listReply(mp::kTwo, "35"));
+    ManualPaymentsAdminPage *page = open();
+    ASSERT_TRUE(page);
+    window.resize(800, 600);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page->awaitingLine()->isVisibleTo(&window));
+    // The amounts and badges keep their status colours (green, orange).
+    QStringList faint = testutil::faintTexts(&window, page);
+    for (const QString &kept : mp::texts(page, "paymentAmount") + mp::texts(page, "paymentBadge"))
+        faint.removeIf([&](const QString &f) { return f.startsWith(QLatin1Char('"') + kept + QLatin1Char('"')); });
+    EXPECT_EQ(faint.join("\n").toStdString(), "");
+
+    backend.reply(mp::kList, mp::listReply("[]"));
+    page->findChild<QPushButton *>("allChip")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == 2 && !page->isLoading(); }));
+    ASSERT_TRUE(page->findChild<QWidget *>("manualEmpty"));
+    EXPECT_EQ(testutil::faintTexts(&window, page).join("\n").toStdString(), "");
 }

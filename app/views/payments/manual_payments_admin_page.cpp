@@ -23,13 +23,14 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
+#include "widgets/style/app_style.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace manual_payments_admin_page_detail {
 const PageRegistry::Add page(QStringLiteral("/manual_payments_admin"), [](const RouteCtx &) { return new ManualPaymentsAdminPage(); });
 
 const QColor kInk(0x21, 0x21, 0x21);
-const QColor kMuted(0x75, 0x75, 0x75);
+const QColor kMuted = KitColors::mutedText; // reads on the page background as on the cards
 const QColor kGreen(0x4C, 0xAF, 0x50);
 const QColor kOrange(0xFF, 0x98, 0x00);
 
