@@ -1,6 +1,7 @@
 // The scanning station with this build's camera scanner (one device, no pages), with a scanner
 // that delivers pages or fails, "Finish & Upload All" reporting only what was uploaded, and the
 // QR scan screen's desktop notice.
+#include "accessibility_audit.h"
 #include "assessments_test_world.h"
 
 #include <QComboBox>
@@ -175,6 +176,23 @@ TEST_F(AssessmentsTest, QrScanScreenShowsTheDesktopNotice) {
     auto *notice = screen.findChild<QLabel *>("qrScanNotice");
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->text(), "QR scanning is not available on desktop");
+}
+
+// The QR screen's notice stands on the page's light grey: it reads there at 4.5:1 or better (grey
+// did at 3.4:1).
+TEST_F(AssessmentsTest, TheScanNoticesReadOnThePage) {
+    QRScanScreen screen;
+    screen.resize(800, 600);
+    screen.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(screen.findChild<QLabel *>("qrScanNotice")->isVisible());
+    EXPECT_EQ(testutil::faintTexts(&screen).join("\n").toStdString(), "");
+    // The scanning station's "Select Scanner" caption stands on its white card.
+    ScanningStationScreen station("Algebra");
+    station.resize(800, 600);
+    station.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testutil::faintTexts(&station).join("\n").toStdString(), "");
 }
 
 // A stopped scan's pages or end that arrive late are not the next learner's: they count nowhere,

@@ -19,6 +19,7 @@
 #include "views/assessments/assessment_ui.h"
 #include "views/assessments/station_kit.h"
 #include "widgets/builders/plain_app_bar.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -333,7 +334,7 @@ QWidget *ScanningStationScreen::selectionCard() {
         col->addWidget(box);
         return card;
     }
-    col->addWidget(StationKit::label(QStringLiteral("Select Scanner"), QStringLiteral("color: grey;")));
+    col->addWidget(StationKit::label(QStringLiteral("Select Scanner"), QStringLiteral("color: %1;").arg(KitColors::mutedText.name())));
     m_scannerBox = new QComboBox;
     m_scannerBox->setObjectName(QStringLiteral("stationScannerBox"));
     m_scannerBox->setAccessibleName(QStringLiteral("Select Scanner"));
