@@ -118,6 +118,37 @@ TEST_F(CalendarTest, WeekViewSplitsAtMidnightAndAnswersTaps) {
     EXPECT_EQ(tap.dateTime, at(QDate(2025, 3, 10), 13));
 }
 
+// The day view opens on 08:00, whose line lies just below the day headers: its label is shown
+// whole under them, as tall as the next hour's, not cut in half by them.
+TEST_F(CalendarTest, TheFirstHourShownHasItsWholeLabel) {
+    ctrl.setView(CalendarViewMode::Day);
+    KCalendarView fresh(&ctrl);
+    fresh.resize(800, 600);
+    fresh.show();
+    QCoreApplication::processEvents();
+    auto *scroll = fresh.findChild<QScrollBar *>(QStringLiteral("calendarScroll"));
+    ASSERT_TRUE(scroll && scroll->isVisible());
+    ASSERT_EQ(scroll->value(), 8 * 48);
+    const QImage img = fresh.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal dpr = img.devicePixelRatio();
+    // Rows of the hours' gutter (left of the labels' right edge) below the 44 px day headers (the
+    // scroll bar starts where they do) with letters in them, in bands.
+    QList<int> bands;
+    bool inBand = false;
+    for (int y = int((scroll->y() + 44) * dpr); y < img.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < int(40 * dpr) && !ink; ++x)
+            ink = qRed(img.pixel(x, y)) < 0xB0;
+        if (ink && !inBand)
+            bands << 0;
+        if (ink)
+            ++bands.last();
+        inBand = ink;
+    }
+    ASSERT_GE(bands.size(), 3) << "hour labels down the gutter";
+    EXPECT_NEAR(bands[0], bands[1], 1) << "the first label is as tall as the second";
+}
+
 // Day and week views open on the school day, so an entry of the early hours starts above the hours
 // shown: it is drawn and answers taps only there, never over the day headers or the all-day strip.
 // Month rows scrolled up stop under the day names the same way.

@@ -1081,8 +1081,13 @@ void KCalendarView::paintTimeGrid(QPainter &p, const QList<QDate> &days) {
         p.setPen(line);
         p.drawLine(QPointF(b.left() + kGutter - 4, y), QPointF(b.right(), y));
         p.setPen(KitColors::grey600);
+        // An hour whose line is just below the headers has its label moved down whole under them,
+        // not cut in half by them.
+        QRectF label(b.left(), y - 8, kGutter - 8, 16);
+        if (y >= top && label.top() < top)
+            label.moveTop(top);
         if (h > 0)
-            p.drawText(QRectF(b.left(), y - 8, kGutter - 8, 16), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0')));
+            p.drawText(label, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0')));
     }
     for (int c = 0; c <= days.size(); ++c) {
         p.setPen(line);
