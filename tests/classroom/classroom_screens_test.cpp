@@ -127,6 +127,29 @@ TEST_F(ClassroomScreensTest, ClassPagePagesTwentyAtATimeAndSaysWhenAllAreLoaded)
     EXPECT_EQ(page->cards().first()->avatars().first(), "MA"); // no name and surname: the subject's fallback
 }
 
+// At 800x600 the hero and the class card bring the roster's first learners to the foot of the
+// window: the All / Active / Mine bar sits below the scrolled content, over none of it.
+TEST_F(ClassroomScreensTest, ClassPageFilterBarCoversNoLearners) {
+    backend.replyWith("getChildrenDetails", [](const StandInRequest &r) {
+        return StandInReply::json(Json{{"success", true}, {"data", r.field("pageIndex") == "0" ? learnersJson(1, 25) : Json::array()}});
+    });
+    host.resize(800, 600);
+    auto *page = openRoute<ClassManagementPage>("/ClassManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 25; }));
+    QCoreApplication::processEvents();
+    auto *bar = page->findChild<QWidget *>("filterBar");
+    auto *scroll = page->findChild<QScrollArea *>();
+    ASSERT_TRUE(bar && scroll);
+    ASSERT_TRUE(bar->isVisible());
+    const QRect barRect(bar->mapTo(page, QPoint(0, 0)), bar->size());
+    const QRect view(scroll->viewport()->mapTo(page, QPoint(0, 0)), scroll->viewport()->size());
+    EXPECT_TRUE(page->rect().contains(barRect));
+    EXPECT_FALSE(barRect.intersects(view)) << "bar " << barRect.y() << ".." << barRect.bottom() << ", view to " << view.bottom();
+    EXPECT_GE(barRect.width(), 260);
+    EXPECT_NEAR(barRect.center().x(), page->width() / 2, 2);
+}
+
 // A refused first page is no class without learners, and a refused later page is no complete
 // list: the footer says which, and no further page is asked for after it.
 TEST_F(ClassroomScreensTest, ClassPageSaysWhenLearnersCouldNotBeLoaded) {

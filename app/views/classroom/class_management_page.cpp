@@ -132,7 +132,7 @@ ClassManagementPage::ClassManagementPage(QWidget *parent) : QWidget(parent), m_r
     m_footer->setObjectName(QStringLiteral("rosterFooter"));
     m_footer->setAlignment(Qt::AlignCenter);
     col->addWidget(m_footer);
-    col->addSpacing(104);
+    col->addSpacing(16);
     col->addStretch(1);
 
     connect(m_grid, &LearnerGridView::tapped, this, [this](int row) {
@@ -151,10 +151,23 @@ ClassManagementPage::ClassManagementPage(QWidget *parent) : QWidget(parent), m_r
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { loadMoreIfNearEnd(); });
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, m_fillCheck, qOverload<>(&QTimer::start));
 
-    // The floating filter bar.
-    m_filterBar = new QWidget(this);
+    // The filter bar, in a strip of its own below the scrolled content: floating over the content
+    // it covered the first learners of the roster at 800x600.
+    auto *filterStrip = new QWidget;
+    filterStrip->setObjectName(QStringLiteral("filterStrip"));
+    filterStrip->setAttribute(Qt::WA_StyledBackground, true);
+    filterStrip->setStyleSheet(QStringLiteral("#filterStrip{background:#F5F7FB;}"));
+    auto *strip = new QHBoxLayout(filterStrip);
+    strip->setContentsMargins(16, 8, 16, 18);
+    outer->addWidget(filterStrip);
+    m_filterBar = new QWidget;
     m_filterBar->setObjectName(QStringLiteral("filterBar"));
     m_filterBar->setStyleSheet(QStringLiteral("#filterBar{background:white;border-radius:22px;border:1px solid #E2E8F0;}"));
+    m_filterBar->setFixedHeight(48);
+    m_filterBar->setMinimumWidth(260);
+    strip->addStretch(1);
+    strip->addWidget(m_filterBar);
+    strip->addStretch(1);
     auto *fl = new QHBoxLayout(m_filterBar);
     fl->setContentsMargins(6, 4, 6, 4);
     for (ClassFilter f : {ClassFilter::All, ClassFilter::Active, ClassFilter::Mine}) {
@@ -238,7 +251,6 @@ void ClassManagementPage::refreshTexts() {
 
 void ClassManagementPage::resizeEvent(QResizeEvent *e) {
     QWidget::resizeEvent(e);
-    placeFilterBar();
     if ((m_cardsBox->width() >= 640 ? 2 : 1) != m_columns)
         rebuildCards();
     m_fillCheck->start();
@@ -258,13 +270,6 @@ void ClassManagementPage::loadMoreIfNearEnd() {
     const int content = qMax(m_scroll->widget()->minimumSizeHint().height(), view);
     if (content - view - m_scroll->verticalScrollBar()->value() < 300)
         fireAndForget(m_roster->loadMore(), QStringLiteral("next page"));
-}
-
-void ClassManagementPage::placeFilterBar() {
-    m_filterBar->adjustSize();
-    const int w = qMin(width() - 32, qMax(m_filterBar->sizeHint().width(), 260));
-    m_filterBar->setGeometry((width() - w) / 2, height() - 18 - 48, w, 48);
-    m_filterBar->raise();
 }
 
 void ClassManagementPage::openMenu() {

@@ -40,7 +40,6 @@ private:
     void rebuildCards();
     void refreshGrid();
     void refreshTexts();
-    void placeFilterBar();
     void loadMoreIfNearEnd();
     QCoro::Task<> openClassChat();
     void showDialogFor(int row);
