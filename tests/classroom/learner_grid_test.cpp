@@ -235,6 +235,42 @@ TEST(LearnerGrid, CardsSitWhereTheIconLayoutPutsThem) {
 // The scroll bar is painted when a page changes how it looks (the handle shrinks, or the list
 // is scrolled), not when a page only grows a range the bar already shows the same way; what is on
 // screen is always what the bar looks like now.
+// A centred grid (learner management's) leaves the room no whole card fills on both sides of its
+// lines, not as a strip at the right; its cards answer presses where they are drawn. At widths a
+// whole number of cards fill, and for a grid left as the icon layout places it, nothing moves.
+TEST(LearnerGrid, ACentredGridSharesTheRoomLeftOnBothSides) {
+    using namespace learner_grid_test_detail;
+    struct Case {
+        int width;
+        bool centred;
+    };
+    for (const Case c : {Case{1007, true}, Case{1300, true}, Case{1900, true}, Case{1300, false}}) {
+        LearnerGridView view;
+        view.setCentred(c.centred);
+        view.resize(c.width, 500);
+        view.show();
+        view.gridModel()->setLearners(learners(0, 40));
+        settle();
+        const QRect first = view.visualRect(view.gridModel()->index(0));
+        int last = 0; // the last card of the first line
+        while (last + 1 < 40 && view.visualRect(view.gridModel()->index(last + 1)).top() == first.top())
+            ++last;
+        const QRect end = view.visualRect(view.gridModel()->index(last));
+        const int left = first.left(), right = view.contentsRect().width() -
+                                                (view.verticalScrollBar()->isVisible() ? view.verticalScrollBar()->width() : 0) - 1 - end.right();
+        const std::string at = std::to_string(c.width) + (c.centred ? " centred" : "");
+        ASSERT_GT(last, 1) << at;
+        if (c.centred) {
+            EXPECT_NEAR(left, right, 1) << at;
+        } else {
+            EXPECT_EQ(left, view.spacing()) << at;
+        }
+        EXPECT_EQ(view.indexAt(first.center()).row(), 0) << at;
+        EXPECT_EQ(view.indexAt(end.center()).row(), last) << at;
+        EXPECT_FALSE(view.indexAt(first.topLeft() - QPoint(2, 0)).isValid()) << at;
+    }
+}
+
 TEST(LearnerGrid, ScrollBarIsPaintedOnlyWhenItsLookChanges) {
     using namespace learner_grid_test_detail;
     LearnerGridView view;

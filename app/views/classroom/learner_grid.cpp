@@ -308,7 +308,7 @@ void LearnerGridView::setRows(bool rows) {
 
 // Cards are placed exactly where the icon mode places them: a spacing from the top left, one card
 // plus one spacing apart, a line ending while a spacing is left at the right, and a spacing below
-// the last line. The icon mode makes an item for every row and a spatial index of them all again
+// the last line (a centred grid moves its lines right by half the room they leave). The icon mode makes an item for every row and a spatial index of them all again
 // each time a page is added, and the list mode steps through every row again; on the grid of cells
 // this view places the cards itself (cardRect), so a page added costs what its own cards cost.
 // A spacing kept free at the right of the viewport gives the strip the icon mode leaves there.
@@ -346,11 +346,12 @@ void LearnerGridView::applyLayout() {
 QRect LearnerGridView::cardRect(int row) const {
     const int s = spacing();
     const int line = row / m_perLine, column = row % m_perLine;
-    return {s + column * (LearnerCardDelegate::kCardWidth + s), s + line * (LearnerCardDelegate::kCardHeight + s),
+    return {m_left + s + column * (LearnerCardDelegate::kCardWidth + s), s + line * (LearnerCardDelegate::kCardHeight + s),
             LearnerCardDelegate::kCardWidth, LearnerCardDelegate::kCardHeight};
 }
 
-int LearnerGridView::cardRowAt(const QPoint &p) const {
+int LearnerGridView::cardRowAt(const QPoint &at) const {
+    const QPoint p = at - QPoint(m_left, 0);
     const int s = spacing();
     const int stepX = LearnerCardDelegate::kCardWidth + s, stepY = LearnerCardDelegate::kCardHeight + s;
     if (p.x() < s || p.y() < s)
@@ -496,7 +497,7 @@ void LearnerGridView::updateGeometries() {
         const int lines = lineCount();
         const int s = spacing();
         if (lines > 0)
-            resizeContents(m_perLine * (LearnerCardDelegate::kCardWidth + s), lines * (LearnerCardDelegate::kCardHeight + s) + s);
+            resizeContents(m_left + m_perLine * (LearnerCardDelegate::kCardWidth + s), lines * (LearnerCardDelegate::kCardHeight + s) + s);
         else
             resizeContents(0, 0);
     }
@@ -551,6 +552,14 @@ void LearnerGridView::paintEvent(QPaintEvent *e) {
             m_delegate->paint(&painter, option, index);
         }
     }
+}
+
+void LearnerGridView::setCentred(bool centred) {
+    if (m_centred == centred)
+        return;
+    m_centred = centred;
+    doItemsLayout();
+    viewport()->update();
 }
 
 void LearnerGridView::setFitContent(bool fit) {
@@ -657,6 +666,9 @@ void LearnerGridView::doItemsLayout() {
         setViewportMargins(viewportMargins());
         const int s = spacing();
         m_perLine = std::max(1, (layoutWidth() - s - 1) / (LearnerCardDelegate::kCardWidth + s));
+        // Centred lines share the width a whole card does not fill out on both sides, rather than
+        // leave it as a strip at the right.
+        m_left = m_centred ? std::max(0, (layoutWidth() - s - m_perLine * (LearnerCardDelegate::kCardWidth + s)) / 2) : 0;
         QAbstractItemView::doItemsLayout();
         setState(before);
         if (m_keepScrolled >= 0)

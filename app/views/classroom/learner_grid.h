@@ -102,6 +102,9 @@ public:
     void setRows(bool rows);
     // Grows with its content (the page scrolls), or scrolls itself.
     void setFitContent(bool fit);
+    // Lines of cards centred in the width, with the room no whole card fills on both sides (on
+    // the grid of cells; otherwise they start at the left).
+    void setCentred(bool centred);
     void fitToContent();
     void doItemsLayout() override;
     QRect visualRect(const QModelIndex &index) const override;
@@ -157,6 +160,8 @@ private:
     bool m_fit = false;
     bool m_cells = false;       // cards on the grid of cells
     int m_perLine = 1;          // cards on a line of the grid of cells, as last laid out
+    bool m_centred = false;
+    int m_left = 0;             // the room left of the first card beyond a spacing, centring the lines
     int m_keepScrolled = -1;    // the scroll position to keep through a change of mode
     int m_addedAfter = -1; // the pending layout only adds rows after this one, which lies out of sight
     QString m_currentBeforeReset; // the id of the current card while the model is reset

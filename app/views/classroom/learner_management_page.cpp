@@ -259,6 +259,7 @@ LearnerManagementPage::LearnerManagementPage(Json arguments, QWidget *parent) : 
     m_grid = new LearnerGridView;
     m_grid->setObjectName(QStringLiteral("learnerList"));
     m_grid->setRows(showRows());
+    m_grid->setCentred(true); // no empty strip at the right of a wide window
     m_grid->delegate()->setUnknownName(tr("Unknown Learner"), QStringLiteral("Unknown"));
     m_grid->gridModel()->setSelectedCheck([](const LearnersModal &l) { return LearnerManagement::isSelected(l); });
     m_grid->delegate()->setSelectedColor([](const LearnersModal &l) { return QColor::fromRgba(LearnerStatusOps::badgeColor(l)); });
