@@ -85,6 +85,24 @@ TEST_F(DialogTest, DecisionNoClosesAndYesOnlyRunsTheAction) {
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
 }
 
+TEST_F(DialogTest, DecisionYesRunsAnActionThatClosesLaterOnlyOnce) {
+    // The action starts work that closes the dialog when it ends (as a read before a removal does):
+    // presses while it is out start nothing more.
+    int yes = 0;
+    auto task = KPopup::popUpDecision("Remove the learner?", [&] { ++yes; });
+    settle();
+    auto *rows = Navigator::instance().topWidget()->findChild<KButtonRows *>();
+    ASSERT_NE(rows, nullptr);
+    rows->rightButton()->handleTap();
+    rows->rightButton()->handleTap();
+    QTest::keyClick(rows->rightButton(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(yes, 1);
+    EXPECT_TRUE(rows->rightButton()->isBusy()) << "Yes shows that its action is out";
+    rows->leftButton()->handleTap(); // No still closes
+    EXPECT_FALSE(testutil::await(std::move(task)).isValid());
+}
+
 TEST_F(DialogTest, ErrorDialogCutsToTwoLinesAndOkayCloses) {
     auto task = KPopup::error(QString("A long failure message. ").repeated(40));
     settle();

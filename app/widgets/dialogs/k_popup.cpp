@@ -6,11 +6,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "ui/navigator.h"
 #include "widgets/buttons/k_button.h"
@@ -268,13 +270,25 @@ QCoro::Task<QVariant> KPopup::popUpDecision(const QString &message, std::functio
     text->setObjectName(QStringLiteral("dialogMessage"));
     lay->addWidget(text);
     lay->addSpacing(16);
+    // "Yes" runs the action and nothing else: the action closes the dialog. It runs once: an
+    // action that closes the dialog only when its own work ends (a read, another dialog) would
+    // otherwise be started again by a second press while the first is out.
+    auto yesButton = std::make_shared<QPointer<KButton>>();
     auto *rows = new KButtonRows({.leftText = QStringLiteral("No"),
                                   .rightText = QStringLiteral("Yes"),
                                   .leftColor = Qt::gray,
                                   .rightColor = KitColors::green,
                                   .onLeftTap = [] { KPopup::closeTop(); },
-                                  // "Yes" runs the action and nothing else: the action closes the dialog.
-                                  .onRightTap = [onYes] { if (onYes) onYes(); }});
+                                  .onRightTap = [onYes, yesButton, ran = std::make_shared<bool>(false)] {
+                                      if (*ran)
+                                          return;
+                                      *ran = true;
+                                      if (*yesButton)
+                                          (*yesButton)->setBusy(true);
+                                      if (onYes)
+                                          onYes();
+                                  }});
+    *yesButton = rows->rightButton();
     rows->setObjectName(QStringLiteral("decisionButtons"));
     lay->addWidget(rows);
     lay->addSpacing(16);
