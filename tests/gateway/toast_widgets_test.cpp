@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
 #include <QDialog>
 #include <QSignalSpy>
 #include <QWidget>
@@ -42,6 +43,36 @@ TEST(ToastWidgets, ToastsQueueOverTheWindow) {
     ASSERT_TRUE(testutil::waitUntil([&] { return host.current() && host.current()->titleLabel()->text() == "Success"; }, 4000));
     EXPECT_EQ(host.current()->toast().argb, 0xE666BB6Au);
     EXPECT_TRUE(testutil::waitUntil([&] { return !host.current(); }, 4000));
+}
+
+// A long title and a message holding a word longer than the bar (an address, a reference) wrap
+// inside the bar, floating or stacked, at 800 px and at 400 px: nothing runs past the bar's edge,
+// and the bar is tall enough for every line.
+TEST(ToastWidgets, LongTitlesAndUnbrokenWordsWrapInsideTheBar) {
+    const QString title = QStringLiteral("The attendance register could not be sent to the school office today. ").repeated(3);
+    const QString message = QStringLiteral("See https://") + QString(QStringLiteral("x")).repeated(260) + QStringLiteral(" for more");
+    for (const int width : {800, 400}) {
+        for (const bool stacked : {false, true}) {
+            QWidget window;
+            window.resize(width, 600);
+            window.show();
+            ToastHost host(&window);
+            host.show({.title = title, .message = message, .argb = 0xE6EF5350u, .stacked = stacked});
+            QWidget *bar = stacked ? host.stackedBars().value(0) : static_cast<QWidget *>(host.current());
+            ASSERT_TRUE(bar) << width << stacked;
+            QApplication::processEvents();
+            for (const char *name : {"toastTitle", "toastMessage", "snackBarTitle", "snackBarMessage"}) {
+                auto *label = bar->findChild<QLabel *>(name);
+                if (!label)
+                    continue;
+                const QRect inBar(label->mapTo(bar, QPoint(0, 0)), label->size());
+                EXPECT_LE(inBar.right(), bar->width() - 1) << name << " at " << width << (stacked ? " stacked" : "");
+                EXPECT_LE(inBar.bottom(), bar->height() - 1) << name << " at " << width;
+                EXPECT_GE(label->height(), 3 * label->fontMetrics().height() / 2) << name << " wraps at " << width;
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name << " shows every line";
+            }
+        }
+    }
 }
 
 TEST(ToastWidgets, FormChecks) {

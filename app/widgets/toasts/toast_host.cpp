@@ -6,7 +6,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "core/clock.h"
 #include "widgets/kit_accessibility.h"
@@ -14,6 +17,73 @@
 #include "widgets/style/material_icons.h"
 
 namespace toast_host_detail {
+// A toast's title or message: plain text wrapped to the bar's width, between words and, for a word
+// longer than the width (an address, a reference), inside the word. A word-wrapped QLabel would
+// ask for the longest word's width and be cut off by the bar.
+class WrapLabel : public QLabel {
+public:
+    WrapLabel(const QString &text, QColor ink, QWidget *parent) : QLabel(text, parent), m_ink(ink) {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override {
+        const QMargins m = contentsMargins();
+        return layOut(std::max(1, w - m.left() - m.right()), nullptr) + m.top() + m.bottom();
+    }
+    QSize sizeHint() const override {
+        const QMargins m = contentsMargins();
+        const int natural = QFontMetrics(font()).horizontalAdvance(text()) + 1 + m.left() + m.right();
+        const int w = std::min(natural, 600);
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override {
+        const QFontMetrics fm(font());
+        return {fm.averageCharWidth() * 4, fm.height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setPen(m_ink);
+        layOut(contentsRect().width(), &p);
+    }
+
+private:
+    // Lays the text out at the width; paints it when given a painter. Returns the height used.
+    int layOut(int width, QPainter *p) const {
+        const QFontMetricsF fm(font());
+        const QPointF origin = contentsRect().topLeft();
+        qreal y = 0;
+        const QStringList paragraphs = text().split(QLatin1Char('\n'));
+        for (const QString &para : paragraphs) {
+            QTextLayout layout(para, font());
+            QTextOption opt;
+            opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(opt);
+            layout.beginLayout();
+            while (true) {
+                QTextLine line = layout.createLine();
+                if (!line.isValid())
+                    break;
+                line.setLineWidth(width);
+                line.setPosition(QPointF(0, y));
+                y += fm.lineSpacing();
+            }
+            layout.endLayout();
+            if (p)
+                layout.draw(p, origin);
+        }
+        return int(std::ceil(y));
+    }
+
+    QColor m_ink;
+};
+
 // A stacked snack bar: an icon, the title and the message on a rounded bar.
 class StackedBar : public QWidget {
 public:
@@ -28,14 +98,11 @@ public:
             row->addWidget(MaterialIcons::label(toast.icon, 24, ink, this), 0, Qt::AlignVCenter);
         auto *col = new QVBoxLayout;
         col->setSpacing(2);
-        auto *t = new QLabel(toast.title, this);
+        auto *t = new WrapLabel(toast.title, ink, this);
         t->setObjectName(QStringLiteral("snackBarTitle"));
-        t->setTextFormat(Qt::PlainText);
         KTextStyle{QString(), ink, 15, 700}.applyTo(t);
-        auto *m = new QLabel(toast.message, this);
+        auto *m = new WrapLabel(toast.message, ink, this);
         m->setObjectName(QStringLiteral("snackBarMessage"));
-        m->setTextFormat(Qt::PlainText);
-        m->setWordWrap(true);
         KTextStyle{QString(), ink, 14, 400}.applyTo(m);
         col->addWidget(t);
         col->addWidget(m);
@@ -66,19 +133,16 @@ ToastBar::ToastBar(const ToastRequest &toast, QWidget *parent) : QFrame(parent),
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(4);
     if (!toast.title.isEmpty()) {
-        m_title = new QLabel(toast.title, this);
+        m_title = new toast_host_detail::WrapLabel(toast.title, ink, this);
         m_title->setObjectName(QStringLiteral("toastTitle"));
-        m_title->setTextFormat(Qt::PlainText);
         QFont f = m_title->font();
         f.setBold(true);
         m_title->setFont(f);
         m_title->setStyleSheet(inkCss);
         layout->addWidget(m_title);
     }
-    m_message = new QLabel(toast.message, this);
+    m_message = new toast_host_detail::WrapLabel(toast.message, ink, this);
     m_message->setObjectName(QStringLiteral("toastMessage"));
-    m_message->setWordWrap(true);
-    m_message->setTextFormat(Qt::PlainText);
     m_message->setStyleSheet(inkCss);
     layout->addWidget(m_message);
     if (!toast.actionLabel.isEmpty()) {
@@ -186,7 +250,9 @@ void ToastHost::place() {
     const int width = qMax(0, m_window->width() - 2 * margin);
     m_current->setFixedWidth(width);
     m_current->adjustSize();
-    const int height = qMin(m_current->sizeHint().height(), qMax(0, m_window->height() - 2 * margin));
+    // The height the wrapped title and message need at this width.
+    const int wanted = m_current->hasHeightForWidth() ? m_current->heightForWidth(width) : m_current->sizeHint().height();
+    const int height = qMin(wanted, qMax(0, m_window->height() - 2 * margin));
     m_current->setFixedHeight(height);
     const int y = m_current->toast().position == ToastRequest::Position::Top ? margin : m_window->height() - margin - height;
     m_current->move(margin, y);
