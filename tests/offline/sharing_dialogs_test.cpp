@@ -245,6 +245,15 @@ TEST_F(Dialogs, FailedOperationsDialogRetryAndDiscard) {
     EXPECT_TRUE(texts.contains("New News"));
     EXPECT_TRUE(texts.contains("Learner update"));
     EXPECT_TRUE(texts.contains("Tried 3 times"));
+    // Each card's Discard is named for its operation and when it was made.
+    QStringList names;
+    for (auto *b : box->findChildren<QToolButton *>("discardOperation"))
+        names << b->accessibleName();
+    for (const auto &op : q.getFailedOperations()) {
+        const QString name = "Discard " + OfflineQueueManager::operationDescription(op.endpoint) + " of " +
+                             op.clientTimestamp.toLocalTime().toString("d MMM yyyy, HH:mm:ss");
+        EXPECT_TRUE(names.contains(name)) << name.toStdString() << " in " << names.join(" | ").toStdString();
+    }
     // Discard one from its card.
     box->findChildren<QToolButton *>("discardOperation").first()->click();
     EXPECT_EQ(q.getFailedOperations().size(), 1);

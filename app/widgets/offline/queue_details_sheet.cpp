@@ -182,8 +182,12 @@ QWidget *failedCard(const QueuedOperation &op, QWidget *parent) {
     lay->addLayout(col, 1);
     auto *discard = new QToolButton(card);
     discard->setObjectName(QStringLiteral("discardOperation"));
-    discard->setToolTip(QStringLiteral("Discard"));
-    discard->setAccessibleName(QStringLiteral("Discard"));
+    // Named for its operation: a screen reader tells one card's button from the next.
+    const QDateTime when = (op.clientTimestamp.isValid() ? op.clientTimestamp : op.queuedAt).toLocalTime();
+    const QString name = QStringLiteral("Discard ") + OfflineQueueManager::operationDescription(op.endpoint) +
+                         (when.isValid() ? QStringLiteral(" of ") + when.toString(QStringLiteral("d MMM yyyy, HH:mm:ss")) : QString());
+    discard->setToolTip(name);
+    discard->setAccessibleName(name);
     discard->setIcon(MaterialIcons::icon(MaterialIcons::deleteIcon, kGrey, 20));
     discard->setAutoRaise(true);
     const QString id = op.id;
