@@ -255,9 +255,16 @@ TEST_F(Dialogs, FailedOperationsDialogRetryAndDiscard) {
         EXPECT_TRUE(names.contains(name)) << name.toStdString() << " in " << names.join(" | ").toStdString();
     }
     // Discard one from its card.
-    box->findChildren<QToolButton *>("discardOperation").first()->click();
+    QToolButton *first = box->findChildren<QToolButton *>("discardOperation").first();
+    first->click();
     EXPECT_EQ(q.getFailedOperations().size(), 1);
     EXPECT_EQ(toaster.shown.last().title, "Discarded");
+    // Its card goes and the count follows: the discarded operation is not listed as still failed.
+    EXPECT_FALSE(first->isVisibleTo(box));
+    texts.clear();
+    for (auto *l : box->findChildren<QLabel *>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains("Failed Operations (1)"));
     // Retry all: one saves now.
     backend.reply("updateLearner", Json{{"success", true}});
     backend.reply("addNews", Json{{"success", true}});

@@ -9,6 +9,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
+#include <memory>
 
 #include "core/clock.h"
 #include "core/di.h"
@@ -165,7 +167,7 @@ QueueDetailsSheet::QueueDetailsSheet(const Json &status, const QList<QueuedOpera
 }
 
 namespace queue_details_sheet_detail {
-QWidget *failedCard(const QueuedOperation &op, QWidget *parent) {
+QWidget *failedCard(const QueuedOperation &op, QWidget *parent, std::function<void()> onDiscarded) {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("failedOperationCard"));
     card->setFrameShape(QFrame::StyledPanel);
@@ -191,9 +193,14 @@ QWidget *failedCard(const QueuedOperation &op, QWidget *parent) {
     discard->setIcon(MaterialIcons::icon(MaterialIcons::deleteIcon, kGrey, 20));
     discard->setAutoRaise(true);
     const QString id = op.id;
-    QObject::connect(discard, &QToolButton::clicked, card, [id] {
-        if (auto *q = Di::tryFind<OfflineQueueManager>())
-            q->discardOperation(id);
+    QObject::connect(discard, &QToolButton::clicked, card, [id, card, onDiscarded] {
+        auto *q = Di::tryFind<OfflineQueueManager>();
+        if (!q || !q->discardOperation(id))
+            return;
+        // Gone from the queue: its card goes too, so it is neither listed nor discarded again.
+        card->hide();
+        if (onDiscarded)
+            onDiscarded();
     });
     lay->addWidget(discard);
     return card;
@@ -216,12 +223,15 @@ QCoro::Task<> FailedOperationsDialog::show() {
     lay->setContentsMargins(20, 16, 20, 8);
     auto *title = new QHBoxLayout;
     title->addWidget(MaterialIcons::label(MaterialIcons::warning, 24, kOrange, box));
-    title->addWidget(text(QStringLiteral("Failed Operations (") + QString::number(failed.size()) + QLatin1Char(')'), Qt::black, 18, true, box), 1);
+    const auto heading = [](qsizetype n) { return QStringLiteral("Failed Operations (") + QString::number(n) + QLatin1Char(')'); };
+    QLabel *titleText = text(heading(failed.size()), Qt::black, 18, true, box);
+    title->addWidget(titleText, 1);
     lay->addLayout(title);
     auto *list = new QWidget;
     auto *rows = new QVBoxLayout(list);
+    auto left = std::make_shared<qsizetype>(failed.size());
     for (const auto &op : failed)
-        rows->addWidget(failedCard(op, list));
+        rows->addWidget(failedCard(op, list, [titleText, left, heading] { titleText->setText(heading(--*left)); }));
     rows->addStretch();
     auto *scroll = new QScrollArea(box);
     scroll->setWidget(list);
