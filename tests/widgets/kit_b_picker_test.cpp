@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -145,6 +146,89 @@ TEST_F(FixedAutoCompleteTest, FailingLoaderEmptiesTheListQuietly) {
     EXPECT_TRUE(f->suggestions().isEmpty());
     EXPECT_FALSE(f->suggestionBoxShown());
     EXPECT_TRUE(console.contains("Error getting suggestions: backend down"));
+}
+
+// A loader that can say a search could not be made: the first `failures` searches fail.
+struct FlakyLoader {
+    QStringList calls;
+    int failures = 1;
+    QStringList found{"Acme", "Apex"};
+    KSearchLoader fn() {
+        return [this](QString q) -> QCoro::Task<std::optional<QStringList>> {
+            calls << q;
+            if (failures > 0) {
+                --failures;
+                co_return std::nullopt;
+            }
+            co_return found;
+        };
+    }
+};
+
+// A search that could not be made reads as such, with Try again, inline and in the sheet; a search
+// that found nothing still reads as "no results".
+TEST_F(FixedAutoCompleteTest, AFailedSearchIsSaidWithTryAgainNotAsNoResults) {
+    {
+        FlakyLoader loader;
+        KTextController ctrl;
+        QWidget window;
+        window.resize(800, 600);
+        auto *f = new FixedAutoComplete(&ctrl, [](const QString &) {}, loader.fn(), "Supplier", false, 300, &window);
+        window.show();
+        QTest::keyClicks(f->inlineField()->findChild<QLineEdit *>("input"), "ac");
+        advance(300);
+        EXPECT_TRUE(f->searchFailed());
+        EXPECT_TRUE(f->failureLine()->isVisibleTo(&window));
+        auto *retry = f->findChild<QPushButton *>("searchRetry");
+        ASSERT_TRUE(retry);
+        EXPECT_EQ(retry->accessibleName(), "Try again: Supplier");
+        retry->click();
+        advance(0);
+        EXPECT_EQ(loader.calls, QStringList({"ac", "ac"}));
+        EXPECT_FALSE(f->searchFailed());
+        EXPECT_FALSE(f->failureLine()->isVisibleTo(&window));
+        EXPECT_EQ(f->suggestions(), QStringList({"Acme", "Apex"}));
+    }
+    {
+        FlakyLoader loader;
+        KTextController ctrl;
+        QWidget window;
+        window.resize(400, 700);
+        auto *f = new FixedAutoComplete(&ctrl, [](const QString &) {}, loader.fn(), "Supplier", false, 300, &window);
+        auto done = f->openSearchModal();
+        advance(0);
+        auto *sheet = KitModal::top<SearchSheet>();
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(sheet->showsFailure());
+        EXPECT_FALSE(sheet->showsEmptyState());
+        EXPECT_EQ(sheet->statusText(), "Could not search");
+        sheet->findChild<QPushButton *>("searchRetry")->click();
+        advance(0);
+        EXPECT_FALSE(sheet->showsFailure());
+        EXPECT_EQ(sheet->rows(), QStringList({"Acme", "Apex"}));
+        // Found nothing: no results, not a failure.
+        loader.found.clear();
+        QTest::keyClicks(sheet->searchField(), "zz");
+        advance(300);
+        EXPECT_TRUE(sheet->showsEmptyState());
+        EXPECT_FALSE(sheet->showsFailure());
+        EXPECT_EQ(sheet->statusText(), "0 results");
+        sheet->closeWithoutChoice();
+        testutil::await(std::move(done));
+    }
+    {
+        // The older loader form: one that throws failed too.
+        ScriptedLoader loader;
+        auto *sheet = new SearchSheet("Supplier", "", loader.fn(), 300);
+        auto shown = KitModal::show(sheet, {.sheet = true});
+        advance(0);
+        sheet->searchField()->setText("boom");
+        advance(300);
+        EXPECT_TRUE(sheet->showsFailure());
+        EXPECT_FALSE(sheet->showsEmptyState());
+        sheet->closeWithoutChoice();
+        testutil::await(std::move(shown));
+    }
 }
 
 TEST_F(FixedAutoCompleteTest, FormFollowsTheWindowWidth) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/async.h"
@@ -59,6 +60,12 @@ void showTriggerText(QWidget *trigger, QLabel *l, const QString &label, const QS
 FixedAutoComplete::FixedAutoComplete(KTextController *controller, std::function<void(const QString &)> onTapCallback,
                                      KSuggestionsLoader suggestionsLoader, const QString &label, bool required,
                                      int debounceMs, QWidget *parent)
+    : FixedAutoComplete(controller, std::move(onTapCallback), KSuggestions::asSearch(std::move(suggestionsLoader)), label,
+                        required, debounceMs, parent) {}
+
+FixedAutoComplete::FixedAutoComplete(KTextController *controller, std::function<void(const QString &)> onTapCallback,
+                                     KSearchLoader suggestionsLoader, const QString &label, bool required,
+                                     int debounceMs, QWidget *parent)
     : QWidget(parent), m_ctrl(controller), m_onTap(std::move(onTapCallback)), m_loader(std::move(suggestionsLoader)),
       m_label(label), m_required(required), m_debounceMs(debounceMs) {
     using namespace fixed_auto_complete_detail;
@@ -94,6 +101,22 @@ FixedAutoComplete::FixedAutoComplete(KTextController *controller, std::function<
     m_spinner->setAlignment(Qt::AlignCenter);
     m_spinner->setFixedHeight(50);
     il->addWidget(m_spinner);
+    // The search could not be made: said under the field, not shown as no suggestions.
+    m_failedLine = new QWidget(m_inline);
+    m_failedLine->setObjectName("searchFailedLine");
+    auto *fl = new QHBoxLayout(m_failedLine);
+    fl->setContentsMargins(0, 0, 0, 0);
+    auto *failedText = new QLabel("Could not search. Check the connection and try again.", m_failedLine);
+    failedText->setObjectName("searchFailed");
+    failedText->setWordWrap(true);
+    failedText->setStyleSheet("color: #C62828;");
+    fl->addWidget(failedText, 1);
+    auto *retryButton = new QPushButton("Try again", m_failedLine);
+    retryButton->setObjectName("searchRetry");
+    retryButton->setAccessibleName(label.isEmpty() ? QStringLiteral("Try again") : QStringLiteral("Try again: ") + label);
+    connect(retryButton, &QPushButton::clicked, this, &FixedAutoComplete::retry);
+    fl->addWidget(retryButton);
+    il->addWidget(m_failedLine);
     lay->addWidget(m_inline);
 
     m_trigger = fixed_auto_complete_detail::modalTrigger(m_triggerText, required ? KitColors::red : KitColors::primary, this);
@@ -148,17 +171,19 @@ QCoro::Task<> FixedAutoComplete::getSuggestions(QString query) {
     m_loading = true;
     renderSuggestions();
     try {
-        const KSuggestionsLoader load = m_loader; // a copy: the field may go while it loads
-        const QStringList answer = co_await load(query);
+        const KSearchLoader load = m_loader; // a copy: the field may go while it loads
+        const std::optional<QStringList> answer = co_await load(query);
         if (!alive || seq != m_querySeq)
             co_return; // an older query's answer (or one a choice made since ended): the newest settles the list
-        m_suggestions = answer;
+        m_suggestions = answer.value_or(QStringList{});
+        m_failed = !answer;
         m_loading = false;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error getting suggestions: ") + QString::fromUtf8(e.what()));
         if (!alive || seq != m_querySeq)
             co_return; // an older query's failure: the newest one settles the list
         m_suggestions.clear();
+        m_failed = true;
         m_loading = false;
     }
     renderSuggestions();
@@ -174,6 +199,12 @@ void FixedAutoComplete::renderSuggestions() {
     m_box->setVisible(!m_loading && !m_suggestions.isEmpty());
     m_box->setFixedHeight(qMin(200, int(m_suggestions.size()) * 34 + 4));
     m_spinner->setVisible(m_loading);
+    m_failedLine->setVisible(searchFailed());
+}
+
+void FixedAutoComplete::retry() {
+    m_timer->stop();
+    fireAndForget(getSuggestions(m_pending), "FixedAutoComplete suggestions");
 }
 
 void FixedAutoComplete::onSuggestionSelected(const QString &text) {
@@ -184,6 +215,7 @@ void FixedAutoComplete::onSuggestionSelected(const QString &text) {
     m_timer->stop();
     ++m_querySeq;
     m_loading = false;
+    m_failed = false;
     m_suggestions.clear();
     renderSuggestions();
     Console::line(QStringLiteral("FixedAutoComplete: suggestion selected"));

@@ -19,11 +19,19 @@ public:
     FixedAutoComplete(KTextController *controller, std::function<void(const QString &)> onTapCallback,
                       KSuggestionsLoader suggestionsLoader, const QString &label, bool required, int debounceMs,
                       QWidget *parent = nullptr);
+    // With a loader that can say the search could not be made (nullopt): a failure line with
+    // "Try again" shows under the field, and in the sheet.
+    FixedAutoComplete(KTextController *controller, std::function<void(const QString &)> onTapCallback,
+                      KSearchLoader searchLoader, const QString &label, bool required, int debounceMs,
+                      QWidget *parent = nullptr);
 
     bool usesModal() const;
     QStringList suggestions() const { return m_suggestions; }
     bool isLoading() const { return m_loading; }
     bool suggestionBoxShown() const;
+    bool searchFailed() const { return !m_loading && m_failed; }
+    QWidget *failureLine() const { return m_failedLine; }
+    void retry(); // "Try again": the newest text searched again at once
     KTextField *inlineField() const { return m_field; }
     QWidget *modalTrigger() const { return m_trigger; }
 
@@ -44,12 +52,13 @@ private:
 
     QPointer<KTextController> m_ctrl;
     std::function<void(const QString &)> m_onTap;
-    KSuggestionsLoader m_loader;
+    KSearchLoader m_loader;
     QString m_label;
     bool m_required;
     int m_debounceMs;
     QStringList m_suggestions;
     bool m_loading = false;
+    bool m_failed = false;
     quint64 m_querySeq = 0; // the newest search asked for; a choice also ends the ones on their way
     QString m_pending;
     ClockTimer *m_timer = nullptr;
@@ -57,6 +66,7 @@ private:
     KTextField *m_field = nullptr;
     QListWidget *m_box = nullptr;
     QLabel *m_spinner = nullptr;
+    QWidget *m_failedLine = nullptr;
     QWidget *m_trigger = nullptr;
     QLabel *m_triggerText = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,7 +21,23 @@
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/cell_press.h"
 
+namespace search_sheet_detail {
+QCoro::Task<std::optional<QStringList>> askFound(KSuggestionsLoader load, QString query) {
+    co_return co_await load(std::move(query));
+}
+} // namespace search_sheet_detail
+
+KSearchLoader KSuggestions::asSearch(KSuggestionsLoader loader) {
+    if (!loader)
+        return {};
+    return [loader](QString query) { return search_sheet_detail::askFound(loader, std::move(query)); };
+}
+
 SearchSheet::SearchSheet(const QString &label, const QString &initialText, KSuggestionsLoader loader, int debounceMs,
+                         QWidget *parent)
+    : SearchSheet(label, initialText, KSuggestions::asSearch(std::move(loader)), debounceMs, parent) {}
+
+SearchSheet::SearchSheet(const QString &label, const QString &initialText, KSearchLoader loader, int debounceMs,
                          QWidget *parent)
     : QWidget(parent), m_label(label), m_initial(initialText), m_loader(std::move(loader)), m_debounceMs(debounceMs) {
     build(label);
@@ -113,6 +130,24 @@ void SearchSheet::build(const QString &label) {
     auto *spinner = new QLabel("Searching...", m_body);
     spinner->setAlignment(Qt::AlignCenter);
     m_body->addWidget(spinner);
+    // The search could not be made: said as such, not as "No results found".
+    auto *failed = new QWidget(m_body);
+    auto *fl = new QVBoxLayout(failed);
+    fl->addStretch();
+    auto *failedText = new QLabel("Could not search. Check the connection and try again.", failed);
+    failedText->setObjectName("searchFailed");
+    failedText->setAlignment(Qt::AlignCenter);
+    failedText->setWordWrap(true);
+    failedText->setStyleSheet("font-size: 16px; color: #C62828;");
+    fl->addWidget(failedText);
+    auto *retry = new QPushButton("Try again", failed);
+    retry->setObjectName("searchRetry");
+    retry->setAccessibleName("Try again");
+    retry->setCursor(Qt::PointingHandCursor);
+    connect(retry, &QPushButton::clicked, this, &SearchSheet::retry);
+    fl->addWidget(retry, 0, Qt::AlignHCenter);
+    fl->addStretch();
+    m_body->addWidget(failed);
     lay->addWidget(m_body, 1);
     afterFrame(m_search, [s = m_search] { s->setFocus(); });
 }
@@ -122,11 +157,13 @@ QString SearchSheet::title() const { return "Select " + (m_label.isEmpty() ? QSt
 QString SearchSheet::statusText() const {
     if (m_loading && m_loader)
         return QStringLiteral("Searching...");
+    if (m_failed)
+        return QStringLiteral("Could not search");
     const auto n = m_rows.size();
     return QString::number(n) + " result" + (n == 1 ? "" : "s");
 }
 
-bool SearchSheet::showsEmptyState() const { return !m_loading && m_rows.isEmpty(); }
+bool SearchSheet::showsEmptyState() const { return !m_loading && !m_failed && m_rows.isEmpty(); }
 
 QString SearchSheet::currentRow() const { return m_rows.contains(m_initial) ? m_initial : QString(); }
 
@@ -158,23 +195,30 @@ void SearchSheet::onEdited(const QString &text) {
 
 void SearchSheet::clearSearch() { m_search->clear(); }
 
+void SearchSheet::retry() {
+    if (!m_loader)
+        return;
+    m_timer->stop();
+    fireAndForget(fetch(m_search->text()), "SearchSheet fetch");
+}
+
 QCoro::Task<> SearchSheet::fetch(QString query) {
     QPointer<SearchSheet> alive(this);
     m_loading = true;
     m_newest = query;
     render();
-    QStringList answer;
-    bool failed = false;
+    std::optional<QStringList> answer;
     try {
-        const KSuggestionsLoader load = m_loader; // a copy: the sheet may close while it loads
+        const KSearchLoader load = m_loader; // a copy: the sheet may close while it loads
         answer = co_await load(query);
     } catch (const std::exception &e) {
-        failed = true;
+        answer.reset();
         Console::line(QStringLiteral("Error fetching suggestions: ") + QString::fromUtf8(e.what()));
     }
     if (!alive || m_newest != query)
         co_return; // an older query's answer or failure: the newest one settles the list
-    m_rows = failed ? QStringList{} : answer;
+    m_failed = !answer;
+    m_rows = answer.value_or(QStringList{});
     m_loading = false;
     render();
 }
@@ -193,7 +237,7 @@ void SearchSheet::render() {
         it->setForeground(current ? KitColors::primary : QColor(0x21, 0x21, 0x21));
         it->setSizeHint(QSize(0, 48));
     }
-    m_body->setCurrentIndex(m_loading && m_loader ? 2 : m_rows.isEmpty() ? 1 : 0);
+    m_body->setCurrentIndex(m_loading && m_loader ? 2 : m_failed ? 3 : m_rows.isEmpty() ? 1 : 0);
 }
 
 void SearchSheet::choose(const QString &row) { KitModal::close(this, row); }

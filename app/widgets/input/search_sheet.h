@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 class QLabel;
@@ -14,13 +15,24 @@ class QListWidget;
 class QStackedWidget;
 class ClockTimer;
 
+// A loader that cannot tell a failure from "none found" (a failure reads as no results).
 using KSuggestionsLoader = std::function<QCoro::Task<QStringList>(QString)>;
+// A loader that can: nullopt = the search could not be made (said, with a way to try again); an
+// empty list = nothing matches.
+using KSearchLoader = std::function<QCoro::Task<std::optional<QStringList>>(QString)>;
+
+namespace KSuggestions {
+// The older form as a search loader: its answer is always taken as found.
+KSearchLoader asSearch(KSuggestionsLoader loader);
+} // namespace KSuggestions
 
 class SearchSheet : public QWidget {
     Q_OBJECT
 public:
     // Loader form: asks the loader for the empty query at once.
     SearchSheet(const QString &label, const QString &initialText, KSuggestionsLoader loader, int debounceMs,
+                QWidget *parent = nullptr);
+    SearchSheet(const QString &label, const QString &initialText, KSearchLoader loader, int debounceMs,
                 QWidget *parent = nullptr);
     // Fixed-list form: starts filtered by the initial text.
     SearchSheet(const QString &label, const QString &initialText, const QStringList &options, QWidget *parent = nullptr);
@@ -30,6 +42,9 @@ public:
     QStringList rows() const { return m_rows; }
     bool isLoading() const { return m_loading; }
     bool showsEmptyState() const;
+    // The newest search could not be made: the failure line and "Try again" show.
+    bool showsFailure() const { return !m_loading && m_failed; }
+    void retry(); // "Try again": the search for the text in the field, at once
     QLineEdit *searchField() const { return m_search; }
     // The text of the row marked as current (the initial text, when listed).
     QString currentRow() const;
@@ -49,11 +64,12 @@ private:
 
     QString m_label;
     QString m_initial;
-    KSuggestionsLoader m_loader;
+    KSearchLoader m_loader;
     QStringList m_options;
     int m_debounceMs = 0;
     QStringList m_rows;
     bool m_loading = false;
+    bool m_failed = false;
     QString m_newest;
     ClockTimer *m_timer = nullptr;
     QLineEdit *m_search = nullptr;
