@@ -16,6 +16,7 @@
 #include "widgets/input/k_searchable_dropdown.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
+#include "accessibility_audit.h"
 #include "test_util.h"
 
 namespace kit_b_picker_test {
@@ -228,6 +229,42 @@ TEST_F(FixedAutoCompleteTest, AFailedSearchIsSaidWithTryAgainNotAsNoResults) {
         EXPECT_FALSE(sheet->showsEmptyState());
         sheet->closeWithoutChoice();
         testutil::await(std::move(shown));
+    }
+}
+
+// The pickers' dialogs and sheets at 800x600: every control is named and reached with Tab, and
+// nothing stands outside the window, the failed search's "Try again" included.
+TEST_F(FixedAutoCompleteTest, PickerDialogsAreNamedAndFitAt800x600) {
+    QWidget window;
+    showNavigatorOn(window, 800, 600);
+    FlakyLoader loader;
+    KTextController value;
+    KSearchableDropdown drop("Medical Aid", {"Bonitas", "Discovery Health"}, &value);
+    struct Case {
+        const char *name;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"searchable drop-down", [&] { fireAndForget(drop.openSearchDialog(), "test"); }},
+        {"search sheet, failed search",
+         [&] { fireAndForget(KitModal::show(new SearchSheet("Supplier", "", loader.fn(), 300), {.sheet = true}), "test"); }},
+        {"search sheet, fixed list",
+         [&] { fireAndForget(KitModal::show(new SearchSheet("Sport", "", QStringList{"Soccer", "Chess"}), {.sheet = true}), "test"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        advance(0);
+        QWidget *top = KitModal::top<QWidget>();
+        ASSERT_TRUE(top);
+        EXPECT_EQ(testutil::accessibilityProblems(top).join("\n").toStdString(), "");
+        if (auto *dlg = qobject_cast<SearchableDropdownDialog *>(top))
+            EXPECT_EQ(dlg->searchField()->accessibleName(), "Search Medical Aid"); // not its placeholder
+        const QRect inWindow(top->mapTo(&window, QPoint(0, 0)), top->size());
+        EXPECT_TRUE(window.rect().contains(inWindow)) << inWindow.x() << "," << inWindow.y() << " " << inWindow.width() << "x"
+                                                      << inWindow.height();
+        KitModal::close(top);
+        advance(0);
     }
 }
 

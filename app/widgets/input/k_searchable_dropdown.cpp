@@ -114,6 +114,8 @@ SearchableDropdownDialog::SearchableDropdownDialog(const QString &title, const Q
     m_search = new QLineEdit(this);
     m_search->setObjectName("search");
     m_search->setPlaceholderText("Search...");
+    // Read by what it searches; the placeholder stays the visible hint.
+    m_search->setAccessibleName(title.isEmpty() ? QStringLiteral("Search") : QStringLiteral("Search ") + title);
     m_search->setStyleSheet("QLineEdit { border: 1.5px solid #E0E0E0; border-radius: 8px; padding: 8px; margin: 12px; }"
                             "QLineEdit:focus { border: 2px solid #3279B6; }");
     connect(m_search, &QLineEdit::textChanged, this, &SearchableDropdownDialog::filterItems);
