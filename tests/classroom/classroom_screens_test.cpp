@@ -42,6 +42,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/input/fixed_auto_complete.h"
 #include "widgets/input/teacher_auto_complete_modal.h"
 #include "widgets/input/teacher_search_modal.h"
 #include "widgets/kit_modal.h"
@@ -674,6 +675,28 @@ TEST_F(ClassroomScreensTest, MeritDialogChecksThenSendsOnceInTheBackground) {
     misc.isLoading.set(true);
     Clock::advance(60000);
     EXPECT_TRUE(testutil::waitUntil([&] { return !misc.isLoading.get(); }));
+}
+
+// Types that could not be read are said as such, with Try again, not shown as no types found.
+TEST_F(ClassroomScreensTest, MeritTypesThatCouldNotBeReadAreSaidAsSuch) {
+    Clock::setManual(QDateTime(QDate(2025, 3, 15), QTime(9, 0)));
+    classes->isMerit.set(false);
+    MeritDialog::voidAddMertis("Demerit", {inList("11")}, {});
+    auto *content = qobject_cast<MeritDialogContent *>(inOverlay<QWidget>("meritDialog"));
+    ASSERT_TRUE(content);
+    auto *search = content->findChild<FixedAutoComplete *>("meritTypeSearch");
+    ASSERT_TRUE(search);
+    backend.reply("getAllDiscipline", refused("No access"));
+    QTest::keyClicks(search->inlineField()->findChild<QLineEdit *>(), "La");
+    Clock::advance(1000);
+    ASSERT_TRUE(testutil::waitUntil([&] { return search->searchFailed(); }));
+    EXPECT_TRUE(search->suggestions().isEmpty());
+    backend.reply("getAllDiscipline", ok(Json::array({Json{{"ID", "21"}, {"Beskrywing", "Late for class"}, {"Tipe", "-1"}}})));
+    search->retry();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !search->suggestions().isEmpty(); }));
+    EXPECT_FALSE(search->searchFailed());
+    EXPECT_EQ(search->suggestions(), QStringList{"Late for class"});
+    KPopup::closeTop();
 }
 
 TEST_F(ClassroomScreensTest, AnAwardNobodyReceivedOpensAgainAsItWasForTheSameLearners) {

@@ -375,13 +375,29 @@ QCoro::Task<bool> ClassController::deleteLearnerFromClass(QString admissionNumbe
 
 QCoro::Task<QList<DisciplineModel>> ClassController::getDiscipline(bool positive, QString search) {
     QPointer<ClassController> alive(this);
+    const auto reply = co_await fetchDisciplineTypes(positive, std::move(search));
+    co_return reply.value_or(QList<DisciplineModel>());
+}
+
+QCoro::Task<std::optional<QList<DisciplineModel>>> ClassController::fetchDisciplineTypes(bool positive, QString search) {
+    QPointer<ClassController> alive(this);
     const QString classType = selectedClassTypeId();
     const quint64 asked = ++m_disciplineAsked;
     const auto reply = co_await ClassService::fetchDiscipline(positive, search, classType);
-    QList<DisciplineModel> types = reply.value_or(QList<DisciplineModel>());
     if (alive && asked == m_disciplineAsked) // else a newer search was made meanwhile: its reply decides
-        disciplineList.set(types);
-    co_return types;
+        disciplineList.set(reply.value_or(QList<DisciplineModel>()));
+    co_return reply;
+}
+
+QCoro::Task<std::optional<QStringList>> ClassController::searchDisciplineList(QString search) {
+    QPointer<ClassController> alive(this);
+    const auto types = co_await fetchDisciplineTypes(isMerit.get(), std::move(search));
+    if (!types)
+        co_return std::nullopt;
+    QStringList out;
+    for (const DisciplineModel &t : *types)
+        out << t.beskrywing;
+    co_return out;
 }
 
 QCoro::Task<QStringList> ClassController::getDisciplineList(QString search) {

@@ -120,6 +120,8 @@ public:
     // late is not kept.
     QCoro::Task<QList<DisciplineModel>> getDiscipline(bool positive, QString search);
     QCoro::Task<QStringList> getDisciplineList(QString search);
+    // The same names, nullopt when the types could not be read (a refusal or no answer).
+    QCoro::Task<std::optional<QStringList>> searchDisciplineList(QString search);
     QCoro::Task<bool> addDiscipline(QString admissionNumbers, QString disciplineId, QString notes, QString signatureEncoded,
                                     QString signatureRefuse, QString signatureWitness);
 
@@ -164,6 +166,8 @@ private:
     QString selectedClassTypeId() const;
 
     quint64 m_classesAsked = 0;    // calls of fetchTeacherClasses so far (a school switch counts too)
+    // The types for a search (nullopt: not read); the newest search's answer is kept in disciplineList.
+    QCoro::Task<std::optional<QList<DisciplineModel>>> fetchDisciplineTypes(bool positive, QString search);
     quint64 m_disciplineAsked = 0; // calls of getDiscipline so far
     quint64 m_activitiesAsked = 0; // calls of fetchDailyActivitiesRange so far
     quint64 m_learnersAsked = 0;   // calls of getChildrenPerClass and getAllLearners so far (a school switch counts too)

@@ -25,11 +25,12 @@
 #include "widgets/input/fixed_auto_complete.h"
 
 namespace merit_dialog_detail {
-QCoro::Task<QStringList> loadTypes(QString search) {
+// nullopt when the types could not be read: the field says so, with Try again.
+QCoro::Task<std::optional<QStringList>> loadTypes(QString search) {
     auto *c = Di::tryFind<ClassController>();
     if (!c)
-        co_return QStringList();
-    co_return co_await c->getDisciplineList(search);
+        co_return std::nullopt;
+    co_return co_await c->searchDisciplineList(search);
 }
 
 // An award nobody received is kept, with its type, notes and signatures, for the next time the
