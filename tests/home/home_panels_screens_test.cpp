@@ -673,6 +673,31 @@ TEST_F(HomePanelsScreensTest, AlternatePickupDialogChecksTheIdAndStaysOpenWhenRe
     EXPECT_EQ(backend.count("createAlternatePickupAuth"), 2);
 }
 
+// An authorization that went out and got no reply in time may be at the school already: the
+// parent is told to check before creating it again, not that it failed (which invites a second).
+TEST_F(HomePanelsScreensTest, AnAuthorizationWithoutAReplyIsNotReportedAsFailed) {
+    ParentsPanel *panel = openParents();
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    fireAndForget(panel->showAlternatePickupDialog(1), "alternate");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) != nullptr; }));
+    auto *dialog = qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget());
+    QTest::keyClicks(dialog->field("alternateIdNumber"), "8001015009087");
+    QTest::keyClicks(dialog->field("alternateName"), "Sarah Nkosi");
+    StandInReply slow = StandInReply::json(ok(Json{{"auth_id", 9}}));
+    slow.delayMs = 2000;
+    backend.replySequence("createAlternatePickupAuth", {slow});
+    bool done = false;
+    fireAndForget([](CreateAlternateAuthDialog *d, bool *flag) -> QCoro::Task<> {
+        co_await d->submit();
+        *flag = true;
+    }(dialog, &done),
+                  "submit");
+    ASSERT_TRUE(testutil::waitUntil([&done] { return done; }, 3000));
+    EXPECT_EQ(toastTexts(), QStringList{QStringLiteral("Error: No reply came in time: the authorization may have been created. "
+                                                       "Please check My Authorizations before creating it again.")});
+    EXPECT_EQ(backend.count("createAlternatePickupAuth"), 1);
+}
+
 // While the authorization is on its way nothing opens over the dialog or closes it: the reply
 // closes the dialog and nothing else. Covered by another dialog at the reply, it stays under it
 // (the other dialog is not closed in its place) with nothing left to send.

@@ -32,6 +32,7 @@ QCoro::Task<AlternatePickupOutcome> AlternatePickupService::createAuthorization(
         o.succeededMappingKey = QString();
         const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("createAlternatePickupAuth"), o);
         out.success = r.confirmed();
+        out.noReply = !r.confirmed() && r.outcomeUnknown;
         if (r.confirmed() && r.value.is_object()) {
             out.message = TypeUtil::toStr(TypeUtil::field(r.value, "message"), QString());
             out.authId = TypeUtil::toStr(TypeUtil::field(TypeUtil::field(r.value, "data"), "auth_id"), QString());

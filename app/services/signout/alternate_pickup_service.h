@@ -25,6 +25,8 @@ struct AlternatePickupOutcome {
     bool success = false;
     QString message; // the backend's text; empty when the call failed on the way
     QString authId;
+    // The request went out and no readable reply came: the authorization may exist already.
+    bool noReply = false;
 };
 
 class AlternatePickupService {

@@ -245,6 +245,12 @@ QCoro::Task<> CreateAlternateAuthDialog::submit() {
                                   4000);
         co_return;
     }
+    if (r.noReply) {
+        // It may be at the school already: a second Create would make a second authorization.
+        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("No reply came in time: the authorization may have been created. "
+                                                                        "Please check My Authorizations before creating it again."));
+        co_return;
+    }
     HomePanelUi::snackError(QStringLiteral("Error"), r.message.isEmpty() ? QStringLiteral("Failed to create authorization") : r.message);
 }
 
