@@ -268,6 +268,50 @@ TEST_F(HomePanelsScreensTest, PickupCallStartsTheCountdownOnlyAfterAConfirmedCal
     EXPECT_EQ(backend.count("parentCallLearner"), calls);
 }
 
+// A pickup call that was not confirmed always leaves one message once the progress closes: the
+// gateway's for a refusal with words, else the panel's own; a call with no reply in time may have
+// reached the gate, so the parent is told to check rather than to try again.
+TEST_F(HomePanelsScreensTest, AnUnconfirmedPickupCallAlwaysSaysWhy) {
+    ParentsPanel *panel = openParents();
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    StandInReply slow = StandInReply::json(ok());
+    slow.delayMs = 2000;
+    StandInReply text;
+    text.body = "Service busy";
+    text.contentType = "text/plain";
+    const QString again = QStringLiteral("Error: The call for Ben Botha could not be made. Please try again.");
+    const QString check = QStringLiteral("Error: No reply came in time: Ben Botha may have been called. Please check with the school "
+                                         "before calling again.");
+    struct Case {
+        const char *what;
+        StandInReply reply;
+        QStringList told;
+    };
+    const std::vector<Case> cases{
+        {"refused with words", StandInReply::json(refused("The gate is closed")), {QStringLiteral("Error: The gate is closed")}},
+        {"refused without words", StandInReply::json(Json{{"success", false}}), {again}},
+        {"not JSON", text, {again}},
+        // Answered, but what the school did cannot be read: it may have called the learner.
+        {"unreadable JSON", [] { StandInReply r; r.body = "{\"success\": tru"; return r; }(), {check}},
+        {"no reply", slow, {check}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        toaster.shown.clear();
+        const int before = backend.count("parentCallLearner");
+        backend.replySequence("parentCallLearner", {c.reply});
+        bool done = false;
+        fireAndForget([](ParentsPanel *p, bool *d) -> QCoro::Task<> {
+            co_await p->callLearnerForPickup(1);
+            *d = true;
+        }(panel, &done),
+                      "call");
+        ASSERT_TRUE(testutil::waitUntil([&done] { return done; }, 3000));
+        EXPECT_EQ(backend.count("parentCallLearner"), before + 1);
+        EXPECT_EQ(toastTexts(), c.told) << toastTexts().join("|").toStdString();
+        EXPECT_EQ(home_panels_screens_test_detail::top<LearnerPickupCountdownDialog>(), nullptr);
+    }
+}
+
 // A child without an admission number keeps its place among its siblings: calling it sends
 // nothing, and the child after it is called by its own number.
 TEST_F(HomePanelsScreensTest, GoingHomeCallsTheChildAtItsOwnPosition) {

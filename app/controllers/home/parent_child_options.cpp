@@ -63,12 +63,18 @@ std::optional<qint64> ParentChildOptions::wholeNumber(const QString &text) {
 }
 
 QCoro::Task<bool> ParentChildOptions::callLearner(QString admissionNumber, QString parentRecordId, QString schoolId) {
+    const LearnerSignoutService::CallOutcome out = co_await callLearnerOutcome(admissionNumber, parentRecordId, schoolId);
+    co_return out.called;
+}
+
+QCoro::Task<LearnerSignoutService::CallOutcome> ParentChildOptions::callLearnerOutcome(QString admissionNumber, QString parentRecordId,
+                                                                                       QString schoolId) {
     const std::optional<qint64> pid = wholeNumber(parentRecordId);
     const std::optional<qint64> sid = wholeNumber(schoolId);
     if (admissionNumber.trimmed().isEmpty() || !pid || !sid)
-        co_return false;
-    const bool ok = co_await LearnerSignoutService::parentCallLearnerDirect(admissionNumber, *pid, *sid);
-    co_return ok;
+        co_return LearnerSignoutService::CallOutcome{};
+    const LearnerSignoutService::CallOutcome out = co_await LearnerSignoutService::parentCallLearner(admissionNumber, *pid, *sid);
+    co_return out;
 }
 
 QCoro::Task<ParentChildOptions::CallAllResult> ParentChildOptions::callAll(QList<ParentChild> children, QString parentRecordId,

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/learners/learners_modal.h"
+#include "services/signout/learner_signout_service.h"
 
 struct ParentsDetailsModel;
 
@@ -41,6 +42,9 @@ public:
     // One call: false (nothing sent) without an admission number or with a parent or school id
     // that is not a number; otherwise whether the backend confirmed the call.
     static QCoro::Task<bool> callLearner(QString admissionNumber, QString parentRecordId, QString schoolId);
+    // The same call, with what the parent is still to be told when it was not confirmed.
+    static QCoro::Task<LearnerSignoutService::CallOutcome> callLearnerOutcome(QString admissionNumber, QString parentRecordId,
+                                                                              QString schoolId);
 
     struct CallAllResult {
         int successes = 0;

@@ -4,10 +4,18 @@
 #include <exception>
 
 #include "core/console.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
 #include "utils/service_helpers.h"
 
 QCoro::Task<bool> LearnerSignoutService::parentCallLearnerDirect(QString learnerKey, qint64 parentId, qint64 schoolId) {
+    const CallOutcome out = co_await parentCallLearner(std::move(learnerKey), parentId, schoolId);
+    co_return out.called;
+}
+
+QCoro::Task<LearnerSignoutService::CallOutcome> LearnerSignoutService::parentCallLearner(QString learnerKey, qint64 parentId,
+                                                                                         qint64 schoolId) {
+    CallOutcome out;
     const QString tag = QStringLiteral("[PARENT CALL DIRECT] ");
     try {
         Console::line(tag + QStringLiteral("Calling learner ") + learnerKey + QStringLiteral(" (parent %1, school %2)")
@@ -20,12 +28,15 @@ QCoro::Task<bool> LearnerSignoutService::parentCallLearnerDirect(QString learner
         o.succeededMappingKey = QString();
         const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("parentCallLearner"), o);
         const bool ok = r.confirmed() && r.value.is_object();
+        out.called = ok;
+        out.refusalShown = ReplyText::refusalShown(r);
+        out.noReply = !ok && r.outcomeUnknown;
         Console::line(tag + (ok ? QStringLiteral("✅ Learner called") : QStringLiteral("❌ Call not confirmed: ") +
                                                                           (r.error.isEmpty() ? r.refusal : r.error)));
-        co_return ok;
     } catch (const std::exception &e) {
         Console::line(tag + QStringLiteral("❌ Error: ") + QString::fromUtf8(e.what()));
+        out = CallOutcome{};
     }
-    co_return false;
+    co_return out;
 }
 

@@ -601,18 +601,28 @@ QCoro::Task<> ParentsPanel::callLearnerForPickup(int index) {
     }
     HomePanelUi::Progress progress;
     progress.open();
-    bool called = false;
+    LearnerSignoutService::CallOutcome call;
     try {
-        called = co_await ParentChildOptions::callLearner(child.admissionNumber, pid, sid);
+        call = co_await ParentChildOptions::callLearnerOutcome(child.admissionNumber, pid, sid);
     } catch (const std::exception &) {
-        called = false;
+        call = LearnerSignoutService::CallOutcome{};
     }
     progress.close();
     if (!alive)
         co_return;
     // The countdown starts only after a confirmed call.
-    if (called)
+    if (call.called) {
         LearnerPickupCountdownDialog::show(child.name);
+        co_return;
+    }
+    // A refusal with words has been shown by the gateway; anything else is said here, once.
+    if (call.noReply)
+        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("No reply came in time: ") + child.name +
+                                                             QStringLiteral(" may have been called. Please check with the school "
+                                                                            "before calling again."));
+    else if (!call.refusalShown)
+        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("The call for ") + child.name +
+                                                             QStringLiteral(" could not be made. Please try again."));
 }
 
 QCoro::Task<> ParentsPanel::callAllLearnersForPickup() {
