@@ -25,6 +25,7 @@
 #include "core/async.h"
 #include "core/settings.h"
 #include "ui/navigator.h"
+#include "views/home/choose_assign_group.h"
 #include "views/home/drawer_menu_list.h"
 #include "views/home/home.h"
 #include "views/home/menu_assign.h"
@@ -791,5 +792,38 @@ TEST(MenuGridTest, TilesLineUpWithAFullSection) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(few->tiles()[i]->geometry().left(), full->tiles()[i]->geometry().left()) << i;
         EXPECT_EQ(few->tiles()[i]->width(), full->tiles()[i]->width()) << i;
+    }
+}
+
+// Roles that could not be read (refused, not delivered) leave the role list empty: the page says
+// so and offers Retry, rather than an empty list that looks as if the school had no roles.
+TEST_F(HomeScreensTest, ChooseUserRoleSaysWhenTheRolesCouldNotBeLoaded) {
+    enter("1");
+    const Json roles{{"success", true}, {"data", Json::array({Json{{"ID", "1"}, {"RolDesc", "Teacher"}, {"RoleID", "2"}}})}};
+    const struct {
+        const char *what;
+        StandInReply reply;
+    } cases[] = {{"refused", StandInReply::json(Json{{"success", false}, {"desc", "No access"}})},
+                 {"server error", StandInReply::json(Json{{"error", "down"}}, 500)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        backend.replySequence("getPermCategories", {c.reply});
+        auto *page = open<ChooseAssignGroup>("/chooseAssignGroup");
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(testutil::waitUntil([page] { return page->rolesError()->isVisibleTo(page); }, 3000));
+        EXPECT_EQ(page->rolesError()->text(), QStringLiteral("The roles could not be loaded."));
+        EXPECT_TRUE(page->rolesRetry()->isVisibleTo(page));
+        EXPECT_FALSE(page->rolesRetry()->accessibleName().isEmpty());
+        EXPECT_EQ(page->roleDropDown()->items(), QStringList{"Please select"});
+
+        const int asked = backend.count("getPermCategories");
+        backend.reply("getPermCategories", roles);
+        page->rolesRetry()->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([page] { return page->roleDropDown()->items().contains("Teacher"); }, 3000));
+        EXPECT_EQ(backend.count("getPermCategories"), asked + 1);
+        EXPECT_FALSE(page->rolesError()->isVisibleTo(page));
+        EXPECT_FALSE(page->rolesRetry()->isVisibleTo(page));
+        // The next case starts with no roles held.
+        Di::find<ChannelController>().gAllRoles.set({});
     }
 }

@@ -224,6 +224,7 @@ void ChannelController::clearDirectory() {
     roleCatalogue.set({});
     gAllRoles.set({});
     rolesLoaded.set(false);
+    rolesLoadFailed.set(false);
 }
 
 void ChannelController::addPagesToRefresh(const QStringList &titles) {
@@ -1320,6 +1321,7 @@ QCoro::Task<std::optional<QList<RolesAllModel>>> ChannelController::loadRoles() 
     // naming the school's roles instead of losing them all.
     if (!r) {
         Console::line(QStringLiteral("📋 Fetched 0 roles from API"));
+        rolesLoadFailed.set(true);
         co_return r; // none after a failed read: the next fetchAllRolesOnce asks again
     }
     const QList<RolesAllModel> &list = *r;
@@ -1329,6 +1331,7 @@ QCoro::Task<std::optional<QList<RolesAllModel>>> ChannelController::loadRoles() 
         roles.append(RolesModel::fromCatalogue(entry));
     roleCatalogue.set(list);
     gAllRoles.set(roles);
+    rolesLoadFailed.set(false);
     Console::line(QStringLiteral("✅ Assigned ") + QString::number(roles.size()) + QStringLiteral(" roles to gAllRoles"));
     co_return r;
 }

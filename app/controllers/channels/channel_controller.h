@@ -65,6 +65,8 @@ public:
     Rx<QList<RolesModel>> gAllRoles;
     Rx<QList<RolesAllModel>> roleCatalogue;
     Rx<bool> rolesLoaded{false};
+    // The last read of the roles failed (they could not be read, refused or unreadable).
+    Rx<bool> rolesLoadFailed{false};
     Rx<QList<JoinChannelsModal>> searchResults;
     Rx<QString> searchCountry{QStringLiteral("ZA")};
     Rx<QString> searchOrgType{QStringLiteral("")};

@@ -41,6 +41,18 @@ ChooseAssignGroup::ChooseAssignGroup(QWidget *parent) : QWidget(parent) {
     m_roles->setObjectName(QStringLiteral("roleDropDown"));
     m_roles->setAccessibleName(QStringLiteral("Role"));
     col->addWidget(m_roles);
+    // Shown when no roles could be read: an empty list would look as if the school had none.
+    m_rolesError = KitText::plainLabel(QStringLiteral("The roles could not be loaded."), body);
+    m_rolesError->setObjectName(QStringLiteral("rolesError"));
+    m_rolesError->setWordWrap(true);
+    m_rolesError->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    m_rolesError->hide();
+    col->addWidget(m_rolesError);
+    m_rolesRetry = new KButton(QStringLiteral("Retry"), KButtonOptions{[this] { loadRoles(); }}, body);
+    m_rolesRetry->setObjectName(QStringLiteral("rolesRetry"));
+    m_rolesRetry->setAccessibleName(QStringLiteral("Retry loading roles"));
+    m_rolesRetry->hide();
+    col->addWidget(m_rolesRetry);
     col->addSpacing(16);
     col->addWidget(label(QStringLiteral("Option 2"), body));
     auto *user = new KButton(QStringLiteral("Verified User"), KButtonOptions{[] { go(QStringLiteral("/allVerifiedUsers")); }}, body);
@@ -61,12 +73,14 @@ ChooseAssignGroup::ChooseAssignGroup(QWidget *parent) : QWidget(parent) {
 
     if (auto *c = Di::tryFind<ChannelController>()) {
         connect(c, &Notifier::changed, this, [this] { refreshRoles(); });
-        Clock::singleShot(0, this, [] {
-            if (auto *cc = Di::tryFind<ChannelController>())
-                fireAndForget(cc->fetchAllRoles(), QStringLiteral("Roles"));
-        });
+        Clock::singleShot(0, this, [this] { loadRoles(); });
     }
     refreshRoles();
+}
+
+void ChooseAssignGroup::loadRoles() {
+    if (auto *c = Di::tryFind<ChannelController>())
+        fireAndForget(c->fetchAllRoles(), QStringLiteral("Roles"));
 }
 
 void ChooseAssignGroup::refreshRoles() {
@@ -81,6 +95,9 @@ void ChooseAssignGroup::refreshRoles() {
     }
     Console::line(descriptions.isEmpty() ? QStringLiteral("No roles available.")
                                          : QStringLiteral("Available roles: ") + descriptions.join(QStringLiteral(", ")));
+    const bool failed = descriptions.isEmpty() && c && c->rolesLoadFailed.get();
+    m_rolesError->setVisible(failed);
+    m_rolesRetry->setVisible(failed);
     m_roles->setItems(descriptions);
     if (!m_selectedRoleDesc.isEmpty())
         m_roles->setValue(m_selectedRoleDesc);
