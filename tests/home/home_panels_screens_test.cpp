@@ -699,6 +699,9 @@ TEST_F(HomePanelsScreensTest, AlternatePickupDialogChecksTheIdAndStaysOpenWhenRe
     QTest::keyClick(dialog->field("alternateName"), Qt::Key_Escape);
     EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: Learner not linked"); })) << toastTexts().join("|").toStdString();
     EXPECT_EQ(Navigator::instance().topWidget(), dialog);
+    // Said once: the gateway shows the school's words, the dialog adds no copy of them.
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Learner not linked"}) << toastTexts().join("|").toStdString();
     backend.delay("createAlternatePickupAuth", 0);
     EXPECT_EQ(sent("createAlternatePickupAuth", "LID"), "2022031");
     EXPECT_EQ(sent("createAlternatePickupAuth", "alternate_name"), "Sarah Nkosi");

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/console.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
 #include "utils/service_helpers.h"
 #include "utils/type_util.h"
@@ -33,6 +34,7 @@ QCoro::Task<AlternatePickupOutcome> AlternatePickupService::createAuthorization(
         const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("createAlternatePickupAuth"), o);
         out.success = r.confirmed();
         out.noReply = !r.confirmed() && r.outcomeUnknown;
+        out.refusalShown = ReplyText::refusalShown(r);
         if (r.confirmed() && r.value.is_object()) {
             out.message = TypeUtil::toStr(TypeUtil::field(r.value, "message"), QString());
             out.authId = TypeUtil::toStr(TypeUtil::field(TypeUtil::field(r.value, "data"), "auth_id"), QString());

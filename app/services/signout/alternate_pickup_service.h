@@ -27,6 +27,8 @@ struct AlternatePickupOutcome {
     QString authId;
     // The request went out and no readable reply came: the authorization may exist already.
     bool noReply = false;
+    // A refusal whose words the gateway has already shown.
+    bool refusalShown = false;
 };
 
 class AlternatePickupService {

@@ -251,6 +251,8 @@ QCoro::Task<> CreateAlternateAuthDialog::submit() {
                                                                         "Please check My Authorizations before creating it again."));
         co_return;
     }
+    if (r.refusalShown)
+        co_return; // the school's words are on screen already
     HomePanelUi::snackError(QStringLiteral("Error"), r.message.isEmpty() ? QStringLiteral("Failed to create authorization") : r.message);
 }
 
