@@ -18,6 +18,7 @@
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
 #include "utils/top_snack_bar.h"
+#include "views/activities/search_failed_line.h"
 #include "views/media/pdf_screen.h"
 #include "views/media/qr_scanner.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -82,16 +83,9 @@ AccessControlAdminPage::AccessControlAdminPage(QWidget *parent) : QWidget(parent
         QStringLiteral("Members"), true, 1000);
     members->setObjectName(QStringLiteral("gymMemberSearch"));
     ml->addWidget(members);
-    // A search that failed is said: its empty suggestions look like a school without the member.
-    Rx<bool> &failed = ctrl()->membersSearchFailed;
-    failed.set(false); // an earlier page's search says nothing here
-    auto *searchFailed = new QLabel(QStringLiteral("The members could not be searched. Check the connection and type again."), manual);
-    searchFailed->setObjectName(QStringLiteral("gymMemberSearchFailed"));
-    searchFailed->setTextFormat(Qt::PlainText);
-    searchFailed->setWordWrap(true);
-    searchFailed->setStyleSheet(QStringLiteral("color: #C62828;"));
-    searchFailed->setVisible(false);
-    connect(&failed, &Notifier::changed, searchFailed, [searchFailed, &failed] { searchFailed->setVisible(failed.get()); });
+    auto *searchFailed = ActivitySearch::failedLine(
+        ctrl()->membersSearchFailed, QStringLiteral("The members could not be searched. Check the connection and type again."),
+        QStringLiteral("gymMemberSearchFailed"), manual);
     ml->addWidget(searchFailed);
     auto *divider = kitDivider();
     ml->addWidget(divider);

@@ -21,6 +21,7 @@
 #include "ui/navigator.h"
 #include "utils/formatters.h"
 #include "utils/k_toasties.h"
+#include "views/activities/search_failed_line.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/calendar/k_calendar_controller.h"
 #include "widgets/calendar/k_calendar_view.h"
@@ -62,20 +63,6 @@ QLineEdit *readOnly(const QString &value, const QString &name) {
     e->setObjectName(name);
     e->setAccessibleName(name);
     return e;
-}
-
-// Under the activity search: a search that failed is said, since its empty suggestions look like
-// a school without such an activity.
-QLabel *searchFailedLine(Rx<bool> &failed, QWidget *owner) {
-    auto *line = new QLabel(QStringLiteral("The activities could not be searched. Check the connection and type again."), owner);
-    line->setObjectName(QStringLiteral("activitySearchFailed"));
-    line->setTextFormat(Qt::PlainText);
-    line->setWordWrap(true);
-    line->setStyleSheet(QStringLiteral("color: #C62828;"));
-    failed.set(false); // a search of an earlier screen says nothing here
-    line->setVisible(false);
-    QObject::connect(&failed, &Notifier::changed, line, [line, &failed] { line->setVisible(failed.get()); });
-    return line;
 }
 
 // An hour after the start, kept within the start's day (a start at 23:00 ends at 23:59).
@@ -397,7 +384,9 @@ AddActivityDialog::AddActivityDialog(QDateTime tapped, QWidget *parent)
         QStringLiteral("Activity Name"), true, 1000, this);
     search->setObjectName(QStringLiteral("activityNameSearch"));
     l->addWidget(search);
-    l->addWidget(searchFailedLine(c->activitySearchFailed, this));
+    l->addWidget(ActivitySearch::failedLine(c->activitySearchFailed,
+                                              QStringLiteral("The activities could not be searched. Check the connection and type again."),
+                                              QStringLiteral("activitySearchFailed"), this));
     auto *dates = new QHBoxLayout;
     dates->addWidget(text(QStringLiteral("Start Date")));
     dates->addWidget(readOnly(m_tapped.date().toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("Start Date")));

@@ -14,6 +14,7 @@
 #include "services/activities/activities_service.h"
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
+#include "views/activities/search_failed_line.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/colors/k_color_picker.h"
@@ -51,19 +52,6 @@ void page(QWidget *owner, const QString &title, QWidget *body) {
 
 QLineEdit *lineOf(KTextField *f) { return f ? qobject_cast<QLineEdit *>(f->editor()) : nullptr; }
 
-// Under the type search: a search that failed is said, since its empty suggestions look like a
-// school without such a type.
-QLabel *searchFailedLine(Rx<bool> &failed, QWidget *owner) {
-    auto *line = new QLabel(QStringLiteral("The activity types could not be searched. Check the connection and type again."), owner);
-    line->setObjectName(QStringLiteral("activityTypeSearchFailed"));
-    line->setTextFormat(Qt::PlainText);
-    line->setWordWrap(true);
-    line->setStyleSheet(QStringLiteral("color: #C62828;"));
-    failed.set(false); // a search of an earlier screen says nothing here
-    line->setVisible(false);
-    QObject::connect(&failed, &Notifier::changed, line, [line, &failed] { line->setVisible(failed.get()); });
-    return line;
-}
 } // namespace create_activity_screens_detail
 
 CreateActivityType::CreateActivityType(QWidget *parent) : QWidget(parent) {
@@ -146,7 +134,9 @@ CreateActivity::CreateActivity(QWidget *parent) : QWidget(parent) {
     };
     m_create = new KButton(QStringLiteral("Create"), b);
     m_create->setObjectName(QStringLiteral("createActivityButton"));
-    QLabel *failed = searchFailedLine(ctrl()->typeSearchFailed, this);
+    QLabel *failed = ActivitySearch::failedLine(
+        ctrl()->typeSearchFailed, QStringLiteral("The activity types could not be searched. Check the connection and type again."),
+        QStringLiteral("activityTypeSearchFailed"), this);
     page(this, QStringLiteral("Create Activity"),
          framed({new QLabel(QStringLiteral("Create a main activity")), m_nameField, types, failed, m_create}));
     // A type picked is the last school's: an activity of it is not made at the school chosen since.
