@@ -1451,9 +1451,10 @@ TEST_F(ActivityPages, AnAttendanceThatWasNotRecordedIsSaid) {
         EXPECT_EQ(backend.last("actAddAttendance")->field("uniqueID"), "12");
         EXPECT_EQ(backend.last("actAddAttendance")->field("aID"), "5");
         const QString error = "Error: Attendance was not recorded for learner 12";
-        if (c.unknown)
+        if (c.unknown) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.unknown); }))
                 << toastTexts().join('|').toStdString();
+        }
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(error); })) << toastTexts().join('|').toStdString();
         } else {
@@ -2022,8 +2023,9 @@ TEST_F(ActivityPages, ActivityPicksOfTheLastSchoolAreNotUsedAfterASchoolSwitch) 
         ASSERT_EQ(await(scheduling->getActivitiesList("u")).size(), 1);
         dialog->chooseActivity("U16 A");
         ASSERT_EQ(dialog->chosen().actId, 4);
-        if (shown)
+        if (shown) {
             ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+        }
         switchSchool();
         if (shown) {
             EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));

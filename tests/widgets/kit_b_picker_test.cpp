@@ -258,8 +258,9 @@ TEST_F(FixedAutoCompleteTest, PickerDialogsAreNamedAndFitAt800x600) {
         QWidget *top = KitModal::top<QWidget>();
         ASSERT_TRUE(top);
         EXPECT_EQ(testutil::accessibilityProblems(top).join("\n").toStdString(), "");
-        if (auto *dlg = qobject_cast<SearchableDropdownDialog *>(top))
+        if (auto *dlg = qobject_cast<SearchableDropdownDialog *>(top)) {
             EXPECT_EQ(dlg->searchField()->accessibleName(), "Search Medical Aid"); // not its placeholder
+        }
         const QRect inWindow(top->mapTo(&window, QPoint(0, 0)), top->size());
         EXPECT_TRUE(window.rect().contains(inWindow)) << inWindow.x() << "," << inWindow.y() << " " << inWindow.width() << "x"
                                                       << inWindow.height();
