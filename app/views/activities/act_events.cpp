@@ -360,13 +360,15 @@ QCoro::Task<> ActEvents::toggleTask(QString actId, QString taskId, QString newSt
     auto *c = Di::tryFind<ActivitiesController>();
     // A press while the task's change is out sends nothing: the icon shows the old state until
     // the tasks are read back.
-    if (!c || m_togglingTasks.contains(taskId))
+    if (!c)
         co_return;
-    m_togglingTasks.insert(taskId);
+    std::optional<KeysInFlight<QString>::Run> toggling = m_togglingTasks.start(taskId);
+    if (!toggling)
+        co_return;
     const bool ok = co_await c->completeActivityTask(actId, taskId, newStatus);
     if (!alive)
         co_return;
-    m_togglingTasks.remove(taskId);
+    toggling.reset();
     // The change is sent without the gateway's pop-up, so a refusal would otherwise say nothing.
     if (!ok)
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("The task was not updated"));

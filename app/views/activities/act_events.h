@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+#include "core/keys_in_flight.h"
 #include "models/activities/activities_model.h"
 #include "views/activities/new_event.h"
 #include "widgets/builders/k_pagination_with_custom_app_bar.h"
@@ -54,7 +55,7 @@ private:
     bool m_loadedOnce = false;
     quint64 m_loadSerial = 0; // first-page calls of loadPage so far
     WriteInFlight m_addingTask; // the Add Task dialog stays open while its task is added
-    QSet<QString> m_togglingTasks; // tasks whose done/open change is out
+    KeysInFlight<QString> m_togglingTasks; // tasks whose done/open change is out
     QPointer<QWidget> m_taskPopup;     // the "View Task" panel shown, if any
     QPointer<QWidget> m_addTaskDialog; // the "Add Task" dialog shown, if any
 };

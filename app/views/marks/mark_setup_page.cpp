@@ -352,16 +352,14 @@ QCoro::Task<> MarkSetupPage::confirmDeleteCustomSubject(SubjectModal s) {
     const bool yes = co_await MarksDialog::confirmDelete(deleteTitle, deleteText, deleteLabel);
     if (!alive || !yes)
         co_return;
-    if (s.subjectId && m_deleting.contains(*s.subjectId))
+    std::optional<KeysInFlight<int>::Run> deleting;
+    if (s.subjectId && !(deleting = m_deleting.start(*s.subjectId)))
         co_return; // confirmed in a second dialog while the first delete was out
-    if (s.subjectId)
-        m_deleting.insert(*s.subjectId);
     const QString subjectId = s.subjectId ? QString::number(*s.subjectId) : QString();
     const WriteOutcome o = co_await MarksController::ensure().deleteCustomSubject(subjectId);
     if (!alive)
         co_return;
-    if (s.subjectId)
-        m_deleting.remove(*s.subjectId);
+    deleting.reset();
     if (!o.ok) {
         TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to delete subject") : o.message);
         co_return;

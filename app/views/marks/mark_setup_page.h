@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "core/keys_in_flight.h"
 #include "models/learners/classes_model.h"
 
 class KDropDown;
@@ -65,7 +66,7 @@ private:
     QList<SubjectModal> m_subjects;
     QStringList m_selectedNames;
     QList<int> m_selectedIds;
-    QSet<int> m_deleting; // ids of the custom subjects whose delete is out
+    KeysInFlight<int> m_deleting; // ids of the custom subjects whose delete is out
 
     KDropDown *m_gradeDrop = nullptr;
     QCheckBox *m_showAllBox = nullptr;

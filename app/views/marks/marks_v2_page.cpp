@@ -926,13 +926,13 @@ QCoro::Task<> MarksV2Page::showEditActivityDialog(SubjectCriterionModel row) {
         const QString deleteText = QStringLiteral("Delete \"") + row.activityName() + QStringLiteral("\"? This cannot be undone if marks exist.");
         const QString deleteLabel = QStringLiteral("Delete");
         const bool yes = co_await MarksDialog::confirmDelete(deleteTitle, deleteText, deleteLabel);
-        if (!alive || !yes || m_deletingSubTasks.contains(*row.activityId))
+        if (!alive || !yes)
+            co_return;
+        std::optional<KeysInFlight<int>::Run> deleting = m_deletingSubTasks.start(*row.activityId);
+        if (!deleting)
             co_return; // a second dialog confirmed while the first delete was out
-        const int deleting = *row.activityId;
-        m_deletingSubTasks.insert(deleting);
         const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriteriaActivity(activityId);
-        if (alive)
-            m_deletingSubTasks.remove(deleting);
+        deleting.reset();
         if (alive && o.ok)
             m_state.forgetSubTask(row);
         if (alive)
@@ -986,13 +986,13 @@ QCoro::Task<> MarksV2Page::showEditCriterionDialog(SubjectCriterionModel row) {
         const QString deleteText = QStringLiteral("Delete \"") + row.description.value_or(QString()) + QStringLiteral("\"? This cannot be undone if marks exist.");
         const QString deleteLabel = QStringLiteral("Delete");
         const bool yes = co_await MarksDialog::confirmDelete(deleteTitle, deleteText, deleteLabel);
-        if (!alive || !yes || m_deletingTasks.contains(*row.id))
+        if (!alive || !yes)
+            co_return;
+        std::optional<KeysInFlight<int>::Run> deleting = m_deletingTasks.start(*row.id);
+        if (!deleting)
             co_return; // a second dialog confirmed while the first delete was out
-        const int deleting = *row.id;
-        m_deletingTasks.insert(deleting);
         const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriterion(id);
-        if (alive)
-            m_deletingTasks.remove(deleting);
+        deleting.reset();
         if (alive && o.ok)
             m_state.forgetTask(row);
         if (alive)

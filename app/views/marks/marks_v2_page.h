@@ -16,6 +16,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "core/keys_in_flight.h"
 #include "models/learners/classes_model.h"
 #include "models/marks/marks_capture_state.h"
 #include "utils/http_service.h"
@@ -135,8 +136,8 @@ private:
     int m_termCount = 4;
     QStringList m_termNames;
     int m_generation = 0;
-    QSet<int> m_deletingTasks;    // ids of the tasks whose delete is out
-    QSet<int> m_deletingSubTasks; // ids of the sub-tasks whose delete is out
+    KeysInFlight<int> m_deletingTasks;    // ids of the tasks whose delete is out
+    KeysInFlight<int> m_deletingSubTasks; // ids of the sub-tasks whose delete is out
 
     PlainAppBar *m_bar = nullptr;
     QTabBar *m_tabs = nullptr;

@@ -268,16 +268,14 @@ QCoro::Task<> TaskManagementPage::confirmDeleteTask(SubjectCriterionModel task) 
     const bool yes = co_await MarksDialog::confirmDelete(deleteTitle, deleteText, deleteLabel);
     if (!alive || !yes)
         co_return;
-    if (task.id && m_deleting.contains(*task.id))
+    std::optional<KeysInFlight<int>::Run> deleting;
+    if (task.id && !(deleting = m_deleting.start(*task.id)))
         co_return; // confirmed in a second dialog while the first delete was out
-    if (task.id)
-        m_deleting.insert(*task.id);
     const QString id = task.id ? QString::number(*task.id) : QString();
     const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriterion(id);
     if (!alive)
         co_return;
-    if (task.id)
-        m_deleting.remove(*task.id);
+    deleting.reset();
     if (o.ok) {
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task deleted"));
         co_await loadCriteria();

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+#include "core/keys_in_flight.h"
 #include "models/learners/classes_model.h"
 #include "models/marks/subject_criterion_model.h"
 
@@ -48,7 +49,7 @@ private:
     bool m_failed = false; // the term's tasks did not load
     int m_generation = 0;
     QList<SubjectCriterionModel> m_tasks;
-    QSet<int> m_deleting; // ids of the tasks whose delete is out
+    KeysInFlight<int> m_deleting; // ids of the tasks whose delete is out
     QWidget *m_terms = nullptr;
     QVBoxLayout *m_listLayout = nullptr;
 };

@@ -256,7 +256,8 @@ void KTextField::fitLines(int width) {
                         2 * m_multi->document()->documentMargin() - 4; // and the cursor's room
     const QTextOption wrap = m_multi->document()->defaultTextOption();
     int lines = 0;
-    for (QTextBlock b = m_multi->document()->begin(); b.isValid(); b = b.next()) {
+    // At most five lines show: a long text is not laid out past them on every key.
+    for (QTextBlock b = m_multi->document()->begin(); b.isValid() && lines < 5; b = b.next()) {
         QTextLayout layout(b.text(), m_multi->font());
         layout.setTextOption(wrap);
         int n = 0;
