@@ -390,8 +390,10 @@ TEST_F(MarksPagesTest, TasksThatDidNotLoadAreNotShownAsNoTasks) {
     maths.subjectId = 7;
     maths.name = "Mathematics";
     const auto taskText = [](TaskManagementPage &p) {
+        // The last render's label waits hidden for its deletion; a new one is not shown until
+        // the layout's queued show has run, so only an explicit hide rules a label out.
         for (QLabel *l : p.findChildren<QLabel *>("taskEmpty"))
-            if (!l->isHidden()) // the last render's label waits hidden for its deletion
+            if (!l->isHidden() || !l->testAttribute(Qt::WA_WState_ExplicitShowHide))
                 return l->text();
         return QString();
     };
