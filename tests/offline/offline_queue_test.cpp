@@ -637,6 +637,7 @@ TEST_F(OfflineQueue, RetryNeverSendsAnOlderChangeOverANewerOneOfTheSameRecord) {
         EXPECT_EQ(failed[0].errorMessage,
                   "A newer change of this record was saved after it; sending this one again would undo that change");
         EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+        EXPECT_EQ(queue->unsentCount(), 0) << "nothing of it waits to be sent: sign-out does not warn of it";
         restart(); // the mark is stored with the record
         testutil::await(queue->retryFailedOperations(), 20000);
         EXPECT_EQ(backend.count(c.endpoint), 0);

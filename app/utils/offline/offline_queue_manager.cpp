@@ -520,8 +520,10 @@ int OfflineQueueManager::unsentCount() const {
     int n = 0;
     for (const auto &[k, op] : pendingEntries())
         n += op.userId == user ? 1 : 0;
+    // A failed change a newer one of its record has overtaken is kept only to be seen and
+    // discarded: it is never sent, so it is not "unsent".
     for (const auto &[k, op] : failedEntries())
-        n += op.userId == user ? 1 : 0;
+        n += op.userId == user && op.status != QLatin1String(offline_queue_manager_detail::kSupersededStatus) ? 1 : 0;
     return n;
 }
 
