@@ -9,6 +9,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -101,6 +103,16 @@ TEST_F(HomePanelsScreensTest, ParentsPanelStartsOnTheFirstChildAndOpensItems) {
     ParentsPanel *panel = openParents();
     EXPECT_EQ(panel->childCards().size(), 2);
     EXPECT_EQ(panel->childCards()[0]->lineTexts(), QStringList({"Anna Botha", "2024015"}));
+    // The strip is as wide as its cards: both show whole, with nothing to scroll.
+    auto *strip = panel->findChild<QScrollArea *>("childStrip");
+    ASSERT_TRUE(strip);
+    ASSERT_TRUE(testutil::waitUntil([&] { return strip->widget()->width() > 0 && strip->viewport()->width() > 0; }));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_GE(strip->viewport()->width(), strip->widget()->sizeHint().width());
+    for (KCardName *card : panel->childCards())
+        EXPECT_TRUE(strip->viewport()->rect().contains(card->geometry())) << card->geometry().x() << "," << card->geometry().width();
+    EXPECT_FALSE(strip->horizontalScrollBar()->isVisible());
     EXPECT_EQ(misc().selectedMenuItem.get(), 0);
     EXPECT_TRUE(panel->grid()->tiles()[0]->isSelected());
     EXPECT_EQ(misc().menuItems.get().size(), 14);

@@ -243,10 +243,11 @@ void ParentsPanel::rebuildChildren() {
         KitText::setPlainToolTip(card, child.name + QStringLiteral(" (press and hold for options)"));
         m_stripLayout->addWidget(card);
         m_cards.append(card);
-        if (i == focused && card->card()) {
-            card->show(); // a hidden widget would not take the focus
+        // Shown now rather than by the layout's queued show: the strip's width below counts only
+        // shown cards, and a hidden widget would not take the focus.
+        card->show();
+        if (i == focused && card->card())
             card->card()->setFocus(Qt::OtherFocusReason);
-        }
     }
     // Centred in the panel, the strip is as wide as its cards (up to its maximum) and scrolls beyond.
     if (auto *scroll = findChild<QScrollArea *>(QStringLiteral("childStrip")))
