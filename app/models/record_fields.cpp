@@ -21,11 +21,7 @@ QString strictText(const Json &v, const FieldSpec &f, const char *record) {
 }
 
 // The whole number written in the value's text form ("12", " 12 ", 12), else none.
-std::optional<qint64> wholeNumber(const Json &v) {
-    bool ok = false;
-    const qint64 n = TypeUtil::textForm(v).trimmed().toLongLong(&ok);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
-}
+std::optional<qint64> wholeNumber(const Json &v) { return TypeUtil::wholeNumber(v); }
 
 std::optional<int> wholeInt(const Json &v) {
     const auto n = wholeNumber(v);

@@ -276,6 +276,22 @@ QString textFormAt(const Json &value, int depth) {
 
 QString TypeUtil::textForm(const Json &value) { return type_util_detail::textFormAt(value, 0); }
 
+std::optional<qint64> TypeUtil::wholeNumber(const Json &value) {
+    // Ids and counts arrive as numbers far more often than as text: those are read as they are
+    // rather than written out and read back.
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<quint64>();
+        return u <= quint64(std::numeric_limits<qint64>::max()) ? std::optional<qint64>(qint64(u)) : std::nullopt;
+    }
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    if (!value.is_string())
+        return std::nullopt; // a real keeps its ".0", the others are no digits
+    bool ok = false;
+    const qint64 n = textForm(value).trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
 QString TypeUtil::typeName(const Json &value) {
     switch (value.type()) {
     case Json::value_t::null:

@@ -41,6 +41,9 @@ public:
     static QString textForm(const Json &value);
     // textForm, but null (or a missing key) gives a null QString, so absent and empty stay apart.
     static QString textOrNull(const Json &value);
+    // The whole number textForm writes ("12", " 12 ", 12), else none (a real such as 12.0, a
+    // number past 64 bits, true, null, a list).
+    static std::optional<qint64> wholeNumber(const Json &value);
     // A short type name for diagnostics ("String", "int", "double", "bool", "List", "Map", "Null").
     static QString typeName(const Json &value);
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/console.h"
 #include "utils/service_helpers.h"
 #include "utils/type_util.h"
@@ -28,6 +30,24 @@ TEST(TypeUtilTest, IntegerReadings) {
     EXPECT_EQ(TypeUtil::parseIntSafe(J("\"4 2\"")), std::nullopt);
     EXPECT_EQ(TypeUtil::parseIntSafe(J("\"\"")), std::nullopt);
     EXPECT_EQ(TypeUtil::parseIntSafe(J("42")), std::nullopt);
+}
+
+// Whole numbers are read as their text form would be: numbers directly, texts by their digits.
+TEST(TypeUtilTest, WholeNumbersReadAsTheirTextForm) {
+    const std::pair<const char *, std::optional<qint64>> cases[] = {
+        {"12", 12}, {"-12", -12}, {"0", 0}, {"\"12\"", 12}, {"\" 12 \"", 12}, {"\"-5\"", -5},
+        {"9223372036854775807", std::numeric_limits<qint64>::max()}, {"-9223372036854775808", std::numeric_limits<qint64>::min()},
+        {"18446744073709551615", std::nullopt}, {"12.0", std::nullopt}, {"12.5", std::nullopt}, {"\"12.5\"", std::nullopt},
+        {"\"\"", std::nullopt}, {"\"abc\"", std::nullopt}, {"true", std::nullopt}, {"null", std::nullopt},
+        {"[12]", std::nullopt}, {"{\"a\": 1}", std::nullopt}, {"\"99999999999999999999\"", std::nullopt},
+    };
+    for (const auto &[json, expected] : cases) {
+        const Json v = J(json);
+        EXPECT_EQ(TypeUtil::wholeNumber(v), expected) << json;
+        bool ok = false;
+        const qint64 viaText = TypeUtil::textForm(v).trimmed().toLongLong(&ok);
+        EXPECT_EQ(TypeUtil::wholeNumber(v), ok ? std::optional<qint64>(viaText) : std::nullopt) << json;
+    }
 }
 
 TEST(TypeUtilTest, RealReadings) {
