@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 
+#include "accessibility_audit.h"
 #include "fee_screens_fixture.h"
 #include "views/fees/fee_tap_card.h"
 #include "views/fees/fee_transaction_list.h"
@@ -260,4 +261,38 @@ TEST_F(FeeHistoryTest, ARefusedOrOvertakenLoadIsNoEmptyHistory) {
     EXPECT_FALSE(page->isLoading());
     EXPECT_EQ(page->findChild<QLabel *>("historyPaidYear")->text(), "R 300.00");
     EXPECT_EQ(page->findChild<QLabel *>("historyOutstanding")->text(), "R 200.00");
+}
+
+// Every text of the history reads at 4.5:1 or better where it stands: captions, amounts, the
+// owed and settled summary and the empty card. The status badges keep their own colours.
+TEST_F(FeeHistoryTest, TextsReadOnTheirBackgrounds) {
+    const Json owing = parseJson(QByteArray(R"J({"success": true, "data": [
+        {"payment_id": 1, "invoice_number": "INV-7", "amount": 300, "payment_method": "eft", "payment_date": "2025-02-01", "status": "completed", "invoice_balance": 600},
+        {"payment_id": 2, "notes": "Cash at office", "amount": 150, "payment_date": "2025-03-01", "status": "pending"},
+        {"payment_id": 3, "amount": 20, "payment_date": "2024-12-01", "status": "refunded"}
+    ]})J"));
+    const Json settled = parseJson(QByteArray(
+        R"J({"success": true, "data": [{"payment_id": 4, "amount": 90, "payment_date": "2025-01-05", "status": "failed", "invoice_balance": 0}]})J"));
+    auto faint = [&](FeesHistory *page) {
+        QCoreApplication::processEvents();
+        QStringList out = testutil::faintTexts(&window, page);
+        for (QLabel *badge : page->findChildren<QLabel *>("historyStatus"))
+            out.removeIf([&](const QString &f) { return f.startsWith(QLatin1Char('"') + badge->text() + QLatin1Char('"')); });
+        return out.join("\n").toStdString();
+    };
+    backend.reply("fees_getPaymentHistory", owing);
+    auto *page = open<FeesHistory>("/fees_history");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cardState() == "list"; }));
+    ASSERT_EQ(page->findChild<QLabel *>("historyOutstanding")->text(), "R 600.00");
+    EXPECT_EQ(faint(page), "") << "owing";
+
+    backend.reply("fees_getPaymentHistory", settled);
+    await(page->loadPaymentHistory());
+    ASSERT_EQ(page->findChild<QLabel *>("historyOutstanding")->text(), "R 0.00");
+    EXPECT_EQ(faint(page), "") << "nothing owed";
+
+    backend.reply("fees_getPaymentHistory", Json{{"success", true}, {"data", Json::array()}});
+    await(page->loadPaymentHistory());
+    ASSERT_EQ(page->cardState(), "empty");
+    EXPECT_EQ(faint(page), "") << "empty";
 }

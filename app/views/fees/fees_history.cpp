@@ -19,6 +19,7 @@
 #include "widgets/cards/k_rounded_container.h"
 #include "widgets/settings/settings_ui.h"
 #include "widgets/static/loading_indicator.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -27,7 +28,10 @@ const PageRegistry::Add page(QStringLiteral("/fees_history"), [](const RouteCtx 
 const QColor kGreen(0x5C, 0xB7, 0x5C);
 const QColor kAmber(0xEE, 0xAD, 0x4D);
 const QColor kInk(0x21, 0x21, 0x21);
-const QColor kGrey(0x75, 0x75, 0x75);
+// Amounts keep the green and amber of the icons and tints beside them, in shades dark enough to
+// read at 4.5:1 on the cards and tiles (the light ones read at about 2.4:1).
+const QColor kGreenText(0x2E, 0x7D, 0x32);
+const QColor kAmberText(0x9A, 0x5B, 0x00);
 
 QWidget *column(QVBoxLayout **layout) {
     auto *w = new QWidget;
@@ -71,9 +75,9 @@ FeesHistory::FeesHistory(QWidget *parent) : QWidget(parent) {
     auto *paid = new QVBoxLayout(paidTile);
     auto *paidHead = new QHBoxLayout;
     paidHead->addWidget(MaterialIcons::label(0xe8e5, 20, d::kGreen, paidTile)); // trending up
-    paidHead->addWidget(SettingsUi::label(QStringLiteral("Total Paid This Year"), 13, d::kGrey), 1);
+    paidHead->addWidget(SettingsUi::label(QStringLiteral("Total Paid This Year"), 13, KitColors::mutedText), 1);
     paid->addLayout(paidHead);
-    m_paidYear = SettingsUi::label(QString(), 18, d::kGreen, 700);
+    m_paidYear = SettingsUi::label(QString(), 18, d::kGreenText, 700);
     m_paidYear->setObjectName(QStringLiteral("historyPaidYear"));
     paid->addWidget(m_paidYear);
     tiles->addWidget(paidTile, 1);
@@ -84,9 +88,9 @@ FeesHistory::FeesHistory(QWidget *parent) : QWidget(parent) {
     auto *owedHead = new QHBoxLayout;
     m_outstandingIcon = MaterialIcons::label(MaterialIcons::checkCircle, 20, d::kGreen, m_outstandingTile);
     owedHead->addWidget(m_outstandingIcon);
-    owedHead->addWidget(SettingsUi::label(QStringLiteral("Outstanding Balance"), 13, d::kGrey), 1);
+    owedHead->addWidget(SettingsUi::label(QStringLiteral("Outstanding Balance"), 13, KitColors::mutedText), 1);
     owed->addLayout(owedHead);
-    m_outstanding = SettingsUi::label(QString(), 18, d::kGreen, 700);
+    m_outstanding = SettingsUi::label(QString(), 18, d::kGreenText, 700);
     m_outstanding->setObjectName(QStringLiteral("historyOutstanding"));
     owed->addWidget(m_outstanding);
     tiles->addWidget(m_outstandingTile, 1);
@@ -170,8 +174,8 @@ QWidget *FeesHistory::buildPaymentCard(const Json &payment) {
     column->setSpacing(6);
     auto *top = new QHBoxLayout;
     const QString id = R::text(TypeUtil::field(payment, "payment_id"));
-    top->addWidget(SettingsUi::label(id.isEmpty() ? QString() : QStringLiteral("ID: ") + id, 12, d::kGrey), 1);
-    top->addWidget(SettingsUi::label(R::text(TypeUtil::field(payment, "payment_date")), 12, d::kGrey));
+    top->addWidget(SettingsUi::label(id.isEmpty() ? QString() : QStringLiteral("ID: ") + id, 12, KitColors::mutedText), 1);
+    top->addWidget(SettingsUi::label(R::text(TypeUtil::field(payment, "payment_date")), 12, KitColors::mutedText));
     column->addLayout(top);
     const QString number = R::text(TypeUtil::field(payment, "invoice_number"));
     const QString notes = R::text(TypeUtil::field(payment, "notes"));
@@ -192,13 +196,13 @@ QWidget *FeesHistory::buildPaymentCard(const Json &payment) {
     }
     auto *bottom = new QHBoxLayout;
     auto *left = new QVBoxLayout;
-    left->addWidget(SettingsUi::label(AppLocalizations::of().amount(), 12, d::kGrey));
-    auto *amount = SettingsUi::label(moneyText(R::amountNoCommas(TypeUtil::field(payment, "amount"))), 15, d::kGreen, 700);
+    left->addWidget(SettingsUi::label(AppLocalizations::of().amount(), 12, KitColors::mutedText));
+    auto *amount = SettingsUi::label(moneyText(R::amountNoCommas(TypeUtil::field(payment, "amount"))), 15, d::kGreenText, 700);
     amount->setObjectName(QStringLiteral("historyAmount"));
     left->addWidget(amount);
     bottom->addLayout(left, 1);
     auto *right = new QVBoxLayout;
-    right->addWidget(SettingsUi::label(QStringLiteral("Method"), 12, d::kGrey), 0, Qt::AlignRight);
+    right->addWidget(SettingsUi::label(QStringLiteral("Method"), 12, KitColors::mutedText), 0, Qt::AlignRight);
     const Json &method = TypeUtil::field(payment, "payment_method");
     auto *methodLabel = SettingsUi::label(method.is_null() ? QStringLiteral("Unknown") : R::text(method), 14, d::kInk, 600);
     methodLabel->setObjectName(QStringLiteral("historyMethod"));
@@ -227,7 +231,7 @@ void FeesHistory::refresh() {
         auto *box = new QWidget;
         auto *c = new QVBoxLayout(box);
         c->addWidget(MaterialIcons::label(0xe8a1, 36, QColor(0x9E, 0x9E, 0x9E), box), 0, Qt::AlignHCenter); // payment
-        auto *text = SettingsUi::label(QStringLiteral("No payment history found"), 14, QColor(0x9E, 0x9E, 0x9E));
+        auto *text = SettingsUi::label(QStringLiteral("No payment history found"), 14, KitColors::mutedText);
         text->setObjectName(QStringLiteral("historyEmpty"));
         text->setStyleSheet(QStringLiteral("font-style: italic;"));
         text->setAlignment(Qt::AlignCenter);
@@ -244,7 +248,7 @@ void FeesHistory::refresh() {
     m_outstanding->setText(moneyText(m_totals.outstanding));
     const bool owing = m_totals.outstanding > Money();
     const QColor tone = owing ? d::kAmber : d::kGreen;
-    m_outstanding->setStyleSheet(QStringLiteral("color: %1;").arg(tone.name()));
+    m_outstanding->setStyleSheet(QStringLiteral("color: %1;").arg((owing ? d::kAmberText : d::kGreenText).name()));
     m_outstandingIcon->setText(MaterialIcons::glyph(owing ? MaterialIcons::warning : MaterialIcons::checkCircle));
     m_outstandingIcon->setStyleSheet(QStringLiteral("color: %1;").arg(tone.name()));
     m_outstandingTile->setStyleSheet(owing ? QStringLiteral("#historyOutstandingTile { background: rgba(238,173,77,30); border-radius: 10px; }")
