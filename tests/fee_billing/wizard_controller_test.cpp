@@ -363,6 +363,14 @@ TEST_F(WizardControllerTest, AddParentSendsTrimmedDetailsAndOptionalContacts) {
     EXPECT_FALSE(await(wizard->addParent(12, "Anna", "Steyn", "anna@example.com", "")));
     EXPECT_EQ(sent("fees_addParentToLearner", "parent_email"), "anna@example.com");
     EXPECT_EQ(lastToast(), "Error: Failed to add parent: Exception: Invalid response format");
+
+    // No reply in time: the parent may have been added; no "Failed" that invites saving it again.
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("fees_addParentToLearner", ok(Json{{"parent_id", 10}}));
+    backend.delay("fees_addParentToLearner", 900);
+    EXPECT_FALSE(await(wizard->addParent(12, "Anna", "Steyn", "", "")));
+    EXPECT_EQ(lastToast(), "Error: No reply came in time: adding the parent may still be running. Please check whether it finished "
+                           "before running it again.");
 }
 
 TEST_F(WizardControllerTest, LoadsStructuresAndReusesTheLoadedLearners) {

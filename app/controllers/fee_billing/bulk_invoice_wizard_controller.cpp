@@ -428,8 +428,12 @@ QCoro::Task<bool> BulkInvoiceWizardController::addParent(qint64 learnerId, QStri
         co_await services::FeesService::instance().addParentToLearner(learnerId, name.trimmed(), surname.trimmed(),
                                                                       email.trimmed(), cell.trimmed());
     } catch (const std::exception &e) {
+        // No reply in time: the parent may have been added, and saving again would add a second one.
         if (alive)
-            BillingNotice::show(QStringLiteral("Failed to add parent: ") + bulk_invoice_wizard_controller_detail::errorText(e), true);
+            BillingNotice::show(FeesException::outcomeUnknownOf(e)
+                                    ? GatewayReply::stillRunningText(QStringLiteral("adding the parent"))
+                                    : QStringLiteral("Failed to add parent: ") + bulk_invoice_wizard_controller_detail::errorText(e),
+                                true);
         co_return false;
     }
     if (alive)
