@@ -25,6 +25,7 @@
 #include "models/identity/parents_details_model.h"
 #include "models/fees/family_account.h"
 #include "models/fees/fee_structure.h"
+#include "utils/money/money.h"
 #include "models/identity/roles_all_model.h"
 #include "models/identity/user_model.h"
 #include "models/learners/teachers_model.h"
@@ -480,6 +481,37 @@ TEST_F(SampleBackendTest, ThePrincipalDashboardsFeeFiguresAreTheFeeOfficesBook) 
             summed += row["amount"].get<double>();
         EXPECT_NEAR(summed, collected, 0.005);
     }
+}
+
+// The Fees page puts the stats' outstanding total above a statement: for the office (the
+// principal, whose stats are the school's) and for a parent alike, the statement is of the same
+// account and leaves owing what the stats say.
+TEST_F(SampleBackendTest, TheFeesPageOwesWhatItsStatementLeavesOwing) {
+    SampleBackendProcess fresh;
+    ASSERT_TRUE(fresh.start()) << fresh.error().toStdString();
+    for (const char *token : {"sample-session-principal-1001", "sample-session-parent-1003"})
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(std::string(token) + " at " + sid);
+            const auto ask = [&](QList<QPair<QString, QString>> fields) {
+                fields << qMakePair(QStringLiteral("token"), QString::fromLatin1(token)) << qMakePair(QStringLiteral("SID"), QString::fromLatin1(sid));
+                return postForm(QUrl(fresh.origin() + "/api_web/middleware/controller.php"), fields).body["data"];
+            };
+            const double owed = Money::read(ask({{"path", "fees_getFeeDashboardStats"}})["outstanding"]["total_balance"]).toDouble();
+            const Json statements = ask({{"path", "fees_getStatements"}});
+            ASSERT_TRUE(statements.is_array() && !statements.empty());
+            Money invoiced, paid, open;
+            for (const Json &s : statements) {
+                for (const Json &i : s["invoices"]) {
+                    invoiced += Money::read(i.contains("net_amount") ? i["net_amount"] : i["total_amount"]);
+                    open += Money::read(i["balance_due"]);
+                }
+                for (const Json &p : s["payments"])
+                    paid += Money::read(p["amount"]);
+            }
+            EXPECT_NEAR((invoiced - paid).toDouble(), owed, 0.005);
+            EXPECT_NEAR(open.toDouble(), owed, 0.005);
+            EXPECT_NEAR(Money::read(statements.back()["closing_balance"]).toDouble(), owed, 0.005);
+        }
 }
 
 // The principal dashboard names the high school's learners and teachers as its class lists do

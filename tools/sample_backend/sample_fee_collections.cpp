@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QLocale>
 
+#include "sample_fee_history.h"
 #include "sample_fees.h"
 #include "sample_support.h"
 #include "stand_in_backend.h"
@@ -29,6 +30,36 @@ QString parent(int f) {
 }
 // A deterministic spread of amounts in cents.
 qint64 amountCents(int i, int seed) { return (((i * 7919 + seed * 104729) % 4600) + 150) * 100 + ((i * 37) % 4) * 25; }
+
+// The school's account as the office's own Fees page shows it under the hub's outstanding total:
+// each open invoice at its full amount and what has been paid on it, so the statement leaves
+// owing exactly what the hub's figures say is outstanding (a credit applied lowers both).
+Json officeStatements(const Json &d) {
+    using SampleSupport::amountOf;
+    using SampleSupport::text;
+    Json book{{"invoices", Json::array()}, {"payments", Json::array()}};
+    const QDate today = QDate::currentDate();
+    for (const Json &i : d["invoices"]) {
+        const Money total = amountOf(i, "total_amount"), owed = amountOf(i, "balance_due");
+        Json invoice = i;
+        invoice["net_amount"] = total.toJson();
+        invoice["description"] = QStringLiteral("School fees: ") + text(i.value("learner_name", Json()));
+        book["invoices"].push_back(invoice);
+        if (total <= owed)
+            continue;
+        const QDate issued = QDate::fromString(text(i.value("issue_date", Json())), Qt::ISODate);
+        const QDate paidOn = issued.isValid() ? std::min(issued.addDays(10), today) : today;
+        book["payments"].push_back(Json{{"payment_id", 90000 + book["payments"].size()},
+                                        {"invoice_id", i.value("invoice_id", Json())},
+                                        {"invoice_number", i.value("invoice_number", Json())},
+                                        {"parent_id", i.value("parent_id", Json())},
+                                        {"amount", (total - owed).toJson()},
+                                        {"payment_method", "eft"},
+                                        {"payment_date", paidOn.toString(Qt::ISODate)},
+                                        {"status", "completed"}});
+    }
+    return SampleFeeHistory::statements(book);
+}
 
 Json *findById(Json &list, const char *key, qint64 id) {
     for (Json &item : list)
@@ -225,6 +256,10 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
 
     if (a == "fees_getPaymentHistory")
         return json(ok(d["payments"]));
+    // The one stats reply answers the fees hub and the office's own Fees page alike, so that
+    // page's statement is the school's account too, not one family's beside the school's total.
+    if (a == "fees_getStatements")
+        return json(ok(officeStatements(d)));
     // The fees hub's totals over the same register the office's lists show.
     if (a == "fees_getFeeDashboardStats")
         return json(ok(SampleFees::dashboardStats(d)));
