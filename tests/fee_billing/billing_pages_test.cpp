@@ -149,6 +149,56 @@ TEST_F(BillingPagesTest, WizardStructuresThatCouldNotBeReadSaySoWithRetry) {
     EXPECT_TRUE(none);
 }
 
+// Learners that could not be read (refused, or no answer and no offline copy) are no "all 0
+// learners": the learner step says so with Retry and goes no further, so no run is sent for an
+// empty list; a school that confirmed it has none is not reported as a failure.
+TEST_F(BillingPagesTest, WizardLearnersThatCouldNotBeReadSaySoAndAreNotBilled) {
+    setOnline(true);
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1500)})));
+    backend.reply("fees_previewBulkInvoices", ok(Json{{"invoice_count", 1}}));
+    std::unique_ptr<FeesBulkInvoiceWizard> page;
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "server error");
+        Di::put<LearnerController>().channelLearners.set({}); // the same controller each round, its list emptied
+        if (refused)
+            backend.reply("getChannelLearners", Json{{"success", false}, {"desc", "No access"}});
+        else
+            backend.replyRaw("getChannelLearners", 500, "down", "text/plain");
+        page = open<FeesBulkInvoiceWizard>();
+        EXPECT_EQ(lastToast(), "Error: Error loading data: Could not load the learners");
+        page->findChild<QCheckBox *>("wizardStructure_7")->click();
+        page->findChild<QAbstractButton *>("wizardNext0")->click();
+        ASSERT_EQ(page->shownStep(), 1);
+        auto *failed = page->findChild<QWidget *>("wizardLearnersFailed");
+        EXPECT_TRUE(failed && failed->isVisible());
+        EXPECT_FALSE(page->findChild<QLabel *>("wizardAllLine")->isVisible());
+        page->findChild<QAbstractButton *>("wizardNext1")->click();
+        EXPECT_EQ(lastToast(), "Error: The learners could not be loaded. Please try again.");
+        EXPECT_EQ(page->shownStep(), 1);
+    }
+    EXPECT_EQ(backend.count("fees_previewBulkInvoices"), 0);
+    backend.reply("getChannelLearners", Json{{"success", true}, {"data", Json::array({Json{{"ID", "11"}, {"Graad", "8"}}})}});
+    auto *retry = page->findChild<QAbstractButton *>("wizardLearnersRetry");
+    ASSERT_TRUE(retry);
+    retry->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->wizard()->loadedLearners().size() == 1 && !page->wizard()->isLoading(); }));
+    EXPECT_FALSE(page->findChild<QWidget *>("wizardLearnersFailed")->isVisible());
+    EXPECT_EQ(labelText(page.get(), "wizardAllLine"), "Invoices will be generated for all 1 learners");
+    page.reset();
+
+    // None confirmed: the step reads none, as before.
+    Di::put<LearnerController>().channelLearners.set({});
+    backend.reply("getChannelLearners", Json{{"success", true}, {"data", Json::array()}});
+    const QString before = lastToast();
+    page = open<FeesBulkInvoiceWizard>();
+    EXPECT_EQ(lastToast(), before);
+    page->findChild<QCheckBox *>("wizardStructure_7")->click();
+    page->findChild<QAbstractButton *>("wizardNext0")->click();
+    auto *failed = page->findChild<QWidget *>("wizardLearnersFailed");
+    EXPECT_FALSE(failed && failed->isVisible());
+    EXPECT_EQ(labelText(page.get(), "wizardAllLine"), "Invoices will be generated for all 0 learners");
+}
+
 TEST_F(BillingPagesTest, WizardTakesTheUninvoicedLearnersHandedOver) {
     QList<LearnersModal> learners;
     for (const char *id : {"11", "12", "13"}) {

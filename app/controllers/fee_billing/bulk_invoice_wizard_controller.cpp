@@ -87,18 +87,31 @@ QCoro::Task<QString> BulkInvoiceWizardController::loadLearners() {
     QPointer alive(this);
     try {
         auto *learners = Di::tryFind<LearnerController>();
-        if (!learners)
+        if (!learners) {
+            m_learnersFailed = true;
             co_return QStringLiteral("No learner list");
+        }
         if (learners->channelLearners.get().isEmpty()) {
             co_await learners->fetchLearners();
             if (!alive)
                 co_return QString();
         }
         // Found again: the controller may have been released while the list was fetched.
-        if (auto *after = Di::tryFind<LearnerController>())
-            setLearners(after->channelLearners.get());
+        auto *after = Di::tryFind<LearnerController>();
+        if (!after) {
+            m_learnersFailed = true;
+            co_return QStringLiteral("No learner list");
+        }
+        setLearners(after->channelLearners.get());
+        // An empty list with a reason it may not be current is a read that failed (refused, no
+        // answer, offline without a copy), not a school without learners.
+        m_learnersFailed = m_learners.isEmpty() && after->offlineMessage.get().has_value();
+        if (m_learnersFailed)
+            co_return QStringLiteral("Could not load the learners");
         co_return QString();
     } catch (const std::exception &e) {
+        if (alive)
+            m_learnersFailed = true;
         co_return bulk_invoice_wizard_controller_detail::errorText(e);
     }
 }
@@ -227,6 +240,8 @@ bool BulkInvoiceWizardController::nextStep() {
     QString problem;
     if (m_step == 0 && m_structureIds.isEmpty())
         problem = QStringLiteral("Please select at least one fee structure");
+    else if (m_step == 1 && m_targetType != QLatin1String("individual") && learnersUnread())
+        problem = QStringLiteral("The learners could not be loaded. Please try again.");
     else if (m_step == 1 && m_targetType == QLatin1String("individual") && m_learnerIds.isEmpty())
         problem = QStringLiteral("Please select at least one learner");
     else if (m_step == 1 && m_targetType == QLatin1String("grade") && m_grades.isEmpty())

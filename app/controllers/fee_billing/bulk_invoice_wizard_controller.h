@@ -59,6 +59,8 @@ public:
 
     // Step 2.
     const QList<Learner> &loadedLearners() const { return m_learners; }
+    // The learners could not be read and none are held: not "all 0 learners".
+    bool learnersUnread() const { return m_learnersFailed && m_learners.isEmpty(); }
     const QString &targetType() const { return m_targetType; }
     void setTargetType(const QString &type);
     QStringList availableGrades() const;
@@ -123,6 +125,7 @@ private:
     int m_step = 0;
     bool m_loading = false;
     bool m_structuresFailed = false; // the last read of the fee structures failed
+    bool m_learnersFailed = false;   // the last read of the learners failed
     bool m_generating = false;
     int m_previewSerial = 0;
     QList<FeeStructure> m_structures;

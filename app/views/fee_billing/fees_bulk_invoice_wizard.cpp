@@ -328,6 +328,18 @@ QWidget *FeesBulkInvoiceWizard::buildStep2() {
     options->addStretch(1);
     col->addLayout(options);
 
+    QPointer<FeesBulkInvoiceWizard> self(this);
+    m_learnersFailed = new LoadFailedView(QStringLiteral("Could not load the learners."),
+                                          {.objectName = QStringLiteral("wizardLearnersFailed"),
+                                           .retryName = QStringLiteral("wizardLearnersRetry"),
+                                           .retryAccessibleName = QStringLiteral("Retry loading the learners"),
+                                           .onRetry = [self] {
+                                               if (self && !self->m_wizard->isLoading())
+                                                   fireAndForget(self->m_wizard->loadInitialData(), QStringLiteral("Bulk invoice wizard"));
+                                           }});
+    m_learnersFailed->setVisible(false);
+    col->addWidget(m_learnersFailed);
+
     m_gradeBox = new QWidget();
     auto *gc = new QVBoxLayout(m_gradeBox);
     gc->setContentsMargins(0, 8, 0, 0);
@@ -703,9 +715,12 @@ void FeesBulkInvoiceWizard::refreshStep2() {
         m_byGrade->setChecked(type == QLatin1String("grade"));
         m_individual->setChecked(type == QLatin1String("individual"));
     }
-    m_gradeBox->setVisible(type == QLatin1String("grade"));
-    m_individualBox->setVisible(type == QLatin1String("individual"));
-    m_allBox->setVisible(type == QLatin1String("all"));
+    // Learners that could not be read are no "all 0 learners" and no empty list to tick.
+    const bool unread = m_wizard->learnersUnread();
+    m_learnersFailed->setVisible(unread);
+    m_gradeBox->setVisible(!unread && type == QLatin1String("grade"));
+    m_individualBox->setVisible(!unread && type == QLatin1String("individual"));
+    m_allBox->setVisible(!unread && type == QLatin1String("all"));
     m_allLine->setText(QStringLiteral("Invoices will be generated for all ") + QString::number(m_wizard->loadedLearners().size()) +
                        QStringLiteral(" learners"));
     if (type == QLatin1String("grade")) {

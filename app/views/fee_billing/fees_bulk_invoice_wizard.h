@@ -89,6 +89,7 @@ private:
     QLabel *m_noStructures = nullptr;
     QWidget *m_structuresFailed = nullptr; // the structures could not be read, with Retry
     // Step 2.
+    QWidget *m_learnersFailed = nullptr;   // the learners could not be read, with Retry
     QRadioButton *m_all = nullptr, *m_byGrade = nullptr, *m_individual = nullptr;
     QWidget *m_gradeBox = nullptr, *m_individualBox = nullptr, *m_allBox = nullptr;
     QWidget *m_gradeChips = nullptr;
