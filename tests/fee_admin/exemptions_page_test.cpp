@@ -176,6 +176,17 @@ TEST_F(ExemptionsPageTest, FailedRejectKeepsTheDialogOpenAndEnabled) {
     EXPECT_EQ(KitModal::top<ExemptionDetailsDialog>(), dialog);
     EXPECT_TRUE(dialog->findChild<QPushButton *>("exemptionReject")->isEnabled());
     EXPECT_EQ(backend.count("fees_getFeeExemptions"), 1);
+
+    // No reply in time is no "Failed": the status may have changed, so the list is read again
+    // and the dialog, offering the old choices, closes.
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("fees_updateExemptionStatus", ok(Json{{"exemption_id", 2}}));
+    backend.delay("fees_updateExemptionStatus", 900);
+    await(dialog->changeStatus("rejected"));
+    EXPECT_EQ(lastToast(), "Error: No reply came in time: rejecting the exemption may still be running. Please check whether it "
+                           "finished before running it again.");
+    EXPECT_TRUE(testutil::waitUntil([] { return KitModal::top<ExemptionDetailsDialog>() == nullptr; }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeExemptions") == 2; }));
 }
 
 TEST_F(ExemptionsPageTest, CertificateIsAPdfInTheDocumentsFolderHandedToTheViewer) {

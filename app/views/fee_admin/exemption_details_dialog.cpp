@@ -10,7 +10,9 @@
 #include <QVBoxLayout>
 
 #include "core/async.h"
+#include "services/fees/fees_exception.h"
 #include "services/fees/fees_service.h"
+#include "utils/http_service.h"
 #include "utils/type_util.h"
 #include "views/fee_admin/fee_admin_ui.h"
 #include "widgets/kit_modal.h"
@@ -157,7 +159,21 @@ QCoro::Task<> ExemptionDetailsDialog::changeStatus(QString status) {
     KitModal::setBusy(this, true);
     try {
         co_await services::FeesService::instance().updateExemptionStatus(id, status);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        if (FeesException::outcomeUnknownOf(e)) {
+            // No reply in time: the status may have changed. The list read again shows which, and
+            // this dialog, with the old status and both choices, goes.
+            FeeAdminUi::notice(GatewayReply::stillRunningText(approve ? QStringLiteral("approving the exemption")
+                                                                      : QStringLiteral("rejecting the exemption")),
+                               true);
+            if (!alive)
+                co_return;
+            const auto reload = m_reload;
+            KitModal::close(this);
+            if (reload)
+                reload();
+            co_return;
+        }
         FeeAdminUi::notice(approve ? QStringLiteral("Failed to approve exemption") : QStringLiteral("Failed to reject exemption"), true);
         if (!alive)
             co_return;
