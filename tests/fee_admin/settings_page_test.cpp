@@ -188,6 +188,16 @@ TEST_F(SettingsPageTest, FailedSaveKeepsTheValuesAndSaysSo) {
     EXPECT_EQ(page->bankDetails()->text(), "New bank");
     EXPECT_FALSE(page->isSaving());
     EXPECT_EQ(page->saveButton()->text(), "Save Settings");
+
+    // No reply in time: the settings may have been saved; no "Failed".
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("fees_updateSettings", ok(Json{{"bank_details", "New bank"}}));
+    backend.delay("fees_updateSettings", 900);
+    await(page->saveSettings());
+    EXPECT_EQ(lastToast(), "Error: No reply came in time: saving the settings may still be running. Please check whether it "
+                           "finished before running it again.");
+    EXPECT_EQ(page->bankDetails()->text(), "New bank");
+    EXPECT_FALSE(page->isSaving());
 }
 
 TEST_F(SettingsPageTest, PageIsUsableWithAScreenReaderAndTheKeyboard) {

@@ -12,9 +12,11 @@
 #include "core/console.h"
 #include "models/fees/fee_settings.h"
 #include "routes/page_registry.h"
+#include "services/fees/fees_exception.h"
 #include "services/fees/fees_service.h"
 #include "ui/navigator.h"
 #include "utils/fee_admin/fee_admin_rules.h"
+#include "utils/http_service.h"
 #include "utils/type_util.h"
 #include "views/fee_admin/fee_admin_ui.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -282,7 +284,10 @@ QCoro::Task<> FeesAdminSettings::saveSettings() {
         FeeAdminUi::notice(QStringLiteral("Settings saved successfully!"), false, Top);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error saving fee settings: ") + QString::fromUtf8(e.what()));
-        FeeAdminUi::notice(QStringLiteral("Failed to save settings"), true, Top);
+        // No reply in time is no plain failure: the settings may have been saved.
+        FeeAdminUi::notice(FeesException::outcomeUnknownOf(e) ? GatewayReply::stillRunningText(QStringLiteral("saving the settings"))
+                                                              : QStringLiteral("Failed to save settings"),
+                           true, Top);
     }
     if (!alive)
         co_return;
