@@ -95,6 +95,32 @@ TEST_F(ReportPagesTest, AgingPlacesTheOutstandingReportInBucketsAndOpensOne) {
 // Each amount reads, but their sum is beyond what an amount holds: the load fails with the
 // page's message and Retry, the earlier buckets stay, and the summary is shown (the spinner
 // stayed up with no message).
+// The summary and every bucket's view read at 4.5:1 or better on their card, page or tinted
+// header; only the buckets' own colours (their amounts, the overdue pills) keep their colours.
+TEST_F(ReportPagesTest, AgingTextsAreReadable) {
+    Json rows = Json::array();
+    int n = 0;
+    for (const char *due : {"2026-03-31", "2026-03-20", "2026-02-15", "2026-01-10", "2025-11-01"})
+        rows.push_back(Json{{"invoice_number", "I" + std::to_string(++n)}, {"balance_due", 100 * n}, {"due_date", due}, {"status", "issued"}});
+    backend.reply("fees_getFeeReport", ok(rows));
+    auto page = open<FeesAdminAging>();
+    ASSERT_EQ(page->totalLabel()->text(), "R 1500.00");
+    const auto faint = [&] {
+        QStringList found = testutil::faintTexts(page.get());
+        for (QLabel *amount : page->findChildren<QLabel *>("agingAmount")) // a bucket's amount, in its colour
+            found.removeIf([&](const QString &f) { return f.startsWith('"' + amount->text() + '"'); });
+        return found.join("\n").toStdString();
+    };
+    EXPECT_EQ(faint(), "");
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        page->bucketCards()[i]->click();
+        ASSERT_TRUE(page->selected().has_value());
+        EXPECT_EQ(faint(), "");
+        page->backToSummary()->click();
+    }
+}
+
 TEST_F(ReportPagesTest, AgingThatCouldNotBeReadIsNoTotalOfNothing) {
     // A failed first read showed "R 0.00" outstanding and every bucket at "0 invoices".
     backend.replyRaw("fees_getFeeReport", 500, "down", "text/plain");

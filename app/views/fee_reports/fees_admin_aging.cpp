@@ -25,7 +25,6 @@ namespace fees_admin_aging_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_aging"), [](const RouteCtx &) { return new FeesAdminAging(); });
 
 const QColor kDark(0x21, 0x21, 0x21);
-const QColor kGrey(0x75, 0x75, 0x75);
 const QColor kRed(0xF4, 0x43, 0x36);
 
 QString invoiceWord(qsizetype n) { return QString::number(n) + (n == 1 ? QStringLiteral(" invoice") : QStringLiteral(" invoices")); }
@@ -47,7 +46,7 @@ FeeCard invoiceCard(const FeeInvoice &inv) {
     first.right = {AgingBuckets::rand(inv.balanceDue), kDark, 15, true};
     c.lines << first;
     FeeCardLine second;
-    second.left = {dueText(inv), kGrey, 13};
+    second.left = {dueText(inv), KitColors::mutedText, 13};
     second.left.icon = MaterialIcons::byName(QStringLiteral("calendar_today"));
     if (inv.getDaysOverdue() > 0)
         second.chips << FeeCardChip{inv.getAgingDisplay(), kRed, Qt::white, true};
@@ -95,7 +94,7 @@ FeesAdminAging::FeesAdminAging(QWidget *parent) : QWidget(parent) {
     auto *totalBox = new QWidget();
     auto *tb = new QVBoxLayout(totalBox);
     auto *totalRow = new QHBoxLayout();
-    totalRow->addWidget(text(QStringLiteral("Total Outstanding"), 15, kGrey), 1);
+    totalRow->addWidget(text(QStringLiteral("Total Outstanding"), 15, KitColors::mutedText), 1);
     auto *reload = FeeAdminUi::textButton(QStringLiteral("Refresh"), MaterialIcons::refresh, QColor(0x32, 0x79, 0xB6),
                                           QStringLiteral("agingRefresh"));
     connect(reload, &QPushButton::clicked, this, [this] { fireAndForget(loadAgingData(), QStringLiteral("Aging Analysis")); });
@@ -122,7 +121,7 @@ FeesAdminAging::FeesAdminAging(QWidget *parent) : QWidget(parent) {
         row->addWidget(bar);
         auto *left = new QVBoxLayout();
         left->addWidget(text(AgingBuckets::label(key), 16, kDark, 700));
-        auto *count = text(QString(), 13, kGrey);
+        auto *count = text(QString(), 13, KitColors::mutedText);
         count->setObjectName(QStringLiteral("agingCount"));
         left->addWidget(count);
         row->addLayout(left, 1);
@@ -130,13 +129,13 @@ FeesAdminAging::FeesAdminAging(QWidget *parent) : QWidget(parent) {
         auto *amount = text(QString(), 16, bucketColor(key), 700);
         amount->setObjectName(QStringLiteral("agingAmount"));
         amount->setAlignment(Qt::AlignRight);
-        auto *share = text(QString(), 13, kGrey);
+        auto *share = text(QString(), 13, KitColors::mutedText);
         share->setObjectName(QStringLiteral("agingShare"));
         share->setAlignment(Qt::AlignRight);
         right->addWidget(amount);
         right->addWidget(share);
         row->addLayout(right);
-        row->addWidget(MaterialIcons::label(MaterialIcons::chevronRight, 22, kGrey));
+        row->addWidget(MaterialIcons::label(MaterialIcons::chevronRight, 22, KitColors::mutedText));
         for (QLabel *l : b->findChildren<QLabel *>())
             l->setAttribute(Qt::WA_TransparentForMouseEvents);
         connect(b, &QPushButton::clicked, this, [this, key] { selectBucket(key); });
@@ -176,7 +175,7 @@ FeesAdminAging::FeesAdminAging(QWidget *parent) : QWidget(parent) {
     hr->addWidget(m_back);
     auto *titles = new QVBoxLayout();
     m_bucketTitle = text(QString(), 18, kDark, 700);
-    m_bucketSummary = text(QString(), 13, kGrey);
+    m_bucketSummary = text(QString(), 13, KitColors::mutedText);
     titles->addWidget(m_bucketTitle);
     titles->addWidget(m_bucketSummary);
     hr->addLayout(titles, 1);
