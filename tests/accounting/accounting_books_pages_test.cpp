@@ -1033,6 +1033,27 @@ TEST_F(AccountingBooksPagesTest, DebtorsFiguresThatCouldNotBeLoadedAreNotZeros) 
     EXPECT_EQ(find<QLabel>(&dash, "debtorsTotalOutstanding")->text(), "R 1,200.00");
 }
 
+// The debtors dashboard's captions, dates and empty lines read at 4.5:1 or better on its cards
+// and the page; only the figures, amounts and "days overdue" lines keep their status colours.
+TEST_F(AccountingBooksPagesTest, DebtorsDashboardTextsAreReadable) {
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty lists" : "full lists");
+        backend.reply("acc_getDebtorsDashboard",
+                      empty ? js(R"({"success":true,"data":{"summary":{"total_outstanding":"1200"}}})")
+                            : js(R"({"success":true,"data":{"summary":{"total_outstanding":"1200","current_amount":100,"days_30":200,
+                                     "days_60":300,"days_90":400,"total_debtors":7},
+                                     "recent_payments":[{"learner_name":"Ann Botha","payment_date":"2025-03-05","amount":10}],
+                                     "overdue_invoices":[{"learner_name":"Ben Botha","days_overdue":12,"balance_due":50}]}})"));
+        DebtorsDashboard dash;
+        dash.resize(1100, 1000);
+        dash.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !dash.isLoading() && find<QLabel>(&dash, "debtorsTotalOutstanding"); }));
+        QStringList faint = testutil::faintTexts(&dash);
+        faint.removeIf([](const QString &f) { return f.startsWith("\"R ") || f.contains(" days overdue\"") || f.startsWith("\"7\""); });
+        EXPECT_EQ(faint.join("\n").toStdString(), "");
+    }
+}
+
 TEST_F(AccountingBooksPagesTest, DebtorsDashboardAndAgeAnalysis) {
     backend.reply("acc_getDebtorsDashboard", js(R"({"success":true,"data":{"summary":{"days_90":100,"days_120_plus":50.5,"total_outstanding":"1200"},
         "recent_payments":[{"learner_name":"A","payment_date":"2025-03-05","amount":10},{"learner_name":"B"},{"learner_name":"C"},

@@ -525,3 +525,52 @@ TEST_F(CollectionPagesTest, RegisterTabsThatCouldNotBeReadSaySo) {
     ASSERT_TRUE(testutil::waitUntil([&] { return bar->tabText(1) == "Credits (0)"; }));
     EXPECT_TRUE(page->findChild<QWidget *>("creditsEmpty")->isVisible());
 }
+
+// The hub and the collections page read at 4.5:1 or better wherever they show on the page's
+// background or a card; only the status colours (figures, badges, the orange uninvoiced line)
+// keep their colours.
+TEST_F(CollectionPagesTest, HubAndCollectionsTextsAreReadable) {
+    const auto faint = [&](QWidget *page, const QStringList &kept) {
+        QStringList found = testutil::faintTexts(page);
+        for (const QString &k : kept)
+            found.removeIf([&](const QString &f) { return f.startsWith(QLatin1Char('"') + k + QLatin1Char('"')); });
+        return found.join("\n").toStdString();
+    };
+    completeSetup();
+    backend.reply("fees_getFeeDashboardStats", ok(Json{{"yearly_collection", {{"total_collected", 750}}}, {"outstanding", {{"total_balance", 250}}}}));
+    for (const int uninvoiced : {0, 3}) {
+        SCOPED_TRACE(uninvoiced);
+        backend.reply("fees_getUninvoicedLearners", ok(Json{{"count", uninvoiced}}));
+        FeesAdminDashboard hub;
+        hub.resize(1000, 2600);
+        hub.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return labelText(&hub, "figurePaymentRate") == "75.0%"; }));
+        ASSERT_TRUE(testutil::waitUntil([&] { return labelText(&hub, "uninvoicedLine").startsWith(uninvoiced ? "3" : "All"); }));
+        EXPECT_EQ(faint(&hub, {"3 learner(s) without invoices this month", "3"}), "");
+    }
+
+    backend.reply("fees_getCollectionCases",
+                  ok(Json::array({Json{{"case_id", 3}, {"invoice_number", "INV-7"}, {"stage", "reminder"}, {"status", "open"},
+                                       {"balance_due", 2450}, {"next_action", "Call"}, {"next_action_date", "2026-04-02"},
+                                       {"assigned_to", "Mrs Dlamini"},
+                                       {"activities", Json::array({Json{{"activity_type", "call"}, {"description", "Called the parent"},
+                                                                        {"activity_date", "2026-03-30 10:15:00"},
+                                                                        {"performed_by", "Mrs Dlamini"}}})}}})));
+    auto page = open<FeesAdminCollections>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QWidget *>("caseCard0"); }));
+    // The counters, the total, the balance and the stage and status badges are in their colours.
+    EXPECT_EQ(faint(page.get(), {"1", "R 2450.00", "Reminder Sent", "Open"}), "");
+    page->findChild<FeeTapCard *>("caseCard0")->tap();
+    auto *dialog = topDialog<CollectionCaseDetailsDialog>();
+    ASSERT_TRUE(dialog);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testutil::faintTexts(&window, dialog).join("\n").toStdString(), "");
+    KitModal::close(dialog);
+
+    // No cases: the empty state's lines on the page's background.
+    backend.reply("fees_getCollectionCases", ok(Json::array()));
+    page->findChild<QPushButton *>("stageChip_legal")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->findChild<QWidget *>("casesEmpty") &&
+                                                 page->findChild<QWidget *>("casesEmpty")->isVisible(); }));
+    EXPECT_EQ(faint(page.get(), {"0", "R 0.00"}), "");
+}

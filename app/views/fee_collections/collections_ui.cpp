@@ -11,6 +11,7 @@
 #include "views/accounting/accounting_ui.h"
 #include "views/fees/fee_tap_card.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 
 namespace CollectionsUi {
@@ -125,7 +126,7 @@ QVBoxLayout *counter(QWidget *w, QLabel **value, const QColor &color, const QStr
     (*value)->setAccessibleName(caption);
     (*value)->setAlignment(Qt::AlignCenter);
     l->addWidget(*value);
-    QLabel *c = AccountingUi::text(caption, 13, 400, QColor(0xFF757575));
+    QLabel *c = AccountingUi::text(caption, 13, 400, KitColors::mutedText);
     c->setAlignment(Qt::AlignCenter);
     l->addWidget(c);
     return l;
@@ -155,7 +156,8 @@ QWidget *emptyState(char16_t icon, quint32 iconArgb, const QString &title, const
     t->setAlignment(Qt::AlignCenter);
     l->addWidget(t);
     if (!line.isEmpty()) {
-        QLabel *g = AccountingUi::text(line, 13, 400, QColor(0xFF757575));
+        // On the page's own background, where the lighter grey of the cards reads at under 3:1.
+        QLabel *g = AccountingUi::text(line, 13, 400, KitColors::mutedText);
         g->setAlignment(Qt::AlignCenter);
         g->setWordWrap(true);
         l->addWidget(g);

@@ -22,6 +22,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/kit_nav.h"
+#include "widgets/style/app_style.h"
 
 namespace fees_admin_dashboard_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_dashboard"), [](const RouteCtx &) { return new FeesAdminDashboard(); });
@@ -259,7 +260,8 @@ QWidget *FeesAdminDashboard::buildCards() {
     tl->setContentsMargins(14, 12, 14, 12);
     auto *th = new QHBoxLayout;
     th->addWidget(AccountingUi::icon(0xe88e, 20, QColor::fromRgba(kBlue)));
-    th->addWidget(AccountingUi::text(QStringLiteral("Quick Tips"), 15, 700, QColor::fromRgba(kBlue)), 1);
+    // The darker blue: the app blue reads at about 4:1 on the box's light blue.
+    th->addWidget(AccountingUi::text(QStringLiteral("Quick Tips"), 15, 700, KitColors::blue800), 1);
     tl->addLayout(th);
     for (const char *line : {"• Check payment reports regularly to track collection progress",
                              "• Set up automatic reminders for overdue payments",
