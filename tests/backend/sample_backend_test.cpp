@@ -692,6 +692,56 @@ TEST_F(SampleBackendTest, ThePaymentsPageOwesWhatTheFeeBookOwes) {
     EXPECT_DOUBLE_EQ(due, owed);
 }
 
+// A parent's or a learner's fee reports are their own family's: the learners its invoices bill, what
+// its payments brought in the dates asked for, and its own open invoices (not a list of other
+// families' children, nor a collection summary of millions).
+TEST_F(SampleBackendTest, AFamilysFeeReportsAreItsOwnBook) {
+    SampleBackendProcess fresh; // nothing paid yet
+    ASSERT_TRUE(fresh.start()) << fresh.error().toStdString();
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString from = QDate::currentDate().addDays(-60).toString(Qt::ISODate);
+    for (const char *token : {"sample-session-parent-1003", "sample-session-learner-1004"}) {
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(std::string(token) + " at " + sid);
+            const auto ask = [&](QList<QPair<QString, QString>> fields) {
+                fields << qMakePair(QStringLiteral("token"), QString::fromLatin1(token)) << qMakePair(QStringLiteral("SID"), QString::fromLatin1(sid));
+                return postForm(QUrl(fresh.origin() + "/api_web/middleware/controller.php"), fields).body["data"];
+            };
+            std::set<std::string> learners;
+            double owed = 0;
+            for (const Json &i : ask({{"path", "fees_getInvoices"}})) {
+                learners.insert(i["learner_name"].get<std::string>());
+                owed += i["balance_due"].get<double>();
+            }
+            ASSERT_FALSE(learners.empty());
+            double paid = 0;
+            for (const Json &p : ask({{"path", "fees_getPaymentHistory"}}))
+                if (p["status"] != "reversed" && p["payment_date"].get<QString>().left(10) >= from)
+                    paid += p["amount"].get<double>();
+            ASSERT_GT(paid, 0.0);
+
+            const Json payments = ask({{"path", "fees_getFeeReport"}, {"report_type", "payments"}, {"start_date", from}, {"end_date", today}});
+            ASSERT_FALSE(payments.empty());
+            double reported = 0;
+            for (const Json &row : payments) {
+                EXPECT_EQ(learners.count(row["student"].get<std::string>()), 1u) << row["student"];
+                reported += row["amount"].get<double>();
+            }
+            EXPECT_NEAR(reported, paid, 0.005);
+            double summed = 0;
+            for (const Json &row : ask({{"path", "fees_getFeeReport"}, {"report_type", "summary"}, {"start_date", from}, {"end_date", today}}))
+                summed += row["amount"].get<double>();
+            EXPECT_NEAR(summed, paid, 0.005);
+            double outstanding = 0;
+            for (const Json &row : ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}})) {
+                EXPECT_EQ(learners.count(row["student"].get<std::string>()), 1u) << row["student"];
+                outstanding += row["balance_due"].get<double>();
+            }
+            EXPECT_NEAR(outstanding, owed, 0.005);
+        }
+    }
+}
+
 // The principal dashboard's recent news and a learner's record, the teachers' courses and the
 // assessments are dated from the day the sample runs: every date in them is a real day of the
 // last year or the next, none is left as written in the seed ("today-7").

@@ -1,8 +1,8 @@
 #pragma once
-// The sample school's fee reports ("fees_getFeeReport"): the outstanding invoices of the whole
-// school (the parent's own open invoices first, then the other families', due over the last five
-// months so that every ageing bucket holds some), payments of the last weeks and the collection
-// summary by category. Outstanding rows carry both the invoice keys and the report's columns.
+// The sample school's fee reports ("fees_getFeeReport") as a parent or a learner reads them, from
+// the family's own fee book: its payments in the dates asked for, what they went to (tuition and
+// other fees), and its own open invoices. Outstanding rows carry both the invoice keys and the
+// report's columns. The finance office's reports are the office register's.
 #include <QDate>
 #include <QString>
 
