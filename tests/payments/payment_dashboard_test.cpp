@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include "accessibility_audit.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/payments/payment_controller.h"
 #include "core/clock.h"
@@ -567,4 +568,17 @@ TEST_F(PaymentDashboardTest, TextsFollowTheActiveLanguage) {
         EXPECT_EQ(PaymentTexts::text(PayText::EmptyAddress), c.empty);
         EXPECT_TRUE(PaymentTexts::text(PayText::EmailNoReply).startsWith(c.noReply)) << PaymentTexts::text(PayText::EmailNoReply).toStdString();
     }
+}
+
+// The dashboard's captions, field labels, dates and empty lines read at 4.5:1 or better on its
+// light grey page as on its cards; the amounts, badges and error lines keep their colours.
+TEST_F(PaymentDashboardTest, CaptionsAndLabelsAreReadable) {
+    ParentPaymentDashboard *page = open();
+    ASSERT_TRUE(page);
+    QCoreApplication::processEvents();
+    QStringList faint = testutil::faintTexts(&window, page);
+    for (const QString &kept : QStringList{page->totalDueLabel()->text(), page->totalPaidLabel()->text()} + pd::texts(page, "agingBadge") +
+                                   pd::texts(page, "statusBadge"))
+        faint.removeIf([&](const QString &f) { return f.startsWith(QLatin1Char('"') + kept + QLatin1Char('"')); });
+    EXPECT_EQ(faint.join("\n").toStdString(), "");
 }

@@ -34,6 +34,7 @@
 #include "widgets/payments/payment_polling_dialog.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
+#include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -53,7 +54,7 @@ const QColor kRed(0xF4, 0x43, 0x36);
 const QColor kGrey(0x9E, 0x9E, 0x9E);
 const QColor kBlue(0x21, 0x96, 0xF3);
 const QColor kInk(0x21, 0x21, 0x21);
-const QColor kMuted(0x75, 0x75, 0x75);
+const QColor kMuted = KitColors::mutedText; // reads on the light grey page as on the cards
 
 QString T(PayText key) { return PaymentTexts::text(key); }
 

@@ -25,7 +25,7 @@
 
 namespace payment_plans_tab_detail {
 const QColor kInk(0x21, 0x21, 0x21);
-const QColor kMuted(0x75, 0x75, 0x75);
+const QColor kMuted = KitColors::mutedText; // reads on the light grey page as on the cards
 const QColor kGreen(0x4C, 0xAF, 0x50);
 const QColor kRed(0xF4, 0x43, 0x36);
 const QColor kBlue(0x21, 0x96, 0xF3);
