@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "accessibility_audit.h"
 #include "plugins/i_file_picker.h"
 #include "plugins/plugins.h"
 #include "views/fee_imports/fees_bank_import_page.h"
@@ -540,4 +541,24 @@ TEST_F(ImportPagesTest, AccountingImportDoesNotTakeARefusedFamilyListForNoFamili
     waitIdle(page);
     EXPECT_EQ(page.preview().matched, 1);
     EXPECT_TRUE(page.canProceed());
+}
+
+// The first step of both imports reads at 4.5:1 or better, the "Supported Formats" box too; the
+// step numbers are white in their coloured circles (the check reads the corner beside the circle).
+TEST_F(ImportPagesTest, FirstStepsAreReadable) {
+    const auto faint = [](QWidget *page) {
+        QStringList found = testutil::faintTexts(page);
+        found.removeIf([](const QString &f) { return QRegularExpression(QStringLiteral("^\"[1-4]\" ")).match(f).hasMatch(); });
+        return found.join("\n").toStdString();
+    };
+    FeesBankImportPage bank;
+    bank.resize(1000, 900);
+    bank.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(faint(&bank), "");
+    FeesSageImportPage sage;
+    sage.resize(1000, 900);
+    sage.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(faint(&sage), "");
 }

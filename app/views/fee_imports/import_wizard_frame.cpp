@@ -16,6 +16,7 @@
 #include "widgets/builders/app_bar_page.h"
 #include "widgets/cards/k_rounded_container.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -100,7 +101,8 @@ QWidget *infoBox(const QString &title, const QStringList &lines) {
     auto *col = new QVBoxLayout(w);
     auto *head = new QHBoxLayout();
     head->addWidget(MaterialIcons::label(MaterialIcons::info, 20, import_wizard_frame_detail::kBlue));
-    head->addWidget(text(title, 14, import_wizard_frame_detail::kBlue, true), 1);
+    // The darker blue: the app blue reads at about 4:1 on the box's light blue.
+    head->addWidget(text(title, 14, KitColors::blue800, true), 1);
     col->addLayout(head);
     for (const QString &l : lines)
         col->addWidget(text(l, 13, QColor(0x42, 0x42, 0x42)));
