@@ -325,3 +325,16 @@ TEST_F(ReportPagesTest, HelpGuideSectionsSidebarAndDropDown) {
     EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
     EXPECT_EQ(page.selectedSection(), "overview");
 }
+
+// The guide's captions, tips and the section drop-down's label read at 4.5:1 or better on the page
+// and its cards, wide (sidebar) and narrow (drop-down).
+TEST_F(ReportPagesTest, HelpGuideTextsAreReadable) {
+    for (const int width : {1100, 520}) {
+        SCOPED_TRACE(width);
+        FeesHelpPage page;
+        page.resize(width, 900);
+        page.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(testutil::faintTexts(&page).join("\n").toStdString(), "");
+    }
+}

@@ -19,13 +19,14 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace fees_help_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_help"), [](const RouteCtx &) { return new FeesHelpPage(); });
 
 const QColor kDark(0x21, 0x21, 0x21);
-const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kGrey = KitColors::mutedText; // reads on the page background as on the cards
 const QColor kPrimary(0x32, 0x79, 0xB6);
 const QColor kOrange(0xFF, 0x98, 0x00);
 
@@ -71,12 +72,21 @@ QWidget *box(const QString &name, const QColor &background, const QColor &border
     return w;
 }
 
+// The colour darkened until it reads at 4.5:1 on `background` (a light blue or amber title reads
+// at about 2.5:1 on its own tint); a colour that reads already is kept.
+QColor readableShade(QColor c, const QColor &background) {
+    for (int i = 0; i < 12 && KitColors::contrastRatio(c, background) < 4.5; ++i)
+        c = c.darker(115);
+    return c;
+}
+
 QWidget *infoBox(const QString &title, const QString &text, const QColor &color, char16_t glyph) {
     QWidget *w = box(QStringLiteral("helpInfoBox"), tint(color, 26), tint(color, 77));
     auto *row = new QHBoxLayout(w);
     row->addWidget(MaterialIcons::label(glyph, 22, color), 0, Qt::AlignTop);
     auto *col = new QVBoxLayout();
-    col->addWidget(label(title, 15, color, true));
+    // Checked on the tint over the page's grey, the darker of the two grounds the box sits on.
+    col->addWidget(label(title, 15, readableShade(color, KitColors::over(tint(color, 26), KitColors::pageBackground)), true));
     col->addWidget(label(text, 14, kDark));
     row->addLayout(col, 1);
     return w;
