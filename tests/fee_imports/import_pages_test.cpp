@@ -3,6 +3,7 @@
 // accounting import's mapping, create and update requests, refusals and the offline stop.
 #include "fee_admin/fee_admin_world.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -561,4 +562,33 @@ TEST_F(ImportPagesTest, FirstStepsAreReadable) {
     sage.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(faint(&sage), "");
+}
+
+// The statement's rows and the accounting file's preview are one stop each for Tab: the arrows
+// move within them, Tab goes on to the next control instead of through every cell (a statement
+// of hundreds of rows held the keyboard for a thousand presses).
+TEST_F(ImportPagesTest, TabLeavesTheRowTables) {
+    using namespace import_pages_test_detail;
+    FeesBankImportPage bank;
+    bank.show();
+    await(bank.readFile(file("fnb.csv", kStatement), qint64(qstrlen(kStatement))));
+    waitIdle(bank);
+    bank.setPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
+    bank.next();
+    ASSERT_EQ(bank.step(), 2);
+    FeesSageImportPage sage;
+    sage.show();
+    await(sage.readFile(file("sage.csv", "Account,Name,Email\nA1,One,a@example.org\nA2,Two,b@example.org\n"), 60));
+    sage.next();
+    ASSERT_EQ(sage.step(), 2);
+    for (QAbstractItemView *table : {static_cast<QAbstractItemView *>(bank.table()), sage.findChild<QAbstractItemView *>("sagePreviewTable")}) {
+        ASSERT_TRUE(table);
+        SCOPED_TRACE(table->objectName().toStdString());
+        table->window()->activateWindow();
+        table->setFocus();
+        table->setCurrentIndex(table->model()->index(0, 0));
+        ASSERT_TRUE(testutil::waitUntil([&] { return table->hasFocus(); }));
+        QTest::keyClick(table, Qt::Key_Tab);
+        EXPECT_FALSE(table->hasFocus());
+    }
 }

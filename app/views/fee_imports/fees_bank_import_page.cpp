@@ -299,6 +299,7 @@ FeesBankImportPage::FeesBankImportPage(QWidget *parent) : QWidget(parent) {
     m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     m_table->setColumnWidth(0, 36);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setTabKeyNavigation(false); // the arrows move over the rows; Tab goes on to the next control
     s2->addWidget(m_table);
     m_noRows = ImportWizard::text(QStringLiteral("No transactions detected. Please go back and select a file."), 14, kRed);
     s2->addWidget(m_noRows);

@@ -92,6 +92,7 @@ FeesSageImportPage::FeesSageImportPage(QWidget *parent) : QWidget(parent) {
     m_previewTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_previewTable->verticalHeader()->hide();
     m_previewTable->setMaximumHeight(220);
+    m_previewTable->setTabKeyNavigation(false); // the arrows move over the cells; Tab goes on to the next control
     s2->addWidget(m_previewTable);
 
     // Step 3.
