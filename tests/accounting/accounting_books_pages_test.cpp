@@ -1054,6 +1054,23 @@ TEST_F(AccountingBooksPagesTest, DebtorsDashboardTextsAreReadable) {
     }
 }
 
+// The age analysis' table of debtors is one stop for Tab: the arrows move within it and Tab goes
+// on, instead of through nine cells per debtor.
+TEST_F(AccountingBooksPagesTest, TabLeavesTheAgeAnalysisTable) {
+    backend.reply("acc_getAgeAnalysis", js(R"({"success":true,"data":{"debtors":[{"learner_name":"A","total_balance":10},
+        {"learner_name":"B","total_balance":20}],"totals":{"current_amount":30}}})"));
+    AgeAnalysisPage age;
+    age.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !age.isLoading() && age.table()->model()->rowCount() == 2; }));
+    QTableView *table = age.table();
+    table->window()->activateWindow();
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(0, 0));
+    ASSERT_TRUE(testutil::waitUntil([&] { return table->hasFocus(); }));
+    QTest::keyClick(table, Qt::Key_Tab);
+    EXPECT_FALSE(table->hasFocus());
+}
+
 TEST_F(AccountingBooksPagesTest, DebtorsDashboardAndAgeAnalysis) {
     backend.reply("acc_getDebtorsDashboard", js(R"({"success":true,"data":{"summary":{"days_90":100,"days_120_plus":50.5,"total_outstanding":"1200"},
         "recent_payments":[{"learner_name":"A","payment_date":"2025-03-05","amount":10},{"learner_name":"B"},{"learner_name":"C"},

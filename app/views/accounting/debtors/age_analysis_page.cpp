@@ -137,6 +137,7 @@ AgeAnalysisPage::AgeAnalysisPage(QWidget *parent) : QWidget(parent) {
     m_table->setModel(m_model);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
+    m_table->setTabKeyNavigation(false); // the arrows move over the debtors; Tab goes on to the next control
     m_table->setMinimumHeight(360);
     cl->addWidget(m_table, 1);
     m_empty = new QWidget();
