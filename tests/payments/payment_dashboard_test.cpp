@@ -576,9 +576,33 @@ TEST_F(PaymentDashboardTest, CaptionsAndLabelsAreReadable) {
     ParentPaymentDashboard *page = open();
     ASSERT_TRUE(page);
     QCoreApplication::processEvents();
-    QStringList faint = testutil::faintTexts(&window, page);
-    for (const QString &kept : QStringList{page->totalDueLabel()->text(), page->totalPaidLabel()->text()} + pd::texts(page, "agingBadge") +
-                                   pd::texts(page, "statusBadge"))
-        faint.removeIf([&](const QString &f) { return f.startsWith(QLatin1Char('"') + kept + QLatin1Char('"')); });
-    EXPECT_EQ(faint.join("\n").toStdString(), "");
+    const auto faint = [&](const QStringList &kept) {
+        QStringList found = testutil::faintTexts(&window, page);
+        for (const QString &k : kept)
+            found.removeIf([&](const QString &f) { return f.startsWith(QLatin1Char('"') + k + QLatin1Char('"')); });
+        return found.join("\n").toStdString();
+    };
+    EXPECT_EQ(faint(QStringList{page->totalDueLabel()->text(), page->totalPaidLabel()->text()} + pd::texts(page, "agingBadge") +
+                    pd::texts(page, "statusBadge")),
+              "");
+
+    backend.reply("fees_getPaymentHistory", pd::parse(R"({"success":true,"data":[
+        {"amount":"150","payment_method":"card","payment_date":"2024-11-02 14:30:00","payment_reference":"REF-1","status":"completed",
+         "notes":"March tuition"}]})"));
+    page->tabs()->setIndex(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QLabel *>("historyCount"); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(faint(pd::texts(page, "paymentAmount") + pd::texts(page, "paymentStatus")), "");
+
+    backend.reply("fees_getPaymentPlans", pd::parse(R"({"success":true,"data":[
+        {"plan_name":"Tuition","status":"active","total_amount":3000,"paid_amount":1000,"next_due_date":"2025-03-05",
+         "installments":[{"amount":1000,"status":"PAID","due_date":"2025-01-05","paid_date":"2025-01-04"}]}]})"));
+    page->tabs()->setIndex(2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QLabel *>("plansCount"); }));
+    auto *tab = page->findChild<PaymentPlansTab *>();
+    tab->toggle(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(faint(pd::texts(tab, "planStatus") + pd::texts(tab, "planRemaining") + pd::texts(tab, "installmentAmount") +
+                    pd::texts(tab, "planPaid") + pd::texts(tab, "installmentStatus")),
+              "");
 }
