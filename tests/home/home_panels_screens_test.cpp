@@ -324,6 +324,50 @@ TEST_F(HomePanelsScreensTest, AnUnconfirmedPickupCallAlwaysSaysWhy) {
     }
 }
 
+// Calling all children when some or all calls were not confirmed: none called is a failure, not a
+// "Partial Success" of 0, and a call with no reply in time is told apart from a refusal (it may
+// have reached the gate, so the parent checks rather than calling again).
+TEST_F(HomePanelsScreensTest, CallingAllSaysWhenNoneWentThroughAndWhichCouldNotBeConfirmed) {
+    ParentsPanel *panel = openParents();
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    StandInReply lost = StandInReply::json(ok());
+    lost.delayMs = 2000;
+    const StandInReply refusal = StandInReply::json(Json{{"success", false}});
+    const StandInReply called = StandInReply::json(ok());
+    struct Case {
+        const char *what;
+        QList<StandInReply> replies;
+        QString told;
+    };
+    const std::vector<Case> cases{
+        {"both refused", {refusal, refusal}, "Error: No learner was called: 2 call(s) failed. Please try again."},
+        {"no reply to either", {lost, lost},
+         "Error: No reply came in time: 2 learner(s) may have been called. Please check with the school before calling again."},
+        {"one refused, one lost", {refusal, lost},
+         "Error: No learner was confirmed as called: 1 failed, 1 could not be confirmed (no reply came in time). Please check "
+         "with the school before calling again."},
+        {"one called, one refused", {called, refusal}, "Partial Success: 1 learner(s) called successfully, 1 failed"},
+        {"one called, one lost", {called, lost},
+         "Partial Success: 1 learner(s) called successfully, 1 could not be confirmed (no reply came in time: please check "
+         "with the school before calling again)"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        toaster.shown.clear();
+        const int before = backend.count("parentCallLearner");
+        backend.replySequence("parentCallLearner", c.replies);
+        bool done = false;
+        fireAndForget([](ParentsPanel *p, bool *d) -> QCoro::Task<> {
+            co_await p->callAllLearnersForPickup();
+            *d = true;
+        }(panel, &done),
+                      "call all");
+        ASSERT_TRUE(testutil::waitUntil([&done] { return done; }, 5000));
+        EXPECT_EQ(backend.count("parentCallLearner"), before + 2);
+        EXPECT_EQ(toastTexts(), QStringList{c.told}) << toastTexts().join("|").toStdString();
+        EXPECT_EQ(home_panels_screens_test_detail::top<LearnerPickupCountdownDialog>(), nullptr);
+    }
+}
+
 // A child without an admission number keeps its place among its siblings: calling it sends
 // nothing, and the child after it is called by its own number.
 TEST_F(HomePanelsScreensTest, GoingHomeCallsTheChildAtItsOwnPosition) {

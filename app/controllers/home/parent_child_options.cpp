@@ -84,14 +84,42 @@ QCoro::Task<ParentChildOptions::CallAllResult> ParentChildOptions::callAll(QList
         if (c.admissionNumber.isEmpty())
             continue;
         out.calledNames.append(c.name);
-        const bool ok = co_await callLearner(c.admissionNumber, parentRecordId, schoolId);
-        ok ? ++out.successes : ++out.failures;
+        const LearnerSignoutService::CallOutcome call = co_await callLearnerOutcome(c.admissionNumber, parentRecordId, schoolId);
+        if (call.called) {
+            ++out.successes;
+            continue;
+        }
+        ++out.failures;
+        if (call.noReply)
+            ++out.unconfirmed;
     }
     co_return out;
 }
 
 QString ParentChildOptions::partialSuccessText(const CallAllResult &r) {
-    return QStringLiteral("%1 learner(s) called successfully, %2 failed").arg(r.successes).arg(r.failures);
+    if (r.unconfirmed == 0)
+        return QStringLiteral("%1 learner(s) called successfully, %2 failed").arg(r.successes).arg(r.failures);
+    const int refused = r.failures - r.unconfirmed;
+    QString t = QStringLiteral("%1 learner(s) called successfully, ").arg(r.successes);
+    if (refused > 0)
+        t += QStringLiteral("%1 failed, ").arg(refused);
+    return t + QStringLiteral("%1 could not be confirmed (no reply came in time: please check with the school before calling "
+                              "again)")
+                   .arg(r.unconfirmed);
+}
+
+QString ParentChildOptions::noneCalledText(const CallAllResult &r) {
+    const int refused = r.failures - r.unconfirmed;
+    if (r.unconfirmed == 0)
+        return QStringLiteral("No learner was called: %1 call(s) failed. Please try again.").arg(r.failures);
+    if (refused == 0)
+        return QStringLiteral("No reply came in time: %1 learner(s) may have been called. Please check with the school before "
+                              "calling again.")
+            .arg(r.unconfirmed);
+    return QStringLiteral("No learner was confirmed as called: %1 failed, %2 could not be confirmed (no reply came in time). "
+                          "Please check with the school before calling again.")
+        .arg(refused)
+        .arg(r.unconfirmed);
 }
 
 LearnersModal ParentChildOptions::alternatePickupRecord(const ParentChild &child) {

@@ -48,13 +48,17 @@ public:
 
     struct CallAllResult {
         int successes = 0;
-        int failures = 0;
+        int failures = 0;    // calls not confirmed, the unconfirmed ones included
+        int unconfirmed = 0; // of the failures, those with no readable reply: the child may have been called
         QStringList calledNames; // the children with an admission number, in list order
     };
     // Every child with an admission number, one call after another.
     static QCoro::Task<CallAllResult> callAll(QList<ParentChild> children, QString parentRecordId, QString schoolId);
-    // "N learner(s) called successfully, M failed".
+    // Some called, some not: "N learner(s) called successfully, M failed", with the calls that
+    // could not be confirmed named apart (the parent checks before calling those again).
     static QString partialSuccessText(const CallAllResult &r);
+    // None called: what failed, and whether some calls may have gone through after all.
+    static QString noneCalledText(const CallAllResult &r);
 
     // The learner record the alternate-pickup dialog is given: the first word of the name as
     // Name, the rest as Surname, the admission number and the whole name.

@@ -660,6 +660,10 @@ QCoro::Task<> ParentsPanel::callAllLearnersForPickup() {
         HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("An error occurred: ") + error);
         co_return;
     }
+    if (result.failures > 0 && result.successes == 0) {
+        HomePanelUi::snackError(QStringLiteral("Error"), ParentChildOptions::noneCalledText(result));
+        co_return;
+    }
     if (result.failures > 0) {
         HomePanelUi::snackWarning(QStringLiteral("Partial Success"), ParentChildOptions::partialSuccessText(result), 4000);
         co_return;
