@@ -368,6 +368,56 @@ TEST_F(HomePanelsScreensTest, CallingAllSaysWhenNoneWentThroughAndWhichCouldNotB
     }
 }
 
+// A pickup call that cannot be sent says why rather than doing nothing: no school chosen, the
+// parent record not loaded, or (calling all) no child with an admission number.
+TEST_F(HomePanelsScreensTest, APickupCallThatCannotBeSentSaysWhy) {
+    ParentsPanel *panel = openParents();
+    const QString noSchool = "Error: No school is selected, so no call was sent. Please choose your school and try again.";
+    const QString noRecord = "Error: Your parent details have not loaded yet, so no call was sent. Please try again in a moment.";
+    const QString noNumbers = "Error: None of your children has an admission number, so no call was sent.";
+    const Json schoolJson = [] {
+        Json s = ChannelsFixture::school("502", "3");
+        s["linkToUser"] = "4001";
+        return s;
+    }();
+    struct Case {
+        const char *what;
+        std::function<void()> set;
+        QString single, all;
+    };
+    const std::vector<Case> cases{
+        {"no school", [] { Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(Json::object())); }, noSchool,
+         noSchool},
+        {"no parent record id",
+         [this] {
+             Json j = parentJson();
+             j["ID"] = "";
+             parents->parentRecord.set(ParentsDetailsModel::fromJson(j));
+         },
+         noRecord, noRecord},
+        {"no admission numbers",
+         [this] {
+             Json j = parentJson();
+             j["Toelatingsnommers"] = ",";
+             parents->parentRecord.set(ParentsDetailsModel::fromJson(j));
+         },
+         "Error: This learner has no admission number; the call cannot be made.", noNumbers},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set();
+        toaster.shown.clear();
+        await(panel->callLearnerForPickup(0));
+        EXPECT_EQ(toastTexts(), QStringList{c.single});
+        toaster.shown.clear();
+        await(panel->callAllLearnersForPickup());
+        EXPECT_EQ(toastTexts(), QStringList{c.all});
+        EXPECT_EQ(backend.count("parentCallLearner"), 0);
+        Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(schoolJson));
+        parents->parentRecord.set(ParentsDetailsModel::fromJson(parentJson()));
+    }
+}
+
 // A child without an admission number keeps its place among its siblings: calling it sends
 // nothing, and the child after it is called by its own number.
 TEST_F(HomePanelsScreensTest, GoingHomeCallsTheChildAtItsOwnPosition) {

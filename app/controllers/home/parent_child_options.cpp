@@ -54,6 +54,14 @@ QString ParentChildOptions::schoolId() {
     return channels ? channels->selectedChannel.get().ChannelID : QString();
 }
 
+QString ParentChildOptions::missingIdText(const QString &parentRecordId, const QString &schoolId) {
+    if (schoolId.isEmpty())
+        return QStringLiteral("No school is selected, so no call was sent. Please choose your school and try again.");
+    if (parentRecordId.isEmpty())
+        return QStringLiteral("Your parent details have not loaded yet, so no call was sent. Please try again in a moment.");
+    return {};
+}
+
 std::optional<qint64> ParentChildOptions::wholeNumber(const QString &text) {
     static const QRegularExpression whole(QStringLiteral("^-?[0-9]{1,18}$"));
     const QString t = text.trimmed();

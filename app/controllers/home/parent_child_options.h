@@ -36,6 +36,10 @@ public:
     static QString linkedParentId();
     static QString schoolId();
 
+    // Why a pickup call cannot be sent for want of the parent record's id or the school's; empty
+    // when both are known.
+    static QString missingIdText(const QString &parentRecordId, const QString &schoolId);
+
     // Whole numbers only (digits with an optional "-"); none otherwise.
     static std::optional<qint64> wholeNumber(const QString &text);
 

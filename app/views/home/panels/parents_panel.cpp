@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "controllers/home/panel_config_controller.h"
@@ -587,8 +588,10 @@ QCoro::Task<> ParentsPanel::callLearnerForPickup(int index) {
     QPointer alive(this);
     const QString pid = ParentChildOptions::parentRecordId();
     const QString sid = ParentChildOptions::schoolId();
-    if (pid.isEmpty() || sid.isEmpty())
+    if (pid.isEmpty() || sid.isEmpty()) {
+        HomePanelUi::snackError(QStringLiteral("Error"), ParentChildOptions::missingIdText(pid, sid));
         co_return;
+    }
     const ParentChild child = ParentChildOptions::childAt(record(), index);
     if (child.admissionNumber.isEmpty()) {
         HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("This learner has no admission number; the call cannot be made."));
@@ -632,8 +635,15 @@ QCoro::Task<> ParentsPanel::callAllLearnersForPickup() {
     const QString pid = ParentChildOptions::parentRecordId();
     const QString sid = ParentChildOptions::schoolId();
     const ParentsDetailsModel r = record();
-    if (pid.isEmpty() || sid.isEmpty() || r.Toelatingsnommers.value_or(QStringList{}).isEmpty())
+    if (pid.isEmpty() || sid.isEmpty()) {
+        HomePanelUi::snackError(QStringLiteral("Error"), ParentChildOptions::missingIdText(pid, sid));
         co_return;
+    }
+    const QStringList numbers = r.Toelatingsnommers.value_or(QStringList{});
+    if (std::all_of(numbers.begin(), numbers.end(), [](const QString &n) { return n.isEmpty(); })) {
+        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("None of your children has an admission number, so no call was sent."));
+        co_return;
+    }
     if (auto *parents = Di::tryFind<ParentsController>(); parents && parents->needsToCompleteDetails()) {
         const bool saved = co_await CompleteProfileDialog::ask(true);
         if (saved && alive)
