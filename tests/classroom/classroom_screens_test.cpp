@@ -607,6 +607,50 @@ TEST_F(ClassroomScreensTest, ClassMenuEntriesAndTheirChecks) {
     EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<ClassNotesPage *>(Navigator::instance().currentPage()); }));
 }
 
+// A learner search the school did not answer is said as such, with Try again, rather than shown as
+// no learners found; the school answering "none" is no failure.
+TEST_F(ClassroomScreensTest, AddLearnerSheetTellsAFailedSearchFromNoLearners) {
+    Clock::setManual(QDateTime(QDate(2025, 3, 15), QTime(9, 0)));
+    AddLearnerSheet sheet;
+    sheet.resize(800, 500);
+    sheet.show();
+    auto *search = sheet.findChild<FixedAutoComplete *>("learnerSearch");
+    ASSERT_TRUE(search && search->inlineField());
+    QLineEdit *field = search->inlineField()->findChild<QLineEdit *>();
+    ASSERT_TRUE(field);
+    const struct {
+        const char *what;
+        StandInReply reply;
+        bool failed;
+    } cases[] = {
+        {"server error", StandInReply::json(Json{{"message", "Server Error"}}, 500), true},
+        {"refused", StandInReply::json(refused("Session expired")), true},
+        {"none found", StandInReply::json(ok(Json::array())), false},
+    };
+    int typed = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        backend.replySequence("getLearnersChannel", {c.reply});
+        const int before = backend.count("getLearnersChannel");
+        QTest::keyClicks(field, QString(QChar(u'a' + typed++)));
+        Clock::advance(1000);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersChannel") > before && !search->isLoading(); }));
+        EXPECT_EQ(search->searchFailed(), c.failed);
+        EXPECT_TRUE(search->suggestions().isEmpty());
+    }
+    // Try again after a failure asks once more and shows what was found.
+    backend.replySequence("getLearnersChannel", {StandInReply::json(refused("Busy"))});
+    QTest::keyClicks(field, "x");
+    Clock::advance(1000);
+    ASSERT_TRUE(testutil::waitUntil([&] { return search->searchFailed(); }));
+    backend.reply("getLearnersChannel",
+                  ok(Json::array({Json{{"ID", "31"}, {"FullName", "Zoe Steyn"}, {"Toelatingsnommer", "3101"}}})));
+    search->retry();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !search->suggestions().isEmpty(); }));
+    EXPECT_FALSE(search->searchFailed());
+    EXPECT_EQ(search->suggestions(), QStringList{"Zoe Steyn (3101)"});
+}
+
 TEST_F(ClassroomScreensTest, AddLearnerSheetOpensTheScannerFromTheQrFieldAndItsIcon) {
     std::function<QWidget *()> blank = [] { return new QWidget; };
     fireAndForget(Navigator::instance().push(blank), "page under the scanner");

@@ -1126,6 +1126,11 @@ QStringList ChannelController::learnerLabels(const QList<LearnersModal> &learner
 }
 
 QCoro::Task<QStringList> ChannelController::getLearnersList(QString search) {
+    std::optional<QStringList> found = co_await searchLearnersList(std::move(search));
+    co_return found.value_or(QStringList{});
+}
+
+QCoro::Task<std::optional<QStringList>> ChannelController::searchLearnersList(QString search) {
     QPointer<ChannelController> alive(this);
     try {
         const QString sid = directorySchoolId();
@@ -1136,6 +1141,7 @@ QCoro::Task<QStringList> ChannelController::getLearnersList(QString search) {
         const quint64 asked = ++m_learnersAsked;
         const quint64 clears = m_directoryClears;
         const bool online = co_await HttpService::isInternetConneced();
+        bool askFailed = false;
         if (!alive || clears != m_directoryClears)
             co_return QStringList{};
         if (online) {
@@ -1152,6 +1158,7 @@ QCoro::Task<QStringList> ChannelController::getLearnersList(QString search) {
                 co_return learnerLabels(*r);
             }
             // A failed or refused read is no list: the stored copy is offered as when offline, never replaced by an empty one.
+            askFailed = true;
         }
         std::optional<CachedDataResult> cached;
         if (kept)
@@ -1167,11 +1174,14 @@ QCoro::Task<QStringList> ChannelController::getLearnersList(QString search) {
                 channelLearners.set(list);
             co_return learnerLabels(list);
         }
+        // Offline the learners held answer; a search the school did not answer could not be made.
+        if (askFailed || channelLearners.get().isEmpty())
+            co_return std::nullopt;
         co_return learnerLabels(channelLearners.get());
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("getLearnersList failed: ") + channel_controller_detail::chanError(e));
     }
-    co_return QStringList{};
+    co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QList<LearnersModal>>> ChannelController::fetchLearnersForAutocomplete(QString search) {

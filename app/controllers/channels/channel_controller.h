@@ -154,6 +154,9 @@ public:
     // The learners matching a search into channelLearners; their labels. Only the newest call's
     // reply changes channelLearners: an earlier search answered late is not kept.
     QCoro::Task<QStringList> getLearnersList(QString search);
+    // The same search for a picker that can say it could not search: none when the school could
+    // not be asked (no answer, refused, an error) and no stored copy answers for it.
+    QCoro::Task<std::optional<QStringList>> searchLearnersList(QString search);
     QCoro::Task<std::optional<QList<LearnersModal>>> fetchLearnersForAutocomplete(QString search);
     // A scanned or typed code: the learner, an empty record when none has that code, none when the
     // backend gave no answer (or the answer came after a sign-out or school switch).

@@ -44,11 +44,13 @@ void closeOverlay() {
         KPopup::closeTop();
 }
 
-QCoro::Task<QStringList> searchLearners(QString search) {
+// None when the school could not be asked: the field says so, with "Try again", rather than
+// showing no learners.
+QCoro::Task<std::optional<QStringList>> searchLearners(QString search) {
     auto *channels = Di::tryFind<ChannelController>();
     if (!channels)
-        co_return QStringList();
-    co_return co_await channels->getLearnersList(search);
+        co_return std::nullopt;
+    co_return co_await channels->searchLearnersList(search);
 }
 
 QCoro::Task<> askAdmissionNumber(QPointer<AddLearnerSheet> sheet, LearnersModal learner, KTextController *search) {
