@@ -22,6 +22,8 @@
 #include "views/classroom/learner_management_page.h"
 #include "views/classroom/learner_sheet.h"
 #include "views/media/face_screens.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/buttons/k_button_rows.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
 
@@ -249,6 +251,24 @@ TEST_F(LearnerSheetScreensTest, ASheetFormStaysOpenWithItsInputUntilTheBackendTa
                     l = before;
         });
     }
+}
+
+// "Yes" to the remove question closes it before the removal's own dialog opens, so that dialog's
+// "Cancel" leaves nothing open over the page (the question used to stay under it, its Yes spent).
+TEST_F(LearnerSheetScreensTest, TheRemoveQuestionClosesBeforeTheRemovalDialogOpens) {
+    auto *sheet = openSheet(inList("12"));
+    ASSERT_TRUE(sheet);
+    runAction(sheet, "removeLearnerChip");
+    auto *rows = inOverlay<KButtonRows>("decisionButtons");
+    ASSERT_TRUE(rows);
+    const int depth = Navigator::instance().depth();
+    rows->rightButton()->handleTap();
+    auto *cancel = inOverlay("removalCancel");
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(Navigator::instance().depth(), depth); // the removal dialog in the question's place
+    EXPECT_FALSE(Navigator::instance().topWidget()->findChild<KButtonRows *>("decisionButtons"));
+    cancel->click();
+    EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
 }
 
 // Parents that could not be loaded are not shown as "No parents linked", from the learner sheet

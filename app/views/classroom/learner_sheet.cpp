@@ -428,7 +428,12 @@ LearnerSheetView::LearnerSheetView(LearnersModal learner, QWidget *parent) : QWi
     add("Activate Learner", "activateLearnerChip", 0xe7fe, kBlue, closing([l] { activateLearnerInManagement(l); }));
     add("Remove Learner", "removeLearnerChip", 0xe15c, kRed, closing([l] {
             fireAndForget(KPopup::popUpDecision(QStringLiteral("Are you sure you want to remove this learner from your class?"),
-                                                [l] { fireAndForget(removeLearnerInManagement(l), QStringLiteral("remove")); }),
+                                                [l] {
+                                                    // The question closes first: the removal opens dialogs of its own.
+                                                    if (Navigator::instance().isOverlayOpen())
+                                                        KPopup::closeTop();
+                                                    fireAndForget(removeLearnerInManagement(l), QStringLiteral("remove"));
+                                                }),
                           QStringLiteral("remove question"));
         }));
     add("Enroll Face Photo", "enrollFacePhotoChip", 0xe87c, kBlue, closing([l] { enrollFaceFromPhoto(l); }));
