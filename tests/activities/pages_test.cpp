@@ -46,6 +46,7 @@
 #include "widgets/calendar/k_date_pickers.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/fixed_auto_complete.h"
 #include "widgets/input/k_auto_complete.h"
 #include "widgets/input/k_text_field.h"
 
@@ -1608,47 +1609,51 @@ TEST_F(ActivityPages, CheckInTellsApartTodaysSameNamedActivities) {
     Navigator::instance().resetForTests();
 }
 
-// A type, activity or gym member search that could not be made says so under its field: its
-// empty suggestions looked like a school without such a name. The next search answered clears it, and
-// a screen opened afresh does not carry an earlier screen's failure.
+// A type, activity or gym member search that could not be made says so under its field (the kit's
+// "Could not search" with Try again): its empty suggestions looked like a school without such a
+// name. Try again answered clears it, and a screen opened afresh does not carry an earlier failure.
 TEST_F(ActivityPages, AFailedNameSearchIsSaidUnderItsField) {
     struct Case {
         QString path;
-        const char *line;
+        const char *field;
         std::function<QWidget *()> screen;
-        std::function<QCoro::Task<QStringList>(QString)> search;
+        std::function<QCoro::Task<std::optional<QStringList>>(QString)> search;
         Json found;
     };
     const Case cases[] = {
-        {rest("/activity-types"), "activityTypeSearchFailed", [] { return new CreateActivity(); },
-         [this](QString t) { return scheduling->getActivityTypesList(std::move(t)); },
+        {rest("/activity-types"), "activityTypeSearch", [] { return new CreateActivity(); },
+         [this](QString t) { return scheduling->searchActivityTypes(std::move(t)); },
          Json::array({Json{{"act_type_id", 1}, {"act_type_name", "Rugby"}}})},
-        {rest("/activities"), "activitySearchFailed", [] { return new AddActivityDialog(QDateTime(QDate(2026, 3, 4), QTime(10, 0))); },
-         [this](QString t) { return scheduling->getActivitiesList(std::move(t)); },
+        {rest("/activities"), "activityNameSearch", [] { return new AddActivityDialog(QDateTime(QDate(2026, 3, 4), QTime(10, 0))); },
+         [this](QString t) { return scheduling->searchActivities(std::move(t)); },
          Json::array({Json{{"act_id", 1}, {"act_name", "U16 A"}}})},
-        {"gymMembers", "gymMemberSearchFailed", [] { return new AccessControlAdminPage(); },
-         [this](QString t) { return gym->fetchGymMembers(std::move(t)); },
+        {"gymMembers", "gymMemberSearch", [] { return new AccessControlAdminPage(); },
+         [this](QString t) { return gym->searchGymMembers(std::move(t)); },
          Json::array({Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}}})},
     };
     const StandInReply failures[] = {StandInReply::json(refused("No access")), StandInReply::json(Json{{"message", "Server Error"}}, 500)};
     for (const Case &c : cases) {
         for (const StandInReply &failure : failures) {
+            SCOPED_TRACE(std::string(c.field) + " " + std::to_string(failure.status));
             std::unique_ptr<QWidget> screen(c.screen());
-            auto *line = screen->findChild<QLabel *>(c.line);
-            ASSERT_NE(line, nullptr) << c.line;
-            EXPECT_TRUE(line->isHidden()) << c.line;
+            auto *field = screen->findChild<FixedAutoComplete *>(c.field);
+            ASSERT_NE(field, nullptr);
+            EXPECT_FALSE(field->searchFailed());
             backend.replyWith(c.path, [failure](const StandInRequest &) { return failure; });
-            EXPECT_TRUE(await(c.search(QStringLiteral("ru"))).isEmpty());
-            EXPECT_FALSE(line->isHidden()) << c.line << " " << failure.status;
+            EXPECT_EQ(await(c.search(QStringLiteral("ru"))), std::nullopt);
+            field->retry();
+            ASSERT_TRUE(testutil::waitUntil([&] { return field->searchFailed(); }));
+            EXPECT_TRUE(field->suggestions().isEmpty());
             // The next screen starts without it.
             std::unique_ptr<QWidget> next(c.screen());
-            EXPECT_TRUE(next->findChild<QLabel *>(c.line)->isHidden()) << c.line;
-            EXPECT_TRUE(line->isHidden()) << c.line;
-            backend.replyWith(c.path, [failure](const StandInRequest &) { return failure; });
-            await(c.search(QStringLiteral("ru")));
+            EXPECT_FALSE(next->findChild<FixedAutoComplete *>(c.field)->searchFailed());
             backend.reply(c.path, ok(c.found));
-            EXPECT_EQ(await(c.search(QStringLiteral("ru"))).size(), 1) << c.line;
-            EXPECT_TRUE(next->findChild<QLabel *>(c.line)->isHidden()) << c.line;
+            const std::optional<QStringList> found = await(c.search(QStringLiteral("ru")));
+            ASSERT_TRUE(found.has_value());
+            EXPECT_EQ(found->size(), 1);
+            field->retry();
+            ASSERT_TRUE(testutil::waitUntil([&] { return field->suggestions().size() == 1; }));
+            EXPECT_FALSE(field->searchFailed());
         }
     }
 }

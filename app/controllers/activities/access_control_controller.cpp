@@ -20,7 +20,6 @@ void AccessControlController::clearForSignOut() {
     ++m_membersAsked;
     m_memberRead = false;
     visitsReadFailed = false;
-    membersSearchFailed.set(false);
     member.set(AccessControlModel::fromJson(Json::object()));
     packages.set({});
     visits.set({});
@@ -102,21 +101,22 @@ QStringList AccessControlController::memberLabels(const QList<UserModel> &users)
 }
 
 QCoro::Task<QStringList> AccessControlController::fetchGymMembers(QString search, QString mid, QString uid) {
+    std::optional<QStringList> found = co_await searchGymMembers(std::move(search), std::move(mid), std::move(uid));
+    co_return found.value_or(QStringList{});
+}
+
+QCoro::Task<std::optional<QStringList>> AccessControlController::searchGymMembers(QString search, QString mid, QString uid) {
     QPointer<AccessControlController> alive(this);
     Json params{{"search", search}, {"UID", uid}, {"MID", mid}};
     const quint64 asked = ++m_membersAsked;
     const std::optional<QList<UserModel>> loaded = co_await AccessControlService::gymMembers(std::move(params));
     if (!alive)
         co_return QStringList{};
-    if (!loaded) {
-        if (asked == m_membersAsked)
-            membersSearchFailed.set(true);
-        co_return QStringList{};
-    }
+    if (!loaded)
+        co_return std::nullopt;
     const QStringList names = memberLabels(*loaded);
     if (asked != m_membersAsked)
         co_return names; // a newer text was asked for meanwhile: its reply decides
-    membersSearchFailed.set(false);
     members.set(*loaded);
     update();
     co_return names;

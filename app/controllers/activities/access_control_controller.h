@@ -27,9 +27,6 @@ public:
     // The newest read of the visits failed (or was refused): an empty `visits` then says nothing
     // about the user's visits.
     bool visitsReadFailed = false;
-    // The newest member search failed (or was refused): its empty suggestions say nothing about
-    // who is a member.
-    Rx<bool> membersSearchFailed{false};
 
     void onInit() override;
     // At sign-out and at a school switch: the user's membership, packages, visits and last search
@@ -52,6 +49,8 @@ public:
     // The full names of the users matching `search` (kept in members). Only the newest call's
     // reply is kept: a pick is looked up among the suggestions shown.
     QCoro::Task<QStringList> fetchGymMembers(QString search, QString mid = {}, QString uid = {});
+    // The same search for a field that can say it could not search: none when it failed.
+    QCoro::Task<std::optional<QStringList>> searchGymMembers(QString search, QString mid = {}, QString uid = {});
     // The picker labels of these users, in order: the full name, told apart where two share one.
     static QStringList memberLabels(const QList<UserModel> &users);
     // Records a visit for a member code ("GYM_" + membership id).

@@ -72,8 +72,6 @@ void LaravelActivitiesController::forgetSchool() {
     meetings.set({});
     schedulesReadFailed.set(false);
     locationsReadFailed.set(false);
-    typeSearchFailed.set(false);
-    activitySearchFailed.set(false);
     update();
 }
 
@@ -109,6 +107,11 @@ QCoro::Task<QList<ActivityType>> LaravelActivitiesController::fetchActivityTypes
 }
 
 QCoro::Task<QStringList> LaravelActivitiesController::getActivityTypesList(QString search) {
+    std::optional<QStringList> found = co_await searchActivityTypes(std::move(search));
+    co_return found.value_or(QStringList{});
+}
+
+QCoro::Task<std::optional<QStringList>> LaravelActivitiesController::searchActivityTypes(QString search) {
     QPointer<LaravelActivitiesController> alive(this);
     Json params{{"search", search}};
     const quint64 asked = ++m_typesAsked;
@@ -119,10 +122,10 @@ QCoro::Task<QStringList> LaravelActivitiesController::getActivityTypesList(QStri
     QStringList names;
     for (const ActivityType &t : list)
         names << (t.actTypeName.isNull() ? QStringLiteral("null") : t.actTypeName);
-    if (asked != m_typesAsked)
-        co_return names; // a newer text was asked for meanwhile: its reply decides
-    typeSearchFailed.set(!loaded);
-    foundActivityTypes.set(list);
+    if (asked == m_typesAsked) // else a newer text was asked for meanwhile: its reply decides
+        foundActivityTypes.set(list);
+    if (!loaded)
+        co_return std::nullopt;
     co_return names;
 }
 
@@ -155,6 +158,11 @@ QCoro::Task<ActivitiesService::EventWrite> LaravelActivitiesController::storeAct
 }
 
 QCoro::Task<QStringList> LaravelActivitiesController::getActivitiesList(QString search) {
+    std::optional<QStringList> found = co_await searchActivities(std::move(search));
+    co_return found.value_or(QStringList{});
+}
+
+QCoro::Task<std::optional<QStringList>> LaravelActivitiesController::searchActivities(QString search) {
     QPointer<LaravelActivitiesController> alive(this);
     Json params{{"search", search}};
     const quint64 asked = ++m_activitiesAsked;
@@ -163,11 +171,12 @@ QCoro::Task<QStringList> LaravelActivitiesController::getActivitiesList(QString 
         co_return QStringList{};
     const QList<Activity> list = loaded.value_or(QList<Activity>{});
     const QStringList names = activityLabels(list);
-    if (asked != m_activitiesAsked)
-        co_return names; // a newer text was asked for meanwhile: its reply decides
-    activitySearchFailed.set(!loaded);
-    activities.set(list);
-    update();
+    if (asked == m_activitiesAsked) { // else a newer text was asked for meanwhile: its reply decides
+        activities.set(list);
+        update();
+    }
+    if (!loaded)
+        co_return std::nullopt;
     co_return names;
 }
 

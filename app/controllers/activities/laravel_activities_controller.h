@@ -34,10 +34,6 @@ public:
     // The newest read of the locations failed (or was refused): "All" alone is then no school
     // without fields, and a booking cannot be made until they are read.
     Rx<bool> locationsReadFailed{false};
-    // The newest type (activity) name search failed or was refused: its empty suggestions say
-    // nothing about the names the school has.
-    Rx<bool> typeSearchFailed{false};
-    Rx<bool> activitySearchFailed{false};
     std::optional<QDate> rangeFrom;
     std::optional<QDate> rangeTo;
 
@@ -54,6 +50,8 @@ public:
     // The names of the types matching `search` (kept in foundActivityTypes). Only the newest
     // call's reply is kept: a pick is looked up among the suggestions shown.
     QCoro::Task<QStringList> getActivityTypesList(QString search);
+    // The same search for a field that can say it could not search: none when it failed or was refused.
+    QCoro::Task<std::optional<QStringList>> searchActivityTypes(QString search);
     // Adds a type; the colour goes out as eight hexadecimal digits (alpha first). True when stored.
     QCoro::Task<bool> storeActivityType(QString colour, QString name);
     // storeActivityType with what became of the write; one that got no readable reply may be
@@ -62,6 +60,7 @@ public:
     // The names of the activities matching `search` (kept in activities). Only the newest call's
     // reply is kept: a pick is looked up among the suggestions shown.
     QCoro::Task<QStringList> getActivitiesList(QString search);
+    QCoro::Task<std::optional<QStringList>> searchActivities(QString search); // as searchActivityTypes
     // One label per activity, in order: its name ("null" without one), with its type's name (or
     // its place) after it when another activity of the list has the same name.
     static QStringList activityLabels(const QList<Activity> &list);

@@ -18,7 +18,6 @@
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
 #include "utils/top_snack_bar.h"
-#include "views/activities/search_failed_line.h"
 #include "views/media/pdf_screen.h"
 #include "views/media/qr_scanner.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -79,14 +78,10 @@ AccessControlAdminPage::AccessControlAdminPage(QWidget *parent) : QWidget(parent
             if (self)
                 fireAndForget(self->pickMember(picked), QStringLiteral("gym member"));
         },
-        [](QString typed) -> QCoro::Task<QStringList> { return ctrl()->fetchGymMembers(std::move(typed)); },
-        QStringLiteral("Members"), true, 1000);
+        KSearchLoader([](QString typed) { return ctrl()->searchGymMembers(std::move(typed)); }), QStringLiteral("Members"), true,
+        1000);
     members->setObjectName(QStringLiteral("gymMemberSearch"));
     ml->addWidget(members);
-    auto *searchFailed = ActivitySearch::failedLine(
-        ctrl()->membersSearchFailed, QStringLiteral("The members could not be searched. Check the connection and type again."),
-        QStringLiteral("gymMemberSearchFailed"), manual);
-    ml->addWidget(searchFailed);
     auto *divider = kitDivider();
     ml->addWidget(divider);
     ml->addStretch(1);

@@ -21,7 +21,6 @@
 #include "ui/navigator.h"
 #include "utils/formatters.h"
 #include "utils/k_toasties.h"
-#include "views/activities/search_failed_line.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/calendar/k_calendar_controller.h"
 #include "widgets/calendar/k_calendar_view.h"
@@ -380,13 +379,10 @@ AddActivityDialog::AddActivityDialog(QDateTime tapped, QWidget *parent)
             if (self)
                 self->chooseActivity(picked);
         },
-        [](QString typed) -> QCoro::Task<QStringList> { return ctrl()->getActivitiesList(std::move(typed)); },
-        QStringLiteral("Activity Name"), true, 1000, this);
+        KSearchLoader([](QString typed) { return ctrl()->searchActivities(std::move(typed)); }), QStringLiteral("Activity Name"),
+        true, 1000, this);
     search->setObjectName(QStringLiteral("activityNameSearch"));
     l->addWidget(search);
-    l->addWidget(ActivitySearch::failedLine(c->activitySearchFailed,
-                                              QStringLiteral("The activities could not be searched. Check the connection and type again."),
-                                              QStringLiteral("activitySearchFailed"), this));
     auto *dates = new QHBoxLayout;
     dates->addWidget(text(QStringLiteral("Start Date")));
     dates->addWidget(readOnly(m_tapped.date().toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("Start Date")));

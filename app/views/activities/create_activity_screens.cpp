@@ -14,7 +14,6 @@
 #include "services/activities/activities_service.h"
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
-#include "views/activities/search_failed_line.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/colors/k_color_picker.h"
@@ -123,7 +122,7 @@ CreateActivity::CreateActivity(QWidget *parent) : QWidget(parent) {
             if (self)
                 self->chooseType(picked);
         },
-        [](QString typed) -> QCoro::Task<QStringList> { return ctrl()->getActivityTypesList(std::move(typed)); },
+        KSearchLoader([](QString typed) { return ctrl()->searchActivityTypes(std::move(typed)); }),
         QStringLiteral("ex: Rugby Oefening"), true, 1000);
     types->setObjectName(QStringLiteral("activityTypeSearch"));
     KButtonOptions b;
@@ -134,11 +133,8 @@ CreateActivity::CreateActivity(QWidget *parent) : QWidget(parent) {
     };
     m_create = new KButton(QStringLiteral("Create"), b);
     m_create->setObjectName(QStringLiteral("createActivityButton"));
-    QLabel *failed = ActivitySearch::failedLine(
-        ctrl()->typeSearchFailed, QStringLiteral("The activity types could not be searched. Check the connection and type again."),
-        QStringLiteral("activityTypeSearchFailed"), this);
     page(this, QStringLiteral("Create Activity"),
-         framed({new QLabel(QStringLiteral("Create a main activity")), m_nameField, types, failed, m_create}));
+         framed({new QLabel(QStringLiteral("Create a main activity")), m_nameField, types, m_create}));
     // A type picked is the last school's: an activity of it is not made at the school chosen since.
     ChannelController::onSchoolChanged(this, [this] {
         m_type = ActivityType{};
