@@ -84,6 +84,19 @@ public:
             co_await QCoro::sleepFor(std::chrono::milliseconds(300));
     }
 };
+// A scanner whose first list, of none, answers only after the second, of one.
+class SlowFirstListScanner : public PagingScanner {
+public:
+    int asked = 0;
+    QCoro::Task<QList<ScannerDevice>> getAvailableScanners() override {
+        if (++asked == 1) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+            co_return QList<ScannerDevice>{};
+        }
+        QList<ScannerDevice> list{CameraScannerService::camera()};
+        co_return list;
+    }
+};
 } // namespace scanning_station_test_detail
 
 using namespace scanning_station_test_detail;
@@ -247,4 +260,22 @@ TEST_F(AssessmentsTest, TheScannerChosenLastIsTheOneShownSelected) {
     ASSERT_TRUE(station.selectedScanner());
     EXPECT_EQ(station.selectedScanner()->id, "camera");
     EXPECT_EQ(toastTexts(), QStringList{"Scanner Selected: Device Camera is ready to scan"});
+}
+
+// Refresh pressed while the first list is still on its way: the newest answer is the list shown,
+// and the older one answered late neither empties it nor says that no scanner was found.
+TEST_F(AssessmentsTest, AScannerListAnsweredLateDoesNotReplaceTheNewerOne) {
+    auto *scanner = new SlowFirstListScanner;
+    std::unique_ptr<ScannerService> owned(scanner);
+    ScannerServiceFactory::setForTests([&owned] { return std::move(owned); });
+    ScanningStationScreen station("Algebra");
+    ASSERT_EQ(scanner->asked, 1);
+    toaster.shown.clear();
+    await(station.loadScanners());
+    ASSERT_EQ(station.scanners().size(), 1);
+    testutil::waitUntil([] { return false; }, 500); // the first answer arrives meanwhile
+    EXPECT_EQ(station.scanners().size(), 1);
+    EXPECT_FALSE(toastTexts().join("|").contains("No Scanners Found")) << toastTexts().join("|").toStdString();
+    ASSERT_TRUE(station.scannerBox());
+    EXPECT_EQ(station.scannerBox()->count(), 2); // the prompt and the one scanner
 }

@@ -90,6 +90,7 @@ ScannerSettings ScanningStationScreen::settings() const {
 QCoro::Task<> ScanningStationScreen::loadScanners() {
     namespace d = scanning_station_screen_detail;
     QPointer<ScanningStationScreen> alive(this);
+    const quint64 asked = ++m_listAsked;
     m_loading = true;
     render();
     QString error;
@@ -99,8 +100,8 @@ QCoro::Task<> ScanningStationScreen::loadScanners() {
     } catch (const std::exception &e) {
         error = d::errorText(e);
     }
-    if (!alive)
-        co_return;
+    if (!alive || asked != m_listAsked)
+        co_return; // a newer list was asked for meanwhile (Refresh): its answer is the one shown
     m_loading = false;
     if (!error.isNull()) {
         render();

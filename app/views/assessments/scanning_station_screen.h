@@ -89,6 +89,7 @@ private:
     bool m_scanning = false;
     quint64 m_scanRun = 0; // scans started or stopped so far
     quint64 m_selectAsked = 0; // scanner choices so far: only the last one's answer is kept
+    quint64 m_listAsked = 0;   // scanner lists asked for so far: only the newest one's answer is shown
     int m_studentsScanned = 0;
     int m_pagesScanned = 0;
     QList<ScannedStudent> m_students;
