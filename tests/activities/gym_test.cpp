@@ -4,6 +4,7 @@
 
 #include "activities_world.h"
 #include "core/clock.h"
+#include "services/activities/access_control_service.h"
 
 class Gym : public ActivitiesWorld {};
 
@@ -177,4 +178,43 @@ TEST_F(Gym, ASchoolSwitchForgetsTheLastSchoolsMembershipPackagesAndLateReplies) 
     await(std::move(packages));
     await(std::move(visits));
     nothingLeft();
+}
+
+// The gym's three lists read the backend's refusal as its word that there are none; only a reply
+// that never came, an error status or a body that is no JSON leaves the list unknown.
+TEST_F(Gym, AListRefusedIsNoneAndOnlyAFailedReadIsUnknown) {
+    StandInReply html;
+    html.body = "<html>Fatal error</html>";
+    html.contentType = "text/html";
+    const struct {
+        const char *what;
+        StandInReply reply;
+        bool known;
+    } replies[] = {
+        {"refused", StandInReply::json(refused("No records")), true},
+        {"server error", StandInReply::json(Json{{"message", "Server Error"}}, 500), false},
+        {"not JSON", html, false},
+    };
+    const struct {
+        const char *action;
+        std::function<std::optional<qsizetype>()> read;
+    } lists[] = {
+        {"gymPackages", [this] { auto r = await(AccessControlService::gymPackages("2")); return r ? std::optional(r->size()) : std::nullopt; }},
+        {"gymMembers", [this] { auto r = await(AccessControlService::gymMembers(Json{{"search", "s"}})); return r ? std::optional(r->size()) : std::nullopt; }},
+        {"gymVisits", [this] { auto r = await(AccessControlService::gymVisits(Json{{"pageIndex", 0}})); return r ? std::optional(r->size()) : std::nullopt; }},
+    };
+    for (const auto &list : lists)
+        for (const auto &reply : replies) {
+            SCOPED_TRACE(std::string(list.action) + ": " + reply.what);
+            backend.replySequence(list.action, {reply.reply});
+            const std::optional<qsizetype> got = list.read();
+            EXPECT_EQ(got.has_value(), reply.known);
+            if (got)
+                EXPECT_EQ(*got, 0);
+        }
+    // The member search field says "none" for a refusal, not that it could not search.
+    backend.reply("gymMembers", refused("No members"));
+    const std::optional<QStringList> found = await(gym->searchGymMembers("zz"));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(found->isEmpty());
 }

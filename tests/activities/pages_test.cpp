@@ -1612,6 +1612,7 @@ TEST_F(ActivityPages, CheckInTellsApartTodaysSameNamedActivities) {
 // A type, activity or gym member search that could not be made says so under its field (the kit's
 // "Could not search" with Try again): its empty suggestions looked like a school without such a
 // name. Try again answered clears it, and a screen opened afresh does not carry an earlier failure.
+// The gym's refusal is its word that no member matches: none found, no failure.
 TEST_F(ActivityPages, AFailedNameSearchIsSaidUnderItsField) {
     struct Case {
         QString path;
@@ -1619,6 +1620,7 @@ TEST_F(ActivityPages, AFailedNameSearchIsSaidUnderItsField) {
         std::function<QWidget *()> screen;
         std::function<QCoro::Task<std::optional<QStringList>>(QString)> search;
         Json found;
+        bool refusalIsNone = false;
     };
     const Case cases[] = {
         {rest("/activity-types"), "activityTypeSearch", [] { return new CreateActivity(); },
@@ -1629,7 +1631,7 @@ TEST_F(ActivityPages, AFailedNameSearchIsSaidUnderItsField) {
          Json::array({Json{{"act_id", 1}, {"act_name", "U16 A"}}})},
         {"gymMembers", "gymMemberSearch", [] { return new AccessControlAdminPage(); },
          [this](QString t) { return gym->searchGymMembers(std::move(t)); },
-         Json::array({Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}}})},
+         Json::array({Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}}}), true},
     };
     const StandInReply failures[] = {StandInReply::json(refused("No access")), StandInReply::json(Json{{"message", "Server Error"}}, 500)};
     for (const Case &c : cases) {
@@ -1640,6 +1642,13 @@ TEST_F(ActivityPages, AFailedNameSearchIsSaidUnderItsField) {
             ASSERT_NE(field, nullptr);
             EXPECT_FALSE(field->searchFailed());
             backend.replyWith(c.path, [failure](const StandInRequest &) { return failure; });
+            if (c.refusalIsNone && failure.status == 200) {
+                EXPECT_EQ(await(c.search(QStringLiteral("ru"))), QStringList{});
+                field->retry();
+                ASSERT_TRUE(testutil::waitUntil([&] { return !field->isLoading(); }));
+                EXPECT_FALSE(field->searchFailed());
+                continue;
+            }
             EXPECT_EQ(await(c.search(QStringLiteral("ru"))), std::nullopt);
             field->retry();
             ASSERT_TRUE(testutil::waitUntil([&] { return field->searchFailed(); }));
@@ -1722,11 +1731,12 @@ TEST_F(ActivityPages, AnEventsDialogsSendNothingUnderASchoolChosenSince) {
     EXPECT_TRUE(toastTexts().join('|').contains("the ticket sale was not created")) << toastTexts().join('|').toStdString();
     Navigator::instance().resetForTests();
 }
-// This month's visits that could not be read (refused, or no answer) are said to be so, with
-// Retry; the page said "No visits recorded yet", as for a member who has never come.
+// This month's visits that could not be read (no answer, an error status) are said to be so, with
+// Retry; the page said "No visits recorded yet", as for a member who has never come. The gym's
+// refusal is its word that there are none.
 TEST_F(ActivityPages, GymVisitsThatCouldNotBeReadAreNotNoVisits) {
     backend.reply("gymMember", ok(Json{{"ID", "17"}, {"Status", "1"}}));
-    const StandInReply failures[] = {StandInReply::json(refused("No access")), StandInReply::json(Json{{"x", 1}}, 500)};
+    const StandInReply failures[] = {StandInReply::json(Json{{"x", 1}}, 500)};
     for (const StandInReply &failure : failures) {
         backend.replyWith("gymVisits", [failure](const StandInRequest &) { return failure; });
         AccessControlPage page;
@@ -1741,11 +1751,13 @@ TEST_F(ActivityPages, GymVisitsThatCouldNotBeReadAreNotNoVisits) {
         EXPECT_FALSE(page.findChild<QWidget *>("gymVisitsFailed"));
         gym->visits.set({});
     }
-    // A month the backend confirms empty still says so.
-    backend.reply("gymVisits", ok(Json::array()));
-    AccessControlPage page;
-    ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>("noGymVisits") != nullptr; }));
-    EXPECT_FALSE(page.findChild<QWidget *>("gymVisitsFailed"));
+    // A month the backend confirms empty, or refuses, still says so.
+    for (const Json &none : {ok(Json::array()), refused("No visits")}) {
+        backend.reply("gymVisits", none);
+        AccessControlPage page;
+        ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>("noGymVisits") != nullptr; }));
+        EXPECT_FALSE(page.findChild<QWidget *>("gymVisitsFailed"));
+    }
 }
 // Offline a ticket sale is not sent at all and says a connection is needed (it went out to fail
 // at the connection); a sale whose reply was lost closes with a word to check the marketplace,

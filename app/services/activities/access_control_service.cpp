@@ -27,6 +27,9 @@ AccessControlService::GymWrite takenOrUnknown(const GatewayReply &r) {
     w.outcomeUnknown = !w.ok && r.outcomeUnknown;
     return w;
 }
+// The gym's lists: the backend's own refusal ("success" false) is its word that there are none;
+// a reply that never came, a status other than 200 or a body that is no JSON is no list.
+bool listAnswered(const GatewayReply &r) { return r.accepted() || (r.refused() && r.refusedReply.is_object()); }
 } // namespace access_control_service_detail
 
 QCoro::Task<std::optional<AccessControlModel>> AccessControlService::fetchGymMember(QString uid, Json params) {
@@ -47,7 +50,7 @@ QCoro::Task<std::optional<AccessControlModel>> AccessControlService::fetchGymMem
 QCoro::Task<std::optional<QList<GymPackagesModel>>> AccessControlService::gymPackages(QString role) {
     Json params{{"role", role}};
     const GatewayReply r = co_await access_control_service_detail::call(std::move(params), QStringLiteral("gymPackages"));
-    if (!r.accepted())
+    if (!access_control_service_detail::listAnswered(r))
         co_return std::nullopt;
     co_return ServiceHelpers::readReplyList<GymPackagesModel>(r.value, QStringLiteral("gymPackages"));
 }
@@ -68,7 +71,7 @@ QCoro::Task<WriteOutcome> AccessControlService::addPdfsToMember(QString name, QB
 
 QCoro::Task<std::optional<QList<UserModel>>> AccessControlService::gymMembers(Json params) {
     const GatewayReply r = co_await access_control_service_detail::call(std::move(params), QStringLiteral("gymMembers"));
-    if (!r.accepted())
+    if (!access_control_service_detail::listAnswered(r))
         co_return std::nullopt;
     co_return ServiceHelpers::readReplyList<UserModel>(r.value, QStringLiteral("gymMembers"));
 }
@@ -80,7 +83,7 @@ QCoro::Task<AccessControlService::GymWrite> AccessControlService::addVisitIn(Jso
 
 QCoro::Task<std::optional<QList<GymVisitsModel>>> AccessControlService::gymVisits(Json params) {
     const GatewayReply r = co_await access_control_service_detail::call(std::move(params), QStringLiteral("gymVisits"));
-    if (!r.accepted())
+    if (!access_control_service_detail::listAnswered(r))
         co_return std::nullopt;
     co_return ServiceHelpers::readReplyList<GymVisitsModel>(r.value, QStringLiteral("gymVisits"));
 }
