@@ -101,6 +101,7 @@ QStringList AccessControlController::memberLabels(const QList<UserModel> &users)
 }
 
 QCoro::Task<QStringList> AccessControlController::fetchGymMembers(QString search, QString mid, QString uid) {
+    QPointer<AccessControlController> alive(this);
     std::optional<QStringList> found = co_await searchGymMembers(std::move(search), std::move(mid), std::move(uid));
     co_return found.value_or(QStringList{});
 }

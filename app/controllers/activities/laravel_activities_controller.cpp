@@ -107,6 +107,7 @@ QCoro::Task<QList<ActivityType>> LaravelActivitiesController::fetchActivityTypes
 }
 
 QCoro::Task<QStringList> LaravelActivitiesController::getActivityTypesList(QString search) {
+    QPointer<LaravelActivitiesController> alive(this);
     std::optional<QStringList> found = co_await searchActivityTypes(std::move(search));
     co_return found.value_or(QStringList{});
 }
@@ -158,6 +159,7 @@ QCoro::Task<ActivitiesService::EventWrite> LaravelActivitiesController::storeAct
 }
 
 QCoro::Task<QStringList> LaravelActivitiesController::getActivitiesList(QString search) {
+    QPointer<LaravelActivitiesController> alive(this);
     std::optional<QStringList> found = co_await searchActivities(std::move(search));
     co_return found.value_or(QStringList{});
 }

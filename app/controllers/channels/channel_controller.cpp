@@ -1126,6 +1126,7 @@ QStringList ChannelController::learnerLabels(const QList<LearnersModal> &learner
 }
 
 QCoro::Task<QStringList> ChannelController::getLearnersList(QString search) {
+    QPointer<ChannelController> alive(this);
     std::optional<QStringList> found = co_await searchLearnersList(std::move(search));
     co_return found.value_or(QStringList{});
 }
