@@ -209,8 +209,9 @@ TEST_F(Gym, AListRefusedIsNoneAndOnlyAFailedReadIsUnknown) {
             backend.replySequence(list.action, {reply.reply});
             const std::optional<qsizetype> got = list.read();
             EXPECT_EQ(got.has_value(), reply.known);
-            if (got)
+            if (got) {
                 EXPECT_EQ(*got, 0);
+            }
         }
     // The member search field says "none" for a refusal, not that it could not search.
     backend.reply("gymMembers", refused("No members"));
