@@ -19,6 +19,8 @@
 #include "controllers/accounting/accounting_banking_controller.h"
 #include "controllers/accounting/accounting_controller.h"
 #include "controllers/accounting/accounting_debtors_controller.h"
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/user_controller.h"
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -34,6 +36,7 @@
 #include "views/accounting/debtors/debtors_dashboard.h"
 #include "views/accounting/general_ledger/gl_transactions_page.h"
 #include "views/accounting/general_ledger/journal_entries_page.h"
+#include "views/accounting/general_ledger/journal_entry_editor.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
@@ -418,6 +421,66 @@ TEST_F(AccountingBooksPagesTest, EditDialogsStartMissingValuesEmpty) {
     EXPECT_EQ(find<KTextField>(account, "accountDescription")->text(), "");
     EXPECT_EQ(account->fields()["description"], Json(""));
     KitModal::close(account);
+}
+
+// A dialog holds the last school's account (or its chart on the lines): left open across a school
+// switch, its save would go to the school chosen since. It closes, unless its save is out already
+// (for the school it was opened for): then it stays to tell how that ended.
+TEST_F(AccountingBooksPagesTest, ADialogOpenedForOneSchoolClosesWhenAnotherIsSelected) {
+    Di::putPermanent<UserController>();
+    auto &channels = Di::putPermanent<ChannelController>();
+    channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "77"}, {"SchoolName", "School 77"}, {"roleId", "1"}}));
+    Di::put<AccountingController>().accountTypes.set(js(R"([{"id":4,"name":"Income","category":"income"}])"));
+    Di::put<AccountingBankingController>();
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[]})"));
+    int school = 77;
+    const auto switchSchool = [&school, &channels] {
+        ChannelsModel next = channels.selectedChannel.get();
+        next.ChannelID = QString::number(++school);
+        channels.selectedChannel.set(next);
+    };
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> open;
+        const char *submit = nullptr, *action = nullptr, *done = nullptr; // for the save that is out
+    };
+    const Case cases[] = {
+        {"account", [this]() -> QWidget * {
+             fireAndForget(AccountFormDialog::open(js(R"({"id":7,"account_code":"4100","account_name":"Fundraising","account_type_id":4})")),
+                           QStringLiteral("edit account"));
+             return waitDialog<AccountFormDialog>();
+         }, "accountSubmit", "acc_updateAccount", "Account updated successfully"},
+        {"bank account", [this]() -> QWidget * {
+             fireAndForget(BankAccountFormDialog::open(js(R"({"id":3,"account_name":"Main","bank_name":"FNB"})")),
+                           QStringLiteral("edit bank"));
+             return waitDialog<BankAccountFormDialog>();
+         }, "bankSubmit", "acc_updateBankAccount", "Bank account updated successfully"},
+        {"journal entry", [this]() -> QWidget * {
+             fireAndForget(JournalEntryEditor::open(), QStringLiteral("journal entry"));
+             return waitDialog<JournalEntryEditor>();
+         }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(k.open());
+        switchSchool();
+        EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+        if (!k.submit)
+            continue;
+        QWidget *dialog = k.open();
+        ASSERT_TRUE(dialog);
+        backend.reply(k.action, js(R"({"success":true})"));
+        backend.delay(k.action, 200);
+        const int sent = backend.count(k.action);
+        find<QAbstractButton>(dialog, k.submit)->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(k.action) == sent + 1; }));
+        switchSchool();
+        EXPECT_EQ(KitModal::top<QWidget>(), dialog);
+        EXPECT_TRUE(testutil::waitUntil([&] { return lastSnack() == k.done; }));
+        EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+        backend.delay(k.action, 0);
+    }
 }
 
 // An edit keeps the stored account type, even one the list does not offer, and the text flag "1"

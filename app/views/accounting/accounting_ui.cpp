@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "controllers/accounting/shared_controller.h"
+#include "controllers/channels/channel_controller.h"
 #include "core/toaster.h"
 #include "ui/after_frame.h"
 #include "utils/http_service.h"
@@ -185,6 +186,14 @@ void onSchoolForgotten(QWidget *page, AccountingSharedController *controller, st
             if (self && reload && token && !token().isEmpty())
                 reload();
         });
+    });
+}
+
+void closeAtSchoolSwitch(QWidget *dialog, std::function<bool()> saving) {
+    QPointer<QWidget> self(dialog);
+    ChannelController::onSchoolChanged(dialog, [self, saving = std::move(saving)] {
+        if (self && !(saving && saving()))
+            KitModal::close(self);
     });
 }
 } // namespace AccountingUi

@@ -64,4 +64,9 @@ void showDate(QPushButton *button, const std::optional<QDate> &date, const QStri
 // next frame, while a session is held, `reload` (the page reads the new school's data).
 void onSchoolForgotten(QWidget *page, AccountingSharedController *controller, std::function<void()> forgotten,
                        std::function<void()> reload);
+// Closes `dialog` when another school is selected while it is open: what it holds (an account, the
+// chart's accounts on its lines) is the last school's, and its save would go to the school chosen
+// since. While `saving` answers true its write is out (for the school it was opened for) and the
+// dialog stays to tell how it ended.
+void closeAtSchoolSwitch(QWidget *dialog, std::function<bool()> saving);
 } // namespace AccountingUi

@@ -83,6 +83,7 @@ BankAccountFormDialog::BankAccountFormDialog(std::optional<Json> account, QWidge
     const auto text = [&a, edit](const char *k) { return edit ? TypeUtil::textOrNull(TypeUtil::field(a, k)) : QString(); };
 
     QVBoxLayout *l = AccountingUi::formColumn(this, QStringLiteral("bankAccountFormDialog"));
+    AccountingUi::closeAtSchoolSwitch(this, [saving = m_saving] { return saving.running(); });
     l->addWidget(AccountingUi::text(edit ? QStringLiteral("Edit ") + text("account_name") : QStringLiteral("Add Bank Account"), 18, 600));
 
     auto *nameBox = new QWidget();

@@ -40,6 +40,7 @@ AccountFormDialog::AccountFormDialog(std::optional<Json> account, QWidget *paren
     const auto field = [&a](const char *k) -> const Json & { return TypeUtil::field(a, k); };
 
     QVBoxLayout *l = AccountingUi::formColumn(this, QStringLiteral("accountFormDialog"));
+    AccountingUi::closeAtSchoolSwitch(this, [saving = m_saving] { return saving.running(); });
     l->addWidget(AccountingUi::text(isEdit() ? QStringLiteral("Edit Account: ") + TypeUtil::textOrNull(field("account_code"))
                                              : QStringLiteral("Add New Account"),
                                     18, 600));

@@ -165,6 +165,7 @@ JournalEntryEditor::JournalEntryEditor(QWidget *parent) : QWidget(parent) {
     actions->addWidget(m_save);
     root->addLayout(actions);
 
+    AccountingUi::closeAtSchoolSwitch(this, [self] { return self && self->m_saving; });
     auto &c = sharedAccountingController<AccountingController>();
     connect(&c.isLoading, &Notifier::changed, this, &JournalEntryEditor::refresh);
     connect(&c.accounts, &Notifier::changed, this, &JournalEntryEditor::rebuildLines);
