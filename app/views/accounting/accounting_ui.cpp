@@ -189,6 +189,24 @@ void onSchoolForgotten(QWidget *page, AccountingSharedController *controller, st
     });
 }
 
+void reloadAtSchoolSwitch(QWidget *page, AccountingSharedController *controller, bool &loading, bool &failed,
+                          std::function<void()> redraw, std::function<void()> reload) {
+    QPointer<QWidget> self(page);
+    bool *busy = &loading; // the page's own flags: used only while it exists
+    bool *lost = &failed;
+    onSchoolForgotten(page, controller, [self, busy, lost, redraw = std::move(redraw)] {
+        if (!self)
+            return;
+        *busy = true;
+        *lost = false;
+        if (redraw)
+            redraw();
+    }, [self, reload = std::move(reload)] {
+        if (self && reload)
+            reload();
+    });
+}
+
 void closeAtSchoolSwitch(QWidget *dialog, std::function<bool()> saving) {
     QPointer<QWidget> self(dialog);
     ChannelController::onSchoolChanged(dialog, [self, saving = std::move(saving)] {

@@ -64,6 +64,11 @@ void showDate(QPushButton *button, const std::optional<QDate> &date, const QStri
 // next frame, while a session is held, `reload` (the page reads the new school's data).
 void onSchoolForgotten(QWidget *page, AccountingSharedController *controller, std::function<void()> forgotten,
                        std::function<void()> reload);
+// The same for a page that shows what its loads read: at once its `loading` goes up and `failed`
+// down, and `redraw` drops what the page itself held of the last school and draws the spinner;
+// after the next frame `reload` reads the new school's data. Both run only while the page exists.
+void reloadAtSchoolSwitch(QWidget *page, AccountingSharedController *controller, bool &loading, bool &failed,
+                          std::function<void()> redraw, std::function<void()> reload);
 // Closes `dialog` when another school is selected while it is open: what it holds (an account, the
 // chart's accounts on its lines) is the last school's, and its save would go to the school chosen
 // since. While `saving` answers true its write is out (for the school it was opened for) and the

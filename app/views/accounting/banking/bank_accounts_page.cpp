@@ -162,16 +162,8 @@ BankAccountsPage::BankAccountsPage(QWidget *parent) : QWidget(parent) {
 
     connect(&m_controller->bankAccounts, &Notifier::changed, this, &BankAccountsPage::rebuild);
     // Another school selected while the page is open: what it showed was the last school's.
-    AccountingUi::onSchoolForgotten(this, m_controller, [self] {
-        if (!self)
-            return;
-        self->m_loading = true;
-        self->m_failed = false;
-        self->rebuild();
-    }, [self] {
-        if (self)
-            fireAndForget(self->loadData(), QStringLiteral("bank accounts load"));
-    });
+    AccountingUi::reloadAtSchoolSwitch(this, m_controller, m_loading, m_failed, [this] { rebuild(); },
+                                       [this] { fireAndForget(loadData(), QStringLiteral("bank accounts load")); });
     rebuild();
     afterFrame(this, [self] {
         if (self)

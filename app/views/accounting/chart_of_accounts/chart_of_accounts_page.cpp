@@ -128,16 +128,8 @@ ChartOfAccountsPage::ChartOfAccountsPage(QWidget *parent) : QWidget(parent) {
     connect(&m_controller->accounts, &Notifier::changed, this, &ChartOfAccountsPage::rebuild);
     QPointer<ChartOfAccountsPage> self(this);
     // Another school selected while the page is open: what it showed was the last school's.
-    AccountingUi::onSchoolForgotten(this, m_controller, [self] {
-        if (!self)
-            return;
-        self->m_loading = true;
-        self->m_failed = false;
-        self->rebuild();
-    }, [self] {
-        if (self)
-            fireAndForget(self->loadData(), QStringLiteral("chart of accounts load"));
-    });
+    AccountingUi::reloadAtSchoolSwitch(this, m_controller, m_loading, m_failed, [this] { rebuild(); },
+                                       [this] { fireAndForget(loadData(), QStringLiteral("chart of accounts load")); });
     rebuild();
     afterFrame(this, [self] {
         if (self)

@@ -170,17 +170,13 @@ AgeAnalysisPage::AgeAnalysisPage(QWidget *parent) : QWidget(parent) {
     connect(&m_controller->ageAnalysis, &Notifier::changed, this, &AgeAnalysisPage::rebuild);
     connect(&m_controller->ageAnalysisTotals, &Notifier::changed, this, &AgeAnalysisPage::rebuild);
     // Another school selected while the page is open: what it showed was the last school's.
-    AccountingUi::onSchoolForgotten(this, m_controller, [self] {
-        if (!self)
-            return;
-        self->m_loading = true;
-        self->m_failed = false;
-        self->m_rowsFilters.clear();
-        self->rebuild();
-    }, [self] {
-        if (self)
-            self->start();
-    });
+    AccountingUi::reloadAtSchoolSwitch(
+        this, m_controller, m_loading, m_failed,
+        [this] {
+            m_rowsFilters.clear();
+            rebuild();
+        },
+        [this] { start(); });
     rebuild();
     afterFrame(this, [self] {
         if (self)

@@ -119,16 +119,8 @@ DebtorsDashboard::DebtorsDashboard(QWidget *parent) : QWidget(parent) {
     connect(&m_controller->dashboardData, &Notifier::changed, this, &DebtorsDashboard::rebuild);
     QPointer<DebtorsDashboard> self(this);
     // Another school selected while the page is open: what it showed was the last school's.
-    AccountingUi::onSchoolForgotten(this, m_controller, [self] {
-        if (!self)
-            return;
-        self->m_loading = true;
-        self->m_failed = false;
-        self->rebuild();
-    }, [self] {
-        if (self)
-            fireAndForget(self->loadData(), QStringLiteral("debtors dashboard load"));
-    });
+    AccountingUi::reloadAtSchoolSwitch(this, m_controller, m_loading, m_failed, [this] { rebuild(); },
+                                       [this] { fireAndForget(loadData(), QStringLiteral("debtors dashboard load")); });
     rebuild();
     afterFrame(this, [self] {
         if (self)

@@ -224,17 +224,13 @@ GLTransactionsPage::GLTransactionsPage(const Json &arguments, QWidget *parent) :
     connect(&m_controller->glTotal, &Notifier::changed, this, &GLTransactionsPage::rebuild);
     connect(&m_controller->accounts, &Notifier::changed, this, &GLTransactionsPage::rebuild);
     // Another school selected while the page is open: what it showed was the last school's.
-    AccountingUi::onSchoolForgotten(this, m_controller, [self] {
-        if (!self)
-            return;
-        self->m_loading = true;
-        self->m_failed = false;
-        self->m_rowsFilters.clear();
-        self->rebuild();
-    }, [self] {
-        if (self)
-            self->start();
-    });
+    AccountingUi::reloadAtSchoolSwitch(
+        this, m_controller, m_loading, m_failed,
+        [this] {
+            m_rowsFilters.clear();
+            rebuild();
+        },
+        [this] { start(); });
     rebuild();
     afterFrame(this, [self] {
         if (self)

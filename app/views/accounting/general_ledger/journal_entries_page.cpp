@@ -162,17 +162,13 @@ JournalEntriesPage::JournalEntriesPage(QWidget *parent) : QWidget(parent) {
         rebuild();
     });
     // Another school selected while the page is open: what it showed was the last school's.
-    AccountingUi::onSchoolForgotten(this, m_controller, [self] {
-        if (!self)
-            return;
-        self->m_loading = true;
-        self->m_failed = false;
-        self->m_rowsFilter.clear();
-        self->rebuild();
-    }, [self] {
-        if (self)
-            fireAndForget(self->loadData(), QStringLiteral("journal entries load"));
-    });
+    AccountingUi::reloadAtSchoolSwitch(
+        this, m_controller, m_loading, m_failed,
+        [this] {
+            m_rowsFilter.clear();
+            rebuild();
+        },
+        [this] { fireAndForget(loadData(), QStringLiteral("journal entries load")); });
     rebuild();
     afterFrame(this, [self] {
         if (self)
