@@ -251,6 +251,61 @@ TEST_F(AccountingBooksPagesTest, ACreatePressedAgainWhileItIsOutIsSentOnce) {
     }
 }
 
+// An account or bank account whose create got no reply may exist: the dialog is not kept to send
+// it a second time, and says to check the list (read again) rather than "Failed".
+TEST_F(AccountingBooksPagesTest, AnAccountWriteWithNoReplyClosesItsDialogAndSaysToCheck) {
+    Di::put<AccountingController>().accountTypes.set(js(R"([{"id":4,"name":"Income","category":"income"}])"));
+    Di::put<AccountingBankingController>();
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[]})"));
+    struct Case {
+        const char *action, *submit, *reload, *failed, *unknown;
+        std::function<QWidget *()> open;
+    };
+    const Case cases[] = {
+        {"acc_createAccount", "accountSubmit", "acc_getAccounts", "Failed to create account",
+         "No reply came in time: the account may have been created. Please check the chart of accounts before creating it again.",
+         [this]() -> QWidget * {
+             fireAndForget(AccountFormDialog::open(std::nullopt), QStringLiteral("add account"));
+             auto *d = waitDialog<AccountFormDialog>();
+             if (d) {
+                 find<QComboBox>(d, "accountType")->setCurrentIndex(1);
+                 find<KTextField>(d, "accountCode")->controller()->setText("4200");
+                 find<KTextField>(d, "accountName")->controller()->setText("Donations");
+             }
+             return d;
+         }},
+        {"acc_createBankAccount", "bankSubmit", "acc_getBankAccounts", "Failed to create bank account",
+         "No reply came in time: the bank account may have been created. Please check the bank accounts before creating it again.",
+         [this]() -> QWidget * {
+             fireAndForget(BankAccountFormDialog::open(std::nullopt), QStringLiteral("add bank"));
+             auto *d = waitDialog<BankAccountFormDialog>();
+             if (d) {
+                 find<QLineEdit>(d, "bankAccountName")->setText("FNB Cheque");
+                 find<QLineEdit>(d, "bankName")->setText("FNB");
+                 find<QLineEdit>(d, "bankAccountNumber")->setText("62012345678");
+                 find<QLineEdit>(d, "bankOpeningBalance")->setText("150000.00");
+             }
+             return d;
+         }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.action);
+        QWidget *dialog = k.open();
+        ASSERT_TRUE(dialog);
+        const int reads = backend.count(k.reload);
+        backend.dropConnection(k.action);
+        toaster.shown.clear();
+        find<QAbstractButton>(dialog, k.submit)->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return lastSnack() == k.unknown; }));
+        EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+        EXPECT_EQ(backend.count(k.action), 1);
+        EXPECT_EQ(backend.count(k.reload), reads + 1);
+        for (const auto &t : toaster.shown)
+            EXPECT_NE(t.message, k.failed);
+    }
+}
+
 TEST_F(AccountingBooksPagesTest, BankAccountSummaryAndTheActiveFlag) {
     const auto s = BankAccountsPage::summarise(js(R"([{"current_balance":100,"is_active":1},
         {"current_balance":"-250.5","is_active":"1"},{"current_balance":"abc"},{"is_active":0,"current_balance":20}])"));

@@ -74,6 +74,45 @@ TEST_F(AccountingControllersTest, AccountWritesReloadOnlyAfterAConfirmedReply) {
     EXPECT_EQ(banking.bankAccounts.get().size(), 1u);
 }
 
+// A write whose connection closed after the request went out may have been done: it answers
+// "unknown" (a plain failure would invite the same entry or account a second time) and reads the
+// list again, so the page shows what the backend holds. A refusal stays a plain failure.
+TEST_F(AccountingControllersTest, AWriteWithNoReplyMayHaveBeenDoneAndIsReadBack) {
+    AccountingController books;
+    AccountingBankingController banking;
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[]})"));
+    using Write = std::function<AccountingReplies::WriteAnswer()>;
+    struct Case {
+        const char *action, *reload;
+        Write write;
+    };
+    const Case cases[] = {
+        {"acc_postJournalEntry", "acc_getJournalEntries", [&] { return await(books.postJournalEntry(4)); }},
+        {"acc_createJournalEntry", "acc_getJournalEntries", [&] { return await(books.createJournalEntry(Json{{"description", "x"}})); }},
+        {"acc_createAccount", "acc_getAccounts", [&] { return await(books.createAccount(Json{{"account_name", "Cash"}})); }},
+        {"acc_updateAccount", "acc_getAccounts", [&] { return await(books.updateAccount(Json{{"id", 4}})); }},
+        {"acc_createBankAccount", "acc_getBankAccounts", [&] { return await(banking.createBankAccountRecord(Json{{"account_name", "Main"}})); }},
+        {"acc_updateBankAccount", "acc_getBankAccounts", [&] { return await(banking.updateBankAccountRecord(Json{{"id", 1}})); }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.action);
+        backend.reply(k.action, js(R"({"success":false,"desc":"Refused"})"));
+        const AccountingReplies::WriteAnswer refused = k.write();
+        EXPECT_FALSE(refused.ok);
+        EXPECT_FALSE(refused.outcomeUnknown);
+        const int reads = backend.count(k.reload);
+        backend.dropConnection(k.action);
+        const AccountingReplies::WriteAnswer unknown = k.write();
+        EXPECT_FALSE(unknown.ok);
+        EXPECT_TRUE(unknown.outcomeUnknown);
+        EXPECT_EQ(backend.count(k.reload), reads + 1);
+        EXPECT_FALSE(books.isLoading.get());
+        EXPECT_FALSE(banking.isLoading.get());
+    }
+}
+
 TEST_F(AccountingControllersTest, CreateAnswersTheNewEntryOnceConfirmed) {
     // Confirmed without the record is still created (an empty map): reported as failed, it would
     // be typed again and sent twice.
@@ -89,7 +128,7 @@ TEST_F(AccountingControllersTest, CreateAnswersTheNewEntryOnceConfirmed) {
         SCOPED_TRACE(reply);
         backend.reply("acc_createJournalEntry", js(reply));
         const auto got = await(c.createJournalEntry(Json{{"description", "x"}}));
-        EXPECT_EQ(got ? got->dump() : std::string("none"), expected);
+        EXPECT_EQ(got ? got.data.dump() : std::string("none"), expected);
         EXPECT_FALSE(c.isLoading.get());
     }
 }
@@ -486,7 +525,7 @@ TEST_F(AccountingSchoolSwitchTest, RepliesForTheSchoolLeftChangeNothing) {
     backend.delay("acc_getBankAccounts", 0);
     backend.delay("acc_createBankAccount", 200);
     backend.reply("acc_createBankAccount", js(R"({"success":true,"data":{"id":2}})"));
-    QCoro::Task<bool> write = banking->createBankAccountRecord(Json{{"account_name", "Second"}});
+    auto write = banking->createBankAccountRecord(Json{{"account_name", "Second"}});
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("acc_createBankAccount") == 1; }));
     enter("503");
     EXPECT_TRUE(await(std::move(write)));

@@ -441,6 +441,58 @@ TEST_F(AccountingPagesTest, PostingAsksToConfirmAndReportsTheOutcome) {
     EXPECT_EQ(backend.count("acc_postJournalEntry"), posts + 1);
 }
 
+// A post or a new entry whose reply never came may have been done: "Failed" would invite doing
+// it a second time (a journal posted or entered twice), so the page says so instead, and the
+// editor is not kept to be saved again.
+TEST_F(AccountingPagesTest, AJournalWriteWithNoReplyIsNotCalledFailed) {
+    useRealNavigator();
+    Navigator::setAnimationsEnabled(false);
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::instance().setHost(&host);
+    auto &c = Di::put<AccountingController>();
+    c.accounts.set(js(R"([{"id":2,"account_code":"1100","account_name":"Bank"},{"id":3,"account_code":"4000","account_name":"Fees"}])"));
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[{"id":2,"account_code":"1100","account_name":"Bank"},
+        {"id":3,"account_code":"4000","account_name":"Fees"}]})"));
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[{"id":4,"entry_number":"JE-4","status":"draft"}]})"));
+    JournalEntriesPage page;
+    backend.dropConnection("acc_postJournalEntry");
+    fireAndForget(page.postEntry(js(R"({"id":4,"entry_number":"JE-4","status":"draft"})")), QStringLiteral("post"));
+    QWidget *confirm = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        for (QWidget *w : KitModal::openContents())
+            if (w->objectName() == QLatin1String("confirmPostDialog"))
+                confirm = w;
+        return confirm != nullptr;
+    }));
+    confirm->findChild<QPushButton *>(QStringLiteral("confirmPostEntry"))->click();
+    const QString unknownPost = QStringLiteral("No reply came in time: entry JE-4 may have been posted. Please check the "
+                                               "journal entries before posting it again.");
+    ASSERT_TRUE(testutil::waitUntil([&] { return snacks().contains(unknownPost); }));
+    EXPECT_FALSE(snacks().contains("Failed to post entry"));
+    EXPECT_EQ(backend.count("acc_postJournalEntry"), 1);
+
+    fireAndForget(JournalEntryEditor::open(), QStringLiteral("new entry"));
+    JournalEntryEditor *editor = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (editor = KitModal::top<JournalEntryEditor>()) != nullptr; }));
+    find<KTextField>(editor, "journalDescription")->controller()->setText("Fees received");
+    for (const auto &[line, index] : {std::pair{0, 1}, std::pair{1, 2}}) {
+        auto *account = find<QComboBox>(editor, QStringLiteral("journalAccount_%1").arg(line).toLatin1().constData());
+        account->setCurrentIndex(index);
+        Q_EMIT account->activated(index);
+    }
+    QTest::keyClicks(find<QLineEdit>(editor, "journalDebit_0"), "100");
+    QTest::keyClicks(find<QLineEdit>(editor, "journalCredit_1"), "100");
+    backend.dropConnection("acc_createJournalEntry");
+    await(editor->save());
+    EXPECT_EQ(backend.count("acc_createJournalEntry"), 1);
+    EXPECT_TRUE(snacks().contains("No reply came in time: the journal entry may have been created. Please check the "
+                                  "journal entries before creating it again."));
+    EXPECT_FALSE(snacks().contains("Failed to create journal entry"));
+    EXPECT_TRUE(testutil::waitUntil([] { return KitModal::top<JournalEntryEditor>() == nullptr; }));
+}
+
 TEST_F(AccountingPagesTest, EntryDetailsSayWhenTheirLinesCouldNotBeLoaded) {
     // The details' totals are the entry's own: over a lines read that failed, an empty table under
     // "R 5,000.00" would read as an entry without lines.

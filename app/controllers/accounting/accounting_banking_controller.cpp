@@ -51,12 +51,12 @@ QCoro::Task<> AccountingBankingController::loadChartOfAccounts() {
     }
 }
 
-QCoro::Task<bool> AccountingBankingController::createBankAccountRecord(Json fields) {
+QCoro::Task<AccountingReplies::WriteAnswer> AccountingBankingController::createBankAccountRecord(Json fields) {
     return AccountingReplies::writeThenReload(this, accounting_banking_controller_detail::service().createBankAccount(std::move(fields)),
                                               &AccountingBankingController::loadBankAccounts);
 }
 
-QCoro::Task<bool> AccountingBankingController::updateBankAccountRecord(Json fields) {
+QCoro::Task<AccountingReplies::WriteAnswer> AccountingBankingController::updateBankAccountRecord(Json fields) {
     return AccountingReplies::writeThenReload(this, accounting_banking_controller_detail::service().updateBankAccount(std::move(fields)),
                                               &AccountingBankingController::loadBankAccounts);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "controllers/accounting/accounting_replies.h"
 #include "controllers/accounting/shared_controller.h"
 #include "core/json.h"
 #include "core/rx.h"
@@ -23,8 +24,8 @@ public:
     QCoro::Task<bool> loadBankAccounts();
     // No busy flag; a failure is logged and leaves the list.
     QCoro::Task<> loadChartOfAccounts();
-    QCoro::Task<bool> createBankAccountRecord(Json fields);
-    QCoro::Task<bool> updateBankAccountRecord(Json fields);
+    QCoro::Task<AccountingReplies::WriteAnswer> createBankAccountRecord(Json fields);
+    QCoro::Task<AccountingReplies::WriteAnswer> updateBankAccountRecord(Json fields);
     // "data"."transactions" into bankTransactions, "data"."total" (0 when absent) into transactionsTotal.
     // Only the newest call's reply changes them: another account's lines answered late are not shown.
     // Asking for another account empties them first, so a failed load never shows the last one's.

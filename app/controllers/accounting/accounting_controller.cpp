@@ -116,35 +116,39 @@ QCoro::Task<std::optional<Json>> AccountingController::readJournalLines(qint64 j
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> AccountingController::postJournalEntry(qint64 journalEntryId) {
+QCoro::Task<AccountingReplies::WriteAnswer> AccountingController::postJournalEntry(qint64 journalEntryId) {
     return AccountingReplies::writeThenReload(this, accounting_controller_detail::service().postJournalEntry(journalEntryId),
                                               [](AccountingController *c) { return c->loadJournalEntries(); });
 }
 
-QCoro::Task<std::optional<Json>> AccountingController::createJournalEntry(Json fields) {
+QCoro::Task<AccountingReplies::WriteAnswer> AccountingController::createJournalEntry(Json fields) {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
     beginBusy();
-    std::optional<Json> created;
+    AccountingReplies::WriteAnswer created;
     try {
         const Json reply = co_await accounting_controller_detail::service().createJournalEntry(std::move(fields));
         if (!alive)
-            co_return std::nullopt;
-        if (AccountingReplies::succeeded(reply)) {
-            if (forgets == schoolForgets()) { // reloaded only while the same school is selected
-                co_await loadJournalEntries();
-                if (!alive)
-                    co_return std::nullopt;
-            }
-            // Confirmed is created, with or without the record: a failure here would invite a
-            // second, identical entry.
-            const Json &data = AccountingReplies::at(reply, "data");
-            created = data.is_object() ? data : Json::object();
-        }
-    } catch (const std::exception &) {
-        created.reset();
+            co_return AccountingReplies::WriteAnswer{};
+        // Confirmed is created, with or without the record: a failure here would invite a
+        // second, identical entry.
+        created.ok = AccountingReplies::succeeded(reply);
+        const Json &data = AccountingReplies::at(reply, "data");
+        if (created.ok && data.is_object())
+            created.data = data;
+    } catch (const std::exception &e) {
+        created.outcomeUnknown = AccountingReplies::outcomeUnknown(e);
     }
-    if (alive && forgets == schoolForgets())
+    if (!alive)
+        co_return AccountingReplies::WriteAnswer{false, created.outcomeUnknown};
+    // Reloaded only while the same school is selected; also when no reply came, since the entry
+    // may exist now.
+    if ((created.ok || created.outcomeUnknown) && forgets == schoolForgets()) {
+        co_await loadJournalEntries();
+        if (!alive)
+            co_return AccountingReplies::WriteAnswer{false, created.outcomeUnknown};
+    }
+    if (forgets == schoolForgets())
         endBusy();
     co_return created;
 }
@@ -182,12 +186,12 @@ QCoro::Task<bool> AccountingController::loadGLTransactions(Json accountId, std::
     co_return loaded;
 }
 
-QCoro::Task<bool> AccountingController::createAccount(Json fields) {
+QCoro::Task<AccountingReplies::WriteAnswer> AccountingController::createAccount(Json fields) {
     return AccountingReplies::writeThenReload(this, accounting_controller_detail::service().createAccount(std::move(fields)),
                                               &AccountingController::loadChartOfAccounts);
 }
 
-QCoro::Task<bool> AccountingController::updateAccount(Json fields) {
+QCoro::Task<AccountingReplies::WriteAnswer> AccountingController::updateAccount(Json fields) {
     return AccountingReplies::writeThenReload(this, accounting_controller_detail::service().updateAccount(std::move(fields)),
                                               &AccountingController::loadChartOfAccounts);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "controllers/accounting/accounting_replies.h"
 #include "controllers/accounting/shared_controller.h"
 #include "core/json.h"
 #include "core/rx.h"
@@ -40,18 +41,19 @@ public:
     // The same, none when they could not be read (an entry shown without its lines would read as
     // an entry that has none).
     QCoro::Task<std::optional<Json>> readJournalLines(qint64 journalEntryId);
-    // True once the backend confirmed the post and the entries of all statuses were reloaded.
-    QCoro::Task<bool> postJournalEntry(qint64 journalEntryId);
-    // The reply's "data" map (the new entry; empty when a confirmed reply has none) once confirmed
-    // and reloaded; none otherwise.
-    QCoro::Task<std::optional<Json>> createJournalEntry(Json fields);
+    // Confirmed once the backend confirmed the post and the entries of all statuses were reloaded
+    // (reloaded as well when no reply came: the entry may have been posted).
+    QCoro::Task<AccountingReplies::WriteAnswer> postJournalEntry(qint64 journalEntryId);
+    // Confirmed with the reply's "data" map (the new entry; empty when a confirmed reply has none)
+    // once confirmed and reloaded; the entries are reloaded as well when no reply came.
+    QCoro::Task<AccountingReplies::WriteAnswer> createJournalEntry(Json fields);
     // Top-level "transactions" into glTransactions, "total" (0 when absent) into glTotal. Only the
     // newest call's reply changes them: another account's lines answered late are not shown. True
     // when this call's lines were taken.
     QCoro::Task<bool> loadGLTransactions(Json accountId, std::optional<QString> fromDate, qint64 limit, qint64 offset,
                                          std::optional<QString> toDate);
-    QCoro::Task<bool> createAccount(Json fields);
-    QCoro::Task<bool> updateAccount(Json fields);
+    QCoro::Task<AccountingReplies::WriteAnswer> createAccount(Json fields);
+    QCoro::Task<AccountingReplies::WriteAnswer> updateAccount(Json fields);
 
     // A call that raises isLoading begins and ends here, so the first to end does not lower it
     // while another is still out. Used by the shared write routine as well.

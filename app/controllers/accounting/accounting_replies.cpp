@@ -34,4 +34,9 @@ const Json &at(const Json &object, const char *key) {
 }
 
 QString errorText(const std::exception &error) { return QString::fromStdString(error.what()); }
+
+bool outcomeUnknown(const std::exception &error) {
+    const auto *failure = dynamic_cast<const AccountingException *>(&error);
+    return failure && failure->outcomeUnknown();
+}
 } // namespace AccountingReplies

@@ -19,6 +19,18 @@ Json map(const Json &value);
 const Json &at(const Json &object, const char *key);
 // The text of an error caught by a controller.
 QString errorText(const std::exception &error);
+// The request went out and no readable reply came: the backend may have done the work.
+bool outcomeUnknown(const std::exception &error);
+
+// How a write ended. `ok` once the backend confirmed it (`data`: the reply's "data" map where the
+// caller takes one, else empty); `outcomeUnknown` when it went out and no readable reply came, so
+// it may have been done, and pressing again could do it twice.
+struct WriteAnswer {
+    bool ok = false;
+    bool outcomeUnknown = false;
+    Json data = Json::object();
+    operator bool() const { return ok; }
+};
 
 // Raises or lowers the owner's loading flag; an owner that counts its calls still out
 // (beginBusy/endBusy) lowers it only when the last one ends.
@@ -35,31 +47,35 @@ void setBusy(Owner *owner, bool on) {
 }
 
 // A write that, once the backend confirms it, is followed by the owner's reload that shows it; the
-// owner's loading flag is up meanwhile. True only for a confirmed reply; a failed send is false.
-// `reload` is called with the owner: a member function or a lambda without captures. When the
-// owner forgot its school meanwhile (schoolForgets), the answer stands but nothing is reloaded.
+// owner's loading flag is up meanwhile. A write that went out without a readable reply is
+// reloaded too, so the list shows whatever the backend holds now. `reload` is called with the
+// owner: a member function or a lambda without captures. When the owner forgot its school
+// meanwhile (schoolForgets), the answer stands but nothing is reloaded.
 template <class Owner, class Reload>
-QCoro::Task<bool> writeThenReload(Owner *owner, QCoro::Task<Json> write, Reload reload) {
+QCoro::Task<WriteAnswer> writeThenReload(Owner *owner, QCoro::Task<Json> write, Reload reload) {
     QPointer<Owner> alive(owner);
     const quint64 forgets = owner->schoolForgets();
     setBusy(owner, true);
-    bool ok = false;
+    WriteAnswer answer;
     try {
         const Json reply = co_await std::move(write);
         if (!alive)
-            co_return false;
-        if (forgets != owner->schoolForgets())
-            co_return succeeded(reply);
-        if (succeeded(reply)) {
-            co_await std::invoke(reload, owner);
-            if (!alive)
-                co_return false;
-            ok = true;
-        }
-    } catch (const std::exception &) {
+            co_return WriteAnswer{};
+        answer.ok = succeeded(reply);
+    } catch (const std::exception &e) {
+        answer.outcomeUnknown = outcomeUnknown(e);
     }
-    if (alive && forgets == owner->schoolForgets())
+    if (!alive)
+        co_return WriteAnswer{false, answer.outcomeUnknown};
+    if (forgets != owner->schoolForgets())
+        co_return answer;
+    if (answer.ok || answer.outcomeUnknown) {
+        co_await std::invoke(reload, owner);
+        if (!alive)
+            co_return WriteAnswer{false, answer.outcomeUnknown};
+    }
+    if (forgets == owner->schoolForgets())
         setBusy(owner, false);
-    co_return ok;
+    co_return answer;
 }
 } // namespace AccountingReplies

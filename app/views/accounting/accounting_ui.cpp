@@ -102,16 +102,20 @@ void addFormActions(QVBoxLayout *form, QWidget *cancel, QWidget *submit) {
     form->addLayout(row);
 }
 
-QCoro::Task<> sendFormWrite(QWidget *dialog, QCoro::Task<bool> write, QString doneText, QString failedText) {
+QCoro::Task<> sendFormWrite(QWidget *dialog, QCoro::Task<AccountingReplies::WriteAnswer> write, QString doneText,
+                            QString failedText, QString unknownText) {
     QPointer<QWidget> alive(dialog);
     KitModal::setBusy(dialog, true);
-    const bool ok = co_await std::move(write);
+    const AccountingReplies::WriteAnswer answer = co_await std::move(write);
     if (!alive)
         co_return;
     KitModal::setBusy(dialog, false);
-    if (ok) {
+    if (answer.ok) {
         KitModal::close(dialog, true);
         snack(doneText, kGreen, 4000);
+    } else if (answer.outcomeUnknown) {
+        KitModal::close(dialog, false);
+        snack(unknownText, kRed, 8000);
     } else {
         snack(failedText, kRed, 4000);
     }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "controllers/accounting/accounting_replies.h"
+
 class AccountingSharedController;
 class QLabel;
 class QPushButton;
@@ -49,9 +51,11 @@ QVBoxLayout *formColumn(QWidget *dialog, const QString &objectName, int minWidth
 // Cancel and the submit button at the bottom right of the form.
 void addFormActions(QVBoxLayout *form, QWidget *cancel, QWidget *submit);
 // Sends a form dialog's write while Escape and clicks outside wait for its end. Confirmed: the
-// dialog closes with true and `doneText` shows in green; else `failedText` shows in red and the
-// dialog stays.
-QCoro::Task<> sendFormWrite(QWidget *dialog, QCoro::Task<bool> write, QString doneText, QString failedText);
+// dialog closes with true and `doneText` shows in green. No reply came: the write may have been
+// done, so the dialog closes (it is not there to be sent twice) and `unknownText` shows in red.
+// Else `failedText` shows in red and the dialog stays.
+QCoro::Task<> sendFormWrite(QWidget *dialog, QCoro::Task<AccountingReplies::WriteAnswer> write, QString doneText,
+                            QString failedText, QString unknownText);
 // Shows a form dialog, at most 560 wide, that Escape closes.
 QCoro::Task<> showForm(QWidget *dialog);
 // A calendar dialog offering first..last, starting at initial; none when cancelled.

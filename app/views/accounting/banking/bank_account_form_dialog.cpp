@@ -251,8 +251,14 @@ QCoro::Task<> BankAccountFormDialog::submit() {
         co_return;
     const bool edit = isEdit();
     auto write = edit ? c->updateBankAccountRecord(std::move(f)) : c->createBankAccountRecord(std::move(f));
-    co_await AccountingUi::sendFormWrite(this, std::move(write), edit ? QStringLiteral("Bank account updated successfully") : QStringLiteral("Bank account created successfully"),
-                                         edit ? QStringLiteral("Failed to update bank account") : QStringLiteral("Failed to create bank account"));
+    co_await AccountingUi::sendFormWrite(
+        this, std::move(write),
+        edit ? QStringLiteral("Bank account updated successfully") : QStringLiteral("Bank account created successfully"),
+        edit ? QStringLiteral("Failed to update bank account") : QStringLiteral("Failed to create bank account"),
+        edit ? QStringLiteral("No reply came in time: the bank account may have been updated. Please check the bank accounts "
+                              "before saving it again.")
+             : QStringLiteral("No reply came in time: the bank account may have been created. Please check the bank accounts "
+                              "before creating it again."));
 }
 
 QCoro::Task<> BankAccountFormDialog::open(std::optional<Json> account) {

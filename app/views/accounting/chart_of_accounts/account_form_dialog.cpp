@@ -260,8 +260,13 @@ QCoro::Task<> AccountFormDialog::submit() {
         co_return;
     const bool edit = isEdit();
     auto write = edit ? c->updateAccount(std::move(f)) : c->createAccount(std::move(f));
-    co_await AccountingUi::sendFormWrite(this, std::move(write), edit ? QStringLiteral("Account updated successfully") : QStringLiteral("Account created successfully"),
-                                         edit ? QStringLiteral("Failed to update account") : QStringLiteral("Failed to create account"));
+    co_await AccountingUi::sendFormWrite(
+        this, std::move(write), edit ? QStringLiteral("Account updated successfully") : QStringLiteral("Account created successfully"),
+        edit ? QStringLiteral("Failed to update account") : QStringLiteral("Failed to create account"),
+        edit ? QStringLiteral("No reply came in time: the account may have been updated. Please check the chart of accounts "
+                              "before saving it again.")
+             : QStringLiteral("No reply came in time: the account may have been created. Please check the chart of accounts "
+                              "before creating it again."));
 }
 
 QCoro::Task<> AccountFormDialog::open(std::optional<Json> account) {

@@ -528,17 +528,21 @@ QCoro::Task<> JournalEntriesPage::postEntry(Json entry) {
         AccountingUi::snack(QStringLiteral("The school changed: the entry was not posted"), AccountingUi::kRed, 4000);
         co_return;
     }
-    bool ok = false;
+    AccountingReplies::WriteAnswer answer;
     if (id && c) {
         const auto posting = m_posting.start(*id);
         if (!posting)
             co_return;
-        ok = co_await c->postJournalEntry(*id);
+        answer = co_await c->postJournalEntry(*id);
     }
     if (!alive)
         co_return;
-    if (ok)
+    if (answer.ok)
         AccountingUi::snack(QStringLiteral("Entry ") + number + QStringLiteral(" posted successfully"), AccountingUi::kGreen);
+    else if (answer.outcomeUnknown) // "Failed" would invite posting it a second time
+        AccountingUi::snack(QStringLiteral("No reply came in time: entry ") + number +
+                                QStringLiteral(" may have been posted. Please check the journal entries before posting it again."),
+                            AccountingUi::kRed, 8000);
     else
         AccountingUi::snack(QStringLiteral("Failed to post entry"), AccountingUi::kRed, 4000);
 }

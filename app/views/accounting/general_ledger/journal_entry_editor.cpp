@@ -354,17 +354,25 @@ QCoro::Task<> JournalEntryEditor::save() {
     refresh();
     KitModal::setBusy(this, true); // the editor stays to tell how the write ended
     auto &c = sharedAccountingController<AccountingController>();
-    const std::optional<Json> created = co_await c.createJournalEntry(std::move(fields));
+    const AccountingReplies::WriteAnswer created = co_await c.createJournalEntry(std::move(fields));
     if (!alive)
         co_return;
     KitModal::setBusy(this, false);
     m_saving = false;
     refresh();
+    if (created.outcomeUnknown) {
+        // The entry may exist (posted, too, when asked): no editor is kept to save it twice.
+        KitModal::close(this);
+        AccountingUi::snack(QStringLiteral("No reply came in time: the journal entry may have been created. Please check "
+                                           "the journal entries before creating it again."),
+                            AccountingUi::kRed, 8000);
+        co_return;
+    }
     if (!created) {
         AccountingUi::snack(QStringLiteral("Failed to create journal entry"), AccountingUi::kRed, 4000);
         co_return;
     }
-    const Json &entryNumber = TypeUtil::field(*created, "entry_number");
+    const Json &entryNumber = TypeUtil::field(created.data, "entry_number");
     const QString number = entryNumber.is_null() ? QString() : TypeUtil::textForm(entryNumber);
     KitModal::close(this);
     AccountingUi::snack(number.isEmpty() ? QStringLiteral("Journal entry created successfully")
