@@ -40,6 +40,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
 
 namespace accounting_books_pages_test {
 Json js(const char *text) { return parseJson(QByteArray(text)); }
@@ -96,6 +97,44 @@ TEST_F(AccountingBooksPagesTest, ChartGroupsSortsAndCounts) {
     page.setCategoryFilter(QStringLiteral("other"));
     EXPECT_FALSE(page.sectionTable("asset"));
     EXPECT_TRUE(find<QLabel>(&page, "statTotalAccounts"));
+}
+
+// Every text of the chart reads at 4.5:1 or better on what lies behind it: the figures and the
+// section titles on the page's background, the VAT rate and "System" in the white table. The
+// coloured count badges (a tint of their own colour behind them) are left as they are.
+TEST_F(AccountingBooksPagesTest, TheChartsTextsReadOnTheirBackground) {
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[
+        {"id":1,"account_code":"1000","account_name":"Bank","category":"asset","vat_applicable":1},
+        {"id":2,"account_code":"2000","account_name":"Creditors","category":"liability","is_system_account":1},
+        {"id":3,"account_code":"3000","account_name":"Capital","category":"equity"},
+        {"id":4,"account_code":"4000","account_name":"Fees","category":"income"},
+        {"id":5,"account_code":"5000","account_name":"Salaries","category":"expense"}]})"));
+    backend.reply("acc_getAccountTypes", js(R"({"success":true,"data":[]})"));
+    ChartOfAccountsPage page;
+    page.resize(1000, 1400);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && find<QLabel>(&page, "statTotalAccounts"); }));
+    int badges = 0;
+    for (QLabel *l : page.findChildren<QLabel *>())
+        if (l->objectName().startsWith(QLatin1String("sectionCount_"))) {
+            l->hide();
+            ++badges;
+        }
+    EXPECT_EQ(badges, 5);
+    EXPECT_EQ(testutil::faintTexts(&page).join("\n").toStdString(), "");
+    for (const char *key : {"asset", "liability"}) {
+        SCOPED_TRACE(key);
+        QTableView *table = page.sectionTable(QString::fromLatin1(key));
+        ASSERT_TRUE(table);
+        const QColor base = table->palette().color(QPalette::Base);
+        for (int column : {2, 3}) {
+            const QVariant fg = table->model()->index(0, column).data(Qt::ForegroundRole);
+            if (fg.isValid())
+                EXPECT_GE(KitColors::contrastRatio(fg.value<QBrush>().color(), base), 4.5) << column;
+        }
+    }
+    EXPECT_EQ(page.sectionTable("asset")->model()->index(0, 2).data().toString(), "VAT 15%");
+    EXPECT_EQ(page.sectionTable("liability")->model()->index(0, 3).data().toString(), "System");
 }
 
 TEST_F(AccountingBooksPagesTest, AChartOrBankListThatCouldNotBeLoadedIsNotAnEmptyOne) {

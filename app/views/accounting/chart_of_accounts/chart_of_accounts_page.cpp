@@ -28,6 +28,7 @@
 #include "widgets/buttons/k_floating_action_button.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 
@@ -91,8 +92,10 @@ QWidget *statCard(const QString &label, const QString &value, const QColor &colo
     auto *w = new QWidget();
     auto *l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
+    // The icon carries the category's colour; the figure itself is in a grey that reads on white
+    // (the lighter category colours do not).
     l->addWidget(AccountingUi::icon(icon, 24, color), 0, Qt::AlignLeft);
-    auto *v = AccountingUi::text(value, 22, 700, color);
+    auto *v = AccountingUi::text(value, 22, 700, KitColors::mutedText);
     v->setObjectName(name);
     l->addWidget(v);
     l->addWidget(AccountingUi::text(label, 12, 400, QColor(AccountingUi::kMuted)));
@@ -290,7 +293,8 @@ void ChartOfAccountsPage::rebuild() {
         bar->setFixedSize(4, 20);
         bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(color.name()));
         sh->addWidget(bar);
-        sh->addWidget(AccountingUi::text(AccountingValues::capitalised(key), 16, 700, color));
+        // The bar beside it carries the colour: the title itself must read on the page's background.
+        sh->addWidget(AccountingUi::text(AccountingValues::capitalised(key), 16, 700, KitColors::mutedText));
         auto *count = AccountingUi::text(QString::number(rows.size()), 12, 700, color);
         count->setObjectName(QStringLiteral("sectionCount_") + key);
         count->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 1px 8px;").arg(rgba(color, 26)));
@@ -320,14 +324,14 @@ void ChartOfAccountsPage::rebuild() {
             auto *vat = new QStandardItem(AccountingValues::flagSet(TypeUtil::field(a, "vat_applicable"))
                                               ? QStringLiteral("VAT ") + rateOf(a) + QStringLiteral("%")
                                               : QString());
-            vat->setForeground(QColor(0xFFFF8F00));
+            vat->setForeground(KitColors::mutedText);
             if (vat->text().isEmpty())
                 vat->setData(QStringLiteral("No VAT"), Qt::AccessibleTextRole); // read out, not a silent cell
             auto *action = new QStandardItem(isSystem(a) ? QStringLiteral("System") : QStringLiteral("Edit"));
             action->setIcon(MaterialIcons::icon(isSystem(a) ? char16_t(0xe897) : char16_t(0xe3c9),
                                                 isSystem(a) ? QColor(AccountingUi::kGrey) : QColor(AccountingUi::kPrimary), 18));
             if (isSystem(a))
-                action->setForeground(QColor(AccountingUi::kGrey));
+                action->setForeground(KitColors::mutedText);
             action->setToolTip(isSystem(a) ? QStringLiteral("System Account") : QStringLiteral("Edit Account"));
             action->setData(action->toolTip(), Qt::AccessibleTextRole);
             model->appendRow({code, name, vat, action});
