@@ -577,6 +577,61 @@ TEST_F(AccountingBooksPagesTest, ADialogOpenedForOneSchoolClosesWhenAnotherIsSel
     }
 }
 
+// An account's or an entry's details belong to the school they were read for: their Edit or Post
+// Entry must not act on it under the school chosen since. They close at a school switch, and an
+// entry whose lines were still being read then is not shown at all.
+TEST_F(AccountingBooksPagesTest, DetailsOfTheLastSchoolCloseAtASchoolSwitch) {
+    Di::putPermanent<UserController>();
+    auto &channels = Di::putPermanent<ChannelController>();
+    channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "77"}, {"SchoolName", "School 77"}, {"roleId", "1"}}));
+    int school = 77;
+    const auto switchSchool = [&school, &channels] {
+        ChannelsModel next = channels.selectedChannel.get();
+        next.ChannelID = QString::number(++school);
+        channels.selectedChannel.set(next);
+    };
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getJournalLines", js(R"({"success":true,"data":[]})"));
+    JournalEntriesPage journal;
+    const auto shown = [](const char *name) {
+        for (QWidget *w : KitModal::openContents())
+            if (w->objectName() == QLatin1String(name))
+                return true;
+        return false;
+    };
+    struct Case {
+        const char *dialog;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"accountDetailsDialog", [] {
+             fireAndForget(ChartOfAccountsPage::showAccountDetails(js(R"({"id":7,"account_code":"4100","account_name":"Fundraising"})")),
+                           QStringLiteral("details"));
+         }},
+        {"journalEntryDetails", [&journal] {
+             fireAndForget(journal.showEntryDetails(js(R"({"id":4,"entry_number":"JE-4","status":"draft"})")), QStringLiteral("details"));
+         }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.dialog);
+        k.open();
+        ASSERT_TRUE(testutil::waitUntil([&] { return shown(k.dialog); }));
+        switchSchool();
+        EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+        QTest::qWait(30);
+        EXPECT_TRUE(KitModal::openContents().isEmpty()); // no edit dialog, no post confirmation
+    }
+    backend.delay("acc_getJournalLines", 300);
+    const int reads = backend.count("acc_getJournalLines");
+    cases[1].open();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getJournalLines") == reads + 1; }));
+    switchSchool();
+    QTest::qWait(450);
+    EXPECT_FALSE(shown("journalEntryDetails"));
+    EXPECT_EQ(backend.count("acc_postJournalEntry"), 0);
+}
+
 // An edit keeps the stored account type, even one the list does not offer, and the text flag "1"
 // of the primary account; only a choice in the dialog changes them.
 TEST_F(AccountingBooksPagesTest, BankEditKeepsItsTypeAndPrimaryFlag) {

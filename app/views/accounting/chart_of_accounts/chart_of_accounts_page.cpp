@@ -417,6 +417,8 @@ QCoro::Task<> ChartOfAccountsPage::showAccountDetails(Json account) {
     }
     QWidget *content = AccountingUi::dialog(title, body, actions, 440);
     content->setObjectName(QStringLiteral("accountDetailsDialog"));
+    // The account is this school's: its Edit must not open it for the school chosen next.
+    AccountingUi::closeAtSchoolSwitch(content, {});
     QObject::connect(close, &QPushButton::clicked, content, [content] { KitModal::close(content, false); });
     if (edit)
         QObject::connect(edit, &QPushButton::clicked, content, [content] { KitModal::close(content, true); });

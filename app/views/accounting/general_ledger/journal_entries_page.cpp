@@ -398,6 +398,7 @@ QCoro::Task<> JournalEntriesPage::showEntryDetails(Json entry) {
     std::optional<KeysInFlight<qint64>::Run> opening;
     if (id && !(opening = m_opening.start(*id)))
         co_return;
+    const quint64 forgets = m_controller ? m_controller->schoolForgets() : 0;
     Json lines = Json::array();
     bool linesRead = true;
     if (id) {
@@ -407,6 +408,8 @@ QCoro::Task<> JournalEntriesPage::showEntryDetails(Json entry) {
             read = co_await c->readJournalLines(*id);
         if (!alive)
             co_return;
+        if (!m_controller || m_controller->schoolForgets() != forgets)
+            co_return; // another school was selected meanwhile: the entry is the last school's
         linesRead = read.has_value();
         if (read)
             lines = std::move(*read);
@@ -501,6 +504,8 @@ QCoro::Task<> JournalEntriesPage::showEntryDetails(Json entry) {
     }
     QWidget *content = AccountingUi::dialog(title, body, actions, 600);
     content->setObjectName(QStringLiteral("journalEntryDetails"));
+    // The entry is this school's: its Post Entry must not post its id for the school chosen next.
+    AccountingUi::closeAtSchoolSwitch(content, {});
     QObject::connect(close, &QPushButton::clicked, content, [content] { KitModal::close(content, false); });
     if (post)
         QObject::connect(post, &QPushButton::clicked, content, [content] { KitModal::close(content, true); });
