@@ -21,6 +21,7 @@
 #include "services/app_navigation.h"
 #include "views/accounting/setup_wizard/accounting_setup_wizard.h"
 #include "views/accounting/setup_wizard/step02_financial_year.h"
+#include "views/accounting/setup_wizard/step03_chart_of_accounts.h"
 #include "views/accounting/setup_wizard/step04_bank_accounts.h"
 #include "views/accounting/setup_wizard/step05_fee_categories.h"
 #include "views/accounting/setup_wizard/step06_fee_structures.h"
@@ -453,6 +454,30 @@ TEST_F(SetupWizardTest, BankAccountsThatCouldNotBeLoadedAreNotNoneAddedYet) {
     ASSERT_TRUE(testutil::waitUntil([&] { return step.findChild<QWidget *>("noBankAccounts") != nullptr; }));
     EXPECT_FALSE(step.findChild<QWidget *>("bankAccountsLoadFailed"));
     EXPECT_FALSE(c.bankAccountsLoadFailed.get());
+}
+
+// Applying the template makes the school's accounts: when no reply came it may have been done, and
+// the step says so (applied again, its accounts could be made twice); a refusal still says nothing.
+TEST_F(SetupWizardTest, ATemplateAppliedWithNoReplyMayHaveBeenApplied) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    Step03ChartOfAccounts step(&c, [](bool) {});
+    step.show();
+    const auto messages = [this] {
+        QStringList out;
+        for (const auto &t : toaster.shown)
+            out << t.message;
+        return out;
+    };
+    backend.reply("acc_applyChartTemplate", js(R"({"success":false})"));
+    await(step._applyTemplate());
+    EXPECT_FALSE(step.templateApplied());
+    EXPECT_FALSE(messages().join("\n").contains("No reply came in time"));
+    backend.dropConnection("acc_applyChartTemplate");
+    await(step._applyTemplate());
+    EXPECT_FALSE(step.templateApplied());
+    EXPECT_TRUE(messages().contains("No reply came in time: the template may have been applied. Please check the chart of "
+                                    "accounts before applying it again."));
+    EXPECT_EQ(backend.count("acc_applyChartTemplate"), 2);
 }
 
 TEST_F(SetupWizardTest, AmountsReadOrAreRefused) {

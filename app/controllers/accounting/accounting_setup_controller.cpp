@@ -393,29 +393,30 @@ QCoro::Task<> AccountingSetupController::loadChartTemplate() {
     isLoading.set(false);
 }
 
-QCoro::Task<bool> AccountingSetupController::applyChartTemplate() {
+QCoro::Task<AccountingReplies::WriteAnswer> AccountingSetupController::applyChartTemplate() {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
     isLoading.set(true);
-    bool ok = false;
+    AccountingReplies::WriteAnswer answer;
     try {
         const Json reply = co_await AccountingService::instance().applyChartTemplate();
         if (!alive)
-            co_return false;
+            co_return AccountingReplies::WriteAnswer{};
+        answer.ok = AccountingReplies::succeeded(reply);
         if (forgets != schoolForgets())
-            co_return AccountingReplies::succeeded(reply); // applied for the school left meanwhile
-        ok = AccountingReplies::succeeded(reply);
+            co_return answer; // applied for the school left meanwhile
     } catch (const std::exception &e) {
         if (!alive)
-            co_return false;
+            co_return AccountingReplies::WriteAnswer{false, AccountingReplies::outcomeUnknown(e)};
         Console::line(QStringLiteral("AccountingSetupController: Error applying chart template: ") + AccountingReplies::errorText(e));
+        answer.outcomeUnknown = AccountingReplies::outcomeUnknown(e);
     }
     if (forgets == schoolForgets()) {
-        if (ok)
+        if (answer.ok)
             markStepEdited(3);
         isLoading.set(false);
     }
-    co_return ok;
+    co_return answer;
 }
 
 QCoro::Task<> AccountingSetupController::loadBankAccounts() {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include "controllers/accounting/accounting_replies.h"
 #include "controllers/accounting/shared_controller.h"
 #include "core/json.h"
 #include "core/rx.h"
@@ -92,7 +93,9 @@ public:
     Json _getStepData(int step) const;
     QCoro::Task<bool> completeSetup();
     QCoro::Task<> loadChartTemplate();
-    QCoro::Task<bool> applyChartTemplate();
+    // Confirmed when the backend applied the template; outcomeUnknown when no reply came (the
+    // chart may have been made: applied again, its accounts could be made twice).
+    QCoro::Task<AccountingReplies::WriteAnswer> applyChartTemplate();
     // Replaces the step 4 list with the school's stored accounts; a failed, refused or unreadable
     // load keeps the list (and whether step 4 holds the school's values) as it was.
     QCoro::Task<> loadBankAccounts();

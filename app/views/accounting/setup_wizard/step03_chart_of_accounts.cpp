@@ -161,14 +161,19 @@ QCoro::Task<> Step03ChartOfAccounts::_applyTemplate() {
     m_isLoading = true;
     rebuildAction();
     QPointer<AccountingSetupController> c = m_c;
-    bool ok = false;
+    AccountingReplies::WriteAnswer answer;
     if (c)
-        ok = co_await c->applyChartTemplate();
+        answer = co_await c->applyChartTemplate();
     if (!alive)
         co_return;
-    if (ok) {
+    if (answer.ok) {
         m_templateApplied = true;
         AccountingUi::snack(QStringLiteral("Chart of Accounts template applied successfully!"), AccountingUi::kGreen, 4000);
+    } else if (answer.outcomeUnknown) {
+        // Pressed again, a template already applied would make its accounts a second time.
+        AccountingUi::snack(QStringLiteral("No reply came in time: the template may have been applied. Please check the chart "
+                                           "of accounts before applying it again."),
+                            AccountingUi::kRed, 8000);
     }
     m_isLoading = false;
     rebuildAction();
