@@ -1206,6 +1206,24 @@ TEST_F(AccountingBooksPagesTest, ALineReconciledOnItsOwnIsSentOnceAndLeavesTheSe
     EXPECT_EQ(lastSnack(), "Failed to unmatch");
 }
 
+// The account card and title show what the account has: a bank, number or name it lacks is left
+// empty, never written out as "null".
+TEST_F(AccountingBooksPagesTest, TheReconciledAccountsMissingValuesAreNotShownAsNull) {
+    backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"total":0,"transactions":[]}})"));
+    backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{}})"));
+    for (const char *account : {R"({"id":1,"account_name":"Main"})", R"({"id":1,"account_name":null,"bank_name":null,"account_number":null})"}) {
+        SCOPED_TRACE(account);
+        BankReconciliationPage page(js(account));
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+        QStringList shown;
+        for (QLabel *l : page.findChildren<QLabel *>())
+            if (l->isVisibleTo(&page) && l->text().contains(QLatin1String("null")))
+                shown << l->text();
+        EXPECT_EQ(shown.join("\n").toStdString(), "");
+    }
+}
+
 TEST_F(AccountingBooksPagesTest, ReconciliationWithoutAnAccountSendsNothing) {
     BankReconciliationPage none;
     EXPECT_TRUE(find<QWidget>(&none, "noBankAccount"));

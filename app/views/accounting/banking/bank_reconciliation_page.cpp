@@ -132,9 +132,10 @@ BankReconciliationPage::BankReconciliationPage(const Json &arguments, QWidget *p
     al->setContentsMargins(0, 0, 0, 0);
     al->addWidget(AccountingUi::icon(0xe84f, 32, QColor(AccountingUi::kPrimary)));
     auto *names = new QVBoxLayout();
-    names->addWidget(AccountingUi::text(TypeUtil::textForm(TypeUtil::field(acc, "account_name")), 16, 700));
-    names->addWidget(AccountingUi::text(TypeUtil::textForm(TypeUtil::field(acc, "bank_name")) + QStringLiteral(" - ") +
-                                            TypeUtil::textForm(TypeUtil::field(acc, "account_number")),
+    // A value the account does not have shows empty, never as the word "null".
+    names->addWidget(AccountingUi::text(TypeUtil::textOrNull(TypeUtil::field(acc, "account_name")), 16, 700));
+    names->addWidget(AccountingUi::text(TypeUtil::textOrNull(TypeUtil::field(acc, "bank_name")) + QStringLiteral(" - ") +
+                                            TypeUtil::textOrNull(TypeUtil::field(acc, "account_number")),
                                         13, 400, QColor(AccountingUi::kMuted)));
     al->addLayout(names, 1);
     auto *bal = new QVBoxLayout();
@@ -298,7 +299,7 @@ BankReconciliationPage::BankReconciliationPage(const Json &arguments, QWidget *p
     fab->setAccessibleName(QStringLiteral("Import Statement"));
     o.floatingActionButton = fab;
     o.children = QList<QWidget *>{m_stack};
-    root->addWidget(new CustomAppBar(QStringLiteral("Reconcile: ") + TypeUtil::textForm(TypeUtil::field(acc, "account_name")), o));
+    root->addWidget(new CustomAppBar(QStringLiteral("Reconcile: ") + TypeUtil::textOrNull(TypeUtil::field(acc, "account_name")), o));
 
     connect(&m_controller->bankTransactions, &Notifier::changed, this, &BankReconciliationPage::rebuild);
     connect(&m_controller->transactionsTotal, &Notifier::changed, this, &BankReconciliationPage::rebuild);
