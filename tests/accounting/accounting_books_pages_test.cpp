@@ -37,6 +37,8 @@
 #include "views/accounting/general_ledger/gl_transactions_page.h"
 #include "views/accounting/general_ledger/journal_entries_page.h"
 #include "views/accounting/general_ledger/journal_entry_editor.h"
+#include "views/accounting/reports/report_parts.h"
+#include "views/accounting/reports/trial_balance_page.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
@@ -1222,6 +1224,42 @@ TEST_F(AccountingBooksPagesTest, TheReconciledAccountsMissingValuesAreNotShownAs
                 shown << l->text();
         EXPECT_EQ(shown.join("\n").toStdString(), "");
     }
+}
+
+// A name, number or code a row lacks (absent or null) is shown empty, not as the word "null": the
+// bank accounts, the age analysis's learners, and the report lines.
+TEST_F(AccountingBooksPagesTest, ValuesARowLacksAreEmptyNotNull) {
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[{"id":1,"account_name":null,"bank_name":"FNB"}]})"));
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getAgeAnalysis", js(R"({"success":true,"data":{"debtors":[{"learner_name":null,"total_balance":5}],"totals":{}}})"));
+    backend.reply("acc_getTrialBalance", js(R"({"success":true,"data":[{"account_name":null,"trial_debit":5}],
+        "totals":{"total_debit":5,"total_credit":5,"difference":0,"is_balanced":true}})"));
+    BankAccountsPage banks;
+    banks.show();
+    AgeAnalysisPage ages;
+    ages.show();
+    TrialBalancePage trial;
+    trial.show();
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        return !banks.isLoading() && banks.table()->model()->rowCount() == 1 && !ages.isLoading() && ages.table()->model()->rowCount() == 1;
+    }));
+    await(trial.generate());
+    auto *trialTable = find<QTableView>(&trial, "tbTable");
+    ASSERT_TRUE(trialTable);
+    std::unique_ptr<QStandardItemModel> lines(ReportParts::accountLines(js(R"([{"account_name":null,"balance":5}])"), 0xFF4CAF50, nullptr));
+    const struct {
+        const char *name;
+        QAbstractItemModel *model;
+        int columns;
+    } cases[] = {{"bank accounts", banks.table()->model(), 2}, {"age analysis", ages.table()->model(), 1},
+                 {"trial balance", trialTable->model(), 2}, {"report lines", lines.get(), 2}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_GE(k.model->rowCount(), 1);
+        for (int c = 0; c < k.columns; ++c)
+            EXPECT_FALSE(k.model->index(0, c).data().toString().contains(QLatin1String("null"))) << c;
+    }
+    EXPECT_EQ(banks.table()->model()->index(0, 1).data().toString(), "FNB - ");
 }
 
 TEST_F(AccountingBooksPagesTest, ReconciliationWithoutAnAccountSendsNothing) {

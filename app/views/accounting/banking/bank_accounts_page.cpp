@@ -31,7 +31,8 @@ const PageRegistry::Add page(QStringLiteral("/accounting_bank_accounts"), [](con
 
 constexpr int kEditColumn = 3;
 
-QString textOf(const Json &a, const char *k) { return TypeUtil::textForm(TypeUtil::field(a, k)); }
+// A key's text; empty when the account lacks it (never the word "null").
+QString textOf(const Json &a, const char *k) { return TypeUtil::textOrNull(TypeUtil::field(a, k)); }
 
 QLabel *stat(QLayout *into, const QString &label, char16_t icon, quint32 color, const QString &name) {
     auto *w = new QWidget();

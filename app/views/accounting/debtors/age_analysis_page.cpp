@@ -253,7 +253,7 @@ void AgeAnalysisPage::rebuild() {
     m_model->removeRows(0, m_model->rowCount());
     for (const Json &r : rows) {
         QList<QStandardItem *> items;
-        auto *name = new QStandardItem(TypeUtil::textForm(TypeUtil::field(r, "learner_name")));
+        auto *name = new QStandardItem(TypeUtil::textOrNull(TypeUtil::field(r, "learner_name"))); // empty when missing
         QFont bold = name->font();
         bold.setBold(true);
         name->setFont(bold);

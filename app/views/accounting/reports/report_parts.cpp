@@ -74,12 +74,13 @@ QStandardItemModel *accountLines(const Json &rows, quint32 color, QObject *paren
     auto *model = new QStandardItemModel(parent);
     model->setHorizontalHeaderLabels({QStringLiteral("Code"), QStringLiteral("Account"), QStringLiteral("Amount")});
     for (const Json &r : rows) {
-        auto *code = new QStandardItem(TypeUtil::textForm(TypeUtil::field(r, "account_code")));
+        // A code or name the line lacks is empty, never the word "null".
+        auto *code = new QStandardItem(TypeUtil::textOrNull(TypeUtil::field(r, "account_code")));
         code->setForeground(QColor(0xFF757575));
         auto *amount = new QStandardItem(AccountingValues::rand(TypeUtil::field(r, "balance")));
         amount->setForeground(QColor(color));
         amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        const QString name = TypeUtil::textForm(TypeUtil::field(r, "account_name"));
+        const QString name = TypeUtil::textOrNull(TypeUtil::field(r, "account_name"));
         auto *nameItem = new QStandardItem(name);
         nameItem->setToolTip(KitText::plainToolTip(name)); // whole when the column cuts it
         model->appendRow({code, nameItem, amount});

@@ -102,12 +102,13 @@ void TrialBalancePage::buildReport(QVBoxLayout *layout, const AccountingReportsC
     model->setHorizontalHeaderLabels({QStringLiteral("Account Code"), QStringLiteral("Account Name"), QStringLiteral("Type"),
                                       QStringLiteral("Debit"), QStringLiteral("Credit")});
     for (const Json &r : rows) {
-        auto *code = new QStandardItem(TypeUtil::textForm(TypeUtil::field(r, "account_code")));
+        // A code or name the row lacks is empty, never the word "null".
+        auto *code = new QStandardItem(TypeUtil::textOrNull(TypeUtil::field(r, "account_code")));
         QFont f = code->font();
         f.setWeight(QFont::Medium);
         code->setFont(f);
         const Json &type = TypeUtil::field(r, "type_name");
-        model->appendRow({code, new QStandardItem(TypeUtil::textForm(TypeUtil::field(r, "account_name"))),
+        model->appendRow({code, new QStandardItem(TypeUtil::textOrNull(TypeUtil::field(r, "account_name"))),
                           new QStandardItem(type.is_null() ? QStringLiteral("-") : TypeUtil::textForm(type)),
                           amountItem(TypeUtil::field(r, "trial_debit"), AccountingUi::kBlue),
                           amountItem(TypeUtil::field(r, "trial_credit"), AccountingUi::kGreen)});
