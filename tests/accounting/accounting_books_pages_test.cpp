@@ -39,6 +39,8 @@
 #include "views/accounting/general_ledger/journal_entry_editor.h"
 #include "views/accounting/reports/report_parts.h"
 #include "views/accounting/reports/trial_balance_page.h"
+#include "views/accounting/reports/vat_period_bar.h"
+#include "views/accounting/reports/vat_report_page.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
@@ -1260,6 +1262,31 @@ TEST_F(AccountingBooksPagesTest, ValuesARowLacksAreEmptyNotNull) {
             EXPECT_FALSE(k.model->index(0, c).data().toString().contains(QLatin1String("null"))) << c;
     }
     EXPECT_EQ(banks.table()->model()->index(0, 1).data().toString(), "FNB - ");
+}
+
+// The same for the lines drawn as labels: a VAT line without a date or description, and an overdue
+// invoice without its day count, show no "null".
+TEST_F(AccountingBooksPagesTest, LinesWithoutADateDescriptionOrDayCountShowNoNull) {
+    backend.reply("acc_getVatReport", js(R"({"success":true,"vat_settings":{"is_vat_registered":1,"vat_number":"4123"},
+        "output_vat":[{"amount":10}],"input_vat":[{"date":null,"description":null,"amount":5}],
+        "summary":{"total_output_vat":10,"total_input_vat":5,"vat_payable":5,"vat_refundable":0}})"));
+    backend.reply("acc_getDebtorsDashboard", js(R"({"success":true,"data":{"summary":{"total_debtors":1},
+        "overdue_invoices":[{"learner_name":"Ann","balance_due":50}]}})"));
+    VatReportPage vat;
+    vat.show();
+    await(vat.periodBar()->generate());
+    ASSERT_EQ(vat.findChildren<QWidget *>("vatOutputLine").size() + vat.findChildren<QWidget *>("vatInputLine").size(), 2);
+    DebtorsDashboard debtors;
+    debtors.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !debtors.isLoading(); }));
+    for (QWidget *page : {static_cast<QWidget *>(&vat), static_cast<QWidget *>(&debtors)}) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        QStringList shown;
+        for (QLabel *l : page->findChildren<QLabel *>())
+            if (l->isVisibleTo(page) && l->text().contains(QLatin1String("null")))
+                shown << l->text();
+        EXPECT_EQ(shown.join("\n").toStdString(), "");
+    }
 }
 
 TEST_F(AccountingBooksPagesTest, ReconciliationWithoutAnAccountSendsNothing) {

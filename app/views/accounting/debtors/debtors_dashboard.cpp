@@ -221,8 +221,10 @@ void DebtorsDashboard::rebuild() {
     panels->addWidget(panel(QStringLiteral("Overdue Invoices"), 0xe8b0, AccountingUi::kRed, at(data, "overdue_invoices"),
                             QStringLiteral("No overdue invoices"),
                             [](const Json &r) {
+                                // Without a count there is no "null days overdue" line.
+                                const Json &days = at(r, "days_overdue");
                                 return entry(0xe8b0, AccountingUi::kRed, nameOf(r),
-                                             TypeUtil::textForm(at(r, "days_overdue")) + QStringLiteral(" days overdue"),
+                                             days.is_null() ? QString() : TypeUtil::textForm(days) + QStringLiteral(" days overdue"),
                                              AccountingUi::kRed, AccountingValues::rand(at(r, "balance_due")));
                             },
                             QStringLiteral("overdueInvoices")),

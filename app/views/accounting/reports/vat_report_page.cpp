@@ -46,7 +46,7 @@ QWidget *vatSection(const QString &title, char16_t arrow, quint32 color, const Q
             auto *date = AccountingUi::text(VatReportPage::lineDate(TypeUtil::field(line, "date")), 12, 400, QColor(AccountingUi::kMuted));
             date->setFixedWidth(90);
             rl->addWidget(date);
-            const QString description = TypeUtil::textForm(TypeUtil::field(line, "description"));
+            const QString description = TypeUtil::textOrNull(TypeUtil::field(line, "description")); // empty when missing
             auto *d = AccountingUi::text(description, 13);
             KitText::setPlainToolTip(d, description);
             d->setMinimumWidth(40);
@@ -123,7 +123,7 @@ VatReportPage::VatReportPage(QWidget *parent) : QWidget(parent) {
 bool VatReportPage::isPayable(const Json &summary) { return AccountingValues::amount(TypeUtil::field(summary, "vat_payable")) > Money(); }
 
 QString VatReportPage::lineDate(const Json &value) {
-    const QString t = TypeUtil::textForm(value);
+    const QString t = TypeUtil::textOrNull(value); // empty when missing, never "null"
     return t.size() >= 10 ? t.left(10) : t;
 }
 
