@@ -644,6 +644,37 @@ TEST_F(AccountingPagesTest, EditorSendsBalancedEntryAndKeepsInputOnFailure) {
     EXPECT_EQ(snacks().last(), "Journal entry created successfully");
 }
 
+// Tab goes through the editor in the order it is shown: the lines (account, debit, credit, and
+// Remove once there are more than two) come after Add Line and before "Post immediately", also
+// after a line is added, not after the Save button.
+TEST_F(AccountingPagesTest, TabTakesTheEditorsLinesInTheirPlace) {
+    auto &c = Di::put<AccountingController>();
+    c.accounts.set(js(R"([{"id":2,"account_code":"1100","account_name":"Bank"}])"));
+    JournalEntryEditor editor;
+    editor.show();
+    const auto tabsAfter = [&editor](const char *from, const char *to) {
+        QStringList out;
+        QWidget *w = editor.findChild<QWidget *>(QString::fromLatin1(from));
+        for (int guard = 0; w && guard < 100; ++guard) {
+            w = w->nextInFocusChain();
+            if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(&editor))
+                continue;
+            if (w->objectName() == QLatin1String(to))
+                break;
+            out << w->objectName();
+        }
+        return out.join(", ").toStdString();
+    };
+    EXPECT_EQ(tabsAfter("journalAddLine", "journalAutoPost"),
+              "journalAccount_0, journalDebit_0, journalCredit_0, journalAccount_1, journalDebit_1, journalCredit_1");
+    editor.addLine();
+    QTest::qWait(20); // the new rows show once the event loop runs
+    EXPECT_EQ(tabsAfter("journalAddLine", "journalAutoPost"),
+              "journalAccount_0, journalDebit_0, journalCredit_0, journalRemove_0, journalAccount_1, journalDebit_1, "
+              "journalCredit_1, journalRemove_1, journalAccount_2, journalDebit_2, journalCredit_2, journalRemove_2");
+    EXPECT_EQ(tabsAfter("journalAutoPost", "journalSave"), "journalCancel");
+}
+
 TEST_F(AccountingPagesTest, ALineWhoseAccountTheChartNoLongerOffersIsNotSentWithIt) {
     auto &c = Di::put<AccountingController>();
     c.accounts.set(js(R"([{"id":2,"account_code":"1100","account_name":"Bank"},{"id":3,"account_code":"4000","account_name":"Fees"}])"));

@@ -89,6 +89,7 @@ JournalEntryEditor::JournalEntryEditor(QWidget *parent) : QWidget(parent) {
         if (self)
             self->addLine();
     }, QStringLiteral("journalAddLine"));
+    m_addLine = add;
     head->addWidget(add);
     fl->addLayout(head);
     auto *columns = new QHBoxLayout();
@@ -206,6 +207,7 @@ void JournalEntryEditor::rebuildLines() {
             if (!AccountingValues::isHeaderAccount(a) && AccountingValues::accountId(a))
                 offered.push_back(a);
     QPointer<JournalEntryEditor> self(this);
+    QList<QWidget *> tabOrder{m_addLine};
     for (int i = 0; i < m_draft.lines.size(); ++i) {
         JournalLine &line = m_draft.lines[i];
         auto *rowBox = new QWidget();
@@ -303,11 +305,17 @@ void JournalEntryEditor::rebuildLines() {
                 self->removeLine(i);
         });
         row->addWidget(remove);
+        tabOrder << account << fields[0] << fields[1] << remove;
         col->addLayout(row);
         col->addWidget(error);
         error->setVisible(!error->text().isEmpty()); // in its row now: shown there, not as a window of its own
         m_lines->addWidget(rowBox);
     }
+    // Lines made again go to the end of the focus chain: Tab takes them after Add Line and before
+    // "Post immediately", in the order they are shown, not after the Save button.
+    tabOrder << m_autoPost;
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
     refresh();
 }
 

@@ -44,6 +44,7 @@ private:
     KTextField *m_descriptionField = nullptr;
     QPushButton *m_date = nullptr;
     QVBoxLayout *m_lines = nullptr;
+    QWidget *m_addLine = nullptr;
     QWidget *m_linesBox = nullptr;
     QLabel *m_totalDebit = nullptr;
     QLabel *m_totalCredit = nullptr;
