@@ -143,6 +143,25 @@ TEST_F(SetupWizardTest, FirstTimeResumesAfterTheHighestSavedStep) {
 // First time, the steps below the resume point are already stored: passed again with Back and
 // Next (or Skip) unread and untouched, they are not sent with their defaults, and the payment step
 // never with its empty keys. An edited step and a step not stored yet are saved as before.
+// Another school selected while the wizard is open: the controller's fields go back to their
+// defaults, so the wizard saves nothing (Next would store them over the new school's settings)
+// until it has read the new school's status, and it resumes where that school stands.
+TEST_F(SetupWizardTest, AfterASchoolSwitchNothingIsSavedUntilTheNewSchoolsStatusIsRead) {
+    auto w = open(R"({"success":true,"data":{"setup_completed":false,"setup_step_completed":5,
+                      "fee_categories":[{"name":"School Fees","enabled":true}]}})");
+    ASSERT_TRUE(stepShown(*w, 5, "Step06FeeStructures"));
+    const int reads = backend.count("acc_getSetupStatus");
+    backend.reply("acc_getSetupStatus", js(R"({"success":true,"data":{"setup_completed":false,"setup_step_completed":2}})"));
+    backend.delay("acc_getSetupStatus", 200);
+    sharedAccountingController<AccountingSetupController>().forgetSchool(); // what a school switch does
+    EXPECT_FALSE(w->isLoaded());
+    await(w->_nextStep());
+    EXPECT_EQ(backend.count("acc_saveSetupStep"), 0);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getSetupStatus") == reads + 1 && w->isLoaded(); }));
+    EXPECT_TRUE(stepShown(*w, 2, "Step03ChartOfAccounts"));
+    EXPECT_EQ(backend.count("acc_saveSetupStep"), 0);
+}
+
 TEST_F(SetupWizardTest, FirstTimeNeverSendsDefaultsOverStepsAlreadyStored) {
     auto w = open(R"({"success":true,"data":{"setup_completed":false,"setup_step_completed":8,
                       "payment_gateway_type":"both","netcash_merchant_id":"NC-5501","default_vat_rate":15}})");

@@ -91,10 +91,25 @@ AccountingSetupWizard::AccountingSetupWizard(const Json &arguments, QWidget *par
     setObjectName(QStringLiteral("AccountingSetupWizard"));
     m_controller = &sharedAccountingController<AccountingSetupController>();
     m_kept.openingBalances = std::make_shared<OpeningBalanceScreenState>();
-    if (const auto start = startStep(arguments)) {
-        m_currentStep = *start;
+    m_routeStart = startStep(arguments);
+    if (m_routeStart) {
+        m_currentStep = *m_routeStart;
         m_isReconfiguring = true;
     }
+    // Another school selected while the wizard is open: its fields now hold defaults, not that
+    // school's settings, so nothing is shown or saved (a Next would store the defaults over what
+    // the school has) until that school's status is read; the steps start again as the route
+    // asked, and what was kept of the last school's opening balances goes.
+    AccountingUi::onSchoolForgotten(this, m_controller, [this] {
+        m_loaded = false;
+        m_isLoading = true;
+        m_isReconfiguring = m_routeStart.has_value();
+        m_currentStep = m_routeStart.value_or(0);
+        m_shownStep = -1;
+        m_stepValidation.clear();
+        m_kept.openingBalances = std::make_shared<OpeningBalanceScreenState>();
+        rebuild();
+    }, [this] { fireAndForget(_loadExistingProgress(), QStringLiteral("accounting setup progress")); });
 
     // App bar: back arrow (reconfigure mode), title, step counter.
     auto *bar = new QWidget();
@@ -350,6 +365,7 @@ QCoro::Task<> AccountingSetupWizard::_loadExistingProgress() {
     m_isLoading = true;
     rebuild();
     QPointer<AccountingSetupController> c = m_controller;
+    const quint64 forgets = c ? c->schoolForgets() : 0;
     bool loaded = false;
     if (c) {
         // False only when the status could not be read; a school without a setup record yet is
@@ -358,6 +374,8 @@ QCoro::Task<> AccountingSetupWizard::_loadExistingProgress() {
         if (!alive)
             co_return;
         c = m_controller;
+        if (c && c->schoolForgets() != forgets)
+            co_return; // asked for the school left meanwhile: the new school's read decides
     }
     m_loaded = loaded && c;
     if (m_loaded) {

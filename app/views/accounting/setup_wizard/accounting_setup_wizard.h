@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
@@ -59,6 +60,7 @@ private:
 
     QPointer<AccountingSetupController> m_controller;
     int m_currentStep = 0;
+    std::optional<int> m_routeStart; // the step the route asked for (reconfigure mode)
     bool m_isLoading = true; // until the first status load ends
     bool m_loaded = false;
     bool m_isSaving = false;
