@@ -1,7 +1,9 @@
 // The pickers' default directory: the learner search and the teacher page through the gateway.
 #include "backend_test.h"
 #include "test_pictures.h"
+#include "controllers/identity/user_controller.h"
 #include "core/clock.h"
+#include "core/di.h"
 #include "services/learners/school_directory.h"
 #include "utils/image_cache/default_cache_manager.h"
 #include "utils/image_cache/disk_image_cache.h"
@@ -120,6 +122,37 @@ TEST_F(KitCDirectory, MissingLearnerPhotoIsNotAskedForAtEveryPaint) {
     Clock::advance(10 * 60 * 1000);
     EXPECT_TRUE(PersonListView::photoFor(url, {}).isNull());
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("/media/77/Learners/gone.png") == 2; }));
+}
+
+// The photos kept in memory were fetched under the session: the next user of the computer gets
+// them fetched afresh, and one still on its way at the sign-out reaches the page that asked but is
+// not kept.
+TEST_F(KitCDirectory, SignOutEmptiesTheDecodedPhotos) {
+    auto &users = Di::putPermanent<UserController>();
+    const QString path = QStringLiteral("/media/77/Learners/kept.png");
+    backend.replyRaw(path, 200, testutil::pictureBytes(Qt::red, QSize(8, 8), "PNG"), "image/png");
+    const QString url = SchoolDirectory::learnerImageUrl(LearnersModal::fromJson(Json{{"Foto", "kept.png"}}));
+    int ready = 0;
+    EXPECT_TRUE(PersonListView::photoFor(url, [&] { ++ready; }).isNull());
+    ASSERT_TRUE(testutil::waitUntil([&] { return ready == 1; }));
+    EXPECT_EQ(PersonListView::photoFor(url, {}).size(), QSize(8, 8));
+
+    await(users.logOutUser());
+    EXPECT_TRUE(PersonListView::photoFor(url, [&] { ++ready; }).isNull()) << "the last session's photo is not shown";
+    ASSERT_TRUE(testutil::waitUntil([&] { return ready == 2; }));
+    EXPECT_EQ(backend.count(path), 2);
+    EXPECT_EQ(PersonListView::photoFor(url, {}).size(), QSize(8, 8));
+
+    // On its way when the session ends: the page is told, nothing is kept.
+    const QString latePath = QStringLiteral("/media/77/Learners/late.png");
+    backend.replyRaw(latePath, 200, testutil::pictureBytes(Qt::blue, QSize(8, 8), "PNG"), "image/png");
+    backend.delay(latePath, 300);
+    const QString late = SchoolDirectory::learnerImageUrl(LearnersModal::fromJson(Json{{"Foto", "late.png"}}));
+    EXPECT_TRUE(PersonListView::photoFor(late, [&] { ++ready; }).isNull());
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(latePath) == 1; }));
+    users.clearLoginData();
+    ASSERT_TRUE(testutil::waitUntil([&] { return ready == 3; }));
+    EXPECT_TRUE(PersonListView::photoFor(late, {}).isNull()) << "a photo of the ended session is not kept";
 }
 
 TEST_F(KitCDirectory, LargeLearnerPhotoIsDecodedAfterThePaintAtAboutItsShownSize) {

@@ -13,7 +13,9 @@
 #include <QPointer>
 #include <QPixmap>
 #include <QStyledItemDelegate>
+#include <memory>
 
+#include "controllers/identity/user_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "utils/image_cache/default_cache_manager.h"
@@ -39,13 +41,36 @@ constexpr int kPhotoPixels = 320;
 // What the decoded photos may take in memory, in kilobytes.
 constexpr int kPhotoCacheKb = 24 * 1024;
 
-QCache<QString, QPixmap> &decodedPhotos() {
+// The decoded photos of the run, the fetches under way and the photos found missing. Emptied at
+// sign-out with the disk caches, so the next user of the computer is not shown what was fetched
+// for the last one: a photo still on its way then is not kept, and the pages that asked for it
+// are told so they ask again.
+struct PhotoMemory : QObject {
+    struct Fetch {
+        QList<std::function<void()>> ready;
+    };
+    QCache<QString, QPixmap> decoded{kPhotoCacheKb};
+    QHash<QString, std::shared_ptr<Fetch>> running;
+    QHash<QString, qint64> missing; // address -> when its fetch failed
+    quint64 emptied = 0;            // clear() calls: a fetch that outlives one is not kept
+
+    void clear() {
+        ++emptied;
+        decoded.clear();
+        running.clear();
+        missing.clear();
+    }
+};
+
+PhotoMemory &photoMemory() {
     // Kept for the whole run (pixmaps must not outlive the application object at exit).
-    static auto &decoded = *new QCache<QString, QPixmap>(kPhotoCacheKb);
-    return decoded;
+    static auto &memory = *new PhotoMemory;
+    return memory;
 }
 
-QCoro::Task<> fetchPhoto(QString url, QHash<QString, QList<std::function<void()>>> *waiting, QHash<QString, qint64> *missing) {
+QCoro::Task<> fetchPhoto(QString url, std::shared_ptr<PhotoMemory::Fetch> fetch) {
+    PhotoMemory &memory = photoMemory();
+    const quint64 emptied = memory.emptied;
     QByteArray data;
     try {
         data = co_await DefaultCacheManager::instance().getFile(QUrl(url));
@@ -54,13 +79,16 @@ QCoro::Task<> fetchPhoto(QString url, QHash<QString, QList<std::function<void()>
     QImage picture;
     if (!data.isEmpty())
         picture = co_await SafeImage::decodeCoveringOffThread(data, QSize(kPhotoPixels, kPhotoPixels));
-    if (!picture.isNull())
-        decodedPhotos().insert(url, new QPixmap(QPixmap::fromImage(picture)), qMax<qsizetype>(1, picture.sizeInBytes() / 1024));
-    const auto callbacks = waiting->take(url);
-    if (picture.isNull())
-        missing->insert(url, Clock::nowMs());
-    else
-        for (const auto &cb : callbacks)
+    const bool current = emptied == memory.emptied;
+    if (current) {
+        memory.running.remove(url);
+        if (picture.isNull())
+            memory.missing.insert(url, Clock::nowMs());
+        else
+            memory.decoded.insert(url, new QPixmap(QPixmap::fromImage(picture)), qMax<qsizetype>(1, picture.sizeInBytes() / 1024));
+    }
+    if (!current || !picture.isNull())
+        for (const auto &cb : std::as_const(fetch->ready))
             if (cb)
                 cb();
 }
@@ -69,22 +97,28 @@ QCoro::Task<> fetchPhoto(QString url, QHash<QString, QList<std::function<void()>
 // after the paint that asked (the decode on a worker, at about the size shown), and kept in
 // memory; a failed fetch leaves the placeholder and is remembered for a while.
 QPixmap defaultPhoto(const QString &url, std::function<void()> ready) {
-    static auto &waiting = *new QHash<QString, QList<std::function<void()>>>();
-    static auto &missing = *new QHash<QString, qint64>(); // address -> when its fetch failed
-    if (QPixmap *px = decodedPhotos().object(url))
+    PhotoMemory &memory = photoMemory();
+    if (QPixmap *px = memory.decoded.object(url))
         return *px;
-    if (const auto failed = missing.constFind(url); failed != missing.cend()) {
+    if (const auto failed = memory.missing.constFind(url); failed != memory.missing.cend()) {
         if (Clock::nowMs() - *failed < kMissingPhotoMs)
             return QPixmap();
-        missing.erase(failed);
+        memory.missing.erase(failed);
     }
-    const bool started = waiting.contains(url);
-    waiting[url].append(std::move(ready));
-    if (!started) // not from inside the paint: even a disk hit is read after it
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [url] { fireAndForget(fetchPhoto(url, &waiting, &missing), QStringLiteral("learner photo")); },
-            Qt::QueuedConnection);
+    if (const auto running = memory.running.constFind(url); running != memory.running.cend()) {
+        (*running)->ready.append(std::move(ready));
+        return QPixmap();
+    }
+    auto fetch = std::make_shared<PhotoMemory::Fetch>();
+    fetch->ready.append(std::move(ready));
+    memory.running.insert(url, fetch);
+    // Made whenever a photo is to be kept: the session's controller may be newer than this cache.
+    UserController::clearOnSignOut(&memory, &PhotoMemory::clear);
+    // Not from inside the paint: even a disk hit is read after it.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [url, fetch] { fireAndForget(fetchPhoto(url, fetch), QStringLiteral("learner photo")); },
+        Qt::QueuedConnection);
     return QPixmap();
 }
 
