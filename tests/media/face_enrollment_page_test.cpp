@@ -11,7 +11,10 @@
 
 #include "backend_test.h"
 #include "controllers/learners/class_controller.h"
+#include "accessibility_audit.h"
+#include "core/async.h"
 #include "core/di.h"
+#include "ui/navigator.h"
 #include "utils/urls.h"
 #include "views/media/face_enrollment_page.h"
 #include "widgets/input/person_list_view.h"
@@ -251,4 +254,30 @@ TEST_F(FaceEnrollmentPageTest, RowsShowTheLearnersPhotoInACircleOnceItArrives) {
     const QRgb grey = after.pixel(other.left(), other.center().y());
     EXPECT_LT(std::abs(qGreen(grey) - qRed(grey)), 20);
     EXPECT_EQ(list->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(), "Pieter van Wyk, Not enrolled");
+}
+
+// At 800 x 600 the page's body lies below its bar on white: the list takes the rest of the page,
+// and the counts and the outcome of a pass (in their green and red) read on it.
+TEST_F(FaceEnrollmentPageTest, TheBodyFillsThePageBelowTheBarAndItsTextsRead) {
+    fake->failing = {1003};
+    QWidget window;
+    showNavigatorOn(window, 800, 600);
+    const std::shared_ptr<FakeEnroller> enroller = fake;
+    fireAndForget(Navigator::instance().push([enroller] { return new FaceEnrollmentPage(enroller); }), "face enrolment");
+    FaceEnrollmentPage *shown = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        shown = window.findChild<FaceEnrollmentPage *>();
+        return shown && !shown->isLoading() && shown->isVisible();
+    }));
+    shown->findChild<QPushButton *>(QStringLiteral("enrollAllButton"))->click();
+    auto *summary = shown->findChild<QLabel *>(QStringLiteral("enrollSummary"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return summary->isVisible() && summary->text().contains("failed"); }));
+    EXPECT_EQ(summary->text(), "1 of 3 enrolled, 1 failed");
+    QWidget *body = summary->parentWidget();
+    EXPECT_EQ(testutil::faintTexts(&window, body).join("\n").toStdString(), "");
+    auto *list = shown->findChild<QListView *>(QStringLiteral("faceLearnerList"));
+    const QRect onPage(list->mapTo(&window, QPoint(0, 0)), list->size());
+    EXPECT_GT(onPage.bottom(), 560) << "the list ends " << 600 - onPage.bottom() << " px above the window's foot";
+    EXPECT_EQ(testutil::accessibilityProblems(shown).join("\n").toStdString(), "");
+    Navigator::instance().resetForTests();
 }

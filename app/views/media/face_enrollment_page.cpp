@@ -33,6 +33,20 @@ const QColor kGreen(0x4C, 0xAF, 0x50);
 const QColor kRed(0xF4, 0x43, 0x36);
 const QColor kGrey(0x9E, 0x9E, 0x9E);
 
+// The darker shade of a status colour that texts are written in: the status colours themselves
+// read at under 4.5:1 on white, and serve the marks, borders and buttons.
+QColor textShade(const QColor &status) {
+    if (status == kGreen)
+        return QColor(0x2E, 0x7D, 0x32);
+    if (status == kRed)
+        return QColor(0xC6, 0x28, 0x28);
+    if (status == kBlue)
+        return QColor(0x15, 0x65, 0xC0);
+    if (status == kGrey)
+        return QColor(0x61, 0x61, 0x61);
+    return status;
+}
+
 class ServiceEnroller : public FaceEnroller {
 public:
     QCoro::Task<> init() override { co_await m_service.init(); }
@@ -129,7 +143,7 @@ public:
         p->drawText(QRect(x, top, width, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                     nameMetrics.elidedText(idx.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
         p->setFont(statusFont);
-        p->setPen(colour);
+        p->setPen(textShade(colour));
         p->drawText(QRect(x, top + nameMetrics.height() + 2, width, statusMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                     statusMetrics.elidedText(idx.data(StatusTextRole).toString(), Qt::ElideRight, width));
         p->restore();
@@ -177,7 +191,7 @@ FaceEnrollmentPage::FaceEnrollmentPage(std::shared_ptr<FaceEnroller> enroller, Q
     col->addWidget(m_count);
     m_already = new QLabel(body);
     m_already->setObjectName(QStringLiteral("alreadyEnrolled"));
-    m_already->setStyleSheet(QStringLiteral("color: #4CAF50;"));
+    m_already->setStyleSheet(QStringLiteral("color: %1;").arg(textShade(kGreen).name()));
     col->addWidget(m_already);
     m_summary = new QLabel(body);
     m_summary->setObjectName(QStringLiteral("enrollSummary"));
@@ -246,9 +260,14 @@ FaceEnrollmentPage::FaceEnrollmentPage(std::shared_ptr<FaceEnroller> enroller, Q
     m_badge->setObjectName(QStringLiteral("enrolledBadge"));
     m_badge->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.25); color: white; border-radius: 16px; padding: 4px 12px;"));
 
-    CustomAppBarOptions o;
-    o.childrenFixed = {QList<QWidget *>{body}};
-    auto *bar = new CustomAppBar(QStringLiteral("Face Enrollment"), o, this);
+    // The frame is the top bar only: the body below it fills the rest of the page, on white, so
+    // the list has the page's height and the coloured texts read.
+    body->setObjectName(QStringLiteral("faceEnrollmentBody"));
+    body->setAutoFillBackground(true);
+    QPalette white = body->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    body->setPalette(white);
+    auto *bar = new CustomAppBar(QStringLiteral("Face Enrollment"), {}, this);
     if (QWidget *right = bar->rightCell()) {
         if (!right->layout())
             new QHBoxLayout(right);
@@ -256,7 +275,9 @@ FaceEnrollmentPage::FaceEnrollmentPage(std::shared_ptr<FaceEnroller> enroller, Q
     }
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(bar);
+    outer->setSpacing(0);
+    outer->addWidget(bar, 0);
+    outer->addWidget(body, 1);
     rebuild();
     fireAndForget(loadLearners(), QStringLiteral("Face enrolment learners"));
 }
@@ -496,7 +517,7 @@ void FaceEnrollmentPage::rebuild() {
             summaryColour = kRed;
     }
     m_summary->setText(summary);
-    m_summary->setStyleSheet(QStringLiteral("color: %1;").arg(summaryColour.name()));
+    m_summary->setStyleSheet(QStringLiteral("color: %1;").arg(textShade(summaryColour).name()));
     m_summary->setVisible(!summary.isEmpty());
 
     m_model->clear();
