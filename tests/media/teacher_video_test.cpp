@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include "accessibility_audit.h"
+#include "core/async.h"
 #include "core/di.h"
 #include "core/settings.h"
 #include "utils/urls.h"
@@ -15,6 +17,10 @@
 #include "plugins/i_video_player.h"
 #include "views/media/teacher_video_player_widget.h"
 #include "views/media/teacher_video_upload_widget.h"
+#include "views/media/voice_recording_widget.h"
+#include "views/media/you_tube_input_widget.h"
+
+#include <QVBoxLayout>
 
 namespace teacher_video_test {
 class Picker : public IFilePicker {
@@ -228,4 +234,21 @@ TEST_F(TeacherVideoTest, PlayerRefusesBadNamesAndMissingPlayers) {
     TeacherVideoPlayerWidget none(MediaAttachment::createVideoAttachment("v.mp4"), 200, &window);
     none.togglePlayback();
     EXPECT_EQ(none.errorText(), "Video playback is not available on this computer");
+}
+
+// The media panels' and the video card's secondary texts (help lines, kinds, times, "Server
+// Hosted") read on the panels' light grey and the card's white.
+TEST_F(TeacherVideoTest, SecondaryTextsOfThePanelsAndTheCardRead) {
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->addWidget(new VoiceRecordingWidget(VoiceRecordingWidget::Options{}));
+    column->addWidget(new TeacherVideoUploadWidget(TeacherVideoUploadWidget::Options{}));
+    column->addWidget(new YouTubeInputWidget(YouTubeInputWidget::Options{}));
+    column->addWidget(new TeacherVideoPlayerWidget(MediaAttachment::createVideoAttachment("teacher_video_1.mp4", 120, 1234567)));
+    fireAndForget(Navigator::instance().push([page] { return page; }), "panels");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->isVisible(); }));
+    const QString faint = testutil::faintTexts(&window, page).join("\n");
+    for (const char *text : {"Supported", "Maximum size", "Server Hosted", "Original Teacher Content", "00:00"})
+        EXPECT_FALSE(faint.contains(QString::fromLatin1(text))) << text << " in\n" << faint.toStdString();
+    Navigator::instance().back();
 }

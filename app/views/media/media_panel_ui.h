@@ -14,7 +14,10 @@ class QWidget;
 namespace MediaPanelUi {
 inline const QColor kGreen600 = QColor(0x43, 0xA0, 0x47);
 inline const QColor kRed = QColor(0xE5, 0x39, 0x35);
-inline const QColor kGrey = QColor(0x75, 0x75, 0x75);
+// The panels' secondary texts (the kit's muted text: it reads on the panels' light grey too).
+inline const QColor kGrey = QColor(0x55, 0x55, 0x55);
+// A green text on white (the green of the marks reads at 3.3:1 there).
+inline const QColor kGreenText = QColor(0x2E, 0x7D, 0x32);
 
 // A round button of the given diameter filled with `fill`, holding a white icon; reachable by Tab.
 QPushButton *roundButton(char16_t icon, int diameter, const QColor &fill, const QString &objectName, const QString &accessible);

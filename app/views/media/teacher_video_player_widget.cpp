@@ -187,7 +187,7 @@ TeacherVideoPlayerWidget::TeacherVideoPlayerWidget(MediaAttachment attachment, i
     info->setContentsMargins(10, 4, 10, 0);
     info->addWidget(MaterialIcons::label(kVideocam, 14, kPurple));
     info->addWidget(NoteUi::label(QStringLiteral("Original Teacher Content"), 11, MediaPanelUi::kGrey), 1);
-    QLabel *hosted = NoteUi::label(QStringLiteral("Server Hosted"), 11, MediaPanelUi::kGreen600);
+    QLabel *hosted = NoteUi::label(QStringLiteral("Server Hosted"), 11, MediaPanelUi::kGreenText);
     hosted->setWordWrap(false);
     info->addWidget(hosted);
     cl->addLayout(info);

@@ -94,7 +94,7 @@ VoiceRecordingWidget::VoiceRecordingWidget(Options options, QWidget *parent) : Q
     m_icon = new QLabel;
     m_title = NoteUi::label(QString(), 13, m_primary, 600);
     m_title->setObjectName(QStringLiteral("voiceStatus"));
-    m_duration = NoteUi::label(QStringLiteral("00:00"), 14, QColor(0x75, 0x75, 0x75));
+    m_duration = NoteUi::label(QStringLiteral("00:00"), 14, MediaPanelUi::kGrey);
     m_duration->setObjectName(QStringLiteral("voiceDuration"));
     QFont mono = m_duration->font();
     mono.setFamily(QStringLiteral("monospace"));
@@ -135,7 +135,7 @@ VoiceRecordingWidget::VoiceRecordingWidget(Options options, QWidget *parent) : Q
     m_bars->setObjectName(QStringLiteral("voiceBars"));
     l->addWidget(m_bars);
 
-    m_infoText = NoteUi::label(QString(), 12, QColor(0x75, 0x75, 0x75));
+    m_infoText = NoteUi::label(QString(), 12, MediaPanelUi::kGrey);
     m_infoText->setObjectName(QStringLiteral("voiceInfo"));
     m_infoText->setWordWrap(false);
     m_info = new QWidget;

@@ -104,7 +104,7 @@ YouTubeInputWidget::YouTubeInputWidget(Options options, QWidget *parent) : QWidg
     m_search = NoteUi::button(QString(), QStringLiteral("videoLinkAdd"), QStringLiteral("Check YouTube video"));
     m_search->setIcon(MaterialIcons::icon(MaterialIcons::search, m_primary, 20));
     row->addWidget(m_search);
-    m_busyLabel = NoteUi::label(QStringLiteral("Checking..."), 11, QColor(0x75, 0x75, 0x75));
+    m_busyLabel = NoteUi::label(QStringLiteral("Checking..."), 11, MediaPanelUi::kGrey);
     m_busyLabel->setObjectName(QStringLiteral("videoLinkBusy"));
     m_busyLabel->setWordWrap(false);
     row->addWidget(m_busyLabel);
@@ -112,7 +112,7 @@ YouTubeInputWidget::YouTubeInputWidget(Options options, QWidget *parent) : QWidg
     m_error = MediaPanelUi::errorBox(QStringLiteral("videoLinkError"));
     el->addWidget(m_error);
     QLabel *help = NoteUi::label(QStringLiteral("Supported: %1/watch?v=... and %2/...").arg(VideoLinks::mainDomain(), VideoLinks::shortDomain()), 11,
-                                 QColor(0x75, 0x75, 0x75));
+                                 MediaPanelUi::kGrey);
     QFont italic = help->font();
     italic.setItalic(true);
     help->setFont(italic);
@@ -205,7 +205,7 @@ void YouTubeInputWidget::rebuildPreview() {
     m_previewColumn->addWidget(picture);
     m_previewColumn->addWidget(MediaPanelUi::previewTitle(
         m_video->title.value_or(QString()).isEmpty() ? QStringLiteral("YouTube Video") : *m_video->title, QStringLiteral("videoLinkTitle")));
-    QLabel *kind = NoteUi::label(QStringLiteral("YouTube Video"), 11, QColor(0x75, 0x75, 0x75));
+    QLabel *kind = NoteUi::label(QStringLiteral("YouTube Video"), 11, MediaPanelUi::kGrey);
     QWidget *kindRow = MediaPanelUi::iconRow(kPlay, kRed600, kind);
     kindRow->setContentsMargins(10, 0, 10, 0);
     m_previewColumn->addWidget(kindRow);
