@@ -10,6 +10,7 @@
 
 #include "controllers/identity/user_controller.h"
 #include "core/di.h"
+#include "plugins/i_audio_player.h"
 #include "media_panel_world.h"
 #include "services/media/voice_recording_service.h"
 #include "views/media/voice_recording_widget.h"
@@ -260,4 +261,45 @@ TEST_F(VoiceRecordingTest, PanelCounterEndsTheRecordingAtFiveMinutes) {
     EXPECT_EQ(added[0].duration, 300);
     EXPECT_EQ(recorder->stops, 1);
     EXPECT_EQ(VoiceRecordingWidget::formatDuration(3599), "59:59");
+}
+
+namespace voice_recording_test_detail {
+// A player that takes half a second (on the test clock) to start a note.
+class SlowPlayer : public IAudioPlayer {
+public:
+    bool isAvailable() const override { return true; }
+    QCoro::Task<> play(QUrl source, double) override {
+        co_await Clock::delay(500);
+        played << source;
+    }
+    QCoro::Task<> pause() override { co_return; }
+    QCoro::Task<> resume() override { co_return; }
+    QCoro::Task<> stop() override {
+        ++stops;
+        co_return;
+    }
+    QList<QUrl> played;
+    int stops = 0;
+};
+} // namespace voice_recording_test_detail
+
+// Pause pressed while a stored note is still starting: the note does not go on playing behind a
+// panel that shows it paused.
+TEST_F(VoiceRecordingTest, AStoredNotePausedWhileItStartsIsStopped) {
+    auto player = std::make_shared<voice_recording_test_detail::SlowPlayer>();
+    Plugins::registerPlugin<IAudioPlayer>(player);
+    VoiceRecordingWidget::Options o;
+    o.existingVoiceNote = MediaAttachment::createVoiceNoteAttachment("old.m4a", 12, 10);
+    o.playUrl = [this](const QString &name) { return backend.origin() + "/media/77/VoiceNotes/" + name; };
+    VoiceRecordingWidget panel(o, &window);
+    auto starting = panel.play();
+    EXPECT_TRUE(panel.isPlaying());
+    await(panel.play());
+    EXPECT_FALSE(panel.isPlaying());
+    Clock::advance(500);
+    await(std::move(starting));
+    ASSERT_EQ(player->played.size(), 1);
+    EXPECT_EQ(player->stops, 1);
+    EXPECT_FALSE(panel.isPlaying());
+    EXPECT_FALSE(toastTexts().contains("Success: Playing voice note..."));
 }

@@ -386,8 +386,13 @@ QCoro::Task<> VoiceRecordingWidget::play() {
             const QString scheme = url.scheme().toLower();
             if (url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
                 const std::shared_ptr<IAudioPlayer> player = co_await PlatformUtils::playAudioUrl(url);
-                if (!alive)
+                if (!alive || !m_playing) {
+                    // Paused (or the panel gone) while the note was starting: it is not left
+                    // playing where nothing shows it or can stop it.
+                    if (player)
+                        fireAndForget(player->stop(), QStringLiteral("Voice playback stop"));
                     co_return;
+                }
                 m_urlPlayer = player;
                 ok = player != nullptr;
             }
