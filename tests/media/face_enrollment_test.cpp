@@ -5,6 +5,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QSemaphore>
+#include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "backend_test.h"
@@ -112,6 +115,30 @@ TEST_F(FaceEnrollmentTest, ThePhotosCentreSquareIsTheFaceAndFiveEmbeddingsAreKep
         return std::all_of(records.begin(), records.end(), [](const FaceEmbeddingModel &r) { return r.syncStatus == "synced"; });
     }));
     EXPECT_EQ(FaceEmbeddingStore::all()[0].embeddings.size(), 5);
+}
+
+// A pass decodes a photo for every learner: each is decoded on a worker, so the window keeps
+// drawing (and Stop answers) meanwhile.
+TEST_F(FaceEnrollmentTest, ThePhotoIsDecodedOffTheWindowThread) {
+    FaceEnrollmentService service;
+    signIn();
+    await(service.init());
+    // Every worker is held while the photo comes: only a decode on this thread could reach the
+    // face model before they are let go.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    QSemaphore release;
+    const int workers = pool->maxThreadCount();
+    for (int i = 0; i < workers; ++i)
+        pool->start([&release] { release.acquire(); });
+    auto enrolling = service.enrollFromPhoto(7, 77, url("/photos/7.png"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("/photos/7.png") == 1; }));
+    QTest::qWait(150); // the photo is in by then
+    EXPECT_TRUE(runtime->interpreter->inputs.isEmpty());
+    release.release(workers);
+    EXPECT_TRUE(await(std::move(enrolling)));
+    ASSERT_EQ(runtime->interpreter->inputs.size(), 1);
+    const QList<float> &input = runtime->interpreter->inputs.first();
+    EXPECT_TRUE(std::all_of(input.begin(), input.end(), [](float v) { return v == 1.0f; }));
 }
 
 TEST_F(FaceEnrollmentTest, FailedDownloadsAndPicturesLeaveTheBoxUnchanged) {

@@ -1,9 +1,13 @@
 #include "services/media/face_enrollment_service.h"
 
+#include <QFuture>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
 #include "core/async.h"
@@ -14,6 +18,13 @@
 #include "utils/network/reply_body.h"
 
 namespace face_enrollment_service_detail {
+// Runs on a worker: a phone photo takes a good part of a second to decode, and a pass over a
+// school decodes one for every learner. Null when the bytes are no picture.
+QImage decodeFaceSquare(QByteArray body) {
+    const QImage photo = QImage::fromData(body);
+    return photo.isNull() ? QImage() : FaceEnrollmentService::faceSquare(photo);
+}
+
 QCoro::Task<> uploadInBackground(FaceEmbeddingModel record) {
     try {
         FaceSyncService sync;
@@ -65,12 +76,13 @@ QCoro::Task<bool> FaceEnrollmentService::enrollFromPhoto(qint64 learnerId, qint6
         // A transfer cut off part-way keeps its 200: half a photo decodes, grey below the cut.
         if (!ReplyBody::complete(*reply, body.size()))
             throw std::runtime_error("the photo download was cut off: " + reply->errorString().toStdString());
-        const QImage photo = QImage::fromData(body);
-        if (photo.isNull()) {
+        QFuture<QImage> decoding = QtConcurrent::run(face_enrollment_service_detail::decodeFaceSquare, body);
+        const QImage face = co_await std::move(decoding);
+        if (face.isNull()) {
             Console::line(QStringLiteral("FaceEnrollment: Failed to decode image for ") + who);
             co_return false;
         }
-        const QList<float> embedding = co_await m_embeddings.generateEmbedding(faceSquare(photo));
+        const QList<float> embedding = co_await m_embeddings.generateEmbedding(face);
         // Signed out or switched while the photo came: the face is not kept or sent under the
         // session current now.
         if (FaceSyncService::currentSession() != started) {
