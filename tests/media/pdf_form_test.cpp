@@ -15,6 +15,7 @@
 #include "pdf_form_world.h"
 #include "plugins/i_url_launcher.h"
 #include "views/media/pdf_screen.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/builders/signature_pad.h"
 #include "widgets/documents/k_pdf_page.h"
 #include <QTest>
@@ -430,18 +431,30 @@ TEST_F(PdfFormTest, BytesThatAreNoPdfAreKeptAsTheyCame) {
     EXPECT_FALSE(consoleHas("PDF data loaded and modified successfully"));
 }
 
-TEST_F(PdfFormTest, AFormThatCannotBeFetchedKeepsTheProgressAndSubmitsNothing) {
+TEST_F(PdfFormTest, AFormThatCannotBeFetchedSaysSoSubmitsNothingAndRetryFetchesItAgain) {
     backend.replyRaw(kFormPath, 404, "<html>Not Found</html>", "text/html");
     PdfScreen *screen = open();
     ASSERT_TRUE(screen);
     EXPECT_TRUE(consoleHas("Failed to load PDF from internet with status: 404"));
     EXPECT_FALSE(screen->pdfBytes());
-    EXPECT_TRUE(screen->findChild<QProgressBar *>("pdfProgress")->isVisibleTo(screen));
+    // Said so, not left under a progress bar that never ends.
+    auto *failed = screen->findChild<LoadFailedView *>("pdfLoadFailed");
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->isVisibleTo(screen));
+    EXPECT_EQ(failed->message(), "The form could not be loaded.");
+    EXPECT_FALSE(screen->findChild<QProgressBar *>("pdfProgress")->isVisibleTo(screen));
     EXPECT_FALSE(screen->findChild<QToolButton *>("pdfSignatures")->isEnabled());
     press(screen, "pdfSubmit");
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
     EXPECT_TRUE(consoleHas("Error submitting form: "));
     EXPECT_FALSE(getFormData("Permission"));
+
+    backend.replyRaw(kFormPath, 200, form(), "application/pdf");
+    failed->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen->pdfBytes().has_value(); }));
+    EXPECT_EQ(backend.count(kFormPath), 2);
+    EXPECT_FALSE(failed->isVisibleTo(screen));
+    EXPECT_TRUE(screen->findChild<QToolButton *>("pdfSignatures")->isEnabled());
 }
 
 TEST_F(PdfFormTest, AFormCutOffPartWayIsAFailedLoad) {
@@ -456,7 +469,7 @@ TEST_F(PdfFormTest, AFormCutOffPartWayIsAFailedLoad) {
     EXPECT_TRUE(consoleHas("Error loading PDF from internet: "));
     EXPECT_FALSE(consoleHas("PDF fetched successfully"));
     EXPECT_FALSE(screen->pdfBytes());
-    EXPECT_TRUE(screen->findChild<QProgressBar *>("pdfProgress")->isVisibleTo(screen));
+    EXPECT_TRUE(screen->findChild<QWidget *>("pdfLoadFailed")->isVisibleTo(screen));
     EXPECT_FALSE(screen->findChild<QToolButton *>("pdfSignatures")->isEnabled());
 }
 

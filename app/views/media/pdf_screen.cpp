@@ -37,6 +37,7 @@
 #include "utils/urls.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/documents/k_pdf_page.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 
 namespace pdf_screen_detail {
@@ -151,6 +152,23 @@ PdfScreen::PdfScreen(QString fileName, QString folder, bool viewOnly, bool allow
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     l->addWidget(m_progress);
+    // A form that cannot be fetched is said so, not left under a progress bar that never ends.
+    LoadFailedOptions failed;
+    failed.objectName = QStringLiteral("pdfLoadFailed");
+    failed.retryName = QStringLiteral("pdfRetry");
+    failed.retryAccessibleName = QStringLiteral("Retry loading the form");
+    failed.icon = true;
+    failed.fill = true;
+    failed.onRetry = [self] {
+        if (!self)
+            return;
+        self->m_failed->setVisible(false);
+        self->m_progress->setVisible(true);
+        fireAndForget(self->loadAndModifyPdf(), QStringLiteral("pdf screen"));
+    };
+    m_failed = new LoadFailedView(QStringLiteral("The form could not be loaded."), failed);
+    m_failed->setVisible(false);
+    l->addWidget(m_failed, 1);
     m_viewer = new KPdfPage;
     m_viewer->setObjectName(QStringLiteral("pdfViewer"));
     m_viewer->setVisible(false);
@@ -323,6 +341,10 @@ QCoro::Task<> PdfScreen::loadAndModifyPdf() {
         if (!m_original)
             m_original = loaded;
         if (!m_original) {
+            if (!m_bytes) {
+                m_progress->setVisible(false);
+                m_failed->setVisible(true);
+            }
             ++m_passes;
             Q_EMIT passFinished();
             co_return;

@@ -18,6 +18,7 @@
 
 class IPdfDocumentWriter;
 class KPdfPage;
+class LoadFailedView;
 class QProgressBar;
 class QToolButton;
 
@@ -85,6 +86,7 @@ private:
     QStringList m_requiredSignatureFields;
     KPdfPage *m_viewer = nullptr;
     QProgressBar *m_progress = nullptr;
+    LoadFailedView *m_failed = nullptr; // the form could not be fetched: said so, with Retry
     QToolButton *m_signaturesAction = nullptr;
     int m_passes = 0;
     int m_passStarted = 0; // the newest pass started; an older one's result is dropped
