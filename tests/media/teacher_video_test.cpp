@@ -14,6 +14,7 @@
 #include "utils/urls.h"
 #include "media_panel_world.h"
 #include "plugins/i_file_picker.h"
+#include "plugins/i_file_saver.h"
 #include "plugins/i_video_player.h"
 #include "views/media/teacher_video_player_widget.h"
 #include "views/media/teacher_video_upload_widget.h"
@@ -251,4 +252,42 @@ TEST_F(TeacherVideoTest, SecondaryTextsOfThePanelsAndTheCardRead) {
     for (const char *text : {"Supported", "Maximum size", "Server Hosted", "Original Teacher Content", "00:00"})
         EXPECT_FALSE(faint.contains(QString::fromLatin1(text))) << text << " in\n" << faint.toStdString();
     Navigator::instance().back();
+}
+
+namespace teacher_video_test {
+class Saver : public IFileSaver {
+public:
+    QCoro::Task<QString> saveFile(FileSaveRequest request) override {
+        saved << request.suggestedName;
+        co_return QStringLiteral("/tmp/") + request.suggestedName;
+    }
+    QStringList saved;
+};
+} // namespace teacher_video_test
+
+// Download pressed again while the first download is under way (its dialog open, or the video
+// coming): nothing more is asked or fetched.
+TEST_F(TeacherVideoTest, ASecondDownloadPressWhileOneIsUnderWayIsIgnored) {
+    signIn();
+    auto saver = std::make_shared<teacher_video_test::Saver>();
+    Plugins::registerPlugin<IFileSaver>(saver);
+    TeacherVideoPlayerWidget card(MediaAttachment::createVideoAttachment("teacher_video_1.mp4", 120, 1234567), 200, &window);
+    const QString path = QUrl(card.videoUrl()).path();
+    ASSERT_TRUE(path.endsWith("/Videos/teacher_video_1.mp4"));
+    backend.replyRaw(path, 200, QByteArray(4096, 'v'), "video/mp4");
+    backend.delay(path, 300);
+    card.downloadVideo();
+    card.downloadVideo(); // while the dialog is open
+    ASSERT_TRUE(answer("termsYes"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(path) == 1; }));
+    card.downloadVideo(); // while the video comes
+    ASSERT_TRUE(testutil::waitUntil([&] { return saver->saved.size() == 1; }));
+    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+    EXPECT_EQ(backend.count(path), 1);
+    EXPECT_EQ(saver->saved, QStringList{"teacher_video_1.mp4"});
+    // Done: the next press downloads again.
+    card.downloadVideo();
+    EXPECT_TRUE(answer("termsYes"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return saver->saved.size() == 2; }));
 }

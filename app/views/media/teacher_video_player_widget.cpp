@@ -354,8 +354,20 @@ void TeacherVideoPlayerWidget::refresh() {
 }
 
 void TeacherVideoPlayerWidget::downloadVideo() {
-    if (m_videoUrl.isEmpty())
+    // One download at a time: a second press while the dialog or the video's download is under
+    // way would fetch the video twice and ask twice where to keep it.
+    if (m_videoUrl.isEmpty() || m_downloading)
         return;
-    fireAndForget(teacher_video_player_widget_detail::askDownload(m_attachment.formattedSize(), m_videoUrl, m_attachment.filename.value_or(QString())),
-                  QStringLiteral("Teacher video download"));
+    m_downloading = true;
+    fireAndForget(download(), QStringLiteral("Teacher video download"));
+}
+
+QCoro::Task<> TeacherVideoPlayerWidget::download() {
+    QPointer<TeacherVideoPlayerWidget> alive(this);
+    const QString size = m_attachment.formattedSize();
+    const QString address = m_videoUrl;
+    const QString name = m_attachment.filename.value_or(QString());
+    co_await teacher_video_player_widget_detail::askDownload(size, address, name);
+    if (alive)
+        m_downloading = false;
 }

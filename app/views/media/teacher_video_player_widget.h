@@ -7,6 +7,7 @@
 // load all end in the error box. The download button fetches the video and asks where to keep it.
 #include <QWidget>
 #include <memory>
+#include <qcoro/qcorotask.h>
 
 #include "models/media/media_attachment.h"
 
@@ -39,6 +40,7 @@ public:
     static QString formatDuration(double seconds);
 
 private:
+    QCoro::Task<> download();
     void buildVideoUrl();
     void setError(const QString &text);
     void playVideo();
@@ -52,6 +54,7 @@ private:
     bool m_playing = false;
     bool m_loading = false;
     bool m_error = false;
+    bool m_downloading = false; // the download dialog or its download is under way
     QString m_errorText;
     double m_position = 0;
     double m_total = 0;
