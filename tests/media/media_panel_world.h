@@ -21,6 +21,7 @@ public:
     bool startAnswer = true;
     bool throwOnStart = false;
     int startDelayMs = 0; // on the test clock
+    int playDelayMs = 0;  // on the test clock
     QByteArray audio = "FAKE-AAC-AUDIO";
     QString path;
     QStringList played;
@@ -48,6 +49,8 @@ public:
         co_return p;
     }
     QCoro::Task<bool> play(QString filePath) override {
+        if (playDelayMs > 0)
+            co_await Clock::delay(playDelayMs);
         QFile f(filePath);
         f.open(QIODevice::ReadOnly);
         played << QString::fromUtf8(f.readAll());

@@ -303,3 +303,22 @@ TEST_F(VoiceRecordingTest, AStoredNotePausedWhileItStartsIsStopped) {
     EXPECT_FALSE(panel.isPlaying());
     EXPECT_FALSE(toastTexts().contains("Success: Playing voice note..."));
 }
+
+// The same for a note recorded here and not uploaded yet, which plays from its own bytes.
+TEST_F(VoiceRecordingTest, ARecordedNotePausedWhileItStartsIsStopped) {
+    MediaAttachment note = MediaAttachment::createVoiceNoteAttachment("note.m4a", 5, 7);
+    note.localData = "AUDIO-3";
+    VoiceRecordingWidget::Options o;
+    o.existingVoiceNote = note;
+    VoiceRecordingWidget panel(o, &window);
+    recorder->playDelayMs = 500;
+    auto starting = panel.play();
+    await(panel.play());
+    EXPECT_FALSE(panel.isPlaying());
+    const int stopsAtPause = recorder->playbackStops;
+    Clock::advance(500);
+    await(std::move(starting));
+    EXPECT_EQ(recorder->playbackStops, stopsAtPause + 1) << "the note that started after the pause is stopped";
+    EXPECT_FALSE(panel.isPlaying());
+    EXPECT_FALSE(toastTexts().contains("Success: Playing voice note..."));
+}

@@ -268,6 +268,12 @@ QCoro::Task<bool> VoiceRecordingService::playVoiceNote(VoiceRecordingResult reco
         QFile::remove(path);
         co_return false;
     }
+    // Stopped while it was starting (the stop came before the player had begun): it is stopped
+    // now that it has, rather than playing on unseen.
+    if (ok && m_playPath.isEmpty()) {
+        if (const auto recorder = Plugins::get<IRecorder>())
+            fireAndForget(recorder->stopPlayback(), QStringLiteral("Voice playback stop"));
+    }
     co_return ok;
 }
 

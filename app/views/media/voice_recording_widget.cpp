@@ -380,6 +380,9 @@ QCoro::Task<> VoiceRecordingWidget::play() {
             VoiceRecordingResult recording{name.isEmpty() ? QStringLiteral("recording.m4a") : name, m_note->duration.value_or(60),
                                            m_note->localData};
             ok = co_await VoiceRecordingService::to().playVoiceNote(recording);
+            // Paused (or the panel gone) while the note was starting: the service has stopped it.
+            if (!alive || !m_playing)
+                co_return;
         } else if (m_o.playUrl && !name.isEmpty()) {
             // A stored note plays from the school's media address (web addresses only).
             const QUrl url(m_o.playUrl(name));
