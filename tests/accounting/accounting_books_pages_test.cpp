@@ -133,8 +133,9 @@ TEST_F(AccountingBooksPagesTest, TheChartsTextsReadOnTheirBackground) {
         const QColor base = table->palette().color(QPalette::Base);
         for (int column : {2, 3}) {
             const QVariant fg = table->model()->index(0, column).data(Qt::ForegroundRole);
-            if (fg.isValid())
+            if (fg.isValid()) {
                 EXPECT_GE(KitColors::contrastRatio(fg.value<QBrush>().color(), base), 4.5) << column;
+            }
         }
     }
     EXPECT_EQ(page.sectionTable("asset")->model()->index(0, 2).data().toString(), "VAT 15%");
