@@ -159,3 +159,22 @@ TEST_F(LoadFailedViewTest, RetryTakesTheFocusOnlyWhereNothingHasIt) {
     QTest::keyClick(shown->retryButton(), Qt::Key_Return);
     EXPECT_EQ(retries, 2);
 }
+
+// The message reads on white and on the page's own background, in both forms.
+TEST_F(LoadFailedViewTest, TheMessageReadsOnWhiteAndOnThePageBackground) {
+    for (const QColor &ground : {KitColors::white, KitColors::pageBackground})
+        for (const auto form : {LoadFailedOptions::Form::Inline, LoadFailedOptions::Form::Column}) {
+            SCOPED_TRACE(ground.name().toStdString() + (form == LoadFailedOptions::Form::Inline ? " inline" : " column"));
+            QWidget page;
+            page.setAutoFillBackground(true);
+            QPalette pal = page.palette();
+            pal.setColor(QPalette::Window, ground);
+            page.setPalette(pal);
+            auto *l = new QVBoxLayout(&page);
+            l->addWidget(new LoadFailedView(QStringLiteral("The journal could not be loaded."), {.form = form}));
+            page.resize(500, 200);
+            page.show();
+            QApplication::processEvents();
+            EXPECT_EQ(testutil::faintTexts(&page).join("\n").toStdString(), "");
+        }
+}

@@ -13,13 +13,15 @@
 namespace load_failed_view_detail {
 // Set on a Retry pressed while it had the focus: the view that replaces it takes the focus over.
 inline constexpr const char *kPressed = "kitRetryPressed";
-inline const QColor kRed = QColor::fromRgba(0xFFF44336);
+inline const QColor kIconRed = QColor::fromRgba(0xFFF44336);
 
 KTextStyle defaultStyle(LoadFailedOptions::Form form) {
     KTextStyle s;
     s.size = form == LoadFailedOptions::Form::Inline ? 14 : 15;
     s.weight = 500;
-    s.color = form == LoadFailedOptions::Form::Inline ? kRed : QColor::fromRgba(0xFF212121);
+    // The kit's dark red: the inline message reads at 4.5:1 or better on white and on the page
+    // background alike (a material red read at under 3:1 on the page).
+    s.color = form == LoadFailedOptions::Form::Inline ? KitColors::red : QColor::fromRgba(0xFF212121);
     return s;
 }
 
@@ -76,7 +78,7 @@ LoadFailedView::LoadFailedView(const QString &message, LoadFailedOptions options
     if (m_o.fill)
         column->addStretch();
     if (m_o.icon)
-        column->addWidget(MaterialIcons::label(MaterialIcons::errorOutline, 56, d::kRed, this), 0, Qt::AlignCenter);
+        column->addWidget(MaterialIcons::label(MaterialIcons::errorOutline, 56, d::kIconRed, this), 0, Qt::AlignCenter);
     column->addWidget(m_message);
     column->addWidget(m_retry, 0, Qt::AlignCenter);
     if (m_o.fill)
