@@ -100,8 +100,12 @@ void OverlayFrame::place() {
         // Centred, at most 90% of the stack in each direction.
         const QSize room(int(r.width() * 0.9), int(r.height() * 0.9));
         QSize s = hint.boundedTo(room).expandedTo(QSize(qMin(280, room.width()), 0));
+        // Centred at the size it will have: its own minimum (and maximum) win over the room, as
+        // they do in setGeometry, so one asking for more than its natural width is not pushed right.
+        s.setWidth(qBound(m_content->minimumWidth(), s.width(), m_content->maximumWidth()));
         if (m_content->hasHeightForWidth())
             s.setHeight(qMin(room.height(), m_content->heightForWidth(s.width())));
+        s.setHeight(qBound(m_content->minimumHeight(), s.height(), m_content->maximumHeight()));
         m_content->setGeometry(QRect(QPoint(r.center().x() - s.width() / 2, r.center().y() - s.height() / 2), s));
     } else {
         const int maxH = m_fullHeight ? r.height() : r.height() * 9 / 16;

@@ -1,4 +1,5 @@
 #include "ui/navigator.h"
+#include "ui/page_stack.h"
 #include "widgets/dialogs/k_popup.h"
 
 #include <QLabel>
@@ -52,5 +53,28 @@ TEST(KitPopupWidth, WrappedContentGetsTheWrapperWidthAndIsNotCutOff) {
         KPopup::closeTop();
         testutil::await(std::move(task));
         Navigator::instance().resetForTests();
+    }
+}
+
+// A dialog whose content asks for a minimum width above its natural size stands centred: the
+// frame places it at the width it will really have, not at the natural one.
+TEST(KitPopupWidth, ADialogWithAMinimumWidthStandsCentred) {
+    struct Row { int minimumWidth; int windowWidth; };
+    for (const Row r : {Row{0, 800}, Row{560, 800}, Row{760, 800}, Row{900, 800}}) {
+        SCOPED_TRACE(r.minimumWidth);
+        QWidget window;
+        window.resize(r.windowWidth, 600);
+        auto *content = new QLabel("A short text");
+        if (r.minimumWidth)
+            content->setMinimumWidth(r.minimumWidth);
+        auto *frame = new OverlayFrame(OverlayFrame::Kind::Dialog, content, Qt::transparent, true, false, &window);
+        frame->setGeometry(window.rect());
+        window.show();
+        frame->place();
+        kit_popup_width_test::settle();
+        const QRect g = content->geometry();
+        EXPECT_LE(std::abs(g.center().x() - frame->rect().center().x()), 1) << g.x() << "+" << g.width();
+        EXPECT_LE(std::abs(g.center().y() - frame->rect().center().y()), 1) << g.y() << "+" << g.height();
+        EXPECT_GE(g.width(), r.minimumWidth);
     }
 }
