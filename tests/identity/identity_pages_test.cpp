@@ -296,6 +296,63 @@ TEST_F(IdentityPagesTest, RequestSendsTheChosenRoleAndTheLearnerSheetLinksByIdNu
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SwitchChannels"; }));
 }
 
+// A request that went out and got no reply may be at the school: the page says so rather than
+// inviting a second press, and the next press looks among the user's own requests before it asks
+// again: found there, or not readable, nothing is sent; not there, it is asked for.
+TEST_F(IdentityPagesTest, ARoleRequestWithoutAReplyIsCheckedBeforeItIsSentAgain) {
+    const Json mine = Json::array({Json{{"RoleID", "5"}, {"RolDesc", "Secretary"}, {"UID", "1001"}, {"Status", "0"}, {"uPermissionID", "77"}}});
+    auto *page = open<RequestRolePage>("/requestRole");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->block()->roleSelect()->dropDown()->items().contains("Secretary"); }));
+    page->block()->roleSelect()->dropDown()->pick("Secretary");
+    // What the press showed.
+    auto press = [&] {
+        const qsizetype before = toastTexts().size();
+        page->block()->requestButton()->handleTap();
+        EXPECT_TRUE(testutil::waitUntil([&] { return !page->block()->requestButton()->isBusy(); }));
+        return toastTexts().mid(before).join(" | ");
+    };
+    StandInReply broken = StandInReply::json(Json{{"success", true}, {"data", Json::object()}});
+    broken.truncate = true;
+    backend.replySequence("requestRole", {broken, StandInReply::json(Json{{"success", true}, {"data", Json::object()}})});
+    const QString told = press();
+    ASSERT_EQ(backend.count("requestRole"), 1);
+    EXPECT_TRUE(told.contains("No reply came in time: your request may have reached the school")) << told.toStdString();
+    EXPECT_FALSE(told.contains("Failed")) << told.toStdString();
+
+    struct Case {
+        const char *what;
+        Json own;           // the reply to the user's own requests
+        int sent;           // role requests sent by the press
+        const char *told;
+    };
+    const std::vector<Case> cases{
+        {"own requests refused", Json{{"success", false}, {"desc", "Try later"}}, 0, "could not be checked"},
+        {"the request is there", Json{{"success", true}, {"data", mine}}, 0, "The school has your request for this role"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        backend.reply("requestRoleExisting", c.own);
+        const int asked = backend.count("requestRoleExisting");
+        const QString shown = press();
+        EXPECT_EQ(backend.count("requestRoleExisting"), asked + 1);
+        EXPECT_EQ(backend.last("requestRoleExisting")->field("UID"), "1001");
+        EXPECT_EQ(backend.count("requestRole"), 1 + c.sent);
+        EXPECT_TRUE(shown.contains(c.told)) << shown.toStdString();
+    }
+    // Found once, it is the school's answer that counts: a later press asks as usual.
+    backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array()}});
+    press();
+    EXPECT_EQ(backend.count("requestRole"), 2);
+
+    // Not among the user's requests after another lost reply: it is asked for again.
+    backend.replySequence("requestRole", {broken, StandInReply::json(Json{{"success", true}, {"data", Json::object()}})});
+    press();
+    EXPECT_EQ(backend.count("requestRole"), 3);
+    press();
+    EXPECT_EQ(backend.count("requestRole"), 4);
+}
+
 // Each teacher step's sheet stays open while its request is out: pressed again then, nothing is
 // sent (no second code mailed); after a refusal the same press sends again.
 TEST_F(IdentityPagesTest, TeacherStepsPressedAgainWhileTheRequestIsOutSendOnce) {

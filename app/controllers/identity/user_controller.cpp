@@ -847,19 +847,43 @@ QString UserController::selectedLinkToUser() const {
     return link.isNull() ? QStringLiteral("") : link;
 }
 
-QCoro::Task<> UserController::requestRole(QString roleId) {
+QCoro::Task<UserController::RoleRequestOutcome> UserController::requestRole(QString roleId) {
     QPointer<UserController> alive(this);
     try {
         const QString uid = sessionUser.get().id.isNull() ? QStringLiteral("") : sessionUser.get().id;
-        Json params{{"SID", selectedSchoolId()}, {"Role", roleId.isNull() ? QStringLiteral("") : roleId}, {"UID", uid}};
-        const bool ok = co_await UserService::requestRole(std::move(params));
-        if (!alive || !ok)
-            co_return;
+        const QString sid = selectedSchoolId();
+        const QString role = roleId.isNull() ? QStringLiteral("") : roleId;
+        const QString unanswered = QStringList{uid, sid, role}.join(QChar(0x1F));
+        if (m_roleRequestsUnanswered.contains(unanswered)) {
+            // The last request for this role got no reply: the school may have it already.
+            Json query{{"SID", sid}, {"UID", uid}, {"Role", ""}, {"pageIndex", 0}, {"pageSize", 10}, {"search", ""}};
+            const std::optional<QList<RolesModel>> mine = co_await UserService::requestRoleExisting(std::move(query));
+            if (!alive)
+                co_return RoleRequestOutcome::NotChecked;
+            if (!mine)
+                co_return RoleRequestOutcome::NotChecked;
+            m_roleRequestsUnanswered.remove(unanswered);
+            for (const RolesModel &r : *mine)
+                if (r.RoleID == role && (r.UID.isEmpty() || r.UID == uid))
+                    co_return RoleRequestOutcome::AskedAlready;
+        }
+        Json params{{"SID", sid}, {"Role", role}, {"UID", uid}};
+        const UserService::RoleRequestSent sent = co_await UserService::requestRole(std::move(params));
+        if (!alive)
+            co_return RoleRequestOutcome::NotSent;
+        if (sent == UserService::RoleRequestSent::NoReply) {
+            m_roleRequestsUnanswered.insert(unanswered);
+            co_return RoleRequestOutcome::NoReply;
+        }
+        if (sent != UserService::RoleRequestSent::Sent)
+            co_return RoleRequestOutcome::NotSent;
         update();
         co_await requestRoleExisting(10, 0, QStringLiteral(""), QStringLiteral(""), uid);
+        co_return RoleRequestOutcome::Sent;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("requestRole error: ") + QString::fromUtf8(e.what()));
     }
+    co_return RoleRequestOutcome::NotSent;
 }
 
 QCoro::Task<QList<RolesModel>> UserController::requestRoleExisting(int pageSize, int pageIndex, QString search, QString role,

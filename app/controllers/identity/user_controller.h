@@ -5,6 +5,7 @@
 // Registered permanently at start-up; found with Di::find<UserController>().
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -90,8 +91,11 @@ public:
     QCoro::Task<LearnersModal> getLearnerDetails();
 
     // Role requests. requestRole asks the selected school for a role (empty: none chosen) and, when
-    // the backend took it, reloads the user's own requests.
-    QCoro::Task<> requestRole(QString roleId);
+    // the backend took it, reloads the user's own requests. After a request for the same school and
+    // role that got no reply, the user's own requests are read first: one that reached the school
+    // is not asked for twice (AskedAlready), and when they cannot be read nothing is sent (NotChecked).
+    enum class RoleRequestOutcome { Sent, NotSent, NoReply, AskedAlready, NotChecked };
+    QCoro::Task<RoleRequestOutcome> requestRole(QString roleId);
     // One page of the school's requests and roles; replaces roleRequests. Empty on an error, which
     // leaves roleRequests as it was when they answer the same school, role, user and search, and
     // empties it when they answer another. Only the newest call's reply changes roleRequests:
@@ -187,6 +191,7 @@ private:
     QString selectedLinkToUser() const;
 
     int m_restoreEpoch = 0;
+    QSet<QString> m_roleRequestsUnanswered; // user, school and role of role requests that got no reply
     quint64 m_roleRequestsAsked = 0; // calls of requestRoleExisting so far
     std::function<QCoro::Task<QList<RolesModel>>()> m_roleRequestsAgain; // the newest call, asked again
     std::optional<QString> m_roleRequestsFor; // the query (school, role, user, search) roleRequests answers

@@ -229,7 +229,12 @@ QCoro::Task<bool> UserService::postWrite(Json params, QString action) {
     co_return r.accepted();
 }
 
-QCoro::Task<bool> UserService::requestRole(Json params) { return postWrite(std::move(params), QStringLiteral("requestRole")); }
+QCoro::Task<UserService::RoleRequestSent> UserService::requestRole(Json params) {
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("requestRole"));
+    if (r.accepted())
+        co_return RoleRequestSent::Sent;
+    co_return r.outcomeUnknown ? RoleRequestSent::NoReply : RoleRequestSent::NotSent;
+}
 
 QCoro::Task<bool> UserService::requestRoleApprove(Json params) {
     return postWrite(std::move(params), QStringLiteral("requestRoleApprove"));

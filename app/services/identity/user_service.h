@@ -55,8 +55,10 @@ public:
     // "deleteAccount": true when the backend confirmed.
     static QCoro::Task<bool> userDelete(Json params);
 
-    // Role requests. "requestRole" {"SID", "Role", "UID"}: true when the backend took the request.
-    static QCoro::Task<bool> requestRole(Json params);
+    // Role requests. "requestRole" {"SID", "Role", "UID"}: taken (or queued offline), not taken, or
+    // no reply came after it went out in full, so the school may have the request.
+    enum class RoleRequestSent { Sent, NotSent, NoReply };
+    static QCoro::Task<RoleRequestSent> requestRole(Json params);
     // "requestRoleExisting" {"SID", "UID", "Role", "pageIndex", "pageSize", "search"}: the requests
     // and roles of the school; none on failure, on a refusal or when an item cannot be read.
     static QCoro::Task<std::optional<QList<RolesModel>>> requestRoleExisting(Json params);

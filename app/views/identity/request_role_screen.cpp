@@ -111,6 +111,7 @@ void RequestRoleBlock::startRoad() {
 }
 
 QCoro::Task<> RequestRoleBlock::askSchool(QString roleId) {
+    QPointer<RequestRoleBlock> alive(this);
     // A second press while the request is out would leave the administrators two requests.
     const std::optional<WriteInFlight::Run> run = m_asking.start();
     if (!run)
@@ -118,7 +119,22 @@ QCoro::Task<> RequestRoleBlock::askSchool(QString roleId) {
     auto *u = Di::tryFind<UserController>();
     if (!u)
         co_return;
-    co_await u->requestRole(std::move(roleId));
+    using Outcome = UserController::RoleRequestOutcome;
+    const Outcome outcome = co_await u->requestRole(std::move(roleId));
+    if (!alive)
+        co_return;
+    // Sent and refused requests are told by the gateway's toast.
+    if (outcome == Outcome::NoReply)
+        IdentitySnacks::show(false, QStringLiteral("No reply"),
+                             QStringLiteral("No reply came in time: your request may have reached the school. Please check "
+                                            "before asking again: Request first looks for it among your requests."),
+                             false, 6000);
+    else if (outcome == Outcome::AskedAlready)
+        IdentitySnacks::show(true, QStringLiteral("Request Role"),
+                             QStringLiteral("The school has your request for this role. It was not sent again."));
+    else if (outcome == Outcome::NotChecked)
+        IdentitySnacks::show(false, QStringLiteral("Error"),
+                             QStringLiteral("Your earlier request could not be checked, so nothing was sent. Please try again."));
 }
 
 void RequestRoleBlock::openTeacherChoice() {
