@@ -294,3 +294,21 @@ TEST_F(LanguageDownloadTest, SecondDownloadOfTheSameLanguageIsRefusedAtOnce) {
     EXPECT_FALSE(called);
     EXPECT_TRUE(testutil::await(std::move(first)));
 }
+
+// A language is free for its next download however the last one ended: also when the caller's
+// error callback threw out of it, or the service was gone before the reply came.
+TEST_F(LanguageDownloadTest, ALanguageIsFreeAgainHoweverItsDownloadEnded) {
+    backend.reply("getLanguageFile", Json{{"success", false}, {"desc", "Language not available"}});
+    EXPECT_ANY_THROW(testutil::await(service.downloadLanguage("xh", [](const QString &) { throw std::runtime_error("caller failed"); })));
+    EXPECT_FALSE(service.isDownloading("xh"));
+    backend.reply("getLanguageFile", Json{{"success", true}, {"data", Json{{"a", "b"}}}});
+    EXPECT_TRUE(testutil::await(service.downloadLanguage("xh"), 60000));
+
+    backend.delay("getLanguageFile", 200);
+    auto gone = std::make_unique<LanguageDownloadService>();
+    auto running = gone->downloadLanguage("st");
+    ASSERT_TRUE(gone->isDownloading("st"));
+    gone.reset();
+    EXPECT_TRUE(testutil::await(std::move(running), 60000));
+    EXPECT_TRUE(LanguageDownloadService::hasLanguageFile("st"));
+}

@@ -167,11 +167,11 @@ void LanguageDownloadService::saveLanguageVersion(const QString &code, std::opti
 
 QCoro::Task<bool> LanguageDownloadService::downloadLanguage(QString code, std::function<void(const QString &)> onError,
                                                            std::function<void(double)> onProgress) {
-    if (m_inProgress.contains(code)) {
+    const std::optional<KeysInFlight<QString>::Run> downloading = m_inProgress.start(code);
+    if (!downloading) {
         Console::line(QStringLiteral("Download of %1 already in progress").arg(code));
         co_return false;
     }
-    m_inProgress.insert(code);
     auto progress = [onProgress](double p) {
         if (onProgress)
             onProgress(p);
@@ -187,18 +187,15 @@ QCoro::Task<bool> LanguageDownloadService::downloadLanguage(QString code, std::f
             Console::line(QStringLiteral("Language download failed: ") + error);
             if (onError)
                 onError(error);
-            m_inProgress.remove(code);
             co_return false;
         }
         const bool ok = co_await processLanguageFile(code, r.value, onProgress);
-        m_inProgress.remove(code);
         co_return ok;
     } catch (const std::exception &e) {
         const QString error = QString::fromUtf8(e.what());
         Console::line(QStringLiteral("Error downloading language %1: %2").arg(code, error));
         if (onError)
             onError(error);
-        m_inProgress.remove(code);
         co_return false;
     }
 }

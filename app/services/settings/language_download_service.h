@@ -3,13 +3,13 @@
 // once a day by the language controller) and the download of one language's file into
 // <app data>/languages/app_<code>.arb. English, Afrikaans and isiZulu are always available.
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "core/keys_in_flight.h"
 
 struct LanguageMetadata {
     QString code;
@@ -57,5 +57,7 @@ public:
 
 private:
     QCoro::Task<bool> processLanguageFile(QString code, Json reply, std::function<void(double)> onProgress);
-    QSet<QString> m_inProgress;
+    // The languages whose download runs: one download per language at a time. A language is free
+    // again on every way out of its download, also when the service is gone before it ends.
+    KeysInFlight<QString> m_inProgress;
 };
