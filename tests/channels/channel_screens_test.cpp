@@ -442,7 +442,8 @@ TEST_F(ChannelScreensTest, CreateChecksTheFormNeedsALogoAndKeepsTheInputOnRefusa
     EXPECT_EQ(p->tabController()->index(), 0);
 }
 
-// A create that fails says so once: the gateway shows a refusal's reason, the form says the rest.
+// A create that fails says so once: the gateway shows a refusal's reason, the form says the rest;
+// one without a reply is not called failed.
 TEST_F(ChannelScreensTest, AFailedCreateSaysSoOnceAndKeepsTheForm) {
     start();
     HttpService::instance().options().receiveTimeoutMs = 300;
@@ -459,7 +460,9 @@ TEST_F(ChannelScreensTest, AFailedCreateSaysSoOnceAndKeepsTheForm) {
         StandInReply reply;
         QStringList toasts;
     } cases[] = {
-        {"no reply in time", slow, {failed}},
+        // It may have been created: a second "Add" would make a second school.
+        {"no reply in time", slow,
+         {"Error: No reply came in time: the school may have been created. Please check your schools before creating it again."}},
         {"server error", StandInReply::json(Json{{"success", true}}, 500), {failed}},
         {"refused without a reason", StandInReply::json(Json{{"success", false}}), {failed}},
         {"refused with a reason", StandInReply::json(Json{{"success", false}, {"desc", "Name in use"}}), {"Error: Name in use"}},

@@ -942,7 +942,8 @@ QCoro::Task<ChannelCreation> ChannelController::createChannel(QString organizati
         created = co_await ChannelServices::createChannel(std::move(params));
         if (!alive)
             co_return created;
-        if (created.created) {
+        // Without a reply it may have been created: the list then shows it if it was.
+        if (created.created || created.noReply) {
             co_await fetchChannels();
             if (!alive)
                 co_return created;

@@ -172,7 +172,7 @@ QCoro::Task<bool> ChannelServices::addChannel(QString userId, QString schoolId) 
 QCoro::Task<ChannelCreation> ChannelServices::createChannel(Json params) {
     CallOptions options = ServiceHelpers::unqueuedWrite();
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("createChannel"), options);
-    co_return ChannelCreation{r.accepted(), ReplyText::refusalShown(r)};
+    co_return ChannelCreation{r.accepted(), ReplyText::refusalShown(r), !r.accepted() && r.outcomeUnknown};
 }
 
 QCoro::Task<bool> ChannelServices::unfollowChannel(QString schoolId, QString userId) {

@@ -30,6 +30,7 @@ struct ChannelSearchPage {
 struct ChannelCreation {
     bool created = false;      // the backend took it
     bool refusalShown = false; // refused with a "desc", which the gateway has shown
+    bool noReply = false;      // it went out in full and no reply came: the school may have been created
 };
 
 class ChannelServices {

@@ -223,9 +223,13 @@ QCoro::Task<> ChannelCreateView::add() {
     m_busy = false;
     m_add->setBusy(false);
     if (!created.created) {
-        // The form keeps what was typed. A refusal's reason the gateway has shown already; no
-        // reply in time, a server error or a refusal without a reason is said here.
-        if (!created.refusalShown)
+        // The form keeps what was typed. A refusal's reason the gateway has shown already; a
+        // server error or a refusal without a reason is said here. Without a reply the school may
+        // exist: a second "Add" would make a second one.
+        if (created.noReply)
+            KToasties::error(QStringLiteral("No reply came in time: the school may have been created. Please check your "
+                                            "schools before creating it again."));
+        else if (!created.refusalShown)
             KToasties::error(QStringLiteral("Failed to create school. Please try again."));
         co_return;
     }
