@@ -35,8 +35,19 @@ namespace channel_screens_test_detail {
 class OnePicture : public IFilePicker {
 public:
     QCoro::Task<QList<PickedFile>> pickFiles(FilePickRequest) override {
-        PickedFile f{"crest.png", "/tmp/crest.png", 4, QByteArray("\x89PNG", 4)};
+        const QByteArray png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+        PickedFile f{"crest.png", "/tmp/crest.png", png.size(), png};
         co_return QList<PickedFile>{f};
+    }
+};
+// Picks the file it is given, and keeps the request it was asked with.
+class GivenFile : public IFilePicker {
+public:
+    PickedFile file;
+    FilePickRequest asked;
+    QCoro::Task<QList<PickedFile>> pickFiles(FilePickRequest request) override {
+        asked = request;
+        co_return QList<PickedFile>{file};
     }
 };
 } // namespace channel_screens_test_detail
@@ -559,6 +570,36 @@ TEST_F(ChannelScreensTest, TryingAgainAfterARefusedCreateUploadsTheLogoOnce) {
     await(form.chooseLogo());
     await(form.add());
     EXPECT_EQ(backend.count("universalUpload"), 2);
+}
+
+// A logo goes up only when it is a picture of at most 10 MB: anything else is refused when it is
+// picked, says why, and leaves no file chosen (nothing is uploaded at "Add").
+TEST_F(ChannelScreensTest, APickedLogoMustBeAPictureOfASensibleSize) {
+    auto picker = std::make_shared<channel_screens_test_detail::GivenFile>();
+    Plugins::registerPlugin<IFilePicker>(picker);
+    start();
+    ChannelCreateView form;
+    const QByteArray png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+    const qint64 tenMb = 10 * 1024 * 1024;
+    const struct {
+        const char *name;
+        PickedFile file;
+        const char *told; // nullptr: taken
+    } cases[] = {
+        {"a picture", {"crest.png", "/tmp/crest.png", png.size(), png}, nullptr},
+        {"text named .png", {"notes.png", "/tmp/notes.png", 11, QByteArray("hello world")}, "Error: The file is not a picture."},
+        {"empty", {"blank.jpg", "/tmp/blank.jpg", 0, QByteArray()}, "Error: The picture is empty."},
+        {"too large on disk", {"huge.png", "/tmp/huge.png", tenMb + 1, QByteArray()}, "Error: The picture is too large (at most 10 MB)."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        picker->file = c.file;
+        toaster.shown.clear();
+        await(form.chooseLogo());
+        EXPECT_EQ(picker->asked.maxBytes, tenMb);
+        EXPECT_EQ(form.hasPickedFile(), c.told == nullptr);
+        EXPECT_EQ(toastTexts(), c.told ? QStringList{c.told} : QStringList{});
+    }
 }
 
 TEST_F(ChannelScreensTest, PickedLogoIsUploadedFirstAndAFailedUploadCreatesNothing) {

@@ -170,13 +170,14 @@ QCoro::Task<std::optional<QString>> Uploads::uploadTask(QString path, QByteArray
     co_return co_await uploadToServer(pieces.last(), std::move(bytes), *category, pieces.first(), std::move(cb));
 }
 
-QCoro::Task<std::optional<PickedFile>> Uploads::pickFile(QStringList uploadAccepted) {
+QCoro::Task<std::optional<PickedFile>> Uploads::pickFile(QStringList uploadAccepted, qint64 maxBytes) {
     auto picker = Plugins::get<IFilePicker>();
     if (!picker)
         co_return std::nullopt;
     FilePickRequest r;
     r.allowedExtensions = uploadAccepted;
     r.withData = true;
+    r.maxBytes = maxBytes;
     QList<PickedFile> files;
     try {
         files = co_await picker->pickFiles(r);

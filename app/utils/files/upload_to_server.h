@@ -30,8 +30,10 @@ QCoro::Task<std::optional<QString>> uploadToServer(QString fileName, QByteArray 
 QCoro::Task<std::optional<QString>> uploadTask(QString path, QByteArray bytes, std::function<void(const QString &)> onSucc,
                                                UploadCallbacks callbacks = {});
 // One file of the accepted extensions (in any case: "IMG_0412.JPG" is a "jpg"), with its bytes;
-// nothing otherwise. The file keeps its name as picked.
-QCoro::Task<std::optional<PickedFile>> pickFile(QStringList uploadAccepted = {"png", "jpg", "jpeg", "pdf", "webp"});
+// nothing otherwise. The file keeps its name as picked. With `maxBytes`, a larger file's bytes are
+// not read (its size says how large it is).
+QCoro::Task<std::optional<PickedFile>> pickFile(QStringList uploadAccepted = {"png", "jpg", "jpeg", "pdf", "webp"},
+                                                qint64 maxBytes = 0);
 // Whether the name ends in "." and one of the accepted extensions, ignoring case.
 bool hasAcceptedExtension(const QString &fileName, const QStringList &accepted);
 // ".pdf" for "report.pdf": from the last "." to the end; empty without a ".".

@@ -11,6 +11,7 @@
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
 #include "core/di.h"
+#include "services/home/parent_child_service.h"
 #include "utils/files/upload_to_server.h"
 #include "utils/k_toasties.h"
 #include "utils/urls.h"
@@ -148,9 +149,20 @@ QCoro::Task<> ChannelCreateView::chooseLogo() {
     m_logoPath.clear();
     m_uploadedLogo.clear();
     const QStringList accepted{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp")};
-    auto picked = co_await Uploads::pickFile(accepted);
+    const qint64 limit = ParentChildService::kMaxPictureBytes;
+    auto picked = co_await Uploads::pickFile(accepted, limit);
     if (!alive)
         co_return;
+    if (picked) {
+        // Only a picture of a sensible size goes up as the school's logo.
+        const QString problem = picked->size > limit || picked->bytes.size() > limit
+                                    ? QStringLiteral("The picture is too large (at most 10 MB).")
+                                    : ParentChildService::pictureProblem(picked->bytes);
+        if (!problem.isEmpty()) {
+            KToasties::error(problem);
+            picked.reset();
+        }
+    }
     m_picked = std::move(picked);
     updateLogoButtons();
 }
