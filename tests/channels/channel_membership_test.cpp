@@ -168,6 +168,29 @@ TEST_F(ChannelMembershipTest, JoiningEntersTheSchoolOrOpensThePickerAndRefusalIs
     EXPECT_EQ(channels.selectedChannel.get().SchoolName, "School 501");
 }
 
+// A join that went out and got no reply may have made the user a member: the lists are read
+// again and the user is told to check, not that it failed (which invites a second join).
+TEST_F(ChannelMembershipTest, AJoinWithoutAReplyIsNotReportedAsFailed) {
+    auto &channels = start();
+    channels.selectedChannel.set(ChannelsModel::fromJson(school("501", "1")));
+    StandInReply broken = StandInReply::json(Json{{"success", true}});
+    broken.truncate = true;
+    backend.replySequence("addChannel", {broken});
+    backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({school("501", "1"), school("910", "2")})}});
+    backend.clearRequests();
+    toaster.shown.clear();
+    routes.clear();
+    await(channels.addJoinChannel("910", "Hill School"));
+    EXPECT_EQ(backend.count("addChannel"), 1);
+    EXPECT_EQ(toastTexts(), QStringList{"Error: No reply came in time: you may have joined the school. Please check your "
+                                        "schools before joining again."});
+    EXPECT_EQ(backend.count("getUserChannelV2"), 1);
+    EXPECT_EQ(channels.userChannels.get().size(), 2);
+    EXPECT_EQ(channels.selectedChannel.get().ChannelID, "501");
+    EXPECT_TRUE(routes.isEmpty()) << routes.join(", ").toStdString();
+    EXPECT_FALSE(Di::find<MiscellaneousController>().isLoading.get());
+}
+
 TEST_F(ChannelMembershipTest, GuestJoinTakesTheGivenNameAndJoiningNeedsAUser) {
     auto &channels = start();
     backend.reply("addChannel", Json{{"success", true}});

@@ -842,14 +842,30 @@ QCoro::Task<> ChannelController::addJoinChannel(QString schoolId, QString school
     // Signed out while joining: the school is neither entered nor announced for the next user.
     const quint64 signOuts = m_signOuts;
     try {
-        const bool joined = co_await ChannelServices::addChannel(uid, schoolId);
+        const ChannelServices::JoinSent sent = co_await ChannelServices::addChannel(uid, schoolId);
         if (!alive)
             co_return;
         if (signOuts != m_signOuts) {
             channel_controller_detail::chanSetLoading(false);
             co_return;
         }
-        if (joined) {
+        if (sent == ChannelServices::JoinSent::NoReply) {
+            // The user may be a member now: the lists are read again, and Join is not invited
+            // as if it had failed.
+            QCoro::Task<> mine = fetchChannels();
+            QCoro::Task<> joinable = fetchJoinChannels();
+            co_await mine;
+            co_await joinable;
+            if (!alive)
+                co_return;
+            if (signOuts != m_signOuts) {
+                channel_controller_detail::chanSetLoading(false);
+                co_return;
+            }
+            channel_controller_detail::chanSnack(false, QStringLiteral("Error"),
+                                                 QStringLiteral("No reply came in time: you may have joined the school. Please "
+                                                                "check your schools before joining again."));
+        } else if (sent == ChannelServices::JoinSent::Joined) {
             co_await Clock::delay(500);
             if (!alive)
                 co_return;

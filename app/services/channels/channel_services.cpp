@@ -161,12 +161,14 @@ QCoro::Task<std::optional<ChannelSearchPage>> ChannelServices::searchChannels(QS
     co_return readSearchPage(r.value);
 }
 
-QCoro::Task<bool> ChannelServices::addChannel(QString userId, QString schoolId) {
+QCoro::Task<ChannelServices::JoinSent> ChannelServices::addChannel(QString userId, QString schoolId) {
     Json params{{"UID", userId}, {"ID", schoolId}};
     CallOptions options = ServiceHelpers::unqueuedWrite();
     options.succeededMappingKey = QStringLiteral("success");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addChannel"), options);
-    co_return r.confirmed();
+    if (r.confirmed())
+        co_return JoinSent::Joined;
+    co_return r.outcomeUnknown ? JoinSent::NoReply : JoinSent::NotJoined;
 }
 
 QCoro::Task<ChannelCreation> ChannelServices::createChannel(Json params) {

@@ -54,8 +54,10 @@ public:
     // hits; none when the call failed. A malformed reply is an empty page with a total of 0.
     static QCoro::Task<std::optional<ChannelSearchPage>> searchChannels(QString country, QString orgType, int page,
                                                                         QString search, QString userId);
-    // "addChannel" {"UID", "ID"}: true only when the backend confirmed the membership.
-    static QCoro::Task<bool> addChannel(QString userId, QString schoolId);
+    // "addChannel" {"UID", "ID"}: joined only when the backend confirmed the membership; NoReply when
+    // it went out in full and no reply came, so the user may be a member now.
+    enum class JoinSent { Joined, NotJoined, NoReply };
+    static QCoro::Task<JoinSent> addChannel(QString userId, QString schoolId);
     // "createChannel" with the caller's fields: created only when the backend took it.
     static QCoro::Task<ChannelCreation> createChannel(Json params);
     // "unfollowChannel" {"ChannelID", "UID"}: true only when the backend took it (or it was
