@@ -259,6 +259,25 @@ TEST_F(SettingsPagesTest, DisplayPageTextsReadOnThePage) {
     EXPECT_EQ(testutil::faintTexts(&page).join("\n").toStdString(), "");
 }
 
+// The language lists' secondary lines (the count, "Zulu" under "IsiZulu", the empty search's
+// hint) and the chosen language's name read on the page's grey and on the card.
+TEST_F(SettingsPagesTest, LanguageListTextsReadOnThePage) {
+    localization();
+    LanguageSelectionPage page;
+    LanguageSelectorWidget card;
+    for (QWidget *w : {static_cast<QWidget *>(&page), static_cast<QWidget *>(&card)}) {
+        w->resize(800, 600);
+        w->show();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testutil::faintTexts(&page).join("\n").toStdString(), "");
+    EXPECT_EQ(testutil::faintTexts(&card).join("\n").toStdString(), "");
+    QTest::keyClicks(page.searchField(), "qqq");
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page.rows().isEmpty());
+    EXPECT_EQ(testutil::faintTexts(&page).join("\n").toStdString(), "");
+}
+
 // A downloaded text with "&" is shown with it, not as an underlined shortcut letter.
 TEST_F(SettingsPagesTest, SettingsMenuShowsAnAmpersandOfADownloadedText) {
     localization();

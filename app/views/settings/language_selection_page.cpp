@@ -65,7 +65,7 @@ LanguageSelectionPage::LanguageSelectionPage(QWidget *parent) : QWidget(parent) 
     });
     col->addWidget(m_search);
 
-    m_count = SettingsUi::label(QString(), 13, QColor(0x75, 0x75, 0x75));
+    m_count = SettingsUi::label(QString(), 13, KitColors::mutedText);
     m_count->setObjectName(QStringLiteral("languageCount"));
     col->addWidget(m_count);
 
@@ -140,7 +140,7 @@ void LanguageSelectionPage::renderList() {
         auto *none = SettingsUi::label(loc.noLanguagesFound(), 16, QColor(0x61, 0x61, 0x61), 600);
         none->setAlignment(Qt::AlignCenter);
         e->addWidget(none);
-        auto *hint = SettingsUi::label(loc.tryDifferentSearchTerm(), 13, QColor(0x9E, 0x9E, 0x9E));
+        auto *hint = SettingsUi::label(loc.tryDifferentSearchTerm(), 13, KitColors::mutedText);
         hint->setAlignment(Qt::AlignCenter);
         e->addWidget(hint);
         m_listLayout->addWidget(m_empty, 1);

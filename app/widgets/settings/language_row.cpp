@@ -24,9 +24,11 @@ LanguageRow::LanguageRow(const LocaleInfo &info, bool selected, bool busy, bool 
         KitAccessibility::setChecked(this, selected);
     }
     const QColor primary = KitColors::primary;
+    // The selected row's tint is laid on white, so it is the same on the page's grey as on a card.
     setStyleSheet(selected ? QStringLiteral("#%1 { background: %2; border: 2px solid %3; border-radius: 12px; }"
                                             "#%1:focus { border: 3px solid %3; }")
-                                 .arg(objectName(), KitColors::css(KitColors::withAlpha(primary, 0.1)), KitColors::css(primary))
+                                 .arg(objectName(), KitColors::css(KitColors::over(KitColors::withAlpha(primary, 0.1), Qt::white)),
+                                      KitColors::css(primary))
                            : QStringLiteral("#%1 { background: #F5F5F5; border: 1px solid #E0E0E0; border-radius: 12px; }"
                                             "#%1:focus { border: 2px solid %2; }")
                                  .arg(objectName(), KitColors::css(primary)));
@@ -40,11 +42,12 @@ LanguageRow::LanguageRow(const LocaleInfo &info, bool selected, bool busy, bool 
     row->addWidget(flag);
     auto *names = new QVBoxLayout();
     names->setSpacing(2);
-    auto *title = SettingsUi::label(info.nativeName, 16, selected ? primary : QColor(0x21, 0x21, 0x21), selected ? 600 : 400);
+    // The primary colour itself reads at under 4.5:1 on the selected row's tint: its darker shade.
+    auto *title = SettingsUi::label(info.nativeName, 16, selected ? KitColors::blue800 : QColor(0x21, 0x21, 0x21), selected ? 600 : 400);
     title->setObjectName(QStringLiteral("languageName"));
     names->addWidget(title);
     if (info.name != info.nativeName) {
-        auto *english = SettingsUi::label(info.name, 12, QColor(0x75, 0x75, 0x75));
+        auto *english = SettingsUi::label(info.name, 12, KitColors::mutedText);
         english->setObjectName(QStringLiteral("languageEnglishName"));
         names->addWidget(english);
     }
