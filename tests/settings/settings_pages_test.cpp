@@ -20,6 +20,7 @@
 #include "views/settings/display_settings_page.h"
 #include "views/settings/language_selection_page.h"
 #include "views/settings/localization_demo_page.h"
+#include "views/settings/terms_acceptance_page.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/help/context_help_button.h"
 #include "widgets/settings/grouped_settings_menu.h"
@@ -275,6 +276,15 @@ TEST_F(SettingsPagesTest, LanguageListTextsReadOnThePage) {
     QTest::keyClicks(page.searchField(), "qqq");
     QCoreApplication::processEvents();
     ASSERT_TRUE(page.rows().isEmpty());
+    EXPECT_EQ(testutil::faintTexts(&page).join("\n").toStdString(), "");
+}
+
+// The terms page's link and its closing line read on the card and the page.
+TEST_F(SettingsPagesTest, TermsPageTextsReadOnThePage) {
+    TermsAcceptancePage page;
+    page.resize(800, 600);
+    page.show();
+    QCoreApplication::processEvents();
     EXPECT_EQ(testutil::faintTexts(&page).join("\n").toStdString(), "");
 }
 

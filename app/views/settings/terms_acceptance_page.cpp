@@ -21,10 +21,12 @@
 #include "widgets/input/k_small_spinner.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/safe_image.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace terms_acceptance_page_detail {
-const QColor kLinkBlue = QColor::fromRgba(0xFF2196F3);
+// The kit's dark blue (blue800): a lighter blue read at under 3:1 on the page and on the card.
+const QColor kLinkBlue = QColor::fromRgba(0xFF1565C0);
 
 void termsError(const QString &message) {
     Toaster::post({QStringLiteral("Error"), message, 0xFFF44336, ToastRequest::Position::Bottom, 5000});
@@ -145,7 +147,7 @@ TermsAcceptancePage::TermsAcceptancePage(QWidget *parent) : QWidget(parent) {
     auto *foot = new QLabel(QStringLiteral("By continuing, you agree to our Terms and Conditions"), this);
     foot->setAlignment(Qt::AlignCenter);
     foot->setWordWrap(true);
-    foot->setStyleSheet(QStringLiteral("color: #757575;"));
+    foot->setStyleSheet(QStringLiteral("color: %1;").arg(KitColors::mutedText.name()));
     col->addWidget(foot);
 
     connect(m_box, &QCheckBox::toggled, this, [this](bool on) { accepted.set(on); });
