@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -413,6 +414,27 @@ TEST_F(ChannelScreensTest, AFurtherPageAddsItsCardsAmongThoseShownAndKeepsThem) 
     ASSERT_TRUE(testutil::waitUntil([&] { return join->cards().size() == 1 && !channels.isSearching.get(); }));
     EXPECT_EQ(join->cards().first()->title(), "Hill Club");
     EXPECT_EQ(join->findChildren<KChannelsCard *>().size(), 1);
+}
+
+// At 800x600 the type chips' line scrolls sideways: every chip shows whole above its scroll bar.
+TEST_F(ChannelScreensTest, TypeChipsShowWholeOnASmallWindow) {
+    start();
+    host.resize(800, 600);
+    SwitchChannels *p = openPicker();
+    ASSERT_TRUE(p);
+    p->frame()->tabStrip()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    const QList<QPushButton *> chips = p->joinView()->typeChips();
+    ASSERT_FALSE(chips.isEmpty());
+    QWidget *viewport = chips.first()->parentWidget()->parentWidget();
+    auto *area = qobject_cast<QScrollArea *>(viewport->parentWidget());
+    ASSERT_TRUE(area);
+    ASSERT_TRUE(testutil::waitUntil([&] { return area->horizontalScrollBar()->maximum() > 0; }));
+    QCoreApplication::processEvents();
+    for (QPushButton *chip : chips) {
+        SCOPED_TRACE(chip->accessibleName().toStdString());
+        EXPECT_LE(chip->mapTo(viewport, QPoint(0, chip->height())).y(), viewport->height());
+    }
 }
 
 TEST_F(ChannelScreensTest, CreateChecksTheFormNeedsALogoAndKeepsTheInputOnRefusal) {

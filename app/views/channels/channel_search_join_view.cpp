@@ -120,6 +120,12 @@ ChannelSearchJoinView::ChannelSearchJoinView(QWidget *parent) : QWidget(parent) 
     }
     chipRow->addStretch(1);
     chipScroll->setWidget(chipBox);
+    // The chips' line scrolls sideways on a narrow window: its bar then sits under the chips
+    // rather than over their lower half.
+    QScrollBar *chipBar = chipScroll->horizontalScrollBar();
+    connect(chipBar, &QScrollBar::rangeChanged, chipScroll, [chipScroll, chipBar](int, int max) {
+        chipScroll->setFixedHeight(44 + (max > 0 ? chipBar->sizeHint().height() : 0));
+    });
     filterRow->addWidget(chipScroll, 5);
     pl->addLayout(filterRow);
     outer->addWidget(panel);
