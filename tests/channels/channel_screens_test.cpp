@@ -217,6 +217,40 @@ TEST_F(ChannelScreensTest, LeavingAsksFirstAndTheCardGoesWhenTheBackendTookIt) {
     EXPECT_EQ(backend.last("unfollowChannel")->field("ChannelID"), "502");
 }
 
+// A leave the backend did not take keeps the card and says so once: a refusal's reason is the
+// gateway's toast; a server error or a refusal without one is said by the picker.
+TEST_F(ChannelScreensTest, ALeaveThatFailedSaysSoOnce) {
+    backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({school("501", "1"), school("502", "2")})}});
+    start();
+    SwitchChannels *p = openPicker();
+    ASSERT_TRUE(p);
+    const QString failed = "Error: Could not leave School 502. Please try again.";
+    const struct {
+        const char *name;
+        StandInReply reply;
+        QStringList toasts;
+    } cases[] = {
+        {"server error", StandInReply::json(Json{{"success", true}}, 500), {failed}},
+        {"refused without a reason", StandInReply::json(Json{{"success", false}}), {failed}},
+        {"refused with a reason", StandInReply::json(Json{{"success", false}, {"desc", "Not a member"}}), {"Error: Not a member"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.replySequence("unfollowChannel", {c.reply});
+        const int sent = backend.count("unfollowChannel");
+        toaster.shown.clear();
+        p->cards()[1]->closeButton()->click();
+        QWidget *ask = dialog();
+        ASSERT_TRUE(ask);
+        ask->findChild<KButton *>("unfollowConfirm")->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("unfollowChannel") == sent + 1; }));
+        EXPECT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }));
+        settle(100);
+        EXPECT_EQ(toastTexts(), c.toasts);
+        EXPECT_EQ(p->cards().size(), 2);
+    }
+}
+
 TEST_F(ChannelScreensTest, SchoolEnteredWhileAnotherLoadsKeepsOnlyItsOwnData) {
     Json alpha = school("501", "1");
     alpha["SchoolName"] = "Alpha";

@@ -973,19 +973,25 @@ QCoro::Task<ChannelCreation> ChannelController::createChannel(QString organizati
 
 QCoro::Task<bool> ChannelController::unfollowChannel(QString schoolId) {
     QPointer<ChannelController> alive(this);
+    const ChannelLeave leave = co_await leaveChannel(std::move(schoolId));
+    co_return leave.left;
+}
+
+QCoro::Task<ChannelLeave> ChannelController::leaveChannel(QString schoolId) {
+    QPointer<ChannelController> alive(this);
     try {
         const QString uid = signedInUserId();
         if (uid.isEmpty())
-            co_return false;
+            co_return ChannelLeave{};
         // Signed out meanwhile: the lists held now are nobody's or the next user's, and are
         // neither shortened nor stored as this user's.
         const quint64 signOuts = m_signOuts;
-        const bool left = co_await ChannelServices::unfollowChannel(schoolId, uid);
+        const ChannelLeave leave = co_await ChannelServices::unfollowChannel(schoolId, uid);
         if (!alive)
-            co_return left;
+            co_return leave;
         if (signOuts != m_signOuts)
-            co_return left;
-        if (left) {
+            co_return leave;
+        if (leave.left) {
             QList<ChannelsModel> rest = userChannels.get();
             rest.removeIf([&schoolId](const ChannelsModel &c) { return c.ChannelID == schoolId; });
             userChannels.set(rest);
@@ -993,15 +999,15 @@ QCoro::Task<bool> ChannelController::unfollowChannel(QString schoolId) {
                                                          channel_controller_detail::kChanUserChannelsUser, uid);
             co_await fetchJoinChannels();
             if (!alive)
-                co_return true;
+                co_return leave;
             addPagesToRefresh({QStringLiteral("Switch")});
             refreshGroups({QStringLiteral("user_channels"), QStringLiteral("join_channels"), QStringLiteral("switch_channels")});
         }
-        co_return left;
+        co_return leave;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("unfollowChannel failed: ") + channel_controller_detail::chanError(e));
     }
-    co_return false;
+    co_return ChannelLeave{};
 }
 
 // ---- menu catalogue -------------------------------------------------------------------------

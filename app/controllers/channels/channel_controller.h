@@ -135,6 +135,8 @@ public:
                                                QString website, QString postal, QString physical, QString fax, QString logo);
     // Leaves a school; true only when the backend took it. The selected school stays selected.
     QCoro::Task<bool> unfollowChannel(QString schoolId);
+    // The same, also telling whether a refusal's reason has been shown already.
+    QCoro::Task<ChannelLeave> leaveChannel(QString schoolId);
 
     // ---- menu catalogue ----------------------------------------------------------------------
     // The whole menu catalogue of the chosen role (or of the chosen user) for menu assignment.

@@ -177,10 +177,10 @@ QCoro::Task<ChannelCreation> ChannelServices::createChannel(Json params) {
     co_return ChannelCreation{r.accepted(), ReplyText::refusalShown(r), !r.accepted() && r.outcomeUnknown};
 }
 
-QCoro::Task<bool> ChannelServices::unfollowChannel(QString schoolId, QString userId) {
+QCoro::Task<ChannelLeave> ChannelServices::unfollowChannel(QString schoolId, QString userId) {
     Json params{{"ChannelID", schoolId}, {"UID", userId}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("unfollowChannel"));
-    co_return r.accepted();
+    co_return ChannelLeave{r.accepted(), ReplyText::refusalShown(r)};
 }
 
 // ---- directory ----------------------------------------------------------------------------

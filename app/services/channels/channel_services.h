@@ -33,6 +33,12 @@ struct ChannelCreation {
     bool noReply = false;      // it went out in full and no reply came: the school may have been created
 };
 
+// How "unfollowChannel" ended.
+struct ChannelLeave {
+    bool left = false;         // the backend took it (or it was queued while offline)
+    bool refusalShown = false; // refused with a "desc", which the gateway has shown
+};
+
 class ChannelServices {
 public:
     static constexpr int kSearchPageSize = 20;
@@ -62,7 +68,7 @@ public:
     static QCoro::Task<ChannelCreation> createChannel(Json params);
     // "unfollowChannel" {"ChannelID", "UID"}: true only when the backend took it (or it was
     // queued while offline).
-    static QCoro::Task<bool> unfollowChannel(QString schoolId, QString userId);
+    static QCoro::Task<ChannelLeave> unfollowChannel(QString schoolId, QString userId);
 
     // "getTeachersChannel" {"SID", "pageSize", "pageIndex", "search"}: none on failure, on a
     // refusal and when a teacher cannot be read.

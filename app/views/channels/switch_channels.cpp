@@ -18,6 +18,7 @@
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
 #include "utils/http_service.h"
+#include "utils/k_toasties.h"
 #include "views/channels/channel_create_view.h"
 #include "views/channels/channel_roles_dialog.h"
 #include "views/channels/channel_search_join_view.h"
@@ -380,6 +381,13 @@ QCoro::Task<> SwitchChannels::unfollow(ChannelsModel school) {
     const QVariant answer = co_await KPopup::popUp(QStringLiteral("Unfollow Channel"), content);
     if (!alive || !answer.toBool())
         co_return;
-    if (auto *c = switch_channels_detail::controller())
-        co_await c->unfollowChannel(school.ChannelID);
+    auto *c = switch_channels_detail::controller();
+    if (!c)
+        co_return;
+    const ChannelLeave leave = co_await c->leaveChannel(school.ChannelID);
+    if (!alive)
+        co_return;
+    // The card stays; a refusal's reason the gateway has shown, anything else is said here.
+    if (!leave.left && !leave.refusalShown)
+        KToasties::error(QStringLiteral("Could not leave ") + school.SchoolName + QStringLiteral(". Please try again."));
 }
