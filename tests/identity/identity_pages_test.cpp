@@ -443,13 +443,20 @@ TEST_F(IdentityPagesTest, LeavingTheSchoolGoesBackOnlyOnceTheSchoolLetTheUserGo)
         << toastTexts().join(" | ").toStdString();
     EXPECT_EQ(backend.last("unfollowChannel")->field("ChannelID"), "501");
     EXPECT_EQ(Navigator::instance().currentRoute(), "/OnboardingRequestRole");
+    // Refused with the school's reason: that reason is the message, not a second one after it.
+    backend.reply("unfollowChannel", Json{{"success", false}, {"desc", "Parents must leave through the office"}});
+    const qsizetype shown = toastTexts().size();
+    leave->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("unfollowChannel") == 2; }));
+    QTest::qWait(200);
+    EXPECT_EQ(toastTexts().mid(shown), QStringList{"Error: Parents must leave through the office"});
 
     backend.reply("unfollowChannel", Json{{"success", true}});
     backend.delay("unfollowChannel", 300);
     leave->handleTap();
     leave->handleTap(); // pressed again while the leave is out: nothing more is sent
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SwitchChannels"; }));
-    EXPECT_EQ(backend.count("unfollowChannel"), 2);
+    EXPECT_EQ(backend.count("unfollowChannel"), 3);
     EXPECT_EQ(toastTexts().count("Error: Could not leave this school. Please try again."), 1);
 
     // Signed out while the leave is out: its answer does not open the picker over the sign-in screen.
@@ -457,7 +464,7 @@ TEST_F(IdentityPagesTest, LeavingTheSchoolGoesBackOnlyOnceTheSchoolLetTheUserGo)
     page = open<OnboardingRequestRole>("/OnboardingRequestRole");
     ASSERT_TRUE(page);
     page->findChild<KButton *>("leaveSchool")->handleTap();
-    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("unfollowChannel") == 3; }));
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("unfollowChannel") == 4; }));
     await(users->logOutUser());
     ASSERT_EQ(Navigator::instance().currentRoute(), "/loginScreen");
     QTest::qWait(600);

@@ -66,11 +66,13 @@ QCoro::Task<> leaveSchool(QString id, WriteInFlight guard) {
         co_return;
     const QString user = UserController::signedInId();
     if (auto *ch = id.isEmpty() ? nullptr : Di::tryFind<ChannelController>()) {
-        const bool left = co_await ch->unfollowChannel(id);
+        const ChannelLeave leave = co_await ch->leaveChannel(id);
         if (UserController::signedInId() != user)
             co_return; // signed out meanwhile: the sign-in screen stays
-        if (!left) {
-            IdentitySnacks::show(false, QStringLiteral("Error"), QStringLiteral("Could not leave this school. Please try again."));
+        if (!leave.left) {
+            // A refusal's reason the gateway has shown already.
+            if (!leave.refusalShown)
+                IdentitySnacks::show(false, QStringLiteral("Error"), QStringLiteral("Could not leave this school. Please try again."));
             co_return;
         }
     }
