@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -237,6 +238,18 @@ TEST_F(SettingsPagesTest, HelpIsReadByItsTextsNotItsIconNames) {
     readOut(QAccessible::queryAccessibleInterface(dialog), read, 0);
     EXPECT_EQ(read.value(0), "Contact Support");
     Navigator::instance().back();
+}
+
+// The help sections' titles are in their colours, on a tint of the same colour: they read there.
+// (The step numbers are white on their coloured badges.)
+TEST_F(SettingsPagesTest, HelpSectionTitlesReadOnTheirBands) {
+    HelpPage page;
+    page.resize(800, 600);
+    page.show();
+    QCoreApplication::processEvents();
+    QStringList faint = testutil::faintTexts(&page);
+    faint.removeIf([](const QString &t) { return QRegularExpression(QStringLiteral("^\"\\d+\" at")).match(t).hasMatch(); });
+    EXPECT_EQ(faint.join("\n").toStdString(), "");
 }
 
 TEST_F(SettingsPagesTest, DisplayPageSetsTheMode) {

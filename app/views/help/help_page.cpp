@@ -147,7 +147,13 @@ QWidget *sectionCard(const Section &s) {
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(KitColors::css(accent)));
     bandRow->addWidget(badge, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout();
-    auto *title = SettingsUi::label(QString::fromUtf8(s.title), 16, accent, 700);
+    // The lighter accents (green, orange) read at under 3:1 on their own tint: the title takes the
+    // accent darkened until it reads at 4.5:1 there.
+    const QColor tint = KitColors::over(KitColors::withAlpha(accent, 0.1), Qt::white);
+    QColor titleColor = accent;
+    while (KitColors::contrastRatio(titleColor, tint) < 4.5)
+        titleColor = titleColor.darker(110);
+    auto *title = SettingsUi::label(QString::fromUtf8(s.title), 16, titleColor, 700);
     title->setObjectName(QStringLiteral("helpSectionTitle"));
     texts->addWidget(title);
     texts->addWidget(SettingsUi::label(QString::fromUtf8(s.description), 13, QColor(0x61, 0x61, 0x61)));
