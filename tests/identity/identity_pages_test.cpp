@@ -392,6 +392,33 @@ TEST_F(IdentityPagesTest, TeacherStepsPressedAgainWhileTheRequestIsOutSendOnce) 
     }
 }
 
+// A code that went out and got no reply may have linked the account (and been used up): the
+// sheet says so rather than inviting a second Verify.
+TEST_F(IdentityPagesTest, ATeacherCodeWithoutAReplyIsNotReportedAsWrong) {
+    auto *page = open<RequestRolePage>("/requestRole");
+    ASSERT_TRUE(page);
+    channels->selectedRole.set(RolesModel::fromJson(Json{{"RolDesc", "Teacher"}, {"RoleID", "2"}}));
+    StandInReply broken = StandInReply::json(Json{{"success", true}});
+    broken.truncate = true;
+    backend.replySequence("linkAccVerify", {broken});
+    page->block()->openEmailStep2();
+    QWidget *sheet = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        sheet = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return sheet && sheet->findChild<KButton *>("verifyCode");
+    }));
+    sheet->findChild<KTextField *>("verifyCodeField")->controller()->setText("482913");
+    const qsizetype shown = toastTexts().size();
+    sheet->findChild<KButton *>("verifyCode")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().size() > shown; }));
+    EXPECT_EQ(backend.count("linkAccVerify"), 1);
+    EXPECT_TRUE(toastTexts().mid(shown).join(" | ").contains("No reply came in time: your account may have been linked"))
+        << toastTexts().mid(shown).join(" | ").toStdString();
+    EXPECT_EQ(Navigator::instance().topWidget(), sheet); // the sheet stays: nothing says it worked
+    while (Navigator::instance().isOverlayOpen())
+        KPopup::closeTop();
+}
+
 // The pause after the code was mailed closes only itself: closed with Escape first, the page
 // under it stays, and the next step opens.
 TEST_F(IdentityPagesTest, TheMailedCodePauseClosesOnlyItself) {

@@ -1474,26 +1474,33 @@ QCoro::Task<bool> ChannelController::linkAccSend(QString email, QString roleId) 
 
 QCoro::Task<bool> ChannelController::linkAccVerify(QString email, QString code, QString roleId) {
     QPointer<ChannelController> alive(this);
+    const ChannelServices::LinkVerify verified = co_await verifyLinkedAccount(std::move(email), std::move(code), std::move(roleId));
+    co_return verified == ChannelServices::LinkVerify::Verified;
+}
+
+QCoro::Task<ChannelServices::LinkVerify> ChannelController::verifyLinkedAccount(QString email, QString code, QString roleId) {
+    QPointer<ChannelController> alive(this);
+    using LinkVerify = ChannelServices::LinkVerify;
     try {
         bool isNumber = false;
         const int rid = roleId.trimmed().toInt(&isNumber);
         if (!isNumber)
-            co_return false;
+            co_return LinkVerify::NotVerified;
         Json params{{"Email", email}, {"Code", code}, {"RID", rid}, {"UID", signedInUserId()}};
-        const bool verified = co_await ChannelServices::linkAccVerify(std::move(params));
+        const LinkVerify verified = co_await ChannelServices::linkAccVerify(std::move(params));
         if (!alive)
             co_return verified;
-        if (verified) {
+        if (verified != LinkVerify::NotVerified) {
             co_await refreshChannels();
             if (!alive)
-                co_return true;
+                co_return verified;
         }
         update();
         co_return verified;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("linkAccVerify failed: ") + channel_controller_detail::chanError(e));
     }
-    co_return false;
+    co_return LinkVerify::NotVerified;
 }
 
 // ---- parent profile check ------------------------------------------------------------------------

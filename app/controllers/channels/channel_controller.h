@@ -186,6 +186,9 @@ public:
                                              QString relationship);
     QCoro::Task<bool> linkAccSend(QString email, QString roleId);
     QCoro::Task<bool> linkAccVerify(QString email, QString code, QString roleId);
+    // The same, telling a verification without a reply apart (the user's schools are then read
+    // again, since the account may have been linked).
+    QCoro::Task<ChannelServices::LinkVerify> verifyLinkedAccount(QString email, QString code, QString roleId);
 
     // ---- parent profile check ------------------------------------------------------------------
     // The area that keeps the parent's details answers whether they are incomplete; without it

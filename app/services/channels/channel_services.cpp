@@ -364,8 +364,10 @@ QCoro::Task<bool> ChannelServices::linkAccSend(Json params) {
     co_return r.accepted();
 }
 
-QCoro::Task<bool> ChannelServices::linkAccVerify(Json params) {
+QCoro::Task<ChannelServices::LinkVerify> ChannelServices::linkAccVerify(Json params) {
     CallOptions options = ServiceHelpers::unqueuedWrite();
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("linkAccVerify"), options);
-    co_return r.accepted();
+    if (r.accepted())
+        co_return LinkVerify::Verified;
+    co_return r.outcomeUnknown ? LinkVerify::NoReply : LinkVerify::NotVerified;
 }

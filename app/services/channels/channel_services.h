@@ -101,10 +101,12 @@ public:
     static QCoro::Task<bool> addGroupPerm(QString granted, QString schoolId, QString roleId);
     // "linkParentWithLearnersMultiple" with the map (whole reply): {"success", "message"}.
     static QCoro::Task<Json> linkParentWithLearners(Json params);
-    // "linkAccSend" {"Email", "RID"} and "linkAccVerify" {"Email", "Code", "RID", "UID"}: true
-    // only when the backend took the request.
+    // "linkAccSend" {"Email", "RID"} and "linkAccVerify" {"Email", "Code", "RID", "UID"}: sent only
+    // when the backend took the request; NoReply when it went out in full and no reply came, so the
+    // code may have been used.
     static QCoro::Task<bool> linkAccSend(Json params);
-    static QCoro::Task<bool> linkAccVerify(Json params);
+    enum class LinkVerify { Verified, NotVerified, NoReply };
+    static QCoro::Task<LinkVerify> linkAccVerify(Json params);
 
     // The reply readers (also used by tests).
     static QList<ChannelsModel> readChannels(const Json &value);

@@ -249,8 +249,18 @@ QCoro::Task<> RequestRoleBlock::verifyCode(QPointer<QWidget> sheet) {
     if (!c)
         co_return;
     const QString email = m_email ? m_email->text().trimmed() : QString();
-    const bool ok = co_await c->linkAccVerify(email, code, c->selectedRole.get().RoleID);
-    if (!alive || !ok)
+    const ChannelServices::LinkVerify verified = co_await c->verifyLinkedAccount(email, code, c->selectedRole.get().RoleID);
+    if (!alive)
+        co_return;
+    if (verified == ChannelServices::LinkVerify::NoReply) {
+        // The code may have been used: a second Verify would then be refused.
+        IdentitySnacks::show(false, QStringLiteral("No reply"),
+                             QStringLiteral("No reply came in time: your account may have been linked. Please check your "
+                                            "schools and roles before verifying again."),
+                             false, 6000);
+        co_return;
+    }
+    if (verified != ChannelServices::LinkVerify::Verified)
         co_return;
     Navigator::instance().backFrom(sheet); // step 2's sheet only
     AppNavigation::offAllNamed(QStringLiteral("/home"));
