@@ -112,6 +112,63 @@ TEST_F(NewsEditorTest, CreatesAnArticleWithItsAttachments) {
 
 // Categories that could not be read are not offered: the stand-in "Whole School" would file a new
 // article under a category the school may not have. The editor says so, with Retry.
+// A save that went out and got no reply (a proxy's 504, or silence past the time limit) may be
+// stored: it is not called failed, which would invite a second, duplicate article. The editor
+// stays with everything typed.
+TEST_F(NewsEditorTest, ASaveWithoutAReplyIsNotReportedAsFailed) {
+    start();
+    NewsController *c = news();
+    c->newsCategories.set({NewsCategory{3, "Sport"}, NewsCategory{4, "Academics"}});
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    StandInReply gatewayTimeout;
+    gatewayTimeout.status = 504;
+    gatewayTimeout.body = "<html>Gateway Timeout</html>";
+    gatewayTimeout.contentType = "text/html";
+    StandInReply silent = StandInReply::json(ok(Json::object()));
+    silent.delayMs = 2000;
+    const struct {
+        const char *name;
+        bool edit;
+        StandInReply reply;
+        const char *text;
+    } cases[] = {
+        {"new article, 504", false, gatewayTimeout,
+         "Error: No reply came in time: the article may have been published. Please check the news feed before publishing it again."},
+        {"edited article, no reply", true, silent,
+         "Error: No reply came in time: the changes may have been saved. Please check the news feed before saving them again."},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.name);
+        toaster.shown.clear();
+        backend.clearRequests();
+        NewsModel article;
+        if (t.edit) {
+            article.id = "42";
+            article.category = "4";
+            article.status = NewsStatus::Done;
+            article.date = QDateTime(QDate(2027, 1, 31), QTime(0, 0));
+            article.publishingDate = QDateTime(QDate(2026, 12, 1), QTime(0, 0));
+        }
+        c->gNewsSelected.set(article);
+        const char *action = t.edit ? "updateNewsV5" : "addNewsV5";
+        backend.replySequence(action, {t.reply});
+        AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+        ASSERT_TRUE(page && page->isAllowed());
+        ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); }));
+        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Term letter"));
+        page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents"));
+        recordNavigation();
+        await(page->saveNews());
+        EXPECT_EQ(backend.count(action), 1);
+        EXPECT_TRUE(toasted(t.text)) << toastTexts().join("|").toStdString();
+        EXPECT_FALSE(toastTexts().join("|").contains("Failed to save news")) << toastTexts().join("|").toStdString();
+        EXPECT_EQ(routes, QStringList{}); // the editor stays
+        EXPECT_EQ(Navigator::instance().currentPage(), page);
+        EXPECT_EQ(page->findChild<QLineEdit *>("titleField")->text(), "Term letter");
+        Navigator::instance().resetForTests();
+    }
+}
+
 TEST_F(NewsEditorTest, ANewArticleIsNotFiledUnderCategoriesThatCouldNotBeRead) {
     start();
     NewsController *c = news();

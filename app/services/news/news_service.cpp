@@ -169,11 +169,21 @@ QCoro::Task<std::optional<QList<NewsModel>>> NewsService::fetchNewsArchived(QStr
     }
 }
 
-// addNewsV5
 QCoro::Task<bool> NewsService::addNews(NewsDraft draft) {
+    const NewsWrite w = co_await addNewsWrite(std::move(draft));
+    co_return w.ok;
+}
+
+QCoro::Task<bool> NewsService::updateNews(NewsDraft draft, QString articleId) {
+    const NewsWrite w = co_await updateNewsWrite(std::move(draft), std::move(articleId));
+    co_return w.ok;
+}
+
+// addNewsV5
+QCoro::Task<NewsWrite> NewsService::addNewsWrite(NewsDraft draft) {
     if (!news_service_detail::decimal(draft.schoolId)) {
         Console::line(QStringLiteral("FixAddNews: the school id is not a number: ") + draft.schoolId);
-        co_return false;
+        co_return NewsWrite{};
     }
     Json params = Json::object();
     params["SID"] = draft.schoolId;
@@ -189,11 +199,11 @@ QCoro::Task<bool> NewsService::addNews(NewsDraft draft) {
         co_await HttpService::instance().send(std::move(params), QStringLiteral("addNewsV5"), news_service_detail::write());
     if (!r.confirmed())
         Console::line(QStringLiteral("FixAddNews: Error occurred: ") + news_service_detail::failureText(r));
-    co_return r.confirmed();
+    co_return NewsWrite{r.confirmed(), !r.confirmed() && r.outcomeUnknown};
 }
 
 // updateNewsV5
-QCoro::Task<bool> NewsService::updateNews(NewsDraft draft, QString articleId) {
+QCoro::Task<NewsWrite> NewsService::updateNewsWrite(NewsDraft draft, QString articleId) {
     Json params = Json::object();
     params["SID"] = draft.schoolId;
     params["category"] = draft.categoryId;
@@ -207,7 +217,7 @@ QCoro::Task<bool> NewsService::updateNews(NewsDraft draft, QString articleId) {
     params["image"] = draft.attachments;
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("updateNewsV5"), news_service_detail::write());
-    co_return r.confirmed();
+    co_return NewsWrite{r.confirmed(), !r.confirmed() && r.outcomeUnknown};
 }
 
 // deleteNews

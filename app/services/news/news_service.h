@@ -38,6 +38,13 @@ struct NewsDraft {
     QString title;
 };
 
+// How an article's save ended: `outcomeUnknown` when it went out and no reply came in time, so the
+// article may be stored already and is not to be sent again unchecked.
+struct NewsWrite {
+    bool ok = false;
+    bool outcomeUnknown = false;
+};
+
 class NewsService {
 public:
     // "getNewsV5": SID (a number when it is one), category, addPublishingDate (true or null),
@@ -49,8 +56,10 @@ public:
     static QCoro::Task<std::optional<QList<NewsModel>>> fetchNewsArchived(QString categoryId, bool isPublisher);
     // "addNewsV5"; false without a call when the school id is not a whole number.
     static QCoro::Task<bool> addNews(NewsDraft draft);
+    static QCoro::Task<NewsWrite> addNewsWrite(NewsDraft draft);
     // "updateNewsV5": the attachments as "image", the expiry date as "date" and "expire_date".
     static QCoro::Task<bool> updateNews(NewsDraft draft, QString articleId);
+    static QCoro::Task<NewsWrite> updateNewsWrite(NewsDraft draft, QString articleId);
     // "deleteNews" with "newsID": ok only when confirmed; the message is the backend's text of a
     // refusal, and empty when the call itself failed.
     static QCoro::Task<WriteOutcome> deleteNews(QString articleId);

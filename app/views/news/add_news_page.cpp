@@ -584,12 +584,27 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
     const int stored = m_articleCategory.toInt(&storedId);
     if (!category && storedId)
         category = NewsCategory{stored, QString()}; // the feed reloads the category the article kept
-    bool ok = false;
+    NewsWrite saved;
     if (edit)
-        ok = co_await NewsService::updateNews(draft, newsId);
+        saved = co_await NewsService::updateNewsWrite(draft, newsId);
     else
-        ok = co_await NewsService::addNews(draft);
+        saved = co_await NewsService::addNewsWrite(draft);
+    const bool ok = saved.ok;
     setBusy(false);
+    if (!ok && saved.outcomeUnknown) {
+        // The article may be stored already: "failed" would invite a second, duplicate save.
+        // Everything typed stays, and the user is told to look before saving again.
+        if (alive) {
+            m_saving = false;
+            TopSnackBar::error(QStringLiteral("Error"),
+                               edit ? QStringLiteral("No reply came in time: the changes may have been saved. Please check the "
+                                                     "news feed before saving them again.")
+                                    : QStringLiteral("No reply came in time: the article may have been published. Please check "
+                                                     "the news feed before publishing it again."),
+                               4000);
+        }
+        co_return;
+    }
     if (!ok) {
         if (alive) {
             m_saving = false;
