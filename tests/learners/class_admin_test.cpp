@@ -194,7 +194,8 @@ TEST_F(ClassAdminTest, ANoteKeepsItsPageOpenUntilTheBackendTookIt) {
     backend.reply("addLearnerNotesV3", refusal("Due date is in the past"));
     EXPECT_FALSE(await(classes->addLearnersNotes("Test", "Chapter 4", "2026-03-05", "5001,5002", "2001", "Test", "[]")));
     EXPECT_FALSE(routes.contains("back")); // the typed note stays on screen
-    EXPECT_TRUE(toastTexts().contains("Error: Failed to add notes. Please try again."));
+    // The note page says it failed; the hand-over adds no second message of its own.
+    EXPECT_FALSE(toastTexts().join("|").contains("Failed to add notes")) << toastTexts().join("|").toStdString();
     EXPECT_FALSE(sentField("addLearnerNotesV3", "media"));
     EXPECT_EQ(sent("addLearnerNotesV3", "KID"), "0");
     EXPECT_EQ(sent("addLearnerNotesV3", "notes"), "");

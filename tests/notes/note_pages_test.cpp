@@ -183,6 +183,9 @@ TEST_F(NotePagesTest, ARefusedHandOverKeepsThePageOpen) {
     EXPECT_FALSE(toastTexts().contains("Success: Note saved successfully"));
     EXPECT_EQ(Navigator::instance().currentPage(), page);
     EXPECT_TRUE(page->findChild<QPushButton *>("saveNoteButton")->isEnabled());
+    // Said once: the school's words and the page's own line, not a third message from the hand-over.
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(toastTexts().filter("Error: ").size(), 2) << toastTexts().join("|").toStdString();
 }
 
 TEST_F(NotePagesTest, ANoteConfirmedAfterThePageWasLeftClosesNothingElse) {

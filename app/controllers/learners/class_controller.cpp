@@ -450,11 +450,8 @@ QCoro::Task<bool> ClassController::addLearnersNotes(QString title, QString descr
     QPointer<ClassController> alive(this);
     Json note = noteMap(title, description, dueDate, learnerIds, teacherId, category, descriptionJSON, media);
     const bool ok = co_await ClassService::addLearnersNotes(std::move(note));
-    if (!ok) {
-        // The note page stays open with the note as typed.
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add notes. Please try again."));
-        co_return false;
-    }
+    if (!ok)
+        co_return false; // the note page stays open with the note as typed and says it failed
     // The note page closes itself: by now the user may have left it, and closing the top would
     // close whatever is shown instead.
     if (alive && Di::tryFind<ClassController>())

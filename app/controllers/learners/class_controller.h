@@ -125,8 +125,8 @@ public:
     QCoro::Task<bool> addDiscipline(QString admissionNumbers, QString disciplineId, QString notes, QString signatureEncoded,
                                     QString signatureRefuse, QString signatureWitness);
 
-    // A note for learners. Waits for the backend: when confirmed, closes the note page and shows
-    // "Success"; otherwise the page stays open with the note as typed and "Error" is shown.
+    // A note for learners. Waits for the backend: when confirmed, shows "Success" (the note page
+    // closes itself); otherwise the page stays open with the note as typed and says why, once.
     QCoro::Task<bool> addLearnersNotes(QString title, QString description, QString dueDate, QString learnerIds,
                                        QString teacherId, QString category, QString descriptionJSON,
                                        std::optional<QString> media = std::nullopt);
