@@ -192,7 +192,7 @@ TEST_F(ClassAdminTest, AllRequestsOfAnAwardRunTogether) {
 
 TEST_F(ClassAdminTest, ANoteKeepsItsPageOpenUntilTheBackendTookIt) {
     backend.reply("addLearnerNotesV3", refusal("Due date is in the past"));
-    EXPECT_FALSE(await(classes->addLearnersNotes("Test", "Chapter 4", "2026-03-05", "5001,5002", "2001", "Test", "[]")));
+    EXPECT_FALSE(await(classes->addLearnersNotes("Test", "Chapter 4", "2026-03-05", "5001,5002", "2001", "Test", "[]")).ok);
     EXPECT_FALSE(routes.contains("back")); // the typed note stays on screen
     // The note page says it failed; the hand-over adds no second message of its own.
     EXPECT_FALSE(toastTexts().join("|").contains("Failed to add notes")) << toastTexts().join("|").toStdString();
@@ -204,7 +204,7 @@ TEST_F(ClassAdminTest, ANoteKeepsItsPageOpenUntilTheBackendTookIt) {
     ClassesModel cls;
     cls.id = QStringLiteral("411");
     classes->selectedClass.set(cls);
-    EXPECT_TRUE(await(classes->addLearnersNotes("Test", "Chapter 4", "2026-03-05", "5001", "2001", "Test", "[]", QStringLiteral(""))));
+    EXPECT_TRUE(await(classes->addLearnersNotes("Test", "Chapter 4", "2026-03-05", "5001", "2001", "Test", "[]", QStringLiteral(""))).ok);
     EXPECT_FALSE(routes.contains("back")); // the note page closes itself, if it is still shown
     EXPECT_TRUE(toastTexts().contains("Success: Notes added successfully"));
     EXPECT_FALSE(sentField("addLearnerNotesV3", "media"));

@@ -188,6 +188,33 @@ TEST_F(NotePagesTest, ARefusedHandOverKeepsThePageOpen) {
     EXPECT_EQ(toastTexts().filter("Error: ").size(), 2) << toastTexts().join("|").toStdString();
 }
 
+// A note that went out and got no reply (a proxy's 504, or silence past the time limit) may be with
+// every learner already: it is not called failed, which would invite a second copy for each.
+TEST_F(NotePagesTest, AHandOverWithoutAReplyIsNotReportedAsFailed) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    StandInReply gatewayTimeout;
+    gatewayTimeout.status = 504;
+    gatewayTimeout.body = "<html>Gateway Timeout</html>";
+    gatewayTimeout.contentType = "text/html";
+    StandInReply silent = StandInReply::json(ok(true));
+    silent.delayMs = 2000;
+    for (const StandInReply &lost : {gatewayTimeout, silent}) {
+        SCOPED_TRACE(lost.status);
+        toaster.shown.clear();
+        backend.clearRequests();
+        backend.replySequence("addLearnerNotesV3", {lost});
+        AddNotesPageImproved *page = openAddPage();
+        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+        await(page->handleSave());
+        EXPECT_EQ(backend.count("addLearnerNotesV3"), 1);
+        EXPECT_EQ(toastTexts(), QStringList{"Error: No reply came in time: the note may have been saved. Please check the learners' "
+                                            "notes before saving it again."});
+        EXPECT_EQ(Navigator::instance().currentPage(), page); // what was typed stays
+        EXPECT_EQ(page->findChild<QLineEdit *>("titleField")->text(), "Worksheet");
+        Navigator::instance().resetForTests();
+    }
+}
+
 TEST_F(NotePagesTest, ANoteConfirmedAfterThePageWasLeftClosesNothingElse) {
     push<QWidget>([] { return new QWidget; }); // two pages below, so that a second close would show
     AddNotesPageImproved *page = openAddPage();

@@ -444,19 +444,19 @@ Json ClassController::noteMap(QString title, QString description, QString dueDat
     return note;
 }
 
-QCoro::Task<bool> ClassController::addLearnersNotes(QString title, QString description, QString dueDate, QString learnerIds,
-                                                    QString teacherId, QString category, QString descriptionJSON,
-                                                    std::optional<QString> media) {
+QCoro::Task<ClassService::Sent> ClassController::addLearnersNotes(QString title, QString description, QString dueDate,
+                                                                 QString learnerIds, QString teacherId, QString category,
+                                                                 QString descriptionJSON, std::optional<QString> media) {
     QPointer<ClassController> alive(this);
     Json note = noteMap(title, description, dueDate, learnerIds, teacherId, category, descriptionJSON, media);
-    const bool ok = co_await ClassService::addLearnersNotes(std::move(note));
-    if (!ok)
-        co_return false; // the note page stays open with the note as typed and says it failed
+    const ClassService::Sent sent = co_await ClassService::sendLearnersNotes(std::move(note));
+    if (!sent.ok)
+        co_return sent; // the note page stays open with the note as typed and says what happened
     // The note page closes itself: by now the user may have left it, and closing the top would
     // close whatever is shown instead.
     if (alive && Di::tryFind<ClassController>())
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Notes added successfully"));
-    co_return true;
+    co_return sent;
 }
 
 Json ClassController::dailyActivityMap(const DailyActivity &a) const {

@@ -127,7 +127,7 @@ public:
 
     // A note for learners. Waits for the backend: when confirmed, shows "Success" (the note page
     // closes itself); otherwise the page stays open with the note as typed and says why, once.
-    QCoro::Task<bool> addLearnersNotes(QString title, QString description, QString dueDate, QString learnerIds,
+    QCoro::Task<ClassService::Sent> addLearnersNotes(QString title, QString description, QString dueDate, QString learnerIds,
                                        QString teacherId, QString category, QString descriptionJSON,
                                        std::optional<QString> media = std::nullopt);
     struct DailyActivity {

@@ -445,12 +445,23 @@ QCoro::Task<bool> ClassService::addDiscipline(DisciplineAward award) {
 // ---- notes and daily activities ------------------------------------------------------------
 
 QCoro::Task<bool> ClassService::addLearnersNotes(Json note) {
+    const Sent sent = co_await sendLearnersNotes(std::move(note));
+    co_return sent.ok;
+}
+
+QCoro::Task<ClassService::Sent> ClassService::sendLearnersNotes(Json note) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(note), QStringLiteral("addLearnerNotesV3"));
-    if (!r.accepted())
-        co_return false;
+    Sent out;
+    out.message = WriteOutcome::of(r).message;
+    if (!r.accepted()) {
+        out.outcomeUnknown = r.outcomeUnknown;
+        co_return out;
+    }
     if (r.value.is_object())
-        co_return class_service_detail::isTrue(TypeUtil::field(r.value, "success"));
-    co_return class_service_detail::isTrue(r.value);
+        out.ok = class_service_detail::isTrue(TypeUtil::field(r.value, "success"));
+    else
+        out.ok = class_service_detail::isTrue(r.value);
+    co_return out;
 }
 
 QCoro::Task<bool> ClassService::addDailyActivity(Json params) {

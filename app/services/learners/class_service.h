@@ -96,10 +96,6 @@ public:
     // The outcome of one learner's request: "success", "duplicate" or "failed".
     static QCoro::Task<QString> processSingleDemerit(QString admissionNumber, DisciplineAward award);
 
-    // "addLearnerNotesV3": true when the backend confirmed the note.
-    static QCoro::Task<bool> addLearnersNotes(Json note);
-    // "addDailyActivity" (no loading indicator).
-    static QCoro::Task<bool> addDailyActivity(Json params);
     // A write's answer that tells one not taken from one that went out and got no reply in time
     // (`outcomeUnknown`: the school may have it, so it is not to be sent again unchecked).
     struct Sent {
@@ -107,6 +103,11 @@ public:
         bool outcomeUnknown = false;
         QString message; // the backend's text when it gave one
     };
+    // "addLearnerNotesV3": true when the backend confirmed the note.
+    static QCoro::Task<bool> addLearnersNotes(Json note);
+    static QCoro::Task<Sent> sendLearnersNotes(Json note);
+    // "addDailyActivity" (no loading indicator).
+    static QCoro::Task<bool> addDailyActivity(Json params);
     // "addDailyActivity", as above.
     static QCoro::Task<Sent> sendDailyActivity(Json params);
     // "backAtSchool" (no loading indicator).

@@ -232,7 +232,7 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
     auto *users = Di::tryFind<UserController>();
     const QString teacherId = users ? users->teacherRecord.get().id : QString();
     auto *classes = Di::tryFind<ClassController>();
-    bool ok = false;
+    ClassService::Sent sent;
     if (classes && !teacherId.isEmpty()) {
         const QString title = m_title->text();
         const QString description = NoteRules::plainText(*m_content->document());
@@ -241,12 +241,12 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
         const QString stored = NoteRules::encodeDocument(*m_content->document());
         const std::optional<QString> media = m_runner->media.mediaText();
         const QString category = m_category;
-        ok = co_await classes->addLearnersNotes(title, description, due, ids, teacherId, category, stored, media);
+        sent = co_await classes->addLearnersNotes(title, description, due, ids, teacherId, category, stored, media);
     } else {
         Console::line(QStringLiteral("Error in _saveNote: no teacher record or class controller"));
     }
     setBusy(false);
-    if (ok) {
+    if (sent.ok) {
         // Closed only while it is still the page shown: the user may have gone back meanwhile.
         if (alive)
             Navigator::instance().backFrom(this);
@@ -255,7 +255,14 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
     }
     if (!alive)
         co_return;
-    TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to save note"));
+    if (sent.outcomeUnknown) {
+        // The note may be with the learners already: "failed" would invite a second copy for
+        // each of them. What was typed stays.
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the note may have been saved. Please check "
+                                                                   "the learners' notes before saving it again."));
+    } else {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to save note"));
+    }
     m_saving = false;
     m_save->setEnabled(true);
 }
