@@ -632,6 +632,28 @@ TEST_F(NotePagesTest, PersonalisedNoteDialogStaysOpenUntilTheNoteIsSaved) {
     EXPECT_EQ(backend.count("updateLearnerNotesV3"), 2);
 }
 
+// A personalised note that could not be stored says so: the connection layer shows nothing for a
+// failed request, and the dialog alone staying open told the teacher nothing.
+TEST_F(NotePagesTest, ClassNotesPersonalisedNoteThatFailedSaysSo) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"TID", "2001"}, {"dueDate", "2026-02-01"}}})));
+    StandInReply down;
+    down.status = 500;
+    down.body = "<html>Internal Server Error</html>";
+    down.contentType = "text/html";
+    backend.replySequence("updateLearnerNotesV3", {down});
+    ClassNotesPage *page = push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, QStringLiteral("My Class Notes")); });
+    ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading() && page->findChild<QPushButton *>("addPersonalizedNote"); }));
+    page->findChild<QPushButton *>("addPersonalizedNote")->click();
+    QWidget *dialog = overlay();
+    ASSERT_TRUE(dialog);
+    dialog->findChild<QPlainTextEdit *>("personalNoteField")->setPlainText("Well done");
+    ASSERT_TRUE(press("personalNoteAdd"));
+    EXPECT_TRUE(toasted("Error: Failed to add note. Please try again.")) << toastTexts().join("|").toStdString();
+    EXPECT_FALSE(toastTexts().contains("Success: Personalized note added"));
+    ASSERT_TRUE(Navigator::instance().isOverlayOpen());
+    EXPECT_EQ(Navigator::instance().topWidget()->findChild<QPlainTextEdit *>("personalNoteField")->toPlainText(), "Well done");
+}
+
 // The personalised note is stored even when its dialog was cancelled while it was out: the user
 // is told, and the page reloads so the card no longer offers to add one. A save that lands with
 // the dialog open closes only the dialog.

@@ -301,8 +301,12 @@ QCoro::Task<> ClassNotesPage::showAddPersonalizedNoteDialog(LearnerNotesModel no
                 const bool ok = co_await lc->updateLearnerNotesModel(id, t, teacher);
                 if (guard)
                     guard->setEnabled(true);
-                if (!ok)
-                    co_return; // the dialog stays open with the text
+                if (!ok) {
+                    // The dialog stays open with the text. A failed request is not shown by the
+                    // connection layer, so the page says it (also when the dialog was cancelled).
+                    TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add note. Please try again."));
+                    co_return;
+                }
                 // Stored even when the dialog was cancelled meanwhile: the user is told, and the
                 // card stops offering to add a note that would overwrite it.
                 Navigator::instance().backFrom(dialog);
