@@ -477,12 +477,29 @@ TEST_F(NewsEditorTest, CategoryWritesShowRefusalsAndTheStoredList) {
     EXPECT_FALSE(await(page->saveCategory("Sport")));
     EXPECT_TRUE(toasted("Error: Failed to save category: it was refused"));
 
+    // A refused rename or delete is said once, with the school's reason.
+    toaster.shown.clear();
+    backend.reply("updateNewsCategory", refused("Locked"));
+    fireAndForget(page->showCategoryDialog(NewsCategory{3, "Sport"}), "rename");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    QWidget *dialog = Navigator::instance().topWidget();
+    dialog->findChild<QLineEdit *>("categoryNameField")->setText("Sports");
+    dialog->findChild<QPushButton *>("categorySave")->click();
+    EXPECT_TRUE(toasted("Error: Failed to update category: Locked"));
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Failed to update category: Locked"});
+    dialog->findChild<QPushButton *>("categoryCancel")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+
+    toaster.shown.clear();
     backend.reply("deleteNewsCategory", refused("In use"));
     fireAndForget(page->deleteCategory(NewsCategory{3, "Sport"}), "delete");
     ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
     Navigator::instance().topWidget()->findChild<QAbstractButton *>("confirmYes")->click();
-    EXPECT_TRUE(toasted("Error: Failed to delete category"));
+    EXPECT_TRUE(toasted("Error: Failed to delete category: In use"));
     EXPECT_TRUE(testutil::waitUntil([c] { return c->newsCategories.get().size() == 2; })); // the stored list
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Failed to delete category: In use"});
 }
 
 // Categories that could not be read (refused, or no answer) are said to be so, with Retry: the

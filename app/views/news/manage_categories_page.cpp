@@ -209,10 +209,11 @@ QCoro::Task<bool> ManageCategoriesPage::saveCategory(QString name) {
     setBusy(false);
     if (!alive)
         co_return ok;
-    if (!ok)
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to save category: ") +
-                                                        (editing ? QStringLiteral("the rename was refused") : QStringLiteral("it was refused")));
-    else {
+    // A failed rename has been reported already, with the school's reason ("Failed to update
+    // category: ..."); a failed creation has not.
+    if (!ok && !editing)
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to save category: it was refused"));
+    else if (ok) {
         m_editing.reset();
         m_changed = true;
     }
@@ -241,6 +242,7 @@ QCoro::Task<> ManageCategoriesPage::deleteCategory(NewsCategory category) {
             TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Category deleted"));
         co_return;
     }
-    TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to delete category"));
+    // The failure has been reported already, with the school's reason ("Failed to delete
+    // category: ..."): no second message.
     co_await loadCategories();
 }
