@@ -586,8 +586,12 @@ TEST_F(NewsFeedTest, DeleteOutcomes) {
         // The gateway's own failure text (status, body, address) is never shown.
         {"server error", [](StandInBackend &b) { b.replyRaw(QStringLiteral("deleteNews"), 500, "Fatal error in /srv/api.php", "text/plain"); },
          "Error: Failed to delete news article", false},
+        // The request went out and no reply came: the article may be gone, so it is not called
+        // failed, and the list is read again to show what is stored.
         {"dropped connection", [dropped](StandInBackend &b) { b.replyWith(QStringLiteral("deleteNews"), [dropped](const StandInRequest &) { return dropped; }); },
-         "Error: Failed to delete news article", false},
+         "Error: No reply came in time: the article may have been deleted. Please check the news feed before deleting it again.", true},
+        {"gateway time-out", [](StandInBackend &b) { b.replyRaw(QStringLiteral("deleteNews"), 504, "<html>Gateway Timeout</html>", "text/html"); },
+         "Error: No reply came in time: the article may have been deleted. Please check the news feed before deleting it again.", true},
     };
     for (const Case &k : cases) {
         toaster.shown.clear();

@@ -221,14 +221,15 @@ QCoro::Task<NewsWrite> NewsService::updateNewsWrite(NewsDraft draft, QString art
 }
 
 // deleteNews
-QCoro::Task<WriteOutcome> NewsService::deleteNews(QString articleId) {
+QCoro::Task<NewsWrite> NewsService::deleteNews(QString articleId) {
     Json params = Json::object();
     params["newsID"] = articleId;
     CallOptions o = news_service_detail::write();
     o.shouldShowPopup = false; // the feed shows the outcome itself
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteNews"), o);
-    WriteOutcome out;
+    NewsWrite out;
     out.ok = r.confirmed();
+    out.outcomeUnknown = !out.ok && r.outcomeUnknown;
     // Only a refusal carries words meant for the user; a transport or HTTP failure is logged and the
     // feed shows its own text instead of the gateway's.
     if (r.refused())

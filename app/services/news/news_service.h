@@ -43,6 +43,7 @@ struct NewsDraft {
 struct NewsWrite {
     bool ok = false;
     bool outcomeUnknown = false;
+    QString message; // the backend's text of a refusal, where the caller shows it
 };
 
 class NewsService {
@@ -62,7 +63,7 @@ public:
     static QCoro::Task<NewsWrite> updateNewsWrite(NewsDraft draft, QString articleId);
     // "deleteNews" with "newsID": ok only when confirmed; the message is the backend's text of a
     // refusal, and empty when the call itself failed.
-    static QCoro::Task<WriteOutcome> deleteNews(QString articleId);
+    static QCoro::Task<NewsWrite> deleteNews(QString articleId);
 
     // "getNewsCategory": the school's categories; nothing when the call failed, was refused or
     // its answer cannot be read, an empty list for an answer that lists none.

@@ -1089,9 +1089,17 @@ QCoro::Task<> NewsDetailsImproved::confirmDelete(NewsModel article) {
     try {
         if (article.id.isEmpty())
             throw std::runtime_error("the article has no id");
-        const WriteOutcome outcome = co_await NewsService::deleteNews(article.id);
+        const NewsWrite outcome = co_await NewsService::deleteNews(article.id);
         if (!alive)
             co_return;
+        if (outcome.outcomeUnknown) {
+            // It may be gone already: the list is read again, so what is stored shows.
+            co_await reloadCurrentView(true);
+            if (alive)
+                TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the article may have been deleted. "
+                                                                           "Please check the news feed before deleting it again."));
+            co_return;
+        }
         if (!outcome.ok) {
             // A refusal shows the backend's own words; nothing is reloaded.
             TopSnackBar::error(QStringLiteral("Error"), outcome.message.isEmpty() ? failed : outcome.message);
