@@ -477,6 +477,16 @@ TEST_F(NewsEditorTest, CategoryWritesShowRefusalsAndTheStoredList) {
     EXPECT_FALSE(await(page->saveCategory("Sport")));
     EXPECT_TRUE(toasted("Error: Failed to save category: it was refused"));
 
+    // One that went out and got no reply may be stored: it is not called refused, and the list
+    // is read again.
+    toaster.shown.clear();
+    const int before = backend.count("getNewsCategory");
+    backend.replyRaw("addNewsCategory", 504, "<html>Gateway Timeout</html>", "text/html");
+    EXPECT_FALSE(await(page->saveCategory("Trips")));
+    EXPECT_EQ(toastTexts(), QStringList{"Error: No reply came in time: the category may have been added. Please check the list "
+                                        "before adding it again."});
+    EXPECT_GT(backend.count("getNewsCategory"), before);
+
     // A refused rename or delete is said once, with the school's reason.
     toaster.shown.clear();
     backend.reply("updateNewsCategory", refused("Locked"));

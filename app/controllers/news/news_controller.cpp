@@ -602,17 +602,22 @@ QCoro::Task<bool> NewsController::fetchNewsCategory(QString schoolId) {
 }
 
 QCoro::Task<bool> NewsController::createNewsCategory(NewsCategory category) {
+    const NewsWrite w = co_await createNewsCategoryWrite(std::move(category));
+    co_return w.ok;
+}
+
+QCoro::Task<NewsWrite> NewsController::createNewsCategoryWrite(NewsCategory category) {
     QPointer alive(this);
     beginLoad();
-    bool ok = false;
+    NewsWrite w;
     try {
-        ok = co_await NewsService::createNewsCategory(category, caller());
+        w = co_await NewsService::createNewsCategoryWrite(category, caller());
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Error in createNewsCategory: ") + QString::fromUtf8(e.what()));
     }
     if (alive)
         endLoad();
-    co_return ok;
+    co_return w;
 }
 
 QCoro::Task<bool> NewsController::updateNewsCategory(NewsCategory category) {

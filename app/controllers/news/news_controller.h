@@ -75,6 +75,7 @@ public:
     bool categoriesUnread = false;
     QCoro::Task<bool> fetchNewsCategory(QString schoolId);
     QCoro::Task<bool> createNewsCategory(NewsCategory category);
+    QCoro::Task<NewsWrite> createNewsCategoryWrite(NewsCategory category);
     QCoro::Task<bool> updateNewsCategory(NewsCategory category);
     QCoro::Task<bool> deleteNewsCategory(NewsCategory category);
 

@@ -253,12 +253,17 @@ QCoro::Task<std::optional<QList<NewsCategory>>> NewsService::fetchNewsCategory(Q
     co_return readCategoriesReply(r.value);
 }
 
-// addNewsCategory
 QCoro::Task<bool> NewsService::createNewsCategory(NewsCategory category, NewsCaller caller) {
+    const NewsWrite w = co_await createNewsCategoryWrite(std::move(category), std::move(caller));
+    co_return w.ok;
+}
+
+// addNewsCategory
+QCoro::Task<NewsWrite> NewsService::createNewsCategoryWrite(NewsCategory category, NewsCaller caller) {
     const QString name = category.name.trimmed();
     if (name.isEmpty()) {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Category name cannot be empty"));
-        co_return false;
+        co_return NewsWrite{};
     }
     const int school = caller.schoolNumber();
     Json params = Json::object();
@@ -272,11 +277,11 @@ QCoro::Task<bool> NewsService::createNewsCategory(NewsCategory category, NewsCal
                                                                  news_service_detail::categoryWrite());
     if (!r.confirmed()) {
         Console::line(QStringLiteral("createNewsCategory error: ") + news_service_detail::failureText(r));
-        co_return false;
+        co_return NewsWrite{false, r.outcomeUnknown, r.refused() ? r.refusal : QString()};
     }
     if (r.value.is_object())
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Category created successfully"));
-    co_return true;
+    co_return NewsWrite{true, false, QString()};
 }
 
 // updateNewsCategory

@@ -69,6 +69,7 @@ public:
     // its answer cannot be read, an empty list for an answer that lists none.
     static QCoro::Task<std::optional<QList<NewsCategory>>> fetchNewsCategory(QString schoolId);
     static QCoro::Task<bool> createNewsCategory(NewsCategory category, NewsCaller caller);
+    static QCoro::Task<NewsWrite> createNewsCategoryWrite(NewsCategory category, NewsCaller caller);
     static QCoro::Task<bool> updateNewsCategory(NewsCategory category, NewsCaller caller);
     static QCoro::Task<bool> deleteNewsCategory(NewsCategory category, NewsCaller caller);
 

@@ -199,19 +199,26 @@ QCoro::Task<bool> ManageCategoriesPage::saveCategory(QString name) {
     setBusy(true);
     const std::optional<NewsCategory> editing = m_editing;
     bool ok = false;
+    bool noReply = false;
     if (editing) {
         const NewsCategory renamed = editing->copyWith(trimmed);
         ok = co_await Di::find<NewsController>().updateNewsCategory(renamed);
     } else {
         const NewsCategory created{-1, trimmed};
-        ok = co_await Di::find<NewsController>().createNewsCategory(created);
+        const NewsWrite w = co_await Di::find<NewsController>().createNewsCategoryWrite(created);
+        ok = w.ok;
+        noReply = w.outcomeUnknown;
     }
     setBusy(false);
     if (!alive)
         co_return ok;
     // A failed rename has been reported already, with the school's reason ("Failed to update
-    // category: ..."); a failed creation has not.
-    if (!ok && !editing)
+    // category: ..."); a failed creation has not. One that got no reply may be stored: "refused"
+    // would invite adding it a second time.
+    if (!ok && !editing && noReply)
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the category may have been added. Please "
+                                                                   "check the list before adding it again."));
+    else if (!ok && !editing)
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to save category: it was refused"));
     else if (ok) {
         m_editing.reset();
