@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTextCursor>
 
+#include "accessibility_audit.h"
 #include "controllers/news/news_controller.h"
 #include "core/async.h"
 #include "../news/news_fixture.h"
@@ -651,6 +652,23 @@ TEST_F(NewsEditorTest, FollowSwitchesSaveAtOnceAndTurnBackWhenRefused) {
     EXPECT_TRUE(page->isFollowing(3));
     EXPECT_TRUE(toasted("Error: Failed to update subscription for Sport"));
     delete page;
+}
+
+// Each switch's state line reads on its white card, on and off.
+TEST_F(NewsEditorTest, FollowStatesAreReadable) {
+    start();
+    NewsController *c = news();
+    c->newsCategories.set({NewsCategory{3, "Sport"}, NewsCategory{4, "Academics"}});
+    backend.reply("getNewsSubscriptions", ok(Json::array({Json{{"id", 1}, {"News_cat_id", "3"}, {"Following", "1"}}})));
+    auto page = std::make_unique<NewsNotificationSettings>();
+    page->resize(800, 600);
+    page->show();
+    ASSERT_TRUE(testutil::waitUntil([&page] { return !page->isLoading(); }));
+    QCoreApplication::processEvents();
+    const QList<QWidget *> rows = page->findChildren<QWidget *>("subscriptionRow");
+    ASSERT_EQ(rows.size(), 2);
+    for (QWidget *row : rows)
+        EXPECT_EQ(testutil::faintTexts(page.get(), row).join("\n").toStdString(), "");
 }
 
 // Categories that could not be read stand in as "Whole School": its follow switch is not offered

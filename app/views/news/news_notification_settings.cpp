@@ -98,7 +98,7 @@ void NewsNotificationSettings::rebuild() {
             auto *texts = new QVBoxLayout;
             texts->addWidget(NoteUi::label(c.name, 14, on ? QColor(0x21, 0x21, 0x21) : QColor(0x75, 0x75, 0x75), 600));
             QLabel *state = NoteUi::label(on ? QStringLiteral("Notifications enabled") : QStringLiteral("Notifications disabled"), 12,
-                                          on ? QColor(0x1E, 0x88, 0xE5) : NoteUi::kGrey);
+                                          on ? NoteUi::kBrand : NoteUi::kGrey); // the app's blue: readable on the white card
             state->setObjectName(QStringLiteral("subscriptionState"));
             texts->addWidget(state);
             row->addLayout(texts, 1);
