@@ -852,6 +852,11 @@ TEST_F(NotePagesTest, PicturesAndPdfsFallBackFromNotesToNews) {
                                       Qt::KeepAspectRatio, QStringLiteral("Not found"));
     EXPECT_TRUE(testutil::waitUntil([missing] { return missing->state() == FallbackImage::State::NotFound; }));
     EXPECT_EQ(backend.count("/media/77/Notes/gone.png") + backend.count("/media/77/News/gone.png"), 2); // no third try
+    // Its words read on the grey stand-in.
+    missing->resize(150, 150);
+    missing->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testutil::faintTexts(missing).join("\n").toStdString(), "");
     delete missing;
 
     backend.replyRaw("/media/77/News/letter.pdf", 200, pdf(), "application/pdf");

@@ -16,6 +16,7 @@
 #include "utils/http_service.h"
 #include "utils/top_snack_bar.h"
 #include "views/notes/note_ui.h"
+#include "widgets/style/app_style.h"
 #include "widgets/documents/k_pdf_page.h"
 
 QCoro::Task<FallbackMedia::Fetched> FallbackMedia::fetch(QString url) {
@@ -48,7 +49,7 @@ FallbackImage::FallbackImage(QString primary, QString fallback, Qt::AspectRatioM
     setObjectName(QStringLiteral("fallbackImage"));
     setMinimumSize(48, 48);
     auto *l = new QVBoxLayout(this);
-    m_text = NoteUi::label(QString(), 11, NoteUi::kGrey);
+    m_text = NoteUi::label(QString(), 11, KitColors::mutedText); // readable on the grey stand-in
     m_text->setObjectName(QStringLiteral("fallbackImageText"));
     m_text->setAlignment(Qt::AlignCenter);
     l->addWidget(m_text);
