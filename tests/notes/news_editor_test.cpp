@@ -588,9 +588,12 @@ TEST_F(NewsEditorTest, CategoryDialogKeepsTheNameUntilTheCategoryIsStored) {
     ASSERT_TRUE(save);
     EXPECT_EQ(dialog->findChild<QLineEdit *>("categoryNameField")->text(), "Trips");
 
+    // Enter in the name field saves, as the button does; a second Enter while it is out sends nothing.
     backend.reply("addNewsCategory", ok(Json::object()));
+    backend.delay("addNewsCategory", 200);
     ASSERT_TRUE(testutil::waitUntil([save] { return save && save->isEnabled(); }));
-    save->click();
+    QTest::keyClick(dialog->findChild<QLineEdit *>("categoryNameField"), Qt::Key_Return);
+    QTest::keyClick(dialog->findChild<QLineEdit *>("categoryNameField"), Qt::Key_Return);
     EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     EXPECT_EQ(backend.count("addNewsCategory"), 2);
     EXPECT_EQ(backend.last("addNewsCategory")->field("category_name"), "Trips");

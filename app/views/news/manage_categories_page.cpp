@@ -158,6 +158,8 @@ QCoro::Task<> ManageCategoriesPage::showCategoryDialog(std::optional<NewsCategor
     row->addWidget(save);
     l->addLayout(row);
     connect(cancel, &QPushButton::clicked, box, [] { Navigator::instance().back(); });
+    // Enter saves; a button turned off while a save is out ignores it.
+    connect(field, &QLineEdit::returnPressed, save, &QPushButton::click);
     QPointer<QPushButton> saveGuard(save);
     connect(save, &QPushButton::clicked, box, [alive, field, saveGuard] {
         if (!alive)
