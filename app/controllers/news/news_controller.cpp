@@ -602,6 +602,7 @@ QCoro::Task<bool> NewsController::fetchNewsCategory(QString schoolId) {
 }
 
 QCoro::Task<bool> NewsController::createNewsCategory(NewsCategory category) {
+    QPointer alive(this);
     const NewsWrite w = co_await createNewsCategoryWrite(std::move(category));
     co_return w.ok;
 }
