@@ -206,7 +206,8 @@ TEST_F(ClassAdminTest, ANoteKeepsItsPageOpenUntilTheBackendTookIt) {
     classes->selectedClass.set(cls);
     EXPECT_TRUE(await(classes->addLearnersNotes("Test", "Chapter 4", "2026-03-05", "5001", "2001", "Test", "[]", QStringLiteral(""))).ok);
     EXPECT_FALSE(routes.contains("back")); // the note page closes itself, if it is still shown
-    EXPECT_TRUE(toastTexts().contains("Success: Notes added successfully"));
+    // The note page says it was saved; the hand-over adds no second message of its own.
+    EXPECT_FALSE(toastTexts().join("|").contains("Notes added successfully")) << toastTexts().join("|").toStdString();
     EXPECT_FALSE(sentField("addLearnerNotesV3", "media"));
     EXPECT_EQ(sent("addLearnerNotesV3", "KID"), "411");
     await(classes->addLearnersNotes("T", "", "", "5001", "2001", "", "", QStringLiteral("a.png,b.pdf")));

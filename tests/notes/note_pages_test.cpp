@@ -120,6 +120,9 @@ TEST_F(NotePagesTest, AddNoteUploadsOneAfterAnotherAndHandsTheNoteOver) {
     EXPECT_EQ(sent.field("description"), "Read \"chapter 4\" & answer questions 1-5\nC:\\notes it's due\n");
     EXPECT_TRUE(toasted("Success: Note saved successfully"));
     EXPECT_TRUE(testutil::waitUntil([] { return !qobject_cast<AddNotesPageImproved *>(Navigator::instance().currentPage()); }));
+    // Said once: no second green bar from the hand-over for the same note.
+    EXPECT_EQ(toastTexts().filter("Success: Note").size(), 1)
+        << toastTexts().join("|").toStdString();
 }
 
 TEST_F(NotePagesTest, AFailedUploadStopsTheSaveWithEverythingKept) {

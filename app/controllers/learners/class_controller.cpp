@@ -450,12 +450,8 @@ QCoro::Task<ClassService::Sent> ClassController::addLearnersNotes(QString title,
     QPointer<ClassController> alive(this);
     Json note = noteMap(title, description, dueDate, learnerIds, teacherId, category, descriptionJSON, media);
     const ClassService::Sent sent = co_await ClassService::sendLearnersNotes(std::move(note));
-    if (!sent.ok)
-        co_return sent; // the note page stays open with the note as typed and says what happened
-    // The note page closes itself: by now the user may have left it, and closing the top would
-    // close whatever is shown instead.
-    if (alive && Di::tryFind<ClassController>())
-        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Notes added successfully"));
+    // The note page says how it went, once, and closes itself: by now the user may have left it,
+    // and closing the top would close whatever is shown instead.
     co_return sent;
 }
 

@@ -125,8 +125,8 @@ public:
     QCoro::Task<bool> addDiscipline(QString admissionNumbers, QString disciplineId, QString notes, QString signatureEncoded,
                                     QString signatureRefuse, QString signatureWitness);
 
-    // A note for learners. Waits for the backend: when confirmed, shows "Success" (the note page
-    // closes itself); otherwise the page stays open with the note as typed and says why, once.
+    // A note for learners. Waits for the backend; the note page says how it went, once: when
+    // confirmed it closes itself, otherwise it stays open with the note as typed.
     QCoro::Task<ClassService::Sent> addLearnersNotes(QString title, QString description, QString dueDate, QString learnerIds,
                                        QString teacherId, QString category, QString descriptionJSON,
                                        std::optional<QString> media = std::nullopt);
