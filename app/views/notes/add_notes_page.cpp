@@ -29,6 +29,7 @@
 #include "views/notes/rich_text_box.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace add_notes_page_detail {
@@ -56,7 +57,8 @@ AddNotesPageImproved::AddNotesPageImproved(QWidget *parent) : QWidget(parent) {
     bar->addWidget(NoteUi::label(QStringLiteral("Add Learner Notes"), 18, NoteUi::kBrand, 600), 1);
     auto *classes = Di::tryFind<ClassController>();
     const int learners = classes ? int(classes->selectedLearners.get().size()) : 0;
-    QLabel *count = NoteUi::label(QStringLiteral("%1 Learners").arg(learners), 13, NoteUi::kGrey);
+    // Secondary text that reads on the page's grey (the card grey does not).
+    QLabel *count = NoteUi::label(QStringLiteral("%1 Learners").arg(learners), 13, KitColors::mutedText);
     count->setObjectName(QStringLiteral("learnerCount"));
     bar->addWidget(count);
     pl->addLayout(bar);

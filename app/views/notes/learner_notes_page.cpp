@@ -25,6 +25,7 @@
 #include "views/notes/edit_learner_notes_page.h"
 #include "views/notes/note_card_parts.h"
 #include "views/notes/note_ui.h"
+#include "widgets/style/app_style.h"
 #include "widgets/static/no_content_widget.h"
 #include "widgets/style/material_icons.h"
 
@@ -61,7 +62,7 @@ LearnerNotesPage::LearnerNotesPage(QString learnerId, QWidget *parent) : QWidget
     m_header = new QWidget;
     m_header->setObjectName(QStringLiteral("filterHeader"));
     auto *hl = new QHBoxLayout(m_header);
-    m_chip = NoteUi::label(QString(), 13, NoteUi::kBrand, 600);
+    m_chip = NoteUi::label(QString(), 13, KitColors::blue800, 600); // the brand blue is too light for small text on grey
     m_chip->setObjectName(QStringLiteral("categoryChip"));
     hl->addWidget(m_chip, 1);
     auto *catMenu = new QToolButton;
