@@ -393,6 +393,15 @@ TEST_F(NotePagesTest, EditPageLoadsExistingMediaAndSendsTheWholeNote) {
     await(again->saveNote());
     EXPECT_TRUE(toasted("Error: Failed to update note: Exception: Update failed"));
     EXPECT_EQ(Navigator::instance().currentPage(), again);
+
+    // An update that went out and got no reply may be stored: it is not called failed.
+    toaster.shown.clear();
+    backend.replyRaw("updateLearnerNotesV3", 504, "<html>Gateway Timeout</html>", "text/html");
+    await(again->saveNote());
+    EXPECT_EQ(toastTexts(), QStringList{"Error: No reply came in time: the changes may have been saved. Please check the note "
+                                        "before saving it again."});
+    EXPECT_EQ(Navigator::instance().currentPage(), again);
+    EXPECT_TRUE(again->findChild<QPushButton *>("updateNoteButton")->isEnabled());
 }
 
 // Stored content this editor cannot read shows empty, and an edit of anything else sends it back

@@ -183,8 +183,13 @@ QCoro::Task<std::optional<QList<LearnerNotesModel>>> LearnerService::fetchLearne
 }
 
 QCoro::Task<bool> LearnerService::updateLearnerNotesModel(Json params) {
+    const LearnerNoteUpdate sent = co_await sendLearnerNotesUpdate(std::move(params));
+    co_return sent.ok;
+}
+
+QCoro::Task<LearnerNoteUpdate> LearnerService::sendLearnerNotesUpdate(Json params) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateLearnerNotesV3"));
-    co_return r.confirmedOrQueued();
+    co_return LearnerNoteUpdate{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown};
 }
 
 QCoro::Task<std::optional<QList<LearnerNotesModel>>> LearnerService::fetchParentLearnerNotes(QString dateFrom, QString dateTo,

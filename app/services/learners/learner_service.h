@@ -33,6 +33,13 @@ struct LearnerUpdateResult {
     Json toJson() const { return Json{{"success", success}, {"desc", desc}}; }
 };
 
+// How a note's update ended: `outcomeUnknown` when it went out and no reply came in time, so it
+// may be stored already.
+struct LearnerNoteUpdate {
+    bool ok = false;
+    bool outcomeUnknown = false;
+};
+
 class LearnerService {
 public:
     // "getLearnerByUserId": the learner's raw record, or none.
@@ -56,6 +63,7 @@ public:
                                                                                       std::optional<QString> classType);
     // "updateLearnerNotesV3": true when the backend confirmed.
     static QCoro::Task<bool> updateLearnerNotesModel(Json params);
+    static QCoro::Task<LearnerNoteUpdate> sendLearnerNotesUpdate(Json params);
     // "getParentLearnerNotesV3": the notes of one child ("LID" unless empty or "0") or all children.
     static QCoro::Task<std::optional<QList<LearnerNotesModel>>> fetchParentLearnerNotes(QString dateFrom, QString dateTo,
                                                                                        QString learnerId = {});

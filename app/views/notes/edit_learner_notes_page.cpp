@@ -302,10 +302,19 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
                 {"SID", NoteRules::schoolId()}};
     if (m_due.isEmpty()) // no date read and none picked: the backend keeps what it has
         params.erase("dueDate");
-    const bool ok = co_await LearnerService::updateLearnerNotesModel(std::move(params));
+    const LearnerNoteUpdate sent = co_await LearnerService::sendLearnerNotesUpdate(std::move(params));
     if (!alive)
         co_return;
-    if (!ok) {
+    if (!sent.ok && sent.outcomeUnknown) {
+        // The changes may be stored: "failed" would be wrong. Everything typed stays.
+        m_saving = false;
+        m_save->setEnabled(true);
+        m_save->setText(QStringLiteral("Update Note"));
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the changes may have been saved. Please "
+                                                                   "check the note before saving it again."));
+        co_return;
+    }
+    if (!sent.ok) {
         stop(QStringLiteral("Exception: Update failed"));
         co_return;
     }
