@@ -25,6 +25,7 @@
 #include "views/notes/attachment_slots_panel.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_switch.h"
+#include "widgets/style/app_style.h"
 
 class NewsEditorTest : public NewsFixture {
 protected:
@@ -810,6 +811,27 @@ TEST(NewsEditorRules, LinkTextAndWidthArrangements) {
     const std::pair<int, int> widths[] = {{500, 0}, {767, 0}, {768, 1}, {1023, 1}, {1024, 2}, {1920, 2}};
     for (const auto &[w, mode] : widths)
         EXPECT_EQ(AddNewsPageImproved::arrangementFor(w), mode) << w;
+}
+
+// The save button and the formatting buttons read at 4.5:1 or better: the strongest contrast
+// between a letter's pixels and the button's own background.
+TEST_F(NewsEditorTest, SaveAndFormattingButtonsAreReadable) {
+    start();
+    news()->newsCategories.set({NewsCategory{3, "Sport"}});
+    AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+    ASSERT_TRUE(page && page->isAllowed());
+    testutil::waitUntil([] { return false; }, 200);
+    for (const char *name : {"saveNewsButton", "boldButton", "italicButton", "linkButton"}) {
+        auto *b = page->findChild<QPushButton *>(name);
+        ASSERT_TRUE(b) << name;
+        const QImage shot = b->grab().toImage();
+        const QColor background = shot.pixelColor(8, shot.height() / 2); // left of the letters
+        double best = 1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                best = std::max(best, KitColors::contrastRatio(shot.pixelColor(x, y), background));
+        EXPECT_GE(best, 4.5) << name;
+    }
 }
 
 TEST_F(NewsEditorTest, BodyRearrangesItsCardsWithTheWidth) {

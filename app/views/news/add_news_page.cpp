@@ -113,7 +113,8 @@ AddNewsPageImproved::AddNewsPageImproved(QWidget *parent) : QWidget(parent) {
     outer->addWidget(scroll, 1);
     arrange(scroll->viewport()->width());
     QPushButton *save = NoteUi::button(isEditMode() ? QStringLiteral("Update News") : QStringLiteral("Publish News"), QStringLiteral("saveNewsButton"));
-    save->setStyleSheet(QStringLiteral("QPushButton { background: #1E88E5; color: white; padding: 10px 18px; border-radius: 18px; }"));
+    // A dark blue: white on it, and it on white or grey, read at over 4.5:1 (a lighter blue did not).
+    save->setStyleSheet(QStringLiteral("QPushButton { background: #1565C0; color: white; padding: 10px 18px; border-radius: 18px; }"));
     connect(save, &QPushButton::clicked, this, [this] { fireAndForget(saveNews(), QStringLiteral("Save news")); });
     auto *saveRow = new QHBoxLayout;
     saveRow->addStretch();
@@ -242,8 +243,8 @@ QWidget *AddNewsPageImproved::buildToolbar() {
     } tools[] = {{"Bold", "boldButton", false}, {"Italic", "italicButton", false}, {"Link", "linkButton", true}};
     for (const auto &t : tools) {
         QPushButton *b = NoteUi::button(QString::fromLatin1(t.text), QString::fromLatin1(t.name));
-        b->setStyleSheet(t.primary ? QStringLiteral("QPushButton { background: #1E88E5; color: white; border-radius: 6px; padding: 4px 12px; }")
-                                   : QStringLiteral("QPushButton { border: 1px solid #1E88E5; color: #1E88E5; border-radius: 6px; padding: 4px 12px; }"));
+        b->setStyleSheet(t.primary ? QStringLiteral("QPushButton { background: #1565C0; color: white; border-radius: 6px; padding: 4px 12px; }")
+                                   : QStringLiteral("QPushButton { border: 1px solid #1565C0; color: #1565C0; border-radius: 6px; padding: 4px 12px; }"));
         buttons->addWidget(b);
         const QString which = QString::fromLatin1(t.text);
         connect(b, &QPushButton::clicked, this, [this, which] {
