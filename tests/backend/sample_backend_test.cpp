@@ -622,6 +622,84 @@ TEST_F(SampleBackendTest, TheDashboardCountsTheSchoolAsItsClassListsDo) {
     }
 }
 
+// Each school's dashboard is its own (the primary school showed the high school's: 842 learners
+// in Grades 8 to 12, named from the high school's class lists): its learners and teachers are
+// those of its class lists, its rows by grade are its grades, and its figures add up.
+TEST_F(SampleBackendTest, EachSchoolsDashboardIsItsOwn) {
+    for (const auto &[sid, grades] : {std::pair{"501", QStringList{"8", "9", "10", "11", "12"}},
+                                      std::pair{"502", QStringList{"1", "2", "3", "4", "5", "6", "7"}}}) {
+        SCOPED_TRACE(sid);
+        const auto stats = [&](const char *action) { return call({{"path", action}, {"SID", sid}}).body["data"]; };
+        QMap<QString, std::pair<std::string, std::string>> learners; // id -> name, grade
+        const Json classList = stats("getChannelLearners");
+        for (const Json &l : classList)
+            learners.insert(l["ID"].get<QString>(), {l["FullName"].get<std::string>(), l["Graad"].get<std::string>()});
+        QStringList teachers;
+        const Json staff = call({{"path", "getTeachersChannel"}, {"SID", sid}, {"loadAll", "1"}}).body["data"];
+        for (const Json &t : staff)
+            teachers << t["Title"].get<QString>() + QLatin1Char(' ') + t["Surname"].get<QString>();
+        int rows = 0;
+        std::set<std::string> gradesSeen;
+        std::function<void(const Json &, const std::string &)> scan = [&](const Json &v, const std::string &where) {
+            if (v.is_array()) {
+                for (const Json &x : v)
+                    scan(x, where);
+                return;
+            }
+            if (!v.is_object())
+                return;
+            if (v.contains("learner_id")) {
+                ++rows;
+                const QString id = v["learner_id"].get<QString>();
+                ASSERT_TRUE(learners.contains(id)) << where << " " << id.toStdString();
+                if (v.contains("full_name")) {
+                    EXPECT_EQ(v["full_name"], learners[id].first) << where;
+                }
+            } else if (v.contains("grade") && v["grade"].is_string()) {
+                gradesSeen.insert(where + " " + v["grade"].get<std::string>());
+                EXPECT_TRUE(grades.contains(v["grade"].get<QString>())) << where << " " << v["grade"];
+            }
+            for (const char *key : {"teacher_name", "name"})
+                if (v.contains(key) && v[key].is_string() && QRegularExpression(QStringLiteral("^(Mr|Mrs|Ms|Dr) ")).match(v[key].get<QString>()).hasMatch()) {
+                    EXPECT_TRUE(teachers.contains(v[key].get<QString>())) << where << " " << v[key];
+                }
+            for (auto it = v.begin(); it != v.end(); ++it)
+                scan(it.value(), where);
+        };
+        for (const char *action : {"getStudentStats", "getAcademicStats", "getAttendanceStats", "getTermCompletionStatus", "getStaffPerformance",
+                                   "getDisciplineStats"})
+            scan(stats(action), action);
+        EXPECT_GT(rows, 20);
+        std::set<std::string> taught;
+        for (const Json &l : classList)
+            taught.insert(l["Graad"].get<std::string>());
+        EXPECT_EQ(gradesSeen.size(), 3 * taught.size()); // attendance, marks and incidents by grade, each grade taught once
+        const Json students = stats("getStudentStats");
+        EXPECT_EQ(students["total_learners"], classList.size());
+        EXPECT_EQ(students["total_teachers"], staff.size());
+        const Json discipline = stats("getDisciplineStats");
+        int byGrade = 0;
+        for (const Json &g : discipline["incidents_by_grade"])
+            byGrade += g["count"].get<int>();
+        EXPECT_EQ(byGrade, discipline["minor_incidents"].get<int>() + discipline["major_incidents"].get<int>() +
+                               discipline["serious_incidents"].get<int>());
+        const Json today = stats("getWhereaboutsStatus");
+        ASSERT_FALSE(today["learners"].empty());
+        for (const Json &l : today["learners"]) {
+            ASSERT_TRUE(learners.contains(l["id"].get<QString>())) << l["id"];
+            EXPECT_EQ(l["grade"].get<std::string>(), learners[l["id"].get<QString>()].second);
+        }
+        for (const Json &g : today["summary"]["by_grade"])
+            EXPECT_TRUE(grades.contains(g["grade"].get<QString>())) << g["grade"];
+        for (const Json &r : call({{"path", "getDisciplineDetails"}, {"SID", sid}, {"category", "minor"}}).body["data"]["data"])
+            EXPECT_TRUE(learners.contains(r["learner_id"].get<QString>())) << r["learner_id"];
+        const QString first = today["learners"][0]["id"].get<QString>();
+        const Json record = call({{"path", "getDashboardLearnerDetails"}, {"SID", sid}, {"learner_id", first}}).body["data"];
+        EXPECT_EQ(record["basic_info"]["full_name"], learners[first].first);
+        EXPECT_EQ(record["basic_info"]["grade"], learners[first].second);
+    }
+}
+
 // Each school lists its own events (a Grade 7 farewell at the high school, of grades 8 to 12,
 // read as a mistake), each named for grades the school teaches, its teachers named as the school
 // names them; an edit that names no school keeps the event at its school.

@@ -4,11 +4,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "sample_support.h"
@@ -24,6 +26,23 @@ std::string fullName(const Json &l) { return str(l, "name") + " " + str(l, "surn
 std::string day(int back) { return QDate::currentDate().addDays(-back).toString("yyyy-MM-dd").toStdString(); }
 std::string at(int hour, int minute) {
     return QDateTime(QDate::currentDate(), QTime(hour, minute)).toString("yyyy-MM-dd HH:mm:ss").toStdString();
+}
+int gradeNumber(const Json &v) { return std::atoi(str(v, "Graad").c_str()); }
+// Every object in v (and below) with a text under `key` that `replace` maps to another.
+void renameAll(Json &v, const std::vector<std::string> &keys, const std::map<std::string, std::string> &replace) {
+    if (v.is_array()) {
+        for (Json &x : v)
+            renameAll(x, keys, replace);
+        return;
+    }
+    if (!v.is_object())
+        return;
+    for (const std::string &key : keys)
+        if (const auto it = v.find(key); it != v.end() && it->is_string())
+            if (const auto to = replace.find(it->get<std::string>()); to != replace.end())
+                *it = to->second;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        renameAll(it.value(), keys, replace);
 }
 } // namespace sample_dashboard_detail
 
@@ -44,6 +63,91 @@ bool SampleDashboard::load(const QString &fixturesDir, QString *error) {
     m_learnerDetails = j->value("learnerDetails", Json::object());
     m_missingAssignments = j->value("missingAssignments", Json::object());
     return true;
+}
+
+void SampleDashboard::takeSchool(const Json &learners, const Json &teachers) {
+    using namespace sample_dashboard_detail;
+    // Learners: the school's, lowest grade first, so the seed's places spread over its grades.
+    std::vector<Json> school(learners.begin(), learners.end());
+    std::stable_sort(school.begin(), school.end(), [](const Json &a, const Json &b) { return gradeNumber(a) < gradeNumber(b); });
+    std::set<std::string> ids;
+    for (const Json &l : school)
+        ids.insert(str(l, "ID"));
+    std::map<std::string, std::string> idOf;
+    const size_t places = m_learners.size();
+    for (size_t k = 0; k < places && !school.empty(); ++k) {
+        const std::string seed = str(m_learners[k], "id");
+        if (ids.count(seed))
+            continue;
+        idOf[seed] = str(school[k * school.size() / places], "ID");
+        m_learners[k]["id"] = idOf[seed];
+    }
+    renameAll(m_stats, {"learner_id"}, idOf);
+    renameAll(m_learnerDetails, {"learner_id"}, idOf);
+    // Teachers: a name the school does not have goes to its teachers in turn.
+    std::vector<std::string> names;
+    for (const Json &t : teachers)
+        names.push_back(str(t, "Title") + " " + str(t, "Surname"));
+    std::map<std::string, std::string> nameOf;
+    if (!names.empty()) {
+        static const QRegularExpression titled(QStringLiteral("^(Mr|Mrs|Ms|Dr) "));
+        std::function<void(const Json &)> collect = [&](const Json &v) {
+            if (v.is_array() || v.is_object())
+                for (auto it = v.begin(); it != v.end(); ++it) {
+                    const Json &x = it.value();
+                    if (v.is_object() && (it.key() == "teacher_name" || it.key() == "name") && x.is_string()) {
+                        const std::string n = x.get<std::string>();
+                        if (titled.match(QString::fromStdString(n)).hasMatch() && !nameOf.count(n) &&
+                            std::find(names.begin(), names.end(), n) == names.end())
+                            nameOf[n] = names[nameOf.size() % names.size()];
+                    }
+                    collect(x);
+                }
+        };
+        collect(m_stats);
+        collect(m_learnerDetails);
+        renameAll(m_stats, {"teacher_name", "name"}, nameOf);
+        renameAll(m_learnerDetails, {"teacher_name", "name"}, nameOf);
+    }
+    // Grades: one row per grade the school teaches, the seed's rows taken in turn.
+    std::set<int> numbers;
+    for (const Json &l : school)
+        numbers.insert(gradeNumber(l));
+    std::vector<std::string> grades;
+    for (int g : numbers)
+        grades.push_back(std::to_string(g));
+    for (auto [action, list, counted] : {std::tuple{"getAttendanceStats", "attendance_by_grade", ""},
+                                         {"getAcademicStats", "marks_by_grade", ""},
+                                         {"getDisciplineStats", "incidents_by_grade", "count"}}) {
+        Json &rows = m_stats[action][list];
+        if (!rows.is_array() || rows.empty() || grades.empty())
+            continue;
+        std::vector<std::string> seeded;
+        for (const Json &r : rows)
+            seeded.push_back(str(r, "grade"));
+        if (seeded == grades)
+            continue;
+        Json made = Json::array();
+        double total = 0, drawn = 0;
+        for (const Json &r : rows)
+            total += r.value(counted, 0.0);
+        for (size_t j = 0; j < grades.size(); ++j) {
+            Json row = rows[j % rows.size()];
+            row["grade"] = grades[j];
+            drawn += row.value(counted, 0.0);
+            made.push_back(row);
+        }
+        if (*counted && drawn > 0) { // the seed's total shared in the same proportions
+            int given = 0;
+            for (Json &row : made) {
+                row[counted] = int(std::floor(row[counted].get<double>() * total / drawn));
+                given += row[counted].get<int>();
+            }
+            for (size_t j = 0; given < int(std::lround(total)); j = (j + 1) % made.size(), ++given)
+                made[j][counted] = made[j][counted].get<int>() + 1;
+        }
+        rows = made;
+    }
 }
 
 void SampleDashboard::nameLearners(const LearnerOf &learnerOf, const TeacherOf &teacherOf) {

@@ -1,6 +1,6 @@
 #pragma once
-// The sample school's principal dashboard: the statistics of every section, today's whereabouts of
-// the sample learners, the detail rows behind fee, discipline, attendance and whereabouts figures,
+// One sample school's principal dashboard: the statistics of every section, today's whereabouts of
+// the school's dashboard learners, the detail rows behind fee, discipline, attendance and whereabouts figures,
 // and one learner's combined record. Seeded from "dashboard/dashboard.json"; the rows are made
 // from its learners, dated by today's date; the learners' missing tasks (typed marks go to the
 // sample school's marks). Nothing is written.
@@ -16,6 +16,11 @@ struct StandInReply;
 class SampleDashboard {
 public:
     bool load(const QString &fixturesDir, QString *error);
+    // Makes the seed another school's: where a seed learner is not in the school's class list, one
+    // of its learners (spread over its grades) takes the place; a teacher the school does not have
+    // is replaced by one of its own; the rows by grade are the school's grades. The seed's totals
+    // (incidents by grade) are kept.
+    void takeSchool(const Json &learners, const Json &teachers);
     // Names the dashboard's learners (by id) as the school's class lists do: their names, grades
     // and admission numbers, and the teacher of each one's register class.
     using LearnerOf = std::function<Json(const QString &lid)>;

@@ -142,13 +142,18 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         },
         [channels = m_channels](const QString &uid, const QString &sid, const QString &roleId, const QString &roleDesc,
                                 const QString &linkToUser) { channels->grantRole(uid, sid, roleId, roleDesc, linkToUser); });
-    m_dashboard = std::make_shared<SampleDashboard>();
-    if (!m_dashboard->load(fixturesDir, error))
-        return false;
-    // The dashboard is the high school's: its learners are those of the high school's classes.
-    m_dashboard->nameLearners([classroom = m_classroom](const QString &lid) { return classroom->learner(QStringLiteral("501"), lid); },
-                              [classroom = m_classroom](const QString &tid) { return classroom->teacherName(QStringLiteral("501"), tid); });
-    m_dashboard->countSchool(m_classroom->learners(QStringLiteral("501")), m_classroom->teachers(QStringLiteral("501")).size());
+    // Each school's dashboard: its learners those of its classes, its figures its own.
+    m_dashboards.clear();
+    for (const QString sid : {QStringLiteral("501"), QStringLiteral("502")}) {
+        auto dashboard = std::make_shared<SampleDashboard>();
+        if (!dashboard->load(fixturesDir, error))
+            return false;
+        dashboard->takeSchool(m_classroom->learners(sid), m_classroom->teachers(sid));
+        dashboard->nameLearners([classroom = m_classroom, sid](const QString &lid) { return classroom->learner(sid, lid); },
+                                [classroom = m_classroom, sid](const QString &tid) { return classroom->teacherName(sid, tid); });
+        dashboard->countSchool(m_classroom->learners(sid), int(m_classroom->teachers(sid).size()));
+        m_dashboards.insert(sid, dashboard);
+    }
     m_fees = std::make_shared<SampleFees>();
     m_payments = std::make_shared<SamplePayments>();
     m_accounting = std::make_shared<SampleAccounting>();
@@ -245,7 +250,9 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply = *accounting;
     } else if (auto payments = m_payments ? m_payments->answer(request) : std::nullopt) {
         reply = *payments;
-    } else if (auto dashboard = m_dashboard ? m_dashboard->answer(request) : std::nullopt) {
+    } else if (auto dashboard = m_dashboards.contains(request.field(QStringLiteral("SID")))
+                                    ? m_dashboards.value(request.field(QStringLiteral("SID")))->answer(request)
+                                    : std::nullopt) {
         reply = *dashboard;
     } else if (auto it = m_replies.constFind(request.action); it != m_replies.cend()) {
         reply.body = *it;

@@ -75,7 +75,7 @@ private:
     std::shared_ptr<SampleMedia> m_media;      // face records and NFC tags, changed by the run
     std::shared_ptr<SampleIdentity> m_identity; // roles, parents and invitations
     std::shared_ptr<SamplePayments> m_payments;
-    std::shared_ptr<SampleDashboard> m_dashboard; // the principal dashboard's figures and lists
+    QHash<QString, std::shared_ptr<SampleDashboard>> m_dashboards; // school -> its principal dashboard's figures and lists
     std::shared_ptr<SamplePanels> m_panels; // buses, books, pickup calls and authorisations of the home panels
     std::shared_ptr<SampleTeachers> m_teachers; // presence records, teacher photos and roll-call histories
     std::shared_ptr<SampleNews> m_news; // categories, subscriptions and articles, changed by the run
