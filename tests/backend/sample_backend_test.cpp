@@ -700,6 +700,63 @@ TEST_F(SampleBackendTest, EachSchoolsDashboardIsItsOwn) {
     }
 }
 
+// Each learner's record on the dashboard is the learner's own (every learner showed the same
+// 67.3% over 18 assessments, 172 of 188 days and one set of merits): the average and outstanding
+// tasks the dashboard's lists give the learner, days that add up, and the school's own merit
+// records of the learner with totals that are their sums.
+TEST_F(SampleBackendTest, EachLearnersDashboardRecordIsTheirOwn) {
+    const Json academic = call({{"path", "getAcademicStats"}, {"SID", "501"}}).body["data"];
+    const Json absentees = call({{"path", "getAttendanceStats"}, {"SID", "501"}}).body["data"]["absent_learners"];
+    const auto rowOf = [](const Json &list, const QString &id) {
+        for (const Json &r : list)
+            if (r["learner_id"] == id.toStdString())
+                return r;
+        return Json();
+    };
+    QSet<double> averages;
+    for (const QString id : {QStringLiteral("5003"), QStringLiteral("5005"), QStringLiteral("5007"), QStringLiteral("5002")}) {
+        SCOPED_TRACE(id.toStdString());
+        const Json record = call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, {"learner_id", id}}).body["data"];
+        EXPECT_EQ(record["basic_info"]["learner_id"], id.toStdString());
+        const Json &marks = record["academic_performance"];
+        Json listed;
+        for (const char *list : {"failing_learners", "at_risk_learners", "might_get_a_learners", "getting_a_plus_learners", "top_performing_learners"})
+            if (listed.is_null())
+                listed = rowOf(academic[list], id);
+        ASSERT_TRUE(listed.is_object());
+        EXPECT_EQ(marks["average_mark"], listed["average_mark"]);
+        EXPECT_EQ(marks["total_assessments"], listed["total_assessments"]);
+        const Json top = rowOf(academic["top_performing_learners"], id);
+        if (top.is_object()) {
+            EXPECT_EQ(top["average_mark"], marks["average_mark"]); // one average per learner on the dashboard
+        }
+        const Json missing = rowOf(academic["incomplete_assessments"], id);
+        EXPECT_EQ(marks["outstanding_assessments"], missing.is_object() ? missing["missing_assessments"] : Json(0));
+        averages.insert(marks["average_mark"].get<double>());
+        const Json &days = record["attendance"];
+        const Json absent = rowOf(absentees, id);
+        EXPECT_EQ(days["days_absent"], absent.is_object() ? absent["absent_days"] : Json(0));
+        EXPECT_EQ(days["days_present"].get<int>() + days["days_absent"].get<int>(), days["total_school_days"].get<int>());
+        EXPECT_NEAR(days["attendance_rate"].get<double>(), days["days_present"].get<double>() * 100 / days["total_school_days"].get<double>(), 0.05);
+        const Json merits = call({{"path", "getLearnerMerits"}, {"SID", "501"}, {"LID", id}}).body["data"];
+        const Json &discipline = record["discipline"];
+        ASSERT_EQ(discipline["records"].size(), merits.size());
+        int plus = 0, minus = 0;
+        for (const Json &r : discipline["records"])
+            (r["points"].get<int>() >= 0 ? plus : minus) += r["points"].get<int>();
+        EXPECT_EQ(discipline["total_merits"], plus);
+        EXPECT_EQ(discipline["total_demerits"], minus);
+    }
+    EXPECT_EQ(averages.size(), 4);
+    // A learner of the class lists the dashboard does not list is named as the class list names
+    // them; an id of no learner there is refused.
+    const Json classList = call({{"path", "getChannelLearners"}, {"SID", "502"}}).body["data"];
+    const Json last = classList.back();
+    const Json record = call({{"path", "getDashboardLearnerDetails"}, {"SID", "502"}, {"learner_id", last["ID"].get<QString>()}}).body["data"];
+    EXPECT_EQ(record["basic_info"]["full_name"], last["FullName"]);
+    EXPECT_EQ(call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, {"learner_id", "999999"}}).body["success"], false);
+}
+
 // Each school lists its own events (a Grade 7 farewell at the high school, of grades 8 to 12,
 // read as a mistake), each named for grades the school teaches, its teachers named as the school
 // names them; an edit that names no school keeps the event at its school.

@@ -153,6 +153,7 @@ void SampleDashboard::takeSchool(const Json &learners, const Json &teachers) {
 void SampleDashboard::nameLearners(const LearnerOf &learnerOf, const TeacherOf &teacherOf) {
     using namespace sample_dashboard_detail;
     m_teacherOf = teacherOf;
+    m_learnerOf = learnerOf;
     for (Json &l : m_learners) {
         const Json rec = learnerOf(QString::fromStdString(str(l, "id")));
         if (!rec.is_object())
@@ -186,6 +187,149 @@ void SampleDashboard::nameLearners(const LearnerOf &learnerOf, const TeacherOf &
             walk(it.value());
     };
     walk(m_stats);
+    settleMarks();
+}
+
+void SampleDashboard::settleMarks() {
+    using namespace sample_dashboard_detail;
+    Json &academic = m_stats["getAcademicStats"];
+    std::map<std::string, double> averageOf;
+    for (const char *list : {"failing_learners", "at_risk_learners", "might_get_a_learners", "getting_a_plus_learners"})
+        for (const Json &row : academic[list])
+            if (row.value("average_mark", Json()).is_number())
+                averageOf.emplace(str(row, "learner_id"), row["average_mark"].get<double>());
+    Json &top = academic["top_performing_learners"];
+    if (!top.is_array())
+        return;
+    for (Json &row : top)
+        if (const auto it = averageOf.find(str(row, "learner_id")); it != averageOf.end())
+            row["average_mark"] = it->second;
+    std::stable_sort(top.begin(), top.end(), [](const Json &a, const Json &b) {
+        return a.value("average_mark", 0.0) > b.value("average_mark", 0.0);
+    });
+}
+
+Json SampleDashboard::learnerDetails(const QString &lid) const {
+    using namespace sample_dashboard_detail;
+    const std::string id = lid.toStdString();
+    Json learner;
+    for (const Json &l : m_learners)
+        if (str(l, "id") == id)
+            learner = l;
+    if (learner.is_null() && m_learnerOf) { // a learner of the class lists the dashboard does not list
+        const Json rec = m_learnerOf(lid);
+        if (rec.is_object())
+            learner = Json{{"id", id}, {"name", rec.value("Name", Json(""))}, {"surname", rec.value("Surname", Json(""))},
+                           {"grade", rec.value("Graad", Json(""))}, {"teacher_id", rec.value("TID", Json(""))},
+                           {"class_name", rec.value("RegKlas", Json(""))}};
+    }
+    if (learner.is_null())
+        return Json();
+    const auto round1 = [](double v) { return std::round(v * 10) / 10; };
+    const auto clampMark = [](double v) { return std::clamp(v, 0.0, 100.0); };
+    const auto rowOf = [&](const Json &stats, const char *list) {
+        if (const auto it = stats.find(list); it != stats.end() && it->is_array())
+            for (const Json &row : *it)
+                if (str(row, "learner_id") == id)
+                    return row;
+        return Json();
+    };
+    Json details = m_learnerDetails;
+    details["basic_info"] = Json{{"full_name", fullName(learner)}, {"grade", str(learner, "grade")}, {"learner_id", id}};
+
+    // Marks: the learner's average and assessments as the dashboard's lists give them, the
+    // school's average for a learner they do not list; each mark moved by the same amount.
+    const Json &academicStats = m_stats.value("getAcademicStats", Json::object());
+    Json &academic = details["academic_performance"];
+    const double seeded = academic.value("average_mark", 0.0);
+    double average = academicStats.value("average_mark", seeded);
+    Json counted;
+    for (const char *list : {"failing_learners", "at_risk_learners", "might_get_a_learners", "getting_a_plus_learners", "top_performing_learners"})
+        if (counted.is_null())
+            counted = rowOf(academicStats, list);
+    if (counted.is_object()) {
+        average = counted.value("average_mark", average);
+        academic["total_assessments"] = counted.value("total_assessments", academic.value("total_assessments", 0));
+    }
+    const Json missing = rowOf(academicStats, "incomplete_assessments");
+    academic["outstanding_assessments"] = missing.is_object() ? missing.value("missing_assessments", 0) : 0;
+    academic["average_mark"] = average;
+    const double shift = average - seeded;
+    const auto moved = [&](Json &a, const char *percentKey) {
+        const QStringList parts = QString::fromStdString(str(a, "mark_display")).split(QLatin1Char('/'));
+        const double outOf = parts.size() == 2 ? parts[1].toDouble() : 0;
+        double percent = a.value(percentKey, Json()).is_number() ? a[percentKey].get<double>()
+                         : outOf > 0                             ? parts[0].toDouble() * 100 / outOf
+                                                                 : 0;
+        percent = clampMark(percent + shift);
+        if (outOf > 0) {
+            const int mark = int(std::lround(percent * outOf / 100));
+            a["mark_display"] = std::to_string(mark) + "/" + parts[1].toStdString();
+            percent = mark * 100 / outOf;
+        }
+        return percent;
+    };
+    for (Json &subject : academic["subject_breakdown"]) {
+        subject["average_mark"] = round1(clampMark(subject.value("average_mark", 0.0) + shift));
+        for (Json &a : subject["assessments"]) {
+            const double percent = moved(a, "");
+            a["difference"] = round1(percent - a.value("grade_average_percentage", 0.0));
+        }
+    }
+    for (Json &a : academic["recent_assessments"])
+        a["percentage"] = int(std::lround(moved(a, "")));
+
+    // Attendance: the school days so far, the learner's absences as the attendance list counts
+    // them; the roll calls in the learner's register class, by its teacher, an absence only when
+    // the learner was absent.
+    Json &attendance = details["attendance"];
+    const int days = attendance.value("total_school_days", 0);
+    const Json absentRow = rowOf(m_stats.value("getAttendanceStats", Json::object()), "absent_learners");
+    const int absent = std::min(days, absentRow.is_object() ? absentRow.value("absent_days", 0) : 0);
+    attendance["days_absent"] = absent;
+    attendance["days_present"] = days - absent;
+    attendance["attendance_rate"] = days > 0 ? round1((days - absent) * 100.0 / days) : 0.0;
+    const QString teacher = m_teacherOf ? m_teacherOf(QString::fromStdString(str(learner, "teacher_id"))) : QString();
+    Json records = Json::array();
+    for (Json record : attendance["detailed_records"]) {
+        const bool absence = QString::fromStdString(str(record, "description")).contains(QLatin1String("absent"), Qt::CaseInsensitive);
+        if (absence && absent == 0)
+            continue;
+        if (record.contains("class_name")) {
+            record["class_name"] = str(learner, "class_name");
+            if (!teacher.isEmpty())
+                record["teacher_name"] = teacher.toStdString();
+        }
+        records.push_back(record);
+    }
+    attendance["detailed_records"] = records;
+
+    // Merits and demerits: the school's records of the learner; a detention for each range of
+    // demerits the learner has reached.
+    Json &discipline = details["discipline"];
+    const Json merits = m_meritsOf ? m_meritsOf(lid) : Json::array();
+    Json shown = Json::array();
+    int plus = 0, minus = 0, incidents = 0;
+    for (const Json &m : merits.is_array() ? merits : Json::array()) {
+        const Json &p = m.value("Punte", Json());
+        const int points = p.is_number() ? p.get<int>() : QString::fromStdString(p.is_string() ? p.get<std::string>() : "0").toInt();
+        (points >= 0 ? plus : minus) += points;
+        incidents += points < 0;
+        shown.push_back(Json{{"offense", str(m, "Beskrywing")}, {"points", points}, {"teacher_name", str(m, "TFullName")},
+                             {"date", str(m, "Datum").substr(0, 10)}, {"remarks", str(m, "Notas")}});
+    }
+    discipline["records"] = shown;
+    discipline["total_merits"] = plus;
+    discipline["total_demerits"] = minus;
+    discipline["total_incidents"] = incidents;
+    if (incidents == 0)
+        discipline.erase("correlation");
+    Json detentions = Json::array();
+    for (const Json &d : details.value("pending_detentions", Json::array()))
+        if (-minus >= d.value("demerits_range_end", 0) && d.value("demerits_range_end", 0) > 0)
+            detentions.push_back(d);
+    details["pending_detentions"] = detentions;
+    return details;
 }
 
 void SampleDashboard::countSchool(const Json &learners, int teachers) {
@@ -402,25 +546,9 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         return StandInReply::json(ok(reply));
     }
     if (a == QLatin1String("getDashboardLearnerDetails")) {
-        Json details = m_learnerDetails;
-        const QString id = request.field(QStringLiteral("learner_id"));
-        Json basic = details.value("basic_info", Json::object());
-        basic["learner_id"] = id.toStdString();
-        basic["full_name"] = "Learner " + id.toStdString();
-        for (const Json &l : m_learners)
-            if (str(l, "id") == id.toStdString()) {
-                basic["full_name"] = fullName(l);
-                basic["grade"] = str(l, "grade");
-                // The roll calls were taken in the learner's own register class, by its teacher.
-                const QString teacher = m_teacherOf ? m_teacherOf(QString::fromStdString(str(l, "teacher_id"))) : QString();
-                for (Json &record : details["attendance"]["detailed_records"])
-                    if (record.contains("class_name")) {
-                        record["class_name"] = str(l, "class_name");
-                        if (!teacher.isEmpty())
-                            record["teacher_name"] = teacher.toStdString();
-                    }
-            }
-        details["basic_info"] = basic;
+        const Json details = learnerDetails(request.field(QStringLiteral("learner_id")));
+        if (details.is_null())
+            return StandInReply::json(Json{{"success", false}, {"desc", "Learner not found"}, {"data", Json::array()}});
         return StandInReply::json(ok(details));
     }
     return std::nullopt;

@@ -30,18 +30,28 @@ public:
     // are the dashboard's head counts, and the figures of those heads (present, absent, on the app,
     // marks to enter) are taken in the same proportions as the seed's.
     void countSchool(const Json &learners, int teachers);
+    // A learner's merits and demerits as the school's records hold them (its "getLearnerMerits" rows).
+    using MeritsOf = std::function<Json(const QString &lid)>;
+    void useMerits(const MeritsOf &meritsOf) { m_meritsOf = meritsOf; }
     // The reply to a dashboard action; none for any other action.
     std::optional<StandInReply> answer(const StandInRequest &request) const;
 
 private:
     Json whereabouts() const;
     Json detailRows(const QString &action, const QString &category) const;
+    // One learner's combined record, made of the learner's own figures; null for no learner of the school.
+    Json learnerDetails(const QString &lid) const;
+    // Each listed learner's one average: the top performers read their marks from the same
+    // figures as the performance lists, best first.
+    void settleMarks();
 
     Json m_learners = Json::array();
     Json m_stats = Json::object();
     Json m_missingAssignments;
     Json m_learnerDetails = Json::object();
     TeacherOf m_teacherOf;
+    LearnerOf m_learnerOf;
+    MeritsOf m_meritsOf;
     int m_headcount = 0;              // the school's learners
     Json m_byGrade = Json::object(); // grade -> learners
 };

@@ -152,6 +152,14 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         dashboard->nameLearners([classroom = m_classroom, sid](const QString &lid) { return classroom->learner(sid, lid); },
                                 [classroom = m_classroom, sid](const QString &tid) { return classroom->teacherName(sid, tid); });
         dashboard->countSchool(m_classroom->learners(sid), int(m_classroom->teachers(sid).size()));
+        dashboard->useMerits([classroom = m_classroom, sid](const QString &lid) {
+            StandInRequest read;
+            read.action = QStringLiteral("getLearnerMerits");
+            read.fields = {{QStringLiteral("SID"), sid}, {QStringLiteral("LID"), lid}};
+            const std::optional<StandInReply> reply = classroom->answer(read);
+            const std::optional<Json> body = reply ? tryParseJson(reply->body) : std::nullopt;
+            return body && body->is_object() ? body->value("data", Json::array()) : Json::array();
+        });
         m_dashboards.insert(sid, dashboard);
     }
     m_fees = std::make_shared<SampleFees>();
