@@ -416,6 +416,31 @@ TEST_F(LearnerDetailsPageTest, HalfARecordShowsDefaultsAndNoCorrelation) {
     EXPECT_FALSE(page.findChild<QWidget *>(QStringLiteral("detentionsBlock")));
 }
 
+// No record (a refusal, an empty reply, a server failure) is not a learner with nothing but
+// zeros: the page says the details could not be loaded, and Retry asks again.
+TEST_F(LearnerDetailsPageTest, NoRecordIsAFailureWithRetry) {
+    const struct {
+        const char *name;
+        Json reply;
+        int status;
+    } cases[] = {{"refused", j(R"({"success":false,"desc":"No access"})"), 200},
+                 {"empty", ok(j("{}")), 200},
+                 {"server failure", j(R"({"message":"down"})"), 500}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reply("getDashboardLearnerDetails", c.reply, c.status);
+        LearnerDetailsPage page(QStringLiteral("5005"), QStringLiteral("2026"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.viewShown() == QLatin1String("error"); }));
+        EXPECT_TRUE(page.errorLabel()->text().startsWith(QStringLiteral("Failed to load learner details"))) << page.errorLabel()->text().toStdString();
+        backend.reply("getDashboardLearnerDetails", fixture("getDashboardLearnerDetails.json"));
+        auto *retry = page.findChild<QAbstractButton *>(QStringLiteral("learnerDetailsRetry"));
+        ASSERT_TRUE(retry);
+        retry->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.viewShown() == QLatin1String("loaded"); }));
+        EXPECT_EQ(page.titleLabel()->text(), QStringLiteral("Sipho Dlamini"));
+    }
+}
+
 TEST_F(LearnerDetailsPageTest, BookingOpensOnlyWebAddresses) {
     auto launcher = std::make_shared<FakeLauncher>();
     Plugins::registerPlugin<IUrlLauncher>(launcher);

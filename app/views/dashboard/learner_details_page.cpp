@@ -310,6 +310,13 @@ QCoro::Task<> LearnerDetailsPage::loadLearnerDetails() {
         dashboardDebug(QStringLiteral("📋 Basic info: ") + dumpJsonText(LearnerDetails::part(details, "basic_info")));
         if (!alive)
             co_return;
+        // A failed or refused read gives no record: said so, with Retry, rather than shown as an
+        // "Unknown Learner" with nothing but zeros.
+        if (!details.is_object() || details.empty()) {
+            m_errorBox->setMessage(QStringLiteral("Failed to load learner details: no record came for this learner"));
+            m_views->setCurrentWidget(m_errorView);
+            co_return;
+        }
         showDetails(details);
         m_views->setCurrentWidget(m_loaded);
     } catch (const std::exception &e) {

@@ -2,7 +2,8 @@
 // One learner as the principal sees it: marks, attendance, merits and demerits, open detentions
 // and the discipline-academic correlation from one combined record, as three summary cards over
 // tabs ("Subjects", "Recent", "Attendance", "Merits/Demerits" and, when the record has one,
-// "Correlation"). Missing parts read as empty; a detention's booking page opens in the browser
+// "Correlation"). Missing parts read as empty; no record at all (a failed or refused read) shows
+// the error view with Retry. A detention's booking page opens in the browser
 // only when its address is http or https.
 #include <QString>
 #include <QWidget>
