@@ -920,6 +920,24 @@ TEST_F(MissingMarksTest, TheDialogStaysWhileTheMarksAreSaved) {
     EXPECT_TRUE(toastTexts().last().endsWith("Marks saved successfully"));
 }
 
+// Marks that went out with no reply may be stored: no "failed" over a kept form inviting a second
+// save, but the dialog closes, says to check first, and the section is read again.
+TEST_F(MissingMarksTest, NoReplyIsNotAFailureThatInvitesASecondSave) {
+    int saved = 0;
+    QPointer<MissingAssignmentsDialog> dialog = open(j(R"({"full_name":"Ann","internal_id":"L-9"})"), &saved);
+    dialog->field("9101")->setText("45");
+    StandInReply brokenOff = StandInReply::json(Json{{"success", true}});
+    brokenOff.truncate = true;
+    backend.replySequence("addMarks", {brokenOff});
+    await(dialog->saveMarks());
+    EXPECT_EQ(backend.count("addMarks"), 1);
+    EXPECT_TRUE(testutil::waitUntil([&] { return !dialog; }));
+    const QString shown = toastTexts().join('|');
+    EXPECT_TRUE(shown.contains("No reply came in time: the marks may have been saved")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("Failed to save marks")) << shown.toStdString();
+    EXPECT_EQ(saved, 1);
+}
+
 TEST_F(MissingMarksTest, NothingSentWithoutTeacherOrLearnerKey) {
     int saved = 0;
     MissingAssignmentsDialog *keyless = open(j(R"({"full_name":"Ann"})"), &saved);

@@ -116,6 +116,7 @@ QCoro::Task<MarksService::MarksSave> MarksService::saveMarks(QString dataString,
     MarksSave save;
     save.outcome = outcome(r);
     save.queued = r.kind == GatewayReply::Kind::Queued;
+    save.outcomeUnknown = !r.delivered() && r.outcomeUnknown;
     if (r.delivered())
         Console::line(QStringLiteral("addMarks success: ") + dumpJsonText(r.refused() ? r.refusedReply : r.value));
     else

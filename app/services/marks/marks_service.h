@@ -43,6 +43,7 @@ public:
     struct MarksSave {
         WriteOutcome outcome;
         bool queued = false;
+        bool outcomeUnknown = false; // sent, but no reply came: the marks may be stored
     };
     static QCoro::Task<MarksSave> saveMarks(QString dataString, QString teacherId);
     static QCoro::Task<WriteOutcome> addMarksFromAssignment(QString dataString, QString teacherId);

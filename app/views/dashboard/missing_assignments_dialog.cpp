@@ -247,6 +247,17 @@ QCoro::Task<> MissingAssignmentsDialog::saveMarks() {
         }
         co_return;
     }
+    if (save.outcomeUnknown) {
+        // The marks went out and may be stored: no kept form inviting a second save. The section
+        // is read again, so what the school holds shows.
+        const auto onSaved = m_onSaved;
+        KitModal::close(this);
+        SnackbarUtils::showErrorSnackbar(this, QStringLiteral("No reply came in time: the marks may have been saved. Please check the "
+                                                              "learner's marks before saving them again."));
+        if (onSaved)
+            onSaved();
+        co_return;
+    }
     SnackbarUtils::showErrorSnackbar(this, outcome.message.isEmpty() ? QStringLiteral("Failed to save marks")
                                                                      : QStringLiteral("Failed to save marks: ") + outcome.message);
 }
