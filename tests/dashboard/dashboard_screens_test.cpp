@@ -382,6 +382,39 @@ TEST_F(DashboardPageTest, FiguresThatLeadNowhereAreNoDeadButtons) {
     EXPECT_EQ(testutil::accessibilityProblems(page).join("\n").toStdString(), "");
 }
 
+// The faint texts of `shown` once its badges (a text on its own coloured pill) are put aside: a
+// figure, a caption or a row's text reads at 4.5:1 or better on its card.
+QStringList faintOutsideBadges(QWidget *shown) {
+    for (QLabel *l : shown->findChildren<QLabel *>())
+        if (l->styleSheet().contains(QLatin1String("background")))
+            l->hide();
+    QCoreApplication::processEvents();
+    return testutil::faintTexts(shown);
+}
+
+TEST_F(DashboardPageTest, FiguresAndCaptionsReadOnTheirCards) {
+    for (const char *a : {"getDisciplineStats", "fees_getFeeDashboardStats", "getStaffPerformance", "getCommunicationStats",
+                          "getAttendanceStats", "getTermCompletionStatus", "getAcademicStats"}) {
+        QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/dashboard/sections/") + QString::fromLatin1(a) + QStringLiteral(".json"));
+        f.open(QIODevice::ReadOnly);
+        backend.reply(QString::fromLatin1(a), parseJson(f.readAll()));
+    }
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        backend.clearRequests();
+        PrincipalDashboard *page = openPage();
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+        QCoreApplication::processEvents();
+        auto *column = page->findChild<QWidget *>(QStringLiteral("dashboardColumn"));
+        column->resize(column->width(), column->sizeHint().height()); // the whole page, not the part in view
+        EXPECT_EQ(faintOutsideBadges(column).join("\n").toStdString(), "");
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([] { return !qobject_cast<PrincipalDashboard *>(Navigator::instance().currentPage()); }));
+    }
+}
+
 class LearnerDetailsPageTest : public DashboardScreensTest {};
 
 TEST_F(LearnerDetailsPageTest, TabsAndCardsFromARecordedReply) {
@@ -441,6 +474,19 @@ TEST_F(LearnerDetailsPageTest, NoRecordIsAFailureWithRetry) {
     }
 }
 
+TEST_F(LearnerDetailsPageTest, FiguresAndCaptionsReadOnEveryTab) {
+    backend.reply("getDashboardLearnerDetails", fixture("getDashboardLearnerDetails.json"));
+    LearnerDetailsPage page(QStringLiteral("5005"), QStringLiteral("2026"), QString());
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.viewShown() == QLatin1String("loaded"); }));
+    for (int t = 0; t < page.tabs()->count(); ++t) {
+        SCOPED_TRACE(page.tabs()->tabText(t).toStdString());
+        page.tabs()->setCurrentIndex(t);
+        EXPECT_EQ(faintOutsideBadges(&page).join("\n").toStdString(), "");
+    }
+}
+
 TEST_F(LearnerDetailsPageTest, BookingOpensOnlyWebAddresses) {
     auto launcher = std::make_shared<FakeLauncher>();
     Plugins::registerPlugin<IUrlLauncher>(launcher);
@@ -454,4 +500,5 @@ TEST_F(LearnerDetailsPageTest, BookingOpensOnlyWebAddresses) {
     EXPECT_EQ(toastTexts(), QStringList({"Error: Could not open the booking page.", "Error: Could not open the booking page."}));
 }
 } // namespace dashboard_screens_test_detail
+
 

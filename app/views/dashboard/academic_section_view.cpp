@@ -195,12 +195,13 @@ QWidget *AcademicSectionView::categories() {
         auto *t = DashboardParts::passive(DashboardParts::text(title, card, QStringLiteral("font-weight: 600; color: #212121;")));
         t->setAlignment(Qt::AlignCenter);
         v->addWidget(t);
-        auto *cap = DashboardParts::passive(DashboardParts::text(QString::fromUtf8(cat.caption), card, QStringLiteral("color: #757575; font-size: 11px;")));
+        auto *cap = DashboardParts::passive(DashboardParts::text(QString::fromUtf8(cat.caption), card,
+                                                                 QStringLiteral("color: %1; font-size: 11px;").arg(KitColors::mutedText.name())));
         cap->setAlignment(Qt::AlignCenter);
         v->addWidget(cap);
         if (active) {
             auto *hint = DashboardParts::passive(DashboardParts::text(QStringLiteral("Tap to view"), card,
-                                                                      QStringLiteral("color: %1; font-size: 11px;").arg(color.name()),
+                                                                      QStringLiteral("color: %1; font-size: 11px;").arg(DashboardParts::ink(color).name()),
                                                                       QStringLiteral("tapHint")));
             hint->setAlignment(Qt::AlignCenter);
             v->addWidget(hint);
@@ -348,7 +349,7 @@ QWidget *AcademicSectionView::attention() {
         h->addLayout(texts, 1);
         auto *avgBox = new QVBoxLayout;
         avgBox->addWidget(DashboardParts::passive(DashboardParts::text(SectionValues::oneDecimal(avg) + QLatin1Char('%'), row,
-                                                                       QStringLiteral("font-weight: 700; color: %1;").arg(color.name()),
+                                                                       QStringLiteral("font-weight: 700; color: %1;").arg(DashboardParts::ink(color).name()),
                                                                        QStringLiteral("learnerAverage"))));
         avgBox->addWidget(DashboardParts::passive(DashboardParts::text(QStringLiteral("average"), row, QStringLiteral("color: #757575; font-size: 11px;"))));
         h->addLayout(avgBox);

@@ -26,7 +26,7 @@ QWidget *statItem(const QString &label, const QString &value, const QColor &colo
     w->setObjectName(name);
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
-    auto *valueLabel = DashboardParts::text(value, w, QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(color.name()),
+    auto *valueLabel = DashboardParts::text(value, w, QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(DashboardParts::ink(color).name()),
                                             QStringLiteral("statValue"));
     valueLabel->setAlignment(Qt::AlignCenter);
     v->addWidget(valueLabel);
@@ -215,7 +215,7 @@ QWidget *AttendanceSectionView::absentLearners() {
         auto *row = new QHBoxLayout;
         row->addWidget(MaterialIcons::label(DashboardParts::icon("check_circle"), 28, kGreen, c));
         auto *texts = new QVBoxLayout;
-        texts->addWidget(DashboardParts::text(QStringLiteral("Perfect Attendance!"), c, QStringLiteral("font-weight: 700; color: #388E3C;"),
+        texts->addWidget(DashboardParts::text(QStringLiteral("Perfect Attendance!"), c, QStringLiteral("font-weight: 700; color: %1;").arg(DashboardParts::ink(QColor(0x388E3C)).name()),
                                               QStringLiteral("perfectAttendance")));
         texts->addWidget(DashboardParts::text(QStringLiteral("No learners were absent in the selected period"), c,
                                               QStringLiteral("color: #757575;")));

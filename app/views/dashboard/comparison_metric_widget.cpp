@@ -45,7 +45,7 @@ ComparisonMetricWidget::ComparisonMetricWidget(const QString &title, qint64 curr
     auto *head = new QHBoxLayout;
     head->addWidget(MaterialIcons::label(icon, 18, QColor(0x757575), this));
     auto *t = new QLabel(title, this);
-    t->setStyleSheet(QStringLiteral("color: #757575;"));
+    t->setStyleSheet(QStringLiteral("color: %1;").arg(KitColors::mutedText.name()));
     head->addWidget(t, 1);
     column->addLayout(head);
     auto *value = new QLabel(QStringLiteral("<span style=\"font-size:28px; font-weight:700\">%1</span> "
@@ -62,7 +62,7 @@ ComparisonMetricWidget::ComparisonMetricWidget(const QString &title, qint64 curr
     m_changeLabel->setObjectName(QStringLiteral("comparisonChange"));
     row->addWidget(m_changeLabel);
     auto *vs = new QLabel(QStringLiteral("vs ") + comparisonLabel, this);
-    vs->setStyleSheet(QStringLiteral("color: #757575;"));
+    vs->setStyleSheet(QStringLiteral("color: %1;").arg(KitColors::mutedText.name()));
     row->addWidget(vs);
     row->addStretch();
     column->addLayout(row);
@@ -92,7 +92,7 @@ CompactComparisonWidget::CompactComparisonWidget(const QString &label, qint64 cu
     row->addWidget(MaterialIcons::label(directionIcon(m_change.direction), 16, colour, this));
     auto *texts = new QVBoxLayout;
     auto *caption = new QLabel(label, this);
-    caption->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
+    caption->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(KitColors::mutedText.name()));
     texts->addWidget(caption);
     m_changeLabel = new QLabel(changeText(m_change, colour), this);
     m_changeLabel->setObjectName(QStringLiteral("comparisonChange"));

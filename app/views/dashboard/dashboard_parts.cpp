@@ -58,10 +58,20 @@ QWidget *heading(char16_t glyph, const QString &title, const QColor &iconColor, 
     return w;
 }
 
+QColor ink(const QColor &color) {
+    // Aimed above 4.5:1 on white, so that the faint tints of the cards and the light grey of a tab
+    // page still leave 4.5:1.
+    constexpr double kWanted = 5.5;
+    QColor c = color.toHsl();
+    for (int step = 0; step < 100 && KitColors::contrastRatio(c, Qt::white) < kWanted && c.lightnessF() > 0; ++step)
+        c.setHslF(c.hslHueF(), c.hslSaturationF(), std::max(0.0, c.lightnessF() - 0.01));
+    return c.toRgb();
+}
+
 QLabel *bigNumber(const QString &t, const QColor &color, QWidget *parent, const QString &objectName) {
     auto *l = KitText::plainLabel(t, parent);
     l->setObjectName(objectName);
-    l->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 700; color: %1;").arg(color.name()));
+    l->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 700; color: %1;").arg(ink(color).name()));
     return l;
 }
 
@@ -107,7 +117,7 @@ QPushButton *dotRow(QWidget *parent, const QString &objectName, const QString &l
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(color.name()));
     layout->addWidget(dot);
     layout->addWidget(passive(text(label, row, QStringLiteral("color: #424242;"), QStringLiteral("rowLabel"))), 1);
-    layout->addWidget(passive(text(value, row, QStringLiteral("font-weight: 700; color: %1;").arg(color.name()),
+    layout->addWidget(passive(text(value, row, QStringLiteral("font-weight: 700; color: %1;").arg(ink(color).name()),
                                    QStringLiteral("rowValue"))));
     if (tappable)
         layout->addWidget(passive(MaterialIcons::label(MaterialIcons::chevronRight, 18, QColor(0x9E9E9E), row)));
@@ -121,7 +131,7 @@ QWidget *statLine(QWidget *parent, const QString &label, const QString &value, c
     auto *row = new QHBoxLayout(w);
     row->setContentsMargins(0, 2, 0, 2);
     row->addWidget(text(label, w, QStringLiteral("color: #616161;"), QStringLiteral("statLabel")), 1);
-    row->addWidget(text(value, w, QStringLiteral("font-weight: 700; font-size: 16px; color: %1;").arg(color.name()),
+    row->addWidget(text(value, w, QStringLiteral("font-weight: 700; font-size: 16px; color: %1;").arg(ink(color).name()),
                         QStringLiteral("statValue")));
     return w;
 }
@@ -166,7 +176,8 @@ QPushButton *gradeBar(QWidget *parent, const QString &grade, const QString &valu
     row->setProperty("tappable", active);
     row->setProperty("drillKey", QStringLiteral("grade_") + grade);
     auto *h = static_cast<QHBoxLayout *>(row->layout());
-    QLabel *label = passive(text(QStringLiteral("Grade ") + grade, row));
+    // Its own colour: a grade that leads nowhere is a disabled row, whose greyed text is too faint.
+    QLabel *label = passive(text(QStringLiteral("Grade ") + grade, row, QStringLiteral("color: #212121;")));
     label->setFixedWidth(labelWidth);
     h->addWidget(label);
     auto *bar = new DashboardBar(fraction, barColor, row, 24);

@@ -22,7 +22,10 @@ QLabel *passive(QLabel *label);
 QLabel *text(const QString &text, QWidget *parent, const QString &css = QString(), const QString &objectName = QString());
 // Icon and bold title in a row (optionally a trailing widget).
 QWidget *heading(char16_t icon, const QString &title, const QColor &iconColor, QWidget *parent, int pixelSize = 15);
-// A figure in large bold type of the colour.
+// The colour, darkened where needed to read at 4.5:1 or better on a white or lightly tinted card
+// (a mid shade such as green 500 reads at under 3:1); a dark enough colour is returned unchanged.
+QColor ink(const QColor &color);
+// A figure in large bold type of the colour (its ink).
 QLabel *bigNumber(const QString &text, const QColor &color, QWidget *parent, const QString &objectName = QStringLiteral("bigNumber"));
 char16_t icon(const char *name);
 
@@ -33,10 +36,10 @@ QPushButton *tapRow(QWidget *parent, const QString &objectName, const QString &a
 // A row or card that leads nowhere: disabled, so it takes no tap or focus and is no button to a
 // screen reader. Its parts keep their colours only where their style sheets name them.
 void leadsNowhere(QPushButton *row);
-// Dot, label, value in bold in the colour, and a chevron when tappable.
+// Dot, label, value in bold in the colour's ink, and a chevron when tappable.
 QPushButton *dotRow(QWidget *parent, const QString &objectName, const QString &label, const QString &value,
                     const QColor &color, bool tappable = false, std::function<void()> onTap = {});
-// Label on the left, value on the right (bold, coloured).
+// Label on the left, value on the right (bold, in the colour's ink).
 QWidget *statLine(QWidget *parent, const QString &label, const QString &value, const QColor &color,
                   const QString &objectName = QStringLiteral("statLine"));
 // A small rounded badge.

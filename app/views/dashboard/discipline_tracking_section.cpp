@@ -62,7 +62,7 @@ QWidget *DisciplineTrackingSection::incidents() {
     auto *v = DashboardParts::column(c);
     v->addWidget(DashboardParts::heading(DashboardParts::icon("report"), QStringLiteral("Total Incidents"), kRed, c));
     if (const auto trend = SectionValues::incidentTrend(total, wholeAt(m_data, "previous_period_total")))
-        v->addWidget(DashboardParts::text(trend->text, c, QStringLiteral("font-size: 11px; color: %1;").arg(trend->color.name()),
+        v->addWidget(DashboardParts::text(trend->text, c, QStringLiteral("font-size: 11px; color: %1;").arg(DashboardParts::ink(trend->color).name()),
                                           QStringLiteral("incidentTrend")));
     v->addWidget(DashboardParts::bigNumber(QString::number(total), QColor(0x212121), c));
     const struct {
@@ -118,9 +118,9 @@ QWidget *DisciplineTrackingSection::repeatOffenders() {
     auto *row = static_cast<QHBoxLayout *>(strip->layout());
     row->setContentsMargins(10, 6, 10, 6);
     row->addWidget(DashboardParts::passive(MaterialIcons::label(DashboardParts::icon("priority_high"), 18, ink, strip)));
-    row->addWidget(DashboardParts::passive(DashboardParts::text(QStringLiteral("High Risk (3+ incidents)"), strip)), 1);
+    row->addWidget(DashboardParts::passive(DashboardParts::text(QStringLiteral("High Risk (3+ incidents)"), strip, QStringLiteral("color: #212121;"))), 1);
     row->addWidget(DashboardParts::passive(DashboardParts::text(QString::number(highRisk), strip,
-                                                                QStringLiteral("font-weight: 700; color: %1;").arg(ink.name()),
+                                                                QStringLiteral("font-weight: 700; color: %1;").arg(DashboardParts::ink(ink).name()),
                                                                 QStringLiteral("rowValue"))));
     if (active)
         row->addWidget(DashboardParts::passive(MaterialIcons::label(MaterialIcons::chevronRight, 18, ink, strip)));
@@ -150,7 +150,7 @@ QWidget *DisciplineTrackingSection::detentions() {
     const double rate = rateValue.is_number() ? SectionValues::real(rateValue) : 0;
     if (rate > 0)
         v->addWidget(DashboardParts::text(SectionValues::oneDecimal(rate) + QStringLiteral("% completion rate"), c,
-                                          QStringLiteral("font-size: 11px; color: %1;").arg((rate >= 80 ? kGreen : kOrange).name()),
+                                          QStringLiteral("font-size: 11px; color: %1;").arg(DashboardParts::ink(rate >= 80 ? kGreen : kOrange).name()),
                                           QStringLiteral("detentionRate")));
     v->addWidget(DashboardParts::bigNumber(QString::number(SectionValues::wholeAt(d, "total")), QColor(0x212121), c));
     const qint64 pending = SectionValues::wholeAt(d, "pending"), completed = SectionValues::wholeAt(d, "completed"),

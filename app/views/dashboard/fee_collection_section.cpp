@@ -5,6 +5,7 @@
 
 #include "models/dashboard/section_values.h"
 #include "views/dashboard/dashboard_parts.h"
+#include "widgets/style/app_style.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace fee_collection_section_detail {
@@ -117,7 +118,7 @@ QWidget *FeeCollectionSection::status() {
         // The share sits after the count, before the chevron.
         h->insertWidget(3, DashboardParts::passive(DashboardParts::text(QStringLiteral("(") + SectionValues::oneDecimal(share) +
                                                                             QStringLiteral("%)"),
-                                                                        row, QStringLiteral("color: #9E9E9E;"), QStringLiteral("rowShare"))));
+                                                                        row, QStringLiteral("color: %1;").arg(KitColors::mutedText.name()), QStringLiteral("rowShare"))));
         v->addWidget(row);
     }
     v->addStretch();

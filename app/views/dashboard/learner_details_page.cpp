@@ -22,6 +22,7 @@
 #include "ui/after_frame.h"
 #include "ui/navigator.h"
 #include "utils/type_util.h"
+#include "views/dashboard/dashboard_parts.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "core/toaster.h"
 #include "widgets/style/app_style.h"
@@ -61,14 +62,14 @@ QFrame *summaryCard(QWidget *parent, char16_t icon, const QColor &colour, const 
     c->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 12px; border: 1px solid #E0E0E0; }").arg(name));
     auto *v = new QVBoxLayout(c);
     v->addWidget(MaterialIcons::label(icon, 28, colour, c), 0, Qt::AlignHCenter);
-    auto *valueLabel = makeLabel(value, c, QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(colour.name()));
+    auto *valueLabel = makeLabel(value, c, QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(DashboardParts::ink(colour).name()));
     valueLabel->setObjectName(QStringLiteral("summaryValue"));
     valueLabel->setAlignment(Qt::AlignCenter);
     v->addWidget(valueLabel);
     auto *t = makeLabel(title, c, QStringLiteral("font-weight: 600;"));
     t->setAlignment(Qt::AlignCenter);
     v->addWidget(t);
-    auto *s = makeLabel(sub, c, QStringLiteral("color: #9E9E9E; font-size: 11px;"));
+    auto *s = makeLabel(sub, c, QStringLiteral("color: %1; font-size: 11px;").arg(KitColors::mutedText.name()));
     s->setObjectName(QStringLiteral("summarySub"));
     s->setAlignment(Qt::AlignCenter);
     v->addWidget(s);
@@ -152,10 +153,10 @@ QWidget *attendanceTab(const Json &attendance, QWidget *parent) {
     auto *band = new QHBoxLayout;
     const auto figure = [&](const QString &value, const QString &label, const QColor &colour) {
         auto *box = new QVBoxLayout;
-        auto *v = makeLabel(value, w, QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(colour.name()));
+        auto *v = makeLabel(value, w, QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(DashboardParts::ink(colour).name()));
         v->setAlignment(Qt::AlignCenter);
         box->addWidget(v);
-        auto *l = makeLabel(label, w, QStringLiteral("color: #757575; font-size: 11px;"));
+        auto *l = makeLabel(label, w, QStringLiteral("color: %1; font-size: 11px;").arg(KitColors::mutedText.name()));
         l->setAlignment(Qt::AlignCenter);
         box->addWidget(l);
         band->addLayout(box);
@@ -435,9 +436,9 @@ void LearnerDetailsPage::showDetails(const Json &details) {
     if (!records.isEmpty()) {
         auto *totals = new QHBoxLayout;
         totals->addWidget(makeLabel(QStringLiteral("★ Total Merits\n+") + count("total_merits"), meritsPage,
-                               QStringLiteral("color: #4CAF50; font-weight: 700;")));
+                               QStringLiteral("color: %1; font-weight: 700;").arg(DashboardParts::ink(QColor(0x4CAF50)).name())));
         totals->addWidget(makeLabel(QStringLiteral("⚠ Total Demerits\n") + count("total_demerits"), meritsPage,
-                               QStringLiteral("color: #F44336; font-weight: 700;")));
+                               QStringLiteral("color: %1; font-weight: 700;").arg(DashboardParts::ink(QColor(0xF44336)).name())));
         mv->addLayout(totals);
         auto *t = tree(meritsPage, QStringLiteral("disciplineList"), QStringLiteral("Merits/Demerits"));
         t->setRootIsDecorated(false);

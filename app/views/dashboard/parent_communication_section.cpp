@@ -5,6 +5,7 @@
 
 #include "models/dashboard/section_values.h"
 #include "views/dashboard/dashboard_parts.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
@@ -51,7 +52,7 @@ QWidget *ParentCommunicationSection::newsPosts() {
     auto *v = DashboardParts::column(c);
     v->addWidget(DashboardParts::heading(DashboardParts::icon("article"), QStringLiteral("News Posts"), QColor(0x009688), c));
     if (const auto trend = SectionValues::postingTrend(published, SectionValues::wholeAt(SectionValues::mapAt(m_data, "previous_period"), "count")))
-        v->addWidget(DashboardParts::text(trend->text, c, QStringLiteral("font-size: 11px; color: %1;").arg(trend->color.name()),
+        v->addWidget(DashboardParts::text(trend->text, c, QStringLiteral("font-size: 11px; color: %1;").arg(DashboardParts::ink(trend->color).name()),
                                           QStringLiteral("postTrend")));
     v->addWidget(DashboardParts::bigNumber(QString::number(published), QColor(0x212121), c));
     v->addWidget(DashboardParts::dotRow(c, QStringLiteral("statRow"), QStringLiteral("Published"), QString::number(published),
@@ -144,7 +145,7 @@ QWidget *ParentCommunicationSection::recentPosts() {
         title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 4);
         v->addWidget(title);
         v->addWidget(DashboardParts::text(SectionValues::textAt(item, "published_at", QString()), c,
-                                          QStringLiteral("font-size: 11px; color: #9E9E9E;"), QStringLiteral("postDate")));
+                                          QStringLiteral("font-size: 11px; color: %1;").arg(KitColors::mutedText.name()), QStringLiteral("postDate")));
     }
     v->addStretch();
     return c;

@@ -38,6 +38,7 @@
 #include "views/dashboard/priority_alerts_section.h"
 #include "views/dashboard/section_time_selector.h"
 #include "views/dashboard/drill_down_modal.h"
+#include "views/dashboard/dashboard_parts.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
@@ -301,7 +302,7 @@ QWidget *PrincipalDashboard::buildKeyMetrics() {
         value->setObjectName(QStringLiteral("metricValue"));
         value->setTextFormat(Qt::PlainText); // the reply's value as sent, never as markup
         value->setAlignment(Qt::AlignCenter);
-        value->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 700; color: %1;").arg(m.colour.name()));
+        value->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 700; color: %1;").arg(DashboardParts::ink(m.colour).name()));
         v->addWidget(value);
         auto *label = new QLabel(QString::fromLatin1(m.label), c);
         label->setAlignment(Qt::AlignCenter);

@@ -140,7 +140,7 @@ void PriorityAlertsSection::rebuild() {
             texts->addWidget(name);
             if (*r.subtitle) {
                 auto *subtitle = passive(new QLabel(QString::fromUtf8(r.subtitle), row));
-                subtitle->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
+                subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(KitColors::mutedText.name()));
                 texts->addWidget(subtitle);
             }
             rowLayout->addLayout(texts, 1);

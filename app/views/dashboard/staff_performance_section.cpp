@@ -5,6 +5,7 @@
 
 #include "models/dashboard/section_values.h"
 #include "views/dashboard/dashboard_parts.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -87,7 +88,7 @@ QWidget *StaffPerformanceSection::yardDuty() {
         QFrame *c = DashboardParts::card(this, QStringLiteral("yardDutyCard"), QColor(0xF5F5F5));
         auto *v = DashboardParts::column(c);
         v->addWidget(DashboardParts::heading(DashboardParts::icon("event_busy"), QStringLiteral("Yard Duty"), kGrey, c));
-        v->addWidget(DashboardParts::text(QStringLiteral("Not Enabled"), c, QStringLiteral("color: #757575;"),
+        v->addWidget(DashboardParts::text(QStringLiteral("Not Enabled"), c, QStringLiteral("color: %1;").arg(KitColors::mutedText.name()),
                                           QStringLiteral("yardDutyNotEnabled")));
         v->addStretch();
         return c;

@@ -139,7 +139,7 @@ WhereaboutsTimelineWidget::WhereaboutsTimelineWidget(QList<Json> events, QDateTi
     for (int i = 0; i < 4; ++i) {
         auto *box = new QVBoxLayout;
         const QColor color = colorOf(QString::fromLatin1(kinds[i].type));
-        auto *number = DashboardParts::text(QString::number(n[i]), summary, QStringLiteral("font-weight: 700; font-size: 18px; color: %1;").arg(color.name()),
+        auto *number = DashboardParts::text(QString::number(n[i]), summary, QStringLiteral("font-weight: 700; font-size: 18px; color: %1;").arg(DashboardParts::ink(color).name()),
                                             QStringLiteral("eventCount"));
         number->setAlignment(Qt::AlignCenter);
         box->addWidget(number);
