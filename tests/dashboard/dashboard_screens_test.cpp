@@ -35,6 +35,7 @@
 #include "views/dashboard/priority_alerts_section.h"
 #include "views/dashboard/section_time_selector.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/load_failed_view.h"
 
 namespace dashboard_screens_test_detail {
 Json j(const char *text) { return parseJson(QByteArray(text)); }
@@ -249,6 +250,27 @@ TEST_F(DashboardPageTest, OpensWithFiguresAndSectionsInTheirStates) {
     emit page->termBox()->activated(2);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getAcademicStats").has_value(); }));
     EXPECT_EQ(backend.last("getAcademicStats")->field("term"), QStringLiteral("Term 2"));
+}
+
+// Head counts that could not be loaded are not a school of 0 learners and 0 teachers: the figures
+// show a dash, the block says they could not be loaded, and Retry reads them again.
+TEST_F(DashboardPageTest, KeyMetricsThatCouldNotBeLoadedAreNoZeros) {
+    backend.reply("getStudentStats", j(R"({"success":false,"desc":"No access"})"));
+    PrincipalDashboard *page = openPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->metricValue(0)->text(), QStringLiteral("—"));
+    EXPECT_EQ(page->metricValue(1)->text(), QStringLiteral("—"));
+    EXPECT_EQ(page->metricValue(2)->text(), QStringLiteral("92.3%")); // the attendance figures came
+    EXPECT_EQ(page->metricValue(3)->text(), QStringLiteral("—"));
+    ASSERT_FALSE(page->metricsFailed()->isHidden());
+    EXPECT_EQ(page->metricsFailed()->message(), QStringLiteral("The key metrics could not be loaded."));
+    backend.reply("getStudentStats", ok(j(R"({"total_learners":842,"total_teachers":46,"average_mark":64.8})")));
+    page->metricsFailed()->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->metricValue(0)->text() == QLatin1String("842"); }));
+    EXPECT_TRUE(page->metricsFailed()->isHidden());
+    EXPECT_EQ(page->metricValue(3)->text(), QStringLiteral("64.8%"));
 }
 
 TEST_F(DashboardPageTest, AppBarChoicesKeepTheirFullWidthOnNarrowWindows) {

@@ -282,6 +282,16 @@ QWidget *PrincipalDashboard::buildKeyMetrics() {
     f.setPixelSize(18);
     heading->setFont(f);
     column->addWidget(heading);
+    LoadFailedOptions failed;
+    failed.form = LoadFailedOptions::Form::Inline;
+    failed.button = LoadFailedOptions::Button::Plain;
+    failed.objectName = QStringLiteral("metricsFailed");
+    failed.retryName = QStringLiteral("metricsRetry");
+    failed.retryAccessibleName = QStringLiteral("Retry the key metrics");
+    failed.onRetry = [this] { fireAndForget(m_ctrl->loadSection(QStringLiteral("students")), QStringLiteral("key metrics")); };
+    m_metricsFailed = new LoadFailedView(QStringLiteral("The key metrics could not be loaded."), failed, m_metrics);
+    m_metricsFailed->hide();
+    column->addWidget(m_metricsFailed);
     m_metricGrid = new QGridLayout;
     m_metricGrid->setSpacing(12);
     column->addLayout(m_metricGrid);
@@ -364,10 +374,14 @@ void PrincipalDashboard::sync() {
     m_headerLine->setText(QStringLiteral("Academic Year: ") + c.selectedYear + QStringLiteral(" | Last Updated: ") +
                           (generated == stats.end() || generated->is_null() ? QStringLiteral("Unknown")
                                                                             : TypeUtil::textForm(*generated)));
-    m_metricValues[0]->setText(textOf(stats, "total_learners", QStringLiteral("0")));
-    m_metricValues[1]->setText(textOf(stats, "total_teachers", QStringLiteral("0")));
+    // Head counts that could not be loaded are not zero learners: a dash, and the failure said.
+    const bool countsFailed = c.sectionState(QStringLiteral("students")).status == LoadStatus::error;
+    const QString none = countsFailed ? QStringLiteral("—") : QString();
+    m_metricsFailed->setVisible(countsFailed);
+    m_metricValues[0]->setText(textOf(stats, "total_learners", countsFailed ? none : QStringLiteral("0")));
+    m_metricValues[1]->setText(textOf(stats, "total_teachers", countsFailed ? none : QStringLiteral("0")));
     const auto attendance = stats.find("attendance");
-    QString rate = QStringLiteral("0%");
+    QString rate = countsFailed ? none : QStringLiteral("0%");
     if (attendance != stats.end() && attendance->is_object()) {
         const auto overall = attendance->find("overall_rate");
         if (overall != attendance->end() && !overall->is_null())
@@ -375,7 +389,7 @@ void PrincipalDashboard::sync() {
     }
     m_metricValues[2]->setText(rate);
     const auto average = stats.find("average_mark");
-    m_metricValues[3]->setText(average == stats.end() || average->is_null() ? QStringLiteral("0%")
+    m_metricValues[3]->setText(average == stats.end() || average->is_null() ? (countsFailed ? none : QStringLiteral("0%"))
                                                                             : TypeUtil::textForm(*average) + QLatin1Char('%'));
 
     const auto shownOnceDone = [&](const QString &key) {

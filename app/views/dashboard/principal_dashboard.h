@@ -26,6 +26,7 @@ class FeeCollectionSection;
 class ParentCommunicationSection;
 class StaffPerformanceSection;
 class PrincipalDashboardController;
+class LoadFailedView;
 class PriorityAlertsSection;
 class QComboBox;
 class QFrame;
@@ -63,6 +64,8 @@ public:
     StaffPerformanceSection *staffView() const { return m_staff; }
     ParentCommunicationSection *communicationView() const { return m_communication; }
     QLabel *metricValue(int index) const { return m_metricValues.value(index); }
+    // Shown while the school's head counts could not be loaded (with Retry).
+    LoadFailedView *metricsFailed() const { return m_metricsFailed; }
     QLabel *headerLine() const { return m_headerLine; }
     QComboBox *periodBox() const { return m_period; }
     QComboBox *yearBox() const { return m_year; }
@@ -105,6 +108,7 @@ private:
     QGridLayout *m_metricGrid = nullptr;
     QList<QWidget *> m_metricCards;
     QList<QLabel *> m_metricValues;
+    LoadFailedView *m_metricsFailed = nullptr;
     bool m_metricsOneRow = false;
     QHash<QString, DashboardSection *> m_sections;
     QHash<QString, SectionTimeSelector *> m_selectors;
