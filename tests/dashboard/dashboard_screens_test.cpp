@@ -178,6 +178,28 @@ TEST_F(DashboardScreensTest, ModalCountsAndEmptyStates) {
     EXPECT_EQ(modal.shownText(0, 1), QStringLiteral("R0.00"));
 }
 
+// The modal takes the room its window gives (at most 1200 wide, 85% of the height; the frame keeps
+// a tenth of the window round a dialog): it opened at its minimum, 320 by 360, whatever the window,
+// its table scrolling sideways for two columns on a 1920 by 1080 screen.
+TEST_F(DashboardScreensTest, ModalTakesTheRoomOfItsWindow) {
+    const QList<Json> one{Json{{"full_name", "Ann Dube"}, {"amount", 5}}};
+    for (const auto &[window_, wanted, rows] : {std::tuple{QSize(1920, 1080), QSize(1200, 918), one}, {QSize(800, 600), QSize(720, 510), one},
+                                                {QSize(1920, 1080), QSize(1200, 918), QList<Json>()}}) {
+        SCOPED_TRACE(window_.width());
+        SCOPED_TRACE(rows.size());
+        window.resize(window_);
+        QCoreApplication::processEvents();
+        fireAndForget(DrillDownModal::open(QStringLiteral("Late Arrivals"), QStringLiteral("1 record found"), rows, nameAndAmount()),
+                      QStringLiteral("modal"));
+        DrillDownModal *modal = waitModal<DrillDownModal>();
+        ASSERT_TRUE(modal);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(modal->size(), wanted);
+        KitModal::close(modal);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    }
+}
+
 TEST_F(DashboardScreensTest, ModalIsATableAboveNineHundredAndCardsAtOrBelow) {
     QList<Json> rows;
     for (int i = 0; i < 50; ++i)
@@ -522,5 +544,6 @@ TEST_F(LearnerDetailsPageTest, BookingOpensOnlyWebAddresses) {
     EXPECT_EQ(toastTexts(), QStringList({"Error: Could not open the booking page.", "Error: Could not open the booking page."}));
 }
 } // namespace dashboard_screens_test_detail
+
 
 

@@ -217,7 +217,8 @@ QCoro::Task<> DrillDownModal::open(QString title, QString subtitle, QList<Json> 
                                      std::move(emptyMessage), headerColor);
     modal->setWide(isWideFor(windowWidth));
     modal->setMaximumHeight(int(windowHeight * 0.85));
-    modal->resize(std::min(1200, int(windowWidth * 0.95)), int(windowHeight * 0.85));
+    // At most 1200 wide when wide (the whole width when narrow), 85% of the window's height.
+    modal->setPreferredSize(QSize(modal->isWide() ? std::min(1200, windowWidth) : windowWidth, int(windowHeight * 0.85)));
     KitModal::Options o;
     o.dismissible = true;
     o.escapeCloses = true;

@@ -38,6 +38,11 @@ public:
     static bool isWideFor(int windowWidth) { return windowWidth > 900; }
     void setWide(bool wide);
     bool isWide() const { return m_wide; }
+    // The size asked of the dialog frame, which sizes a dialog by its hint: without it the modal
+    // opened at its minimum (320 by 360) whatever the window, its table scrolling sideways.
+    void setPreferredSize(const QSize &size) { m_preferred = size; updateGeometry(); }
+    QSize sizeHint() const override { return m_preferred.isValid() ? m_preferred : QWidget::sizeHint(); }
+    bool hasHeightForWidth() const override { return !m_preferred.isValid() && QWidget::hasHeightForWidth(); }
 
     void search(const QString &text);   // as typing in the search field
     void sortBy(int column);            // as a tap on a column heading (wide layout)
@@ -63,6 +68,7 @@ private:
 
     QString m_emptyMessage;
     bool m_wide = true;
+    QSize m_preferred;
     DrillDownTableModel *m_model = nullptr;
     DrillDownFilterProxy *m_proxy = nullptr;
     QLineEdit *m_search = nullptr;
