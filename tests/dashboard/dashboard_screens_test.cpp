@@ -17,6 +17,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "models/dashboard/dashboard_periods.h"
+#include "models/dashboard/section_values.h"
 #include "plugins/i_url_launcher.h"
 #include "plugins/plugins.h"
 #include "stores/kv_store.h"
@@ -31,6 +32,8 @@
 #include "views/dashboard/whereabouts_section_view.h"
 #include "views/dashboard/drill_down_modal.h"
 #include "views/dashboard/learner_details_page.h"
+#include "views/dashboard/missing_assignments_dialog.h"
+#include "views/dashboard/term_completion_dialog.h"
 #include "views/dashboard/principal_dashboard.h"
 #include "views/dashboard/priority_alerts_section.h"
 #include "views/dashboard/section_time_selector.h"
@@ -428,12 +431,12 @@ TEST_F(DashboardPageTest, FiguresThatLeadNowhereAreNoDeadButtons) {
 
 // The faint texts of `shown` once its badges (a text on its own coloured pill) are put aside: a
 // figure, a caption or a row's text reads at 4.5:1 or better on its card.
-QStringList faintOutsideBadges(QWidget *shown) {
-    for (QLabel *l : shown->findChildren<QLabel *>())
+QStringList faintOutsideBadges(QWidget *shown, QWidget *part = nullptr) {
+    for (QLabel *l : (part ? part : shown)->findChildren<QLabel *>())
         if (l->styleSheet().contains(QLatin1String("background")))
             l->hide();
     QCoreApplication::processEvents();
-    return testutil::faintTexts(shown);
+    return testutil::faintTexts(shown, part);
 }
 
 TEST_F(DashboardPageTest, FiguresAndCaptionsReadOnTheirCards) {
@@ -456,6 +459,38 @@ TEST_F(DashboardPageTest, FiguresAndCaptionsReadOnTheirCards) {
         EXPECT_EQ(faintOutsideBadges(column).join("\n").toStdString(), "");
         Navigator::instance().back();
         ASSERT_TRUE(testutil::waitUntil([] { return !qobject_cast<PrincipalDashboard *>(Navigator::instance().currentPage()); }));
+    }
+}
+
+// The dashboard's dialogs: their captions and the drill-down's white title read at 4.5:1 or better
+// on what lies behind them (grey captions on the dialogs' grey, white on an orange 700 header did not).
+TEST_F(DashboardScreensTest, DialogTextsReadOnTheirBackgrounds) {
+    QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/dashboard/sections/getTermCompletionStatus.json"));
+    f.open(QIODevice::ReadOnly);
+    const Json reply = parseJson(f.readAll());
+    const Json terms = SectionValues::at(SectionValues::at(reply, "data"), "terms");
+    ASSERT_GE(terms.size(), 2u);
+    window.resize(800, 600);
+    const std::function<void()> opens[] = {
+        [&] { fireAndForget(TermCompletionDialog::open(QStringLiteral("Term 2"), terms[1], QStringLiteral("2026"), [](const QString &) {}), "term"); },
+        [&] {
+            fireAndForget(KitModal::show(new MissingAssignmentsDialog(j(R"({"full_name":"Ann","internal_id":"L-9","grade":"8"})"),
+                                                                      j(R"([{"criterion_id":9101,"subject_name":"Maths","term":1}])"), [] {})),
+                          "missing");
+        },
+        [&] {
+            fireAndForget(DrillDownModal::open(QStringLiteral("Late Arrivals"), QStringLiteral("1 record found"),
+                                               {j(R"({"full_name":"Ann Dube","amount":5})")}, nameAndAmount(), std::nullopt, QColor(0xF57C00)),
+                          "drill");
+        }};
+    for (const auto &open : opens) {
+        open();
+        ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+        QWidget *top = KitModal::openContents().last();
+        SCOPED_TRACE(top->objectName().toStdString());
+        EXPECT_EQ(faintOutsideBadges(&window, top).join("\n").toStdString(), "");
+        KitModal::close(top);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
     }
 }
 

@@ -59,9 +59,9 @@ QWidget *heading(char16_t glyph, const QString &title, const QColor &iconColor, 
 }
 
 QColor ink(const QColor &color) {
-    // Aimed above 4.5:1 on white, so that the faint tints of the cards and the light grey of a tab
-    // page still leave 4.5:1.
-    constexpr double kWanted = 5.5;
+    // Aimed above 4.5:1 on white, so that the faint tints of the cards, the light grey of a tab page
+    // and a tinted card on a dialog's grey still leave 4.5:1.
+    constexpr double kWanted = 6.0;
     QColor c = color.toHsl();
     for (int step = 0; step < 100 && KitColors::contrastRatio(c, Qt::white) < kWanted && c.lightnessF() > 0; ++step)
         c.setHslF(c.hslHueF(), c.hslSaturationF(), std::max(0.0, c.lightnessF() - 0.01));

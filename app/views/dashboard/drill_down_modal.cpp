@@ -19,6 +19,7 @@
 
 #include "models/dashboard/drill_down_table_model.h"
 #include "ui/navigator.h"
+#include "views/dashboard/dashboard_parts.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -80,7 +81,8 @@ DrillDownModal::DrillDownModal(QString title, QString subtitle, QList<Json> data
     using namespace drill_down_modal_detail;
     setObjectName(QStringLiteral("drillDownModal"));
     setAccessibleName(title);
-    const QColor header = headerColor.isValid() ? headerColor : QColor(0x1976D2);
+    // The header's colour in a shade its white title reads on (orange 700 gave 2.7:1).
+    const QColor header = DashboardParts::ink(headerColor.isValid() ? headerColor : QColor(0x1976D2));
     m_model = new DrillDownTableModel(std::move(data), std::move(columns), this);
     m_proxy = new DrillDownFilterProxy(m_model, this);
 

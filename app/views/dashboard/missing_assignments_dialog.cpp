@@ -18,6 +18,7 @@
 #include "services/marks/marks_service.h"
 #include "core/async.h"
 #include "views/dashboard/dashboard_parts.h"
+#include "widgets/style/app_style.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
@@ -60,7 +61,7 @@ MissingAssignmentsDialog::MissingAssignmentsDialog(Json learner, Json assignment
     titles->addWidget(DashboardParts::text(textAt(m_learner, "full_name", QStringLiteral("Unknown")) + QStringLiteral(" (Grade ") +
                                                textAt(m_learner, "grade", QStringLiteral("?")) + QStringLiteral(") • ") +
                                                QString::number(qint64(m_assignments.size())) + QStringLiteral(" missing assignments"),
-                                           this, QStringLiteral("color: #757575;"), QStringLiteral("missingSubtitle")));
+                                           this, QStringLiteral("color: %1;").arg(KitColors::mutedText.name()), QStringLiteral("missingSubtitle")));
     head->addLayout(titles, 1);
     m_close = new QPushButton(this);
     m_close->setObjectName(QStringLiteral("missingClose"));
@@ -92,7 +93,7 @@ MissingAssignmentsDialog::MissingAssignmentsDialog(Json learner, Json assignment
         auto *chips = new QHBoxLayout;
         chips->addWidget(DashboardParts::badge(QStringLiteral("Term ") + textAt(a, "term", QStringLiteral("?")), QColor(0xE3F2FD),
                                                QColor(0x1565C0), card));
-        chips->addWidget(DashboardParts::text(QStringLiteral("Out of ") + outOf, card, QStringLiteral("color: #757575;")));
+        chips->addWidget(DashboardParts::text(QStringLiteral("Out of ") + outOf, card, QStringLiteral("color: %1;").arg(KitColors::mutedText.name())));
         chips->addStretch();
         texts->addLayout(chips);
         h->addLayout(texts, 1);
@@ -109,9 +110,9 @@ MissingAssignmentsDialog::MissingAssignmentsDialog(Json learner, Json assignment
         const Json &current = SectionValues::at(a, "current_mark");
         if (!current.is_null())
             edit->setText(SectionValues::text(current, QString()));
-        fieldRow->addWidget(DashboardParts::text(QStringLiteral("Mark"), card, QStringLiteral("color: #757575; font-size: 11px;")));
+        fieldRow->addWidget(DashboardParts::text(QStringLiteral("Mark"), card, QStringLiteral("color: %1; font-size: 11px;").arg(KitColors::mutedText.name())));
         fieldRow->addWidget(edit);
-        fieldRow->addWidget(DashboardParts::text(QStringLiteral("/") + outOf, card, QStringLiteral("color: #757575;")));
+        fieldRow->addWidget(DashboardParts::text(QStringLiteral("/") + outOf, card, QStringLiteral("color: %1;").arg(KitColors::mutedText.name())));
         fieldBox->addLayout(fieldRow);
         auto *error = DashboardParts::text(QString(), card, QStringLiteral("color: #D32F2F; font-size: 11px;"), QStringLiteral("markError"));
         error->hide();

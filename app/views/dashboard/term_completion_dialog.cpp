@@ -28,7 +28,7 @@ QWidget *summaryCard(const char *icon, const QColor &color, const QString &value
     auto *l = DashboardParts::text(label, c, QStringLiteral("font-weight: 600;"));
     l->setAlignment(Qt::AlignCenter);
     v->addWidget(l);
-    auto *s = DashboardParts::text(sub, c, QStringLiteral("color: #757575; font-size: 11px;"), QStringLiteral("summarySub"));
+    auto *s = DashboardParts::text(sub, c, QStringLiteral("color: %1; font-size: 11px;").arg(KitColors::mutedText.name()), QStringLiteral("summarySub"));
     s->setAlignment(Qt::AlignCenter);
     v->addWidget(s);
     return c;
@@ -55,7 +55,7 @@ TermCompletionDialog::TermCompletionDialog(const QString &termName, const Json &
     auto *titles = new QVBoxLayout;
     titles->addWidget(DashboardParts::text(termName + QStringLiteral(" - Completion Status"), this,
                                            QStringLiteral("font-weight: 700; font-size: 17px;"), QStringLiteral("dialogTitle")));
-    titles->addWidget(DashboardParts::text(QStringLiteral("Year: ") + year, this, QStringLiteral("color: #757575;"),
+    titles->addWidget(DashboardParts::text(QStringLiteral("Year: ") + year, this, QStringLiteral("color: %1;").arg(KitColors::mutedText.name()),
                                            QStringLiteral("dialogYear")));
     head->addLayout(titles, 1);
     auto *close = new QToolButton(this);
@@ -122,7 +122,7 @@ QWidget *TermCompletionDialog::learnersTab(const Json &learners, const QString &
         t->setAlignment(Qt::AlignCenter);
         v->addWidget(t);
         auto *s = DashboardParts::text(QStringLiteral("All learners have completed their marks for this term"), body,
-                                       QStringLiteral("color: #757575;"));
+                                       QStringLiteral("color: %1;").arg(KitColors::mutedText.name()));
         s->setAlignment(Qt::AlignCenter);
         v->addWidget(s);
         v->addStretch();
@@ -169,7 +169,7 @@ QWidget *TermCompletionDialog::teachersTab(const Json &teachers) {
                                        QStringLiteral("noTeacherData"));
         t->setAlignment(Qt::AlignCenter);
         v->addWidget(t);
-        auto *s = DashboardParts::text(QStringLiteral("Teacher breakdown data will appear here"), body, QStringLiteral("color: #757575;"));
+        auto *s = DashboardParts::text(QStringLiteral("Teacher breakdown data will appear here"), body, QStringLiteral("color: %1;").arg(KitColors::mutedText.name()));
         s->setAlignment(Qt::AlignCenter);
         v->addWidget(s);
         v->addStretch();
@@ -198,7 +198,7 @@ QWidget *TermCompletionDialog::teachersTab(const Json &teachers) {
             SectionValues::counted(taught, QStringLiteral("subject")) + QStringLiteral(" • ") +
                 textAt(teacher, "total_marks_entered", QStringLiteral("0")) + QLatin1Char('/') +
                 textAt(teacher, "total_marks_expected", QStringLiteral("0")) + QStringLiteral(" marks"),
-            head, QStringLiteral("color: #757575;"), QStringLiteral("teacherSubtitle"))));
+            head, QStringLiteral("color: %1;").arg(KitColors::mutedText.name()), QStringLiteral("teacherSubtitle"))));
         h->addLayout(texts, 1);
         h->addWidget(DashboardParts::passive(DashboardParts::badge(SectionValues::oneDecimal(overall) + QLatin1Char('%'), color, Qt::white,
                                                                    head, QStringLiteral("teacherBadge"))));
