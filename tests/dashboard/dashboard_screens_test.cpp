@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -201,6 +202,27 @@ TEST_F(DashboardScreensTest, ModalTakesTheRoomOfItsWindow) {
         KitModal::close(modal);
         ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
     }
+}
+
+// Tab leaves the table for the next control: it walked every cell of every row first (fifty rows
+// of two columns took a hundred presses to get to Close).
+TEST_F(DashboardScreensTest, TabLeavesTheModalsTable) {
+    QList<Json> rows;
+    for (int i = 0; i < 50; ++i)
+        rows << Json{{"full_name", "Learner " + std::to_string(i)}, {"amount", i}};
+    window.resize(1280, 800);
+    fireAndForget(DrillDownModal::open(QStringLiteral("Late Arrivals"), QStringLiteral("50 records found"), rows, nameAndAmount()),
+                  QStringLiteral("modal"));
+    DrillDownModal *modal = waitModal<DrillDownModal>();
+    ASSERT_TRUE(modal);
+    ASSERT_EQ(modal->rowsShown(), QStringLiteral("table"));
+    window.activateWindow();
+    modal->table()->setFocus();
+    ASSERT_TRUE(testutil::waitUntil([&] { return modal->table()->hasFocus(); }));
+    QTest::keyClick(modal->table(), Qt::Key_Tab);
+    EXPECT_TRUE(testutil::waitUntil([&] { return !modal->table()->hasFocus(); }));
+    KitModal::close(modal);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
 }
 
 TEST_F(DashboardScreensTest, ModalIsATableAboveNineHundredAndCardsAtOrBelow) {

@@ -143,6 +143,8 @@ DrillDownModal::DrillDownModal(QString title, QString subtitle, QList<Json> data
     m_table->setSortingEnabled(false);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table (to Close) rather than walking every cell of every row; the arrows move within it.
+    m_table->setTabKeyNavigation(false);
     m_table->setAlternatingRowColors(true);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(30);
