@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTreeWidget>
 #include <QToolButton>
 
 #include "accessibility_audit.h"
@@ -39,6 +40,7 @@
 #include "views/dashboard/priority_alerts_section.h"
 #include "views/dashboard/section_time_selector.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
 #include "widgets/static/load_failed_view.h"
 
 namespace dashboard_screens_test_detail {
@@ -585,6 +587,20 @@ TEST_F(LearnerDetailsPageTest, FiguresAndCaptionsReadOnEveryTab) {
         SCOPED_TRACE(page.tabs()->tabText(t).toStdString());
         page.tabs()->setCurrentIndex(t);
         EXPECT_EQ(faintOutsideBadges(&page).join("\n").toStdString(), "");
+    }
+    // The coloured marks, points and days of the lists too (green 500 read at 2.8:1 on white).
+    for (QTreeWidget *list : page.findChildren<QTreeWidget *>()) {
+        std::function<void(QTreeWidgetItem *)> check = [&](QTreeWidgetItem *item) {
+            for (int c = 0; c < item->columnCount(); ++c)
+                if (!item->text(c).isEmpty() && item->data(c, Qt::ForegroundRole).isValid()) {
+                    EXPECT_GE(KitColors::contrastRatio(item->foreground(c).color(), Qt::white), 4.5)
+                        << list->objectName().toStdString() << " " << item->text(c).toStdString();
+                }
+            for (int i = 0; i < item->childCount(); ++i)
+                check(item->child(i));
+        };
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            check(list->topLevelItem(i));
     }
 }
 

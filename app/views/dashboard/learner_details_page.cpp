@@ -110,7 +110,7 @@ QWidget *subjectsTab(const Json &academic, QWidget *parent) {
         item->setText(0, whole(avg) + QStringLiteral("  ") + text(s, "subject_name", QStringLiteral("Unknown")) + QLatin1Char('\n') +
                              rawOrNull(s, "assessments_count") + QStringLiteral(" assessments • Tap to view details"));
         item->setText(1, whole(avg) + QLatin1Char('%'));
-        item->setForeground(1, colour);
+        item->setForeground(1, DashboardParts::ink(colour));
         const QList<Json> assessments = listOf(s, "assessments");
         if (assessments.isEmpty()) {
             auto *none = new QTreeWidgetItem(item);
@@ -124,7 +124,7 @@ QWidget *subjectsTab(const Json &academic, QWidget *parent) {
                                   text(a, "task_name", QStringLiteral("Unknown Task")) + QLatin1Char('\n') + text(a, "date") +
                                   QStringLiteral(" • ") + text(a, "term"));
             child->setText(1, (diff >= 0 ? QStringLiteral("↑ ") : QStringLiteral("↓ ")) + whole(std::abs(diff)) + QLatin1Char('%'));
-            child->setForeground(1, diff >= 0 ? QColor(0x4CAF50) : QColor(0xF44336));
+            child->setForeground(1, DashboardParts::ink(diff >= 0 ? QColor(0x4CAF50) : QColor(0xF44336)));
         }
     }
     return t;
@@ -141,7 +141,7 @@ QWidget *recentTab(const Json &academic, QWidget *parent) {
         item->setText(0, whole(number(a, "percentage")) + QStringLiteral("%  ") + text(a, "subject_name", QStringLiteral("Unknown")) +
                              QStringLiteral(" - ") + text(a, "task_name", QStringLiteral("Unknown Task")) + QLatin1Char('\n') +
                              text(a, "date"));
-        item->setForeground(0, markColor(member(a, "percentage")));
+        item->setForeground(0, DashboardParts::ink(markColor(member(a, "percentage"))));
         item->setText(1, text(a, "mark_display", QStringLiteral("0/0")));
     }
     return t;
@@ -184,7 +184,7 @@ QWidget *attendanceTab(const Json &attendance, QWidget *parent) {
         item->setText(1, (present ? QStringLiteral("Present") : QStringLiteral("Absent")) + QStringLiteral(" · ") +
                              (text(r, "source_table") == QLatin1String("activities") ? QStringLiteral("Activity")
                                                                                      : QStringLiteral("Roll Call")));
-        item->setForeground(1, present ? QColor(0x4CAF50) : QColor(0xF44336));
+        item->setForeground(1, DashboardParts::ink(present ? QColor(0x4CAF50) : QColor(0xF44336)));
         const auto line = [&](const char *label, const QString &value) {
             auto *child = new QTreeWidgetItem(item);
             child->setText(0, QString::fromLatin1(label) + QStringLiteral(": ") + value);
@@ -455,7 +455,7 @@ void LearnerDetailsPage::showDetails(const Json &details) {
             item->setText(0, body);
             const QString shownPoints = member(r, "points").is_null() ? QStringLiteral("0") : TypeUtil::textForm(member(r, "points"));
             item->setText(1, merit ? QStringLiteral("+") + shownPoints : shownPoints);
-            item->setForeground(1, merit ? QColor(0x4CAF50) : QColor(0xF44336));
+            item->setForeground(1, DashboardParts::ink(merit ? QColor(0x4CAF50) : QColor(0xF44336)));
         }
         t->setMinimumHeight(240);
         mv->addWidget(t, 1);
