@@ -757,6 +757,41 @@ TEST_F(SampleBackendTest, EachLearnersDashboardRecordIsTheirOwn) {
     EXPECT_EQ(call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, {"learner_id", "999999"}}).body["success"], false);
 }
 
+// Each school's parent-communication figures are its own news (the primary school's dashboard
+// listed the high school's "Matric farewell tickets on sale", a post neither school has): the posts
+// it published in the period, their categories, the recent ones, newest first.
+TEST_F(SampleBackendTest, EachSchoolsCommunicationFiguresAreItsNews) {
+    const QDate today = QDate::currentDate();
+    const QString from = today.addDays(-30).toString(Qt::ISODate), to = today.toString(Qt::ISODate);
+    for (const char *sid : {"501", "502"}) {
+        SCOPED_TRACE(sid);
+        const Json bundle = call({{"path", "getParentDashboard"}, {"SID", sid}, {"UID", "1001"}}).body["data"];
+        QMap<QString, QString> publishedOn; // title -> day, of the posts published in the period
+        for (const Json &n : bundle["news"]) {
+            const QString day = n["publishingDate"].get<QString>().left(10);
+            if (n["status"] == "Done" && day >= from && day <= to)
+                publishedOn.insert(n["title"].get<QString>(), day);
+        }
+        ASSERT_FALSE(publishedOn.isEmpty());
+        const Json stats = call({{"path", "getCommunicationStats"}, {"SID", sid}, {"date_from", from}, {"date_to", to}}).body["data"];
+        EXPECT_EQ(stats["news_posts"]["published"], publishedOn.size());
+        EXPECT_EQ(stats["active_channels"], bundle["newsCategories"].size());
+        int byCategory = 0;
+        for (const Json &c : stats["categories"])
+            byCategory += c["count"].get<int>();
+        EXPECT_EQ(byCategory, publishedOn.size());
+        ASSERT_FALSE(stats["recent_posts"].empty());
+        QString previous = to;
+        for (const Json &p : stats["recent_posts"]) {
+            const QString title = p["title"].get<QString>();
+            ASSERT_TRUE(publishedOn.contains(title)) << title.toStdString();
+            EXPECT_EQ(p["published_at"].get<QString>().left(10), publishedOn[title]);
+            EXPECT_LE(publishedOn[title], previous);
+            previous = publishedOn[title];
+        }
+    }
+}
+
 // Each school lists its own events (a Grade 7 farewell at the high school, of grades 8 to 12,
 // read as a mistake), each named for grades the school teaches, its teachers named as the school
 // names them; an edit that names no school keeps the event at its school.

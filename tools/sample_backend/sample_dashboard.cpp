@@ -517,9 +517,66 @@ Json SampleDashboard::detailRows(const QString &action, const QString &category)
     return Json{{"data", rows}};
 }
 
+Json SampleDashboard::communication(const QString &fromText, const QString &toText) const {
+    using namespace sample_dashboard_detail;
+    Json stats = m_stats.value("getCommunicationStats", Json::object());
+    const Json book = m_newsOf();
+    const QDate today = QDate::currentDate();
+    QDate from = QDate::fromString(fromText, Qt::ISODate), to = QDate::fromString(toText, Qt::ISODate);
+    if (!to.isValid())
+        to = today;
+    if (!from.isValid() || from > to)
+        from = to.addDays(-30);
+    const int days = std::max<int>(1, int(from.daysTo(to)));
+    const QDate before = from.addDays(-days);
+    const auto publishedOn = [](const Json &article) {
+        return QDate::fromString(QString::fromStdString(str(article, "publishingDate")).left(10), Qt::ISODate);
+    };
+    std::vector<Json> published;
+    int drafts = 0, previous = 0;
+    std::map<std::string, int> byCategory;
+    for (const Json &article : book.value("articles", Json::array())) {
+        const QDate on = publishedOn(article);
+        if (str(article, "status") != "Done") {
+            ++drafts;
+            continue;
+        }
+        if (on.isValid() && on >= before && on < from)
+            ++previous;
+        if (!on.isValid() || on < from || on > to)
+            continue;
+        published.push_back(article);
+        const Json &category = article.value("category", Json());
+        ++byCategory[category.is_string() ? category.get<std::string>() : dumpJson(category).toStdString()];
+    }
+    std::stable_sort(published.begin(), published.end(),
+                     [](const Json &a, const Json &b) { return str(a, "publishingDate") > str(b, "publishingDate"); });
+    Json categories = Json::array();
+    for (const Json &c : book.value("categories", Json::array())) {
+        const Json &id = c.value("id", Json());
+        const int count = byCategory[id.is_string() ? id.get<std::string>() : dumpJson(id).toStdString()];
+        if (count > 0)
+            categories.push_back(Json{{"name", str(c, "name")}, {"count", count}});
+    }
+    std::stable_sort(categories.begin(), categories.end(), [](const Json &a, const Json &b) { return a["count"] > b["count"]; });
+    Json recent = Json::array();
+    for (size_t i = 0; i < published.size() && i < 5; ++i)
+        recent.push_back(Json{{"title", str(published[i], "title")}, {"published_at", str(published[i], "publishingDate")}});
+    stats["news_posts"] = Json{{"published", int(published.size())}, {"drafts", drafts}};
+    stats["previous_period"] = Json{{"count", previous}};
+    stats["active_channels"] = int(book.value("categories", Json::array()).size());
+    stats["posting_rate"] = std::round(published.size() * 100.0 / days) / 100;
+    stats["period_days"] = days;
+    stats["categories"] = categories;
+    stats["recent_posts"] = recent;
+    return stats;
+}
+
 std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &request) const {
     using namespace sample_dashboard_detail;
     const QString a = request.action;
+    if (a == QLatin1String("getCommunicationStats") && m_newsOf)
+        return StandInReply::json(ok(communication(request.field(QStringLiteral("date_from")), request.field(QStringLiteral("date_to")))));
     if (m_stats.contains(a.toStdString())) {
         Json stats = m_stats[a.toStdString()];
         if (a == QLatin1String("getStudentStats") && stats.is_object()) // the figures are "as of now"

@@ -33,6 +33,9 @@ public:
     // A learner's merits and demerits as the school's records hold them (its "getLearnerMerits" rows).
     using MeritsOf = std::function<Json(const QString &lid)>;
     void useMerits(const MeritsOf &meritsOf) { m_meritsOf = meritsOf; }
+    // The school's news book ({"articles", "categories"}): the communication figures are its own.
+    using NewsOf = std::function<Json()>;
+    void useNews(const NewsOf &newsOf) { m_newsOf = newsOf; }
     // The reply to a dashboard action; none for any other action.
     std::optional<StandInReply> answer(const StandInRequest &request) const;
 
@@ -41,6 +44,8 @@ private:
     Json detailRows(const QString &action, const QString &category) const;
     // One learner's combined record, made of the learner's own figures; null for no learner of the school.
     Json learnerDetails(const QString &lid) const;
+    // The posts the school published from `from` to `to` (days), by category, and the period before.
+    Json communication(const QString &from, const QString &to) const;
     // Each listed learner's one average: the top performers read their marks from the same
     // figures as the performance lists, best first.
     void settleMarks();
@@ -52,6 +57,7 @@ private:
     TeacherOf m_teacherOf;
     LearnerOf m_learnerOf;
     MeritsOf m_meritsOf;
+    NewsOf m_newsOf;
     int m_headcount = 0;              // the school's learners
     Json m_byGrade = Json::object(); // grade -> learners
 };

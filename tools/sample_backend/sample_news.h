@@ -21,6 +21,10 @@ public:
     std::optional<StandInReply> answer(const StandInRequest &request);
     // The news part of the parent's home bundle for a school and user.
     Json bundleParts(const QString &sid, const QString &uid) const;
+    // A school's news book: its articles (not archived) and its categories.
+    Json newsBook(const QString &sid) const {
+        return Json{{"articles", articlesOf(sid, QString(), false)}, {"categories", categoriesOf(sid)}};
+    }
 
 private:
     Json articlesOf(const QString &sid, const QString &category, bool archived) const;
