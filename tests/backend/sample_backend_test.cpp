@@ -792,6 +792,26 @@ TEST_F(SampleBackendTest, EachSchoolsCommunicationFiguresAreItsNews) {
     }
 }
 
+// A learner's missing tasks are as many as the dashboard counts for them (every learner had the
+// same three, whether the dashboard said they owed two, five or none).
+TEST_F(SampleBackendTest, EachLearnersMissingTasksAreAsManyAsTheDashboardCounts) {
+    const Json academic = call({{"path", "getAcademicStats"}, {"SID", "501"}}).body["data"];
+    ASSERT_FALSE(academic["incomplete_assessments"].empty());
+    const auto tasks = [&](const QString &id) {
+        return call({{"path", "getMissingAssignments"}, {"SID", "501"}, {"learner_id", id}, {"year", "2026"}}).body["data"];
+    };
+    for (const Json &row : academic["incomplete_assessments"]) {
+        const QString id = row["learner_id"].get<QString>();
+        SCOPED_TRACE(id.toStdString());
+        const Json reply = tasks(id);
+        EXPECT_EQ(reply["learner"]["internal_id"], id.toStdString());
+        EXPECT_EQ(reply["missing_assignments"].size(), row["missing_assessments"].get<size_t>());
+        const Json record = call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, {"learner_id", id}}).body["data"];
+        EXPECT_EQ(record["academic_performance"]["outstanding_assessments"], row["missing_assessments"]);
+    }
+    EXPECT_TRUE(tasks(QStringLiteral("5001"))["missing_assignments"].empty()); // owes nothing by the dashboard's lists
+}
+
 // Each school lists its own events (a Grade 7 farewell at the high school, of grades 8 to 12,
 // read as a mistake), each named for grades the school teaches, its teachers named as the school
 // names them; an edit that names no school keeps the event at its school.

@@ -591,10 +591,20 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
     if (a == QLatin1String("getWhereaboutsDetails"))
         return StandInReply::json(ok(detailRows(a, request.field(QStringLiteral("status")))));
     if (a == QLatin1String("getMissingAssignments")) {
-        // The learner's open tasks (the same three for every learner of the sample school).
+        // The learner's open tasks: as many of the seed's as the dashboard's lists say the learner
+        // has outstanding (none for a learner they do not list).
         Json reply = m_missingAssignments;
         reply["success"] = true;
         const std::string id = request.field(QStringLiteral("learner_id")).toStdString();
+        size_t outstanding = 0;
+        for (const Json &row : m_stats.value("getAcademicStats", Json::object()).value("incomplete_assessments", Json::array()))
+            if (str(row, "learner_id") == id)
+                outstanding = size_t(std::max(0, row.value("missing_assessments", 0)));
+        Json tasks = Json::array();
+        for (const Json &task : reply.value("missing_assignments", Json::array()))
+            if (tasks.size() < outstanding)
+                tasks.push_back(task);
+        reply["missing_assignments"] = tasks;
         for (const Json &l : m_learners)
             if (str(l, "id") == id)
                 reply["learner"] = Json{{"full_name", fullName(l)}, {"grade", str(l, "grade")}, {"internal_id", id}};

@@ -2,8 +2,8 @@
 // One sample school's principal dashboard: the statistics of every section, today's whereabouts of
 // the school's dashboard learners, the detail rows behind fee, discipline, attendance and whereabouts figures,
 // and one learner's combined record. Seeded from "dashboard/dashboard.json"; the rows are made
-// from its learners, dated by today's date; the learners' missing tasks (typed marks go to the
-// sample school's marks). Nothing is written.
+// from its learners, dated by today's date; each learner's missing tasks, as many as the
+// dashboard counts (typed marks go to the sample school's marks). Nothing is written.
 #include <QString>
 #include <functional>
 #include <optional>
