@@ -649,6 +649,43 @@ TEST_F(SectionsTest, LearnerDialogsFitASmallWindow) {
     window->resize(was);
 }
 
+// The dialogs sit whole and centred in an 800 by 600 window: the frame placed them by a smaller
+// hint than their size, so their foot (with Save Marks and Close) ran past the window's bottom
+// and right edges.
+TEST_F(SectionsTest, LearnerDialogsSitWholeAndCentredInASmallWindow) {
+    QWidget *window = Navigator::instance().host()->window();
+    const QSize was = window->size();
+    window->resize(800, 600);
+    QCoreApplication::processEvents();
+    const Json learners = Json::array({Json{{"learner_id", 1}, {"full_name", "Anna"}, {"grade", "8"}}});
+    const std::function<void()> opens[] = {
+        [&] {
+            fireAndForget(TermCompletionDialog::open(QStringLiteral("Term 2"), Json{{"learners_with_incomplete", learners}},
+                                                     QStringLiteral("2026"), [](const QString &) {}),
+                          "term dialog");
+        },
+        [&] { fireAndForget(LearnerListDialog::open(QStringLiteral("Absent"), learners, Qt::blue, {}, {}), "list dialog"); },
+        [&] {
+            fireAndForget(KitModal::show(new MissingAssignmentsDialog(j(R"({"full_name":"Ann","internal_id":"L-9"})"),
+                                                                      j(R"([{"criterion_id":9101,"term":1}])"), [] {})),
+                          "missing dialog");
+        }};
+    for (const auto &open : opens) {
+        open();
+        ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+        QWidget *dialog = KitModal::openContents().last();
+        QCoreApplication::processEvents();
+        const QRect placed(dialog->mapTo(window, QPoint(0, 0)), dialog->size());
+        EXPECT_TRUE(window->rect().contains(placed)) << dialog->objectName().toStdString() << " at " << placed.x() << "," << placed.y()
+                                                     << " " << placed.width() << "x" << placed.height();
+        EXPECT_LE(std::abs(placed.center().x() - window->rect().center().x()), 1) << dialog->objectName().toStdString();
+        EXPECT_LE(std::abs(placed.center().y() - window->rect().center().y()), 1) << dialog->objectName().toStdString();
+        KitModal::close(dialog);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    }
+    window->resize(was);
+}
+
 TEST_F(SectionsTest, TimelinePlacesMomentsOnTheSchoolDay) {
     const QDateTime start = WhereaboutsTimelineWidget::defaultSchoolStart();
     const QDateTime end = WhereaboutsTimelineWidget::defaultSchoolEnd();
