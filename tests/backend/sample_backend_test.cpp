@@ -714,7 +714,7 @@ TEST_F(SampleBackendTest, EachLearnersDashboardRecordIsTheirOwn) {
         return Json();
     };
     QSet<double> averages;
-    for (const QString id : {QStringLiteral("5003"), QStringLiteral("5005"), QStringLiteral("5007"), QStringLiteral("5002")}) {
+    for (const QString &id : {QStringLiteral("5003"), QStringLiteral("5005"), QStringLiteral("5007"), QStringLiteral("5002")}) {
         SCOPED_TRACE(id.toStdString());
         const Json record = call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, {"learner_id", id}}).body["data"];
         EXPECT_EQ(record["basic_info"]["learner_id"], id.toStdString());

@@ -144,7 +144,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
                                 const QString &linkToUser) { channels->grantRole(uid, sid, roleId, roleDesc, linkToUser); });
     // Each school's dashboard: its learners those of its classes, its figures its own.
     m_dashboards.clear();
-    for (const QString sid : {QStringLiteral("501"), QStringLiteral("502")}) {
+    for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
         auto dashboard = std::make_shared<SampleDashboard>();
         if (!dashboard->load(fixturesDir, error))
             return false;
