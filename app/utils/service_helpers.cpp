@@ -11,3 +11,7 @@ CallOptions ServiceHelpers::unqueuedWrite() {
     o.bypassOfflineQueue = true;
     return o;
 }
+
+bool ServiceHelpers::noneListAnswered(const GatewayReply &reply) {
+    return reply.accepted() || (reply.refused() && reply.refusedReply.is_object());
+}

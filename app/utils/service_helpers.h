@@ -13,9 +13,16 @@
 #include "utils/type_util.h"
 
 struct CallOptions;
+struct GatewayReply;
 
 namespace ServiceHelpers {
 void logListHandlerError(const QString &label, const QString &error);
+
+// For the lists whose refusal ("success" false) is the backend's word that there are none (the
+// gateway hands such a refusal over as an empty list): true when the reply is a list to read,
+// taken or refused; false for a reply that never came, a status other than 200 or a body that is
+// no JSON, which say nothing about the list.
+bool noneListAnswered(const GatewayReply &reply);
 
 // A write the screen counts as done only on the backend's own confirmation (it needs the reply, or
 // it tells the user at once whether it worked) is not queued while offline: it fails there and the

@@ -308,7 +308,7 @@ TEST_F(AssessmentsTest, CreateOffersConnectedDrivesAndDescribesTheChoice) {
 
 TEST_F(AssessmentsTest, CreateSaysWhenTheClassesCouldNotBeLoaded) {
     controller();
-    backend.reply("getClassesTeacher", refusal("Try again later"));
+    backend.reply("getClassesTeacher", Json{{"message", "Server Error"}}, 500);
     backend.reply("getClasses", refusal("Try again later"));
     backend.reply("getCloudAccountStatus", ok(Json::object()));
     CreateAssessmentScreen page;
@@ -319,13 +319,17 @@ TEST_F(AssessmentsTest, CreateSaysWhenTheClassesCouldNotBeLoaded) {
     EXPECT_FALSE(page.createEnabled());
 }
 
-// The teacher's own classes could not be read (refused, or an error status): the form says so,
-// and does not offer the school's classes in their place as if they were the teacher's.
+// The teacher's own classes could not be read (a body that is no JSON, or an error status): the
+// form says so, and does not offer the school's classes in their place as if they were the
+// teacher's. The backend's refusal is its word that the teacher has none: the school's are offered.
 TEST_F(AssessmentsTest, CreateDoesNotOfferTheSchoolsClassesForATeachersUnreadClasses) {
     controller();
     backend.reply("getClasses", ok(Json::array({Json{{"ID", "500"}, {"VakPrefix", "Art 12C"}}})));
     backend.reply("getCloudAccountStatus", ok(Json::object()));
-    for (const StandInReply &failure : {StandInReply::json(refusal("Try again later")), StandInReply::json(Json::object(), 500)}) {
+    StandInReply html;
+    html.body = "<html>Fatal error</html>";
+    html.contentType = "text/html";
+    for (const StandInReply &failure : {html, StandInReply::json(Json::object(), 500)}) {
         SCOPED_TRACE(failure.status);
         backend.replySequence("getClassesTeacher", {failure});
         CreateAssessmentScreen page;
@@ -336,6 +340,14 @@ TEST_F(AssessmentsTest, CreateDoesNotOfferTheSchoolsClassesForATeachersUnreadCla
         EXPECT_EQ(backend.count("getClasses"), 0);
         EXPECT_FALSE(page.createEnabled());
     }
+    backend.reply("getClassesTeacher", refusal("No classes"));
+    CreateAssessmentScreen page;
+    page.show();
+    auto *classes = page.findChild<QComboBox *>("createAssessmentClass");
+    ASSERT_TRUE(testutil::waitUntil([&] { return classes->count() == 1; }, 15000));
+    EXPECT_EQ(classes->itemText(0), "Art 12C");
+    EXPECT_EQ(backend.count("getClasses"), 1);
+    EXPECT_NE(page.findChild<QLabel *>("createAssessmentClassHint")->text(), "Your classes could not be loaded");
 }
 
 TEST_F(AssessmentsTest, TimeRemainingTexts) {

@@ -151,29 +151,36 @@ TEST_F(ClassroomScreensTest, ClassPageFilterBarCoversNoLearners) {
     EXPECT_NEAR(barRect.center().x(), page->width() / 2, 2);
 }
 
-// A refused first page is no class without learners, and a refused later page is no complete
-// list: the footer says which, and no further page is asked for after it.
+// A first page that could not be loaded is no class without learners, and a later one is no
+// complete list: the footer says which, and no further page is asked for after it. The backend's
+// refusal is its word that there are no (more) learners.
 TEST_F(ClassroomScreensTest, ClassPageSaysWhenLearnersCouldNotBeLoaded) {
+    const StandInReply serverError = StandInReply::json(Json{{"message", "Server Error"}}, 500);
+    const StandInReply refusal = StandInReply::json(Json{{"success", false}, {"desc", "No learners"}});
     struct Case {
         const char *name;
-        bool firstRefused;
+        bool firstFails;
+        StandInReply failure;
         int rows;
         const char *footer;
-    } cases[] = {{"first page refused", true, 0, "Learners could not be loaded"},
-                 {"second page refused", false, 25, "Not all learners could be loaded"}};
+    } cases[] = {{"first page server error", true, serverError, 0, "Learners could not be loaded"},
+                 {"second page server error", false, serverError, 25, "Not all learners could be loaded"},
+                 {"first page refused", true, refusal, 0, "No learners found"},
+                 {"second page refused", false, refusal, 25, "All learners loaded"}};
     for (const Case &k : cases) {
         std::shared_ptr<int> asked = std::make_shared<int>(0);
-        const bool firstRefused = k.firstRefused;
-        backend.replyWith("getChildrenDetails", [asked, firstRefused](const StandInRequest &r) {
+        const bool firstFails = k.firstFails;
+        const StandInReply failure = k.failure;
+        backend.replyWith("getChildrenDetails", [asked, firstFails, failure](const StandInRequest &r) {
             ++*asked;
-            if (r.field("pageIndex").toInt() > 0 || firstRefused)
-                return StandInReply::json(Json{{"success", false}, {"desc", "No access"}});
+            if (r.field("pageIndex").toInt() > 0 || firstFails)
+                return failure;
             return StandInReply::json(Json{{"success", true}, {"data", learnersJson(1, 25)}});
         });
         auto *page = openRoute<ClassManagementPage>("/ClassManagementPage");
         ASSERT_TRUE(page) << k.name;
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->roster()->loading() && !page->roster()->reloading(); })) << k.name;
-        if (!firstRefused)
+        if (!firstFails)
             await(page->roster()->loadMore());
         ASSERT_TRUE(testutil::waitUntil([&] { return page->footerText() == k.footer; })) << k.name << ": " << page->footerText().toStdString();
         EXPECT_EQ(page->grid()->gridModel()->rowCount(), k.rows) << k.name;
@@ -721,7 +728,8 @@ TEST_F(ClassroomScreensTest, MeritDialogChecksThenSendsOnceInTheBackground) {
     EXPECT_TRUE(testutil::waitUntil([&] { return !misc.isLoading.get(); }));
 }
 
-// Types that could not be read are said as such, with Try again, not shown as no types found.
+// Types that could not be read (an error status) are said as such, with Try again, not shown as
+// no types found. The backend's refusal is its word that no type matches: none, no failure.
 TEST_F(ClassroomScreensTest, MeritTypesThatCouldNotBeReadAreSaidAsSuch) {
     Clock::setManual(QDateTime(QDate(2025, 3, 15), QTime(9, 0)));
     classes->isMerit.set(false);
@@ -730,7 +738,7 @@ TEST_F(ClassroomScreensTest, MeritTypesThatCouldNotBeReadAreSaidAsSuch) {
     ASSERT_TRUE(content);
     auto *search = content->findChild<FixedAutoComplete *>("meritTypeSearch");
     ASSERT_TRUE(search);
-    backend.reply("getAllDiscipline", refused("No access"));
+    backend.reply("getAllDiscipline", Json{{"message", "Server Error"}}, 500);
     QTest::keyClicks(search->inlineField()->findChild<QLineEdit *>(), "La");
     Clock::advance(1000);
     ASSERT_TRUE(testutil::waitUntil([&] { return search->searchFailed(); }));
@@ -740,6 +748,12 @@ TEST_F(ClassroomScreensTest, MeritTypesThatCouldNotBeReadAreSaidAsSuch) {
     ASSERT_TRUE(testutil::waitUntil([&] { return !search->suggestions().isEmpty(); }));
     EXPECT_FALSE(search->searchFailed());
     EXPECT_EQ(search->suggestions(), QStringList{"Late for class"});
+    backend.reply("getAllDiscipline", refused("No types"));
+    backend.clearRequests();
+    search->retry();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllDiscipline") == 1 && !search->isLoading(); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return search->suggestions().isEmpty(); }));
+    EXPECT_FALSE(search->searchFailed());
     KPopup::closeTop();
 }
 
@@ -928,32 +942,41 @@ TEST_F(ClassroomScreensTest, MeritsThatCouldNotBeLoadedAreNotNone) {
     EXPECT_EQ(text->text(), "No merits available");
 }
 
-// A refused page of the school's learners is neither "No content found" nor the end of the list.
+// A page of the school's learners that could not be loaded (an error status) is neither "No
+// content found" nor the end of the list. The backend's refusal is its word that there are no
+// (more) learners: the page's own "none" texts, no failure.
 TEST_F(ClassroomScreensTest, LearnerManagementSaysWhenAPageCouldNotBeLoaded) {
+    const StandInReply serverError = StandInReply::json(Json{{"message", "Server Error"}}, 500);
+    const StandInReply refusal = StandInReply::json(Json{{"success", false}, {"desc", "No learners"}});
     struct Case {
         const char *name;
-        int refusedFrom; // the first page index refused
+        int failsFrom; // the first page index not answered with learners
+        StandInReply failure;
         int rows;
         const char *end;
-    } cases[] = {{"first page refused", 0, 0, "Learners could not be loaded"},
-                 {"second page refused", 1, 50, "Not all learners could be loaded"}};
+        bool failed;
+    } cases[] = {{"first page server error", 0, serverError, 0, "Learners could not be loaded", true},
+                 {"second page server error", 1, serverError, 50, "Not all learners could be loaded", true},
+                 {"first page refused", 0, refusal, 0, "No content found", false},
+                 {"second page refused", 1, refusal, 50, "You have fetched all of the content", false}};
     for (const Case &k : cases) {
-        const int refusedFrom = k.refusedFrom;
-        backend.replyWith("getAllLearners", [refusedFrom](const StandInRequest &r) {
+        const int failsFrom = k.failsFrom;
+        const StandInReply failure = k.failure;
+        backend.replyWith("getAllLearners", [failsFrom, failure](const StandInRequest &r) {
             const int page = r.field("pageIndex").toInt();
-            if (page >= refusedFrom)
-                return StandInReply::json(Json{{"success", false}, {"desc", "No access"}});
+            if (page >= failsFrom)
+                return failure;
             return StandInReply::json(Json{{"success", true}, {"data", learnersJson(page * 50 + 1, 50)}});
         });
         auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
         ASSERT_TRUE(page) << k.name;
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->endText().isEmpty() || page->grid()->gridModel()->rowCount() > 0; })) << k.name;
-        if (refusedFrom > 0)
+        if (failsFrom > 0)
             await(page->nextPage());
         ASSERT_TRUE(testutil::waitUntil([&] { return page->endText() == k.end; })) << k.name << ": " << page->endText().toStdString();
         EXPECT_EQ(page->grid()->gridModel()->rowCount(), k.rows) << k.name;
         EXPECT_FALSE(page->hasMore()) << k.name;
-        EXPECT_TRUE(page->loadFailed()->isVisible() && page->loadFailed()->retryButton()) << k.name;
+        EXPECT_EQ(page->loadFailed()->isVisible() && page->loadFailed()->retryButton(), k.failed) << k.name;
     }
 }
 
@@ -967,10 +990,10 @@ TEST_F(ClassroomScreensTest, LearnerManagementKeepsTheLearnersWhenTheReloadAfter
         int rowsKept;
     } cases[] = {{"learner added", false, 3}, {"learner removed", true, 2}};
     for (const Case &k : cases) {
-        auto refuse = std::make_shared<bool>(false);
-        backend.replyWith("getAllLearners", [refuse](const StandInRequest &) {
-            if (*refuse)
-                return StandInReply::json(Json{{"success", false}, {"desc", "No access"}});
+        auto failing = std::make_shared<bool>(false);
+        backend.replyWith("getAllLearners", [failing](const StandInRequest &) {
+            if (*failing)
+                return StandInReply::json(Json{{"message", "Server Error"}}, 500);
             return StandInReply::json(Json{{"success", true}, {"data", learnersJson(1, 3)}});
         });
         backend.reply("addLearner", ok());
@@ -979,7 +1002,7 @@ TEST_F(ClassroomScreensTest, LearnerManagementKeepsTheLearnersWhenTheReloadAfter
         ASSERT_TRUE(page) << k.name;
         ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 3; })) << k.name;
         ASSERT_TRUE(waitForQuietLoads());
-        *refuse = true;
+        *failing = true;
         if (k.remove) {
             page->onTap(1);
             page->openRemoveLearnerDialog();
@@ -1012,7 +1035,7 @@ TEST_F(ClassroomScreensTest, LearnerManagementKeepsTheLearnersWhenTheReloadAfter
         QTest::qWait(50);
         EXPECT_EQ(page->grid()->gridModel()->rowCount(), k.rowsKept) << k.name;
         EXPECT_EQ(page->endText(), "Learners could not be loaded") << k.name;
-        *refuse = false;
+        *failing = false;
         page->loadFailed()->retryButton()->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->loadFailed()->isVisible(); })) << k.name;
         EXPECT_EQ(page->grid()->gridModel()->rowCount(), 3) << k.name;

@@ -258,7 +258,7 @@ TEST_F(RollCallTest, AFailedClassLoadIsShownAndDoneNeitherReportsNorCloses) {
     struct Case {
         const char *name;
         std::function<void()> fail;
-    } cases[] = {{"refused", [this] { backend.reply("getChildrenDetails", refused("No access")); }},
+    } cases[] = {{"not JSON", [this] { backend.replyRaw("getChildrenDetails", 200, "<html>Fatal error</html>", "text/html"); }},
                  {"server error", [this] { backend.replyRaw("getChildrenDetails", 500, "Internal Server Error", "text/plain"); }}};
     for (const Case &c : cases) {
         backend.reply("getChildrenDetails", loaded);
@@ -297,6 +297,21 @@ TEST_F(RollCallTest, AFailedClassLoadIsShownAndDoneNeitherReportsNorCloses) {
         EXPECT_TRUE(retry->isHidden()) << c.name;
         EXPECT_EQ(page->session()->markedCount(), 3) << c.name;
     }
+    // The backend's refusal is its word that the class has no learners: no failure, no Retry.
+    backend.reply("getChildrenDetails", loaded);
+    fireAndForget(Navigator::instance().offAllNamed("/ClassManagementPage"), "class page");
+    ASSERT_TRUE(testutil::waitUntil([this] { return inList("15").id == "15"; }));
+    ASSERT_TRUE(waitForQuietLoads());
+    backend.reply("getChildrenDetails", refused("No learners"));
+    fireAndForget(Navigator::instance().toNamed("/rollCallPage"), "open refused");
+    RollCallPage *page = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        page = qobject_cast<RollCallPage *>(Navigator::instance().currentPage());
+        return page && page->session()->loaded();
+    }));
+    EXPECT_FALSE(page->session()->loadFailed());
+    EXPECT_EQ(page->findChild<QLabel *>("rollCallNotice")->text(), "No learners in this class");
+    EXPECT_TRUE(page->findChild<QAbstractButton *>("rollCallRetry")->isHidden());
 }
 
 TEST_F(RollCallTest, ASasamsSignOutTheBackendRefusesIsReportedWithTheLearnersNames) {

@@ -313,7 +313,7 @@ TEST_F(ScanRollCallTest, MarkAbsentGoesBackToTheClassPageAndTheScanPageCloses) {
 // Without the class's learners a card cannot be checked against the class: nothing is recorded
 // until they load (before, every learner of the school was marked present in the class).
 TEST_F(ScanRollCallTest, ScansWaitForTheClassesLearners) {
-    backend.reply("getChildrenDetails", refused("No access"));
+    backend.replyRaw("getChildrenDetails", 500, "Internal Server Error", "text/plain");
     RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});
     ASSERT_TRUE(page);
     ASSERT_TRUE(page->rosterFailed());
@@ -340,7 +340,7 @@ TEST_F(ScanRollCallTest, DoneWithAClassThatDidNotLoadNeitherReportsNorCloses) {
     struct Case {
         const char *name;
         std::function<void()> fail;
-    } cases[] = {{"refused", [this] { backend.reply("getChildrenDetails", refused("No access")); }},
+    } cases[] = {{"not JSON", [this] { backend.replyRaw("getChildrenDetails", 200, "<html>Fatal error</html>", "text/html"); }},
                  {"server error", [this] { backend.replyRaw("getChildrenDetails", 500, "Internal Server Error", "text/plain"); }}};
     for (const Case &c : cases) {
         c.fail();
@@ -375,7 +375,7 @@ TEST_F(ScanRollCallTest, DoneWithAClassThatDidNotLoadNeitherReportsNorCloses) {
 // "Done" on a class whose learners are read again: a dialog the user opened over the page while
 // they load stays, and so does the page (the page's close closed the dialog instead).
 TEST_F(ScanRollCallTest, DoneEndingUnderADialogClosesNeither) {
-    backend.reply("getChildrenDetails", refused("No access"));
+    backend.replyRaw("getChildrenDetails", 500, "Internal Server Error", "text/plain");
     fireAndForget(Navigator::instance().offAllNamed(QStringLiteral("/permissionSlipPage")), "beneath");
     ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentPage() != nullptr; }));
     RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}}, true);

@@ -20,10 +20,10 @@ TEST_F(ClassControllerTest, ClassLearnersReplaceTheListAndAFailedLoadEmptiesItUn
     EXPECT_EQ(sent("getChildrenDetails", "KlasID"), "406");
     EXPECT_EQ(sent("getChildrenDetails", "pageSize"), "1000");
 
-    // A refusal returns no learners and tells itself apart. The list loaded for that same class
-    // stays (a screen may be showing it); another class's learners go, so they never pass for the
-    // class asked for, and so does a list nobody loaded.
-    backend.reply("getChildrenDetails", refusal("No access"));
+    // A failed load (here an error status) returns no learners and tells itself apart. The list
+    // loaded for that same class stays (a screen may be showing it); another class's learners go,
+    // so they never pass for the class asked for, and so does a list nobody loaded.
+    backend.reply("getChildrenDetails", Json{{"message", "Server Error"}}, 500);
     EXPECT_TRUE(await(classes->getChildrenPerClass("406", 0)).isEmpty());
     EXPECT_EQ(classes->gLearnesList.get(), first);
     EXPECT_EQ(await(classes->loadChildrenPerClass("406", 0)), std::nullopt);
@@ -34,12 +34,15 @@ TEST_F(ClassControllerTest, ClassLearnersReplaceTheListAndAFailedLoadEmptiesItUn
     EXPECT_TRUE(await(classes->getChildrenPerClass("406", 0)).isEmpty());
     EXPECT_TRUE(classes->gLearnesList.get().isEmpty());
 
-    for (const Json &reply : {refusal("No access"), Json{{"success", true}, {"data", Json::array({Json{{"_isAbsent", "maybe"}}})}}}) {
-        classes->gLearnesList.set(first);
-        backend.reply("getChildrenDetails", reply);
-        EXPECT_TRUE(await(classes->getChildrenPerClass("406", 0)).isEmpty());
-        EXPECT_TRUE(classes->gLearnesList.get().isEmpty()) << dumpJsonText(reply).toStdString();
-    }
+    classes->gLearnesList.set(first);
+    backend.reply("getChildrenDetails", Json{{"success", true}, {"data", Json::array({Json{{"_isAbsent", "maybe"}}})}});
+    EXPECT_TRUE(await(classes->getChildrenPerClass("406", 0)).isEmpty());
+    EXPECT_TRUE(classes->gLearnesList.get().isEmpty());
+    // The backend's refusal is its word that the class has none: a class without learners.
+    classes->gLearnesList.set(first);
+    backend.reply("getChildrenDetails", refusal("No learners"));
+    EXPECT_EQ(await(classes->loadChildrenPerClass("406", 0)), std::optional<QList<LearnersModal>>(QList<LearnersModal>()));
+    EXPECT_TRUE(classes->gLearnesList.get().isEmpty());
     // A reply with a learner that cannot be read is a failed load, not a class without learners.
     backend.reply("getChildrenDetails", ok(Json::array({learner("5001", "Thabo"), Json{{"ID", "5002"}, {"_isAbsent", "maybe"}}})));
     EXPECT_EQ(await(classes->loadChildrenPerClass("406", 0)), std::nullopt);

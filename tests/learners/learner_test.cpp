@@ -21,6 +21,30 @@ Json threeLearners() {
         list.push_back(Json{{"ID", id}, {"Name", "L" + std::string(id)}, {"Graad", 12}, {"_isOnBus", true}});
     return list;
 }
+
+// The replies a list read whose refusal is the backend's word that there are none tells apart:
+// `known` (an empty list) for a refusal, unknown for no reply, an error status or a body that is
+// no JSON.
+struct ListReply {
+    const char *what;
+    StandInReply reply;
+    bool known;
+};
+std::vector<ListReply> noneListReplies(const Json &refusal) {
+    StandInReply html;
+    html.body = "<html>Fatal error</html>";
+    html.contentType = "text/html";
+    StandInReply brokenOff = StandInReply::json(Json{{"success", true}, {"data", Json::array()}});
+    brokenOff.truncate = true;
+    return {
+        {"refused", StandInReply::json(refusal), true},
+        {"refused without data", StandInReply::json(Json{{"success", false}, {"desc", "None"}}), true},
+        {"no reply", brokenOff, false},
+        {"server error", StandInReply::json(Json{{"message", "Server Error"}}, 500), false},
+        {"not found", StandInReply::json(Json{{"message", "Not Found"}}, 404), false},
+        {"not JSON", html, false},
+    };
+}
 } // namespace learner_test_detail
 
 using LearnerTest = LearnersTest;
@@ -301,6 +325,36 @@ TEST_F(LearnerTest, ThePhotoAddressCarriesTheTokenButNoCacheKeyDoes) {
     EXPECT_TRUE(getLearnerImage("7").endsWith("&token=&v=5"));
     signIn(QString::fromLatin1(kToken), QString());
     EXPECT_EQ(getLearnerImage("7"), "");
+}
+
+// The class lists whose refusal is the backend's word that there are none read a refusal as an
+// empty list; only no reply, an error status or a body that is no JSON leaves the list unknown.
+TEST_F(LearnerTest, ClassListsReadARefusalAsNoneAndOnlyAFailedReadAsUnknown) {
+    using Size = std::optional<qsizetype>;
+    const auto size = [](const auto &list) { return list ? Size(list->size()) : std::nullopt; };
+    const struct {
+        const char *action;
+        std::function<Size()> read;
+    } lists[] = {
+        {"getChildrenDetails", [this, size] { return size(await(ClassService::fetchChildrenPerClass("406", 0, ""))); }},
+        {"getAllLearners", [this, size] { return size(await(ClassService::fetchAllLearners("0", ""))); }},
+        {"getClassesTypes", [this, size] { return size(await(ClassService::fetchClassesTypes(Json::object()))); }},
+        {"getClassesTeacher", [this, size] { return size(await(ClassService::fetchClassPerTeacherList("2001", ""))); }},
+        {"getAllDiscipline", [this, size] { return size(await(ClassService::fetchDiscipline(true, "", ""))); }},
+    };
+    for (const auto &list : lists)
+        for (const auto &reply : learner_test_detail::noneListReplies(refusal("No records"))) {
+            SCOPED_TRACE(std::string(list.action) + ": " + reply.what);
+            backend.replySequence(list.action, {reply.reply});
+            const Size got = list.read();
+            EXPECT_EQ(got.has_value(), reply.known);
+            if (got) {
+                EXPECT_EQ(*got, 0);
+            }
+        }
+    // A list of another action keeps reading a refusal as a failed read.
+    backend.reply("getClasses", refusal("No access"));
+    EXPECT_EQ(await(ClassService::fetchRegClass()), std::nullopt);
 }
 
 TEST_F(LearnerTest, AbsenceReasonsReplaceTheListAndLeaveTheChoiceAlone) {

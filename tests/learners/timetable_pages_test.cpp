@@ -529,16 +529,22 @@ TEST_F(TimetablePagesTest, SetMyTimetableWithoutTheTeacherRecordAsksForItAndSend
 
 TEST_F(TimetablePagesTest, SetMyTimetableSaysWhenTheTeachersClassesCouldNotBeLoaded) {
     backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array({entry(1, 1, "411", "Maths 10A")})}});
-    backend.reply("getClassesTeacher", refusal("No access"));
+    backend.reply("getClassesTeacher", Json{{"message", "Server Error"}}, 500);
     auto page = open<TeacherTimetableSetPage>();
     auto *noClasses = page->findChild<QLabel *>(QStringLiteral("noClassesText"));
     ASSERT_TRUE(noClasses);
     EXPECT_TRUE(noClasses->isVisibleTo(page.get()));
     EXPECT_EQ(noClasses->text(), "Your classes could not be loaded. Tap Refresh to try again.");
 
-    backend.reply("getClassesTeacher", ok(Json::array()));
-    await(page->loadAll());
-    EXPECT_EQ(noClasses->text(), "No classes found for this teacher.");
+    // Confirmed none, or the backend's refusal (its word that there are none).
+    for (const Json &none : {ok(Json::array()), refusal("No classes")}) {
+        backend.reply("getClassesTeacher", Json{{"message", "Server Error"}}, 500);
+        await(page->loadAll());
+        ASSERT_EQ(noClasses->text(), "Your classes could not be loaded. Tap Refresh to try again.");
+        backend.reply("getClassesTeacher", none);
+        await(page->loadAll());
+        EXPECT_EQ(noClasses->text(), "No classes found for this teacher.") << dumpJsonText(none).toStdString();
+    }
 }
 
 TEST_F(TimetablePagesTest, AnEditorShowsItsNewestLoadNotALateEarlierOne) {

@@ -109,15 +109,15 @@ TEST_F(FaceEnrollmentPageTest, PassEnrolsTheOthersCountsFailuresAndSyncsOnceAtTh
     EXPECT_EQ(text("enrollSummary"), "1 of 3 enrolled, 1 failed");
 }
 
-// Learners that could not be read (refused, or no answer) are not "0 learners in class" with
-// "Re-enroll All": the page says so, with Retry, which reads them again.
+// Learners that could not be read (an error status, or a body that is no JSON) are not "0
+// learners in class" with "Re-enroll All": the page says so, with Retry, which reads them again.
 TEST_F(FaceEnrollmentPageTest, LearnersThatCouldNotBeReadAreSaidToBeSo) {
     for (const bool noAnswer : {false, true}) {
-        SCOPED_TRACE(noAnswer ? "no answer" : "refused");
+        SCOPED_TRACE(noAnswer ? "server error" : "not JSON");
         if (noAnswer)
             backend.replyRaw("getAllLearners", 500, "Server error", "text/plain");
         else
-            backend.reply("getAllLearners", Json{{"success", false}, {"desc", "No access"}});
+            backend.replyRaw("getAllLearners", 200, "<html>Fatal error</html>", "text/html");
         FaceEnrollmentPage &p = open();
         auto *failed = p.findChild<QWidget *>("learnersLoadFailed");
         ASSERT_TRUE(failed);
@@ -139,6 +139,11 @@ TEST_F(FaceEnrollmentPageTest, LearnersThatCouldNotBeReadAreSaidToBeSo) {
         EXPECT_EQ(button(), "Enroll All from Photos");
         page.reset();
     }
+    // The backend's refusal is its word that the school has no learners: none, no failure.
+    backend.reply("getAllLearners", Json{{"success", false}, {"desc", "No learners"}});
+    FaceEnrollmentPage &p = open();
+    EXPECT_TRUE(p.findChild<QWidget *>("learnersLoadFailed")->isHidden());
+    EXPECT_EQ(text("learnerCount"), "0 learners in class");
 }
 
 TEST_F(FaceEnrollmentPageTest, StopLetsTheCurrentLearnerFinishAndStillSyncs) {

@@ -64,10 +64,13 @@ TEST_F(ClassesTest, ATypeLeftWhileItsClassesLoadedDoesNotFillTheNewTypesList) {
     EXPECT_EQ(page.classes().first().id, "401");
 }
 
-// Classes that could not be read (refused, or no answer) are not "No Classes Found": the page says
-// they could not be loaded, and Retry reads them again.
+// Classes that could not be read (a body that is no JSON, or an error status) are not "No Classes
+// Found": the page says they could not be loaded, and Retry reads them again.
 TEST_F(ClassesTest, ClassesThatCouldNotBeLoadedAreNotNone) {
-    for (const StandInReply &failed : {StandInReply::json(Json{{"success", false}, {"desc", "No access"}}), StandInReply::json(Json::object(), 500)}) {
+    StandInReply html;
+    html.body = "<html>Fatal error</html>";
+    html.contentType = "text/html";
+    for (const StandInReply &failed : {html, StandInReply::json(Json::object(), 500)}) {
         backend.replySequence("getClassesTeacher", {failed, StandInReply::json(ok(Json::array({cls("301", "10a maths")})))});
         TeacherClassesPage page;
         testutil::waitUntil([this] { return backend.count("getClassesTeacher") >= 1; });
@@ -82,12 +85,17 @@ TEST_F(ClassesTest, ClassesThatCouldNotBeLoadedAreNotNone) {
         EXPECT_FALSE(page.findChild<QWidget *>(QStringLiteral("teacherClassesLoadFailed")));
         backend.clearRequests();
     }
-    // The school's answer of none still reads as none.
-    backend.reply("getClassesTeacher", ok(Json::array()));
-    TeacherClassesPage page;
-    testutil::waitUntil([this] { return backend.count("getClassesTeacher") >= 1; });
-    loaded(page);
-    EXPECT_TRUE(page.findChild<QWidget *>(QStringLiteral("noClasses")));
+    // The school's answer of none still reads as none, and so does its refusal (its word that
+    // there are none).
+    for (const Json &none : {ok(Json::array()), Json{{"success", false}, {"desc", "No classes"}}}) {
+        backend.clearRequests();
+        backend.reply("getClassesTeacher", none);
+        TeacherClassesPage page;
+        testutil::waitUntil([this] { return backend.count("getClassesTeacher") >= 1; });
+        loaded(page);
+        EXPECT_TRUE(page.findChild<QWidget *>(QStringLiteral("noClasses"))) << dumpJsonText(none).toStdString();
+        EXPECT_FALSE(page.findChild<QWidget *>(QStringLiteral("teacherClassesLoadFailed")));
+    }
 }
 
 TEST_F(ClassesTest, DeleteAndMergeWithRefusals) {

@@ -29,7 +29,7 @@ AccessControlService::GymWrite takenOrUnknown(const GatewayReply &r) {
 }
 // The gym's lists: the backend's own refusal ("success" false) is its word that there are none;
 // a reply that never came, a status other than 200 or a body that is no JSON is no list.
-bool listAnswered(const GatewayReply &r) { return r.accepted() || (r.refused() && r.refusedReply.is_object()); }
+bool listAnswered(const GatewayReply &r) { return ServiceHelpers::noneListAnswered(r); }
 } // namespace access_control_service_detail
 
 QCoro::Task<std::optional<AccessControlModel>> AccessControlService::fetchGymMember(QString uid, Json params) {

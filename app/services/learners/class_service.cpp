@@ -28,6 +28,17 @@ QCoro::Task<std::optional<QList<T>>> readList(Json params, QString action, CallO
     co_return ServiceHelpers::readReplyList<T>(r.value, action);
 }
 
+// A list whose refusal is the backend's word that there are none: a refused reply reads as an
+// empty list; only a reply that never came, a status other than 200 or a body that is no JSON
+// is no list.
+template <class T>
+QCoro::Task<std::optional<QList<T>>> readNoneList(Json params, QString action, CallOptions o) {
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), action, std::move(o));
+    if (!ServiceHelpers::noneListAnswered(r))
+        co_return std::nullopt;
+    co_return ServiceHelpers::readReplyList<T>(r.value, action);
+}
+
 // A class's learners; none when one of them cannot be read (the class is then unknown, not
 // empty: roll call must not take it for a class without learners).
 std::optional<QList<LearnersModal>> childrenDetails(const Json &value) {
@@ -83,7 +94,7 @@ QCoro::Task<std::optional<QList<LearnersModal>>> ClassService::fetchChildrenPerC
                 {"classType", classType.isNull() ? QStringLiteral("") : classType}};
     GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getChildrenDetails"),
                                                            class_service_detail::listCall());
-    if (!r.accepted())
+    if (!ServiceHelpers::noneListAnswered(r)) // a refusal is the backend's word that there are none
         co_return std::nullopt;
     // A class may hold a few thousand learners: read them off the window's thread.
     std::optional<QList<LearnersModal>> list = co_await OffThreadReader::read(std::move(r.value), &class_service_detail::childrenDetails);
@@ -94,7 +105,7 @@ QCoro::Task<std::optional<QList<LearnersModal>>> ClassService::fetchAllLearners(
     Json params{{"pageIndex", pageIndex}, {"search", search.isNull() ? QStringLiteral("") : search}};
     GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getAllLearners"),
                                                            class_service_detail::listCall());
-    if (!r.accepted())
+    if (!ServiceHelpers::noneListAnswered(r)) // a refusal is the backend's word that there are none
         co_return std::nullopt;
     std::optional<QList<LearnersModal>> list = co_await OffThreadReader::read(std::move(r.value), &class_service_detail::allLearners);
     co_return list;
@@ -104,16 +115,16 @@ QCoro::Task<std::optional<QList<ClassTypesModel>>> ClassService::fetchClassesTyp
     if (!params.is_object())
         params = Json::object();
     params["pageSize"] = "100";
-    co_return co_await class_service_detail::readList<ClassTypesModel>(std::move(params), QStringLiteral("getClassesTypes"),
-                                                                       class_service_detail::listCall());
+    co_return co_await class_service_detail::readNoneList<ClassTypesModel>(std::move(params), QStringLiteral("getClassesTypes"),
+                                                                           class_service_detail::listCall());
 }
 
 QCoro::Task<std::optional<QList<ClassesModel>>> ClassService::fetchClassPerTeacherList(QString teacherId, QString classType) {
     Json params{{"TID", teacherId.isNull() ? QStringLiteral("") : teacherId},
                 {"classType", classType.isNull() ? QStringLiteral("") : classType},
                 {"classID", ""}};
-    co_return co_await class_service_detail::readList<ClassesModel>(std::move(params), QStringLiteral("getClassesTeacher"),
-                                                                    class_service_detail::listCall());
+    co_return co_await class_service_detail::readNoneList<ClassesModel>(std::move(params), QStringLiteral("getClassesTeacher"),
+                                                                        class_service_detail::listCall());
 }
 
 QCoro::Task<std::optional<QList<ClassLokaal>>> ClassService::fetchLokaalClass(QString search) {
@@ -148,8 +159,8 @@ QCoro::Task<std::optional<QList<DisciplineModel>>> ClassService::fetchDiscipline
     Json params{{"Positive", positive ? "1" : "-1"},
                 {"search", search.isNull() ? QStringLiteral("") : search},
                 {"classType", classType.isNull() ? QStringLiteral("") : classType}};
-    co_return co_await class_service_detail::readList<DisciplineModel>(std::move(params), QStringLiteral("getAllDiscipline"),
-                                                                       class_service_detail::listCall());
+    co_return co_await class_service_detail::readNoneList<DisciplineModel>(std::move(params), QStringLiteral("getAllDiscipline"),
+                                                                           class_service_detail::listCall());
 }
 
 QCoro::Task<std::optional<QList<DailyActivitiesModel>>> ClassService::fetchDailyActivitiesRange(QString learnerId,

@@ -4,7 +4,9 @@
 // action (named beside it); ids and the selected class's values come in as parameters.
 //
 // Reads answer none when the request failed or the backend refused it, and an empty list when
-// the backend confirmed none. Writes answer true only when the backend confirmed them (or the
+// the backend confirmed none. For the class learners, school learners, class types, a teacher's
+// classes and the discipline types the backend's refusal is its word that there are none: an
+// empty list; only a reply that never came, an error status or a body that is no JSON is none. Writes answer true only when the backend confirmed them (or the
 // gateway stored them offline): a refusal is a failure.
 #include <QList>
 #include <QString>
@@ -40,8 +42,8 @@ struct NewSchoolLearner {
 
 class ClassService {
 public:
-    // "getChildrenDetails": one page (1000) of a class's learners; none when the request failed,
-    // was refused or a learner of the reply cannot be read.
+    // "getChildrenDetails": one page (1000) of a class's learners (empty when refused); none when
+    // the request failed or a learner of the reply cannot be read.
     static QCoro::Task<std::optional<QList<LearnersModal>>> fetchChildrenPerClass(QString classId, int pageIndex,
                                                                                    QString classType);
     // "getAllLearners": a page of the school's learners; one entry that is not a learner fails the page.
