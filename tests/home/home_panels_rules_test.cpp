@@ -403,7 +403,15 @@ TEST_F(ParentPanelFixture, MedicalAidSaveWritesBackAtTheLearnersCurrentPosition)
 }
 
 TEST_F(ParentPanelFixture, AbsenceReportFieldsAndDefaultReasons) {
+    // The school's refusal is its word that it has no reasons of its own: the usual ones, no failure.
     backend.reply("SAMS_getAbsentReasonsDropdown", Json{{"success", false}, {"desc", "No SA-SAMS link"}});
+    {
+        AbsenceReport refused(7002);
+        await(refused.loadReasons());
+        EXPECT_FALSE(refused.loadFailed());
+        EXPECT_EQ(refused.reasons().size(), 3);
+    }
+    backend.reply("SAMS_getAbsentReasonsDropdown", Json{{"message", "Server Error"}}, 500);
     AbsenceReport report(7002);
     EXPECT_EQ(report.learnerName(), "Ben Botha");
     EXPECT_EQ(AbsenceReport(9999).learnerName(), "Unknown");

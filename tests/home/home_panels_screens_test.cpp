@@ -746,12 +746,19 @@ TEST_F(HomePanelsScreensTest, MedicalAidCancelKeepsTheRecordAndAbsenceFormFallsB
     EXPECT_EQ(parents->parentRecord.get(), original);
     EXPECT_EQ(backend.count("updateLearnerMedical"), 0);
 
-    backend.reply("SAMS_getAbsentReasonsDropdown", refused("No SA-SAMS"));
-    AbsenceReportForm form(7001);
-    EXPECT_TRUE(testutil::waitUntil([&form] { return form.report()->reasonsLoaded(); }));
-    EXPECT_TRUE(form.findChild<QLabel *>("absenceReasonsError"));
-    EXPECT_EQ(form.report()->reason(), "Sick");
-    EXPECT_EQ(form.findChild<QLabel *>("absenceLearner")->text(), "Learner: Anna Botha");
+    // Reasons that could not be read say so; the backend's refusal is its word that the school
+    // has none of its own. Either way the usual reasons are offered.
+    for (const bool refusal : {false, true}) {
+        if (refusal)
+            backend.reply("SAMS_getAbsentReasonsDropdown", refused("No SA-SAMS"));
+        else
+            backend.reply("SAMS_getAbsentReasonsDropdown", Json{{"message", "Server Error"}}, 500);
+        AbsenceReportForm form(7001);
+        EXPECT_TRUE(testutil::waitUntil([&form] { return form.report()->reasonsLoaded(); }));
+        EXPECT_EQ(form.findChild<QLabel *>("absenceReasonsError") != nullptr, !refusal) << refusal;
+        EXPECT_EQ(form.report()->reason(), "Sick");
+        EXPECT_EQ(form.findChild<QLabel *>("absenceLearner")->text(), "Learner: Anna Botha");
+    }
 }
 
 TEST_F(HomePanelsScreensTest, AbsenceFormMakesThePicturePreviewOnceAtItsShownSize) {

@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "services/learners/class_service.h"
 #include "services/learners/learner_service.h"
+#include "services/learners/sasams_service.h"
 #include "services/learners/time_table_service.h"
 #include "stores/kv_store.h"
 #include "utils/data_cache_manager.h"
@@ -368,6 +369,19 @@ TEST_F(LearnerTest, AbsenceReasonsReplaceTheListAndLeaveTheChoiceAlone) {
     await(reasons->fetchSasamsAbsentReasonsDropdown());
     EXPECT_TRUE(reasons->absentReasons.get().isEmpty());
     EXPECT_TRUE(reasons->selectedReason.get().has_value());
+}
+
+// The school's absence reasons: its refusal is its word that it has none of its own.
+TEST_F(LearnerTest, AbsenceReasonsReadARefusalAsNoneAndOnlyAFailedReadAsUnknown) {
+    for (const auto &reply : learner_test_detail::noneListReplies(refusal("No SA-SAMS link"))) {
+        SCOPED_TRACE(reply.what);
+        backend.replySequence("SAMS_getAbsentReasonsDropdown", {reply.reply});
+        const auto got = await(SasamsService::tryFetchSasamsAbsentReasonsDropdown());
+        EXPECT_EQ(got.has_value(), reply.known);
+        if (got) {
+            EXPECT_TRUE(got->isEmpty());
+        }
+    }
 }
 
 TEST_F(LearnerTest, TimetableReadsAnswerEmptyOnFailure) {

@@ -14,7 +14,8 @@ QCoro::Task<std::optional<QList<SasamsAbsentReasonsModel>>> SasamsService::tryFe
     o.kind = ValueKind::MapList;
     const QString action = QStringLiteral("SAMS_getAbsentReasonsDropdown");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), action, o);
-    if (!r.accepted())
+    // The backend's refusal is its word that the school has no reasons of its own.
+    if (!ServiceHelpers::noneListAnswered(r))
         co_return std::nullopt;
     co_return ServiceHelpers::readReplyList<SasamsAbsentReasonsModel>(r.value, action);
 }

@@ -10,6 +10,7 @@ class SasamsService {
 public:
     // The reasons; an empty list when the request failed, was refused or could not be read.
     static QCoro::Task<QList<SasamsAbsentReasonsModel>> fetchSasamsAbsentReasonsDropdown();
-    // The same, telling a failed or refused request (none) from a list the backend sent.
+    // The same, telling a failed request (none: no reply, an error status, a body that is no
+    // JSON) from a list the backend sent; its refusal is its word that there are none (empty).
     static QCoro::Task<std::optional<QList<SasamsAbsentReasonsModel>>> tryFetchSasamsAbsentReasonsDropdown();
 };
