@@ -384,6 +384,25 @@ TEST_F(LearnerTest, AbsenceReasonsReadARefusalAsNoneAndOnlyAFailedReadAsUnknown)
     }
 }
 
+// Both timetable reads: a refusal is a timetable without entries, only a failed read is unknown
+// (a body that is no JSON said nothing, yet was taken for a timetable without entries).
+TEST_F(LearnerTest, TimetableReadsTakeARefusalAsNoneAndOnlyAFailedReadAsUnknown) {
+    for (const auto &reply : learner_test_detail::noneListReplies(refusal("No timetable"))) {
+        SCOPED_TRACE(reply.what);
+        backend.replySequence("getLearnersTimeTable", {reply.reply});
+        const std::optional<Json> meta = await(TimeTableService::loadTimetableWithMeta("2001"));
+        EXPECT_EQ(meta.has_value(), reply.known);
+        if (meta) {
+            EXPECT_EQ(*meta, Json::object());
+        }
+        const auto day = await(TimeTableService::loadLearnerTimeTable("5001", "1", "learners"));
+        EXPECT_EQ(day.has_value(), reply.known);
+        if (day) {
+            EXPECT_TRUE(day->isEmpty());
+        }
+    }
+}
+
 TEST_F(LearnerTest, TimetableReadsAnswerEmptyOnFailure) {
     backend.reply("getLearnersTimeTable", refusal("No timetable"));
     EXPECT_EQ(await(TimeTableService::fetchTimetableWithMeta("2001")), Json::object());

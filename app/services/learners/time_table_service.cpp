@@ -13,7 +13,8 @@ QCoro::Task<std::optional<Json>> TimeTableService::loadTimetableWithMeta(QString
     CallOptions o;
     o.succeededMappingKey = QStringLiteral("");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnersTimeTable"), o);
-    if (!r.delivered())
+    // The backend's refusal is its word that there is no timetable; a body that is no JSON says nothing.
+    if (!ServiceHelpers::noneListAnswered(r))
         co_return std::nullopt;
     if (r.refused() || !r.value.is_object())
         co_return Json::object();
@@ -33,7 +34,7 @@ QCoro::Task<std::optional<QList<TimeTableModel>>> TimeTableService::loadLearnerT
     o.kind = ValueKind::MapList;
     const QString action = QStringLiteral("getLearnersTimeTable");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), action, o);
-    if (!r.delivered())
+    if (!ServiceHelpers::noneListAnswered(r))
         co_return std::nullopt;
     if (r.refused())
         co_return QList<TimeTableModel>();
