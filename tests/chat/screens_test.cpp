@@ -201,6 +201,37 @@ TEST_F(ChatViewScreen, ASubmissionForApprovalLosesNeitherTheFileNorTheText) {
     EXPECT_EQ(page->composer()->toPlainText(), "See the list");
 }
 
+// A submission that went out and got no reply in time may be with the teacher already: the parent
+// is told so and to check first, rather than "Please try again" (a second send holds it twice). A
+// refusal still asks to try again; the text comes back either way.
+TEST_F(ChatViewScreen, ASubmissionWithoutAReplyIsNotOfferedAgainAsFailed) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    setUser(QString());
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true)); });
+    ASSERT_TRUE(page);
+    StandInReply slow = StandInReply::json(ok({{"data", {{"success", true}}}}));
+    slow.delayMs = 2000;
+    struct Case {
+        const char *what;
+        StandInReply reply;
+        QString told;
+    };
+    const std::vector<Case> cases{
+        {"no reply", slow,
+         "Error: No reply came in time: your message may have been submitted for teacher approval. Please check with the teacher "
+         "before sending it again."},
+        {"refused", StandInReply::json(refusal("Room closed")), "Error: Failed to submit message. Please try again."}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        toaster.shown.clear();
+        backend.replySequence("chat_submitPendingMessage", {c.reply});
+        page->composer()->setPlainText("See the list");
+        await(page->sendMessage());
+        EXPECT_TRUE(toasted(c.told));
+        EXPECT_EQ(page->composer()->toPlainText(), "See the list");
+    }
+}
+
 TEST_F(ChatViewScreen, EmptyComposerSendsNothingAndAFileAloneIsAnAttachment) {
     backend.reply("chat_uploadAttachment", ok({{"data", {{"success", true}, {"file_url", "chat/12/list.pdf"}}}}));
     backend.reply("chat_sendMessage", ok({{"message_id", 901}}));

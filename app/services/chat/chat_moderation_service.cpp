@@ -56,6 +56,15 @@ std::optional<QList<T>> strictList(const GatewayReply &r, const char *key, const
 
 QCoro::Task<bool> ChatModerationService::submitPendingMessage(QString messageText, int roomId, int schoolId, int senderId,
                                                               QString senderName, QString senderRole) {
+    Submitted s;
+    s = co_await submitForApproval(std::move(messageText), roomId, schoolId, senderId, std::move(senderName),
+                                                   std::move(senderRole));
+    co_return s.ok;
+}
+
+QCoro::Task<ChatModerationService::Submitted> ChatModerationService::submitForApproval(QString messageText, int roomId, int schoolId,
+                                                                                      int senderId, QString senderName,
+                                                                                      QString senderRole) {
     Json params{{"room_id", QString::number(roomId)},   {"sender_id", QString::number(senderId)},
                 {"sender_name", senderName},            {"sender_role", senderRole},
                 {"message_text", messageText},          {"school_id", QString::number(schoolId)}};
@@ -64,7 +73,7 @@ QCoro::Task<bool> ChatModerationService::submitPendingMessage(QString messageTex
     const bool ok = r.confirmedOrQueued() && r.value.is_object() &&
                     chat_moderation_service_detail::isTrue(TypeUtil::field(r.value, "success"));
     Console::line(QStringLiteral("submitPendingMessage: ") + (ok ? QStringLiteral("submitted") : QStringLiteral("failed ") + r.error));
-    co_return ok;
+    co_return Submitted{ok, !ok && !r.delivered() && r.outcomeUnknown};
 }
 
 QCoro::Task<QList<PendingMessageModel>> ChatModerationService::getPendingMessages(int roomId, int schoolId, int teacherId) {

@@ -22,6 +22,14 @@ public:
     // "chat_submitPendingMessage": true when the backend took the message.
     static QCoro::Task<bool> submitPendingMessage(QString messageText, int roomId, int schoolId, int senderId,
                                                   QString senderName, QString senderRole);
+    // The same, telling a submission that was not taken from one that went out and got no reply in
+    // time (`outcomeUnknown`: the teacher may have it already, so it is not to be sent again unchecked).
+    struct Submitted {
+        bool ok = false;
+        bool outcomeUnknown = false;
+    };
+    static QCoro::Task<Submitted> submitForApproval(QString messageText, int roomId, int schoolId, int senderId,
+                                                    QString senderName, QString senderRole);
     // "chat_getPendingMessages" of one room: empty on failure.
     static QCoro::Task<QList<PendingMessageModel>> getPendingMessages(int roomId, int schoolId, int teacherId);
     // "chat_moderateMessage" ("allow" or "report" with its reason): the reply map, or

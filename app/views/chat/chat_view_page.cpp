@@ -591,20 +591,27 @@ QCoro::Task<> ChatViewPage::sendMessage() {
         // A failed submission is not queued anywhere: give the text back unless a new one was begun.
         if (m_input->toPlainText().trimmed().isEmpty())
             m_input->setPlainText(text);
-        ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to submit message. Please try again."));
+        // No reply may still mean the teacher has it: a second send would hold it twice.
+        ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
+                      m_submitGotNoReply ? QStringLiteral("No reply came in time: your message may have been submitted for teacher "
+                                                          "approval. Please check with the teacher before sending it again.")
+                                         : QStringLiteral("Failed to submit message. Please try again."));
     }
 }
 
 QCoro::Task<bool> ChatViewPage::submitPendingMessage(QString text) {
     using namespace chat_view_page_detail;
     QPointer<ChatViewPage> alive(this);
+    m_submitGotNoReply = false;
     try {
         const ChannelsModel s = school();
-        const bool ok = co_await ChatModerationService::submitPendingMessage(
+        ChatModerationService::Submitted sent;
+        sent = co_await ChatModerationService::submitForApproval(
             text, m_room.roomId, whole(s.ChannelID), whole(user().id), userName(), ChatRoles::submissionRole(s.roleId, s.roleDesc));
         if (!alive)
             co_return false;
-        co_return ok;
+        m_submitGotNoReply = sent.outcomeUnknown;
+        co_return sent.ok;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Error submitting message: ") + QString::fromUtf8(e.what()));
         co_return false;

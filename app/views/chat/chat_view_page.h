@@ -50,6 +50,8 @@ public:
     void attachFile(const PickedFile &file);
     QCoro::Task<> sendMessage();
     QCoro::Task<bool> submitPendingMessage(QString text);
+    // Whether the last submission went out and got no reply in time: the teacher may have it.
+    bool lastSubmitGotNoReply() const { return m_submitGotNoReply; }
     QCoro::Task<> loadMoreMessages();
     QCoro::Task<> checkBlockStatus();
     QCoro::Task<> loadPendingMessages();
@@ -85,6 +87,7 @@ private:
     std::optional<PickedFile> m_selectedFile;
     bool m_isLoadingMore = false;
     bool m_opened = false;
+    bool m_submitGotNoReply = false;
 
     QVBoxLayout *m_pendingHolder = nullptr;
     PendingMessagesSection *m_pendingSection = nullptr;
