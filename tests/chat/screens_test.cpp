@@ -321,6 +321,41 @@ TEST_F(ChatViewScreen, AFailedUploadGivesTheFileBackBesideAnOlderFailedCopy) {
     }
 }
 
+// A send or retry that went out and got no reply in time may have been posted: the notice says so
+// and to check the conversation, rather than "Please try again" (a second one shows twice). A
+// refused retry still asks to try again.
+TEST_F(ChatViewScreen, ASendWithoutAReplyIsNotOfferedAgainAsFailed) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    StandInReply slow = StandInReply::json(ok({{"message_id", 901}}));
+    slow.delayMs = 2000;
+    const QString noReply =
+        "Error: No reply came in time: your message may have been sent. Please check the conversation before sending it again.";
+    backend.replySequence("chat_sendMessage", {slow});
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    page->composer()->setPlainText("Hi");
+    await(page->sendMessage());
+    EXPECT_TRUE(toasted(noReply));
+    EXPECT_FALSE(toastTexts().contains("Error: Failed to send message. Please try again."));
+    ASSERT_EQ(chat->messages.get().size(), 1);
+    ASSERT_TRUE(chat->messages.get().at(0).isFailed);
+
+    struct Case {
+        const char *what;
+        StandInReply reply;
+        QString told;
+    };
+    const std::vector<Case> cases{{"no reply", slow, noReply},
+                                  {"refused", StandInReply::json(refusal("Room closed")), "Error: Failed to retry message. Please try again."}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        toaster.shown.clear();
+        backend.replySequence("chat_sendMessage", {c.reply});
+        ASSERT_EQ(chat->messages.get().size(), 1);
+        await(page->retryMessage(chat->messages.get().at(0)));
+        EXPECT_TRUE(toasted(c.told));
+    }
+}
+
 TEST_F(ChatViewScreen, ARefusedSendShowsFailedAndTheBlockedCannotSend) {
     backend.reply("chat_sendMessage", refusal("Room closed"));
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });

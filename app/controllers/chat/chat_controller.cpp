@@ -471,6 +471,7 @@ QCoro::Task<bool> ChatController::send(QString messageText, std::optional<Picked
                                        std::optional<QList<int>> mentionedUsers, std::optional<QList<int>> recipientLearners,
                                        std::optional<qint64> replyToMessageId) {
     QPointer<ChatController> alive(this);
+    m_lastSendGotNoReply = false;
     const auto userId = currentUserId();
     if (!currentRoom || !userId)
         co_return false;
@@ -540,14 +541,18 @@ QCoro::Task<bool> ChatController::send(QString messageText, std::optional<Picked
                 });
         }
 
-        const auto answer = co_await ChatService::sendMessage(request);
+        ChatService::Sent sent;
+        sent = co_await ChatService::postMessage(request);
         if (!alive)
             co_return false;
+        const std::optional<Json> &answer = sent.reply;
         isSendingMessage.set(false);
         if (!answer) {
+            m_lastSendGotNoReply = sent.outcomeUnknown;
             if (sameOpening(opening) &&
                 chat_controller_detail::arrivedMeanwhile(messages.get(), *userId, messageText, sentAfter, heldBefore, sentIds())) {
                 // A poll brought the backend's copy while the reply was lost: it was sent.
+                m_lastSendGotNoReply = false;
                 removeMessage(optimistic.messageId);
                 co_return true;
             }

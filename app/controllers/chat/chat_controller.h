@@ -64,6 +64,9 @@ public:
                                   std::optional<QList<int>> recipientLearners = std::nullopt,
                                   std::optional<qint64> replyToMessageId = std::nullopt);
     QCoro::Task<bool> retryMessage(ChatMessageModel failed);
+    // Whether the last send (or retry) answered false because it went out and got no reply in
+    // time: the message may have been posted, so it is not to be sent again unchecked.
+    bool lastSendGotNoReply() const { return m_lastSendGotNoReply; }
     QCoro::Task<bool> reportMessage(qint64 messageId);
     void startPolling();
     void stopPolling();
@@ -119,4 +122,5 @@ private:
     quint64 m_session = 0; // one per signed-in user
     quint64 m_signOuts = 0; // sessions ended so far
     quint64 m_pendingAsked = 0; // calls of loadPendingMessages so far
+    bool m_lastSendGotNoReply = false;
 };

@@ -108,6 +108,12 @@ QCoro::Task<std::optional<QList<ChatMessageModel>>> ChatService::getMessages(int
 }
 
 QCoro::Task<std::optional<Json>> ChatService::sendMessage(ChatSendRequest q) {
+    Sent sent;
+    sent = co_await postMessage(std::move(q));
+    co_return sent.reply;
+}
+
+QCoro::Task<ChatService::Sent> ChatService::postMessage(ChatSendRequest q) {
     Json params{{"room_id", QString::number(q.roomId)},
                 {"sender_id", QString::number(q.senderId)},
                 {"sender_type", q.senderType},
@@ -130,10 +136,10 @@ QCoro::Task<std::optional<Json>> ChatService::sendMessage(ChatSendRequest q) {
         std::move(params), QStringLiteral("chat_sendMessage"), chat_service_detail::sendingCall(chat_service_detail::wholeReply()));
     if (!r.confirmed() || !r.value.is_object()) {
         Console::line(QStringLiteral("❌ sendMessage: ") + chat_service_detail::failureText(r));
-        co_return std::nullopt;
+        co_return Sent{std::nullopt, !r.delivered() && r.outcomeUnknown};
     }
     Console::line(QStringLiteral("✅ sendMessage: ") + TypeUtil::textForm(TypeUtil::field(r.value, "message_id")));
-    co_return r.value;
+    co_return Sent{r.value, false};
 }
 
 QCoro::Task<Json> ChatService::uploadAttachment(PickedFile file, int roomId) {

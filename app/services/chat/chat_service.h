@@ -40,6 +40,13 @@ public:
                                                                         std::optional<qint64> beforeMessageId = {});
     // "chat_sendMessage": the reply map when the backend took the message (or it was queued offline).
     static QCoro::Task<std::optional<Json>> sendMessage(ChatSendRequest request);
+    // The same, telling a message that was not taken from one that went out and got no reply in
+    // time (`outcomeUnknown`: it may have been posted, so it is not to be sent again unchecked).
+    struct Sent {
+        std::optional<Json> reply;
+        bool outcomeUnknown = false;
+    };
+    static QCoro::Task<Sent> postMessage(ChatSendRequest request);
     // "chat_uploadAttachment": the file as Base64 text. {"success": true, "file_url": ...} when
     // stored; {"success": false, "message": ...} otherwise (a file without bytes makes no call).
     static QCoro::Task<Json> uploadAttachment(PickedFile file, int roomId);

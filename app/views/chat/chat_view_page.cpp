@@ -72,6 +72,12 @@ QString userName() {
     return name.isNull() ? QStringLiteral("Unknown") : name;
 }
 
+// A send that went out and got no reply in time may have been posted: a second one would show twice.
+QString sendNoReplyText() {
+    return QStringLiteral("No reply came in time: your message may have been sent. Please check the conversation before "
+                          "sending it again.");
+}
+
 char16_t fileIcon(const QString &name) {
     const QString ext = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toLower();
     if (ext == QLatin1String("pdf"))
@@ -577,7 +583,9 @@ QCoro::Task<> ChatViewPage::sendMessage() {
                     attachFile(*file);
                 m_input->setPlainText(text);
             }
-            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to send message. Please try again."));
+            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
+                          ChatController::to().lastSendGotNoReply() ? chat_view_page_detail::sendNoReplyText()
+                                                                    : QStringLiteral("Failed to send message. Please try again."));
         }
         co_return;
     }
@@ -801,7 +809,9 @@ QCoro::Task<> ChatViewPage::retryMessage(ChatMessageModel m) {
     if (!alive)
         co_return;
     if (!ok)
-        ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to retry message. Please try again."));
+        ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
+                      ChatController::to().lastSendGotNoReply() ? chat_view_page_detail::sendNoReplyText()
+                                                                : QStringLiteral("Failed to retry message. Please try again."));
 }
 
 QCoro::Task<> ChatViewPage::openAttachment(QString address, QString name) {
