@@ -2010,6 +2010,31 @@ TEST_F(ReportsScreen, AdministratorsDismissWithNotesAndSeeRefusals) {
     EXPECT_EQ(testutil::faintTexts(page, page->findChild<QLabel *>("emptyHeading")->parentWidget()).join("\n").toStdString(), "");
 }
 
+// A resolution that went out and got no reply in time may have been made: the administrator is
+// told so, and the list is read again to show whether the report is still pending, rather than
+// "Failed to resolve report" with its buttons offered for a second press.
+TEST_F(ReportsScreen, AResolutionWithoutAReplyIsCheckedNotOfferedAgain) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    setSchool("501", "1", "Admin");
+    const Json report{{"report_id", 7},  {"room_id", 12},          {"reported_user_id", 3005}, {"reported_user_name", "Kevin"},
+                      {"reported_by", 2001}, {"reported_by_name", "T"}, {"school_id", 501},        {"status", "pending"}};
+    backend.reply("chat_getReports", ok({{"reports", Json::array({report})}}));
+    auto *page = openRoute<ReportsAdminPage>("/admin/reports");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->reports.get().size() == 1 && !page->isLoading.get(); }));
+    StandInReply slow = StandInReply::json(ok({{"data", {{"success", true}}}}));
+    slow.delayMs = 2000;
+    backend.replySequence("chat_resolveReport", {slow});
+    backend.reply("chat_getReports", ok({{"reports", Json::array()}})); // it went through after all
+    fireAndForget(page->resolveReport(page->reports.get().at(0), "resolve"), "resolve");
+    ASSERT_TRUE(overlay());
+    overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->setPlainText("Spoke to the parent");
+    press("confirmResolve");
+    EXPECT_TRUE(toasted("Error: " + GatewayReply::stillRunningText("resolving the report")));
+    EXPECT_FALSE(toastTexts().contains("Error: Failed to resolve report"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->reports.get().isEmpty() && !page->isLoading.get(); }));
+    EXPECT_EQ(backend.count("chat_resolveReport"), 1);
+}
+
 TEST_F(ReportsScreen, ReportTextsShowAsWritten) {
     setSchool("501", "1", "Admin");
     const Json report{{"report_id", 7},

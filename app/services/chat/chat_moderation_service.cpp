@@ -149,6 +149,14 @@ QCoro::Task<std::optional<QList<ReportModel>>> ChatModerationService::getReports
 
 QCoro::Task<bool> ChatModerationService::resolveReport(QString action, int adminId, int reportId, QString resolutionNotes,
                                                        int schoolId, bool unblockUser) {
+    Resolved r;
+    r = co_await resolveReportOutcome(std::move(action), adminId, reportId, std::move(resolutionNotes), schoolId, unblockUser);
+    co_return r.ok;
+}
+
+QCoro::Task<ChatModerationService::Resolved> ChatModerationService::resolveReportOutcome(QString action, int adminId, int reportId,
+                                                                                        QString resolutionNotes, int schoolId,
+                                                                                        bool unblockUser) {
     Json params{{"report_id", QString::number(reportId)},
                 {"admin_id", QString::number(adminId)},
                 {"action", action},
@@ -160,5 +168,5 @@ QCoro::Task<bool> ChatModerationService::resolveReport(QString action, int admin
     const bool ok = r.confirmedOrQueued() && r.value.is_object() &&
                     chat_moderation_service_detail::isTrue(TypeUtil::field(r.value, "success"));
     Console::line(QStringLiteral("resolveReport: ") + (ok ? QStringLiteral("resolved") : QStringLiteral("failed")));
-    co_return ok;
+    co_return Resolved{ok, !ok && !r.delivered() && r.outcomeUnknown};
 }

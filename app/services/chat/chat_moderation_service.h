@@ -47,4 +47,12 @@ public:
     // "chat_resolveReport" ("resolve" or "dismiss"): true when the backend resolved it.
     static QCoro::Task<bool> resolveReport(QString action, int adminId, int reportId, QString resolutionNotes,
                                            int schoolId, bool unblockUser);
+    // The same, telling a resolution that was not taken from one that went out and got no reply in
+    // time (`outcomeUnknown`: the backend may have resolved it).
+    struct Resolved {
+        bool ok = false;
+        bool outcomeUnknown = false;
+    };
+    static QCoro::Task<Resolved> resolveReportOutcome(QString action, int adminId, int reportId, QString resolutionNotes,
+                                                      int schoolId, bool unblockUser);
 };

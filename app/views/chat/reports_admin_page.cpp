@@ -19,6 +19,7 @@
 #include "core/di.h"
 #include "routes/page_registry.h"
 #include "services/chat/chat_moderation_service.h"
+#include "utils/http_service.h"
 #include "views/chat/chat_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -282,14 +283,25 @@ QCoro::Task<> ReportsAdminPage::resolveReport(ReportModel report, QString action
     // Kept until the backend confirms, so a failed try does not lose the notes.
     m_unsentNotes.insert(report.reportId, *typed);
     try {
-        const bool ok = co_await ChatModerationService::resolveReport(action, userId(), report.reportId, *typed, schoolId(), *unblockChosen);
+        ChatModerationService::Resolved sent;
+        sent = co_await ChatModerationService::resolveReportOutcome(action, userId(), report.reportId, *typed, schoolId(),
+                                                                    *unblockChosen);
         if (!alive)
             co_return;
-        if (ok) {
+        if (sent.ok) {
             m_unsentNotes.remove(report.reportId);
             ChatUi::snack(ChatUi::Tone::Success, QStringLiteral("Success"),
                           QStringLiteral("Report ") + (resolving ? QStringLiteral("resolved") : QStringLiteral("dismissed")) +
                               QStringLiteral(" successfully"));
+            co_await loadReports();
+            if (!alive)
+                co_return;
+        } else if (sent.outcomeUnknown) {
+            // The backend may have resolved it: the list read again shows whether it is still pending,
+            // rather than inviting a second resolution.
+            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
+                          GatewayReply::stillRunningText(resolving ? QStringLiteral("resolving the report")
+                                                                   : QStringLiteral("dismissing the report")));
             co_await loadReports();
             if (!alive)
                 co_return;
