@@ -478,6 +478,48 @@ TEST_F(ChatViewScreen, ModeratorsAllowAndReportHeldMessages) {
     EXPECT_FALSE(page->isProcessingModeration.get());
 }
 
+// A decision on a held message that went out and got no reply in time may have been taken: the
+// moderator is told so, and the room's held messages are read again (a taken one leaves), rather
+// than the gateway's error beside the same buttons, whose second press reports twice.
+TEST_F(ChatViewScreen, ADecisionWithoutAReplyIsCheckedNotOfferedAgain) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    const Json held = Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Hi"}},
+                                   {{"pending_id", 18}, {"sender_id", 3002}, {"sender_name", "Anna"}, {"message_text", "Yo"}}});
+    backend.reply("chat_getPendingMessages", ok({{"pending_messages", held}}));
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingMessages.get().size() == 2; }));
+    StandInReply slow = StandInReply::json(ok({{"success", true}}));
+    slow.delayMs = 2000;
+    struct Case {
+        const char *action;
+        const char *backendAction;
+        QString told;
+    };
+    for (const Case &c : {Case{"report", "chat_moderateMessage",
+                               "Error: No reply came in time: the decision may have been taken. Please check the held messages before "
+                               "deciding again."},
+                          Case{"reply_private", "chat_createPrivateChat",
+                               "Error: No reply came in time: the private chat may have been created. Please check the held messages "
+                               "before trying again."}}) {
+        SCOPED_TRACE(c.action);
+        toaster.shown.clear();
+        backend.replySequence(c.backendAction, {slow});
+        // The first held message was taken after all: only the second is still waiting.
+        const Json left = Json::array({held[1]});
+        backend.reply("chat_getPendingMessages", ok({{"pending_messages", left}}));
+        const qsizetype reads = backend.count("chat_getPendingMessages");
+        await(page->handleModerateMessage(page->pendingMessages.get().at(0), c.action, QString("Abusive")));
+        EXPECT_TRUE(toasted(c.told));
+        EXPECT_EQ(backend.count("chat_getPendingMessages"), reads + 1);
+        ASSERT_EQ(page->pendingMessages.get().size(), 1);
+        EXPECT_EQ(page->pendingMessages.get().at(0).pendingId, 18);
+        EXPECT_FALSE(page->isProcessingModeration.get());
+        backend.reply("chat_getPendingMessages", ok({{"pending_messages", held}}));
+        await(page->loadPendingMessages());
+        ASSERT_EQ(page->pendingMessages.get().size(), 2);
+    }
+}
+
 // The held messages shown anew while a decision's dialog is open (a reload, a poll): the
 // decision confirmed in it is still carried out.
 TEST_F(ChatViewScreen, ADecisionConfirmedAfterTheHeldMessagesWereShownAnewStillGoes) {

@@ -22,10 +22,16 @@ bool isTrue(const Json &v) { return v.is_boolean() && v.get<bool>(); }
 
 Json failed(const QString &message) { return Json{{"success", false}, {"message", message}}; }
 
-// The reply map of a decision, or the failure map.
-Json decision(const GatewayReply &r, const QString &label) {
+// The reply map of a decision, or the failure map. A decision that went out and got no reply in
+// time may have been taken: its map says so ("outcome_unknown" true, `noReply` as its message).
+Json decision(const GatewayReply &r, const QString &label, const QString &noReply) {
     if (!r.delivered()) {
         Console::line(QStringLiteral("❌ ") + label + QStringLiteral(": ") + r.error);
+        if (r.outcomeUnknown) {
+            Json out = failed(noReply);
+            out["outcome_unknown"] = true;
+            return out;
+        }
         return failed(r.error);
     }
     if (r.refused())
@@ -99,7 +105,9 @@ QCoro::Task<Json> ChatModerationService::moderateMessage(QString action, int pen
     params["school_id"] = QString::number(schoolId);
     const GatewayReply r = co_await HttpService::instance().send(
         std::move(params), QStringLiteral("chat_moderateMessage"), chat_moderation_service_detail::wholeReply());
-    co_return chat_moderation_service_detail::decision(r, QStringLiteral("moderateMessage"));
+    co_return chat_moderation_service_detail::decision(
+        r, QStringLiteral("moderateMessage"),
+        QStringLiteral("No reply came in time: the decision may have been taken. Please check the held messages before deciding again."));
 }
 
 QCoro::Task<Json> ChatModerationService::createPrivateChat(int otherUserId, QString otherUserName, QString otherUserRole,
@@ -115,7 +123,10 @@ QCoro::Task<Json> ChatModerationService::createPrivateChat(int otherUserId, QStr
                 {"school_id", QString::number(schoolId)}};
     const GatewayReply r = co_await HttpService::instance().send(
         std::move(params), QStringLiteral("chat_createPrivateChat"), chat_moderation_service_detail::wholeReply());
-    co_return chat_moderation_service_detail::decision(r, QStringLiteral("createPrivateChat"));
+    co_return chat_moderation_service_detail::decision(
+        r, QStringLiteral("createPrivateChat"),
+        QStringLiteral("No reply came in time: the private chat may have been created. Please check the held messages before "
+                       "trying again."));
 }
 
 QCoro::Task<BlockStatus> ChatModerationService::checkIfBlocked(int roomId, int schoolId, int userId) {

@@ -33,7 +33,8 @@ public:
     // "chat_getPendingMessages" of one room: empty on failure.
     static QCoro::Task<QList<PendingMessageModel>> getPendingMessages(int roomId, int schoolId, int teacherId);
     // "chat_moderateMessage" ("allow" or "report" with its reason): the reply map, or
-    // {"success": false, "message": ...}.
+    // {"success": false, "message": ...}; with "outcome_unknown" true when it went out and got no
+    // reply in time (the decision may have been taken). createPrivateChat answers alike.
     static QCoro::Task<Json> moderateMessage(QString action, int pendingId, std::optional<QString> reportReason,
                                              int schoolId, int teacherId, QString teacherName);
     // "chat_createPrivateChat" about a held message: the reply map, or {"success": false, "message": ...}.

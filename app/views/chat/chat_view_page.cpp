@@ -632,6 +632,7 @@ QCoro::Task<> ChatViewPage::handleModerateMessage(PendingMessageModel m, QString
     using namespace chat_view_page_detail;
     QPointer<ChatViewPage> alive(this);
     isProcessingModeration.set(true);
+    bool unknown = false;
     try {
         const int userId = whole(user().id);
         const QString name = userName();
@@ -653,6 +654,7 @@ QCoro::Task<> ChatViewPage::handleModerateMessage(PendingMessageModel m, QString
                 ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
                               message.is_string() ? QString::fromStdString(message.get<std::string>())
                                                   : QStringLiteral("Failed to create private chat"));
+                unknown = answer.value("outcome_unknown", Json()) == Json(true);
             }
         } else {
             const Json answer = co_await ChatModerationService::moderateMessage(action, pendingId, reason, schoolId, userId, name);
@@ -676,6 +678,7 @@ QCoro::Task<> ChatViewPage::handleModerateMessage(PendingMessageModel m, QString
                 ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
                               message.is_string() ? QString::fromStdString(message.get<std::string>())
                                                   : QStringLiteral("Failed to moderate message"));
+                unknown = answer.value("outcome_unknown", Json()) == Json(true);
             }
         }
     } catch (const std::exception &e) {
@@ -683,8 +686,16 @@ QCoro::Task<> ChatViewPage::handleModerateMessage(PendingMessageModel m, QString
             ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
                           QStringLiteral("Failed to moderate message: ") + QString::fromUtf8(e.what()));
     }
-    if (alive)
-        isProcessingModeration.set(false);
+    if (!alive)
+        co_return;
+    // A decision without a reply may have been taken: the room's held messages read again show
+    // whether it is still waiting, rather than offering its buttons for a second one.
+    if (unknown) {
+        co_await loadPendingMessages();
+        if (!alive)
+            co_return;
+    }
+    isProcessingModeration.set(false);
 }
 
 // ---- dialogs -------------------------------------------------------------------------------
