@@ -1870,6 +1870,29 @@ TEST_F(ModerationQueueScreen, ApproveAndRejectWithRefusals) {
     EXPECT_TRUE(toasted("Rejected: Message has been rejected"));
 }
 
+// An approval that went out and got no reply in time may have been taken: the moderator is told
+// so and the queue and its totals are read again (a taken message leaves), rather than "Please
+// try again" beside the same card.
+TEST_F(ModerationQueueScreen, ADecisionWithoutAReplyIsCheckedNotOfferedAgain) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));
+    ModerationQueuePage page;
+    await(page.initializeData());
+    ASSERT_EQ(chat->pendingMessages.get().size(), 1);
+    const ChatPendingMessageModel m = chat->pendingMessages.get().at(0);
+    StandInReply slow = StandInReply::json(ok());
+    slow.delayMs = 2000;
+    backend.replySequence("chat_moderateMessage", {slow});
+    backend.reply("chat_getPendingMessages", ok({{"pending_messages", Json::array()}, {"room_stats", Json::array()}}));
+    const qsizetype reads = backend.count("chat_getPendingMessages");
+    await(page.approveMessage(m));
+    EXPECT_TRUE(toasted("Error: No reply came in time: the decision may have been taken. Please check the queue before deciding again."));
+    EXPECT_FALSE(toastTexts().contains("Error: Failed to approve message. Please try again."));
+    EXPECT_EQ(backend.count("chat_getPendingMessages"), reads + 2); // the queue and its totals
+    EXPECT_TRUE(chat->pendingMessages.get().isEmpty());
+    EXPECT_EQ(backend.count("chat_moderateMessage"), 1);
+}
+
 // One decision per message at a time: Approve pressed again, or Reject pressed, while the approval
 // is out sends nothing; after the refusal the card's buttons work again.
 TEST_F(ModerationQueueScreen, ADecisionPressedAgainWhileOneIsOutIsNotSent) {

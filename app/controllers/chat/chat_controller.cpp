@@ -681,12 +681,16 @@ QCoro::Task<> ChatController::loadModerationStats() {
 
 QCoro::Task<bool> ChatController::approveMessage(qint64 messageId) {
     QPointer<ChatController> alive(this);
+    m_lastDecisionGotNoReply = false;
     const auto userId = currentUserId();
     if (!userId)
         co_return false;
-    const bool ok = co_await ChatService::moderateMessage(true, messageId, *userId, std::nullopt);
+    ChatService::Decided decided;
+    decided = co_await ChatService::decide(true, messageId, *userId, std::nullopt);
     if (!alive)
         co_return false;
+    m_lastDecisionGotNoReply = decided.outcomeUnknown;
+    const bool ok = decided.ok;
     if (ok) {
         pendingMessages.mutate([messageId](QList<ChatPendingMessageModel> &list) {
             list.removeIf([messageId](const ChatPendingMessageModel &m) { return m.messageId == messageId; });
@@ -702,12 +706,16 @@ QCoro::Task<bool> ChatController::approveMessage(qint64 messageId) {
 
 QCoro::Task<bool> ChatController::rejectMessage(qint64 messageId, std::optional<QString> reason) {
     QPointer<ChatController> alive(this);
+    m_lastDecisionGotNoReply = false;
     const auto userId = currentUserId();
     if (!userId)
         co_return false;
-    const bool ok = co_await ChatService::moderateMessage(false, messageId, *userId, reason);
+    ChatService::Decided decided;
+    decided = co_await ChatService::decide(false, messageId, *userId, reason);
     if (!alive)
         co_return false;
+    m_lastDecisionGotNoReply = decided.outcomeUnknown;
+    const bool ok = decided.ok;
     if (ok)
         pendingMessages.mutate([messageId](QList<ChatPendingMessageModel> &list) {
             list.removeIf([messageId](const ChatPendingMessageModel &m) { return m.messageId == messageId; });

@@ -76,6 +76,9 @@ public:
     QCoro::Task<> loadModerationStats();
     QCoro::Task<bool> approveMessage(qint64 messageId);
     QCoro::Task<bool> rejectMessage(qint64 messageId, std::optional<QString> reason);
+    // Whether the last approval or rejection answered false because it went out and got no reply
+    // in time: the backend may have taken it.
+    bool lastDecisionGotNoReply() const { return m_lastDecisionGotNoReply; }
     // The class's room after the backend made or found it, or none.
     QCoro::Task<std::optional<ChatRoomModel>> getOrCreateClassRoom(QString classId, std::optional<int> teacherUserId);
 
@@ -123,4 +126,5 @@ private:
     quint64 m_signOuts = 0; // sessions ended so far
     quint64 m_pendingAsked = 0; // calls of loadPendingMessages so far
     bool m_lastSendGotNoReply = false;
+    bool m_lastDecisionGotNoReply = false;
 };

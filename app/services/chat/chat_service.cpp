@@ -278,6 +278,13 @@ QCoro::Task<std::optional<QList<ChatPendingMessageModel>>> ChatService::getPendi
 
 QCoro::Task<bool> ChatService::moderateMessage(bool approve, qint64 messageId, int moderatorId,
                                                std::optional<QString> reason) {
+    Decided d;
+    d = co_await decide(approve, messageId, moderatorId, std::move(reason));
+    co_return d.ok;
+}
+
+QCoro::Task<ChatService::Decided> ChatService::decide(bool approve, qint64 messageId, int moderatorId,
+                                                      std::optional<QString> reason) {
     Json params{{"message_id", QString::number(messageId)},
                 {"moderator_id", QString::number(moderatorId)},
                 {"action", approve ? "approve" : "reject"}};
@@ -287,8 +294,8 @@ QCoro::Task<bool> ChatService::moderateMessage(bool approve, qint64 messageId, i
                                                                  chat_service_detail::wholeReply());
     if (!r.confirmedOrQueued()) {
         Console::line(QStringLiteral("❌ moderateMessage: ") + chat_service_detail::failureText(r));
-        co_return false;
+        co_return Decided{false, !r.delivered() && r.outcomeUnknown};
     }
     Console::line(QStringLiteral("✅ moderateMessage: ") + (approve ? QStringLiteral("approved") : QStringLiteral("rejected")));
-    co_return true;
+    co_return Decided{true, false};
 }

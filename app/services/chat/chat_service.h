@@ -70,6 +70,13 @@ public:
     // "chat_moderateMessage" approve/reject: true when the backend took the decision.
     static QCoro::Task<bool> moderateMessage(bool approve, qint64 messageId, int moderatorId,
                                              std::optional<QString> reason);
+    // The same, telling a decision that was not taken from one that went out and got no reply in
+    // time (`outcomeUnknown`: the backend may have taken it).
+    struct Decided {
+        bool ok = false;
+        bool outcomeUnknown = false;
+    };
+    static QCoro::Task<Decided> decide(bool approve, qint64 messageId, int moderatorId, std::optional<QString> reason);
 
     // The part of a file name after its last "." (the whole name without one).
     static QString fileExtension(const QString &fileName);

@@ -348,6 +348,10 @@ QCoro::Task<> ModerationQueuePage::approveMessage(ChatPendingMessageModel m) {
     if (!alive)
         co_return;
     if (!ok) {
+        if (ChatController::to().lastDecisionGotNoReply()) {
+            co_await decisionGotNoReply();
+            co_return;
+        }
         ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to approve message. Please try again."));
         co_return;
     }
@@ -372,11 +376,25 @@ QCoro::Task<> ModerationQueuePage::rejectMessage(ChatPendingMessageModel m) {
     if (!alive)
         co_return;
     if (!ok) {
+        if (ChatController::to().lastDecisionGotNoReply()) {
+            co_await decisionGotNoReply();
+            co_return;
+        }
         ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to reject message. Please try again."));
         co_return;
     }
     ChatUi::snack(ChatUi::Tone::Notice, QStringLiteral("Rejected"), QStringLiteral("Message has been rejected"), false, 2000);
     co_await ChatController::to().loadModerationStats();
+}
+
+// A decision without a reply may have been taken: the queue read again shows whether the message
+// still waits, rather than offering its buttons for a second decision.
+QCoro::Task<> ModerationQueuePage::decisionGotNoReply() {
+    QPointer<ModerationQueuePage> alive(this);
+    ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
+                  QStringLiteral("No reply came in time: the decision may have been taken. Please check the queue before deciding "
+                                 "again."));
+    co_await handleRefresh();
 }
 
 const QStringList &RejectMessageDialog::reasons() {

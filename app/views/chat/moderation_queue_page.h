@@ -42,6 +42,7 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    QCoro::Task<> decisionGotNoReply();
     void rebuildStats();
     void rebuildList();
     QWidget *card(const ChatPendingMessageModel &m);
