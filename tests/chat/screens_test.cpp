@@ -2294,6 +2294,33 @@ TEST_F(ChatViewScreen, LongNamesNeverWidenTheConversationPastTheWindow) {
     page->resize(before);
 }
 
+// A held message of one long word under a long name no longer widens the held messages past an
+// 800-wide window: the name is cut, the word broken over lines (read whole), and the moderator's
+// Report button stays in sight.
+TEST_F(ChatViewScreen, ALongHeldMessageKeepsItsDecisionsInTheWindow) {
+    const QString name = QStringLiteral("Grade 12 Mathematics Literacy Extra Support Parent ") + QString(40, 'W');
+    const QString word = QString(400, 'z') + QStringLiteral("🎉");
+    backend.reply("chat_getPendingMessages",
+                  ok({{"pending_messages", Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", name},
+                                                         {"message_text", word}}})}}));
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QWidget *>("reportButton") != nullptr; }));
+    const QSize before = page->size();
+    page->resize(800, 600);
+    settle(50);
+    auto *report = page->findChild<QWidget *>("reportButton");
+    EXPECT_LE(report->mapTo(page, QPoint(report->width(), 0)).x(), 800);
+    auto *text = page->findChild<QLabel *>("heldText");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->accessibleName(), word);
+    EXPECT_EQ(QString(text->text()).remove(QChar(0x200B)), word);
+    EXPECT_GT(text->height(), 2 * text->fontMetrics().height()); // over several lines
+    EXPECT_EQ(page->findChild<QLabel *>("senderName")->accessibleName(), name);
+    // Words of a usual length are shown as written.
+    EXPECT_EQ(ChatUi::breakable("Please call me about the trip"), "Please call me about the trip");
+    page->resize(before);
+}
+
 // Sent from the send button with the keyboard, the focus stays in the composer while the button
 // gives way to the spinner and after: it no longer went on to the Back button, where the next
 // press of Space closed the conversation.

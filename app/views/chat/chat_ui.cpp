@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <QTextBoundaryFinder>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -71,6 +72,39 @@ QLabel *ChatUi::label(const QString &text, int pixelSize, const QColor &color, i
     l->setTextFormat(Qt::PlainText);
     chat_ui_detail::style(l, pixelSize, color, weight);
     l->setWordWrap(true);
+    return l;
+}
+
+QString ChatUi::breakable(const QString &text) {
+    constexpr qsizetype kLongWord = 24; // characters in a row without a space
+    qsizetype run = 0;
+    bool longWord = false;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongWord) {
+            longWord = true;
+            break;
+        }
+    }
+    if (!longWord)
+        return text;
+    QString out;
+    out.reserve(text.size() * 2);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype from = 0;
+    for (qsizetype to = graphemes.toNextBoundary(); to != -1; to = graphemes.toNextBoundary()) {
+        const QStringView piece = QStringView(text).mid(from, to - from);
+        out += piece;
+        if (to < text.size() && !piece.front().isSpace() && !text.at(to).isSpace())
+            out += QChar(0x200B);
+        from = to;
+    }
+    return out;
+}
+
+QLabel *ChatUi::wrapping(const QString &text, int pixelSize, const QColor &color, int weight, QWidget *parent) {
+    QLabel *l = label(breakable(text), pixelSize, color, weight, parent);
+    l->setAccessibleName(text);
     return l;
 }
 

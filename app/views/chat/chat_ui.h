@@ -36,6 +36,13 @@ QToolButton *iconButton(char16_t icon, const QString &name, const QColor &color,
                         QWidget *parent = nullptr, int size = 24);
 // A plain-text label: names and messages from records are shown as written, never read as markup.
 QLabel *label(const QString &text, int pixelSize, const QColor &color, int weight = 400, QWidget *parent = nullptr);
+// A text with break opportunities (zero-width spaces) between the characters of words too long for
+// a line, so that a word-wrapped label holding it never widens its page past the window; texts
+// without such words come back unchanged.
+QString breakable(const QString &text);
+// A plain-text label of several lines whose long words break rather than widen the page; read by
+// its text as written.
+QLabel *wrapping(const QString &text, int pixelSize, const QColor &color, int weight = 400, QWidget *parent = nullptr);
 // A plain-text label on one line that a narrow window cuts with an ellipsis rather than being
 // widened by it; read by its whole text.
 class OneLineLabel : public QLabel {

@@ -128,14 +128,19 @@ PendingMessagesSection::PendingMessagesSection(QList<PendingMessageModel> pendin
         avatar->setStyleSheet(QStringLiteral("background:%1;border-radius:16px;").arg(roleColor(m.senderRole).name()));
         row->addWidget(avatar);
         auto *who = new QVBoxLayout;
-        who->addWidget(ChatUi::label(m.senderName, 14, QColor::fromRgba(0xFF212121), 700));
+        // A long name is cut and a long word broken: neither widens the section past the window,
+        // which pushed the decision buttons out of sight.
+        auto *name = ChatUi::oneLine(m.senderName, 14, QColor::fromRgba(0xFF212121), 700);
+        name->setObjectName(QStringLiteral("senderName"));
+        who->addWidget(name);
         auto *role = ChatUi::label(m.roleDisplayName(), 12, ChatUi::grey);
         role->setObjectName(QStringLiteral("senderRole"));
         who->addWidget(role);
         row->addLayout(who, 1);
         row->addWidget(ChatUi::label(m.timeAgo, 12, ChatUi::grey), 0, Qt::AlignTop);
         cl->addLayout(row);
-        auto *text = ChatUi::label(m.messageText, 14, QColor::fromRgba(0xFF212121));
+        auto *text = ChatUi::wrapping(m.messageText, 14, QColor::fromRgba(0xFF212121));
+        text->setObjectName(QStringLiteral("heldText"));
         text->setStyleSheet(QStringLiteral("background:white;border-radius:6px;padding:6px;"));
         cl->addWidget(text);
         if (m.hasMedia()) {
