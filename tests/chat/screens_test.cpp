@@ -2129,6 +2129,31 @@ TEST_F(ReportsScreen, ReportTextsShowAsWritten) {
     }
 }
 
+// A report whose room, user, reason or message holds a long word no longer widens its card past
+// an 800-wide window: the words break over lines (read whole) and Dismiss stays in sight.
+TEST_F(ReportsScreen, LongWordsKeepTheReportsButtonsInTheWindow) {
+    setSchool("501", "1", "Admin");
+    const QString word = QString(300, 'm');
+    const Json report{{"report_id", 7},       {"room_id", 12},           {"room_name", word},    {"reported_user_id", 3005},
+                      {"reported_user_name", word}, {"reported_by", 2001},  {"reported_by_name", word}, {"school_id", 501},
+                      {"status", "pending"},  {"report_reason", word},    {"message_text", word}};
+    backend.reply("chat_getReports", ok({{"reports", Json::array({report})}}));
+    const QSize before = host.size();
+    host.resize(800, 600);
+    auto *page = openRoute<ReportsAdminPage>("/admin/reports");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QWidget *>("dismissButton") != nullptr; }));
+    settle(100);
+    auto *dismiss = page->findChild<QWidget *>("dismissButton");
+    EXPECT_LE(dismiss->mapTo(&host, QPoint(dismiss->width(), 0)).x(), 800);
+    for (const char *name : {"reportRoom", "reasonBoxText", "messageBoxText"}) {
+        auto *label = page->findChild<QLabel *>(name);
+        ASSERT_TRUE(label) << name;
+        EXPECT_EQ(label->accessibleName(), word) << name;
+        EXPECT_EQ(QString(label->text()).remove(QChar(0x200B)), word) << name;
+    }
+    host.resize(before);
+}
+
 TEST_F(ReportsScreen, AStatusAnsweredLateDoesNotReplaceTheChosenOnesReports) {
     setSchool("501", "1", "Admin");
     // The opening "pending" list is answered after the "resolved" one chosen next.

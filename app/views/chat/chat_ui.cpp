@@ -76,27 +76,30 @@ QLabel *ChatUi::label(const QString &text, int pixelSize, const QColor &color, i
 }
 
 QString ChatUi::breakable(const QString &text) {
-    constexpr qsizetype kLongWord = 24; // characters in a row without a space
-    qsizetype run = 0;
-    bool longWord = false;
-    for (const QChar c : text) {
-        run = c.isSpace() ? 0 : run + 1;
-        if (run > kLongWord) {
-            longWord = true;
-            break;
-        }
-    }
-    if (!longWord)
-        return text;
+    // Characters in a row without a space from which a word is broken: a longer one does not fit
+    // a narrow card, a shorter one always does.
+    constexpr qsizetype kLongWord = 40;
     QString out;
-    out.reserve(text.size() * 2);
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     qsizetype from = 0;
-    for (qsizetype to = graphemes.toNextBoundary(); to != -1; to = graphemes.toNextBoundary()) {
-        const QStringView piece = QStringView(text).mid(from, to - from);
-        out += piece;
-        if (to < text.size() && !piece.front().isSpace() && !text.at(to).isSpace())
-            out += QChar(0x200B);
+    while (from < text.size()) {
+        qsizetype to = from;
+        while (to < text.size() && !text.at(to).isSpace())
+            ++to;
+        const QStringView word = QStringView(text).mid(from, to - from);
+        if (word.size() > kLongWord) {
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word.toString());
+            qsizetype at = 0;
+            for (qsizetype next = graphemes.toNextBoundary(); next != -1; next = graphemes.toNextBoundary()) {
+                out += word.mid(at, next - at);
+                if (next < word.size())
+                    out += QChar(0x200B);
+                at = next;
+            }
+        } else {
+            out += word;
+        }
+        while (to < text.size() && text.at(to).isSpace())
+            out += text.at(to++);
         from = to;
     }
     return out;

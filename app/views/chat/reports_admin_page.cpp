@@ -48,7 +48,8 @@ QWidget *box(const QString &title, const QString &text, const QString &backgroun
     auto *l = new QVBoxLayout(w);
     l->setContentsMargins(10, 8, 10, 8);
     l->addWidget(ChatUi::label(title, 13, QColor::fromRgba(0xFF212121), 700));
-    auto *t = ChatUi::label(text, 13, QColor::fromRgba(0xFF212121));
+    // Long words break over lines rather than widening the card (and its buttons) past the window.
+    auto *t = ChatUi::wrapping(text, 13, QColor::fromRgba(0xFF212121));
     t->setObjectName(name + QStringLiteral("Text"));
     l->addWidget(t);
     return w;
@@ -60,7 +61,7 @@ QWidget *infoRow(const QString &label, const QString &value) {
     auto *k = ChatUi::label(label + QLatin1Char(':'), 13, ChatUi::grey, 600);
     k->setFixedWidth(110);
     l->addWidget(k, 0, Qt::AlignTop);
-    auto *v = ChatUi::label(value, 13, QColor::fromRgba(0xFF212121));
+    auto *v = ChatUi::wrapping(value, 13, QColor::fromRgba(0xFF212121));
     v->setObjectName(QStringLiteral("infoValue"));
     l->addWidget(v, 1);
     row->setAccessibleName(label + QStringLiteral(": ") + value);
@@ -196,7 +197,9 @@ QWidget *ReportsAdminPage::reportCard(const ReportModel &r) {
     auto *head = new QHBoxLayout;
     head->addWidget(MaterialIcons::label(pending ? MaterialIcons::warning : MaterialIcons::checkCircle, 22,
                                          pending ? ChatUi::orange : ChatUi::green));
-    head->addWidget(ChatUi::label(r.roomName, 15, QColor::fromRgba(0xFF212121), 700), 1);
+    auto *room = ChatUi::wrapping(r.roomName, 15, QColor::fromRgba(0xFF212121), 700);
+    room->setObjectName(QStringLiteral("reportRoom"));
+    head->addWidget(room, 1);
     auto *chip = ChatUi::pill(r.statusDisplayName(), pending ? ChatUi::orange : ChatUi::green);
     chip->setObjectName(QStringLiteral("statusChip"));
     head->addWidget(chip);
