@@ -2013,6 +2013,34 @@ TEST_F(ModerationQueueScreen, AHeldMessageShowsItsTextAsWritten) {
     EXPECT_EQ(text->text(), "<b>Hi</b><!-- x -->");
 }
 
+// A waiting message whose room, sender or text holds a long word no longer widens its card past
+// an 800-wide queue: the words break over lines (read whole), and the urgency badge and Approve
+// stay in sight.
+TEST_F(ModerationQueueScreen, LongWordsKeepTheDecisionsInTheWindow) {
+    const QString word = QString(300, 'z');
+    Json queue = testutil::readFixture("chat/chat_pending_queue.json");
+    queue["pending_messages"][0]["message_text"] = word;
+    queue["pending_messages"][0]["sender_name"] = word;
+    queue["pending_messages"][0]["room_name"] = word;
+    backend.reply("chat_getPendingMessages", queue);
+    ModerationQueuePage page;
+    page.resize(800, 600);
+    page.show();
+    await(page.initializeData());
+    settle(100);
+    for (const char *name : {"approveButton", "urgencyBadge"}) {
+        auto *w = page.findChild<QWidget *>(name);
+        ASSERT_TRUE(w) << name;
+        EXPECT_LE(w->mapTo(&page, QPoint(w->width(), 0)).x(), 800) << name;
+    }
+    for (const char *name : {"roomName", "senderName", "messageText"}) {
+        auto *label = page.findChild<QLabel *>(name);
+        ASSERT_TRUE(label) << name;
+        EXPECT_EQ(label->accessibleName(), word) << name;
+        EXPECT_EQ(QString(label->text()).remove(QChar(0x200B)), word) << name;
+    }
+}
+
 TEST(ModerationQueueTimes, UrgencyAndDurations) {
     for (const auto &[minutes, urgency, text] : std::vector<std::tuple<int, const char *, const char *>>{
              {0, "low", "0 mins"}, {14, "low", "14 mins"}, {15, "medium", "15 mins"}, {59, "medium", "59 mins"}, {60, "high", "1 hour"},

@@ -271,7 +271,11 @@ QWidget *ModerationQueuePage::card(const ChatPendingMessageModel &m) {
                               .arg(KitColors::css(KitColors::withAlpha(color, 0.12))));
     auto *hl = new QHBoxLayout(header);
     auto *titles = new QVBoxLayout;
-    titles->addWidget(ChatUi::label(m.roomName, 15, QColor::fromRgba(0xFF212121), 700));
+    // Long words break over lines rather than widening the card past the window, which pushed
+    // the urgency badge and the Reject and Approve buttons out of sight.
+    auto *room = ChatUi::wrapping(m.roomName, 15, QColor::fromRgba(0xFF212121), 700);
+    room->setObjectName(QStringLiteral("roomName"));
+    titles->addWidget(room);
     if (!m.classId.isNull())
         titles->addWidget(ChatUi::label(QStringLiteral("Class: ") + m.classId, 12, ChatUi::grey));
     hl->addLayout(titles, 1);
@@ -293,13 +297,15 @@ QWidget *ModerationQueuePage::card(const ChatPendingMessageModel &m) {
     avatar->setObjectName(QStringLiteral("senderAvatar"));
     sender->addWidget(avatar);
     auto *who = new QVBoxLayout;
-    who->addWidget(ChatUi::label(m.senderName, 14, QColor::fromRgba(0xFF212121), 600));
+    auto *senderName = ChatUi::wrapping(m.senderName, 14, QColor::fromRgba(0xFF212121), 600);
+    senderName->setObjectName(QStringLiteral("senderName"));
+    who->addWidget(senderName);
     auto *waited = ChatUi::label(m.getWaitingTimeText(), 12, ChatUi::grey);
     waited->setObjectName(QStringLiteral("waitingText"));
     who->addWidget(waited);
     sender->addLayout(who, 1);
     body->addLayout(sender);
-    auto *text = ChatUi::label(m.messageText, 14, QColor::fromRgba(0xFF212121));
+    auto *text = ChatUi::wrapping(m.messageText, 14, QColor::fromRgba(0xFF212121));
     text->setObjectName(QStringLiteral("messageText"));
     text->setStyleSheet(QStringLiteral("background:#F5F5F5;border-radius:6px;padding:8px;"));
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -307,7 +313,7 @@ QWidget *ModerationQueuePage::card(const ChatPendingMessageModel &m) {
     if (m.hasAttachment) {
         auto *att = new QHBoxLayout;
         att->addWidget(MaterialIcons::label(0xe226 /* attach_file */, 16, ChatUi::grey));
-        att->addWidget(ChatUi::label(m.attachmentName.isNull() ? QStringLiteral("Attachment") : m.attachmentName, 13, ChatUi::grey), 1);
+        att->addWidget(ChatUi::wrapping(m.attachmentName.isNull() ? QStringLiteral("Attachment") : m.attachmentName, 13, ChatUi::grey), 1);
         body->addLayout(att);
     }
     l->addLayout(body);
