@@ -283,6 +283,44 @@ TEST_F(UploadTest, SendingCountsOnlyAgainstNoProgressAndTheReplyLimitStartsOnceT
     }
 }
 
+// A failure says whether the file may be on the server: only when it went out whole and no
+// readable reply came does a second upload risk a second copy.
+TEST_F(UploadTest, OutcomeTellsNoReplyFromFailure) {
+    HttpService::instance().options().sendTimeoutMs = 300;
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    SlowUplink stalled(0);
+    StandInReply dropped;
+    dropped.dropConnection = true;
+    StandInReply late = StandInReply::json(Json{{"success", true}});
+    late.delayMs = 3000;
+    const struct {
+        const char *name;
+        StandInReply reply;
+        bool stalls; // the host never takes the file
+        bool ok, unknown;
+    } cases[] = {{"ok", StandInReply::json(Json{{"success", true}, {"data", {{"fileName", "srv.pdf"}}}}), false, true, false},
+                 {"refused", StandInReply::json(Json{{"success", false}, {"message", "Quota"}}), false, false, false},
+                 {"error status", StandInReply::json(Json{{"success", true}}, 500), false, false, false},
+                 {"proxy gave up", StandInReply::json(Json{{"success", true}}, 504), false, false, true},
+                 {"no reply in time", late, false, false, true},
+                 {"closed after sending", dropped, false, false, true},
+                 {"never sent", StandInReply::json(Json{{"success", true}}), true, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings::setOverride("primary_host", c.stalls ? stalled.origin() : backend.origin());
+        backend.replySequence("universalUpload", {c.reply});
+        int errors = 0;
+        UploadCallbacks cb;
+        cb.onError = [&] { ++errors; };
+        const UploadResult r = testutil::await(Uploads::upload("a1.pdf", c.stalls ? QByteArray(48 * 1024 * 1024, 'x') : QByteArray("x"),
+                                                               UploadCategory::News, "77", cb), 10000);
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(r.outcomeUnknown, c.unknown);
+        EXPECT_EQ(r.name, c.ok ? "srv.pdf" : "");
+        EXPECT_EQ(errors, c.ok ? 0 : 1);
+    }
+}
+
 TEST_F(UploadTest, FieldsProgressAndFailures) {
     QList<double> progress;
     int errors = 0;

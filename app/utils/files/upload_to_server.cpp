@@ -59,15 +59,22 @@ QString Uploads::folderOf(UploadCategory category) {
 
 QCoro::Task<std::optional<QString>> Uploads::uploadToServer(QString fileName, QByteArray bytes, UploadCategory category,
                                                             QString schoolId, UploadCallbacks cb) {
+    const UploadResult r = co_await upload(std::move(fileName), std::move(bytes), category, std::move(schoolId), std::move(cb));
+    co_return r.ok ? std::optional<QString>(r.name) : std::nullopt;
+}
+
+QCoro::Task<UploadResult> Uploads::upload(QString fileName, QByteArray bytes, UploadCategory category, QString schoolId,
+                                          UploadCallbacks cb) {
     using namespace upload_to_server_detail;
     auto running = [&](double p) {
         if (cb.onRunning)
             cb.onRunning(p);
     };
-    auto fail = [&]() -> std::optional<QString> {
+    bool unknown = false;
+    auto fail = [&]() -> UploadResult {
         if (cb.onError)
             cb.onError();
-        return std::nullopt;
+        return UploadResult{QString(), false, unknown};
     };
     running(0);
     running(25);
@@ -117,11 +124,16 @@ QCoro::Task<std::optional<QString>> Uploads::uploadToServer(QString fileName, QB
         });
         // The body's own progress says when it has gone out: the client's "request sent" comes once
         // the head is out, before the body.
+        bool sentWhole = false;
         QObject::connect(raw, &QNetworkReply::uploadProgress, &watchdog, [&](qint64 sent, qint64 total) {
-            if (sent < total)
+            if (!timedOut.isEmpty() || total <= 0) // an aborted send reports no progress worth reading
+                return;
+            if (sent < total) {
                 arm(sending, sendMs);
-            else
+            } else {
+                sentWhole = true;
                 arm(waiting, responseMs);
+            }
         });
         QObject::connect(raw, &QNetworkReply::metaDataChanged, &watchdog, [&] {
             answered = true;
@@ -130,11 +142,17 @@ QCoro::Task<std::optional<QString>> Uploads::uploadToServer(QString fileName, QB
         watchdog.start(phaseMs);
         co_await raw;
         watchdog.stop();
+        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        // Once the file is out, a missing or broken reply leaves the server's side unknown.
+        if (!timedOut.isEmpty())
+            unknown = phase == waiting;
+        else
+            unknown = sentWhole && ((raw->error() != QNetworkReply::NoError && (status == 0 || status == 200)) ||
+                                    status == 502 || status == 504);
         if (!timedOut.isEmpty())
             throw UploadFailed(timedOut.toStdString());
         const QByteArray body = raw->readAll();
         running(90);
-        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status != 200)
             throw UploadFailed("status " + std::to_string(status));
         const auto parsed = tryParseJson(body);
@@ -145,7 +163,7 @@ QCoro::Task<std::optional<QString>> Uploads::uploadToServer(QString fileName, QB
         const QString name = stored.is_string() && !stored.get_ref<const std::string &>().empty() ? jsonString(stored) : fileName;
         if (cb.onSucc)
             cb.onSucc(name);
-        co_return name;
+        co_return UploadResult{name, true, false};
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Upload failed: ") + HttpService::maskSecrets(QString::fromUtf8(e.what())));
     }

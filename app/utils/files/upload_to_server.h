@@ -21,8 +21,19 @@ struct UploadCallbacks {
     std::function<void()> onError;                 // called once on failure
 };
 
+// How an upload ended. `ok` with the stored name; otherwise `outcomeUnknown` when the file went
+// out in full and no readable reply came (no reply in time, the connection closed after sending,
+// a proxy's 502 or 504): the server may have stored it, so a second upload could store it twice.
+struct UploadResult {
+    QString name;
+    bool ok = false;
+    bool outcomeUnknown = false;
+};
+
 namespace Uploads {
 QString folderOf(UploadCategory category);
+QCoro::Task<UploadResult> upload(QString fileName, QByteArray bytes, UploadCategory category, QString schoolId,
+                                 UploadCallbacks callbacks = {});
 // The stored file name, or nothing when the upload failed.
 QCoro::Task<std::optional<QString>> uploadToServer(QString fileName, QByteArray bytes, UploadCategory category,
                                                    QString schoolId, UploadCallbacks callbacks = {});
