@@ -11,6 +11,7 @@
 #include "core/async.h"
 #include "core/di.h"
 #include "core/settings.h"
+#include "utils/http_service.h"
 #include "utils/urls.h"
 #include "media_panel_world.h"
 #include "plugins/i_file_picker.h"
@@ -172,6 +173,26 @@ TEST_F(TeacherVideoTest, RefusedFilesAndFailedUploadsAttachNothing) {
     EXPECT_DOUBLE_EQ(panel.progress(), 0.0);
     EXPECT_FALSE(panel.isUploading());
     EXPECT_TRUE(panel.findChild<QPushButton *>("teacherVideoPick")->isEnabled());
+    EXPECT_EQ(backend.count("universalUpload"), 1);
+    EXPECT_TRUE(added.isEmpty());
+}
+
+// A video that went out without a reply may be on the server: the panel says so instead of
+// "Upload failed", and attaches nothing.
+TEST_F(TeacherVideoTest, NoReplyIsNotReportedAsAFailedUpload) {
+    signIn();
+    QList<MediaAttachment> added;
+    TeacherVideoUploadWidget::Options o;
+    o.onVideoAdded = [&](const MediaAttachment &a) { added << a; };
+    TeacherVideoUploadWidget panel(o, &window);
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("universalUpload", Json{{"success", true}});
+    backend.delay("universalUpload", 3000);
+    picker->next = {file("lesson.mp4", "DATA")};
+    pick(panel);
+    EXPECT_TRUE(panel.errorText().startsWith("No reply came in time: the video may have been uploaded"));
+    EXPECT_FALSE(panel.errorText().contains("failed"));
+    EXPECT_FALSE(panel.isUploading());
     EXPECT_EQ(backend.count("universalUpload"), 1);
     EXPECT_TRUE(added.isEmpty());
 }

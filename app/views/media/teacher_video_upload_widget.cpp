@@ -295,12 +295,12 @@ QCoro::Task<> TeacherVideoUploadWidget::processVideoFile(QString name, qint64 si
             panel->m_progress = percent / 100.0;
             panel->refresh();
         };
-        const std::optional<QString> stored =
-            co_await Uploads::uploadToServer(uploadName, std::move(bytes), UploadCategory::Videos, sid, std::move(callbacks));
+        const UploadResult stored =
+            co_await Uploads::upload(uploadName, std::move(bytes), UploadCategory::Videos, sid, std::move(callbacks));
         if (!alive)
             co_return;
         // The server's name for the file, reduced to a plain name inside the folder.
-        const QString storedName = stored ? QFileInfo(*stored).fileName() : QString();
+        const QString storedName = stored.ok ? QFileInfo(stored.name).fileName() : QString();
         if (!storedName.isEmpty() && storedName != QLatin1String("..")) {
             MediaAttachment video = MediaAttachment::createVideoAttachment(storedName, 120, size);
             m_video = video;
@@ -315,8 +315,15 @@ QCoro::Task<> TeacherVideoUploadWidget::processVideoFile(QString name, qint64 si
             co_return;
         }
         failure = QStringLiteral("Server upload failed");
+        if (stored.outcomeUnknown) {
+            // The file went out and may be stored: "failed" would invite a second copy.
+            m_errorText = QStringLiteral("No reply came in time: the video may have been uploaded, but it is not attached. "
+                                         "Please check your connection before uploading it again.");
+            failure.clear();
+        }
     }
-    m_errorText = QStringLiteral("Upload failed: ") + failure;
+    if (!failure.isEmpty())
+        m_errorText = QStringLiteral("Upload failed: ") + failure;
     Console::line(m_errorText);
     m_video.reset();
     m_progress = 0.0;
