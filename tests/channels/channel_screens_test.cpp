@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "plugins/i_file_picker.h"
 #include "plugins/plugins.h"
+#include "utils/http_service.h"
 #include "utils/urls.h"
 #include "ui/navigator.h"
 #include "widgets/static/load_failed_view.h"
@@ -656,6 +657,31 @@ TEST_F(ChannelScreensTest, APickedLogoMustBeAPictureOfASensibleSize) {
         EXPECT_EQ(form.hasPickedFile(), c.told == nullptr);
         EXPECT_EQ(toastTexts(), c.told ? QStringList{c.told} : QStringList{});
     }
+}
+
+// A logo sent without a reply may be stored: the form says so, keeps what was typed and creates
+// nothing.
+TEST_F(ChannelScreensTest, LogoUploadWithoutAReplyIsNotCalledAFailure) {
+    Plugins::registerPlugin<IFilePicker>(std::make_shared<channel_screens_test_detail::OnePicture>());
+    start();
+    KvStore::instance().setString("TOKEN", kToken);
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    ChannelCreateView form;
+    const QStringList values{"Hill School", "0123", "office@hill.org", "hill.org", "PO 1", "1 Road", "0124", "0125"};
+    for (int i = 0; i < values.size(); ++i)
+        form.fields()[i]->controller()->setText(values[i]);
+    await(form.chooseLogo());
+    ASSERT_TRUE(form.hasPickedFile());
+    backend.reply("universalUpload", Json{{"success", true}});
+    backend.delay("universalUpload", 3000);
+    await(form.add());
+    const QString told = toastTexts().join("|");
+    EXPECT_TRUE(told.contains("No reply came in time: the logo may have been uploaded")) << told.toStdString();
+    EXPECT_FALSE(told.contains("Failed")) << told.toStdString();
+    EXPECT_EQ(backend.count("universalUpload"), 1);
+    EXPECT_EQ(backend.count("createChannel"), 0);
+    EXPECT_EQ(form.fields()[0]->controller()->text(), "Hill School");
+    EXPECT_TRUE(form.hasPickedFile());
 }
 
 TEST_F(ChannelScreensTest, PickedLogoIsUploadedFirstAndAFailedUploadCreatesNothing) {

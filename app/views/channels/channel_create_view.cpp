@@ -207,16 +207,21 @@ QCoro::Task<> ChannelCreateView::add() {
         m_busy = true;
         m_add->setBusy(true);
         const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + Uploads::getFileExtention(*m_picked);
-        const std::optional<QString> stored = co_await Uploads::uploadToServer(name, m_picked->bytes, UploadCategory::Logos, QStringLiteral("0"));
+        const UploadResult stored = co_await Uploads::upload(name, m_picked->bytes, UploadCategory::Logos, QStringLiteral("0"));
         if (!alive)
             co_return;
         m_busy = false;
         m_add->setBusy(false);
-        if (!stored) {
-            KToasties::error(QStringLiteral("Failed to upload logo. Please try again."));
+        if (!stored.ok) {
+            // Without a reply the logo may be stored: a second "Add" would store another copy.
+            if (stored.outcomeUnknown)
+                KToasties::error(QStringLiteral("No reply came in time: the logo may have been uploaded, but the school was not "
+                                                "created. Please check your connection before adding it again."));
+            else
+                KToasties::error(QStringLiteral("Failed to upload logo. Please try again."));
             co_return;
         }
-        logo = URLS::keyMedia() + QStringLiteral("/logos/") + *stored;
+        logo = URLS::keyMedia() + QStringLiteral("/logos/") + stored.name;
         m_uploadedLogo = logo;
     } else {
         KToasties::error(QStringLiteral("Please select a logo"));
