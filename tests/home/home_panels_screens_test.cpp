@@ -733,6 +733,36 @@ TEST_F(HomePanelsScreensTest, LearnersPanelItemsAndTheCodeWithTheClipboard) {
     EXPECT_EQ(LearnersPanel::codeInfo().code, "1001");
 }
 
+// A card picture sent without a reply may be stored: the dialog says so rather than "Failed",
+// keeps what was typed and attaches nothing; a refused upload stays a failure.
+TEST_F(HomePanelsScreensTest, MedicalAidCardUploadWithoutAReplyIsNotCalledAFailure) {
+    const auto picture = std::make_shared<home_panels_screens_test_detail::OnePicture>(testutil::pictureBytes(Qt::red, {40, 30}));
+    Plugins::registerPlugin<IFilePicker>(picture);
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    MedicalAidDialog::show(0, "Anna Botha", {});
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) != nullptr; }));
+    auto *dialog = qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget());
+    dialog->field("Medical Aid Name")->setText("Bonitas");
+    const struct {
+        const char *what;
+        StandInReply reply;
+        const char *told;
+    } cases[] = {{"no reply", [] { StandInReply r = StandInReply::json(Json{{"success", true}}); r.delayMs = 3000; return r; }(),
+                  "Error: No reply came in time: the card picture may have been uploaded"},
+                 {"refused", StandInReply::json(Json{{"success", false}, {"desc", "Disk full"}}), "Error: Failed to upload the card picture"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        toaster.shown.clear();
+        backend.replySequence("universalUpload", {c.reply});
+        const int before = backend.count("universalUpload");
+        await(dialog->pickCard(MedicalAidEditor::Side::Front));
+        EXPECT_EQ(backend.count("universalUpload"), before + 1);
+        EXPECT_TRUE(toastTexts().join("|").startsWith(c.told)) << toastTexts().join("|").toStdString();
+        EXPECT_EQ(dialog->field("Medical Aid Name")->text(), "Bonitas");
+    }
+    Navigator::instance().back();
+}
+
 TEST_F(HomePanelsScreensTest, MedicalAidCancelKeepsTheRecordAndAbsenceFormFallsBackToDefaults) {
     const ParentsDetailsModel original = parents->parentRecord.get();
     MedicalAidDialog::show(0, "Anna Botha", {});

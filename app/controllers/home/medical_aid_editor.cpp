@@ -79,12 +79,16 @@ QCoro::Task<MedicalAidEditor::Outcome> MedicalAidEditor::uploadCard(Side side, Q
                              .arg(side == Side::Front ? QStringLiteral("front") : QStringLiteral("back"))
                              .arg(Clock::nowMs())
                              .arg(medical_aid_editor_detail::extensionOf(bytes));
-    const std::optional<QString> stored = co_await Uploads::uploadToServer(name, bytes, UploadCategory::MedicalAid, sid);
+    const UploadResult stored = co_await Uploads::upload(name, bytes, UploadCategory::MedicalAid, sid);
     if (!alive)
         co_return Outcome{};
-    if (!stored)
+    // Without a reply the picture may be stored: picking it again would store a second copy.
+    if (!stored.ok && stored.outcomeUnknown)
+        co_return Outcome{false, QStringLiteral("No reply came in time: the card picture may have been uploaded, but it is not "
+                                                "attached. Please check your connection before picking it again.")};
+    if (!stored.ok)
         co_return Outcome{false, QStringLiteral("Failed to upload the card picture")};
-    (side == Side::Front ? values.cardFront : values.cardBack) = cardAddress(sid, *stored);
+    (side == Side::Front ? values.cardFront : values.cardBack) = cardAddress(sid, stored.name);
     co_return Outcome{true, {}};
 }
 
