@@ -476,6 +476,29 @@ TEST_F(LearnerGridPhotosTest, CardsInViewAskForTheirPhotoOnceAndAMissingOneShows
     EXPECT_EQ(asked("1101"), 1);
 }
 
+// The photos and the missing marks are the signed-in user's: signing out lets go of them, and the
+// next user's cards ask again.
+TEST_F(LearnerGridPhotosTest, SigningOutLetsGoOfThePhotosKept) {
+    LearnerGridView view;
+    view.resize(520, 400);
+    view.gridModel()->setLearners({learner("11", "Zoe", "Steyn", "1101"), learner("12", "Kagiso", "Radebe", "1102")});
+    view.show();
+    LearnerPhotos &photos = LearnerPhotos::instance();
+    const QString kept = LearnerPhotos::addressFor("1101"), missing = LearnerPhotos::addressFor("1102");
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        return photos.state(kept) == LearnerPhotos::State::Ready && photos.state(missing) == LearnerPhotos::State::Missing;
+    }));
+    view.hide();
+
+    Di::find<UserController>().clearLoginData();
+    EXPECT_EQ(photos.state(kept), LearnerPhotos::State::NotAsked);
+    EXPECT_EQ(photos.state(missing), LearnerPhotos::State::NotAsked);
+
+    view.show();
+    view.viewport()->repaint();
+    EXPECT_TRUE(testutil::waitUntil([&] { return photos.state(kept) == LearnerPhotos::State::Ready && asked("1102") == 2; }));
+}
+
 // The class page puts its list into the grid at every change (a status, a selection): a keyboard
 // user keeps the card they are on, by learner, and loses it only when the learner is gone.
 TEST(LearnerGrid, TheCurrentCardStaysWithItsLearnerWhenTheListIsPutAgain) {

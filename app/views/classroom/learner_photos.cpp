@@ -11,6 +11,7 @@
 #include <exception>
 #include <qcoro/qcorofuture.h>
 
+#include "controllers/identity/user_controller.h"
 #include "controllers/learners/learner_photo.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -95,6 +96,9 @@ QPixmap LearnerPhotos::photo(const QString &address, int side, qreal dpr) {
             return {};
         }
     m_waiting.prepend({address, qMax(1, qRound(side * dpr))});
+    // What is kept belongs to the session; linked whenever a photo is to be kept, as the session's
+    // controller may be newer than this cache.
+    UserController::clearOnSignOut(this, &LearnerPhotos::clear);
     while (m_waiting.size() > kMaxWaiting)
         m_waiting.removeLast();
     // Started after the paint: a paint never waits for a disk or a download.
