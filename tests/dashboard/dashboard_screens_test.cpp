@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -223,6 +224,61 @@ TEST_F(DashboardScreensTest, TabLeavesTheModalsTable) {
     ASSERT_TRUE(testutil::waitUntil([&] { return modal->table()->hasFocus(); }));
     QTest::keyClick(modal->table(), Qt::Key_Tab);
     EXPECT_TRUE(testutil::waitUntil([&] { return !modal->table()->hasFocus(); }));
+    KitModal::close(modal);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+}
+
+// The table's headings sort from the keyboard as they do by mouse: Tab comes to them after the
+// rows, the arrows choose a column, Enter or Space sorts, and the name says which and how.
+TEST_F(DashboardScreensTest, TheModalsTableSortsFromTheKeyboard) {
+    const QList<Json> rows{Json{{"full_name", "Ann"}, {"amount", 5}}, Json{{"full_name", "Ben"}},
+                           Json{{"full_name", "Cy"}, {"amount", 12}}};
+    window.resize(1280, 800);
+    fireAndForget(DrillDownModal::open(QStringLiteral("Late Arrivals"), QStringLiteral("3 records found"), rows, nameAndAmount()),
+                  QStringLiteral("modal"));
+    DrillDownModal *modal = waitModal<DrillDownModal>();
+    ASSERT_TRUE(modal);
+    ASSERT_EQ(modal->rowsShown(), QStringLiteral("table"));
+    window.activateWindow();
+    modal->searchField()->setFocus();
+    ASSERT_TRUE(testutil::waitUntil([&] { return modal->searchField()->hasFocus(); }));
+    QHeaderView *headings = modal->table()->horizontalHeader();
+    QTest::keyClick(modal->searchField(), Qt::Key_Tab);
+    ASSERT_TRUE(testutil::waitUntil([&] { return modal->table()->hasFocus(); }, 500));
+    QTest::keyClick(modal->table(), Qt::Key_Tab);
+    ASSERT_TRUE(testutil::waitUntil([&] { return headings->hasFocus(); }, 500))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+    EXPECT_EQ(headings->accessibleName(), QStringLiteral("Sort by Learner Name"));
+    EXPECT_FALSE(headings->accessibleDescription().isEmpty());
+
+    const auto names = [modal] {
+        QStringList out;
+        for (int r = 0; r < modal->shownCount(); ++r)
+            out << modal->shownText(r, 0);
+        return out;
+    };
+    struct Step {
+        Qt::Key key;
+        QStringList order;
+        QString name;
+    };
+    const Step steps[] = {
+        {Qt::Key_Right, {"Ann", "Ben", "Cy"}, "Sort by Amount"},
+        {Qt::Key_Return, {"Ann", "Cy", "Ben"}, "Sort by Amount, sorted ascending"},
+        {Qt::Key_Space, {"Ben", "Cy", "Ann"}, "Sort by Amount, sorted descending"},
+        {Qt::Key_Right, {"Ben", "Cy", "Ann"}, "Sort by Amount, sorted descending"}, // the last column stays chosen
+        {Qt::Key_Left, {"Ben", "Cy", "Ann"}, "Sort by Learner Name"},
+        {Qt::Key_Enter, {"Ann", "Ben", "Cy"}, "Sort by Learner Name, sorted ascending"},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.name.toStdString());
+        QTest::keyClick(headings, st.key);
+        EXPECT_EQ(names(), st.order);
+        EXPECT_EQ(headings->accessibleName(), st.name);
+    }
+    EXPECT_TRUE(headings->hasFocus());
+    EXPECT_TRUE(testutil::accessibilityProblems(modal).isEmpty()) << testutil::accessibilityProblems(modal).join("\n").toStdString();
     KitModal::close(modal);
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
 }

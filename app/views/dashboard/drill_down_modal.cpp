@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -73,6 +74,96 @@ private:
     DrillDownFilterProxy *m_proxy;
     DrillDownTableModel *m_model;
 };
+
+// The table's headings, reachable from the keyboard: Tab comes to them (after the rows), Left
+// and Right (Home, End) choose a sortable column, Enter or Space sorts by it as a click on its
+// heading does. The chosen heading is framed while the headings have the focus, and the
+// accessible name says which column it is and how the list is sorted.
+class SortHeader : public QHeaderView {
+public:
+    SortHeader(DrillDownFilterProxy *proxy, DrillDownTableModel *model, QWidget *parent)
+        : QHeaderView(Qt::Horizontal, parent), m_proxy(proxy), m_model(model) {
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleDescription(QStringLiteral("Left and Right choose a column; Enter or Space sorts by it"));
+        m_current = step(-1, +1);
+        describe();
+    }
+    int current() const { return m_current; }
+    void setCurrent(int column) {
+        if (column < 0 || column >= m_model->columns().size() || column == m_current)
+            return;
+        m_current = column;
+        viewport()->update();
+    }
+    // After a sort, from the keyboard or a click: the name tells the new order.
+    void describe() {
+        if (m_current < 0) {
+            setAccessibleName(QStringLiteral("Column headings"));
+            return;
+        }
+        QString name = QStringLiteral("Sort by ") + m_model->columns()[m_current].label;
+        if (m_proxy->sortColumnIndex() == m_current)
+            name += m_proxy->ascending() ? QStringLiteral(", sorted ascending") : QStringLiteral(", sorted descending");
+        setAccessibleName(name);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override {
+        int next = m_current;
+        switch (e->key()) {
+        case Qt::Key_Left: next = step(m_current, -1); break;
+        case Qt::Key_Right: next = step(m_current, +1); break;
+        case Qt::Key_Home: next = step(-1, +1); break;
+        case Qt::Key_End: next = step(int(m_model->columns().size()), -1); break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (m_current >= 0)
+                emit sectionClicked(m_current);
+            e->accept();
+            return;
+        default:
+            e->ignore(); // Escape and the rest go on to the dialog
+            return;
+        }
+        if (next >= 0 && next != m_current) {
+            m_current = next;
+            describe();
+            viewport()->update();
+        }
+        e->accept();
+    }
+    void focusInEvent(QFocusEvent *e) override {
+        QHeaderView::focusInEvent(e);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent *e) override {
+        QHeaderView::focusOutEvent(e);
+        viewport()->update();
+    }
+    void paintSection(QPainter *p, const QRect &rect, int logicalIndex) const override {
+        QHeaderView::paintSection(p, rect, logicalIndex);
+        if (logicalIndex != m_current || !hasFocus())
+            return;
+        p->save();
+        p->setPen(QPen(QColor(0x1976D2), 2));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(rect.adjusted(1, 1, -2, -2));
+        p->restore();
+    }
+
+private:
+    // The next sortable column from `from` in direction `dir`; `from` itself when there is none.
+    int step(int from, int dir) const {
+        for (int c = from + dir; c >= 0 && c < m_model->columns().size(); c += dir)
+            if (m_model->columns()[c].sortable)
+                return c;
+        return from >= 0 && from < m_model->columns().size() ? from : -1;
+    }
+    DrillDownFilterProxy *m_proxy;
+    DrillDownTableModel *m_model;
+    int m_current = -1;
+};
 } // namespace drill_down_modal_detail
 
 DrillDownModal::DrillDownModal(QString title, QString subtitle, QList<Json> data, QList<DrillDownColumn> columns,
@@ -139,6 +230,7 @@ DrillDownModal::DrillDownModal(QString title, QString subtitle, QList<Json> data
     m_table = new QTableView(m_rows);
     m_table->setObjectName(QStringLiteral("drillDownTable"));
     m_table->setAccessibleName(title);
+    m_table->setHorizontalHeader(new SortHeader(m_proxy, m_model, m_table));
     m_table->setModel(m_proxy);
     m_table->setSortingEnabled(false);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -249,6 +341,9 @@ void DrillDownModal::sortBy(int column) {
     if (!c.sortable)
         return;
     m_proxy->toggleSort(column);
+    auto *header = static_cast<drill_down_modal_detail::SortHeader *>(m_table->horizontalHeader());
+    header->setCurrent(column); // a click chooses the heading for the keyboard too
+    header->describe();
     refresh();
 }
 

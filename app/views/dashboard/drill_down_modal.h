@@ -1,8 +1,8 @@
 #pragma once
 // The list behind a dashboard figure: a coloured header with the title, subtitle and a close
-// cross; a search over the shown columns with the count of matching rows; the rows as a sortable
-// table on windows wider than 900 pixels or as cards on narrower ones; and the total with a
-// "Close" button. Works on its own copy of the rows; makes no backend call.
+// cross; a search over the shown columns with the count of matching rows; the rows as a table
+// whose headings sort (by mouse or keyboard) on windows wider than 900 pixels or as cards on
+// narrower ones; and the total with a "Close" button. Works on its own copy of the rows; makes no backend call.
 #include <QColor>
 #include <QList>
 #include <QPointer>
@@ -45,7 +45,7 @@ public:
     bool hasHeightForWidth() const override { return !m_preferred.isValid() && QWidget::hasHeightForWidth(); }
 
     void search(const QString &text);   // as typing in the search field
-    void sortBy(int column);            // as a tap on a column heading (wide layout)
+    void sortBy(int column);            // as a tap, or Enter on the chosen heading (wide layout)
     int shownCount() const;
     QString shownText(int row, int column) const; // in the current order
 
