@@ -93,6 +93,22 @@ TEST_F(LearnerNotesControllerTest, LoadsAndSavesAPersonalisedNote) {
     EXPECT_EQ(backend.count("updateLearnerNotesV3"), 2); // an unknown note sends nothing
 }
 
+// A personalised note that went out and got no reply may be stored: it is not called failed, which
+// would invite adding it a second time.
+TEST_F(LearnerNotesControllerTest, APersonalisedNoteWithoutAReplyIsNotCalledFailed) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", 17}, {"title", "Essay"}, {"LID", "7"}, {"dueDate", "2026-05-01"}}})));
+    LearnerNotesController c;
+    await(c.fetchNotes(QStringLiteral("7")));
+    ASSERT_EQ(c.notes.get().size(), 1);
+    backend.replyRaw("updateLearnerNotesV3", 504, "<html>Gateway Timeout</html>", "text/html");
+    EXPECT_FALSE(await(c.addNote(QStringLiteral("17"), QStringLiteral("Well done"))));
+    EXPECT_TRUE(toastTexts().contains("Error: No reply came in time: the personalized note may have been saved. Please check the "
+                                      "note before adding it again."))
+        << toastTexts().join(" | ").toStdString();
+    EXPECT_FALSE(toastTexts().join(" | ").contains("Failed"));
+    EXPECT_EQ(backend.count("getLearnerNotesV3"), 2); // read again: it shows what is stored
+}
+
 // A note that came without an id matches no note: nothing is sent for it, and the user is told.
 TEST_F(LearnerNotesControllerTest, ANoteWithoutAnIdGetsNoPersonalisedNote) {
     backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"title", "No id"}, {"LID", "7"}, {"dueDate", "2026-05-01"}},

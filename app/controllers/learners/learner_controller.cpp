@@ -172,13 +172,20 @@ QCoro::Task<std::optional<QList<LearnerNotesModel>>> LearnerController::loadLear
 
 QCoro::Task<bool> LearnerController::updateLearnerNotesModel(QString noteId, QString text, std::optional<QString> notesTID) {
     QPointer<LearnerController> alive(this);
+    const LearnerNoteUpdate sent = co_await updateLearnerNotesWrite(std::move(noteId), std::move(text), std::move(notesTID));
+    co_return sent.ok;
+}
+
+QCoro::Task<LearnerNoteUpdate> LearnerController::updateLearnerNotesWrite(QString noteId, QString text,
+                                                                          std::optional<QString> notesTID) {
+    QPointer<LearnerController> alive(this);
     Json params{{"notes", text}, {"ID", noteId}};
     if (notesTID)
         params["notesTID"] = *notesTID;
-    const bool ok = co_await LearnerService::updateLearnerNotesModel(std::move(params));
+    const LearnerNoteUpdate sent = co_await LearnerService::sendLearnerNotesUpdate(std::move(params));
     if (alive)
         update();
-    co_return ok;
+    co_return sent;
 }
 
 QCoro::Task<QList<LearnerMeritsModel>> LearnerController::fetchLearnerMerits(QString learnerId) {

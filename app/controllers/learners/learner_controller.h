@@ -14,6 +14,8 @@
 #include "models/notes/learner_merits_model.h"
 #include "models/notes/learner_notes_model.h"
 
+struct LearnerNoteUpdate;
+
 class LearnerController : public Controller {
     Q_OBJECT
 public:
@@ -39,6 +41,9 @@ public:
     QCoro::Task<std::optional<QList<LearnerNotesModel>>> loadLearnerNotesModel(QString learnerId, QString teacherId, QString KID = {});
     // Sets a note's personalised text ({"notes", "ID"} and "notesTID" when given).
     QCoro::Task<bool> updateLearnerNotesModel(QString noteId, QString text, std::optional<QString> notesTID = std::nullopt);
+    // The same, telling a refusal from a write that got no reply (and may be stored).
+    QCoro::Task<LearnerNoteUpdate> updateLearnerNotesWrite(QString noteId, QString text,
+                                                           std::optional<QString> notesTID = std::nullopt);
     QCoro::Task<QList<LearnerMeritsModel>> fetchLearnerMerits(QString learnerId);
     // The same, nullopt when the merits could not be loaded (learnerMerits is then left empty).
     QCoro::Task<std::optional<QList<LearnerMeritsModel>>> loadLearnerMerits(QString learnerId);

@@ -5,6 +5,7 @@
 #include "controllers/learners/learner_controller.h"
 #include "core/console.h"
 #include "core/di.h"
+#include "services/learners/learner_service.h"
 #include "utils/top_snack_bar.h"
 
 QCoro::Task<> LearnerNotesController::fetchNotes(QString learnerId) {
@@ -44,10 +45,15 @@ QCoro::Task<bool> LearnerNotesController::addNote(QString noteId, QString text) 
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add note. Please try again."));
         co_return false;
     }
-    const bool ok = co_await learners->updateLearnerNotesModel(noteId, text);
+    const LearnerNoteUpdate sent = co_await learners->updateLearnerNotesWrite(noteId, text);
+    const bool ok = sent.ok;
     if (!alive)
         co_return ok;
-    if (!ok) {
+    if (!ok && sent.outcomeUnknown) {
+        // It may be stored: "failed" would invite adding it a second time.
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the personalized note may have been saved. "
+                                                                   "Please check the note before adding it again."));
+    } else if (!ok) {
         // A refusal is a failure: the reload below shows what is stored.
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add note. Please try again."));
     }

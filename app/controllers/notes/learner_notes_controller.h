@@ -24,8 +24,8 @@ public:
     // answered late (a pull-to-refresh before a save's reload, say) changes nothing.
     QCoro::Task<> fetchNotes(QString learnerId);
     // Saves `text` as the note's personalised note, then reloads the notes of the note's learner.
-    // False when the backend refused (shown as "Failed to add note. Please try again.") or the
-    // note is not among the loaded ones.
+    // False when the backend refused (shown as "Failed to add note. Please try again."), when no
+    // reply came (said so: it may be stored) or the note is not among the loaded ones.
     QCoro::Task<bool> addNote(QString noteId, QString text);
 
 private:
