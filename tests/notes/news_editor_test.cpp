@@ -742,6 +742,30 @@ TEST_F(NewsEditorTest, FollowSwitchesAreNotShownOffWhenTheChoicesCouldNotBeRead)
     delete page;
 }
 
+// Choices that could not be read can be read again from the screen, which then shows them.
+TEST_F(NewsEditorTest, FollowChoicesThatCouldNotBeReadAreReadAgainByRetry) {
+    start();
+    NewsController *c = news();
+    c->newsCategories.set({NewsCategory{3, "Sport"}, NewsCategory{4, "Academics"}});
+    backend.reply("getNewsSubscriptions", refused("Down"));
+    auto *page = new NewsNotificationSettings;
+    ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
+    ASSERT_TRUE(page->loadFailed());
+    const int reads = backend.count("getNewsSubscriptions");
+    backend.reply("getNewsSubscriptions", ok(Json::array({Json{{"id", 1}, {"News_cat_id", "3"}, {"Following", "1"}}})));
+    auto *retry = page->findChild<QAbstractButton *>("subscriptionsRetry");
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->accessibleName(), "Retry loading notification settings");
+    retry->click();
+    ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading() && !page->loadFailed(); }));
+    EXPECT_EQ(backend.count("getNewsSubscriptions"), reads + 1);
+    EXPECT_FALSE(page->findChild<QLabel *>("subscriptionsFailed"));
+    EXPECT_EQ(page->findChildren<KSwitch *>().size(), 2);
+    EXPECT_TRUE(page->isFollowing(3));
+    EXPECT_FALSE(page->isFollowing(4));
+    delete page;
+}
+
 // A category's name in the edit and delete buttons' tips is text, never markup.
 TEST_F(NewsEditorTest, CategoryButtonTipsShowTheNameAsWritten) {
     start();

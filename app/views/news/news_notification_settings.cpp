@@ -68,11 +68,13 @@ void NewsNotificationSettings::rebuild() {
     } else if (m_loadFailed) {
         // Every switch off would claim the user follows nothing, and a flip would be made against
         // choices nobody has seen.
-        QLabel *failed = NoteUi::label(QStringLiteral("Your notification settings could not be loaded. Please try again later."), 13,
-                                       NoteUi::kRed);
-        failed->setObjectName(QStringLiteral("subscriptionsFailed"));
-        failed->setWordWrap(true);
-        l->addWidget(failed, 0, Qt::AlignCenter);
+        LoadFailedOptions o;
+        o.objectName = QStringLiteral("subscriptionsLoadFailed");
+        o.messageName = QStringLiteral("subscriptionsFailed");
+        o.retryName = QStringLiteral("subscriptionsRetry");
+        o.retryAccessibleName = QStringLiteral("Retry loading notification settings");
+        o.onRetry = [this] { fireAndForget(loadData(), QStringLiteral("News subscriptions")); };
+        l->addWidget(new LoadFailedView(QStringLiteral("Your notification settings could not be loaded."), o));
     } else if (news && news->categoriesUnread) {
         // The categories held then only stand in for the school's: a switch would follow a
         // category by an id the school may not have.

@@ -1,7 +1,7 @@
 #pragma once
 // The categories of the selected school with one follow switch each. The user's choices are read
 // when the screen opens and every flip is saved at once; a flip the backend refuses turns back
-// and says so, unless the user has flipped that switch again meanwhile (the last choice stands). Choices that could not be read are not shown as all off: the screen says so.
+// and says so, unless the user has flipped that switch again meanwhile (the last choice stands). Choices that could not be read are not shown as all off: the screen says so and offers to read them again.
 #include <QMap>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
