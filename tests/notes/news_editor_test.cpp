@@ -477,7 +477,7 @@ TEST_F(NewsEditorTest, CategoryWritesShowRefusalsAndTheStoredList) {
 
     backend.reply("addNewsCategory", refused("Duplicate"));
     EXPECT_FALSE(await(page->saveCategory("Sport")));
-    EXPECT_TRUE(toasted("Error: Failed to save category: it was refused"));
+    EXPECT_TRUE(toasted("Error: Failed to save category: Duplicate"));
 
     // One that went out and got no reply may be stored: it is not called refused, and the list
     // is read again.
@@ -571,6 +571,43 @@ TEST_F(NewsEditorTest, RefreshKeyReloadsThePageButNotFromADialogOverIt) {
     EXPECT_TRUE(Navigator::instance().isOverlayOpen());
 }
 
+// A category that was not added says why: the school's reason for a refusal, and a call that
+// never reached the school or failed there is not called refused.
+TEST_F(NewsEditorTest, ACategoryNotAddedSaysWhatBecameOfIt) {
+    start();
+    NewsController *c = news();
+    ManageCategoriesPage *page = open<ManageCategoriesPage>("/ManageCategoriesPage");
+    ASSERT_TRUE(testutil::waitUntil([c] { return c->newsCategories.get().size() == 2; }));
+    const QString failed =
+        QStringLiteral("Error: Failed to save category: the call to the school failed. Please check the connection and try again.");
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        QString toast;
+    };
+    const Case cases[] = {
+        {"refused with a reason", [this] { backend.reply("addNewsCategory", refused("A category of that name exists")); },
+         "Error: Failed to save category: A category of that name exists"},
+        {"refused without one", [this] { backend.reply("addNewsCategory", Json{{"success", false}}); },
+         "Error: Failed to save category: it was refused"},
+        {"a server error", [this] { backend.replyRaw("addNewsCategory", 500, "<html>Internal Server Error</html>", "text/html"); },
+         failed},
+        {"no connection", [this] { setOnline(false); }, failed},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        setOnline(true);
+        backend.reset();
+        k.arrange();
+        toaster.shown.clear();
+        EXPECT_FALSE(await(page->saveCategory("Trips")));
+        EXPECT_TRUE(toastTexts().contains(k.toast)) << toastTexts().join(" | ").toStdString();
+        EXPECT_FALSE(toastTexts().join(" | ").contains("it was refused") && k.toast != "Error: Failed to save category: it was refused");
+        ASSERT_TRUE(testutil::waitUntil([c] { return !c->isLoading.get(); }));
+    }
+    setOnline(true);
+}
+
 // A refused category leaves its dialog open with the name typed; a stored one closes it.
 TEST_F(NewsEditorTest, CategoryDialogKeepsTheNameUntilTheCategoryIsStored) {
     start();
@@ -584,7 +621,7 @@ TEST_F(NewsEditorTest, CategoryDialogKeepsTheNameUntilTheCategoryIsStored) {
     dialog->findChild<QLineEdit *>("categoryNameField")->setText("Trips");
     QPointer<QPushButton> save = dialog->findChild<QPushButton *>("categorySave");
     save->click();
-    ASSERT_TRUE(toasted("Error: Failed to save category: it was refused"));
+    ASSERT_TRUE(toasted("Error: Failed to save category: Duplicate"));
     ASSERT_TRUE(Navigator::instance().isOverlayOpen());
     ASSERT_TRUE(save);
     EXPECT_EQ(dialog->findChild<QLineEdit *>("categoryNameField")->text(), "Trips");

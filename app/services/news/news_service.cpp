@@ -277,7 +277,7 @@ QCoro::Task<NewsWrite> NewsService::createNewsCategoryWrite(NewsCategory categor
                                                                  news_service_detail::categoryWrite());
     if (!r.confirmed()) {
         Console::line(QStringLiteral("createNewsCategory error: ") + news_service_detail::failureText(r));
-        co_return NewsWrite{false, r.outcomeUnknown, r.refused() ? r.refusal : QString()};
+        co_return NewsWrite{false, r.outcomeUnknown, r.refused() ? r.refusal : QString(), r.refused()};
     }
     if (r.value.is_object())
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Category created successfully"));

@@ -44,6 +44,7 @@ struct NewsWrite {
     bool ok = false;
     bool outcomeUnknown = false;
     QString message; // the backend's text of a refusal, where the caller shows it
+    bool refused = false; // answered with a refusal (else, when not ok, the call itself failed)
 };
 
 class NewsService {

@@ -201,27 +201,31 @@ QCoro::Task<bool> ManageCategoriesPage::saveCategory(QString name) {
     setBusy(true);
     const std::optional<NewsCategory> editing = m_editing;
     bool ok = false;
-    bool noReply = false;
+    NewsWrite created;
     if (editing) {
         const NewsCategory renamed = editing->copyWith(trimmed);
         ok = co_await Di::find<NewsController>().updateNewsCategory(renamed);
     } else {
-        const NewsCategory created{-1, trimmed};
-        const NewsWrite w = co_await Di::find<NewsController>().createNewsCategoryWrite(created);
-        ok = w.ok;
-        noReply = w.outcomeUnknown;
+        const NewsCategory category{-1, trimmed};
+        created = co_await Di::find<NewsController>().createNewsCategoryWrite(category);
+        ok = created.ok;
     }
     setBusy(false);
     if (!alive)
         co_return ok;
     // A failed rename has been reported already, with the school's reason ("Failed to update
-    // category: ..."); a failed creation has not. One that got no reply may be stored: "refused"
-    // would invite adding it a second time.
-    if (!ok && !editing && noReply)
+    // category: ..."); a failed creation has not. One that got no reply may be stored: "failed"
+    // would invite adding it a second time. One that never reached the school was not refused.
+    if (!ok && !editing && created.outcomeUnknown)
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the category may have been added. Please "
                                                                    "check the list before adding it again."));
+    else if (!ok && !editing && created.refused)
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to save category: ") +
+                                                        (created.message.trimmed().isEmpty() ? QStringLiteral("it was refused")
+                                                                                             : created.message.trimmed()));
     else if (!ok && !editing)
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to save category: it was refused"));
+        TopSnackBar::error(QStringLiteral("Error"),
+                           QStringLiteral("Failed to save category: the call to the school failed. Please check the connection and try again."));
     else if (ok) {
         m_editing.reset();
         m_changed = true;
