@@ -278,6 +278,10 @@ TEST_F(DashboardScreensTest, TheModalsTableSortsFromTheKeyboard) {
         EXPECT_EQ(headings->accessibleName(), st.name);
     }
     EXPECT_TRUE(headings->hasFocus());
+    // The chosen heading is framed, so a keyboard user sees where they are.
+    const QImage shown = headings->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(headings->sectionViewportPosition(0) + 1, headings->height() / 2), QColor(0x1976D2));
+    EXPECT_NE(shown.pixelColor(headings->sectionViewportPosition(1) + 1, headings->height() / 2), QColor(0x1976D2));
     EXPECT_TRUE(testutil::accessibilityProblems(modal).isEmpty()) << testutil::accessibilityProblems(modal).join("\n").toStdString();
     KitModal::close(modal);
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));

@@ -141,15 +141,15 @@ protected:
         QHeaderView::focusOutEvent(e);
         viewport()->update();
     }
-    void paintSection(QPainter *p, const QRect &rect, int logicalIndex) const override {
-        QHeaderView::paintSection(p, rect, logicalIndex);
-        if (logicalIndex != m_current || !hasFocus())
+    // The frame over the sections once they are painted (the style paints each section whole).
+    void paintEvent(QPaintEvent *e) override {
+        QHeaderView::paintEvent(e);
+        if (m_current < 0 || !hasFocus() || isSectionHidden(m_current))
             return;
-        p->save();
-        p->setPen(QPen(QColor(0x1976D2), 2));
-        p->setBrush(Qt::NoBrush);
-        p->drawRect(rect.adjusted(1, 1, -2, -2));
-        p->restore();
+        QPainter p(viewport());
+        p.setPen(QPen(QColor(0x1976D2), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(sectionViewportPosition(m_current), 0, sectionSize(m_current), viewport()->height()).adjusted(1, 1, -1, -1));
     }
 
 private:
