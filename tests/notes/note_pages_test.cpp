@@ -664,6 +664,18 @@ TEST_F(NotePagesTest, ClassNotesPersonalisedNoteThatFailedSaysSo) {
     EXPECT_FALSE(toastTexts().contains("Success: Personalized note added"));
     ASSERT_TRUE(Navigator::instance().isOverlayOpen());
     EXPECT_EQ(Navigator::instance().topWidget()->findChild<QPlainTextEdit *>("personalNoteField")->toPlainText(), "Well done");
+
+    // No reply in time: the note may be stored, so it is not called failed; the dialog closes and
+    // the notes are read again.
+    backend.replyRaw("updateLearnerNotesV3", 504, "<html>Gateway Timeout</html>", "text/html");
+    const int reads = backend.count("getLearnerNotesV3");
+    ASSERT_TRUE(press("personalNoteAdd"));
+    EXPECT_TRUE(toasted("Error: No reply came in time: the personalized note may have been saved. Please check the note before "
+                        "adding it again."))
+        << toastTexts().join("|").toStdString();
+    EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerNotesV3") > reads; }));
+    EXPECT_FALSE(toastTexts().contains("Success: Personalized note added"));
 }
 
 // The personalised note is stored even when its dialog was cancelled while it was out: the user

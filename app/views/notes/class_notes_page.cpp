@@ -18,6 +18,7 @@
 #include "core/async.h"
 #include "core/console.h"
 #include "core/di.h"
+#include "services/learners/learner_service.h"
 #include "ui/navigator.h"
 #include "utils/formatters.h"
 #include "utils/notes/note_rules.h"
@@ -298,9 +299,20 @@ QCoro::Task<> ClassNotesPage::showAddPersonalizedNoteDialog(LearnerNotesModel no
                 auto *lc = Di::tryFind<LearnerController>();
                 if (!lc)
                     co_return;
-                const bool ok = co_await lc->updateLearnerNotesModel(id, t, teacher);
+                const LearnerNoteUpdate sent = co_await lc->updateLearnerNotesWrite(id, t, teacher);
+                const bool ok = sent.ok;
                 if (guard)
                     guard->setEnabled(true);
+                if (!ok && sent.outcomeUnknown) {
+                    // It may be stored: the dialog closes rather than invite a second note, and
+                    // the page reads the notes again to show what is there.
+                    Navigator::instance().backFrom(dialog);
+                    TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the personalized note may have been "
+                                                                               "saved. Please check the note before adding it again."));
+                    if (page)
+                        co_await page->loadNotes();
+                    co_return;
+                }
                 if (!ok) {
                     // The dialog stays open with the text. A failed request is not shown by the
                     // connection layer, so the page says it (also when the dialog was cancelled).
