@@ -691,7 +691,8 @@ TEST_F(SampleBackendTest, EachSchoolsDashboardIsItsOwn) {
         }
         for (const Json &g : today["summary"]["by_grade"])
             EXPECT_TRUE(grades.contains(g["grade"].get<QString>())) << g["grade"];
-        for (const Json &r : call({{"path", "getDisciplineDetails"}, {"SID", sid}, {"category", "minor"}}).body["data"]["data"])
+        const Json minor = call({{"path", "getDisciplineDetails"}, {"SID", sid}, {"category", "minor"}}).body; // held: the loop reads into it
+        for (const Json &r : minor["data"]["data"])
             EXPECT_TRUE(learners.contains(r["learner_id"].get<QString>())) << r["learner_id"];
         const QString first = today["learners"][0]["id"].get<QString>();
         const Json record = call({{"path", "getDashboardLearnerDetails"}, {"SID", sid}, {"learner_id", first}}).body["data"];
