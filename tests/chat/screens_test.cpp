@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
@@ -2039,6 +2041,17 @@ TEST_F(ModerationQueueScreen, LongWordsKeepTheDecisionsInTheWindow) {
         EXPECT_EQ(label->accessibleName(), word) << name;
         EXPECT_EQ(QString(label->text()).remove(QChar(0x200B)), word) << name;
     }
+    // The message copied from the card is the text as written, with none of the break marks.
+    auto *message = page.findChild<QLabel *>("messageText");
+    const QString link = QStringLiteral("https://sample.school/news/2026/term-one-sports-day-results-and-photographs");
+    message->setText(ChatUi::breakable(QStringLiteral("See ") + link));
+    ASSERT_NE(message->text(), QStringLiteral("See ") + link);
+    message->setFocus(Qt::MouseFocusReason);
+    message->setSelection(4, int(message->text().size()) - 4);
+    ASSERT_TRUE(message->hasSelectedText());
+    QGuiApplication::clipboard()->clear();
+    QTest::keySequence(message, QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), link);
 }
 
 TEST(ModerationQueueTimes, UrgencyAndDurations) {

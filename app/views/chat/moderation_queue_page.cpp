@@ -308,7 +308,7 @@ QWidget *ModerationQueuePage::card(const ChatPendingMessageModel &m) {
     auto *text = ChatUi::wrapping(m.messageText, 14, QColor::fromRgba(0xFF212121));
     text->setObjectName(QStringLiteral("messageText"));
     text->setStyleSheet(QStringLiteral("background:#F5F5F5;border-radius:6px;padding:8px;"));
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ChatUi::selectable(text);
     body->addWidget(text);
     if (m.hasAttachment) {
         auto *att = new QHBoxLayout;
