@@ -594,6 +594,28 @@ TEST_F(ChatViewScreen, ManyHeldMessagesScrollAndTheComposerStaysReachable) {
     EXPECT_TRUE(cards->viewport()->rect().contains(last.bottomLeft()));
 }
 
+// Another's sender line: a name too long for its bubble is cut with an ellipsis, so the badge's
+// pill stays inside the bubble at every width; a usual name is drawn whole.
+TEST_F(ChatViewScreen, ASendersBadgeStaysInsideItsBubble) {
+    for (const int width : {400, 800, 1920})
+        for (const QString &name : {QStringLiteral("Mr Sipho Dube"), QString(120, QLatin1Char('z')),
+                                    QStringLiteral("Nomsa Zulu-Mokoena van der Merwe-Botha Thandiwe Lindiwe Nokuthula")}) {
+            SCOPED_TRACE((QString::number(width) + " " + name.left(20)).toStdString());
+            const ChatMessageModel m = ChatMessageModel::fromJson(
+                Json{{"message_id", 5}, {"sender_id", 88}, {"sender_name", name}, {"sender_type", "teacher"}, {"message_text", "Hi"}},
+                1001);
+            const auto l = ChatBubbleDelegate::layoutFor(m, width);
+            const auto line = ChatBubbleDelegate::nameLine(m, l.name);
+            ASSERT_FALSE(line.pill.isNull());
+            EXPECT_TRUE(l.bubble.contains(line.pill)) << line.pill.right() << " > " << l.bubble.right();
+            if (name.size() < 20) {
+                EXPECT_EQ(line.name, name);
+            } else {
+                EXPECT_TRUE(line.name == name || line.name.endsWith(QChar(0x2026))) << line.name.toStdString();
+            }
+        }
+}
+
 TEST_F(ChatViewScreen, BubblesPlaceFailedRetryAndAttachmentsOnlyWhenBothAreSet) {
     ChatMessageModel m = ChatMessageModel::createOptimistic(std::nullopt, "Hi", std::nullopt, 1001, "T", "parent").copyWith();
     const auto failed = ChatBubbleDelegate::layoutFor(m, 600);

@@ -604,6 +604,23 @@ void ChatBubbleDelegate::drawText(QPainter *p, const ChatMessageModel &m, const 
         p->restore();
 }
 
+ChatBubbleDelegate::NameLine ChatBubbleDelegate::nameLine(const ChatMessageModel &m, const QRect &line) {
+    using namespace chat_message_list_detail;
+    const QString badge = ChatMessageListModel::senderBadge(m.senderType);
+    const int pillW = badge.isEmpty() ? 0 : QFontMetrics(badgeFont()).horizontalAdvance(badge) + 12;
+    const QFontMetrics names(nameFont());
+    NameLine out{m.senderName, {}};
+    int nameW = names.horizontalAdvance(m.senderName);
+    const int room = std::max(0, line.width() - (pillW ? pillW + 8 : 0));
+    if (nameW > room) {
+        out.name = names.elidedText(m.senderName, Qt::ElideRight, room);
+        nameW = names.horizontalAdvance(out.name);
+    }
+    if (pillW)
+        out.pill = QRect(line.left() + nameW + 8, line.top() + 1, pillW, 16);
+    return out;
+}
+
 QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const {
     const auto *model = qobject_cast<const ChatMessageListModel *>(index.model());
     if (!model)
@@ -670,11 +687,11 @@ void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     if (!own && shows(l.name)) {
         p->setFont(nameFont());
         p->setPen(senderColor);
-        const int nameW = QFontMetrics(nameFont()).horizontalAdvance(m.senderName);
-        p->drawText(l.name, Qt::AlignLeft | Qt::AlignVCenter, m.senderName);
+        const NameLine line = nameLine(m, l.name);
+        p->drawText(l.name, Qt::AlignLeft | Qt::AlignVCenter, line.name);
         const QString badge = ChatMessageListModel::senderBadge(m.senderType);
-        if (!badge.isEmpty()) {
-            const QRect pill(l.name.left() + nameW + 8, l.name.top() + 1, QFontMetrics(badgeFont()).horizontalAdvance(badge) + 12, 16);
+        if (!line.pill.isNull()) {
+            const QRect pill = line.pill;
             p->setPen(Qt::NoPen);
             p->setBrush(senderColor);
             p->drawRoundedRect(pill, 8, 8);

@@ -103,6 +103,13 @@ public:
     // The row's exact height at rowWidth(), kept once measured.
     int measuredHeight(const ChatMessageModel &m) const { return keptLayout(m).height; }
     static bool showsAttachment(const ChatMessageModel &m) { return m.hasAttachment && !m.attachmentUrl.isNull(); }
+    // The sender's name as drawn in its line and the badge's pill after it: a name too long for the
+    // line is cut with an ellipsis, so the pill stays inside the bubble.
+    struct NameLine {
+        QString name;
+        QRect pill; // null without a badge
+    };
+    static NameLine nameLine(const ChatMessageModel &m, const QRect &line);
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
