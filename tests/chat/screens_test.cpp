@@ -1717,6 +1717,26 @@ TEST_F(ChatRoomsScreen, StaffSeeThePendingTabAndRowsShowTheirBadges) {
     EXPECT_EQ(qobject_cast<ChatViewPage *>(Navigator::instance().currentPage())->room().roomId, 2);
 }
 
+// Enough rooms to scroll: the rows fit the list beside its vertical scroll bar, with nothing to
+// scroll sideways.
+TEST_F(ChatRoomsScreen, ManyRoomsScrollOnlyUpAndDown) {
+    setUser("Class Teacher");
+    Json rooms = Json::array();
+    for (int i = 1; i <= 30; ++i)
+        rooms.push_back({{"room_id", i}, {"room_name", "Room " + std::to_string(i)}, {"room_type", "class"}, {"unread_count", i}});
+    backend.reply("chat_getRooms", ok({{"rooms", rooms}}));
+    auto *page = openRoute<ChatRoomsPage>("/chat-rooms");
+    ASSERT_TRUE(page);
+    page->window()->resize(800, 600);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->roomModel()->rowCount() == 30; }));
+    settle(100);
+    auto *list = page->findChild<QListView *>("roomList");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_LE(list->visualRect(page->roomModel()->index(0)).right(), list->viewport()->width());
+}
+
 TEST_F(ChatRoomsScreen, OneClickOpensOneConversation) {
     setUser("Parent");
     backend.reply("chat_getRooms", ok({{"rooms", Json::array({{{"room_id", 1}, {"room_name", "4A"}, {"room_type", "class"}},

@@ -1,5 +1,6 @@
 #include "views/chat/chat_room_list.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -125,7 +126,9 @@ int drawPill(QPainter *p, int right, int y, const QString &text, const QColor &c
 
 QSize ChatRoomDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
     const bool third = !index.data(ChatRoomListModel::TypeLabelRole).toString().isEmpty();
-    return QSize(option.rect.width(), third ? 92 : 74);
+    // As wide as the list shows, beside its scroll bar when there is one.
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    return QSize(view ? view->viewport()->width() : option.rect.width(), third ? 92 : 74);
 }
 
 QPair<QString, QString> ChatRoomDelegate::previewLines(const QFontMetrics &fm, const QString &text, int width) {

@@ -48,6 +48,10 @@ ChatRoomsPage::ChatRoomsPage(QWidget *parent) : QWidget(parent) {
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setUniformItemSizes(false);
     m_list->setLayoutMode(QListView::Batched);
+    // Rows as wide as the list: laid out again when its vertical scroll bar comes or goes, with
+    // nothing to scroll sideways.
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setBatchSize(50);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_model = new ChatRoomListModel(m_list);
