@@ -20,11 +20,6 @@ public:
     LearnerListDialog(const QString &title, const Json &learners, const QColor &color, LearnerAction onViewDetails,
                       LearnerAction onInputMarks, QWidget *parent = nullptr);
     static QCoro::Task<> open(QString title, Json learners, QColor color, LearnerAction onViewDetails, LearnerAction onInputMarks);
-    // Its fixed size, which the dialog frame centres: the frame sizes and places a dialog by its
-    // hint, and the layout's smaller hint put the dialog off centre, its foot (and Save) past the
-    // bottom of an 800 by 600 window.
-    QSize sizeHint() const override { return minimumSize(); }
-    bool hasHeightForWidth() const override { return false; }
 
     QLabel *titleLabel() const { return m_title; }
     LearnerRowsView *rows() const { return m_rows; }

@@ -23,11 +23,6 @@ class MissingAssignmentsDialog : public QWidget {
     Q_OBJECT
 public:
     MissingAssignmentsDialog(Json learner, Json assignments, std::function<void()> onSaved, QWidget *parent = nullptr);
-    // Its fixed size, which the dialog frame centres: the frame sizes and places a dialog by its
-    // hint, and the layout's smaller hint put the dialog off centre, its foot (and Save) past the
-    // bottom of an 800 by 600 window.
-    QSize sizeHint() const override { return minimumSize(); }
-    bool hasHeightForWidth() const override { return false; }
 
     // The whole opening: a spinner, "getMissingAssignments", then the dialog or the reason there is
     // none. `screen` is the dashboard: when it has gone by the time the reply arrives, nothing shows.

@@ -19,11 +19,6 @@ public:
     TermCompletionDialog(const QString &termName, const Json &term, const QString &year, LearnerAction onViewLearner,
                          QWidget *parent = nullptr);
     static QCoro::Task<> open(QString termName, Json term, QString year, LearnerAction onViewLearner);
-    // Its fixed size, which the dialog frame centres: the frame sizes and places a dialog by its
-    // hint, and the layout's smaller hint put the dialog off centre, its foot (and Save) past the
-    // bottom of an 800 by 600 window.
-    QSize sizeHint() const override { return minimumSize(); }
-    bool hasHeightForWidth() const override { return false; }
     QTabWidget *tabs() const { return m_tabs; }
     // The incomplete learners; null when there are none.
     LearnerRowsView *learnerRows() const { return m_learnerRows; }
