@@ -847,13 +847,16 @@ TEST_F(AccountingPagesTest, TheLedgerSpinnerWaitsForTheNewestLoad) {
     EXPECT_EQ(shownRows(), 0);
     EXPECT_TRUE(failed->isVisible());
     EXPECT_FALSE(page.findChild<QWidget *>("glEmptyState")->isVisible()); // not "No transactions found"
-    EXPECT_EQ(page.findChild<QLabel *>("glTotal")->text(), "0");
-    EXPECT_EQ(page.findChild<QLabel *>("glTotalDebit")->text(), "R 0.00");
+    // Its figures are unknown, not zero.
+    for (const char *figure : {"glTotal", "glTotalDebit", "glTotalCredit"})
+        EXPECT_EQ(page.findChild<QLabel *>(figure)->text(), "—") << figure;
     backend.reply("acc_getGLTransactions", js(R"({"success":true,"total":1,"transactions":[{"description":"Fees"}]})"));
     page.findChild<QPushButton *>("glRetry")->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getGLTransactions") == 6 && !page.isLoading(); }));
     EXPECT_EQ(shownRows(), 1);
     EXPECT_FALSE(failed->isVisible());
+    EXPECT_EQ(page.findChild<QLabel *>("glTotal")->text(), "1");
+    EXPECT_EQ(page.findChild<QLabel *>("glTotalDebit")->text(), "R 0.00");
 }
 TEST_F(AccountingPagesTest, VatPeriodAndAFailedGeneration) {
     const std::pair<QDate, std::pair<QDate, QDate>> periods[] = {

@@ -345,11 +345,13 @@ void GLTransactionsPage::rebuild() {
     AccountingUi::showDate(m_fromButton, m_from.isValid() ? std::optional<QDate>(m_from.date()) : std::nullopt);
     AccountingUi::showDate(m_toButton, m_to.isValid() ? std::optional<QDate>(m_to.date()) : std::nullopt);
 
+    // A failed load leaves its figures unknown: a dash, not a zero read as "no transactions".
     const Json rows = m_failed ? Json::array() : m_controller->glTransactions.get();
     const qint64 total = m_failed ? 0 : m_controller->glTotal.get();
-    m_total->setText(QString::number(total));
-    m_debit->setText(QStringLiteral("R ") + AccountingValues::grouped(pageDebit(rows)));
-    m_credit->setText(QStringLiteral("R ") + AccountingValues::grouped(pageCredit(rows)));
+    const QString unknown = QStringLiteral("—");
+    m_total->setText(m_failed ? unknown : QString::number(total));
+    m_debit->setText(m_failed ? unknown : QStringLiteral("R ") + AccountingValues::grouped(pageDebit(rows)));
+    m_credit->setText(m_failed ? unknown : QStringLiteral("R ") + AccountingValues::grouped(pageCredit(rows)));
 
     m_model->removeRows(0, m_model->rowCount());
     for (const Json &r : rows) {
@@ -382,7 +384,7 @@ void GLTransactionsPage::rebuild() {
 
     const int pages = totalPages();
     m_pager->setVisible(pages > 1);
-    m_pageText->setText(QStringLiteral("Page %1 of %2 (%3 total)").arg(m_page + 1).arg(pages).arg(total));
+    m_pageText->setText(QStringLiteral("Page %1 of %2 (%3 total)").arg(m_page + 1).arg(pages).arg(m_failed ? unknown : QString::number(total)));
     m_first->setEnabled(m_page >= 1);
     m_prev->setEnabled(m_page >= 1);
     m_next->setEnabled(m_page < pages - 1);
