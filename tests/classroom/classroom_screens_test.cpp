@@ -128,6 +128,27 @@ TEST_F(ClassroomScreensTest, ClassPagePagesTwentyAtATimeAndSaysWhenAllAreLoaded)
     EXPECT_EQ(page->cards().first()->avatars().first(), "MA"); // no name and surname: the subject's fallback
 }
 
+// In a wide window the roster's lines of cards share the room no whole card fills on both
+// sides, as the class cards above span the width, rather than leave it as a strip at the right.
+TEST_F(ClassroomScreensTest, ClassPageRosterUsesTheWidthOfAWideWindow) {
+    backend.replyWith("getChildrenDetails", [](const StandInRequest &r) {
+        return StandInReply::json(Json{{"success", true}, {"data", r.field("pageIndex") == "0" ? learnersJson(1, 25) : Json::array()}});
+    });
+    host.resize(1920, 1080);
+    auto *page = openRoute<ClassManagementPage>("/ClassManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 25; }));
+    LearnerGridView *grid = page->grid();
+    ASSERT_TRUE(testutil::waitUntil([&] { return grid->width() > 1800; }));
+    const QRect first = grid->visualRect(grid->gridModel()->index(0));
+    int last = 0; // the last card of the first line
+    while (last + 1 < 25 && grid->visualRect(grid->gridModel()->index(last + 1)).top() == first.top())
+        ++last;
+    const int right = grid->viewport()->width() - 1 - grid->visualRect(grid->gridModel()->index(last)).right();
+    ASSERT_GT(last, 5);
+    EXPECT_LE(std::abs(first.left() - right), grid->spacing() + 1) << first.left() << " at the left, " << right << " at the right";
+}
+
 // At 800x600 the hero and the class card bring the roster's first learners to the foot of the
 // window: the All / Active / Mine bar sits below the scrolled content, over none of it.
 TEST_F(ClassroomScreensTest, ClassPageFilterBarCoversNoLearners) {

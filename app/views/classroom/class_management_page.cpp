@@ -125,6 +125,7 @@ ClassManagementPage::ClassManagementPage(QWidget *parent) : QWidget(parent), m_r
     m_grid = new LearnerGridView;
     m_grid->setObjectName(QStringLiteral("learnerGrid"));
     m_grid->setFitContent(true);
+    m_grid->setCentred(true); // no empty strip at the right of a wide window
     m_grid->setRows(showRows());
     m_grid->gridModel()->setSelectedCheck([](const LearnersModal &l) { return ClassRoster::isLearnerSelected(l); });
     col->addWidget(m_grid);
