@@ -37,6 +37,7 @@
 #include "views/marks/marks_v2_page.h"
 #include "views/marks/report_card_page.h"
 #include "views/marks/report_card_pdf_bar.h"
+#include "views/marks/report_card_subject_page.h"
 #include "widgets/kit_modal.h"
 #include "zip_entries.h"
 
@@ -646,6 +647,47 @@ TEST_F(MarksReportsPagesTest, ReportCardPageShowsReleasedTermsAndSavesAndSharesT
 
     page.reset();
     EXPECT_EQ(Di::tryFind<ReportCardController>(), nullptr);
+}
+
+// Every text of the report card and of a subject's breakdown reads at 4.5:1 or better, whatever
+// the symbol's colour: each level from 1 to 7 is on show, and a subject not yet marked.
+TEST_F(MarksReportsPagesTest, ReportCardTextsReadAtEveryLevel) {
+    Json subjects = Json::array();
+    const double percents[] = {92, 74, 65, 55, 45, 35, 20};
+    for (int i = 0; i < 7; ++i) {
+        const std::string symbol = std::to_string(7 - i);
+        subjects.push_back(Json{{"subjectId", i + 1}, {"subjectName", "Subject " + symbol}, {"weightedPercent", percents[i]},
+                                {"symbol", symbol}, {"hasMarks", true},
+                                {"criteria", Json::array({Json{{"description", "Test"}, {"mark", percents[i] / 2}, {"maxScore", 50},
+                                                               {"percent", percents[i]}, {"weighting", 100},
+                                                               {"activities", Json::array({Json{{"name", "Part A"}, {"rawMark", 10},
+                                                                                                {"maxMark", 20}}})}}})}});
+    }
+    subjects.push_back(Json{{"subjectId", 9}, {"subjectName", "Life Skills"}, {"hasMarks", false}});
+    const Json report = ok(Json{{"learner", {{"id", 1}, {"name", "Anele"}, {"surname", "Dube"}, {"grade", 6}}},
+                                {"terms", Json::array({Json{{"name", "Term 1"}, {"term", 1}, {"released", true}, {"subjects", subjects}}})}});
+    // The overall badge and the average take the average's colour: all subjects at one level move it.
+    for (const double overall : {0.0, 92.0, 74.0, 65.0, 55.0, 45.0, 35.0, 20.0}) {
+        SCOPED_TRACE(overall);
+        Json one = report;
+        for (Json &s : one["data"]["terms"][0]["subjects"])
+            if (overall > 0 && s.contains("weightedPercent"))
+                s["weightedPercent"] = overall;
+        backend.reply("reportCard_getMarksForLearner", one);
+        auto page = std::make_unique<ReportCardPage>(1, "501");
+        page->resize(800, 2400);
+        page->show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->stateName() == "report"; }));
+        EXPECT_EQ(testutil::faintTexts(page.get()).join("\n").toStdString(), "");
+    }
+    const auto card = ReportCardModel::fromJson(report["data"]);
+    for (const SubjectMarkModel &s : card.terms[0].subjects) {
+        SCOPED_TRACE(s.subjectName.toStdString());
+        ReportCardSubjectPage page(s);
+        page.resize(800, 600);
+        page.show();
+        EXPECT_EQ(testutil::faintTexts(&page).join("\n").toStdString(), "");
+    }
 }
 
 // The saved report is shared under its own year, not one picked after it was asked for (while

@@ -23,6 +23,7 @@
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -56,6 +57,8 @@ QLabel *centred(QLabel *l) {
     return l;
 }
 QString hex(const QColor &c) { return c.name(QColor::HexRgb); }
+// A symbol's colour as text on a white card.
+QString onWhite(const QColor &c) { return hex(ReportCardColours::readableAgainst(c, Qt::white)); }
 QWidget *card(const char *name, const QString &background = QStringLiteral("white")) {
     auto *w = new QWidget();
     w->setObjectName(QString::fromLatin1(name));
@@ -214,6 +217,7 @@ void ReportCardPage::render() {
                          "reportCardInitials");
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setFixedSize(60, 60);
+    avatar->setContentsMargins(12, 12, 12, 12); // the letters' box inside the ring
     who->addWidget(avatar);
     auto *names = new QVBoxLayout();
     names->addWidget(label(learner.fullName(), QStringLiteral("font-size: 18px; font-weight: 700; color: #0F172A;"), "reportCardName"));
@@ -231,7 +235,8 @@ void ReportCardPage::render() {
         auto *badge = new QWidget();
         badge->setObjectName(QStringLiteral("reportCardOverall"));
         badge->setAttribute(Qt::WA_StyledBackground);
-        badge->setStyleSheet(QStringLiteral("#reportCardOverall { background: %1; border-radius: 12px; }").arg(hex(ring)));
+        badge->setStyleSheet(QStringLiteral("#reportCardOverall { background: %1; border-radius: 12px; }")
+                                 .arg(onWhite(ring))); // under white text
         auto *bcol = new QVBoxLayout(badge);
         bcol->addWidget(label(ReportCardRules::rounded(*overall.mark) + QLatin1Char('%'), QStringLiteral("color: white; font-size: 22px; font-weight: 700;")),
                         0, Qt::AlignHCenter);
@@ -311,7 +316,7 @@ void ReportCardPage::render() {
         auto column = [&](const QString &name, const QString &value, const QColor &colour, const QString &under) {
             auto *v = new QVBoxLayout();
             v->addWidget(centred(label(name.toUpper(), QStringLiteral("color: #64748B; font-size: 10px; font-weight: 600;"))));
-            v->addWidget(centred(label(value, QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(hex(colour)))));
+            v->addWidget(centred(label(value, QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(onWhite(colour)))));
             if (!under.isEmpty()) // a long subject name wraps under its figure
                 v->addWidget(centred(label(under, QStringLiteral("color: #64748B; font-size: 11px;"))));
             v->addStretch(1); // the figures on one line, whichever columns have a name under them
@@ -329,7 +334,7 @@ void ReportCardPage::render() {
 
     // Subject cards.
     if (shown.subjects.isEmpty())
-        m_body->addWidget(label(QStringLiteral("No subjects yet."), QStringLiteral("color: #64748B;"), "reportCardNoSubjects"));
+        m_body->addWidget(label(QStringLiteral("No subjects yet."), QStringLiteral("color: %1;").arg(hex(KitColors::mutedText)), "reportCardNoSubjects"));
     for (int i = 0; i < shown.subjects.size(); ++i) {
         const SubjectMarkModel &s = shown.subjects[i];
         const bool isMarked = s.marked();
@@ -352,7 +357,7 @@ void ReportCardPage::render() {
         texts->addWidget(label(ReportCardRules::cleanSubjectName(s.subjectName), QStringLiteral("font-weight: 700; color: #0F172A; background: transparent;")));
         texts->addWidget(label(isMarked ? QStringLiteral("View breakdown →") : QStringLiteral("Not yet marked"),
                                isMarked ? QStringLiteral("color: #1E40AF; font-size: 11px; background: transparent;")
-                                        : QStringLiteral("color: #94A3B8; font-size: 11px; background: transparent;")));
+                                        : QStringLiteral("color: %1; font-size: 11px; background: transparent;").arg(hex(KitColors::mutedText))));
         const QList<std::optional<double>> trend = ReportCardRules::trend(*report, s.subjectId);
         const bool anyValue = std::any_of(trend.cbegin(), trend.cend(), [](const std::optional<double> &v) { return v.has_value(); });
         if (isMarked && anyValue) {
@@ -365,9 +370,12 @@ void ReportCardPage::render() {
         if (isMarked) {
             const QString pill = ReportCardRules::rounded(*s.weightedPercent) + QStringLiteral("% Sym ") + symbol;
             text += QStringLiteral(": ") + pill;
+            QColor tint = colour;
+            tint.setAlpha(30);
+            const QColor pillText = ReportCardColours::readableAgainst(colour, KitColors::over(tint, Qt::white));
             row->addWidget(label(pill, QStringLiteral("color: %1; background: rgba(%2,%3,%4,30); border-radius: 10px; padding: 4px 10px;"
                                                       " font-weight: 700;")
-                                           .arg(hex(colour)).arg(colour.red()).arg(colour.green()).arg(colour.blue())));
+                                           .arg(hex(pillText)).arg(colour.red()).arg(colour.green()).arg(colour.blue())));
             connect(cardButton, &QPushButton::clicked, this, [this, i] { openSubject(i); });
         } else {
             text += QStringLiteral(": Not yet marked");

@@ -6,6 +6,14 @@
 #include <QVBoxLayout>
 
 #include "widgets/builders/plain_app_bar.h"
+#include "widgets/style/app_style.h"
+
+QColor ReportCardColours::readableAgainst(QColor colour, const QColor &other) {
+    // A little over 4.5, so rounding in the drawn pixels does not take it under.
+    for (int i = 0; i < 30 && KitColors::contrastRatio(colour, other) < 4.6; ++i)
+        colour = colour.darker(108);
+    return colour;
+}
 
 namespace report_card_subject_page_detail {
 QLabel *label(const QString &text, const QString &style, const char *name = nullptr) {
@@ -18,6 +26,7 @@ QLabel *label(const QString &text, const QString &style, const char *name = null
     return l;
 }
 QString hex(const QColor &c) { return c.name(QColor::HexRgb); }
+QString muted() { return hex(KitColors::mutedText); }
 } // namespace report_card_subject_page_detail
 
 ReportCardSubjectPage::ReportCardSubjectPage(SubjectMarkModel subject, QWidget *parent) : QWidget(parent) {
@@ -38,6 +47,7 @@ ReportCardSubjectPage::ReportCardSubjectPage(SubjectMarkModel subject, QWidget *
     col->setSpacing(10);
     const QString symbol = subject.symbol.value_or(QStringLiteral("-"));
     const QColor colour = ReportCardRules::symbolColor(symbol);
+    const QColor text = ReportCardColours::readableAgainst(colour, Qt::white);
     auto *head = new QWidget();
     head->setObjectName(QStringLiteral("subjectHead"));
     head->setAttribute(Qt::WA_StyledBackground);
@@ -46,18 +56,20 @@ ReportCardSubjectPage::ReportCardSubjectPage(SubjectMarkModel subject, QWidget *
     auto *texts = new QVBoxLayout();
     texts->addWidget(label(QStringLiteral("FINAL MARK"), QStringLiteral("color: #64748B; font-size: 11px; font-weight: 600;")));
     texts->addWidget(label(subject.weightedPercent ? ReportCardRules::rounded(*subject.weightedPercent) + QLatin1Char('%') : QStringLiteral("—"),
-                           QStringLiteral("font-size: 28px; font-weight: 700; color: %1;").arg(hex(colour)), "subjectFinalMark"));
+                           QStringLiteral("font-size: 28px; font-weight: 700; color: %1;").arg(hex(text)), "subjectFinalMark"));
     hrow->addLayout(texts, 1);
-    auto *circle = label(symbol, QStringLiteral("background: %1; color: white; border-radius: 24px; font-size: 20px; font-weight: 700;").arg(hex(colour)),
+    auto *circle = label(symbol, QStringLiteral("background: %1; color: white; border-radius: 24px; font-size: 20px; font-weight: 700;")
+                                     .arg(hex(ReportCardColours::readableAgainst(colour, Qt::white))),
                          "subjectSymbol");
     circle->setAlignment(Qt::AlignCenter);
     circle->setFixedSize(48, 48);
+    circle->setContentsMargins(10, 10, 10, 10); // the letters' box inside the round fill
     hrow->addWidget(circle);
     col->addWidget(head);
     if (subject.criteria.isEmpty()) {
-        col->addWidget(label(QStringLiteral("No criteria available."), QStringLiteral("color: #64748B;"), "subjectNoCriteria"));
+        col->addWidget(label(QStringLiteral("No criteria available."), QStringLiteral("color: %1;").arg(muted()), "subjectNoCriteria"));
     } else {
-        col->addWidget(label(QStringLiteral("ASSESSMENT BREAKDOWN"), QStringLiteral("color: #64748B; font-size: 11px; font-weight: 600;")));
+        col->addWidget(label(QStringLiteral("ASSESSMENT BREAKDOWN"), QStringLiteral("color: %1; font-size: 11px; font-weight: 600;").arg(muted())));
         for (const CriterionMarkModel &c : subject.criteria) {
             auto *row = new QWidget();
             row->setObjectName(QStringLiteral("subjectCriterion"));
@@ -66,7 +78,8 @@ ReportCardSubjectPage::ReportCardSubjectPage(SubjectMarkModel subject, QWidget *
             auto *rc = new QVBoxLayout(row);
             auto *top = new QHBoxLayout();
             top->addWidget(label(c.description, QStringLiteral("font-weight: 600; color: #0F172A;")), 1);
-            const QColor markColour = c.percent ? ReportCardRules::symbolColor(ReportCardRules::level(*c.percent)) : QColor(0x94A3B8);
+            const QColor markColour = c.percent ? ReportCardColours::readableAgainst(ReportCardRules::symbolColor(ReportCardRules::level(*c.percent)), Qt::white)
+                                                : KitColors::mutedText;
             top->addWidget(label(c.mark ? QStringLiteral("%1 / %2").arg(QString::number(*c.mark), QString::number(c.maxScore)) : QStringLiteral("—"),
                                  QStringLiteral("font-weight: 700; color: %1;").arg(hex(markColour))));
             rc->addLayout(top);
