@@ -2036,6 +2036,51 @@ TEST_F(SampleBackendTest, ReportCardsAndAttendanceAreThoseOfTheLearnerAskedFor) 
     EXPECT_EQ(call({{"path", "getLearnerRollCall"}, {"SID", "502"}, {"LID", "999999"}}).body["data"][0]["Surname"], "999999");
 }
 
+// Who gave a merit or let a learner out of class is one of the school's staff, and a parent's
+// children are named and numbered as the class lists name them.
+TEST_F(SampleBackendTest, MeritsSlipsAndParentsNameTheSchoolsOwnPeople) {
+    for (const auto &[sid, classes] : {std::pair{"501", QStringList{"404", "401"}}, std::pair{"502", QStringList{"601"}}}) {
+        SCOPED_TRACE(sid);
+        QStringList staff;
+        const Answer teachers = call({{"path", "getTeachersChannel"}, {"SID", sid}, {"loadAll", "1"}});
+        for (const Json &t : teachers.body["data"])
+            staff << t["Title"].get<QString>() + QLatin1Char(' ') + t["Name"].get<QString>() + QLatin1Char(' ') + t["Surname"].get<QString>();
+        int merits = 0, slips = 0;
+        for (const QString &klas : classes) {
+            const Answer learners = call({{"path", "getChildrenDetails"}, {"SID", sid}, {"KlasID", klas}, {"pageSize", "1000"}, {"pageIndex", "0"}});
+            for (const Json &l : learners.body["data"]) {
+                const Answer records = call({{"path", "getLearnerMerits"}, {"SID", sid}, {"LID", l["ID"].get<QString>()}});
+                for (const Json &m : records.body["data"]) {
+                    ++merits;
+                    EXPECT_TRUE(staff.contains(m["TFullName"].get<QString>())) << m["TFullName"];
+                }
+                if (l.value("_isPermissionSlipOngoing", false)) {
+                    ++slips;
+                    EXPECT_TRUE(staff.contains(l["assignedTeacher"].get<QString>())) << l["assignedTeacher"];
+                }
+            }
+        }
+        EXPECT_GT(merits, 0);
+        if (QLatin1String(sid) == QLatin1String("501"))
+            EXPECT_GT(slips, 0);
+    }
+    for (const char *pid : {"4001", "4002"}) {
+        SCOPED_TRACE(pid);
+        const Json parents = call({{"path", "getParentDetailsWithMedical"}, {"SID", "502"}, {"PID", pid}}).body["data"];
+        ASSERT_EQ(parents.size(), 1u);
+        const QStringList ids = parents[0]["LIDs"].get<QString>().split(QLatin1Char(','));
+        const QStringList names = parents[0]["learnerNames"].get<QString>().split(QLatin1Char(','));
+        const QStringList numbers = parents[0]["Toelatingsnommers"].get<QString>().split(QLatin1Char(','));
+        ASSERT_EQ(names.size(), ids.size());
+        ASSERT_EQ(numbers.size(), ids.size());
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            const Json l = call({{"path", "getLearnerDetails"}, {"SID", "502"}, {"LID", ids[i]}}).body["data"];
+            EXPECT_EQ(l.value("FullName", Json("")).get<QString>(), names[i]) << ids[i].toStdString();
+            EXPECT_EQ(l.value("Toelatingsnommer", Json("")).get<QString>(), numbers[i]) << ids[i].toStdString();
+        }
+    }
+}
+
 // A teacher links the account by the email the school has for them and the emailed code (always
 // "123456" in the sample); the school list then holds the teacher role with the teacher's record.
 TEST_F(SampleBackendTest, TeacherEmailLinksAreKeptForTheRun) {

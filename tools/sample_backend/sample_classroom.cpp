@@ -113,7 +113,8 @@ QByteArray portraitPng(int seed) {
 // The sample class with today's mixed attendance (class 10A of the high school, 30 learners):
 // present, absent with and without a reason, a running permission slip, signed out at the
 // office, out of class, on the bus and not yet in a roll call, in a fixed pattern.
-void mixStatus(Json &l, int i) {
+// `granter`: the staff member who let the learner out of class.
+void mixStatus(Json &l, int i, const QString &granter) {
     const char *flags[] = {"_isAbsent", "_isPresent", "_isAbsentWithoutReason", "_isHasRollCall", "_isNotInClass",
                            "_isPermissionSlipOngoing", "_isSignedOutAtOffice", "_isOnBus"};
     for (const char *f : flags)
@@ -126,7 +127,7 @@ void mixStatus(Json &l, int i) {
         l["_isPermissionSlipOngoing"] = true;
         l["_isNotInClass"] = true;
         l["description"] = "Sick bay";
-        l["assignedTeacher"] = "Mr Sipho Dube";
+        l["assignedTeacher"] = granter;
         l["startTime"] = QDate::currentDate().toString(Qt::ISODate) + " 09:40:00";
         break;
     case 4: l["_isSignedOutAtOffice"] = true; l["_isNotInClass"] = true; l["absentReason"] = "Signed out at office: Dentist"; break;
@@ -175,8 +176,11 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
             // Register classes get their learners; subject classes take those of their register class.
             for (int i = 0; i < c.value("Size", 0); ++i, ++n) {
                 const int id = nextLearner++;
-                const QString name = text(first[size_t((n * 7 + 3) % first.size())]);
-                const QString surname = text(surnames[size_t((n * 11 + 5) % surnames.size())]);
+                // A learner the other records name (a parent's child) has that name; the rest are made up.
+                const Json named = src.value("namedLearners", Json::object()).value(std::to_string(id), Json::array());
+                const bool isNamed = named.size() == 3;
+                const QString name = isNamed ? text(named[0]) : text(first[size_t((n * 7 + 3) % first.size())]);
+                const QString surname = isNamed ? text(named[1]) : text(surnames[size_t((n * 11 + 5) % surnames.size())]);
                 const int grade = text(c["Grade"]).toInt();
                 const QDate dob(QDate::currentDate().year() - grade - 6, 1 + n % 12, 1 + (n * 3) % 28);
                 Json l{{"ID", QString::number(id)},
@@ -185,7 +189,7 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                        {"Surname", surname},
                        {"RegKlas", c["VakPrefix"]},
                        {"Ouderdom", QString::number(grade + 6)},
-                       {"Geslag", n % 2 ? "F" : "M"},
+                       {"Geslag", isNamed ? text(named[2]) : QString::fromLatin1(n % 2 ? "F" : "M")},
                        {"Graad", c["Grade"]},
                        {"Toelatingsnommer", code + QString::number(id)},
                        {"TPWD", ""},
@@ -217,8 +221,10 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                        {"Address2", "Sample Town"},
                        {"AddressCode", "0181"},
                        {"Parents", "Mr and Mrs " + surname}};
-                if (classId == QLatin1String("404"))
-                    mixStatus(l, i);
+                if (classId == QLatin1String("404")) {
+                    const Json *teacher = findById(s.teachers, teacherId);
+                    mixStatus(l, i, teacher ? fullName(*teacher) : QString());
+                }
                 s.learners.push_back(l);
                 s.members[classId] << QString::number(id);
             }
@@ -260,6 +266,14 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                 if (!sampleClass.contains(lid))
                     sampleClass << lid;
         const Json &types = (*seed)["discipline"];
+        // Each record is given by the learner's register teacher, one of the school's staff.
+        const auto registerTeacher = [&s](const QString &lid) {
+            for (const Json &c : s.classes)
+                if (text(c["TypeID"]) == "1" && s.members.value(text(c["ID"])).contains(lid))
+                    if (const Json *t = findById(s.teachers, text(c["TID"])))
+                        return fullName(*t);
+            return QString();
+        };
         for (int m = 0; m < sampleClass.size() * 3 && !types.empty(); ++m) {
             const Json &type = types[size_t(m % types.size())];
             const Json *learner = findById(s.learners, sampleClass[m / 3]);
@@ -267,7 +281,7 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                                     {"AdminNr", learner ? (*learner)["Toelatingsnommer"] : Json("")}, {"DID", type["ID"]},
                                     {"Punte", type["Punte"]}, {"Beskrywing", type["Beskrywing"]}, {"KlasTypeID", "1"},
                                     {"Notas", ""}, {"Signature", ""}, {"Refuse", "0"}, {"Witness", "0"},
-                                    {"TFullName", "Mr Sipho Dube"}, {"LFullName", learner ? (*learner)["FullName"] : Json("")},
+                                    {"TFullName", registerTeacher(sampleClass[m / 3])}, {"LFullName", learner ? (*learner)["FullName"] : Json("")},
                                     {"Datum", QDate::currentDate().addDays(-m).toString(Qt::ISODate)}});
         }
         // Past daily activities (sick bay, an early sign-out, the library) of the same learners.
