@@ -2036,6 +2036,47 @@ TEST_F(SampleBackendTest, ReportCardsAndAttendanceAreThoseOfTheLearnerAskedFor) 
     EXPECT_EQ(call({{"path", "getLearnerRollCall"}, {"SID", "502"}, {"LID", "999999"}}).body["data"][0]["Surname"], "999999");
 }
 
+// The primary school's marks are of primary subjects in its own grades: each of its classes
+// captures the subjects of its grade (its subject classes their own subject), and a learner of
+// its class lists without a card of their own gets a primary card under their own name and grade.
+TEST_F(SampleBackendTest, ThePrimarySchoolsMarksAreOfPrimarySubjects) {
+    const QStringList primary = {"Mathematics", "English Home Language", "Natural Sciences and Technology", "Social Sciences", "Life Skills"};
+    struct Case {
+        const char *klas;
+        int grade;
+        QStringList subjects; // empty: every primary subject
+    };
+    for (const Case &c : {Case{"601", 4, {}}, Case{"603", 6, {}}, Case{"604", 7, {}}, Case{"611", 6, {"Mathematics"}},
+                          Case{"612", 7, {"Life Skills"}}}) {
+        SCOPED_TRACE(c.klas);
+        const Answer subjects = call({{"path", "getSubjectsFromKlas"}, {"KlasID", c.klas}});
+        QStringList names;
+        for (const Json &sub : subjects.body["data"]) {
+            names << sub["Name"].get<QString>();
+            EXPECT_EQ(sub["SubjectGrade"], c.grade);
+        }
+        EXPECT_EQ(names, c.subjects.isEmpty() ? primary : c.subjects);
+    }
+    const Answer maths = call({{"path", "getSubjectCriteriaV2"}, {"Grade", "6"}, {"SubjectID", "7"}, {"Term", "Term1"}, {"DataYear", "2026"}});
+    EXPECT_EQ(maths.body["data"].size(), 3u);
+    const QString year = QString::number(QDate::currentDate().year());
+    const Answer learner = call({{"path", "getLearnerDetails"}, {"SID", "502"}, {"LID", "7040"}});
+    const Answer card = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, {"LID", "7040"}, {"Datayear", year}});
+    ASSERT_EQ(card.body.value("success", false), true) << card.body.dump().substr(0, 300);
+    EXPECT_EQ(card.body["data"]["learner"]["name"], learner.body["data"]["Name"]);
+    EXPECT_EQ(card.body["data"]["learner"]["surname"], learner.body["data"]["Surname"]);
+    EXPECT_EQ(std::to_string(card.body["data"]["learner"]["grade"].get<int>()), learner.body["data"]["Graad"].get<std::string>());
+    int subjects = 0;
+    for (const Json &term : card.body["data"]["terms"])
+        for (const Json &sub : term["subjects"]) {
+            ++subjects;
+            const QString name = sub["subjectName"].get<QString>();
+            EXPECT_TRUE(primary.contains(name.section(QStringLiteral(" (Gr"), 0, 0))) << name.toStdString();
+            EXPECT_TRUE(name.endsWith(" (Gr " + learner.body["data"]["Graad"].get<QString>() + ")")) << name.toStdString();
+        }
+    EXPECT_GT(subjects, 4);
+}
+
 // Who gave a merit or let a learner out of class is one of the school's staff, and a parent's
 // children are named and numbered as the class lists name them.
 TEST_F(SampleBackendTest, MeritsSlipsAndParentsNameTheSchoolsOwnPeople) {
@@ -2061,8 +2102,9 @@ TEST_F(SampleBackendTest, MeritsSlipsAndParentsNameTheSchoolsOwnPeople) {
             }
         }
         EXPECT_GT(merits, 0);
-        if (QLatin1String(sid) == QLatin1String("501"))
+        if (QLatin1String(sid) == QLatin1String("501")) {
             EXPECT_GT(slips, 0);
+        }
     }
     for (const char *pid : {"4001", "4002"}) {
         SCOPED_TRACE(pid);

@@ -297,13 +297,28 @@ StandInReply SampleMarksReports::classStatus(const StandInRequest &r) {
     return StandInReply::json(ok(Json{{"classes", classes}}));
 }
 
-// The report card of the learner asked for: a learner of their own in the seed, else the
+// The report card of the learner asked for: a learner of their own in the seed; else, at the
+// primary school, its card for the learner of its class lists (their name and grade); else the
 // high-school learner every other id stands for.
-const Json &SampleMarksReports::cardOf(const StandInRequest &r) const {
+Json SampleMarksReports::cardOf(const StandInRequest &r) const {
+    using sample_marks_reports_detail::text;
+    const QString lid = r.field(QStringLiteral("LID"));
     const auto own = m_seed.find("reportCardsByLearner");
     if (own != m_seed.end() && own->is_object())
-        if (const auto it = own->find(r.field(QStringLiteral("LID")).toStdString()); it != own->end())
+        if (const auto it = own->find(lid.toStdString()); it != own->end())
             return *it;
+    const QString sid = r.field(QStringLiteral("SID"));
+    const Json learner = m_records && sid == text(primary().value("sid", Json())) ? m_records(sid, lid) : Json();
+    if (learner.is_object() && primary().contains("reportCard")) {
+        Json card = primary()["reportCard"];
+        const QString grade = text(learner.value("Graad", Json()));
+        card["learner"] = Json{{"id", lid.toInt()}, {"name", learner.value("Name", Json(""))}, {"surname", learner.value("Surname", Json(""))},
+                               {"grade", grade.toInt()}, {"toelatingsnommer", learner.value("Toelatingsnommer", Json(""))}};
+        for (Json &term : card["terms"])
+            for (Json &subject : term["subjects"])
+                subject["subjectName"] = text(subject["subjectName"]) + QStringLiteral(" (Gr ") + grade + QLatin1Char(')');
+        return card;
+    }
     return m_seed["reportCard"];
 }
 
@@ -319,7 +334,7 @@ StandInReply SampleMarksReports::reportCard(const StandInRequest &r) {
 StandInReply SampleMarksReports::generatePdf(const StandInRequest &r, const QString &origin) {
     using namespace sample_marks_reports_detail;
     const int term = r.field(QStringLiteral("Term")).toInt();
-    const Json &card = cardOf(r);
+    const Json card = cardOf(r);
     for (const Json &t : card["terms"]) {
         if (t.value("term", 0) != term || !t.value("released", false))
             continue;

@@ -18,8 +18,10 @@ struct StandInReply;
 class SampleMarksReports {
 public:
     using LearnerName = std::function<QString(const QString &sid, const QString &lid)>;
+    using LearnerRecord = std::function<Json(const QString &sid, const QString &lid)>; // null when unknown
     bool load(const QString &fixturesDir, QString *error);
     void setLearnerNames(LearnerName names) { m_names = std::move(names); }
+    void setLearnerRecords(LearnerRecord records) { m_records = std::move(records); }
     // `origin` is the server's own address, for the generated documents' links.
     std::optional<StandInReply> answer(const StandInRequest &request, const QString &origin);
 
@@ -29,7 +31,7 @@ private:
     StandInReply undo(const StandInRequest &r);
     StandInReply analytics(const StandInRequest &r);
     StandInReply classStatus(const StandInRequest &r);
-    const Json &cardOf(const StandInRequest &r) const;
+    Json cardOf(const StandInRequest &r) const;
     const Json &primary() const;
     bool asksForPrimary(const StandInRequest &r, const QString &teacherId) const;
     StandInReply reportCard(const StandInRequest &r);
@@ -40,4 +42,5 @@ private:
     int m_nextLogId = 1;
     QHash<QString, QByteArray> m_documents; // path -> PDF
     LearnerName m_names;
+    LearnerRecord m_records;
 };

@@ -125,6 +125,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_marksReports->setLearnerNames([classroom = m_classroom](const QString &sid, const QString &lid) {
         return classroom->learnerName(sid, lid);
     });
+    m_marksReports->setLearnerRecords([classroom = m_classroom](const QString &sid, const QString &lid) { return classroom->learner(sid, lid); });
     m_media = std::make_shared<SampleMedia>();
     m_pdfForms = std::make_shared<SamplePdfForms>(fixturesDir);
     m_identity = std::make_shared<SampleIdentity>();
