@@ -174,6 +174,39 @@ TEST_F(AttachmentUploadTest, AFailedFileStopsTheRunAndARetrySendsOnlyWhatIsLeft)
     EXPECT_EQ(*runner.media.mediaText(), "srv-a.png,srv-b.png,srv-c.pdf");
 }
 
+// A file that went out without a reply in time may be on the server: the run stops there as on a
+// failure, but neither the run nor the slot calls it failed; a refusal still is.
+TEST_F(AttachmentUploadTest, AFileWithoutAReplyIsNotCalledFailed) {
+    const QString noReply = QStringLiteral("No reply came in time: b.pdf may have been uploaded, but it is not attached. Please "
+                                           "check your connection before uploading it again.");
+    backend.replyWith(QStringLiteral("universalUpload"), [](const StandInRequest &r) {
+        if (r.field(QStringLiteral("fileName")) == QLatin1String("b.pdf"))
+            return StandInReply::json(Json{{"success", true}}, 504); // the proxy gave up waiting
+        return StandInReply::json(Json{{"success", true}, {"data", Json{{"fileName", "srv-" + r.field(QStringLiteral("fileName"))}}}});
+    });
+    runner.media.setPdf(0, QStringLiteral("a.pdf"), QString(), pdf());
+    runner.media.setPdf(1, QStringLiteral("b.pdf"), QString(), pdf());
+    runner.media.setPdf(2, QStringLiteral("c.pdf"), QString(), pdf());
+    const UploadRunResult r = await(runner.run(UploadRunnerSettings{}, QStringLiteral("77")));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.outcomeUnknown);
+    EXPECT_EQ(r.failedName, "b.pdf");
+    EXPECT_EQ(r.message, noReply);
+    EXPECT_EQ(runner.media.pdfs[1].error, noReply);
+    EXPECT_FALSE(runner.media.pdfs[1].uploaded);
+    EXPECT_EQ(uploads(), (QStringList{"News/a.pdf", "News/b.pdf"})); // sent once, nothing after it
+
+    runner.media.setVoiceNote(recorded(QStringLiteral("Recording.m4a")));
+    runner.media.clearPdf(1);
+    runner.media.clearPdf(2);
+    backend.replyWith(QStringLiteral("universalUpload"), [](const StandInRequest &) {
+        return StandInReply::json(Json{{"success", false}, {"desc", "Disk full"}});
+    });
+    const UploadRunResult refused = await(runner.run(UploadRunnerSettings{}, QStringLiteral("77")));
+    EXPECT_FALSE(refused.outcomeUnknown);
+    EXPECT_EQ(refused.message, "Failed to upload Recording.m4a");
+}
+
 // The stored list is joined by commas, so a picked name never brings one into a slot: the upload,
 // the stored name and the list agree, and the list reads back as the same files.
 TEST_F(AttachmentUploadTest, ACommaInAPickedNameDoesNotSplitTheStoredList) {

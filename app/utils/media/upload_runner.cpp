@@ -39,6 +39,13 @@ std::optional<QByteArray> scaleToJpeg(const QByteArray &bytes, int quality, int 
 }
 
 QString failedText(const QString &name) { return QStringLiteral("Failed to upload ") + name; }
+// A file that went out without a reply in time may lie on the server: "failed" would invite a
+// second copy, so the user checks the connection first.
+QString noReplyText(const QString &name) {
+    return QStringLiteral("No reply came in time: ") + name +
+           QStringLiteral(" may have been uploaded, but it is not attached. Please check your connection before uploading it again.");
+}
+QString failureText(const QString &name, const UploadResult &r) { return r.outcomeUnknown ? noReplyText(name) : failedText(name); }
 } // namespace upload_runner_detail
 
 UploadRunner::UploadRunner(QObject *parent) : QObject(parent) {}
@@ -81,7 +88,6 @@ QCoro::Task<std::optional<QByteArray>> UploadRunner::makeThumbnail(QByteArray by
 }
 
 QCoro::Task<UploadRunResult> UploadRunner::run(UploadRunnerSettings settings, QString schoolId) {
-    using upload_runner_detail::failedText;
     QPointer<UploadRunner> alive(this);
     if (m_running) {
         UploadRunResult busy;
@@ -98,10 +104,11 @@ QCoro::Task<UploadRunResult> UploadRunner::run(UploadRunnerSettings settings, QS
     m_running = true;
     Q_EMIT progressChanged(0, total);
 
-    auto fail = [&](const QString &name) {
+    auto fail = [&](const QString &name, const UploadResult &r) {
         result.ok = false;
         result.failedName = name;
-        result.message = failedText(name);
+        result.outcomeUnknown = r.outcomeUnknown;
+        result.message = upload_runner_detail::failureText(name, r);
     };
 
     // Pictures, each followed by its thumbnail.
@@ -110,16 +117,17 @@ QCoro::Task<UploadRunResult> UploadRunner::run(UploadRunnerSettings settings, QS
             continue;
         const QString localName = media.images[size_t(i)].name;
         const QByteArray bytes = media.images[size_t(i)].bytes;
-        const auto stored = co_await Uploads::uploadToServer(localName, bytes, settings.fileCategory, sid);
+        const UploadResult sent = co_await Uploads::upload(localName, bytes, settings.fileCategory, sid);
         if (!alive)
             co_return result;
-        if (!stored) {
+        if (!sent.ok) {
             Console::line(QStringLiteral("Error uploading image ") + localName);
-            media.images[size_t(i)].error = failedText(localName);
-            fail(localName);
+            fail(localName, sent);
+            media.images[size_t(i)].error = result.message;
             break;
         }
-        media.images[size_t(i)].name = *stored;
+        const QString stored = sent.name;
+        media.images[size_t(i)].name = stored;
         media.images[size_t(i)].uploaded = true;
         media.images[size_t(i)].error.clear();
         Q_EMIT progressChanged(++done, total);
@@ -133,21 +141,21 @@ QCoro::Task<UploadRunResult> UploadRunner::run(UploadRunnerSettings settings, QS
             Console::line(QStringLiteral("No thumbnail for ") + localName + QStringLiteral(": not a picture"));
             continue;
         }
-        const QString thumbName = thumbnailNameOf(settings.thumbnailFromStoredName ? *stored : localName);
-        const auto thumbStored = co_await Uploads::uploadToServer(thumbName, *thumb, settings.fileCategory, sid);
+        const QString thumbName = thumbnailNameOf(settings.thumbnailFromStoredName ? stored : localName);
+        const UploadResult thumbSent = co_await Uploads::upload(thumbName, *thumb, settings.fileCategory, sid);
         if (!alive)
             co_return result;
-        if (!thumbStored) {
+        if (!thumbSent.ok) {
             Console::line(QStringLiteral("Error uploading thumbnail ") + thumbName);
             if (settings.thumbnailFailureStops) {
                 // The picture itself is stored; only its thumbnail is sent again on a retry.
                 media.images[size_t(i)].uploaded = false;
-                media.images[size_t(i)].error = failedText(thumbName);
-                fail(thumbName);
+                fail(thumbName, thumbSent);
+                media.images[size_t(i)].error = result.message;
             }
             continue;
         }
-        Console::line(QStringLiteral("Thumbnail uploaded as: ") + *thumbStored);
+        Console::line(QStringLiteral("Thumbnail uploaded as: ") + thumbSent.name);
         Q_EMIT progressChanged(++done, total);
     }
 
@@ -169,19 +177,19 @@ QCoro::Task<UploadRunResult> UploadRunner::run(UploadRunnerSettings settings, QS
             if (!alive)
                 co_return result;
         }
-        std::optional<QString> stored;
+        UploadResult sent; // a file that cannot be read is not sent: a plain failure
         if (!bytes.isEmpty()) {
-            stored = co_await Uploads::uploadToServer(name, bytes, settings.fileCategory, sid);
+            sent = co_await Uploads::upload(name, bytes, settings.fileCategory, sid);
             if (!alive)
                 co_return result;
         }
-        if (!stored) {
+        if (!sent.ok) {
             Console::line(QStringLiteral("Error uploading PDF ") + name);
-            media.pdfs[size_t(i)].error = failedText(name);
-            fail(name);
+            fail(name, sent);
+            media.pdfs[size_t(i)].error = result.message;
             break;
         }
-        media.pdfs[size_t(i)].name = *stored;
+        media.pdfs[size_t(i)].name = sent.name;
         media.pdfs[size_t(i)].uploaded = true;
         media.pdfs[size_t(i)].error.clear();
         Q_EMIT progressChanged(++done, total);
@@ -194,17 +202,17 @@ QCoro::Task<UploadRunResult> UploadRunner::run(UploadRunnerSettings settings, QS
         const QString sendAs = settings.voiceUploadName ? settings.voiceUploadName(name) : name;
         Console::line(QStringLiteral("📤 Uploading voice note: ") + sendAs);
         const QByteArray audio = media.voice->localData;
-        const auto stored = co_await Uploads::uploadToServer(sendAs, audio, UploadCategory::VoiceNotes, sid);
+        const UploadResult sent = co_await Uploads::upload(sendAs, audio, UploadCategory::VoiceNotes, sid);
         if (!alive)
             co_return result;
-        if (!stored) {
+        if (!sent.ok) {
             Console::line(QStringLiteral("❌ Error uploading voice note ") + name);
-            media.voiceError = failedText(name);
-            fail(name);
+            fail(name, sent);
+            media.voiceError = result.message;
         } else if (media.voice) {
-            MediaAttachment stored_ = MediaAttachment::createVoiceNoteAttachment(*stored, media.voice->duration.value_or(0),
+            MediaAttachment stored_ = MediaAttachment::createVoiceNoteAttachment(sent.name, media.voice->duration.value_or(0),
                                                                                  media.voice->size.value_or(audio.size()));
-            stored_.filename = *stored; // the stored name exactly as the server keeps it
+            stored_.filename = sent.name; // the stored name exactly as the server keeps it
             media.voice = stored_;
             media.voiceError.clear();
             Q_EMIT progressChanged(++done, total);

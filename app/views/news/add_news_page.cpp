@@ -558,8 +558,11 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
             co_return;
         }
         if (!uploaded.ok) {
-            // Nothing is saved with a file that is not on the server; everything typed stays.
-            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Error uploading files: ") + uploaded.message, 4000);
+            // Nothing is saved with a file that is not on the server; everything typed stays. A
+            // file without a reply may be stored: its own text says so, not that it failed.
+            TopSnackBar::error(QStringLiteral("Error"),
+                               uploaded.outcomeUnknown ? uploaded.message : QStringLiteral("Error uploading files: ") + uploaded.message,
+                               4000);
             m_saving = false;
             setBusy(false);
             co_return;

@@ -269,11 +269,12 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
     m_saving = true;
     m_save->setEnabled(false);
     m_save->setText(QStringLiteral("Updating..."));
-    auto stop = [this](const QString &error) {
+    // `asIs`: the text is shown without the "failed" lead (a file that may be stored after all).
+    auto stop = [this](const QString &error, bool asIs = false) {
         m_saving = false;
         m_save->setEnabled(true);
         m_save->setText(QStringLiteral("Update Note"));
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to update note: ") + error);
+        TopSnackBar::error(QStringLiteral("Error"), asIs ? error : QStringLiteral("Failed to update note: ") + error);
     };
     const QString stored = m_contentUnread && !m_content->document()->isModified() ? m_note.descriptionJSON
                                                                                     : NoteRules::encodeDocument(*m_content->document());
@@ -285,7 +286,7 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
     if (!alive)
         co_return;
     if (!uploaded.ok) {
-        stop(uploaded.message);
+        stop(uploaded.message, uploaded.outcomeUnknown);
         co_return;
     }
     QStringList media;
