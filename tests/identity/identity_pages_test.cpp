@@ -780,23 +780,29 @@ TEST_F(IdentityPagesTest, UserPhotoThatWasNotStoredSaysSo) {
     auto *page = open<EditUser>("/EditUser");
     ASSERT_TRUE(page);
     const QString failed = "Upload Failed: Failed to upload photo. Please try again.";
+    const QString noReply = "No reply: No reply came in time: the photo may have been uploaded. Please check your connection "
+                            "before uploading it again.";
     const struct {
         const char *what;
         Json body;
         int status;
-        bool stored;
-    } cases[] = {{"refused without a reason", Json{{"success", false}}, 200, false},
-                 {"server error", Json{{"error", "down"}}, 500, false},
-                 {"stored", Json{{"success", true}, {"data", Json{{"filename", "1002.png"}}}}, 200, true}};
+        const QString *told; // nullptr: stored, nothing said
+    } cases[] = {{"refused without a reason", Json{{"success", false}}, 200, &failed},
+                 {"server error", Json{{"error", "down"}}, 500, &failed},
+                 {"the proxy gave up waiting", Json{{"success", true}}, 504, &noReply},
+                 {"stored", Json{{"success", true}, {"data", Json{{"filename", "1002.png"}}}}, 200, nullptr}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         backend.reply("UPLOAD_IMAGE", c.body, c.status);
         const int sent = backend.count("UPLOAD_IMAGE");
-        const qsizetype told = toastTexts().count(failed);
+        const qsizetype failedBefore = toastTexts().count(failed);
+        const qsizetype noReplyBefore = toastTexts().count(noReply);
         await(page->changePhoto());
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("UPLOAD_IMAGE") == sent + 1; }));
-        const bool said = testutil::waitUntil([&] { return toastTexts().count(failed) > told; }, c.stored ? 300 : 5000);
-        EXPECT_EQ(said, !c.stored) << toastTexts().join("|").toStdString();
+        testutil::waitUntil([&] { return c.told && toastTexts().count(*c.told) > (c.told == &failed ? failedBefore : noReplyBefore); },
+                            c.told ? 5000 : 300);
+        EXPECT_EQ(toastTexts().count(failed) - failedBefore, c.told == &failed ? 1 : 0) << toastTexts().join("|").toStdString();
+        EXPECT_EQ(toastTexts().count(noReply) - noReplyBefore, c.told == &noReply ? 1 : 0) << toastTexts().join("|").toStdString();
     }
 }
 

@@ -73,16 +73,23 @@ QString MiscellaneousController::selectedSchoolId() {
 
 QCoro::Task<bool> MiscellaneousController::uploadImage(QString entityId, QByteArray bytes, QString extension,
                                                         QString uploadCase) {
+    const MiscellaneousService::PhotoUpload r =
+        co_await uploadImageWrite(std::move(entityId), std::move(bytes), std::move(extension), std::move(uploadCase));
+    co_return r.ok;
+}
+
+QCoro::Task<MiscellaneousService::PhotoUpload> MiscellaneousController::uploadImageWrite(QString entityId, QByteArray bytes,
+                                                                                          QString extension, QString uploadCase) {
     const QString tag = QStringLiteral("MiscellaneousController.uploadImage: ");
     QPointer<MiscellaneousController> alive(this);
     try {
         Console::line(tag + QStringLiteral("Starting upload for ") + uploadCase + QStringLiteral(", ID: ") + entityId);
         Console::line(tag + QStringLiteral("Image size: %1 bytes, extension: ").arg(bytes.size()) + extension);
         isUploading.set(true);
-        QCoro::Task<bool> upload = MiscellaneousService::uploadImage(bytes, extension, uploadCase, entityId,
-                                                                     selectedSchoolId(), uploaderId());
-        const bool result = co_await std::move(upload);
-        Console::line(tag + QStringLiteral("Upload result: ") + (result ? QStringLiteral("true") : QStringLiteral("false")));
+        QCoro::Task<MiscellaneousService::PhotoUpload> upload =
+            MiscellaneousService::uploadImageWrite(bytes, extension, uploadCase, entityId, selectedSchoolId(), uploaderId());
+        const MiscellaneousService::PhotoUpload result = co_await std::move(upload);
+        Console::line(tag + QStringLiteral("Upload result: ") + (result.ok ? QStringLiteral("true") : QStringLiteral("false")));
         if (alive)
             isUploading.set(false);
         co_return result;
@@ -91,5 +98,5 @@ QCoro::Task<bool> MiscellaneousController::uploadImage(QString entityId, QByteAr
     }
     if (alive)
         isUploading.set(false);
-    co_return false;
+    co_return MiscellaneousService::PhotoUpload{};
 }

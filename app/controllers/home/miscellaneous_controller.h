@@ -11,6 +11,7 @@
 
 #include "core/controller.h"
 #include "core/rx.h"
+#include "services/home/miscellaneous_service.h"
 
 class KTextController;
 
@@ -40,6 +41,9 @@ public:
     QCoro::Task<bool> createToken();
     // Uploads a photo of a learner, teacher, staff member or user; true when it was accepted.
     QCoro::Task<bool> uploadImage(QString entityId, QByteArray bytes, QString extension, QString uploadCase);
+    // The same, telling a photo that got no reply in time (it may be stored) from a failed one.
+    QCoro::Task<MiscellaneousService::PhotoUpload> uploadImageWrite(QString entityId, QByteArray bytes, QString extension,
+                                                                    QString uploadCase);
 
 private:
     static QString uploaderId();

@@ -44,8 +44,16 @@ bool MiscellaneousService::isAccepted(const Json &value, QString *reason) {
 
 QCoro::Task<bool> MiscellaneousService::uploadImage(QByteArray bytes, QString extension, QString uploadCase,
                                                      QString entityId, QString schoolId, QString uploaderId) {
+    const PhotoUpload r = co_await uploadImageWrite(std::move(bytes), std::move(extension), std::move(uploadCase),
+                                                    std::move(entityId), std::move(schoolId), std::move(uploaderId));
+    co_return r.ok;
+}
+
+QCoro::Task<MiscellaneousService::PhotoUpload> MiscellaneousService::uploadImageWrite(QByteArray bytes, QString extension,
+                                                                                      QString uploadCase, QString entityId,
+                                                                                      QString schoolId, QString uploaderId) {
     if (bytes.isEmpty())
-        co_return false;
+        co_return PhotoUpload{};
     if (extension.isEmpty())
         extension = QStringLiteral("jpg");
     if (uploadCase.isEmpty())
@@ -57,14 +65,14 @@ QCoro::Task<bool> MiscellaneousService::uploadImage(QByteArray bytes, QString ex
     Json params = uploadParams(uploadCase, entityId, schoolId, uploaderId);
     const GatewayReply reply = co_await HttpService::instance().send(std::move(params), QStringLiteral("UPLOAD_IMAGE"), o);
     if (!reply.delivered())
-        co_return false;
+        co_return PhotoUpload{false, reply.outcomeUnknown};
     QString reason;
     // A refusal is never an accepted upload, whatever value stands in for it.
     if (!reply.refused() && isAccepted(reply.value, &reason))
-        co_return true;
+        co_return PhotoUpload{true, false};
     if (reason.isEmpty() && reply.value.is_object())
         isAccepted(reply.value, &reason);
     Console::line(QStringLiteral("MiscellaneousService.uploadImage: Upload refused: ") +
                   (reason.isEmpty() ? QStringLiteral("Unknown error") : reason));
-    co_return false;
+    co_return PhotoUpload{};
 }

@@ -104,6 +104,11 @@ KButton *button(const QString &text, const QString &name, std::function<void()> 
     b->setAccessibleName(text);
     return b;
 }
+// Said when a photo went out and no reply came in time: it may be the stored one now.
+QString photoNoReplyText() {
+    return QStringLiteral("No reply came in time: the photo may have been uploaded. Please check your connection before "
+                          "uploading it again.");
+}
 } // namespace edit_user_detail
 
 EditUser::EditUser(QWidget *parent)
@@ -160,12 +165,15 @@ QCoro::Task<> EditUser::changePhoto() {
     auto *m = Di::tryFind<MiscellaneousController>();
     if (!m)
         co_return;
-    const bool ok = co_await m->uploadImage(m_userId, prepared, m_userId + QStringLiteral(".") + QFileInfo(picked->name).suffix(),
-                                            QStringLiteral("users"));
+    const MiscellaneousService::PhotoUpload sent = co_await m->uploadImageWrite(
+        m_userId, prepared, m_userId + QStringLiteral(".") + QFileInfo(picked->name).suffix(), QStringLiteral("users"));
     if (!alive)
         co_return;
-    // The picked photo stays on the card, but the user is told it was not stored.
-    if (!ok)
+    // The picked photo stays on the card, but the user is told it was not stored (or, without a
+    // reply, that it may have been).
+    if (sent.outcomeUnknown)
+        IdentitySnacks::show(false, QStringLiteral("No reply"), edit_user_detail::photoNoReplyText(), true, 6000);
+    else if (!sent.ok)
         IdentitySnacks::show(false, QStringLiteral("Upload Failed"), QStringLiteral("Failed to upload photo. Please try again."), true);
 }
 
@@ -325,21 +333,22 @@ QCoro::Task<> EditLearner::processSelectedImage(QByteArray bytes, QString fileNa
     m_processed = prepared;
     edit_user_detail::showBytes(m_photo, prepared);
     auto *m = Di::tryFind<MiscellaneousController>();
-    bool ok = false;
+    MiscellaneousService::PhotoUpload sent;
     if (m) {
         const QString name = m_learner.id + QStringLiteral(".") + fileName.section(QLatin1Char('.'), -1);
         // Learner photos are stored and served under the admission number, not the record id: under
         // the id the new photo would never show, or would replace the learner whose number it is.
         const QString number = m_learner.toelatingsnommer.isNull() ? QStringLiteral("") : m_learner.toelatingsnommer;
-        ok = co_await m->uploadImage(number, prepared, name, QStringLiteral("learners"));
+        sent = co_await m->uploadImageWrite(number, prepared, name, QStringLiteral("learners"));
     }
     if (!alive)
         co_return;
-    if (!ok) {
+    if (!sent.ok && !sent.outcomeUnknown) {
         IdentitySnacks::show(false, QStringLiteral("Upload Failed"), QStringLiteral("Failed to upload photo. Please try again."), true);
         co_return;
     }
-    // Every cached copy of the old photo goes; class lists ask for the photo again under a new version.
+    // Every cached copy of the old photo goes; class lists ask for the photo again under a new
+    // version (also after no reply: the new photo may be the stored one).
     ImageMemoryCache::clear();
     DefaultImageCache::instance().emptyCache();
     CustomCacheManager::instance().emptyCache();
@@ -347,6 +356,10 @@ QCoro::Task<> EditLearner::processSelectedImage(QByteArray bytes, QString fileNa
     if (auto *classes = Di::tryFind<ClassController>()) {
         classes->refreshRequested.set(true);
         classes->photoVersion.set(Clock::now().toMSecsSinceEpoch());
+    }
+    if (!sent.ok) {
+        IdentitySnacks::show(false, QStringLiteral("No reply"), edit_user_detail::photoNoReplyText(), true, 6000);
+        co_return;
     }
     IdentitySnacks::show(true, QStringLiteral("Success"), QStringLiteral("Photo uploaded successfully!"), true, 2000);
     Clock::singleShot(500, this, [this] { Navigator::instance().backFrom(this); }); // only this page

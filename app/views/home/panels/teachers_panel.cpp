@@ -622,14 +622,14 @@ QCoro::Task<> TeachersPanel::uploadPhoto(QByteArray bytes) {
         co_return;
     }
     Console::line(QStringLiteral("📷 Uploading teacher photo: ") + QString::number(bytes.size()) + QStringLiteral(" bytes"));
-    bool ok = false;
+    MiscellaneousService::PhotoUpload sent;
     QString error;
     try {
         auto *misc = Di::tryFind<MiscellaneousController>();
         if (!misc)
             throw std::runtime_error("no upload service");
-        ok = co_await misc->uploadImage(me.id, bytes, QStringLiteral("Teacher") + me.id + QStringLiteral(".jpg"),
-                                        QStringLiteral("teachers"));
+        sent = co_await misc->uploadImageWrite(me.id, bytes, QStringLiteral("Teacher") + me.id + QStringLiteral(".jpg"),
+                                               QStringLiteral("teachers"));
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
@@ -643,7 +643,14 @@ QCoro::Task<> TeachersPanel::uploadPhoto(QByteArray bytes) {
         rebuildDetails();
         co_return;
     }
-    if (!ok) {
+    if (sent.outcomeUnknown) {
+        // The photo may be stored after all: the stored one is read again rather than "failed".
+        TopSnackBar::error(QString(), QStringLiteral("No reply came in time: the profile photo may have been uploaded. Please check "
+                                                     "your connection before uploading it again."), 6000);
+        fireAndForget(checkTeacherProfileImage(), QStringLiteral("Teacher photo"));
+        co_return;
+    }
+    if (!sent.ok) {
         TopSnackBar::error(QString(), QStringLiteral("Failed to upload profile photo"), 4000);
         co_return;
     }
