@@ -511,6 +511,16 @@ TEST_F(ActivityPages, ATaskToggleSendsOnceAndSaysWhenNotTaken) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getActivitiesTasks") == reads + 1; }));
     EXPECT_EQ(backend.count("completeActivitiesTasks"), 2);
     EXPECT_TRUE(toastTexts().isEmpty());
+
+    // A change whose reply was lost may be stored: not "not updated", and the tasks are read back.
+    StandInReply brokenOff = StandInReply::json(ok(Json::object()));
+    brokenOff.truncate = true;
+    backend.replySequence("completeActivitiesTasks", {brokenOff});
+    toggle()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getActivitiesTasks") == reads + 2; }));
+    EXPECT_EQ(backend.count("completeActivitiesTasks"), 3);
+    EXPECT_TRUE(toastTexts().join('|').contains("No reply came in time: the task may have been updated.")) << toastTexts().join('|').toStdString();
+    EXPECT_FALSE(toastTexts().contains("Error: The task was not updated"));
     Navigator::instance().resetForTests();
 }
 
@@ -1906,6 +1916,29 @@ TEST_F(ActivityPages, ANewEventWithoutAReplyIsNotCreatedAgain) {
     EXPECT_FALSE(shown.contains("Failed to save event")) << shown.toStdString();
     EXPECT_TRUE(Di::find<MiscellaneousController>().pagesToRefresh.get().contains("All Events"));
     Navigator::instance().resetForTests();
+}
+
+// An update whose reply was lost may be stored: it is not called "not saved", the events list is
+// marked to be read again, and the form keeps the changes.
+TEST_F(ActivityPages, AnUpdateWithoutAReplyIsNotCalledNotSaved) {
+    NewEventInput in;
+    in.eventId = "12";
+    in.eventName = "Gala";
+    in.dateStart = QDateTime(QDate(2026, 3, 5), QTime(14, 30));
+    in.dateEnd = QDateTime(QDate(2026, 3, 5), QTime(16, 0));
+    in.place = "HALL";
+    NewEvent form(in);
+    StandInReply brokenOff = StandInReply::json(ok(Json::array()));
+    brokenOff.truncate = true;
+    backend.replySequence("updateActivities", {brokenOff});
+    Di::find<MiscellaneousController>().pagesToRefresh.set({});
+    EXPECT_FALSE(await(form.save()));
+    EXPECT_EQ(backend.count("updateActivities"), 1);
+    const QString shown = toastTexts().join('|');
+    EXPECT_TRUE(shown.contains("No reply came in time: the changes may have been saved.")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("not saved")) << shown.toStdString();
+    EXPECT_TRUE(Di::find<MiscellaneousController>().pagesToRefresh.get().contains("All Events"));
+    EXPECT_EQ(form.findChild<KTextField *>("eventNameField")->findChild<QLineEdit *>()->text(), "Gala");
 }
 
 // A learner's code entered on the scanner page after the school was switched (the event chosen is

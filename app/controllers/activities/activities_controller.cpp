@@ -116,6 +116,15 @@ QCoro::Task<ActivitiesService::EventWrite> ActivitiesController::addActivityWrit
 QCoro::Task<bool> ActivitiesController::updateActivity(QString aID, QString eventName, QString dateStart, QString dateEnd,
                                                        QString responsibleTID, QString place, QString allowedTID,
                                                        QString allowedRID) {
+    const ActivitiesService::EventWrite w =
+        co_await updateActivityWrite(aID, eventName, dateStart, dateEnd, responsibleTID, place, allowedTID, allowedRID);
+    co_return w.taken;
+}
+
+QCoro::Task<ActivitiesService::EventWrite> ActivitiesController::updateActivityWrite(QString aID, QString eventName,
+                                                                                      QString dateStart, QString dateEnd,
+                                                                                      QString responsibleTID, QString place,
+                                                                                      QString allowedTID, QString allowedRID) {
     QPointer<ActivitiesController> alive(this);
     Json params{{"aID", aID},
                 {"eventName", eventName},
@@ -125,13 +134,13 @@ QCoro::Task<bool> ActivitiesController::updateActivity(QString aID, QString even
                 {"place", place},
                 {"allowedTID", allowedTID},
                 {"allowedRID", allowedRID}};
-    const bool ok = co_await ActivitiesService::updateActivity(std::move(params));
+    const ActivitiesService::EventWrite w = co_await ActivitiesService::updateActivityWrite(std::move(params));
     if (!alive)
-        co_return ok;
-    if (ok)
+        co_return w;
+    if (w.taken || w.outcomeUnknown)
         markForRefresh();
     update();
-    co_return ok;
+    co_return w;
 }
 
 QCoro::Task<bool> ActivitiesController::addAttendance(QString uniqueID, QString aID) {
@@ -167,11 +176,18 @@ QCoro::Task<ActivitiesService::EventWrite> ActivitiesController::addActivityTask
 }
 
 QCoro::Task<bool> ActivitiesController::completeActivityTask(QString aID, QString taskID, QString status) {
+    const ActivitiesService::EventWrite w = co_await completeActivityTaskWrite(aID, taskID, status);
+    co_return w.taken;
+}
+
+QCoro::Task<ActivitiesService::EventWrite> ActivitiesController::completeActivityTaskWrite(QString aID, QString taskID,
+                                                                                            QString status) {
     QPointer<ActivitiesController> alive(this);
-    const bool ok = co_await ActivitiesService::completeActivityTask(taskID, status);
+    const ActivitiesService::EventWrite w = co_await ActivitiesService::completeActivityTaskWrite(taskID, status);
     if (!alive)
-        co_return ok;
-    co_return co_await afterTaskWrite(ok, aID);
+        co_return w;
+    co_await afterTaskWrite(w.taken || w.outcomeUnknown, aID);
+    co_return w;
 }
 
 QCoro::Task<bool> ActivitiesController::afterTaskWrite(bool ok, QString aID) {

@@ -59,6 +59,11 @@ public:
                                                                 QString allowedRID);
     QCoro::Task<bool> updateActivity(QString aID, QString eventName, QString dateStart, QString dateEnd,
                                      QString responsibleTID, QString place, QString allowedTID, QString allowedRID);
+    // updateActivity with what became of the write; after one without a readable reply (the
+    // changes may be stored) the events list is marked for reloading too.
+    QCoro::Task<ActivitiesService::EventWrite> updateActivityWrite(QString aID, QString eventName, QString dateStart,
+                                                                   QString dateEnd, QString responsibleTID, QString place,
+                                                                   QString allowedTID, QString allowedRID);
     QCoro::Task<bool> addAttendance(QString uniqueID, QString aID);
     // addAttendance with what became of the write (one without a readable reply may be recorded).
     QCoro::Task<ActivitiesService::EventWrite> addAttendanceWrite(QString uniqueID, QString aID);
@@ -71,6 +76,9 @@ public:
                                                                     QString description, QString tID, QString aID);
     // Marks a task done ("1") or open ("0") and, when the backend took it, reloads the tasks.
     QCoro::Task<bool> completeActivityTask(QString aID, QString taskID, QString status);
+    // completeActivityTask with what became of the write; after one without a readable reply the
+    // tasks are read back too, so the list shows what was stored.
+    QCoro::Task<ActivitiesService::EventWrite> completeActivityTaskWrite(QString aID, QString taskID, QString status);
 
 private:
     // After a task write: a taken one reloads the event's tasks while they are the ones held;

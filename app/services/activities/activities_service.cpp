@@ -63,8 +63,14 @@ QCoro::Task<ActivitiesService::EventWrite> ActivitiesService::addActivityWrite(J
 }
 
 QCoro::Task<bool> ActivitiesService::updateActivity(Json params) {
+    const EventWrite w = co_await updateActivityWrite(std::move(params));
+    co_return w.taken;
+}
+
+QCoro::Task<ActivitiesService::EventWrite> ActivitiesService::updateActivityWrite(Json params) {
     const GatewayReply r = co_await activities_service_detail::mainCall(std::move(params), QStringLiteral("updateActivities"));
-    co_return activities_service_detail::writeTaken(r);
+    const bool taken = activities_service_detail::writeTaken(r);
+    co_return EventWrite{taken, !taken && r.outcomeUnknown};
 }
 
 QCoro::Task<bool> ActivitiesService::addAttendance(Json params) {
@@ -95,10 +101,16 @@ QCoro::Task<ActivitiesService::EventWrite> ActivitiesService::addActivitiesTaskW
 }
 
 QCoro::Task<bool> ActivitiesService::completeActivityTask(QString taskID, QString status) {
+    const EventWrite w = co_await completeActivityTaskWrite(std::move(taskID), std::move(status));
+    co_return w.taken;
+}
+
+QCoro::Task<ActivitiesService::EventWrite> ActivitiesService::completeActivityTaskWrite(QString taskID, QString status) {
     Json params{{"taskID", taskID}, {"Status", status}};
     const GatewayReply r =
         co_await activities_service_detail::mainCall(std::move(params), QStringLiteral("completeActivitiesTasks"), false);
-    co_return activities_service_detail::writeTaken(r);
+    const bool taken = activities_service_detail::writeTaken(r);
+    co_return EventWrite{taken, !taken && r.outcomeUnknown};
 }
 
 QCoro::Task<std::optional<QList<ActivityType>>> ActivitiesService::getActivitiesType(Json params) {

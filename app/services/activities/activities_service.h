@@ -31,6 +31,8 @@ QCoro::Task<bool> addActivity(Json params);
 QCoro::Task<EventWrite> addActivityWrite(Json params);
 // "updateActivities": aID and the fields of addActivity.
 QCoro::Task<bool> updateActivity(Json params);
+// "updateActivities" as updateActivity, with what became of it.
+QCoro::Task<EventWrite> updateActivityWrite(Json params);
 // "actAddAttendance": uniqueID, aID.
 QCoro::Task<bool> addAttendance(Json params);
 // "actAddAttendance" as addAttendance, with what became of it.
@@ -43,6 +45,8 @@ QCoro::Task<bool> addActivitiesTask(Json params);
 QCoro::Task<EventWrite> addActivitiesTaskWrite(Json params);
 // "completeActivitiesTasks": taskID, Status; the backend's text is not shown.
 QCoro::Task<bool> completeActivityTask(QString taskID, QString status);
+// "completeActivitiesTasks" as completeActivityTask, with what became of it.
+QCoro::Task<EventWrite> completeActivityTaskWrite(QString taskID, QString status);
 
 // Second API. GET "/activity-types" (none, or "search").
 QCoro::Task<std::optional<QList<ActivityType>>> getActivitiesType(Json params);

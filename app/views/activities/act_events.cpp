@@ -365,12 +365,16 @@ QCoro::Task<> ActEvents::toggleTask(QString actId, QString taskId, QString newSt
     std::optional<KeysInFlight<QString>::Run> toggling = m_togglingTasks.start(taskId);
     if (!toggling)
         co_return;
-    const bool ok = co_await c->completeActivityTask(actId, taskId, newStatus);
+    const ActivitiesService::EventWrite w = co_await c->completeActivityTaskWrite(actId, taskId, newStatus);
     if (!alive)
         co_return;
     toggling.reset();
     // The change is sent without the gateway's pop-up, so a refusal would otherwise say nothing.
-    if (!ok)
+    // Without a reply it may be stored: the tasks are read back and show what the backend has.
+    if (w.outcomeUnknown)
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the task may have been updated. Please "
+                                                                   "check the event's tasks before changing it again."));
+    else if (!w.taken)
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("The task was not updated"));
     update();
 }

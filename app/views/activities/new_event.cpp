@@ -218,7 +218,8 @@ QCoro::Task<bool> NewEvent::save() {
     const QString roles = allowedRoleIDs();
     ActivitiesService::EventWrite w;
     if (update) {
-        w.taken = co_await Di::find<ActivitiesController>().updateActivity(m_in.eventId, name, from, to, responsible, place, teachers, roles);
+        w = co_await Di::find<ActivitiesController>().updateActivityWrite(m_in.eventId, name, from, to, responsible, place, teachers,
+                                                                          roles);
     } else {
         w = co_await Di::find<ActivitiesController>().addActivityWrite(name, from, to, responsible, place, teachers, roles);
     }
@@ -227,6 +228,14 @@ QCoro::Task<bool> NewEvent::save() {
         co_return ok;
     m_saving = false;
     m_button->setBusy(false);
+    if (w.outcomeUnknown && update) {
+        // The changes may be stored (the events list is read again); what was typed stays, and
+        // saving it again only stores the same changes.
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the changes may have been saved. "
+                                                                   "Please check the events list before saving them again."));
+        Q_EMIT saved(false);
+        co_return false;
+    }
     if (w.outcomeUnknown) {
         // The event may be stored already (the events list is read again): the form is emptied
         // rather than kept for a second Add that would make it twice.
