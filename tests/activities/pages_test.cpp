@@ -1055,6 +1055,37 @@ TEST_F(ActivityPages, GymApplicationViewsAndEndDate) {
     EXPECT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>("gymPendingView") != nullptr; }));
 }
 
+// A signed form whose upload got no reply in time may be with the gym: it is named apart from the
+// forms that were refused, never as "not sent".
+TEST_F(ActivityPages, AGymFormWithoutAReplyIsNotCalledNotSent) {
+    Clock::setManual(QDateTime(QDate(2026, 1, 20), QTime(9, 0)));
+    backend.reply("gymMember", refused("none"));
+    backend.reply("gymPackages", ok(Json::array({Json{{"ID", "1"}, {"Description", "Monthly"}, {"Duration", "1"}, {"cost", "250"},
+                                                      {"pdf_required", "Indemnity,Medical"}}})));
+    backend.reply("gymVisits", ok(Json::array()));
+    AccessControlPage page;
+    ASSERT_TRUE(testutil::waitUntil([this] { return gym->packages.get().size() == 1; }));
+    page.choosePackage("Monthly");
+    page.setStartDate(QDate(2026, 1, 20));
+    FormDataStorage::instance().store("Indemnity", QByteArray("%PDF-1.4 signed"));
+    FormDataStorage::instance().store("Medical", QByteArray("%PDF-1.4 signed"));
+    backend.reply("applyMember", ok(Json::array()));
+    backend.reply("gymMember", ok(Json{{"ID", "31"}, {"Status", "0"}}));
+    backend.replyWith("addPdfsToMember", [](const StandInRequest &r) {
+        if (r.field("name") == "Medical_31")
+            return StandInReply::json(refused("Too big"));
+        StandInReply brokenOff = StandInReply::json(ok(Json::array()));
+        brokenOff.truncate = true;
+        return brokenOff;
+    });
+    EXPECT_FALSE(await(page.apply()));
+    EXPECT_EQ(backend.count("addPdfsToMember"), 2);
+    const QString shown = toastTexts().join('|');
+    EXPECT_TRUE(shown.contains("No reply came in time: these signed forms may have been received: Indemnity.")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("These signed forms were not sent: Medical")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("not sent: Indemnity")) << shown.toStdString();
+}
+
 // Each request takes the school selected when it leaves: once the user moved to another school
 // while the application was out, its membership read and uploads would reach that school's gym.
 TEST_F(ActivityPages, AGymApplicationOvertakenByASchoolSwitchSendsNoForms) {

@@ -82,11 +82,14 @@ QCoro::Task<AccessControlService::GymWrite> AccessControlController::applyGymMem
     co_return out;
 }
 
-QCoro::Task<WriteOutcome> AccessControlController::addPdfsToMember(QString memberId, QString name, QByteArray pdf) {
+QCoro::Task<AccessControlService::GymWrite> AccessControlController::addPdfsToMember(QString memberId, QString name, QByteArray pdf) {
     QPointer<AccessControlController> alive(this);
-    if (pdf.isEmpty() || memberId.isEmpty())
-        co_return WriteOutcome{false, QStringLiteral("No signed document or member to send it for")};
-    const WriteOutcome out = co_await AccessControlService::addPdfsToMember(name, pdf, memberId);
+    if (pdf.isEmpty() || memberId.isEmpty()) {
+        AccessControlService::GymWrite none;
+        none.message = QStringLiteral("No signed document or member to send it for");
+        co_return none;
+    }
+    const AccessControlService::GymWrite out = co_await AccessControlService::addPdfsToMember(name, pdf, memberId);
     if (alive)
         update();
     co_return out;

@@ -45,7 +45,7 @@ public:
     // Applies for a package (dates in their default text form).
     QCoro::Task<AccessControlService::GymWrite> applyGymMember(QString packageId, QDateTime endDate, QDateTime startDate);
     // Sends one signed document; refused at once without bytes or member id.
-    QCoro::Task<WriteOutcome> addPdfsToMember(QString memberId, QString name, QByteArray pdf);
+    QCoro::Task<AccessControlService::GymWrite> addPdfsToMember(QString memberId, QString name, QByteArray pdf);
     // The full names of the users matching `search` (kept in members). Only the newest call's
     // reply is kept: a pick is looked up among the suggestions shown.
     QCoro::Task<QStringList> fetchGymMembers(QString search, QString mid = {}, QString uid = {});

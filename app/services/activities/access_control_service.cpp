@@ -63,10 +63,10 @@ QCoro::Task<AccessControlService::GymWrite> AccessControlService::applyGymMember
     co_return access_control_service_detail::takenOrUnknown(r);
 }
 
-QCoro::Task<WriteOutcome> AccessControlService::addPdfsToMember(QString name, QByteArray pdf, QString memberId) {
+QCoro::Task<AccessControlService::GymWrite> AccessControlService::addPdfsToMember(QString name, QByteArray pdf, QString memberId) {
     Json params{{"name", name}, {"pdfData", QString::fromLatin1(pdf.toBase64())}, {"MID", memberId}};
     const GatewayReply r = co_await access_control_service_detail::call(std::move(params), QStringLiteral("addPdfsToMember"));
-    co_return access_control_service_detail::taken(r);
+    co_return access_control_service_detail::takenOrUnknown(r);
 }
 
 QCoro::Task<std::optional<QList<UserModel>>> AccessControlService::gymMembers(Json params) {

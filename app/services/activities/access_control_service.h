@@ -29,7 +29,7 @@ QCoro::Task<std::optional<QList<GymPackagesModel>>> gymPackages(QString role);
 // "applyMember".
 QCoro::Task<GymWrite> applyGymMember(Json params);
 // "addPdfsToMember": the document's bytes go as Base64 "pdfData".
-QCoro::Task<WriteOutcome> addPdfsToMember(QString name, QByteArray pdf, QString memberId);
+QCoro::Task<GymWrite> addPdfsToMember(QString name, QByteArray pdf, QString memberId);
 // "gymMembers".
 QCoro::Task<std::optional<QList<UserModel>>> gymMembers(Json params);
 // "addVisitIn".

@@ -368,9 +368,17 @@ QCoro::Task<bool> AccessControlPage::apply() {
     // Each request goes out under the school selected when it leaves: once the user has moved to
     // another school, the membership read and the uploads would reach that school's gym.
     const QString school = selectedSchool();
-    const auto notSent = [this](const QStringList &names) {
+    // Forms that went out without a reply in time may be with the gym: never called "not sent".
+    QStringList mayBeIn;
+    const auto notSent = [this, &mayBeIn](const QStringList &names) {
         m_applying = false;
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("These signed forms were not sent: ") + names.join(QStringLiteral(", ")));
+        if (!mayBeIn.isEmpty())
+            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: these signed forms may have been received: ") +
+                                                            mayBeIn.join(QStringLiteral(", ")) +
+                                                            QStringLiteral(". Please check with the gym before sending them again."));
+        if (!names.isEmpty())
+            TopSnackBar::error(QStringLiteral("Error"),
+                               QStringLiteral("These signed forms were not sent: ") + names.join(QStringLiteral(", ")));
         render();
     };
     // The controller is found again after each wait: it may have gone with its route.
@@ -421,15 +429,17 @@ QCoro::Task<bool> AccessControlPage::apply() {
         const std::optional<QByteArray> bytes = getFormData(form);
         const QString document = form + QLatin1Char('_') + member.ID;
         const QByteArray pdf = bytes.value_or(QByteArray());
-        const WriteOutcome sent = co_await Di::find<AccessControlController>().addPdfsToMember(member.ID, document, pdf);
+        const AccessControlService::GymWrite sent = co_await Di::find<AccessControlController>().addPdfsToMember(member.ID, document, pdf);
         if (!alive)
             co_return true;
-        if (!sent.ok)
+        if (sent.outcomeUnknown)
+            mayBeIn << form;
+        else if (!sent.ok)
             failed << form;
         if (i + 1 < forms.size() && leftSchool(failed + forms.mid(i + 1))) // the rest are not sent
             co_return false;
     }
-    if (!failed.isEmpty()) {
+    if (!failed.isEmpty() || !mayBeIn.isEmpty()) {
         // The application stands, but the gym admin must know which documents are missing. The
         // page is opened afresh as after a success: left as it was, it offered "Apply" again to a
         // user whose application is in.
