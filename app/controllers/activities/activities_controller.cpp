@@ -116,6 +116,7 @@ QCoro::Task<ActivitiesService::EventWrite> ActivitiesController::addActivityWrit
 QCoro::Task<bool> ActivitiesController::updateActivity(QString aID, QString eventName, QString dateStart, QString dateEnd,
                                                        QString responsibleTID, QString place, QString allowedTID,
                                                        QString allowedRID) {
+    QPointer<ActivitiesController> alive(this);
     const ActivitiesService::EventWrite w =
         co_await updateActivityWrite(aID, eventName, dateStart, dateEnd, responsibleTID, place, allowedTID, allowedRID);
     co_return w.taken;
@@ -176,6 +177,7 @@ QCoro::Task<ActivitiesService::EventWrite> ActivitiesController::addActivityTask
 }
 
 QCoro::Task<bool> ActivitiesController::completeActivityTask(QString aID, QString taskID, QString status) {
+    QPointer<ActivitiesController> alive(this);
     const ActivitiesService::EventWrite w = co_await completeActivityTaskWrite(aID, taskID, status);
     co_return w.taken;
 }

@@ -73,6 +73,7 @@ QString MiscellaneousController::selectedSchoolId() {
 
 QCoro::Task<bool> MiscellaneousController::uploadImage(QString entityId, QByteArray bytes, QString extension,
                                                         QString uploadCase) {
+    QPointer<MiscellaneousController> alive(this);
     const MiscellaneousService::PhotoUpload r =
         co_await uploadImageWrite(std::move(entityId), std::move(bytes), std::move(extension), std::move(uploadCase));
     co_return r.ok;
