@@ -516,10 +516,16 @@ TEST_F(ActivityPages, ATaskToggleSendsOnceAndSaysWhenNotTaken) {
     StandInReply brokenOff = StandInReply::json(ok(Json::object()));
     brokenOff.truncate = true;
     backend.replySequence("completeActivitiesTasks", {brokenOff});
-    toggle()->click();
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getActivitiesTasks") == reads + 2; }));
+    // Pressed until it goes: the change before may still be finishing (its press is then ignored).
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        if (backend.count("completeActivitiesTasks") < 3 && toggle())
+            toggle()->click();
+        return backend.count("completeActivitiesTasks") == 3;
+    }));
+    EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().join('|').contains("No reply came in time: the task may have been updated."); }))
+        << toastTexts().join('|').toStdString();
+    EXPECT_EQ(backend.count("getActivitiesTasks"), reads + 2);
     EXPECT_EQ(backend.count("completeActivitiesTasks"), 3);
-    EXPECT_TRUE(toastTexts().join('|').contains("No reply came in time: the task may have been updated.")) << toastTexts().join('|').toStdString();
     EXPECT_FALSE(toastTexts().contains("Error: The task was not updated"));
     Navigator::instance().resetForTests();
 }
