@@ -1,9 +1,12 @@
 #include "ui/focus_order.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QHeaderView>
 #include <QLayout>
 #include <QSet>
 #include <QWidget>
+#include <algorithm>
 
 namespace focus_order_detail {
 bool reachable(const QWidget *w, const QWidget *root) {
@@ -30,6 +33,18 @@ void collect(QWidget *w, QList<QWidget *> &out) {
     if (w->isWindow())
         return;
     const bool control = w->focusPolicy() & Qt::TabFocus;
+    // A table's headings that take the focus (they sort from the keyboard) stand above its rows
+    // and come before them: the column headings first, then the row headings.
+    if (control && qobject_cast<QAbstractItemView *>(w)) {
+        QList<QHeaderView *> headers;
+        for (QObject *child : w->children())
+            if (auto *h = qobject_cast<QHeaderView *>(child); h && (h->focusPolicy() & Qt::TabFocus))
+                headers << h;
+        std::stable_sort(headers.begin(), headers.end(),
+                         [](const QHeaderView *a, const QHeaderView *b) { return a->orientation() < b->orientation(); });
+        for (QHeaderView *h : headers)
+            collect(h, out);
+    }
     if (control)
         out << w;
     // A scroll area's viewport holds what it scrolls; any other control keeps its inner widgets.

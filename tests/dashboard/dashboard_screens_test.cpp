@@ -228,8 +228,9 @@ TEST_F(DashboardScreensTest, TabLeavesTheModalsTable) {
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
 }
 
-// The table's headings sort from the keyboard as they do by mouse: Tab comes to them after the
-// rows, the arrows choose a column, Enter or Space sorts, and the name says which and how.
+// The table's headings sort from the keyboard as they do by mouse: Tab comes to them before the
+// rows (it came to them after), the arrows choose a column, Enter or Space sorts, and the name
+// says which and how. From the rows Tab leaves the table.
 TEST_F(DashboardScreensTest, TheModalsTableSortsFromTheKeyboard) {
     const QList<Json> rows{Json{{"full_name", "Ann"}, {"amount", 5}}, Json{{"full_name", "Ben"}},
                            Json{{"full_name", "Cy"}, {"amount", 12}}};
@@ -243,12 +244,12 @@ TEST_F(DashboardScreensTest, TheModalsTableSortsFromTheKeyboard) {
     modal->searchField()->setFocus();
     ASSERT_TRUE(testutil::waitUntil([&] { return modal->searchField()->hasFocus(); }));
     QHeaderView *headings = modal->table()->horizontalHeader();
+    const auto focused = [] {
+        QWidget *w = QApplication::focusWidget();
+        return w ? std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() : std::string("none");
+    };
     QTest::keyClick(modal->searchField(), Qt::Key_Tab);
-    ASSERT_TRUE(testutil::waitUntil([&] { return modal->table()->hasFocus(); }, 500));
-    QTest::keyClick(modal->table(), Qt::Key_Tab);
-    ASSERT_TRUE(testutil::waitUntil([&] { return headings->hasFocus(); }, 500))
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " "
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+    ASSERT_TRUE(testutil::waitUntil([&] { return headings->hasFocus(); }, 500)) << focused();
     EXPECT_EQ(headings->accessibleName(), QStringLiteral("Sort by Learner Name"));
     EXPECT_FALSE(headings->accessibleDescription().isEmpty());
 
@@ -278,6 +279,14 @@ TEST_F(DashboardScreensTest, TheModalsTableSortsFromTheKeyboard) {
         EXPECT_EQ(headings->accessibleName(), st.name);
     }
     EXPECT_TRUE(headings->hasFocus());
+    QTest::keyClick(headings, Qt::Key_Tab);
+    EXPECT_TRUE(modal->table()->hasFocus()) << focused();
+    QTest::keyClick(modal->table(), Qt::Key_Backtab);
+    EXPECT_TRUE(headings->hasFocus()) << focused();
+    QTest::keyClick(headings, Qt::Key_Tab);
+    QTest::keyClick(modal->table(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), modal->findChild<QWidget *>("drillDownClose")) << focused();
+    headings->setFocus(Qt::TabFocusReason);
     // The chosen heading is framed, so a keyboard user sees where they are.
     const QImage shown = headings->grab().toImage();
     EXPECT_EQ(shown.pixelColor(headings->sectionViewportPosition(0) + 1, headings->height() / 2), QColor(0x1976D2));

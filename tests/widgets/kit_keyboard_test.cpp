@@ -8,8 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QScrollArea>
+#include <QStandardItemModel>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -369,6 +372,40 @@ TEST_F(KeyboardTest, TabLeavesTheTimetableGridAndTheArrowsMoveInIt) {
     EXPECT_EQ(QApplication::focusWidget(), grid);
     QTest::keyClick(grid, Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), before);
+}
+
+// A table whose headings sort from the keyboard: Tab reaches the headings before the rows (they
+// came after the rows), then leaves the table; a table with plain headings is one stop.
+TEST_F(KeyboardTest, TabReachesATablesSortingHeadingsBeforeItsRows) {
+    QStandardItemModel model(20, 3);
+    const auto table = [&model](bool sortingHeadings) {
+        auto *t = new QTableView;
+        t->setModel(&model);
+        t->setTabKeyNavigation(false);
+        if (sortingHeadings)
+            t->horizontalHeader()->setFocusPolicy(Qt::StrongFocus);
+        return t;
+    };
+    auto *before = new QLineEdit;
+    auto *sorting = table(true);
+    auto *plain = table(false);
+    auto *after = new QLineEdit;
+    showPage({before, sorting, plain, after});
+    const QList<QWidget *> forward{before, sorting->horizontalHeader(), sorting, plain, after};
+    EXPECT_EQ(FocusOrder::of(page), forward);
+    before->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> seen{before};
+    for (int i = 1; i < forward.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        seen << QApplication::focusWidget();
+    }
+    EXPECT_EQ(seen, forward);
+    QList<QWidget *> back{after};
+    for (int i = 1; i < forward.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        back.prepend(QApplication::focusWidget());
+    }
+    EXPECT_EQ(back, forward);
 }
 
 TEST_F(KeyboardTest, TheOpenDrawerKeepsTheKeyboardAndGivesItBackWhenClosed) {

@@ -75,7 +75,7 @@ private:
     DrillDownTableModel *m_model;
 };
 
-// The table's headings, reachable from the keyboard: Tab comes to them (after the rows), Left
+// The table's headings, reachable from the keyboard: Tab comes to them (before the rows), Left
 // and Right (Home, End) choose a sortable column, Enter or Space sorts by it as a click on its
 // heading does. The chosen heading is framed while the headings have the focus, and the
 // accessible name says which column it is and how the list is sorted.
