@@ -72,6 +72,22 @@ bool insidePressableControl(const QWidget *w, const QWidget *root) {
     return false;
 }
 
+// The part of `w` a picture of `shown` holds, in shown's coordinates: its rectangle cut by each of
+// its parents' (a scroll area's viewport shows only what is scrolled into it).
+QRect drawnRect(const QWidget *w, const QWidget *shown) {
+    QRect r(w->mapTo(shown, QPoint(0, 0)), w->size());
+    for (const QWidget *p = w->parentWidget(); p && p != shown; p = p->parentWidget())
+        r &= QRect(p->mapTo(shown, QPoint(0, 0)), p->size());
+    return r & shown->rect();
+}
+
+// Whether `w` is what is on top at `point` of `shown` (itself, a part of it or the parent it lies
+// on), not something over it: the barrier of a dialog or sheet, a bar or a toast raised above it.
+bool onTopAt(const QWidget *w, const QWidget *shown, QPoint point) {
+    const QWidget *top = shown->childAt(point);
+    return !top || top == w || top->isAncestorOf(w) || w->isAncestorOf(top);
+}
+
 QString describe(QAccessibleInterface *a, const QWidget *w) {
     QString s = testutil::roleName(a->role());
     if (w)
@@ -133,8 +149,12 @@ QStringList faintTexts(QWidget *shown, QWidget *part) {
         if (l->text().size() == 1 && l->text().at(0).category() == QChar::Other_PrivateUse)
             continue; // a decorative icon glyph
         l->ensurePolished();
+        // Only what the picture shows of it: a text scrolled out of its area, or under a dialog's
+        // dark barrier, is not read there (what lies at its corner is something else).
+        const QRect drawn = accessibility_audit_detail::drawnRect(l, shown);
         const QPoint corner = l->mapTo(shown, l->contentsRect().topLeft());
-        if (!shot.rect().contains(corner))
+        if (!drawn.contains(corner) || !accessibility_audit_detail::onTopAt(l, shown, corner) ||
+            !accessibility_audit_detail::onTopAt(l, shown, drawn.center()))
             continue;
         const double ratio = KitColors::contrastRatio(l->palette().color(QPalette::WindowText), shot.pixelColor(corner));
         if (ratio < 4.5)

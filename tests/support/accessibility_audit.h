@@ -19,6 +19,7 @@ QStringList accessibleControls(QWidget *root);
 QString roleName(QAccessible::Role role);
 // Each text shown in `part` (all of `shown` when null) whose colour reads at under 4.5:1 on what
 // lies behind it (the pixel at its top-left corner, above the letters) in a picture of `shown`,
-// as "text" at ratio:1. Icon glyphs are left out.
+// as "text" at ratio:1. Icon glyphs are left out, and so are texts the picture does not show:
+// scrolled out of their area (or their corner is) or covered (a dialog's or sheet's barrier).
 QStringList faintTexts(QWidget *shown, QWidget *part = nullptr);
 } // namespace testutil

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QToolButton>
 #include <QTest>
@@ -403,6 +404,62 @@ TEST_F(AccessibilityTest, IconsAreSilentAndTappableTextsArePressedByKeyboardAndS
     QTest::keyClick(text, Qt::Key_Return);
     QTest::keyClick(text, Qt::Key_Space);
     EXPECT_EQ(taps, 3);
+}
+
+// The faint-text audit judges what is drawn. A text scrolled out of its area (its corner then lies
+// over the bar below) and the page's texts under a sheet's dark barrier were judged against what
+// covers them and read as faint; a faint text on show, on the page or in the sheet, still is.
+TEST_F(AccessibilityTest, TheFaintTextAuditJudgesWhatIsDrawn) {
+    const auto filled = [](QWidget *w, QColor c) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, c);
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+        return w;
+    };
+    const auto text = [](const char *shown, const char *colour) {
+        auto *l = new QLabel(QString::fromUtf8(shown));
+        l->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
+        return l;
+    };
+    auto *page = filled(new QWidget, Qt::white);
+    auto *lay = new QVBoxLayout(page);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(text("Readable heading", "#212121"));
+    lay->addWidget(text("Faint note", "#BBBBBB"));
+    auto *scroll = new QScrollArea;
+    scroll->setFixedHeight(120);
+    auto *rows = filled(new QWidget, Qt::white);
+    auto *rowsLay = new QVBoxLayout(rows);
+    rowsLay->setContentsMargins(0, 0, 0, 0);
+    rowsLay->setSpacing(0);
+    for (int i = 0; i < 12; ++i) {
+        QLabel *row = text(qPrintable(QStringLiteral("Row %1").arg(i)), "#212121");
+        row->setFixedHeight(40);
+        rowsLay->addWidget(row);
+    }
+    scroll->setWidget(rows);
+    scroll->setWidgetResizable(true);
+    lay->addWidget(scroll);
+    auto *bar = filled(new QWidget, Qt::black);
+    bar->setFixedHeight(500);
+    lay->addWidget(bar);
+    Navigator::instance().push([page] { return page; });
+    settle();
+    ASSERT_TRUE(page->isVisible());
+    const QStringList onPage = testutil::faintTexts(window.get());
+    EXPECT_EQ(onPage.size(), 1) << onPage.join("\n").toStdString();
+    EXPECT_TRUE(onPage.value(0).startsWith("\"Faint note\"")) << onPage.join("\n").toStdString();
+
+    fireAndForget(KPopup::kShowNormalBottomSheet({text("In the sheet", "#BBBBBB"), text("Choose a class", "#212121")}), "t");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    settle();
+    const QStringList underSheet = testutil::faintTexts(window.get());
+    EXPECT_EQ(underSheet.size(), 1) << underSheet.join("\n").toStdString();
+    EXPECT_TRUE(underSheet.value(0).startsWith("\"In the sheet\"")) << underSheet.join("\n").toStdString();
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
 }
 
 TEST_F(AccessibilityTest, DialogsAreNamedByTheirTitleAndSnackBarsAreAnnounced) {
