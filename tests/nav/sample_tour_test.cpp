@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QMap>
+#include <QRegularExpression>
 #include <iostream>
 
 #include "../../tools/sample_backend/sample_school.h"
@@ -77,6 +78,54 @@ protected:
         return out;
     }
 
+    // The texts under 4.5:1 on the page shown, as "page: "text" at r:1 (ink on behind)", but for
+    // badges (a text on a backdrop of its own: their palette is the owner's) and the known ones.
+    static QStringList faintTextsOn(QWidget *shown, const QString &label) {
+        QStringList out;
+        const QString page = label.section(QStringLiteral(" at "), 0, 0);
+        for (const testutil::FaintText &f : testutil::faintTextList(shown)) {
+            if (f.ownBackdrop || knownFaint(page, f.ink.name()))
+                continue;
+            out << QStringLiteral("%1: \"%2\" at %3:1 (%4 on %5)")
+                       .arg(label, f.text)
+                       .arg(f.ratio, 0, 'f', 2)
+                       .arg(f.ink.name(), f.behind.name());
+        }
+        return out;
+    }
+
+    // Faint texts known and left as they are, by page (a pattern over its route or builder key)
+    // and text colour, each with its reason. A text in another colour or on another page fails.
+    static bool knownFaint(const QString &page, const QString &ink) {
+        struct Known {
+            const char *pages, *inks, *why;
+        };
+        static const Known known[] = {
+            {"^/(fees_admin_|manual_payments_admin|accounting_|ParentPaymentDashboard)", "#4caf50 #43a047 #ff9800 #f44336 #2196f3 #ffc107 #ff5722 #fb8c00",
+             "amounts and counts in their status colours on white cards: the fee and accounting pages' status palette"},
+            {"^(AttendancePage|ReportCardPage|MeritsPage|/marksAnalytics|/marksOverview)$", "#43a047 #e53935 #1e88e5 #059669 #d97706 #d32f2f #e65100 #2e7d32 #ffffff",
+             "marks, attendance and merit figures in their band colours: the marks and attendance palette"},
+            {"^/assessments$", "#eead4d #5cb75c", "the assessment dashboard's counts in the kit's amber and chosen green: their palette"},
+            {"^(/fees_admin_settings|/fees_popi_consent|/fees_statement_generator|/accounting_year_end|/accounting_setup_wizard|/teachersPresent|MarkPresentPage)$",
+             "#e65100 #ef6c00 #ff9800 #8d6e00", "orange or amber text on its pale notice box: the notice boxes' palette"},
+            {"^(/addNotesPage|/AddNotesPageImproved|/AddNewsPage|/ManageCategoriesPage|LearnerNotesPage)$", "#3279b6",
+             "the editors' titles and labels in the app blue on their grey page (4.0:1): the app blue is the owner's"},
+            {"^(/AddNewsPage|/ManageCategoriesPage)$", "#e53935", "the News Editor permission notice in its red on the grey page (3.7:1), left to the news pages"},
+            {"^/MenuOptionsIcons$", "#ffffff", "white school and user names on the menu's teal header (3.6:1): the header's palette"},
+            {"^/menuAssign$", "#000000", "black captions on the coloured assignment tiles (4.1 to 4.5:1): the tiles' palette"},
+            {"^(/fees_family_accounts|/fees_invoice_templates|/fees_uninvoiced_learners|/fees_statement_generator|/fees_popi_consent|/rollcallScan|"
+             "/dailyActivitiesPage|/MarkSetupPage|/marksAuditLog|/marksAnalytics|/accounting_year_end|/ClassManagementPage|/assessments.*|"
+             "AttendancePage|LearnerNotesPage)$",
+             "#616161 #757575 #808080 #9e9e9e #64748b #94a3b8 #cbd5e1",
+             "grey secondary texts a shade too light for their box (3.0 to 4.5:1), left to those pages' own changes"},
+        };
+        for (const Known &k : known)
+            if (QRegularExpression(QString::fromLatin1(k.pages)).match(page).hasMatch() &&
+                QString::fromLatin1(k.inks).split(QLatin1Char(' ')).contains(ink))
+                return true;
+        return false;
+    }
+
     static inline SampleBackendProcess *sample = nullptr;
 };
 } // namespace sample_tour_test
@@ -88,7 +137,7 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
     const QString shots = page_tour::shotsFolderOf("QUORVALE_SAMPLE_SHOTS", QStringLiteral("/tmp/sample_shots"));
     QMap<QString, QStringList> unknownByPage;
     sample->takeLog(); // the sign-in's calls belong to no page
-    QStringList layout, unnamed, waiting;
+    QStringList layout, unnamed, waiting, faint;
     const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
         // The page's calls are over once the sample school's log has been quiet for a moment. A
         // list asks for its first page a second after it opens, so a page still showing a spinner
@@ -133,6 +182,7 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
             unnamed << label + QStringLiteral(": ") + o;
         for (const QString &o : testutil::accessibilityProblems(page))
             unnamed << label + QStringLiteral(" (audit): ") + o;
+        faint << faintTextsOn(&host, label);
         if (!shots.isEmpty()) {
             QString stem = label;
             stem.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
@@ -144,6 +194,7 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
             QCoreApplication::processEvents();
         for (const QString &problem : page_tour::settledLayoutProblems(page))
             layout << label + QStringLiteral(" at 1920×1080: ") + problem;
+        faint << faintTextsOn(&host, label + QStringLiteral(" at 1920×1080"));
         if (!shots.isEmpty()) {
             QString stem = label;
             stem.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
@@ -160,6 +211,7 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
     EXPECT_EQ(layout.join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(unnamed.join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(waiting.join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(faint.join(QLatin1Char('\n')).toStdString(), "");
 }
 
 // Every button of every page pressed once with the sample school's records (the rows and cards they

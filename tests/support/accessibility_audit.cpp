@@ -88,6 +88,16 @@ bool onTopAt(const QWidget *w, const QWidget *shown, QPoint point) {
     return !top || top == w || top->isAncestorOf(w) || w->isAncestorOf(top);
 }
 
+bool paintsBackground(const QWidget *w) {
+    return w->autoFillBackground() || w->styleSheet().contains(QLatin1String("background"));
+}
+bool ownBackdrop(const QLabel *l) {
+    if (paintsBackground(l))
+        return true;
+    const QWidget *box = l->parentWidget();
+    return box && paintsBackground(box) && box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size() == 1;
+}
+
 QString describe(QAccessibleInterface *a, const QWidget *w) {
     QString s = testutil::roleName(a->role());
     if (w)
@@ -141,8 +151,15 @@ QStringList accessibleControls(QWidget *root) {
 }
 
 QStringList faintTexts(QWidget *shown, QWidget *part) {
-    const QImage shot = shown->grab().toImage();
     QStringList out;
+    for (const FaintText &f : faintTextList(shown, part))
+        out << QStringLiteral("\"%1\" at %2:1").arg(f.text).arg(f.ratio, 0, 'f', 2);
+    return out;
+}
+
+QList<FaintText> faintTextList(QWidget *shown, QWidget *part) {
+    const QImage shot = shown->grab().toImage();
+    QList<FaintText> out;
     for (QLabel *l : (part ? part : shown)->findChildren<QLabel *>()) {
         if (!l->isVisibleTo(shown) || l->text().trimmed().isEmpty() || !l->pixmap().isNull())
             continue;
@@ -156,9 +173,10 @@ QStringList faintTexts(QWidget *shown, QWidget *part) {
         if (!drawn.contains(corner) || !accessibility_audit_detail::onTopAt(l, shown, corner) ||
             !accessibility_audit_detail::onTopAt(l, shown, drawn.center()))
             continue;
-        const double ratio = KitColors::contrastRatio(l->palette().color(QPalette::WindowText), shot.pixelColor(corner));
+        const QColor ink = l->palette().color(QPalette::WindowText), behind = shot.pixelColor(corner);
+        const double ratio = KitColors::contrastRatio(ink, behind);
         if (ratio < 4.5)
-            out << QStringLiteral("\"%1\" at %2:1").arg(l->text()).arg(ratio, 0, 'f', 2);
+            out.append({l->text(), ratio, ink, behind, accessibility_audit_detail::ownBackdrop(l)});
     }
     return out;
 }

@@ -2,6 +2,8 @@
 // Reads a widget tree the way a screen reader does (through QAccessible) and lists what would stop a
 // person who uses one, or the keyboard alone.
 #include <QAccessible>
+#include <QColor>
+#include <QList>
 #include <QStringList>
 
 class QWidget;
@@ -22,4 +24,13 @@ QString roleName(QAccessible::Role role);
 // as "text" at ratio:1. Icon glyphs are left out, and so are texts the picture does not show:
 // scrolled out of their area (or their corner is) or covered (a dialog's or sheet's barrier).
 QStringList faintTexts(QWidget *shown, QWidget *part = nullptr);
+// The same texts with their colour, the colour behind them and whether that is a backdrop of the
+// text's own (a badge or pill: the label, or a box holding it alone, paints a background).
+struct FaintText {
+    QString text;
+    double ratio = 0;
+    QColor ink, behind;
+    bool ownBackdrop = false;
+};
+QList<FaintText> faintTextList(QWidget *shown, QWidget *part = nullptr);
 } // namespace testutil
