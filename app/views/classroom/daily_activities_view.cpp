@@ -20,6 +20,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
@@ -190,7 +191,7 @@ void DailyActivitiesView::renderList() {
         grey << QStringLiteral("Duration: ") + a.duration;
         auto *lines = new QLabel(grey.join(QLatin1Char('\n')), entry);
         lines->setObjectName(QStringLiteral("activityTimes"));
-        lines->setStyleSheet(QStringLiteral("color: #757575;"));
+        lines->setStyleSheet(QStringLiteral("color: %1;").arg(KitColors::mutedText.name()));
         el->addWidget(lines);
         m_list->addWidget(entry);
     }

@@ -22,6 +22,7 @@
 #include "views/chat/chat_view_page.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
@@ -164,7 +165,7 @@ QWidget *ClassesPage::classCard(const LearnerClassModel &c) {
     tl->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("person")), 20, QColor(0x75, 0x75, 0x75), teacherBox));
     auto *tt = new QVBoxLayout;
     auto *tlabel = new QLabel(QStringLiteral("Teacher"), teacherBox);
-    tlabel->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
+    tlabel->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(KitColors::mutedText.name()));
     tt->addWidget(tlabel);
     auto *tname = new QLabel(c.teacherName, teacherBox);
     tname->setObjectName(QStringLiteral("learnerClassTeacher"));
