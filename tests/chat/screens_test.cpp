@@ -234,6 +234,39 @@ TEST_F(ChatViewScreen, ASubmissionWithoutAReplyIsNotOfferedAgainAsFailed) {
     }
 }
 
+// A report that went out and got no reply in time may be with the school: the user is told so and
+// to check first, where a refused report still shows nothing; one request either way.
+TEST_F(ChatViewScreen, AReportWithoutAReplyIsSaidNotLeftSilent) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    ASSERT_TRUE(page);
+    const ChatMessageModel theirs =
+        ChatMessageModel::fromJson(Json{{"message_id", 905}, {"sender_id", "3001"}, {"sender_name", "Pieter"}, {"message_text", "Hi"}}, 1001);
+    StandInReply slow = StandInReply::json(ok({{"report_id", 5}}));
+    slow.delayMs = 2000;
+    const QString noReply = "Error: No reply came in time: the message may have been reported for review. Please check with the "
+                            "school before reporting it again.";
+    struct Case {
+        const char *what;
+        StandInReply reply;
+        bool toldNoReply;
+    };
+    for (const Case &c : {Case{"no reply", slow, true}, Case{"refused", StandInReply::json(refusal("Already reported")), false}}) {
+        SCOPED_TRACE(c.what);
+        toaster.shown.clear();
+        backend.replySequence("chat_reportMessage", {c.reply});
+        const qsizetype sentBefore = backend.count("chat_reportMessage");
+        fireAndForget(page->reportMessage(theirs), "report");
+        ASSERT_TRUE(testutil::waitUntil([&] { return overlay() && overlay()->findChild<QAbstractButton *>("confirmReport"); }));
+        press("confirmReport");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_reportMessage") == sentBefore + 1; }));
+        settle(c.toldNoReply ? 800 : 200);
+        EXPECT_EQ(toasted(noReply), c.toldNoReply);
+        EXPECT_FALSE(toastTexts().contains("Reported: Message has been reported for review"));
+        EXPECT_EQ(backend.count("chat_reportMessage"), sentBefore + 1);
+    }
+}
+
 TEST_F(ChatViewScreen, EmptyComposerSendsNothingAndAFileAloneIsAnAttachment) {
     backend.reply("chat_uploadAttachment", ok({{"data", {{"success", true}, {"file_url", "chat/12/list.pdf"}}}}));
     backend.reply("chat_sendMessage", ok({{"message_id", 901}}));
@@ -1833,6 +1866,32 @@ TEST_F(ClassChatsScreen, AReplyWithoutAUsableRoomIdOpensNothing) {
     EXPECT_FALSE(chat->currentRoom.has_value());
 }
 
+// A teacher chat asked for that got no reply in time may have been made: the user is told so, the
+// rooms are read again (it shows under Chats), nothing opens and no second one is asked for.
+TEST_F(ClassChatsScreen, ATeacherChatWithoutAReplyReadsTheRoomsAgain) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("getLearnerClasses", ok({{"classes", Json::array({klass(44, 2001, 12, true)})}}));
+    ClassChatsTab tab;
+    await(tab.loadClasses());
+    backend.reply("chat_mergeDuplicateRooms", ok({{"data", {{"duplicate_groups_found", 0}}}}));
+    StandInReply slow = StandInReply::json(ok({{"data", {{"room_id", 31}, {"room_name", "Mrs Khumalo"}, {"is_new", true}}}}));
+    slow.delayMs = 2000;
+    backend.replySequence("chat_createDirectChat", {slow});
+    backend.reply("chat_getRooms", ok({{"rooms", Json::array({{{"room_id", 31}, {"room_name", "Mrs Khumalo"}, {"room_type", "direct"}}})}}));
+    const qsizetype reads = backend.count("chat_getRooms");
+    const int depth = Navigator::instance().depth();
+    await(tab.chatWithTeacher(tab.learnerClassGroups.get().at(0).classes.at(0)));
+    EXPECT_TRUE(toasted("Error: No reply came in time: the chat with the teacher may have been started. Please check your chats "
+                        "before trying again."));
+    EXPECT_FALSE(toastTexts().contains("Error: Failed to create chat with teacher"));
+    EXPECT_EQ(backend.count("chat_createDirectChat"), 1);
+    EXPECT_EQ(backend.count("chat_getRooms"), reads + 1);
+    ASSERT_EQ(chat->gChatRooms.get().size(), 1);
+    EXPECT_EQ(chat->gChatRooms.get().at(0).roomId, 31);
+    EXPECT_EQ(Navigator::instance().depth(), depth);
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+}
+
 TEST_F(ClassChatsScreen, DuplicatesAreMergedWhenTheUserAgrees) {
     backend.reply("getLearnerClasses", ok({{"classes", Json::array({klass(44, 2001, 12, true)})}}));
     ClassChatsTab tab;
@@ -2330,6 +2389,44 @@ TEST_F(QuietHoursScreen, AFailedReadNeverLetsDefaultsBeSaved) {
     EXPECT_EQ(page->quietStart, QTime(21, 30));
     EXPECT_EQ(page->quietEnd, QTime(7, 0));
     EXPECT_EQ(page->selectedDays.get(), (QList<int>{1, 2}));
+}
+
+// A save that went out and got no reply in time may be stored: the user is told so rather than
+// "Failed to save", the hours stay as set and nothing is sent again; a refusal keeps its text.
+TEST_F(QuietHoursScreen, ASaveWithoutAReplyIsNotCalledFailed) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("chat_getDNDSettings", ok({{"data", nullptr}}));
+    auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoadingSettings.get(); }));
+    StandInReply slow = StandInReply::json(ok());
+    slow.delayMs = 2000;
+    struct Case {
+        const char *what;
+        StandInReply reply;
+        QString told;
+    };
+    for (const Case &c : {Case{"no reply", slow,
+                               "Error: No reply came in time: your quiet hours may have been saved. Open this page again to see "
+                               "what is stored."},
+                          Case{"refused", StandInReply::json(refusal("Not allowed")), "Error: Failed to save DND settings"}}) {
+        SCOPED_TRACE(c.what);
+        toaster.shown.clear();
+        backend.replySequence("chat_updateDNDSettings", {c.reply});
+        const qsizetype reads = backend.count("chat_getDNDSettings");
+        const qsizetype saves = backend.count("chat_updateDNDSettings");
+        page->setEnabled(true);
+        page->quietStart = QTime(21, 15);
+        page->selectWeekdays();
+        await(page->saveSettings());
+        EXPECT_TRUE(toasted(c.told));
+        EXPECT_EQ(toastTexts().count("Error: Failed to save DND settings"), c.told.contains("No reply") ? 0 : 1);
+        EXPECT_EQ(backend.count("chat_updateDNDSettings"), saves + 1);
+        EXPECT_EQ(backend.count("chat_getDNDSettings"), reads);
+        EXPECT_TRUE(page->isDndEnabled.get());
+        EXPECT_EQ(page->quietStart, QTime(21, 15));
+        EXPECT_EQ(page->selectedDays.get(), (QList<int>{1, 2, 3, 4, 5}));
+        EXPECT_FALSE(page->isSavingSettings.get());
+    }
 }
 
 // Every text on the quiet hours page reads at 4.5:1 or better on what lies behind it, with quiet

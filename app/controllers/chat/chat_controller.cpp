@@ -640,13 +640,16 @@ QCoro::Task<bool> ChatController::retryMessage(ChatMessageModel failed) {
 
 QCoro::Task<bool> ChatController::reportMessage(qint64 messageId) {
     QPointer<ChatController> alive(this);
+    m_lastReportGotNoReply = false;
     const auto userId = currentUserId();
     if (!userId)
         co_return false;
-    const bool ok = co_await ChatService::reportMessage(messageId, *userId);
+    ChatService::Reported reported;
+    reported = co_await ChatService::report(messageId, *userId);
     if (!alive)
         co_return false;
-    co_return ok;
+    m_lastReportGotNoReply = reported.outcomeUnknown;
+    co_return reported.ok;
 }
 
 // ---- the moderator's queue ---------------------------------------------------------------

@@ -68,6 +68,9 @@ public:
     // time: the message may have been posted, so it is not to be sent again unchecked.
     bool lastSendGotNoReply() const { return m_lastSendGotNoReply; }
     QCoro::Task<bool> reportMessage(qint64 messageId);
+    // Whether the last report answered false because it went out and got no reply in time: the
+    // backend may have it, so it is not to be sent again unchecked.
+    bool lastReportGotNoReply() const { return m_lastReportGotNoReply; }
     void startPolling();
     void stopPolling();
     bool isPolling() const;
@@ -127,4 +130,5 @@ private:
     quint64 m_pendingAsked = 0; // calls of loadPendingMessages so far
     bool m_lastSendGotNoReply = false;
     bool m_lastDecisionGotNoReply = false;
+    bool m_lastReportGotNoReply = false;
 };

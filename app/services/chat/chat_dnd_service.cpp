@@ -51,8 +51,15 @@ QCoro::Task<DNDLoad> ChatDNDService::getDNDSettings(int userId, int schoolId) {
 
 QCoro::Task<bool> ChatDNDService::updateDNDSettings(int userId, int schoolId, QString startTime, QString endTime,
                                                     bool enabled, std::optional<QList<int>> days) {
+    Saved saved;
+    saved = co_await saveDNDSettings(userId, schoolId, std::move(startTime), std::move(endTime), enabled, std::move(days));
+    co_return saved.ok;
+}
+
+QCoro::Task<ChatDNDService::Saved> ChatDNDService::saveDNDSettings(int userId, int schoolId, QString startTime, QString endTime,
+                                                                   bool enabled, std::optional<QList<int>> days) {
     if (enabled && startTime == endTime)
-        co_return false;
+        co_return Saved{};
     Json params{{"user_id", QString::number(userId)},
                 {"school_id", QString::number(schoolId)},
                 {"dnd_start_time", startTime},
@@ -62,5 +69,6 @@ QCoro::Task<bool> ChatDNDService::updateDNDSettings(int userId, int schoolId, QS
         params["dnd_days"] = daysText(*days);
     const GatewayReply r = co_await HttpService::instance().send(
         std::move(params), QStringLiteral("chat_updateDNDSettings"), chat_dnd_service_detail::wholeReply());
-    co_return r.confirmedOrQueued() && chat_dnd_service_detail::isTrue(TypeUtil::field(r.value, "success"));
+    const bool ok = r.confirmedOrQueued() && chat_dnd_service_detail::isTrue(TypeUtil::field(r.value, "success"));
+    co_return Saved{ok, !ok && !r.delivered() && r.outcomeUnknown};
 }

@@ -25,6 +25,14 @@ public:
     // Days travel as "[1, 2, 3]" and only when there are some.
     static QCoro::Task<bool> updateDNDSettings(int userId, int schoolId, QString startTime, QString endTime, bool enabled,
                                                std::optional<QList<int>> days);
+    // The same, telling a save that was not taken from one that went out and got no reply in time
+    // (`outcomeUnknown`: the backend may have stored it).
+    struct Saved {
+        bool ok = false;
+        bool outcomeUnknown = false;
+    };
+    static QCoro::Task<Saved> saveDNDSettings(int userId, int schoolId, QString startTime, QString endTime, bool enabled,
+                                              std::optional<QList<int>> days);
     // "[6, 0]"
     static QString daysText(const QList<int> &days);
 };

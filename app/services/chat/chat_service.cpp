@@ -166,6 +166,13 @@ QCoro::Task<Json> ChatService::uploadAttachment(PickedFile file, int roomId) {
 
 QCoro::Task<std::optional<Json>> ChatService::createDirectChat(int userId, int teacherId, int schoolId,
                                                                std::optional<int> learnerId) {
+    DirectChat chat;
+    chat = co_await openDirectChat(userId, teacherId, schoolId, learnerId);
+    co_return chat.result;
+}
+
+QCoro::Task<ChatService::DirectChat> ChatService::openDirectChat(int userId, int teacherId, int schoolId,
+                                                                 std::optional<int> learnerId) {
     Json params{{"user_id", QString::number(userId)},
                 {"teacher_id", QString::number(teacherId)},
                 {"school_id", QString::number(schoolId)}};
@@ -179,7 +186,7 @@ QCoro::Task<std::optional<Json>> ChatService::createDirectChat(int userId, int t
         Console::line(QStringLiteral("❌ createDirectChat failed: ") +
                       (r.delivered() ? (message.is_null() ? QStringLiteral("Unknown error") : TypeUtil::textForm(message))
                                      : r.error));
-        co_return std::nullopt;
+        co_return DirectChat{std::nullopt, !r.delivered() && r.outcomeUnknown};
     }
     Json room{{"room_id", TypeUtil::field(data, "room_id")},
               {"room_name", TypeUtil::field(data, "room_name")},
@@ -196,7 +203,7 @@ QCoro::Task<std::optional<Json>> ChatService::createDirectChat(int userId, int t
              {"is_new", TypeUtil::field(data, "is_new")},
              {"message", TypeUtil::field(r.value, "message")}};
     Console::line(QStringLiteral("✅ createDirectChat: room ") + TypeUtil::textForm(out["room"]["room_id"]));
-    co_return out;
+    co_return DirectChat{std::move(out), false};
 }
 
 QCoro::Task<std::optional<Json>> ChatService::mergeDuplicateRooms(std::optional<bool> dryRun, int schoolId) {
@@ -238,6 +245,12 @@ QCoro::Task<std::optional<Json>> ChatService::getOrCreateClassRoom(QString class
 }
 
 QCoro::Task<bool> ChatService::reportMessage(qint64 messageId, int reportedBy) {
+    Reported reported;
+    reported = co_await report(messageId, reportedBy);
+    co_return reported.ok;
+}
+
+QCoro::Task<ChatService::Reported> ChatService::report(qint64 messageId, int reportedBy) {
     Json params{{"message_id", QString::number(messageId)},
                 {"reported_by", QString::number(reportedBy)},
                 {"report_reason", "inappropriate"},
@@ -246,10 +259,10 @@ QCoro::Task<bool> ChatService::reportMessage(qint64 messageId, int reportedBy) {
                                                                  chat_service_detail::wholeReply());
     if (!r.confirmedOrQueued()) {
         Console::line(QStringLiteral("❌ reportMessage: ") + chat_service_detail::failureText(r));
-        co_return false;
+        co_return Reported{false, !r.delivered() && r.outcomeUnknown};
     }
     Console::line(QStringLiteral("✅ reportMessage: ") + TypeUtil::textForm(TypeUtil::field(r.value, "report_id")));
-    co_return true;
+    co_return Reported{true, false};
 }
 
 QCoro::Task<std::optional<QList<ChatRoomModerationStats>>> ChatService::getRoomModerationStats(int moderatorId) {

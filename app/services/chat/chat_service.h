@@ -55,6 +55,14 @@ public:
     // contract names the teacher by.
     static QCoro::Task<std::optional<Json>> createDirectChat(int userId, int teacherId, int schoolId,
                                                              std::optional<int> learnerId = {});
+    // The same, telling a chat that was not made from a request that went out and got no reply in
+    // time (`outcomeUnknown`: the room may have been made, so the rooms are read rather than asked
+    // for again).
+    struct DirectChat {
+        std::optional<Json> result;
+        bool outcomeUnknown = false;
+    };
+    static QCoro::Task<DirectChat> openDirectChat(int userId, int teacherId, int schoolId, std::optional<int> learnerId = {});
     // "chat_mergeDuplicateRooms": the reply map; none when the call failed or was refused.
     static QCoro::Task<std::optional<Json>> mergeDuplicateRooms(std::optional<bool> dryRun, int schoolId);
     // "chat_getOrCreateClassRoom": the reply map; none when the call failed or was refused.
@@ -62,6 +70,13 @@ public:
                                                                  std::optional<int> teacherUserId);
     // "chat_reportMessage" with the fixed reason: true when the backend took the report.
     static QCoro::Task<bool> reportMessage(qint64 messageId, int reportedBy);
+    // The same, telling a report that was not taken from one that went out and got no reply in
+    // time (`outcomeUnknown`: the backend may have it).
+    struct Reported {
+        bool ok = false;
+        bool outcomeUnknown = false;
+    };
+    static QCoro::Task<Reported> report(qint64 messageId, int reportedBy);
     // "chat_getPendingMessages" for the per-room figures; none when the call failed.
     static QCoro::Task<std::optional<QList<ChatRoomModerationStats>>> getRoomModerationStats(int moderatorId);
     // "chat_getPendingMessages" for the queue; none when the call failed.

@@ -78,6 +78,11 @@ QString sendNoReplyText() {
                           "sending it again.");
 }
 
+QString reportNoReplyText() {
+    return QStringLiteral("No reply came in time: the message may have been reported for review. Please check with the school "
+                          "before reporting it again.");
+}
+
 char16_t fileIcon(const QString &name) {
     const QString ext = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toLower();
     if (ext == QLatin1String("pdf"))
@@ -812,6 +817,9 @@ QCoro::Task<> ChatViewPage::reportMessage(ChatMessageModel m) {
         co_return;
     if (ok)
         ChatUi::snack(ChatUi::Tone::Success, QStringLiteral("Reported"), QStringLiteral("Message has been reported for review"));
+    else if (ChatController::to().lastReportGotNoReply())
+        // The backend may have the report: a second one would report the message twice.
+        ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), chat_view_page_detail::reportNoReplyText());
 }
 
 QCoro::Task<> ChatViewPage::retryMessage(ChatMessageModel m) {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "controllers/channels/channel_controller.h"
+#include "controllers/chat/chat_controller.h"
 #include "controllers/chat/chat_roles.h"
 #include "controllers/identity/parents_controller.h"
 #include "controllers/identity/user_controller.h"
@@ -342,10 +343,21 @@ QCoro::Task<> ClassChatsTab::chatWithTeacher(LearnerClassModel c) {
             }
         }
         // The teacher is named by the class's teacher_id, as the backend's contract for this caller says.
-        const auto result = co_await ChatService::createDirectChat(userId, *c.teacherId, schoolId, learnerId);
+        ChatService::DirectChat chat;
+        chat = co_await ChatService::openDirectChat(userId, *c.teacherId, schoolId, learnerId);
         if (!alive)
             co_return;
         m_busy.close();
+        if (chat.outcomeUnknown) {
+            // The room may have been made: the rooms are read again, so it shows under Chats,
+            // rather than a second one being asked for.
+            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
+                          QStringLiteral("No reply came in time: the chat with the teacher may have been started. Please "
+                                         "check your chats before trying again."));
+            co_await ChatController::to().refreshRooms();
+            co_return;
+        }
+        const std::optional<Json> &result = chat.result;
         if (result && result->value("success", Json()) == Json(true)) {
             const Json roomData = result->value("room", Json::object());
             const Json roomId = roomData.is_object() ? roomData.value("room_id", Json()) : Json();

@@ -303,15 +303,21 @@ QCoro::Task<> DNDSettingsPage::saveSettings() {
         std::optional<QList<int>> days;
         if (!selectedDays.get().isEmpty())
             days = selectedDays.get();
-        const bool ok = co_await ChatDNDService::updateDNDSettings(userId(), schoolId(), start, end, enabled, days);
+        ChatDNDService::Saved saved;
+        saved = co_await ChatDNDService::saveDNDSettings(userId(), schoolId(), start, end, enabled, days);
         if (!alive)
             co_return;
-        if (ok) {
+        if (saved.ok) {
             ChatUi::snack(ChatUi::Tone::Success, QStringLiteral("Success"),
                           enabled ? QStringLiteral("Do Not Disturb enabled") : QStringLiteral("Do Not Disturb disabled"));
             co_await loadSettings();
             if (!alive)
                 co_return;
+        } else if (saved.outcomeUnknown) {
+            // The backend may hold the new hours: the screen keeps them as set, and says so.
+            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
+                          QStringLiteral("No reply came in time: your quiet hours may have been saved. Open this page again "
+                                         "to see what is stored."));
         } else {
             ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to save DND settings"));
         }
