@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <functional>
 
@@ -54,9 +55,16 @@ ChatRoomModel room(bool moderated, bool moderator = false) {
 PickedFile file(qint64 size, const char *name = "list.pdf") {
     return PickedFile{QString::fromLatin1(name), QStringLiteral("/tmp/x"), size, QByteArray(int(size), 'x')};
 }
+// Whether a failed-read view is the page its stack shows.
+bool showing(QWidget *page, const char *name) {
+    auto *w = page->findChild<QWidget *>(QString::fromLatin1(name));
+    auto *stack = w ? qobject_cast<QStackedWidget *>(w->parentWidget()) : nullptr;
+    return stack && stack->currentWidget() == w;
+}
 } // namespace chat_screens_test_detail
 
 using chat_screens_test_detail::file;
+using chat_screens_test_detail::showing;
 using chat_screens_test_detail::room;
 
 TEST(ChatRoles, EachScreenKeepsItsOwnTest) {
@@ -265,6 +273,21 @@ TEST_F(ChatViewScreen, AReportWithoutAReplyIsSaidNotLeftSilent) {
         EXPECT_FALSE(toastTexts().contains("Reported: Message has been reported for review"));
         EXPECT_EQ(backend.count("chat_reportMessage"), sentBefore + 1);
     }
+}
+
+// A room whose messages could not be read says so, with Retry, rather than "Be the first to send
+// a message!"; Retry reads them again.
+TEST_F(ChatViewScreen, AFailedFirstPageIsSaidWithRetryNotShownAsAnEmptyRoom) {
+    backend.reply("chat_getMessages", Json{{"x", 1}}, 500);
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(showing(page, "messagesLoadFailed"));
+    backend.reply("chat_getMessages",
+                  ok({{"messages", Json::array({{{"message_id", 40}, {"sender_id", "3001"}, {"sender_name", "Pieter"}, {"message_text", "Hi"}}})}}));
+    page->findChild<QAbstractButton *>("messagesRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return chat->messages.get().size() == 1 && !chat->isLoadingMessages.get(); }));
+    EXPECT_FALSE(showing(page, "messagesLoadFailed"));
+    EXPECT_TRUE(page->messageList()->isVisibleTo(page));
 }
 
 TEST_F(ChatViewScreen, EmptyComposerSendsNothingAndAFileAloneIsAnAttachment) {
@@ -1752,6 +1775,28 @@ TEST_F(ChatRoomsScreen, StaffSeeThePendingTabAndRowsShowTheirBadges) {
 
 // Enough rooms to scroll: the rows fit the list beside its vertical scroll bar, with nothing to
 // scroll sideways.
+// Rooms or held messages that could not be read are said, with Retry, rather than shown as
+// "No messages yet" or "All caught up!"; Retry reads them again.
+TEST_F(ChatRoomsScreen, AFailedReadIsSaidWithRetryNotShownAsNone) {
+    setUser("Class Teacher");
+    backend.reply("chat_getRooms", Json{{"x", 1}}, 500);
+    backend.reply("chat_getPendingMessages", Json{{"x", 1}}, 500);
+    auto *page = openRoute<ChatRoomsPage>("/chat-rooms");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return showing(page, "roomsLoadFailed"); }));
+    page->tabs()->setIndex(ChatRoomsPage::kPendingTab);
+    ASSERT_TRUE(testutil::waitUntil([&] { return showing(page, "queueLoadFailed"); }));
+
+    backend.reply("chat_getRooms", ok({{"rooms", Json::array({{{"room_id", 1}, {"room_name", "4A"}, {"room_type", "class"}}})}}));
+    backend.reply("chat_getPendingMessages", ok({{"pending_messages", Json::array()}, {"room_stats", Json::array()}}));
+    page->findChild<QAbstractButton *>("queueRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !showing(page, "queueLoadFailed") && !chat->isLoadingPending.get(); }));
+    page->tabs()->setIndex(0);
+    page->findChild<QAbstractButton *>("roomsRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->roomList()->isVisibleTo(page); }));
+    EXPECT_EQ(page->roomModel()->rowCount(), 1);
+}
+
 TEST_F(ChatRoomsScreen, ManyRoomsScrollOnlyUpAndDown) {
     setUser("Class Teacher");
     Json rooms = Json::array();
@@ -2176,6 +2221,19 @@ TEST_F(ReportsScreen, OnlyTheSchoolsAdministratorsSeeReports) {
     EXPECT_TRUE(backend.requests("chat_getReports").isEmpty());
 }
 
+// Reports that could not be read are said, with Retry, rather than "No pending reports".
+TEST_F(ReportsScreen, AFailedReadIsSaidWithRetryNotShownAsNoReports) {
+    setSchool("501", "1", "Admin");
+    backend.reply("chat_getReports", Json{{"x", 1}}, 500);
+    auto *page = openRoute<ReportsAdminPage>("/admin/reports");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return showing(page, "reportsLoadFailed"); }));
+    backend.reply("chat_getReports", ok({{"reports", Json::array()}}));
+    page->findChild<QAbstractButton *>("reportsRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading.get() && !showing(page, "reportsLoadFailed"); }));
+    EXPECT_EQ(backend.count("chat_getReports"), 2);
+}
+
 TEST_F(ReportsScreen, AdministratorsDismissWithNotesAndSeeRefusals) {
     setSchool("501", "1", "Admin");
     const Json report{{"report_id", 7},  {"room_id", 12},          {"reported_user_id", 3005}, {"reported_user_name", "Kevin"},
@@ -2377,14 +2435,18 @@ TEST_F(QuietHoursScreen, AFailedReadNeverLetsDefaultsBeSaved) {
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoadingSettings.get(); }));
     EXPECT_TRUE(toasted("Error: Failed to load DND settings"));
     EXPECT_FALSE(page->canSave());
+    auto *failed = page->findChild<QWidget *>("dndLoadFailed");
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->isVisibleTo(page));
     page->setEnabled(false);
     await(page->saveSettings());
     EXPECT_TRUE(backend.requests("chat_updateDNDSettings").isEmpty());
 
     backend.reply("chat_getDNDSettings",
                   ok({{"data", {{"id", 1}, {"user_id", 1001}, {"school_id", 501}, {"dnd_start_time", "21:30"}, {"enabled", 1}, {"dnd_days", {1, 2}}}}}));
-    await(page->loadSettings());
-    EXPECT_TRUE(page->canSave());
+    page->findChild<QAbstractButton *>("dndRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->canSave() && !page->isLoadingSettings.get(); }));
+    EXPECT_FALSE(failed->isVisibleTo(page));
     EXPECT_TRUE(page->isDndEnabled.get());
     EXPECT_EQ(page->quietStart, QTime(21, 30));
     EXPECT_EQ(page->quietEnd, QTime(7, 0));

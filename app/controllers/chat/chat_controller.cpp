@@ -256,6 +256,9 @@ void ChatController::forgetSchool() {
     isLoadingMessages.set(false);
     isSendingMessage.set(false);
     isLoadingPending.set(false);
+    gRoomsLoadFailed.set(false);
+    messagesLoadFailed.set(false);
+    pendingLoadFailed.set(false);
     KvStore::instance().remove(QString::fromLatin1(kRoomsCacheKey));
 }
 
@@ -285,6 +288,7 @@ QCoro::Task<> ChatController::refreshRooms(bool showLoading) {
             co_return;
         if (session == m_session) {
             // A failed call empties the list shown, as an empty answer does; only answers are cached.
+            gRoomsLoadFailed.set(!rooms);
             gChatRooms.set(rooms.value_or(QList<ChatRoomModel>()));
             if (rooms)
                 saveRoomsToCache(*rooms);
@@ -302,6 +306,7 @@ QCoro::Task<> ChatController::openRoom(ChatRoomModel room) {
     currentRoom = room;
     lastMessageId = 0;
     m_knownEmpty = false;
+    messagesLoadFailed.set(false);
     messages.set({});
     co_await loadMessages(std::nullopt, true);
     if (!alive)
@@ -314,6 +319,7 @@ void ChatController::closeRoom() {
     ++m_opening;
     currentRoom.reset();
     messages.set({});
+    messagesLoadFailed.set(false);
     lastMessageId = 0;
     stopPolling();
 }
@@ -339,6 +345,7 @@ QCoro::Task<> ChatController::loadMessages(std::optional<qint64> beforeMessageId
         if (!beforeMessageId) {
             const QList<ChatMessageModel> page = answer.value_or(QList<ChatMessageModel>());
             m_knownEmpty = answer && page.isEmpty();
+            messagesLoadFailed.set(!answer);
             messages.set(chat_controller_detail::localCopies(messages.get()) + page);
             if (!page.isEmpty()) {
                 lastMessageId = page.first().messageId;
@@ -413,7 +420,12 @@ QCoro::Task<> ChatController::pollNewMessages() {
     // Read for a room the backend said was empty, the newest page holds only messages sent since.
     const bool newer = since.has_value() || m_knownEmpty;
     const auto answer = co_await ChatService::getMessages(currentRoom->roomId, *userId, since, std::nullopt);
-    if (!alive || !sameOpening(opening) || !answer || answer->isEmpty())
+    if (!alive || !sameOpening(opening))
+        co_return;
+    // The newest page, read after the first one failed, is the answer that page did not get.
+    if (answer && !since)
+        messagesLoadFailed.set(false);
+    if (!answer || answer->isEmpty())
         co_return;
     if (answer->size() >= ChatService::kPageSize) {
         // A full answer may not reach back to the last message held (the room moved on while the
@@ -663,8 +675,10 @@ QCoro::Task<> ChatController::loadPendingMessages(std::optional<int> roomId) {
         const auto answer = co_await ChatService::getPendingMessages(*userId, roomId);
         if (!alive || asked != m_pendingAsked)
             co_return; // another room's list was asked for meanwhile: its reply decides
-        if (session == m_session)
+        if (session == m_session) {
+            pendingLoadFailed.set(!answer);
             pendingMessages.set(answer.value_or(QList<ChatPendingMessageModel>()));
+        }
     }
     isLoadingPending.set(false);
 }

@@ -44,6 +44,11 @@ public:
     Rx<bool> isLoadingPending{false};
     Rx<QList<ChatRoomModerationStats>> roomModerationStats;
     Rx<QList<int>> selectedRecipients;
+    // Whether the newest read of the rooms, of the open room's first page or of the queue got no
+    // answer (failed or refused): the screens say so with Retry rather than showing "none".
+    Rx<bool> gRoomsLoadFailed{false};
+    Rx<bool> messagesLoadFailed{false};
+    Rx<bool> pendingLoadFailed{false};
 
     ChatController();
     ~ChatController() override;

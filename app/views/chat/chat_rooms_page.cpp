@@ -23,6 +23,7 @@
 #include "views/chat/moderation_queue_page.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_tab_controller.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/utils/cell_press.h"
 
 namespace chat_rooms_page_detail {
@@ -63,6 +64,16 @@ ChatRoomsPage::ChatRoomsPage(QWidget *parent) : QWidget(parent) {
             self->openRoom(i.row());
     });
     m_chats->addWidget(m_list);
+    // A read that got no answer is said, with Retry, rather than shown as no rooms.
+    m_chats->addWidget(new LoadFailedView(QStringLiteral("Could not load your chats. Please try again."),
+                                          {.objectName = QStringLiteral("roomsLoadFailed"),
+                                           .retryName = QStringLiteral("roomsRetry"),
+                                           .onRetry = [self = QPointer<ChatRoomsPage>(this)] {
+                                               if (self)
+                                                   fireAndForget(self->handleRefresh(), QStringLiteral("chat rooms retry"));
+                                           },
+                                           .icon = true,
+                                           .fill = true}));
 
     m_classes = new ClassChatsTab;
     QList<KTabEntry> tabs{{QStringLiteral("Chats"), m_chats}, {QStringLiteral("Classes"), m_classes}};
@@ -94,6 +105,7 @@ ChatRoomsPage::ChatRoomsPage(QWidget *parent) : QWidget(parent) {
 
     connect(&chat.gChatRooms, &Notifier::changed, this, &ChatRoomsPage::showRooms);
     connect(&chat.gIsLoadingRooms, &Notifier::changed, this, &ChatRoomsPage::showRooms);
+    connect(&chat.gRoomsLoadFailed, &Notifier::changed, this, &ChatRoomsPage::showRooms);
     showRooms();
     QPointer<ChatRoomsPage> self(this);
     afterFrame(this, [self] {
@@ -111,7 +123,10 @@ void ChatRoomsPage::showRooms() {
         return;
     }
     m_model->setRooms(chat.gChatRooms.get());
-    m_chats->setCurrentIndex(chat.gChatRooms.get().isEmpty() ? 1 : 2);
+    if (chat.gChatRooms.get().isEmpty())
+        m_chats->setCurrentIndex(chat.gRoomsLoadFailed.get() ? 3 : 1);
+    else
+        m_chats->setCurrentIndex(2);
 }
 
 QCoro::Task<> ChatRoomsPage::initializeData() {

@@ -36,6 +36,7 @@
 #include "widgets/chat/moderation/pending_messages_section.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -174,6 +175,17 @@ ChatViewPage::ChatViewPage(ChatRoomModel room, QWidget *parent) : QWidget(parent
     // which would lay every row out again, and the list keeps the rows beneath it painted.
     m_loadingMore = m_list->olderBar();
     m_listStack->addWidget(m_list);
+    // A first page that got no answer is said, with Retry, rather than shown as an empty room.
+    m_listStack->addWidget(new LoadFailedView(QStringLiteral("Could not load the messages. Please try again."),
+                                              {.objectName = QStringLiteral("messagesLoadFailed"),
+                                               .retryName = QStringLiteral("messagesRetry"),
+                                               .onRetry = [self = QPointer<ChatViewPage>(this)] {
+                                                   if (self)
+                                                       fireAndForget(ChatController::to().loadMessages(std::nullopt, true),
+                                                                     QStringLiteral("messages retry"));
+                                               },
+                                               .icon = true,
+                                               .fill = true}));
     l->addWidget(m_listStack, 1);
 
     // Composer area
@@ -187,6 +199,7 @@ ChatViewPage::ChatViewPage(ChatRoomModel room, QWidget *parent) : QWidget(parent
     ChatController &chat = ChatController::to();
     connect(&chat.messages, &Notifier::changed, this, &ChatViewPage::showMessages);
     connect(&chat.isLoadingMessages, &Notifier::changed, this, &ChatViewPage::showMessages);
+    connect(&chat.messagesLoadFailed, &Notifier::changed, this, &ChatViewPage::showMessages);
     connect(&chat.isSendingMessage, &Notifier::changed, this, &ChatViewPage::refreshSendButton);
     connect(&chat.selectedRecipients, &Notifier::changed, this, &ChatViewPage::rebuildRecipients);
     connect(&isBlocked, &Notifier::changed, this, &ChatViewPage::rebuildComposerArea);
@@ -238,8 +251,10 @@ void ChatViewPage::showMessages() {
     m_list->messages()->sync(chat.messages.get());
     if (chat.isLoadingMessages.get())
         m_listStack->setCurrentIndex(0);
+    else if (!chat.messages.get().isEmpty())
+        m_listStack->setCurrentIndex(2);
     else
-        m_listStack->setCurrentIndex(chat.messages.get().isEmpty() ? 1 : 2);
+        m_listStack->setCurrentIndex(chat.messagesLoadFailed.get() ? 3 : 1);
 }
 
 QWidget *ChatViewPage::buildMessageInput() {

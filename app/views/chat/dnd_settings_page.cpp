@@ -24,6 +24,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/calendar/k_date_pickers.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 
 namespace dnd_settings_page_detail {
@@ -76,6 +77,17 @@ DNDSettingsPage::DNDSettingsPage(QWidget *parent) : QWidget(parent) {
     titles->addWidget(ChatUi::label(QStringLiteral("Set times when you don't want to receive chat notifications"), 13, KitColors::mutedText));
     header->addLayout(titles, 1);
     cl->addLayout(header);
+    // After a failed read the page says so with Retry: saving stays off until a read succeeds.
+    m_loadFailed = new LoadFailedView(QStringLiteral("Failed to load DND settings"),
+                                      {.form = LoadFailedOptions::Form::Inline,
+                                       .objectName = QStringLiteral("dndLoadFailed"),
+                                       .retryName = QStringLiteral("dndRetry"),
+                                       .onRetry = [self = QPointer<DNDSettingsPage>(this)] {
+                                           if (self)
+                                               fireAndForget(self->loadSettings(), QStringLiteral("dnd retry"));
+                                       }});
+    m_loadFailed->hide();
+    cl->addWidget(m_loadFailed);
 
     auto *switchBox = new QWidget;
     auto *sl = new QVBoxLayout(switchBox);
@@ -228,6 +240,7 @@ void DNDSettingsPage::refresh() {
     }
     m_save->setBusy(isSavingSettings.get());
     m_save->setDisabledState(!m_loaded);
+    m_loadFailed->setVisible(!m_loaded && !isLoadingSettings.get());
 }
 
 QCoro::Task<> DNDSettingsPage::loadSettings() {

@@ -12,6 +12,7 @@
 #include "models/chat/dnd_settings.h"
 
 class KButton;
+class LoadFailedView;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -53,4 +54,5 @@ private:
     QPushButton *m_end = nullptr;
     QList<QPushButton *> m_days;
     KButton *m_save = nullptr;
+    LoadFailedView *m_loadFailed = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "ui/after_frame.h"
 #include "views/chat/chat_ui.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -112,12 +113,23 @@ ModerationQueuePage::ModerationQueuePage(QWidget *parent) : QWidget(parent) {
     m_cards->setSpacing(10);
     scroll->setWidget(cards);
     m_stack->addWidget(scroll);
+    // A queue that could not be read is said, with Retry, rather than shown as "All caught up!".
+    m_stack->addWidget(new LoadFailedView(QStringLiteral("Could not load the messages waiting for approval. Please try again."),
+                                          {.objectName = QStringLiteral("queueLoadFailed"),
+                                           .retryName = QStringLiteral("queueRetry"),
+                                           .onRetry = [self = QPointer<ModerationQueuePage>(this)] {
+                                               if (self)
+                                                   fireAndForget(self->handleRefresh(), QStringLiteral("moderation queue retry"));
+                                           },
+                                           .icon = true,
+                                           .fill = true}));
     l->addWidget(m_stack, 1);
 
     ChatController &chat = ChatController::to();
     connect(&chat.roomModerationStats, &Notifier::changed, this, &ModerationQueuePage::rebuildStats);
     connect(&chat.pendingMessages, &Notifier::changed, this, &ModerationQueuePage::rebuildList);
     connect(&chat.isLoadingPending, &Notifier::changed, this, &ModerationQueuePage::rebuildList);
+    connect(&chat.pendingLoadFailed, &Notifier::changed, this, &ModerationQueuePage::rebuildList);
     rebuildStats();
     rebuildList();
     QPointer<ModerationQueuePage> self(this);
@@ -213,7 +225,7 @@ void ModerationQueuePage::rebuildList() {
     }
     m_moderating.removeIf([](QHash<qint64, WriteInFlight>::iterator it) { return !it.value().running(); });
     const QList<ChatPendingMessageModel> &list = chat.pendingMessages.get();
-    m_stack->setCurrentIndex(list.isEmpty() ? 1 : 2);
+    m_stack->setCurrentIndex(!list.isEmpty() ? 2 : chat.pendingLoadFailed.get() ? 3 : 1);
     // Messages taken out of the queue (a decision) leave the other cards as they are: a queue of
     // hundreds is not built again for every approval.
     const auto sameCard = [](const ChatPendingMessageModel &a, const ChatPendingMessageModel &b) {

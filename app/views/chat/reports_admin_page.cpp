@@ -23,6 +23,7 @@
 #include "views/chat/chat_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -116,6 +117,16 @@ ReportsAdminPage::ReportsAdminPage(QWidget *parent) : QWidget(parent) {
         m_cards->setContentsMargins(0, 0, 0, 0);
         m_cards->setSpacing(12);
         m_stack->addWidget(list);
+        // A list that could not be read is said, with Retry, rather than shown as no reports.
+        m_stack->addWidget(new LoadFailedView(QStringLiteral("Could not load the reports. Please try again."),
+                                              {.objectName = QStringLiteral("reportsLoadFailed"),
+                                               .retryName = QStringLiteral("reportsRetry"),
+                                               .onRetry = [self = QPointer<ReportsAdminPage>(this)] {
+                                                   if (self)
+                                                       fireAndForget(self->loadReports(), QStringLiteral("chat reports retry"));
+                                               },
+                                               .icon = true,
+                                               .fill = true}));
         m_stack->setMinimumHeight(300);
         children << m_stack;
     }
@@ -154,6 +165,7 @@ QCoro::Task<> ReportsAdminPage::loadReports() {
         const auto list = co_await ChatModerationService::getReports(reports_admin_page_detail::schoolId(), selectedStatus.get());
         if (!alive || asked != m_reportsAsked)
             co_return; // another status was chosen meanwhile: its reply decides
+        m_loadFailed = !list;
         reports.set(list.value_or(QList<ReportModel>()));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error loading reports: ") + QString::fromUtf8(e.what()));
@@ -171,6 +183,10 @@ void ReportsAdminPage::rebuildList() {
         return;
     }
     LayoutReset::clear(m_cards);
+    if (reports.get().isEmpty() && m_loadFailed) {
+        m_stack->setCurrentIndex(3);
+        return;
+    }
     if (reports.get().isEmpty()) {
         delete m_empty->layout();
         qDeleteAll(m_empty->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));

@@ -34,6 +34,7 @@ private:
     QWidget *reportCard(const ReportModel &r);
 
     bool m_allowed = false;
+    bool m_loadFailed = false; // the newest answered read got no list
     quint64 m_reportsAsked = 0;    // calls of loadReports so far: only the newest one's reply is shown
     quint64 m_reportsAnswered = 0; // the newest call answered so far
     QHash<int, QString> m_unsentNotes; // by report id: notes of a resolve or dismiss that failed, offered again
