@@ -80,6 +80,7 @@ DNDSettingsPage::DNDSettingsPage(QWidget *parent) : QWidget(parent) {
     // After a failed read the page says so with Retry: saving stays off until a read succeeds.
     m_loadFailed = new LoadFailedView(QStringLiteral("Failed to load DND settings"),
                                       {.form = LoadFailedOptions::Form::Inline,
+                                       .button = LoadFailedOptions::Button::Plain,
                                        .objectName = QStringLiteral("dndLoadFailed"),
                                        .retryName = QStringLiteral("dndRetry"),
                                        .onRetry = [self = QPointer<DNDSettingsPage>(this)] {
