@@ -1937,6 +1937,34 @@ TEST_F(ClassChatsScreen, ATeacherChatWithoutAReplyReadsTheRoomsAgain) {
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
 }
 
+// A double click on Class Chat or Teacher opens one conversation and asks for one teacher chat.
+TEST_F(ClassChatsScreen, ADoubleClickOpensOneConversation) {
+    backend.reply("getLearnerClasses", ok({{"classes", Json::array({klass(44, 2001, 12, true)})}}));
+    backend.reply("chat_mergeDuplicateRooms", ok({{"data", {{"duplicate_groups_found", 0}}}}));
+    backend.reply("chat_createDirectChat", ok({{"data", {{"room_id", 31}, {"room_name", "Mrs Khumalo"}, {"is_new", true}}}}));
+    backend.delay("chat_mergeDuplicateRooms", 200);
+    auto *page = openRoute<ChatRoomsPage>("/chat-rooms");
+    ASSERT_TRUE(page);
+    page->tabs()->setIndex(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->classesTab()->learnerClassGroups.get().size() == 1; }));
+    settle(100);
+    const int depth = Navigator::instance().depth();
+    for (const char *name : {"classChatButton", "teacherChatButton"}) {
+        SCOPED_TRACE(name);
+        auto *button = page->findChild<KButton *>(name);
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<ChatViewPage *>(Navigator::instance().currentPage()); }));
+        settle(400);
+        EXPECT_EQ(Navigator::instance().depth(), depth + 1);
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().depth() == depth; }));
+        settle(100);
+    }
+    EXPECT_EQ(backend.count("chat_createDirectChat"), 1);
+}
+
 TEST_F(ClassChatsScreen, DuplicatesAreMergedWhenTheUserAgrees) {
     backend.reply("getLearnerClasses", ok({{"classes", Json::array({klass(44, 2001, 12, true)})}}));
     ClassChatsTab tab;

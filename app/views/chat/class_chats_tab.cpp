@@ -41,8 +41,15 @@ UserModel user() {
     auto *u = Di::tryFind<UserController>();
     return u ? u->sessionUser.get() : UserModel();
 }
-void openConversation(const ChatRoomModel &room) {
-    fireAndForget(Navigator::instance().push([room] { return new ChatViewPage(room); }), QStringLiteral("open chat"));
+// The conversation, with the tab's action guard held until it closes: a second press of either
+// button (a double click) opens nothing more.
+QCoro::Task<> openHeld(ChatRoomModel room, std::optional<WriteInFlight::Run> held) {
+    // Built in a named local: a lambda made inside the co_await is destroyed twice on GCC 12.
+    std::function<QWidget *()> build = [room] { return new ChatViewPage(room); };
+    co_await Navigator::instance().push(std::move(build));
+}
+void openConversation(const ChatRoomModel &room, std::optional<WriteInFlight::Run> &held) {
+    fireAndForget(openHeld(room, std::move(held)), QStringLiteral("open chat"));
 }
 } // namespace class_chats_tab_detail
 
@@ -245,6 +252,9 @@ QCoro::Task<> ClassChatsTab::loadClasses() {
 
 QCoro::Task<> ClassChatsTab::joinClassChat(LearnerClassModel c) {
     using namespace class_chats_tab_detail;
+    std::optional<WriteInFlight::Run> run = m_action.start();
+    if (!run)
+        co_return;
     if (!isClassVerified(c)) {
         ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Security Error"),
                       QStringLiteral("Cannot join chat - class verification failed"));
@@ -277,12 +287,15 @@ QCoro::Task<> ClassChatsTab::joinClassChat(LearnerClassModel c) {
     room["unread_count"] = 0;
     room["has_unread"] = false;
     room["created_at"] = Clock::now().toString(Qt::ISODateWithMs);
-    openConversation(ChatRoomModel::fromJson(room));
+    openConversation(ChatRoomModel::fromJson(room), run);
 }
 
 QCoro::Task<> ClassChatsTab::chatWithTeacher(LearnerClassModel c) {
     using namespace class_chats_tab_detail;
     QPointer<ClassChatsTab> alive(this);
+    std::optional<WriteInFlight::Run> run = m_action.start();
+    if (!run)
+        co_return;
     if (!isClassVerified(c)) {
         ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Security Error"),
                       QStringLiteral("Cannot message teacher - class verification failed"));
@@ -377,7 +390,7 @@ QCoro::Task<> ClassChatsTab::chatWithTeacher(LearnerClassModel c) {
                       {"has_unread", false},
                       {"created_at", Clock::now().toString(Qt::ISODateWithMs)}};
             log(QStringLiteral("direct chat is_new: ") + TypeUtil::textForm(result->value("is_new", Json())));
-            openConversation(ChatRoomModel::fromJson(room));
+            openConversation(ChatRoomModel::fromJson(room), run);
             co_return;
         }
         const Json message = result ? result->value("message", Json()) : Json();

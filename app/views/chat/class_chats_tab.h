@@ -11,6 +11,7 @@
 #include "core/rx.h"
 #include "models/learners/learner_class_model.h"
 #include "views/chat/chat_ui.h"
+#include "widgets/utils/write_in_flight.h"
 
 class QScrollArea;
 class QStackedWidget;
@@ -44,4 +45,5 @@ private:
     QWidget *m_list = nullptr;
     QVBoxLayout *m_rows = nullptr;
     ChatUi::BusyIndicator m_busy;
+    WriteInFlight m_action; // one class action at a time, held while the conversation it opened is shown
 };
