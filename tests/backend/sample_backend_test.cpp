@@ -1262,6 +1262,12 @@ TEST_F(SampleBackendTest, ChatRoomsMessagesAndAttachmentsForTheRun) {
     ASSERT_GE(rooms.body["rooms"].size(), 3u);
     EXPECT_EQ(rooms.body["rooms"][0]["room_type"], "class");
     EXPECT_TRUE(rooms.body["rooms"][0]["last_message"].is_object());
+    // A parent is in the class chat only, and does not moderate it.
+    const Answer parents = call({{"path", "chat_getRooms"}, {"user_id", "1003"}, {"school_id", "502"}});
+    ASSERT_EQ(parents.body["rooms"].size(), 1u) << parents.body.dump();
+    EXPECT_EQ(parents.body["rooms"][0]["room_name"], "Grade 4A Class Chat");
+    EXPECT_EQ(parents.body["rooms"][0]["is_moderator"], false);
+    EXPECT_FALSE(parents.body["rooms"][0].contains("members"));
 
     const Answer first = call({{"path", "chat_getMessages"}, {"room_id", "12"}, {"user_id", "1001"}, {"limit", "50"}});
     ASSERT_FALSE(first.body["messages"].empty());

@@ -115,10 +115,27 @@ bool SampleChat::load(const QString &fixturesDir, QString *error) {
     return true;
 }
 
-Json SampleChat::roomsFor(const QString &) const {
+// The rooms the user is in ("members"; a room without the list is everyone's), moderated by
+// those its "moderators" name: a parent does not see the staff room, nor moderate the class chat.
+Json SampleChat::roomsFor(const QString &userId) const {
     using namespace sample_chat_detail;
+    const auto lists = [&userId](const Json &room, const char *name) {
+        const Json &ids = room.contains(name) ? room[name] : Json();
+        if (!ids.is_array())
+            return std::optional<bool>();
+        for (const Json &id : ids)
+            if (text(id) == userId.trimmed())
+                return std::optional<bool>(true);
+        return std::optional<bool>(false);
+    };
     Json out = Json::array();
     for (Json room : m_rooms) {
+        if (lists(room, "members") == std::optional<bool>(false))
+            continue;
+        if (const auto moderates = lists(room, "moderators"))
+            room["is_moderator"] = *moderates;
+        room.erase("members");
+        room.erase("moderators");
         const std::string id = key(text(room["room_id"]));
         const Json &list = m_messages.contains(id) ? m_messages[id] : Json::array();
         const int unread = m_unread.value(id, 0);
