@@ -1995,6 +1995,25 @@ TEST_F(ClassChatsScreen, DuplicatesAreMergedWhenTheUserAgrees) {
     press("mergeRooms");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("chat_createDirectChat").size() == 2; }));
     EXPECT_TRUE(toasted("Error: Failed to merge rooms"));
+
+    // A merge that got no reply in time may have been made: it is said so, and the chat is still asked for.
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    settle(100);
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    toaster.shown.clear();
+    StandInReply slow = StandInReply::json(ok());
+    slow.delayMs = 2000;
+    backend.replySequence("chat_mergeDuplicateRooms", {StandInReply::json(ok({{"data", {{"duplicate_groups_found", 2}}}})), slow});
+    fireAndForget(tab.chatWithTeacher(tab.learnerClassGroups.get().at(0).classes.at(0)), "teacher once more");
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *o = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return o && o->findChild<QAbstractButton *>("mergeRooms");
+    }));
+    press("mergeRooms");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("chat_createDirectChat").size() == 3; }));
+    EXPECT_TRUE(toasted("Error: No reply came in time: the rooms may have been merged. Please check your chats before merging "
+                        "them again."));
+    EXPECT_FALSE(toastTexts().contains("Error: Failed to merge rooms"));
 }
 
 TEST_F(ClassChatsScreen, ParentsListEveryChildAndNameTheUnnamed) {

@@ -207,6 +207,12 @@ QCoro::Task<ChatService::DirectChat> ChatService::openDirectChat(int userId, int
 }
 
 QCoro::Task<std::optional<Json>> ChatService::mergeDuplicateRooms(std::optional<bool> dryRun, int schoolId) {
+    Merged merged;
+    merged = co_await mergeRooms(dryRun, schoolId);
+    co_return merged.reply;
+}
+
+QCoro::Task<ChatService::Merged> ChatService::mergeRooms(std::optional<bool> dryRun, int schoolId) {
     const bool dry = dryRun.value_or(false);
     Json params{{"school_id", QString::number(schoolId)}};
     if (dry)
@@ -215,7 +221,7 @@ QCoro::Task<std::optional<Json>> ChatService::mergeDuplicateRooms(std::optional<
         std::move(params), QStringLiteral("chat_mergeDuplicateRooms"), chat_service_detail::wholeReply());
     if (!r.delivered() || r.refused()) {
         Console::line(QStringLiteral("❌ mergeDuplicateRooms: ") + chat_service_detail::failureText(r));
-        co_return std::nullopt;
+        co_return Merged{std::nullopt, !r.delivered() && r.outcomeUnknown};
     }
     Json out = r.value.is_object() ? r.value : Json::object();
     Console::line(QStringLiteral("mergeDuplicateRooms mode: ") + (dry ? QStringLiteral("dry run") : QStringLiteral("live")));
@@ -226,7 +232,7 @@ QCoro::Task<std::optional<Json>> ChatService::mergeDuplicateRooms(std::optional<
     const Json &data = TypeUtil::field(out, "data");
     Console::line(QStringLiteral("duplicate_groups_found: ") + TypeUtil::textForm(TypeUtil::field(data, "duplicate_groups_found")) +
                   QStringLiteral(", rooms_merged: ") + TypeUtil::textForm(TypeUtil::field(data, "rooms_merged")));
-    co_return out;
+    co_return Merged{std::move(out), false};
 }
 
 QCoro::Task<std::optional<Json>> ChatService::getOrCreateClassRoom(QString classId, int schoolId,

@@ -65,6 +65,13 @@ public:
     static QCoro::Task<DirectChat> openDirectChat(int userId, int teacherId, int schoolId, std::optional<int> learnerId = {});
     // "chat_mergeDuplicateRooms": the reply map; none when the call failed or was refused.
     static QCoro::Task<std::optional<Json>> mergeDuplicateRooms(std::optional<bool> dryRun, int schoolId);
+    // The same, telling a merge that was not made from one that went out and got no reply in time
+    // (`outcomeUnknown`: the rooms may have been merged).
+    struct Merged {
+        std::optional<Json> reply;
+        bool outcomeUnknown = false;
+    };
+    static QCoro::Task<Merged> mergeRooms(std::optional<bool> dryRun, int schoolId);
     // "chat_getOrCreateClassRoom": the reply map; none when the call failed or was refused.
     static QCoro::Task<std::optional<Json>> getOrCreateClassRoom(QString classId, int schoolId,
                                                                  std::optional<int> teacherUserId);

@@ -347,11 +347,17 @@ QCoro::Task<> ClassChatsTab::chatWithTeacher(LearnerClassModel c) {
                 co_return;
             m_busy.open();
             if (answer == 1) {
-                const auto merged = co_await ChatService::mergeDuplicateRooms(false, schoolId);
+                ChatService::Merged merged;
+                merged = co_await ChatService::mergeRooms(false, schoolId);
                 if (!alive)
                     co_return;
-                // The chat still opens; the parent is told the older rooms stay apart.
-                if (!merged || merged->value("success", Json()) != Json(true))
+                // The chat still opens; the parent is told the older rooms stay apart, or, when no
+                // reply came, that they may have been merged (so merging again is not offered blindly).
+                if (merged.outcomeUnknown)
+                    ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
+                                  QStringLiteral("No reply came in time: the rooms may have been merged. Please check your chats "
+                                                 "before merging them again."));
+                else if (!merged.reply || merged.reply->value("success", Json()) != Json(true))
                     ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to merge rooms"));
             }
         }
