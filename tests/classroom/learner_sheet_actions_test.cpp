@@ -285,6 +285,44 @@ TEST_F(LearnerSheetActionsTest, PermissionSlipSaysSuccessOnlyOnceConfirmed) {
     EXPECT_EQ(inList("12"), before);
 }
 
+// No reply in time (a proxy's 504): the school may hold the record, so it is not called failed nor
+// put back as if it were; the class is read again and the teacher checks before doing it again.
+TEST_F(LearnerSheetActionsTest, AnAbsenceSignOutOrSlipWithoutAReplyIsNotCalledFailed) {
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<bool>(LearnersModal)> run;
+        const char *told;
+    };
+    const Case cases[] = {
+        {"absent without reason", [](LearnersModal l) { return Sheet::absentWithoutReason(l, "Register", "Day 1"); },
+         "Error: No reply came in time: the absence may have been recorded. Please check the learner's status before marking it again."},
+        {"absent with reason",
+         [](LearnersModal l) { return Sheet::absentWithReason(l, "Register", "Day 1", "2026-03-11", "2026-03-11", reason("14", "Illness")); },
+         "Error: No reply came in time: the absence may have been recorded. Please check the learner's status before marking it again."},
+        {"sign-out at the office",
+         [](LearnersModal l) {
+             return Sheet::signOutAtOffice(l, "Register", "Day 1", "2026-03-11", "2026-03-11", reason("7", "Dentist"),
+                                           Sheet::SignOutTexts::forLanguage(QStringLiteral("en")));
+         },
+         "Error: No reply came in time: the sign-out at the office may have been recorded. Please check the learner's status before "
+         "signing out again."},
+        {"permission slip", [](LearnersModal l) { return Sheet::processPermissionSlip(l, "Need To Go", QTime(9, 30), "Office"); },
+         "Error: No reply came in time: the permission slip may have been created. Please check the learner's status before creating "
+         "it again."},
+    };
+    backend.replyRaw("addDailyActivity", 504, "<html>Gateway Timeout</html>", "text/html");
+    for (const Case &c : cases) {
+        classes->refreshRequested.set(false);
+        toaster.shown.clear();
+        const int sent = backend.count("addDailyActivity");
+        EXPECT_FALSE(await(c.run(inList("12")))) << c.name;
+        EXPECT_EQ(backend.count("addDailyActivity"), sent + 1) << c.name; // not sent again
+        EXPECT_TRUE(toastTexts().contains(c.told)) << c.name << "\n" << toastTexts().join("\n").toStdString();
+        EXPECT_FALSE(toastTexts().join("|").contains("status reverted")) << c.name;
+        EXPECT_TRUE(classes->refreshRequested.get()) << c.name; // the class is read again
+    }
+}
+
 TEST_F(LearnerSheetActionsTest, RemovalTakesEveryEntryOfTheNumberAndRestoresOnlyTheLearner) {
     LearnersModal twin = learner("14", "Zoe", "Twin", "1101");
     classes->gLearnesList.mutate([&](QList<LearnersModal> &list) { list.append(twin); });

@@ -152,12 +152,25 @@ TEST_F(MarkAbsentTest, FailedRecordsKeepTheirLearnersOnThePageToSendAgain) {
         QString message;
         QStringList left;
         bool reload;
+        QStringList lostIds = {}; // no reply in time (a proxy's 504): the record may be with the school
     } cases[] = {{"all fail", {"11", "12"}, "Error: 2 learners could not be recorded. They are still listed: send them again.", {"11", "12"}, false},
                  {"one fails", {"12"}, "Error: Signed out 1 learner. 1 learner could not be recorded. They are still listed: send them again.",
-                  {"12"}, true}};
+                  {"12"}, true},
+                 {"one unanswered", {}, "Error: Signed out 1 learner. No reply came in time: 1 learner may have been recorded. They are still "
+                  "listed: please check the class before sending them again.", {"12"}, true, {"12"}},
+                 {"one refused, one unanswered", {"11"}, "Error: 1 learner could not be recorded. No reply came in time: 1 learner may have "
+                  "been recorded. They are still listed: please check the class before sending them again.", {"11", "12"}, true, {"12"}}};
     for (const Case &c : cases) {
         const QStringList refusedIds = c.refusedIds;
-        backend.replyWith("addDailyActivity", [refusedIds](const StandInRequest &r) {
+        const QStringList lostIds = c.lostIds;
+        backend.replyWith("addDailyActivity", [refusedIds, lostIds](const StandInRequest &r) {
+            if (lostIds.contains(r.field("LIDs"))) {
+                StandInReply lost;
+                lost.status = 504;
+                lost.body = "<html>Gateway Timeout</html>";
+                lost.contentType = "text/html";
+                return lost;
+            }
             return StandInReply::json(refusedIds.contains(r.field("LIDs")) ? refused("Closed") : ok());
         });
         classes->refreshRequested.set(false);

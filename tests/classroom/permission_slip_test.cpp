@@ -168,6 +168,31 @@ TEST_F(PermissionSlipTest, RefusedRecordPutsTheLearnersBack) {
     EXPECT_EQ(backend.last("addDailyActivity")->field("startTime"), "2026-03-05T09:05:00.000");
 }
 
+// No reply in time (a proxy's 504): the slip may be recorded, so the learners are not put back as
+// refused; the class is read again, the slip's text is kept, and the teacher checks first.
+TEST_F(PermissionSlipTest, ASlipWithoutAReplyIsNotCalledFailedAndTheClassIsReadAgain) {
+    backend.replyRaw("addDailyActivity", 504, "<html>Gateway Timeout</html>", "text/html");
+    const QString told = "Error: No reply came in time: the permission slip may have been created. Please check the learners' status "
+                         "before creating it again.";
+    EXPECT_FALSE(await(ClassPermissionSlipForm::process({inList("11")}, "Sick", QTime(9, 5), "Office")));
+    EXPECT_TRUE(toastTexts().contains(told)) << toastTexts().join("\n").toStdString();
+    EXPECT_FALSE(toastTexts().join("|").contains("status reverted"));
+    EXPECT_EQ(reloadsAsked, 1);
+    EXPECT_EQ(backend.count("addDailyActivity"), 1);
+
+    toaster.shown.clear();
+    classes->selectedLearners.set({inList("12")});
+    PermissionSlipPage *page = openPage();
+    ASSERT_TRUE(page);
+    page->reasonField()->setText("Need To Go");
+    page->whereField()->setText("Bathroom");
+    page->add();
+    ASSERT_TRUE(toasted(told));
+    EXPECT_FALSE(toastTexts().join("|").contains("status reverted"));
+    EXPECT_EQ(reloadsAsked, 2);
+    EXPECT_EQ(backend.count("addDailyActivity"), 2);
+}
+
 TEST_F(PermissionSlipTest, ClassFormReloadsTheClassOnlyOnceTheSlipIsRecorded) {
     backend.reply("addDailyActivity", ok());
     EXPECT_TRUE(await(ClassPermissionSlipForm::process({inList("11"), inList("12")}, "Sick", QTime(9, 5), "Office")));

@@ -226,10 +226,16 @@ TEST_F(RollCallTest, AllPresentClosesThePageAndSaysSoOnlyWhenTheBackendHasIt) {
         Json reply;
         QString toast;
         int rollCallDone; // the class's "Roll Call Done" records: only for a roll call the school has
+        bool lost = false; // no reply in time (a proxy's 504): the roll call may be with the school
     } cases[] = {{"confirmed", ok(), "Success: Roll call completed - all present", 1},
-                 {"refused", refused("No"), "Error: Failed to update roll call for present learners", 0}};
+                 {"refused", refused("No"), "Error: Failed to update roll call for present learners", 0},
+                 {"unanswered", Json(), "Error: No reply came in time: the roll call may have been recorded. Please check the class "
+                  "before taking it again.", 0, true}};
     for (const Case &c : cases) {
-        backend.reply("addLearnersRollCall", c.reply);
+        if (c.lost)
+            backend.replyRaw("addLearnersRollCall", 504, "<html>Gateway Timeout</html>", "text/html");
+        else
+            backend.reply("addLearnersRollCall", c.reply);
         toaster.shown.clear();
         RollCallPage *page = openPage();
         watchReloads();
@@ -342,6 +348,15 @@ TEST_F(RollCallTest, ASasamsSignOutTheBackendRefusesIsReportedWithTheLearnersNam
     EXPECT_TRUE(reloadAsked());
     // Neither "Success" nor the class's "Roll Call Done" for a sign-out the school refused.
     EXPECT_FALSE(toastTexts().contains("Success: Signed out at office"));
+    EXPECT_EQ(backend.count("addClassActivities"), 0);
+
+    // No reply in time (a proxy's 504): the sign-out may be recorded, so it is not called failed.
+    backend.replyRaw("addDailyActivity", 504, "<html>Gateway Timeout</html>", "text/html");
+    RollCallReporting::rollcallAbsentWithReason(7, "2026-03-09 07:47:00", lids, learners, "Illness", "2026-03-09 07:47:00");
+    EXPECT_TRUE(toasted("Error: No reply came in time: the sign-out at the office may have been recorded for: Zoe Steyn, Kagiso "
+                        "Radebe. Please check the class before signing them out again."));
+    EXPECT_EQ(backend.count("addDailyActivity"), 2);
+    EXPECT_TRUE(reloadAsked());
     EXPECT_EQ(backend.count("addClassActivities"), 0);
 
     backend.reply("addDailyActivity", ok());

@@ -163,6 +163,24 @@ TEST_F(ScanRollCallTest, AtSchoolScanSendsTheAtSchoolRequestAndDropsRepeats) {
     EXPECT_EQ(page->scanned().size(), 1);
 }
 
+// A scan whose roll call got no reply in time (a proxy's 504) may be recorded: it is not called
+// failed, and nothing is sent again by itself.
+TEST_F(ScanRollCallTest, AScanWithoutAReplyIsNotCalledFailed) {
+    classes->selectedClass.set(ClassesModel{});
+    RollcallScanPage *page = open(Json());
+    ASSERT_TRUE(page && page->isAtSchool());
+    backend.reply("getLeerdersSpecific", card("55", "Lerato Nkosi", "5501"));
+    backend.replyRaw("addLearnersRollCall", 504, "<html>Gateway Timeout</html>", "text/html");
+    UniversalLearnerScanner *s = scanner(page);
+    ASSERT_TRUE(s && s->codeField());
+    type(s, "5501");
+    ASSERT_TRUE(testutil::waitUntil([&] { return lastToast().startsWith("Error"); }));
+    EXPECT_EQ(lastToast(), "Error: No reply came in time: Lerato Nkosi may have been marked present. Please check the roll call "
+                           "before scanning again.");
+    EXPECT_EQ(backend.count("addLearnersRollCall"), 1);
+    EXPECT_TRUE(page->scanned().isEmpty());
+}
+
 TEST_F(ScanRollCallTest, BadCodesAreRefusedAndTheRestGoesOn) {
     RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Periode 1"}, {"day", "Day 2"}});
     ASSERT_TRUE(page);

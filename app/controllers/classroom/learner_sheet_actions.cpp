@@ -5,6 +5,7 @@
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/classroom/learner_status.h"
+#include "controllers/classroom/roll_call.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
 #include "controllers/learners/learner_photo.h"
@@ -101,13 +102,26 @@ ClassController::DailyActivity absence(const QString &learnerId, const QString &
     return a;
 }
 
-// Sends the activity; false without a class controller or when the backend did not confirm.
-QCoro::Task<bool> sendActivity(ClassController::DailyActivity a) {
-    bool ok = false;
+// Sends the activity; not ok without a class controller or when the backend did not confirm.
+QCoro::Task<ClassService::Sent> sendActivity(ClassController::DailyActivity a) {
+    ClassService::Sent sent;
     if (auto *c = classes())
-        ok = co_await c->addDailyActivity(std::move(a));
-    co_return ok;
+        sent = co_await c->sendDailyActivity(std::move(a));
+    co_return sent;
 }
+
+// No reply came in time: the school may hold the change, so the status is not put back as if it
+// had failed; the class is read again and the teacher is told to check before doing it again.
+void settleNoReply(const QString &what, const QString &text, bool asBar = false) {
+    Console::line(kFailed + QStringLiteral("API got no reply in time (") + what + QLatin1Char(')'));
+    RollCallReporting::requestClassReload();
+    if (asBar)
+        bar(QStringLiteral("Error"), text, kRed, kWhite, 6000);
+    else
+        KToasties::error(text);
+}
+const QString kAbsenceLost = QStringLiteral("No reply came in time: the absence may have been recorded. Please check the learner's "
+                                            "status before marking it again.");
 
 QCoro::Task<> sendRollCall(QString learnerId, StatusSnapshot snapshot) {
     bool ok = false;
@@ -213,10 +227,14 @@ QCoro::Task<bool> LearnerSheetActions::absentWithoutReason(LearnersModal l, QStr
     a.where = QStringLiteral("Roll Call");
     a.startTime = currentDateTimeText(Clock::now());
     a.endTime = currentDateTimeText(Clock::now());
-    const bool ok = co_await sendActivity(std::move(a));
-    settle(ok, l.id, snapshot, QStringLiteral("absent without reason"),
+    const ClassService::Sent sent = co_await sendActivity(std::move(a));
+    if (!sent.ok && sent.outcomeUnknown) {
+        settleNoReply(QStringLiteral("absent without reason"), kAbsenceLost);
+        co_return false;
+    }
+    settle(sent.ok, l.id, snapshot, QStringLiteral("absent without reason"),
            QStringLiteral("Failed to mark as absent without reason - status reverted"));
-    co_return ok;
+    co_return sent.ok;
 }
 
 QCoro::Task<bool> LearnerSheetActions::absentWithReason(LearnersModal l, QString period, QString day, QString startDate,
@@ -234,9 +252,13 @@ QCoro::Task<bool> LearnerSheetActions::absentWithReason(LearnersModal l, QString
     a.startTime = getFormattedDateTime(startDate, Clock::now());
     a.endTime = getFormattedDateTime(endDate, Clock::now());
     a.absentID = wholeNumber(reason.reasonId).value_or(0);
-    const bool ok = co_await sendActivity(std::move(a));
-    settle(ok, l.id, snapshot, QStringLiteral("absent with reason"), QStringLiteral("Failed to mark as absent - status reverted"));
-    co_return ok;
+    const ClassService::Sent sent = co_await sendActivity(std::move(a));
+    if (!sent.ok && sent.outcomeUnknown) {
+        settleNoReply(QStringLiteral("absent with reason"), kAbsenceLost);
+        co_return false;
+    }
+    settle(sent.ok, l.id, snapshot, QStringLiteral("absent with reason"), QStringLiteral("Failed to mark as absent - status reverted"));
+    co_return sent.ok;
 }
 
 LearnerSheetActions::RollCallRoad LearnerSheetActions::rollCallRoad(LearnersModal &l) {
@@ -342,12 +364,16 @@ QCoro::Task<bool> LearnerSheetActions::signOutAtOffice(LearnersModal l, QString 
     a.startTime = getFormattedDateTime(startDate, Clock::now());
     a.endTime = getFormattedDateTime(endDate, Clock::now());
     a.absentID = wholeNumber(reason.reasonId).value_or(0);
-    const bool ok = co_await sendActivity(std::move(a));
-    if (ok)
+    const ClassService::Sent sent = co_await sendActivity(std::move(a));
+    if (sent.ok)
         Console::line(kDone + QStringLiteral("Sign out at office API completed successfully"));
+    else if (sent.outcomeUnknown)
+        settleNoReply(QStringLiteral("sign out at office"), QStringLiteral("No reply came in time: the sign-out at the office may have been "
+                                                                           "recorded. Please check the learner's status before signing "
+                                                                           "out again."));
     else
         settle(false, l.id, snapshot, QStringLiteral("sign out at office"), QStringLiteral("Failed to sign out at office - status reverted"));
-    co_return ok;
+    co_return sent.ok;
 }
 
 // ---- permission slip ------------------------------------------------------------------------------
@@ -415,8 +441,14 @@ QCoro::Task<bool> LearnerSheetActions::processPermissionSlip(LearnersModal l, QS
     a.notifyParents = true;
     a.absent = 0;
     a.absentID = 0;
-    const bool ok = co_await sendActivity(std::move(a));
-    if (ok) {
+    const ClassService::Sent sent = co_await sendActivity(std::move(a));
+    if (!sent.ok && sent.outcomeUnknown) {
+        settleNoReply(QStringLiteral("permission slip"), QStringLiteral("No reply came in time: the permission slip may have been created. "
+                                                                        "Please check the learner's status before creating it again."),
+                      true);
+        co_return false;
+    }
+    if (sent.ok) {
         Console::line(kDone + QStringLiteral("Permission slip API completed successfully"));
         bar(QStringLiteral("Success"), QStringLiteral("Permission slip processed for ") + l.fullName, kPrimary, kWhite);
         if (auto *c = classes())

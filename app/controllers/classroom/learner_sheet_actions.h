@@ -6,8 +6,10 @@
 //
 // Status changes follow one road: the learner's flags in the class list change at once (with a
 // snapshot), the success message shows, then the request goes out; a request the backend does
-// not confirm (refused, failed or unanswered) puts the snapshot back and says so. The permission
-// slip says "Success" only once the backend has confirmed it.
+// not confirm (refused or failed) puts the snapshot back and says so. An absence, sign-out or
+// permission slip that got no reply in time may be with the school: the class is read again and
+// the teacher is told to check before doing it again. The permission slip says "Success" only
+// once the backend has confirmed it.
 #include <QDate>
 #include <QDateTime>
 #include <QList>

@@ -24,17 +24,19 @@ int wholeNumber(const QString &text) {
 }
 
 // One learner's record; an exception counts as not recorded.
-QCoro::Task<bool> record(ClassController::DailyActivity activity) {
+enum class Recorded { Yes, No, NoReply };
+QCoro::Task<Recorded> record(ClassController::DailyActivity activity) {
     const QString id = activity.learnerIds;
     try {
         auto *c = Di::tryFind<ClassController>();
         if (!c)
-            co_return false;
-        co_return co_await c->addDailyActivity(std::move(activity));
+            co_return Recorded::No;
+        const ClassService::Sent sent = co_await c->sendDailyActivity(std::move(activity));
+        co_return sent.ok ? Recorded::Yes : sent.outcomeUnknown ? Recorded::NoReply : Recorded::No;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Error marking learner ") + id + QStringLiteral(" absent: ") + QString::fromUtf8(e.what()));
     }
-    co_return false;
+    co_return Recorded::No;
 }
 } // namespace mark_absent_detail
 
@@ -147,7 +149,7 @@ QCoro::Task<MarkAbsentForm::Outcome> MarkAbsentForm::submit() {
     const QString where = this->where();
     const QString teacherId = LearnerActions::teacherId();
     // Every learner's request starts at once; the answers are read in the learners' order.
-    std::vector<QCoro::Task<bool>> running;
+    std::vector<QCoro::Task<mark_absent_detail::Recorded>> running;
     for (const Entry &e : list) {
         ClassController::DailyActivity a;
         a.learnerIds = e.learnerId;
@@ -166,15 +168,19 @@ QCoro::Task<MarkAbsentForm::Outcome> MarkAbsentForm::submit() {
     }
     QSet<QString> failedIds;
     for (size_t i = 0; i < running.size(); ++i) {
-        const bool ok = co_await std::move(running[i]);
-        if (ok)
+        const mark_absent_detail::Recorded r = co_await std::move(running[i]);
+        if (r == mark_absent_detail::Recorded::Yes) {
             ++out.recorded;
-        else
-            failedIds.insert(list[qsizetype(i)].learnerId);
+            continue;
+        }
+        failedIds.insert(list[qsizetype(i)].learnerId);
+        if (r == mark_absent_detail::Recorded::NoReply)
+            ++out.noReply;
     }
     out.sent = true;
     out.failed = int(failedIds.size());
-    if (out.recorded > 0) {
+    // A record without a reply may be with the school: the class is read again either way.
+    if (out.recorded > 0 || out.noReply > 0) {
         RollCallReporting::requestClassReload();
         if (auto *c = Di::tryFind<ClassController>())
             c->update();
@@ -219,10 +225,18 @@ QString MarkAbsentForm::successText(bool signOut, int k) {
                    : QStringLiteral("Marked ") + QString::number(k) + QStringLiteral(" learner") + s + QStringLiteral(" as absent");
 }
 
-QString MarkAbsentForm::failureText(bool signOut, int recorded, int failed) {
+QString MarkAbsentForm::failureText(bool signOut, int recorded, int failed, int noReply) {
     const QString done = recorded > 0 ? successText(signOut, recorded) + QStringLiteral(". ") : QString();
-    return done + QString::number(failed) + QStringLiteral(" learner") + mark_absent_detail::plural(failed) +
-           QStringLiteral(" could not be recorded. They are still listed: send them again.");
+    const int refused = failed - noReply;
+    const QString notRecorded = refused > 0 ? QString::number(refused) + QStringLiteral(" learner") + mark_absent_detail::plural(refused) +
+                                                  QStringLiteral(" could not be recorded. ")
+                                            : QString();
+    if (noReply == 0)
+        return done + notRecorded + QStringLiteral("They are still listed: send them again.");
+    // The school may hold these records already: sent again blindly, they would be recorded twice.
+    return done + notRecorded + QStringLiteral("No reply came in time: ") + QString::number(noReply) + QStringLiteral(" learner") +
+           mark_absent_detail::plural(noReply) + QStringLiteral(" may have been recorded. They are still listed: please check the class "
+                                                               "before sending them again.");
 }
 
 QString MarkAbsentForm::badgeText(int assigned, int n) { return QString::number(assigned) + QStringLiteral(" / ") + QString::number(n); }

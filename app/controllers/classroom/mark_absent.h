@@ -58,12 +58,13 @@ public:
         bool sent = false; // false: nothing to send (no learner with an id), already submitting or refused
         std::optional<QString> refused; // the check's message when the form may not be sent
         int recorded = 0;
-        int failed = 0;
+        int failed = 0;  // not recorded, the records without a reply included
+        int noReply = 0; // of those, the records that got no reply in time (they may be recorded)
         bool allRecorded() const { return sent && failed == 0; }
     };
     // Sends every learner's record together and waits for all. Recorded learners leave the form;
     // the failed ones stay with their reasons. The class page is asked to reload when any was
-    // recorded. An end date before the start date is refused ("End date cannot be before start
+    // recorded or got no reply. An end date before the start date is refused ("End date cannot be before start
     // date") and nothing is sent.
     QCoro::Task<Outcome> submit();
 
@@ -73,8 +74,9 @@ public:
     static QString selectedText(int n);                 // "<n> learner<s> selected"
     static QString buttonText(int n);                   // "Mark <n> Learner<s> Absent"
     static QString successText(bool signOut, int k);    // "Signed out <k> learner<s>" / "Marked <k> learner<s> as absent"
-    // The count that was not recorded, after the success text of those that were (when any).
-    static QString failureText(bool signOut, int recorded, int failed);
+    // The count that was not recorded, after the success text of those that were (when any);
+    // records without a reply may be with the school, so the teacher checks before sending again.
+    static QString failureText(bool signOut, int recorded, int failed, int noReply = 0);
     static QString badgeText(int assigned, int n);      // "<a> / <n>"
 
 private:

@@ -129,10 +129,10 @@ void PermissionSlip::rollback(const QMap<QString, StatusSnapshot> &snapshots) {
         LearnerStatusOps::rollbackLearnerStatus(it.key(), it.value());
 }
 
-QCoro::Task<bool> PermissionSlip::send(Slip slip) {
+QCoro::Task<ClassService::Sent> PermissionSlip::send(Slip slip) {
     auto *classes = Di::tryFind<ClassController>();
     if (!classes)
-        co_return false;
+        co_return ClassService::Sent{};
     const QList<LearnersModal> learners = withIds(slip.learners);
     ClassController::DailyActivity a;
     a.learnerIds = learnerIds(learners);
@@ -144,7 +144,7 @@ QCoro::Task<bool> PermissionSlip::send(Slip slip) {
     a.endTime = QStringLiteral("");
     a.periode = QStringLiteral("");
     a.notifyParents = true;
-    co_return co_await classes->addDailyActivity(std::move(a));
+    co_return co_await classes->sendDailyActivity(std::move(a));
 }
 
 PermissionSlip::Sender PermissionSlip::currentSender() {

@@ -15,6 +15,7 @@
 
 #include "controllers/classroom/learner_status.h"
 #include "models/learners/learners_modal.h"
+#include "services/learners/class_service.h"
 
 class ClassController;
 
@@ -65,8 +66,12 @@ struct Slip {
 QMap<QString, StatusSnapshot> markOnSlip(const Slip &slip);
 // Puts each learner back from its snapshot.
 void rollback(const QMap<QString, StatusSnapshot> &snapshots);
-// The "addDailyActivity" of the slip for the signed-in teacher; true only when confirmed.
-QCoro::Task<bool> send(Slip slip);
+// The "addDailyActivity" of the slip for the signed-in teacher; ok only when confirmed, and
+// outcomeUnknown when no reply came in time (the slip may be recorded).
+QCoro::Task<ClassService::Sent> send(Slip slip);
+// What the teacher is told after no reply: the class is read again, the learners are not put back.
+inline const QString kNoReply = QStringLiteral("No reply came in time: the permission slip may have been created. Please check "
+                                               "the learners' status before creating it again.");
 
 // A slip that was not confirmed keeps its reason and place, in memory only, for the next time the
 // same user opens the slip page or the class form for the same learners: the screen had gone

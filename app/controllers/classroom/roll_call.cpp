@@ -53,10 +53,13 @@ QCoro::Task<bool> sendPresent(QString presentIds, int count) {
     const int inClass = int(c->gLearnesList.get().size());
     Console::line(QStringLiteral("DEBUG: present %1, in class %2, absent %3").arg(count).arg(inClass).arg(qMax(0, inClass - count)));
     try {
-        const bool ok = co_await c->addLearnersRollCall(presentIds, QString(), QString());
-        if (ok)
+        const ClassService::Sent sent = co_await c->sendLearnersRollCall(presentIds, QString(), QString());
+        if (sent.ok)
             co_return true;
-        KToasties::error(at.named(ClassroomTexts::tr("Failed to update roll call for present learners")));
+        // No reply in time: the school may hold the roll call; the class is read again below.
+        KToasties::error(at.named(sent.outcomeUnknown ? QStringLiteral("No reply came in time: the roll call may have been recorded. "
+                                                                       "Please check the class before taking it again.")
+                                                      : ClassroomTexts::tr("Failed to update roll call for present learners")));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error in addLearnerRollCall: ") + QString::fromUtf8(e.what()));
         KToasties::error(at.named(ClassroomTexts::tr("Failed to update roll call")));
@@ -73,10 +76,14 @@ QCoro::Task<> sendSignOut(ClassController::DailyActivity activity, QList<Learner
     const QString teacherId = activity.teacherId;
     const QString schoolId = at.id;
     bool ok = false;
+    bool noReply = false;
     try {
         auto *c = classes();
-        if (c)
-            ok = co_await c->addDailyActivity(std::move(activity));
+        if (c) {
+            const ClassService::Sent sent = co_await c->sendDailyActivity(std::move(activity));
+            ok = sent.ok;
+            noReply = !sent.ok && sent.outcomeUnknown;
+        }
         Console::line(ok ? QStringLiteral("✅ Sign-out at office recorded") : QStringLiteral("❌ Sign-out at office not recorded"));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Sign-out at office failed: ") + QString::fromUtf8(e.what()));
@@ -87,7 +94,8 @@ QCoro::Task<> sendSignOut(ClassController::DailyActivity activity, QList<Learner
         if (auto *c = classes())
             fireAndForget(c->addClassActivities(classId, teacherId, schoolId), QStringLiteral("class activities"));
     } else {
-        TopSnackBar::error(QStringLiteral("Error"), at.named(RollCallReporting::notRecordedText(learners)), 6000);
+        TopSnackBar::error(QStringLiteral("Error"),
+                           at.named(noReply ? RollCallReporting::noReplyText(learners) : RollCallReporting::notRecordedText(learners)), 6000);
     }
     requestReload();
 }
@@ -298,6 +306,15 @@ QString RollCallReporting::notRecordedText(const QList<LearnersModal> &learners)
         if (!l.id.isEmpty())
             names << roll_call_detail::displayName(l);
     return QStringLiteral("The sign-out at the office was not recorded for: ") + names.join(QStringLiteral(", "));
+}
+
+QString RollCallReporting::noReplyText(const QList<LearnersModal> &learners) {
+    QStringList names;
+    for (const LearnersModal &l : learners)
+        if (!l.id.isEmpty())
+            names << roll_call_detail::displayName(l);
+    return QStringLiteral("No reply came in time: the sign-out at the office may have been recorded for: ") + names.join(QStringLiteral(", ")) +
+           QStringLiteral(". Please check the class before signing them out again.");
 }
 
 RollCallReporting::SentAt RollCallReporting::SentAt::now() {

@@ -88,7 +88,7 @@ QString absentLIDs(const QList<LearnersModal> &learners);
 // signed out on the device at once, "Signed out at office" is shown, the class activity is
 // recorded, the class management page replaces the current one and the daily activity for all of
 // them follows. When the backend does not confirm it, the teacher is told which learners were not
-// recorded; either way the class page reloads.
+// recorded (or, after no reply in time, may have been); either way the class page reloads.
 void rollcallAbsentWithReason(int reasonId, const QString &startTime, const QString &learnerIds,
                               const QList<LearnersModal> &learnersToReport, const QString &reason,
                               const QString &endTime);
@@ -96,6 +96,8 @@ void rollcallAbsentWithReason(int reasonId, const QString &startTime, const QStr
 void requestClassReload();
 // The message naming the learners whose sign-out was not recorded.
 QString notRecordedText(const QList<LearnersModal> &learners);
+// The same after no reply in time: the sign-out may be recorded, so the teacher checks first.
+QString noReplyText(const QList<LearnersModal> &learners);
 
 // The school a roll call write was sent at, to word its answer once it comes: after a school
 // switch a success is not shown over the next school, and a failure names the school it was for.

@@ -63,14 +63,21 @@ Json ScanRollCall::atSchoolRequest(const QString &learnerId, const std::optional
     return params;
 }
 
-QCoro::Task<bool> ScanRollCall::markLearnerAtSchool(QString learnerId, std::optional<QString> period, std::optional<QString> day) {
+QCoro::Task<ClassService::Sent> ScanRollCall::markLearnerAtSchool(QString learnerId, std::optional<QString> period,
+                                                                  std::optional<QString> day) {
     try {
         Json params = atSchoolRequest(learnerId, period, day);
-        co_return co_await ClassService::addLearnersRollCall(std::move(params));
+        co_return co_await ClassService::sendLearnersRollCall(std::move(params));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error in markLearnerAtSchool: ") + QString::fromUtf8(e.what()));
-        co_return false;
+        co_return ClassService::Sent{};
     }
+}
+
+QString ScanRollCall::noReplyText(const LearnersModal &l) {
+    const QString who = nameOf(l).isEmpty() ? QStringLiteral("The learner") : nameOf(l);
+    return QStringLiteral("No reply came in time: ") + who +
+           QStringLiteral(" may have been marked present. Please check the roll call before scanning again.");
 }
 
 QString ScanRollCall::nameOf(const LearnersModal &l) { return l.fullName.isNull() ? l.name : l.fullName; }

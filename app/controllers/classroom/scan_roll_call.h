@@ -11,6 +11,7 @@
 
 #include "core/json.h"
 #include "models/learners/learners_modal.h"
+#include "services/learners/class_service.h"
 
 namespace ScanRollCall {
 inline const QString kLastDayKey = QStringLiteral("rollcallScan.lastDay");
@@ -34,7 +35,8 @@ QString elapsedText(qint64 ms);
 
 // The "At School" request: the learner present at school without a class.
 Json atSchoolRequest(const QString &learnerId, const std::optional<QString> &period, const std::optional<QString> &day);
-QCoro::Task<bool> markLearnerAtSchool(QString learnerId, std::optional<QString> period, std::optional<QString> day);
+// Ok when confirmed; outcomeUnknown when no reply came in time (the learner may be marked).
+QCoro::Task<ClassService::Sent> markLearnerAtSchool(QString learnerId, std::optional<QString> period, std::optional<QString> day);
 
 // The learner's name as the messages give it: the full name, else the name.
 QString nameOf(const LearnersModal &l);
@@ -46,6 +48,8 @@ QString unscannedText(int n);
 QString scannedCountText(int k);
 // "Learner not found with code: <code>" (a very long code shortened).
 QString notFoundText(const QString &code);
+// A scan whose roll call got no reply in time: the learner may be marked, so not "Failed".
+QString noReplyText(const LearnersModal &l);
 // The look-up of `code` got no answer: the learner may exist, so the code is scanned again.
 QString noAnswerText(const QString &code);
 

@@ -258,6 +258,11 @@ QCoro::Task<std::optional<QList<ParentsDetailsModel>>> ClassController::loadPare
 // ---- roll call -----------------------------------------------------------------------------
 
 QCoro::Task<bool> ClassController::addLearnersRollCall(QString learnerIds, QString periode, QString day) {
+    const ClassService::Sent sent = co_await sendLearnersRollCall(std::move(learnerIds), std::move(periode), std::move(day));
+    co_return sent.ok;
+}
+
+QCoro::Task<ClassService::Sent> ClassController::sendLearnersRollCall(QString learnerIds, QString periode, QString day) {
     QPointer<ClassController> alive(this);
     const QString teacherId = class_controller_detail::orEmpty(signedInTeacherId());
     const QString classId = class_controller_detail::orEmpty(selectedClass.get().id);
@@ -265,12 +270,12 @@ QCoro::Task<bool> ClassController::addLearnersRollCall(QString learnerIds, QStri
                   QStringLiteral("\n  period: ") + periode + QStringLiteral("\n  day: ") + day + QStringLiteral("\n  class: ") + classId);
     Json params{{"LIDs", learnerIds}, {"TID", teacherId}, {"KID", classId}, {"Day", day}, {"Periode", periode}};
     const quint64 left = m_schoolsLeft;
-    const bool ok = co_await ClassService::addLearnersRollCall(std::move(params));
-    if (ok && alive && left == m_schoolsLeft) { // after a sign-out the class is no one's to reload
+    const ClassService::Sent sent = co_await ClassService::sendLearnersRollCall(std::move(params));
+    if (sent.ok && alive && left == m_schoolsLeft) { // after a sign-out the class is no one's to reload
         const QString reloadId = class_controller_detail::orEmpty(selectedClass.get().id);
         co_await getChildrenPerClass(reloadId, 0);
     }
-    co_return ok;
+    co_return sent;
 }
 
 QCoro::Task<bool> ClassController::addClassActivities(QString classId, QString teacherId, QString schoolId) {
@@ -476,10 +481,15 @@ Json ClassController::dailyActivityMap(const DailyActivity &a) const {
 }
 
 QCoro::Task<bool> ClassController::addDailyActivity(DailyActivity activity) {
+    const ClassService::Sent sent = co_await sendDailyActivity(std::move(activity));
+    co_return sent.ok;
+}
+
+QCoro::Task<ClassService::Sent> ClassController::sendDailyActivity(DailyActivity activity) {
     Json params = dailyActivityMap(activity);
     Console::line(QStringLiteral("addDailyActivity at ") + Clock::now().toString(Qt::ISODate) + QStringLiteral("\n  ") +
                   TypeUtil::textForm(params));
-    co_return co_await ClassService::addDailyActivity(std::move(params));
+    co_return co_await ClassService::sendDailyActivity(std::move(params));
 }
 
 QCoro::Task<bool> ClassController::backinClass(QString learnerIds, QString endTime, QString descriptionEnd, QString reason) {

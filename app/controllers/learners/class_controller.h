@@ -99,6 +99,8 @@ public:
 
     // Roll call for the selected class by the signed-in teacher; reloads the class when confirmed.
     QCoro::Task<bool> addLearnersRollCall(QString learnerIds, QString periode, QString day);
+    // The same, also telling a request that got no reply in time (it may have been recorded).
+    QCoro::Task<ClassService::Sent> sendLearnersRollCall(QString learnerIds, QString periode, QString day);
     // "Roll Call Done" for a class; false without a signed-in teacher record. A roll call sends
     // it after its own write, so it passes the teacher and school taken when that write started
     // (a switch meanwhile must not file it under the next school); empty ones mean the signed-in
@@ -139,6 +141,8 @@ public:
         std::optional<QString> selectedPeriode;
     };
     QCoro::Task<bool> addDailyActivity(DailyActivity activity);
+    // The same, also telling a request that got no reply in time (it may have been recorded).
+    QCoro::Task<ClassService::Sent> sendDailyActivity(DailyActivity activity);
     QCoro::Task<bool> backinClass(QString learnerIds, QString endTime, QString descriptionEnd = QStringLiteral(""),
                                   QString reason = QStringLiteral("Was late for class"));
     // One learner's activities of a date range into dailyActivitiesList and calendarEntries. Only the

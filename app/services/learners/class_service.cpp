@@ -178,10 +178,15 @@ QList<LearnersModal> ClassService::readLearners(const Json &value) {
 // ---- roll call -----------------------------------------------------------------------------
 
 QCoro::Task<bool> ClassService::addLearnersRollCall(Json params) {
+    const Sent sent = co_await sendLearnersRollCall(std::move(params));
+    co_return sent.ok;
+}
+
+QCoro::Task<ClassService::Sent> ClassService::sendLearnersRollCall(Json params) {
     CallOptions o;
     o.showLoadingIndicator = false;
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addLearnersRollCall"), o);
-    co_return r.confirmedOrQueued();
+    co_return Sent{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown, WriteOutcome::of(r).message};
 }
 
 QCoro::Task<bool> ClassService::addClassActivities(Json params) {

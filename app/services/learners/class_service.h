@@ -112,6 +112,8 @@ public:
     static QCoro::Task<bool> addDailyActivity(Json params);
     // "addDailyActivity", as above.
     static QCoro::Task<Sent> sendDailyActivity(Json params);
+    // "addLearnersRollCall", telling a request that got no reply in time.
+    static QCoro::Task<Sent> sendLearnersRollCall(Json params);
     // "backAtSchool" (no loading indicator).
     static QCoro::Task<bool> backinClassService(Json params);
 

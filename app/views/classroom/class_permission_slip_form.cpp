@@ -14,6 +14,7 @@
 
 #include "controllers/classroom/learner_actions.h"
 #include "controllers/classroom/permission_slip.h"
+#include "controllers/classroom/roll_call.h"
 #include "controllers/learners/class_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -217,9 +218,9 @@ QCoro::Task<bool> ClassPermissionSlipForm::process(QList<LearnersModal> learners
         c->update();
     // Not recorded: the learners go back and the form's next opening has the reason and place.
     const PermissionSlip::Sender sender = PermissionSlip::currentSender();
-    bool ok = false;
+    ClassService::Sent sent;
     try {
-        ok = co_await PermissionSlip::send(slip);
+        sent = co_await PermissionSlip::send(slip);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Error in permission slip: ") + QString::fromUtf8(e.what()));
         PermissionSlip::rollback(snapshots);
@@ -227,7 +228,14 @@ QCoro::Task<bool> ClassPermissionSlipForm::process(QList<LearnersModal> learners
         bar(QStringLiteral("Error"), QStringLiteral("Error processing permission slip"), 0xFFF44336);
         co_return false;
     }
-    if (!ok) {
+    if (!sent.ok && sent.outcomeUnknown) {
+        // The school may hold the slip: the class is read again instead of putting the learners back.
+        PermissionSlip::keepUnsent(slip, sender);
+        RollCallReporting::requestClassReload();
+        bar(QStringLiteral("Error"), PermissionSlip::kNoReply, 0xFFF44336);
+        co_return false;
+    }
+    if (!sent.ok) {
         PermissionSlip::rollback(snapshots);
         PermissionSlip::keepUnsent(slip, sender);
         bar(QStringLiteral("Error"), QStringLiteral("Failed to create permission slip - status reverted"), 0xFFF44336);

@@ -277,7 +277,7 @@ QCoro::Task<> MarkAbsentPage::submit() {
     if (!out.sent)
         co_return;
     if (!out.allRecorded()) {
-        TopSnackBar::error(QStringLiteral("Error"), MarkAbsentForm::failureText(signOut, out.recorded, out.failed), 6000);
+        TopSnackBar::error(QStringLiteral("Error"), MarkAbsentForm::failureText(signOut, out.recorded, out.failed, out.noReply), 6000);
         co_return;
     }
     TopSnackBar::success(QStringLiteral("Success"), MarkAbsentForm::successText(signOut, out.recorded));

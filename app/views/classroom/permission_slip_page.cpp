@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "controllers/classroom/permission_slip.h"
+#include "controllers/classroom/roll_call.h"
 #include "controllers/learners/class_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -48,8 +49,15 @@ QLineEdit *field(const QString &hint, const QString &name) {
 QCoro::Task<> sendSlip(PermissionSlip::Slip slip, QMap<QString, StatusSnapshot> snapshots) {
     const PermissionSlip::Sender sender = PermissionSlip::currentSender();
     try {
-        const bool ok = co_await PermissionSlip::send(slip);
-        if (ok) {
+        const ClassService::Sent sent = co_await PermissionSlip::send(slip);
+        if (!sent.ok && sent.outcomeUnknown) {
+            // The school may hold the slip: the class is read again instead of putting the learners back.
+            PermissionSlip::keepUnsent(slip, sender);
+            RollCallReporting::requestClassReload();
+            bar(QStringLiteral("Error"), PermissionSlip::kNoReply, 0xFFB00020);
+            co_return;
+        }
+        if (sent.ok) {
             if (auto *c = Di::tryFind<ClassController>())
                 c->refreshRequested.set(true);
             Console::line(QStringLiteral("✅ Permission slip API completed successfully"));

@@ -527,12 +527,14 @@ QCoro::Task<bool> RollcallScanPage::record(LearnersModal learner) {
     using namespace rollcall_scan_page_detail;
     QPointer<RollcallScanPage> alive(this);
     QString failure;
-    bool answered = false, ok = false;
+    bool answered = false, ok = false, noReply = false;
     if (m_atSchool) {
         if (learner.id.isEmpty()) {
             failure = QStringLiteral("Learner ID is null");
         } else {
-            ok = co_await ScanRollCall::markLearnerAtSchool(learner.id, m_period, m_day);
+            const ClassService::Sent sent = co_await ScanRollCall::markLearnerAtSchool(learner.id, m_period, m_day);
+            ok = sent.ok;
+            noReply = !sent.ok && sent.outcomeUnknown;
             answered = true;
         }
     } else {
@@ -548,7 +550,9 @@ QCoro::Task<bool> RollcallScanPage::record(LearnersModal learner) {
                 const QString ids = learner.id + QLatin1Char(',');
                 const QString period = m_period.value_or(QStringLiteral(""));
                 const QString day = m_day.value_or(QStringLiteral(""));
-                ok = co_await c->addLearnersRollCall(ids, period, day);
+                const ClassService::Sent sent = co_await c->sendLearnersRollCall(ids, period, day);
+                ok = sent.ok;
+                noReply = !sent.ok && sent.outcomeUnknown;
                 answered = true;
             } catch (const std::exception &e) {
                 Console::line(QStringLiteral("Error in addLearnersRollCall: ") + what(e));
@@ -563,7 +567,9 @@ QCoro::Task<bool> RollcallScanPage::record(LearnersModal learner) {
         bar(QStringLiteral("Error"), QStringLiteral("Failed to record attendance: ") + failure, kRed, 3000);
         co_return false;
     }
-    if (!ok)
+    if (noReply)
+        bar(QStringLiteral("Error"), ScanRollCall::noReplyText(learner), kRed, 5000);
+    else if (!ok)
         bar(QStringLiteral("Error"), QStringLiteral("Failed to mark ") + learner.fullName + QStringLiteral(" present"), kRed, 2000);
     co_return ok;
 }
