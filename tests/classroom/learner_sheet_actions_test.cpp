@@ -287,11 +287,12 @@ TEST_F(LearnerSheetActionsTest, PermissionSlipSaysSuccessOnlyOnceConfirmed) {
 
 // No reply in time (a proxy's 504): the school may hold the record, so it is not called failed nor
 // put back as if it were; the class is read again and the teacher checks before doing it again.
-TEST_F(LearnerSheetActionsTest, AnAbsenceSignOutOrSlipWithoutAReplyIsNotCalledFailed) {
+TEST_F(LearnerSheetActionsTest, AChangeWithoutAReplyIsNotCalledFailed) {
     struct Case {
         const char *name;
         std::function<QCoro::Task<bool>(LearnersModal)> run;
         const char *told;
+        const char *action = "addDailyActivity";
     };
     const Case cases[] = {
         {"absent without reason", [](LearnersModal l) { return Sheet::absentWithoutReason(l, "Register", "Day 1"); },
@@ -309,18 +310,35 @@ TEST_F(LearnerSheetActionsTest, AnAbsenceSignOutOrSlipWithoutAReplyIsNotCalledFa
         {"permission slip", [](LearnersModal l) { return Sheet::processPermissionSlip(l, "Need To Go", QTime(9, 30), "Office"); },
          "Error: No reply came in time: the permission slip may have been created. Please check the learner's status before creating "
          "it again."},
+        {"back in class", [](LearnersModal l) { return Sheet::markBack(l, Sheet::BackKind::BackInClass); },
+         "Error: No reply came in time: the learner may have been marked back. Please check the learner's status before marking it "
+         "again.", "backAtSchool"},
+        {"removal", [](LearnersModal l) { return Sheet::removeFromClass(l, "401", "Grade 7A Mathematics"); },
+         "Error: No reply came in time: Kagiso Radebe may have been removed from Grade 7A Mathematics. Please check the class before "
+         "removing again.", "deleteLearnerFromClass"},
     };
-    backend.replyRaw("addDailyActivity", 504, "<html>Gateway Timeout</html>", "text/html");
+    for (const char *action : {"addDailyActivity", "backAtSchool", "deleteLearnerFromClass"})
+        backend.replyRaw(action, 504, "<html>Gateway Timeout</html>", "text/html");
     for (const Case &c : cases) {
         classes->refreshRequested.set(false);
         toaster.shown.clear();
-        const int sent = backend.count("addDailyActivity");
-        EXPECT_FALSE(await(c.run(inList("12")))) << c.name;
-        EXPECT_EQ(backend.count("addDailyActivity"), sent + 1) << c.name; // not sent again
+        const int sent = backend.count(c.action);
+        EXPECT_FALSE(await(c.run(learner("12", "Kagiso", "Radebe", "1102")))) << c.name;
+        EXPECT_EQ(backend.count(c.action), sent + 1) << c.name; // not sent again
         EXPECT_TRUE(toastTexts().contains(c.told)) << c.name << "\n" << toastTexts().join("\n").toStdString();
         EXPECT_FALSE(toastTexts().join("|").contains("status reverted")) << c.name;
+        EXPECT_FALSE(toastTexts().join("|").contains("restored")) << c.name;
         EXPECT_TRUE(classes->refreshRequested.get()) << c.name; // the class is read again
     }
+    // Present is sent without being waited for; its lost reply says so the same way.
+    backend.replyRaw("addLearnersRollCall", 504, "<html>Gateway Timeout</html>", "text/html");
+    classes->refreshRequested.set(false);
+    toaster.shown.clear();
+    EXPECT_TRUE(Sheet::markPresent(inList("13")));
+    EXPECT_TRUE(toasted("Error: No reply came in time: the learner may have been marked present. Please check the learner's status "
+                        "before marking it again."));
+    EXPECT_FALSE(toastTexts().join("|").contains("status reverted"));
+    EXPECT_EQ(backend.count("addLearnersRollCall"), 1);
 }
 
 TEST_F(LearnerSheetActionsTest, RemovalTakesEveryEntryOfTheNumberAndRestoresOnlyTheLearner) {

@@ -124,12 +124,16 @@ const QString kAbsenceLost = QStringLiteral("No reply came in time: the absence 
                                             "status before marking it again.");
 
 QCoro::Task<> sendRollCall(QString learnerId, StatusSnapshot snapshot) {
-    bool ok = false;
+    ClassService::Sent sent;
     const QString ids = learnerId + QLatin1Char(',');
     const QString atSchool = QStringLiteral("At School");
     if (auto *c = classes())
-        ok = co_await c->addLearnersRollCall(ids, atSchool, atSchool);
-    settle(ok, learnerId, snapshot, QStringLiteral("mark present"), QStringLiteral("Failed to mark as present - status reverted"));
+        sent = co_await c->sendLearnersRollCall(ids, atSchool, atSchool);
+    if (!sent.ok && sent.outcomeUnknown)
+        settleNoReply(QStringLiteral("mark present"), QStringLiteral("No reply came in time: the learner may have been marked present. "
+                                                                     "Please check the learner's status before marking it again."));
+    else
+        settle(sent.ok, learnerId, snapshot, QStringLiteral("mark present"), QStringLiteral("Failed to mark as present - status reverted"));
 }
 
 class ServiceEnroller : public LearnerSheetActions::PhotoFaceEnroller {
@@ -300,15 +304,20 @@ QCoro::Task<bool> LearnerSheetActions::markBack(LearnersModal l, BackKind kind) 
     const BackTexts texts = backTexts(kind);
     const StatusSnapshot snapshot = LearnerStatusOps::optimisticallyUpdateLearnerStatus(l.id, StatusChange::allCleared());
     KToasties::successful(texts.success);
-    bool ok = false;
+    ClassService::Sent sent;
     if (auto *c = classes()) {
         const QString endTime = currentDateTimeText(Clock::now());
         const QString description = backDescription(kind, teacherFullName());
         const QString noReason = QStringLiteral("");
-        ok = co_await c->backinClass(l.id, endTime, description, noReason);
+        sent = co_await c->sendBackinClass(l.id, endTime, description, noReason);
     }
-    settle(ok, l.id, snapshot, texts.started, texts.failure);
-    co_return ok;
+    if (!sent.ok && sent.outcomeUnknown) {
+        settleNoReply(texts.started, QStringLiteral("No reply came in time: the learner may have been marked back. Please check the "
+                                                    "learner's status before marking it again."));
+        co_return false;
+    }
+    settle(sent.ok, l.id, snapshot, texts.started, texts.failure);
+    co_return sent.ok;
 }
 
 // ---- sign-out at the office -----------------------------------------------------------------------
@@ -542,10 +551,20 @@ QCoro::Task<bool> LearnerSheetActions::removeFromClass(LearnersModal l, QString 
         });
         c->update();
     }
-    bool ok = false;
+    ClassService::Sent sent;
     if (auto *c = classes())
-        ok = co_await c->deleteLearnerFromClass(number, classId);
+        sent = co_await c->sendDeleteLearnerFromClass(number, classId);
+    const bool ok = sent.ok;
     auto *c = classes();
+    if (!ok && sent.outcomeUnknown) {
+        // The learner may be out of the class already: the class is read again rather than the
+        // learner put back.
+        settleNoReply(QStringLiteral("remove from class"),
+                      QStringLiteral("No reply came in time: ") + removalName(l) + QStringLiteral(" may have been removed from ") + className +
+                          QStringLiteral(". Please check the class before removing again."),
+                      true);
+        co_return false;
+    }
     if (ok) {
         bar(QStringLiteral("Success"), removalName(l) + QStringLiteral(" removed from ") + className, kGreen, kWhite);
         if (c)

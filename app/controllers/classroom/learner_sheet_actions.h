@@ -6,10 +6,10 @@
 //
 // Status changes follow one road: the learner's flags in the class list change at once (with a
 // snapshot), the success message shows, then the request goes out; a request the backend does
-// not confirm (refused or failed) puts the snapshot back and says so. An absence, sign-out or
-// permission slip that got no reply in time may be with the school: the class is read again and
-// the teacher is told to check before doing it again. The permission slip says "Success" only
-// once the backend has confirmed it.
+// not confirm (refused or failed) puts the snapshot back and says so. A change (or a removal)
+// that got no reply in time may be with the school: the class is read again instead and the
+// teacher is told to check before doing it again. The permission slip says "Success" only once
+// the backend has confirmed it.
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -135,7 +135,8 @@ QString removalName(const LearnersModal &l); // full name, else "Learner"
 QString removalQuestion(const LearnersModal &l, const QString &className);
 // Out of the list at once (every learner with the admission number), then "deleteLearnerFromClass";
 // confirmed: "Success"; otherwise the learner comes back at the end of the list it left (not when
-// another class's list is held by then, nor when a reload has brought it back already).
+// another class's list is held by then, nor when a reload has brought it back already). Without a
+// reply in time the class is read again instead.
 QCoro::Task<bool> removeFromClass(LearnersModal l, QString classId, QString className);
 
 // Face enrolment: the learner id as a whole number (none: the face actions do nothing), the name

@@ -372,8 +372,13 @@ QCoro::Task<bool> ClassController::addLearnerToClass(QString admissionNumbers, Q
 }
 
 QCoro::Task<bool> ClassController::deleteLearnerFromClass(QString admissionNumber, QString classId) {
+    const ClassService::Sent sent = co_await sendDeleteLearnerFromClass(std::move(admissionNumber), std::move(classId));
+    co_return sent.ok;
+}
+
+QCoro::Task<ClassService::Sent> ClassController::sendDeleteLearnerFromClass(QString admissionNumber, QString classId) {
     Json params{{"Toelatingsnommer", admissionNumber}, {"KlasID", classId}};
-    co_return co_await ClassService::deleteLearnerFromClass(std::move(params));
+    co_return co_await ClassService::sendDeleteLearnerFromClass(std::move(params));
 }
 
 // ---- discipline ----------------------------------------------------------------------------
@@ -493,17 +498,24 @@ QCoro::Task<ClassService::Sent> ClassController::sendDailyActivity(DailyActivity
 }
 
 QCoro::Task<bool> ClassController::backinClass(QString learnerIds, QString endTime, QString descriptionEnd, QString reason) {
+    const ClassService::Sent sent =
+        co_await sendBackinClass(std::move(learnerIds), std::move(endTime), std::move(descriptionEnd), std::move(reason));
+    co_return sent.ok;
+}
+
+QCoro::Task<ClassService::Sent> ClassController::sendBackinClass(QString learnerIds, QString endTime, QString descriptionEnd,
+                                                                 QString reason) {
     QPointer<ClassController> alive(this);
     const QString teacherId = signedInTeacherId();
     if (teacherId.isEmpty()) {
         Console::line(QStringLiteral("backinClass: no teacher record of the signed-in user"));
-        co_return false;
+        co_return ClassService::Sent{};
     }
     Json params{{"LIDs", learnerIds}, {"Reason", reason}, {"endTime", endTime}, {"descriptionEnd", descriptionEnd}, {"TID2", teacherId}};
-    const bool ok = co_await ClassService::backinClassService(std::move(params));
-    if (ok && alive)
+    const ClassService::Sent sent = co_await ClassService::sendBackAtSchool(std::move(params));
+    if (sent.ok && alive)
         refreshRequested.set(true);
-    co_return ok;
+    co_return sent;
 }
 
 QCoro::Task<QList<DailyActivitiesModel>> ClassController::fetchDailyActivitiesRange(QString learnerId, QString startDate,

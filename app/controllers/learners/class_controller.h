@@ -116,6 +116,7 @@ public:
     QCoro::Task<bool> mergeClasses(QString sourceClassId, QString targetClassId);
     QCoro::Task<bool> addLearnerToClass(QString admissionNumbers, QString classId);
     QCoro::Task<bool> deleteLearnerFromClass(QString admissionNumber, QString classId);
+    QCoro::Task<ClassService::Sent> sendDeleteLearnerFromClass(QString admissionNumber, QString classId);
 
     // Discipline: the merit (isMerit) or demerit types and one award for several learners.
     // Only the newest getDiscipline call's reply changes disciplineList: an earlier search answered
@@ -145,6 +146,8 @@ public:
     QCoro::Task<ClassService::Sent> sendDailyActivity(DailyActivity activity);
     QCoro::Task<bool> backinClass(QString learnerIds, QString endTime, QString descriptionEnd = QStringLiteral(""),
                                   QString reason = QStringLiteral("Was late for class"));
+    // The same, also telling a request that got no reply in time (it may have been recorded).
+    QCoro::Task<ClassService::Sent> sendBackinClass(QString learnerIds, QString endTime, QString descriptionEnd, QString reason);
     // One learner's activities of a date range into dailyActivitiesList and calendarEntries. Only the
     // newest call's reply changes them: a range asked for earlier and answered late is not shown.
     QCoro::Task<QList<DailyActivitiesModel>> fetchDailyActivitiesRange(QString learnerId, QString startDate, QString endDate);

@@ -328,8 +328,13 @@ QCoro::Task<bool> ClassService::addLearnerToClass(Json map) {
 }
 
 QCoro::Task<bool> ClassService::deleteLearnerFromClass(Json params) {
+    const Sent sent = co_await sendDeleteLearnerFromClass(std::move(params));
+    co_return sent.ok;
+}
+
+QCoro::Task<ClassService::Sent> ClassService::sendDeleteLearnerFromClass(Json params) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteLearnerFromClass"));
-    co_return r.confirmedOrQueued();
+    co_return Sent{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown, WriteOutcome::of(r).message};
 }
 
 QCoro::Task<Json> ClassService::addLearnerToSchool(NewSchoolLearner l) {
@@ -493,10 +498,15 @@ QCoro::Task<ClassService::Sent> ClassService::sendDailyActivity(Json params) {
 }
 
 QCoro::Task<bool> ClassService::backinClassService(Json params) {
+    const Sent sent = co_await sendBackAtSchool(std::move(params));
+    co_return sent.ok;
+}
+
+QCoro::Task<ClassService::Sent> ClassService::sendBackAtSchool(Json params) {
     CallOptions o;
     o.showLoadingIndicator = false;
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("backAtSchool"), o);
-    co_return r.confirmedOrQueued();
+    co_return Sent{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown, WriteOutcome::of(r).message};
 }
 
 // ---- timetables ----------------------------------------------------------------------------

@@ -116,6 +116,9 @@ public:
     static QCoro::Task<Sent> sendLearnersRollCall(Json params);
     // "backAtSchool" (no loading indicator).
     static QCoro::Task<bool> backinClassService(Json params);
+    // The same two writes, telling a request that got no reply in time.
+    static QCoro::Task<Sent> sendBackAtSchool(Json params);
+    static QCoro::Task<Sent> sendDeleteLearnerFromClass(Json params);
 
     // "addTimeTableClassAllocated" / "deleteTimeTableClassAllocated" with {"params": slot list}.
     // `ok` when confirmed (or queued offline); `message` the backend's text when it gave one
