@@ -258,6 +258,7 @@ QCoro::Task<std::optional<QList<ParentsDetailsModel>>> ClassController::loadPare
 // ---- roll call -----------------------------------------------------------------------------
 
 QCoro::Task<bool> ClassController::addLearnersRollCall(QString learnerIds, QString periode, QString day) {
+    QPointer<ClassController> alive(this);
     const ClassService::Sent sent = co_await sendLearnersRollCall(std::move(learnerIds), std::move(periode), std::move(day));
     co_return sent.ok;
 }
@@ -372,6 +373,7 @@ QCoro::Task<bool> ClassController::addLearnerToClass(QString admissionNumbers, Q
 }
 
 QCoro::Task<bool> ClassController::deleteLearnerFromClass(QString admissionNumber, QString classId) {
+    QPointer<ClassController> alive(this);
     const ClassService::Sent sent = co_await sendDeleteLearnerFromClass(std::move(admissionNumber), std::move(classId));
     co_return sent.ok;
 }
@@ -486,6 +488,7 @@ Json ClassController::dailyActivityMap(const DailyActivity &a) const {
 }
 
 QCoro::Task<bool> ClassController::addDailyActivity(DailyActivity activity) {
+    QPointer<ClassController> alive(this);
     const ClassService::Sent sent = co_await sendDailyActivity(std::move(activity));
     co_return sent.ok;
 }
@@ -498,6 +501,7 @@ QCoro::Task<ClassService::Sent> ClassController::sendDailyActivity(DailyActivity
 }
 
 QCoro::Task<bool> ClassController::backinClass(QString learnerIds, QString endTime, QString descriptionEnd, QString reason) {
+    QPointer<ClassController> alive(this);
     const ClassService::Sent sent =
         co_await sendBackinClass(std::move(learnerIds), std::move(endTime), std::move(descriptionEnd), std::move(reason));
     co_return sent.ok;
