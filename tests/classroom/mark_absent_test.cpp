@@ -13,6 +13,7 @@
 #include "ui/navigator.h"
 #include "views/classroom/class_management_page.h"
 #include "views/classroom/mark_absent_page.h"
+#include "widgets/static/load_failed_view.h"
 
 class MarkAbsentTest : public ClassroomWorld {
 protected:
@@ -201,6 +202,31 @@ TEST_F(MarkAbsentTest, FailedRecordsKeepTheirLearnersOnThePageToSendAgain) {
         EXPECT_EQ(backend.count("addDailyActivity"), c.left.size()) << c.name;
         EXPECT_EQ(backend.last("addDailyActivity")->field("absent"), "3") << c.name;
     }
+}
+
+// Reasons that could not be read (a server error) are not a school without reasons: the page
+// says so and Retry reads them again.
+TEST_F(MarkAbsentTest, ReasonsThatCouldNotBeLoadedSaySoAndCanBeAskedForAgain) {
+    sasams->absentReasons.set({});
+    backend.replyRaw("SAMS_getAbsentReasonsDropdown", 500, "<html>Server Error</html>", "text/html");
+    MarkAbsentPage *page = openPage(three(), false);
+    ASSERT_TRUE(page);
+    auto *failed = page->findChild<LoadFailedView *>("absentReasonsFailed");
+    ASSERT_TRUE(failed);
+    ASSERT_TRUE(testutil::waitUntil([&] { return failed->isVisible(); }));
+    EXPECT_EQ(failed->message(), "Absence reasons could not be loaded");
+
+    backend.reply("SAMS_getAbsentReasonsDropdown", ok(Json::array({Json{{"ID", "1"}, {"ReasonID", "R01"}, {"Reason", "Illness"}}})));
+    failed->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !failed->isVisible(); }));
+    EXPECT_EQ(page->findChild<QComboBox *>("absentReason0")->findText("Illness"), 1);
+
+    // A school that answers with no reasons of its own has none: nothing failed.
+    sasams->absentReasons.set({});
+    backend.reply("SAMS_getAbsentReasonsDropdown", ok(Json::array()));
+    await(sasams->fetchSasamsAbsentReasonsDropdown());
+    EXPECT_FALSE(sasams->reasonsFailed.get());
+    EXPECT_FALSE(failed->isVisible());
 }
 
 // The records confirmed while the user has a dialog open over the page: the dialog and the page

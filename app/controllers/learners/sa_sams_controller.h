@@ -15,7 +15,11 @@ public:
     Rx<std::optional<SasamsAbsentReasonsModel>> selectedReason;
     Rx<QList<SasamsAbsentReasonsModel>> absentReasons;
 
-    // Replaces absentReasons with the backend's list (an empty one when the request failed).
+    // The last read got no usable answer (no reply, a server error): the list is unknown, not empty.
+    Rx<bool> reasonsFailed{false};
+
+    // Replaces absentReasons with the backend's list (an empty one when the request failed, with
+    // reasonsFailed raised).
     QCoro::Task<> fetchSasamsAbsentReasonsDropdown();
     void setSelectedReason(const SasamsAbsentReasonsModel &reason) { selectedReason.set(reason); }
 

@@ -21,6 +21,7 @@
 #include "utils/top_snack_bar.h"
 #include "views/classroom/classroom_ui.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -138,6 +139,16 @@ MarkAbsentPage::MarkAbsentPage(QList<LearnersModal> learners, bool signOut, std:
     al->addWidget(m_clearAll);
     col->addWidget(apply);
 
+    // Reasons that could not be read are not "no reasons": the page says so and asks again.
+    LoadFailedOptions failed;
+    failed.form = LoadFailedOptions::Form::Inline;
+    failed.objectName = QStringLiteral("absentReasonsFailed");
+    failed.retryAccessibleName = QStringLiteral("Retry loading the absence reasons");
+    failed.onRetry = [this] { fireAndForget(m_form->loadReasons(), QStringLiteral("absence reasons again")); };
+    m_reasonsFailed = new LoadFailedView(QStringLiteral("Absence reasons could not be loaded"), failed);
+    m_reasonsFailed->setVisible(false);
+    col->addWidget(m_reasonsFailed);
+
     // Learners.
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -162,8 +173,10 @@ MarkAbsentPage::MarkAbsentPage(QList<LearnersModal> learners, bool signOut, std:
     col->addWidget(footer);
 
     connect(m_form, &Notifier::changed, this, [this] { refresh(); });
-    if (auto *s = Di::tryFind<SaSamsController>())
+    if (auto *s = Di::tryFind<SaSamsController>()) {
         connect(&s->absentReasons, &Notifier::changed, this, [this] { refresh(); });
+        connect(&s->reasonsFailed, &Notifier::changed, this, [this] { refresh(); });
+    }
     rebuildCards();
     refresh();
     fireAndForget(m_form->loadReasons(), QStringLiteral("absence reasons"));
@@ -247,6 +260,8 @@ void MarkAbsentPage::refresh() {
                                  : QStringLiteral("QWidget#%1{background:white;border:1px solid #E0E0E0;border-radius:10px;}").arg(c.frame->objectName()));
     }
     m_clearAll->setVisible(assigned > 0);
+    auto *sasams = Di::tryFind<SaSamsController>();
+    m_reasonsFailed->setVisible(reasons == 0 && sasams && sasams->reasonsFailed.get());
     m_submit->setEnabled(!m_form->submitting());
     m_submit->setText(m_form->submitting() ? QStringLiteral("⏳") : MarkAbsentForm::buttonText(n));
     m_submit->setAccessibleName(MarkAbsentForm::buttonText(n));

@@ -41,6 +41,7 @@ private:
     QPushButton *m_endButton = nullptr;
     QComboBox *m_applyAll = nullptr;
     QToolButton *m_clearAll = nullptr;
+    QWidget *m_reasonsFailed = nullptr; // the reasons could not be read: says so, with Retry
     QVBoxLayout *m_cards = nullptr;
     QPushButton *m_submit = nullptr;
     struct Card {
