@@ -418,8 +418,10 @@ QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
             const bool financial = queue ? queue->isFinancialOperation(a) : IOfflineWriteQueue::isFinancialEndpoint(a);
             if (financial)
                 co_return http_service_detail::failed(call->onFail, call->callbacksAllowed(), QString::fromLatin1(kOfflineFinancialText));
-            // A one-time code or PIN is never written to disk for a later replay.
-            if (isWriteOperation(a) && IOfflineWriteQueue::carriesOneTimeCode(params))
+            // A one-time code, PIN or other secret is never written to disk for a later replay, and
+            // a write stored without it would go out incomplete.
+            if (isWriteOperation(a) &&
+                (IOfflineWriteQueue::carriesOneTimeCode(params) || IOfflineWriteQueue::carriesSecret(params, call->token)))
                 co_return http_service_detail::failed(call->onFail, call->callbacksAllowed(), QString::fromLatin1(kOfflineFinancialText));
             if (isWriteOperation(a)) {
                 QString error;
@@ -438,6 +440,8 @@ QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
                 } catch (const OfflineFinancialOperationException &) {
                     financialRefusal = true;
                 } catch (const OfflineCodeOperationException &) {
+                    financialRefusal = true;
+                } catch (const OfflineSecretOperationException &) {
                     financialRefusal = true;
                 } catch (const std::exception &e) {
                     error = http_service_detail::stdText(e);

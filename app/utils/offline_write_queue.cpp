@@ -27,9 +27,49 @@ bool holdsCode(const Json &v, int depth) {
     }
     return false;
 }
+bool blank(const Json &value) { return value.is_null() || (value.is_string() && value.get_ref<const std::string &>().empty()); }
+
+bool holdsSecret(const Json &v, int depth) {
+    if (depth > kMaxJsonDepth + 8)
+        return false;
+    if (v.is_object()) {
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!blank(it.value()) && IOfflineWriteQueue::isSecretName(QString::fromStdString(it.key())))
+                return true;
+            if (holdsSecret(it.value(), depth + 1))
+                return true;
+        }
+    } else if (v.is_array()) {
+        for (const auto &item : v)
+            if (holdsSecret(item, depth + 1))
+                return true;
+    }
+    return false;
+}
 } // namespace offline_write_queue_detail
 
 bool IOfflineWriteQueue::carriesOneTimeCode(const Json &params) { return offline_write_queue_detail::holdsCode(params, 0); }
+
+bool IOfflineWriteQueue::isSecretName(const QString &name) {
+    // The idempotency key is the write's identity, not a credential: it is replayed with the write.
+    return name.compare(QLatin1String("idempotency_key"), Qt::CaseInsensitive) != 0 && SecretMask::isSecretKey(name);
+}
+
+bool IOfflineWriteQueue::carriesSecret(const Json &params, const QString &sessionToken) {
+    if (!params.is_object())
+        return false;
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        const Json &value = it.value();
+        // The session's own token is the gateway's field: the replay puts the current one in its place.
+        if (it.key() == "token" && (offline_write_queue_detail::blank(value) || (value.is_string() && jsonString(value) == sessionToken)))
+            continue;
+        if (!offline_write_queue_detail::blank(value) && isSecretName(QString::fromStdString(it.key())))
+            return true;
+        if (offline_write_queue_detail::holdsSecret(value, 1))
+            return true;
+    }
+    return false;
+}
 
 bool IOfflineWriteQueue::isFinancialEndpoint(const QString &endpoint) {
     static const QStringList words = {"payment", "invoice",     "fee",      "exemption", "credit", "debit",

@@ -23,6 +23,13 @@ public:
     OfflineCodeOperationException() : std::runtime_error(OfflineFinancialOperationException::kMessage) {}
 };
 
+// Raised for a write that carries a password, a key or a token of its own while offline: stored
+// without it the write would go out incomplete, and with it the secret would be on disk.
+class OfflineSecretOperationException : public std::runtime_error {
+public:
+    OfflineSecretOperationException() : std::runtime_error(OfflineFinancialOperationException::kMessage) {}
+};
+
 class IOfflineWriteQueue {
 public:
     virtual ~IOfflineWriteQueue() = default;
@@ -38,6 +45,12 @@ public:
     // Whether the parameters carry a one-time code or PIN (a non-empty value under such a key, at
     // any depth): such a write is never queued.
     static bool carriesOneTimeCode(const Json &params);
+    // Whether the parameters carry a secret (a non-empty value under a secret name, at any depth,
+    // SecretMask::isSecretKey) other than the session token the gateway puts in the top-level
+    // "token" field, and the write's own "idempotency_key": such a write is never queued.
+    static bool carriesSecret(const Json &params, const QString &sessionToken);
+    // Whether a field name names a secret for the rule above.
+    static bool isSecretName(const QString &name);
 
     static void setInstance(IOfflineWriteQueue *queue); // not owned; null removes it
     static IOfflineWriteQueue *instance();

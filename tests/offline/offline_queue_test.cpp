@@ -164,23 +164,22 @@ TEST_F(OfflineQueue, WritesCarryingACodeOrPinFailAsOfflineAndNothingIsStored) {
     EXPECT_EQ(send(Json{{"user_id", 12}, {"code", ""}, {"note", "x"}}, "addNote").kind, GatewayReply::Kind::Queued);
 }
 
-TEST_F(OfflineQueue, GatewayQueuesWithoutSecretsAndReplayAddsCurrentToken) {
+// The session token the gateway adds is never stored: the replay carries the current one.
+// Every other field goes out again as it was made, a blank one under a secret-like name too.
+TEST_F(OfflineQueue, GatewayQueuesWithoutTheTokenAndReplaysEveryField) {
     setOnline(false);
-    const GatewayReply r = send(Json{{"user_id", 12}, {"note", "x"}, {"password", "hunter2"},
-                                     {"profile", {{"api_key", "k-1"}, {"name", "Ann"}}}},
-                                "addNote");
+    const GatewayReply r = send(Json{{"ID", 12}, {"Name", "Ann"}, {"firebaseToken", nullptr}, {"sort_key", ""},
+                                     {"profile", {{"name", "Ann"}, {"api_key", ""}}}},
+                                "updateUser");
     ASSERT_EQ(r.kind, GatewayReply::Kind::Queued);
     const auto pending = queue->getPendingOperations();
     ASSERT_EQ(pending.size(), 1);
     const QueuedOperation &op = pending[0];
     EXPECT_EQ(jsonString(r.value["operation_id"]), op.id);
     EXPECT_FALSE(op.params.contains("token"));
-    EXPECT_FALSE(op.params.contains("password"));
-    EXPECT_FALSE(op.params["profile"].contains("api_key"));
-    EXPECT_EQ(op.params["profile"]["name"], "Ann");
     EXPECT_EQ(op.userId, "u1");
     EXPECT_EQ(op.schoolId, "77");
-    EXPECT_TRUE(jsonString(op.params["idempotency_key"]).startsWith("77_12_addNote_"));
+    EXPECT_TRUE(jsonString(op.params["idempotency_key"]).startsWith("77__updateUser_"));
     // Not in the box file in the clear either.
     QFile f(BoxDb::box(OfflineQueueManager::kPendingBox)->filePath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -188,7 +187,7 @@ TEST_F(OfflineQueue, GatewayQueuesWithoutSecretsAndReplayAddsCurrentToken) {
 
     setOnline(true);
     HttpService::instance().hooks().token = [] { return QStringLiteral("fresh-token"); };
-    backend.reply("addNote", Json{{"success", true}});
+    backend.reply("updateUser", Json{{"success", true}});
     const Json result = process();
     EXPECT_EQ(result["succeeded"], 1);
     ASSERT_EQ(backend.requests().size(), 1);
@@ -197,7 +196,36 @@ TEST_F(OfflineQueue, GatewayQueuesWithoutSecretsAndReplayAddsCurrentToken) {
     EXPECT_EQ(req.field("operation_id"), op.id);
     EXPECT_EQ(req.field("idempotency_key"), jsonString(op.params["idempotency_key"]));
     EXPECT_EQ(req.field("client_timestamp"), op.clientTimestamp.toString(Qt::ISODateWithMs));
+    for (const char *field : {"ID", "Name", "firebaseToken", "sort_key", "profile[name]", "profile[api_key]"})
+        EXPECT_TRUE(req.hasField(field)) << field;
+    EXPECT_EQ(req.field("Name"), "Ann");
     EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+}
+
+// A write that carries a password, a key or a token of its own cannot be stored without it and
+// would go out incomplete: offline it fails at once, and nothing of it reaches the queue's file.
+TEST_F(OfflineQueue, WritesCarryingASecretFailAsOfflineAndNothingIsStored) {
+    setOnline(false);
+    const Json withSecrets[] = {
+        Json{{"user_id", 12}, {"password", "hunter2-secret"}},
+        Json{{"user_id", 12}, {"profile", {{"api_key", "hunter2-secret"}}}},
+        Json{{"user_id", 12}, {"AccessToken", "hunter2-secret"}},
+        Json{{"user_id", 12}, {"items", Json::array({Json{{"client_secret", "hunter2-secret"}}})}},
+    };
+    for (const Json &params : withSecrets) {
+        SCOPED_TRACE(dumpJsonText(params).toStdString());
+        const GatewayReply r = send(params, "updateProfile");
+        EXPECT_EQ(r.kind, GatewayReply::Kind::Failed);
+        EXPECT_EQ(r.error, "This action requires an internet connection. Please connect to the internet and try again.");
+        EXPECT_THROW(testutil::await(queue->queueOperation("updateProfile", "POST", params, 2, "77", "12")), std::runtime_error);
+    }
+    // A token other than the session's, handed to the queue directly.
+    EXPECT_THROW(testutil::await(queue->queueOperation("updateProfile", "POST", Json{{"token", "hunter2-secret"}}, 2, "77", "12")),
+                 std::runtime_error);
+    EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+    QFile f(BoxDb::box(OfflineQueueManager::kPendingBox)->filePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains("hunter2"));
 }
 
 TEST_F(OfflineQueue, DuplicatesOnlyWhenEveryParameterIsEqual) {

@@ -11,7 +11,6 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/di.h"
-#include "core/secret_mask.h"
 #include "core/toaster.h"
 #include "plugins/i_connectivity.h"
 #include "plugins/plugins.h"
@@ -51,23 +50,6 @@ QString textOr(const Json &params, std::string_view key, const QString &fallback
 // Fields that differ between two submissions of the same change.
 bool isVolatileParam(const std::string &name) {
     return name == "idempotency_key" || name == "client_timestamp" || name == "queued_at" || name == "operation_id";
-}
-
-Json withoutSecrets(const Json &v) {
-    if (v.is_object()) {
-        Json out = Json::object();
-        for (auto it = v.begin(); it != v.end(); ++it)
-            if (!OfflineQueueManager::isSecretParam(QString::fromStdString(it.key())))
-                out[it.key()] = withoutSecrets(it.value());
-        return out;
-    }
-    if (v.is_array()) {
-        Json out = Json::array();
-        for (const auto &item : v)
-            out.push_back(withoutSecrets(item));
-        return out;
-    }
-    return v;
 }
 
 bool sameChange(const Json &a, const Json &b) {
@@ -254,14 +236,6 @@ void OfflineQueueManager::setAppVersionProvider(std::function<QString()> provide
     offline_queue_manager_detail::versionProvider() = std::move(provider);
 }
 
-bool OfflineQueueManager::isSecretParam(const QString &name) {
-    // The idempotency key is the write's identity, not a credential: it is replayed with the write.
-    if (name.compare(QLatin1String("idempotency_key"), Qt::CaseInsensitive) == 0)
-        return false;
-    const QString l = name.toLower();
-    return SecretMask::isSecretKey(name) || l == QLatin1String("pin") || l.contains(QLatin1String("pin_code"));
-}
-
 QCoro::Task<> OfflineQueueManager::initialize() {
     QPointer<OfflineQueueManager> alive(this);
     try {
@@ -386,6 +360,10 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
         throw OfflineFinancialOperationException();
     if (carriesOneTimeCode(params))
         throw OfflineCodeOperationException();
+    // Stored without its secret the write would go out incomplete: it is not queued at all.
+    const auto &hooks = HttpService::instance().hooks();
+    if (carriesSecret(params, hooks.token ? hooks.token() : QString()))
+        throw OfflineSecretOperationException();
     QPointer<OfflineQueueManager> alive(this);
     if (!isInitialized()) {
         co_await initialize();
@@ -407,7 +385,9 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
     if (ownerSchool.isEmpty())
         ownerSchool = textOf(params, "SID");
 
-    Json stored = withoutSecrets(params.is_object() ? params : Json::object());
+    // The session token the gateway added is not stored: the replay adds the current one.
+    Json stored = params.is_object() ? params : Json::object();
+    stored.erase("token");
     const QString sidPart = textOr(stored, "SID", schoolId);
     const QString uidPart = textOr(stored, "user_id", userId);
     const QString actionPart = textOr(stored, "action", endpoint);

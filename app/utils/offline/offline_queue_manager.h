@@ -15,7 +15,8 @@
 // records of its endpoint wait for the next run. A failed update of which a newer change of the
 // same record (same action, record ids and dates) was delivered later is not sent again by a
 // retry, as it would undo that change; it stays in the failed list for the user. Stored records never hold the
-// session token, a password or a key: the gateway adds the current token at replay. The queue
+// session token, a password or a key: the gateway adds the current token at replay, and a write
+// carrying any other secret is refused offline rather than stored without it. The queue
 // survives app updates and is emptied only when its stored format version changes, with a notice
 // to the user.
 #include <QDateTime>
@@ -84,8 +85,6 @@ public:
     // Texts shown for a record (the failure notice, the failed-operations dialog).
     static QString operationDescription(const QString &endpoint);
     static QString entityName(const QString &endpoint);
-    // Parameter names whose values never reach a stored record (token, password, keys, secrets).
-    static bool isSecretParam(const QString &name);
 
     // Who is signed in now (defaults: nobody without a session token, else the stored user
     // record and the gateway's school).
