@@ -228,6 +228,22 @@ TEST_F(OfflineQueue, WritesCarryingASecretFailAsOfflineAndNothingIsStored) {
     EXPECT_FALSE(f.readAll().contains("hunter2"));
 }
 
+// A write made as a query goes out again as one.
+TEST_F(OfflineQueue, ReplayUsesTheMethodTheWriteWasMadeWith) {
+    setOnline(false);
+    CallOptions asQuery;
+    asQuery.method = HttpMethod::Get;
+    ASSERT_EQ(send(Json{{"learner_id", 5}, {"note", "a"}}, "addMerit", asQuery).kind, GatewayReply::Kind::Queued);
+    ASSERT_EQ(send(Json{{"learner_id", 5}, {"note", "b"}}, "addMerit").kind, GatewayReply::Kind::Queued);
+    setOnline(true);
+    backend.setDefaultReply(StandInReply::json(Json{{"success", true}}));
+    EXPECT_EQ(process()["succeeded"], 2);
+    QStringList methods;
+    for (const auto &req : backend.requests("addMerit"))
+        methods << req.field("note") + "=" + req.method;
+    EXPECT_EQ(methods.join(","), "a=GET,b=POST");
+}
+
 TEST_F(OfflineQueue, DuplicatesOnlyWhenEveryParameterIsEqual) {
     const Json base{{"SID", "77"}, {"learner_id", 5}, {"KID", "a"}};
     const QString first = enqueue("addMerit", base);

@@ -641,6 +641,9 @@ QCoro::Task<Json> OfflineQueueManager::executeOperation(QueuedOperation op) {
     params["operation_id"] = op.id;
     CallOptions options;
     options.bypassOfflineQueue = true;
+    // Sent again as it was made: a write made as a query goes out as one.
+    if (op.method.compare(QLatin1String("GET"), Qt::CaseInsensitive) == 0)
+        options.method = HttpMethod::Get;
     try {
         const GatewayReply r = co_await HttpService::instance().send(std::move(params), op.endpoint, options);
         switch (r.kind) {
