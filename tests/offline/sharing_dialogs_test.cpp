@@ -6,13 +6,16 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "controllers/identity/user_controller.h"
 #include "plugins/i_share.h"
 #include "plugins/i_url_launcher.h"
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
+#include "accessibility_audit.h"
 #include "ui/navigator.h"
+#include "utils/connectivity_service.h"
 #include "widgets/kit_modal.h"
 #include "widgets/offline/offline_banner.h"
 #include "widgets/offline/queue_details_sheet.h"
@@ -325,5 +328,71 @@ TEST_F(Dialogs, BannerSyncSaysHowItWentAndClearCacheAsksFirst) {
     EXPECT_EQ(clearAnswering("clearCacheCancel"), 1);
     EXPECT_EQ(clearAnswering("clearCacheConfirm"), 0);
     EXPECT_EQ(q.getPendingOperations().size() + q.getFailedOperations().size(), 1) << "the queue is not the cache";
+}
+// The banner, the queue's sheet, the failed-operations dialog and the clear-cache question read
+// at 4.5:1 or better, and every control in them has a name.
+TEST_F(Dialogs, OfflinePartsReadClearlyAndEveryControlHasAName) {
+    IOfflineWriteQueue::setInstance(nullptr);
+    auto &q = Di::putPermanent<OfflineQueueManager>();
+    testutil::await(q.initialize());
+    testutil::await(q.queueOperation("addNews", "POST", Json{{"n", 1}}, 2, "77", {}));
+    backend.replyRaw("addNews", 500, "", "text/plain");
+    for (int i = 0; i < 3; ++i)
+        testutil::await(q.processQueue());
+    testutil::await(q.queueOperation("addMerit", "POST", Json{{"n", 2}}, 1, "77", {}));
+    const QString shots = qEnvironmentVariable("QUORVALE_OFFLINE_SHOTS");
+    const auto check = [&](QWidget *shown, QWidget *part, const char *name) {
+        SCOPED_TRACE(name);
+        QCoreApplication::processEvents();
+        if (!shots.isEmpty())
+            shown->grab().save(shots + "/" + name + ".png");
+        EXPECT_EQ(testutil::faintTexts(shown, part).join("\n").toStdString(), "");
+        EXPECT_EQ(testutil::accessibilityProblems(part).join("\n").toStdString(), "");
+    };
+
+    for (const bool online : {true, false}) {
+        if (!online) {
+            // The connectivity service finds the network gone and the backend out of reach.
+            auto &service = Di::putPermanent<ConnectivityService>();
+            backend.replyRaw("/api_web/middleware/controller.php", 500, "", "text/plain");
+            service.handleNetworkChange({"none"});
+            Clock::advance(ConnectivityService::kDebounceMs);
+            ASSERT_FALSE(testutil::await(service.checkConnectivity()));
+        }
+        QWidget host;
+        auto *lay = new QVBoxLayout(&host);
+        auto *banner = new OfflineBanner(&host);
+        lay->addWidget(banner);
+        lay->addStretch();
+        host.resize(800, 600);
+        host.show();
+        testutil::await(banner->checkStatus());
+        ASSERT_FALSE(banner->isHidden());
+        ASSERT_EQ(banner->isOnline(), online);
+        check(&host, banner, online ? "banner-online" : "banner-offline");
+    }
+
+    OfflineBanner banner;
+    testutil::await(banner.checkStatus());
+    banner.showQueueDetails();
+    QWidget *sheet = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (sheet = KitModal::top<QWidget>()) && sheet->objectName() == "queueDetailsSheet"; }));
+    check(&window, sheet, "queue-sheet");
+    KitModal::close(sheet);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !KitModal::top<QWidget>(); }));
+
+    auto dialog = FailedOperationsDialog::show();
+    QWidget *box = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (box = KitModal::top<QWidget>()) && box->objectName() == "failedOperationsDialog"; }));
+    check(&window, box, "failed-dialog");
+    box->findChild<QPushButton *>("failedOpsAction0")->click();
+    testutil::await(std::move(dialog));
+
+    QCoro::Task<> clearing = banner.clearCache();
+    QWidget *ask = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (ask = KitModal::top<QWidget>()) && ask->objectName() == "clearCacheDialog"; }));
+    check(&window, ask, "clear-cache");
+    find("clearCacheCancel")->click();
+    testutil::await(std::move(clearing));
 }
 } // namespace sharing_dialogs_test

@@ -30,8 +30,9 @@
 #include "widgets/style/material_icons.h"
 
 namespace offline_banner_detail {
-const QColor kOrange = QColor::fromRgba(0xFFFF9800);
-const QColor kBlue = QColor::fromRgba(0xFF2196F3);
+// The band's orange and blue, dark enough for its white text to read at 4.5:1 or better.
+const QColor kOrange = QColor::fromRgba(0xFFA84300);
+const QColor kBlue = KitColors::blue800;
 constexpr quint32 kGreen90 = 0xE64CAF50;
 constexpr quint32 kOrange90 = 0xE6FF9800;
 constexpr quint32 kRed90 = 0xE6F44336;
@@ -70,7 +71,7 @@ QCoro::Task<bool> confirmClear() {
     cancel->setObjectName(QStringLiteral("clearCacheCancel"));
     auto *ok = new QPushButton(QStringLiteral("Clear Cache"), box);
     ok->setObjectName(QStringLiteral("clearCacheConfirm"));
-    ok->setStyleSheet(QStringLiteral("color: #F44336;"));
+    ok->setStyleSheet(QStringLiteral("color: %1;").arg(KitColors::red.name()));
     for (auto *b : {cancel, ok}) {
         b->setFlat(true);
         b->setAccessibleName(b->text());

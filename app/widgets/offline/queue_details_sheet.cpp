@@ -19,6 +19,7 @@
 #include "utils/type_util.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace queue_details_sheet_detail {
@@ -26,6 +27,18 @@ const QColor kOrange = QColor::fromRgba(0xFFFF9800);
 const QColor kRed = QColor::fromRgba(0xFFF44336);
 const QColor kBlue = QColor::fromRgba(0xFF2196F3);
 const QColor kGrey = QColor::fromRgba(0xFF757575);
+// Texts in those colours: the same hues dark enough to read at 4.5:1 on white, on the cards'
+// tints and on the list's grey.
+const QColor kOrangeText = QColor::fromRgba(0xFFA84300);
+const QColor kRedText = KitColors::red;
+const QColor kGreyText = KitColors::mutedText;
+QColor textShade(const QColor &c) {
+    if (c == kOrange)
+        return kOrangeText;
+    if (c == kRed)
+        return kRedText;
+    return c == kGrey ? kGreyText : c;
+}
 constexpr char16_t kQueue = 0xe03c;          // queue
 constexpr char16_t kPendingActions = 0xf1bb; // pending_actions
 constexpr char16_t kDescription = 0xe873;    // description
@@ -51,10 +64,10 @@ QWidget *statusCard(const QString &label, const QColor &c, char16_t icon, int n,
     auto *lay = new QVBoxLayout(card);
     lay->setAlignment(Qt::AlignCenter);
     lay->addWidget(MaterialIcons::label(icon, 24, c, card), 0, Qt::AlignCenter);
-    auto *count = text(QString::number(n), c, 24, true, card);
+    auto *count = text(QString::number(n), textShade(c), 24, true, card);
     count->setObjectName(QStringLiteral("statusCount"));
     lay->addWidget(count, 0, Qt::AlignCenter);
-    lay->addWidget(text(label, c, 13, false, card), 0, Qt::AlignCenter);
+    lay->addWidget(text(label, textShade(c), 13, false, card), 0, Qt::AlignCenter);
     return card;
 }
 
@@ -67,9 +80,9 @@ QWidget *operationTile(const QueuedOperation &op, const QString &label, const QC
     auto *col = new QVBoxLayout;
     col->setSpacing(0);
     col->addWidget(text(op.endpoint, Qt::black, 14, false, tile));
-    col->addWidget(text(op.errorMessage.isEmpty() ? label : label + QStringLiteral(" - ") + op.errorMessage, c, 12, false, tile));
+    col->addWidget(text(op.errorMessage.isEmpty() ? label : label + QStringLiteral(" - ") + op.errorMessage, textShade(c), 12, false, tile));
     lay->addLayout(col, 1);
-    lay->addWidget(text(QStringLiteral("Priority: ") + QString::number(op.priority), kGrey, 12, false, tile));
+    lay->addWidget(text(QStringLiteral("Priority: ") + QString::number(op.priority), kGreyText, 12, false, tile));
     return tile;
 }
 
@@ -131,7 +144,7 @@ QueueDetailsSheet::QueueDetailsSheet(const Json &status, const QList<QueuedOpera
 
     const Json &last = TypeUtil::field(status, "lastSyncTime");
     if (last.is_string())
-        lay->addWidget(text(QStringLiteral("Last sync: ") + formatDateTime(jsonString(last), Clock::now()), kGrey, 13, false, this));
+        lay->addWidget(text(QStringLiteral("Last sync: ") + formatDateTime(jsonString(last), Clock::now()), kGreyText, 13, false, this));
 
     if (!pending.isEmpty() || !failed.isEmpty()) {
         lay->addWidget(text(QStringLiteral("Queued Operations:"), Qt::black, 14, true, this));
@@ -176,11 +189,11 @@ QWidget *failedCard(const QueuedOperation &op, QWidget *parent, std::function<vo
     auto *col = new QVBoxLayout;
     col->setSpacing(2);
     col->addWidget(text(OfflineQueueManager::operationDescription(op.endpoint), Qt::black, 14, true, card));
-    auto *err = text(op.errorMessage.isEmpty() ? QStringLiteral("Unknown error") : op.errorMessage, kRed, 12, false, card);
+    auto *err = text(op.errorMessage.isEmpty() ? QStringLiteral("Unknown error") : op.errorMessage, kRedText, 12, false, card);
     err->setWordWrap(true);
     err->setMaximumHeight(err->fontMetrics().lineSpacing() * 2 + 2);
     col->addWidget(err);
-    col->addWidget(text(QStringLiteral("Tried ") + QString::number(op.retryCount) + QStringLiteral(" times"), kGrey, 11, false, card));
+    col->addWidget(text(QStringLiteral("Tried ") + QString::number(op.retryCount) + QStringLiteral(" times"), kGreyText, 11, false, card));
     lay->addLayout(col, 1);
     auto *discard = new QToolButton(card);
     discard->setObjectName(QStringLiteral("discardOperation"));
@@ -243,7 +256,7 @@ QCoro::Task<> FailedOperationsDialog::show() {
     actions->addStretch();
     auto *closeB = new QPushButton(QStringLiteral("CLOSE"), box);
     auto *discardAll = new QPushButton(QStringLiteral("DISCARD ALL"), box);
-    discardAll->setStyleSheet(QStringLiteral("color: #F44336;"));
+    discardAll->setStyleSheet(QStringLiteral("color: %1;").arg(kRedText.name()));
     auto *retryAll = new QPushButton(QStringLiteral("RETRY ALL"), box);
     int n = 0;
     for (auto *b : {closeB, discardAll, retryAll}) {
