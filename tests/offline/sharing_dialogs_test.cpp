@@ -394,5 +394,21 @@ TEST_F(Dialogs, OfflinePartsReadClearlyAndEveryControlHasAName) {
     check(&window, ask, "clear-cache");
     find("clearCacheCancel")->click();
     testutil::await(std::move(clearing));
+
+    // The sharing questions: consent, the recipients, and the applications to share through.
+    auto sharing = PopiaShareHelper::share({true, "U14 rugby team", "t9", "team_list", "Team", "Ann, Ben"});
+    ASSERT_TRUE(find("consentAcknowledge"));
+    check(&window, KitModal::top<QWidget>(), "share-consent");
+    find("consentAcknowledge")->click();
+    ASSERT_TRUE(find("recipientCancel"));
+    check(&window, KitModal::top<QWidget>(), "share-recipients");
+    find("recipientCancel")->click();
+    testutil::await(std::move(sharing));
+    share->fail = true;
+    auto web = PopiaShareHelper::share({false, "Derby day", "e1", "sports_event", "Derby", "x"});
+    ASSERT_TRUE(find("webShareCancel"));
+    check(&window, KitModal::top<QWidget>(), "share-web");
+    find("webShareCancel")->click();
+    testutil::await(std::move(web));
 }
 } // namespace sharing_dialogs_test
