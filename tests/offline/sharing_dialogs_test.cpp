@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -374,12 +376,42 @@ TEST_F(Dialogs, OfflinePartsReadClearlyAndEveryControlHasAName) {
 
     OfflineBanner banner;
     testutil::await(banner.checkStatus());
-    banner.showQueueDetails();
-    QWidget *sheet = nullptr;
-    ASSERT_TRUE(testutil::waitUntil([&] { return (sheet = KitModal::top<QWidget>()) && sheet->objectName() == "queueDetailsSheet"; }));
-    check(&window, sheet, "queue-sheet");
-    KitModal::close(sheet);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !KitModal::top<QWidget>(); }));
+    // The sheet gets a little over half a small window: what does not fit scrolls above "Sync
+    // Now", nothing squeezed or covered; in a large window it is as tall as what it holds.
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        banner.showQueueDetails();
+        QWidget *sheet = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (sheet = KitModal::top<QWidget>()) && sheet->objectName() == "queueDetailsSheet"; }));
+        // Read for faint texts where all of it is in view (a text scrolled out of view lies
+        // under "Sync Now" in the picture).
+        if (size.width() == 1920)
+            check(&window, sheet, "queue-sheet");
+        else if (!shots.isEmpty())
+            window.grab().save(shots + "/queue-sheet-800.png");
+        QWidget *sync = sheet->findChild<QWidget *>("queueSheetSync");
+        ASSERT_TRUE(sync);
+        int shown = 0;
+        for (QLabel *l : sheet->findChildren<QLabel *>()) {
+            if (l->text().isEmpty() || !l->isVisibleTo(sheet))
+                continue;
+            EXPECT_GE(l->height(), l->sizeHint().height()) << l->text().toStdString();
+            const QRect seen = l->visibleRegion().boundingRect();
+            if (seen.isEmpty())
+                continue;
+            ++shown;
+            EXPECT_FALSE(QRect(l->mapTo(sheet, seen.topLeft()), seen.size()).intersects(sync->geometry())) << l->text().toStdString();
+        }
+        EXPECT_GT(shown, 3);
+        if (size.width() == 1920) {
+            for (auto *area : sheet->findChildren<QScrollArea *>())
+                EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+        }
+        KitModal::close(sheet);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !KitModal::top<QWidget>(); }));
+    }
+    window.resize(900, 700);
 
     auto dialog = FailedOperationsDialog::show();
     QWidget *box = nullptr;

@@ -86,6 +86,18 @@ QWidget *operationTile(const QueuedOperation &op, const QString &label, const QC
     return tile;
 }
 
+// A scrolling part that asks for the height of all it holds (the sheet is as tall as its
+// content where the window has room), and scrolls when it gets less.
+class WholeContentScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        const QSize inner = widget() ? widget()->sizeHint() : QSize();
+        return QSize(inner.width(), inner.height()) + QSize(2 * frameWidth(), 2 * frameWidth());
+    }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+};
+
 int count(const Json &status, const char *key) {
     const Json &v = TypeUtil::field(status, key);
     return v.is_number() ? int(TypeUtil::toInt(v)) : 0;
@@ -137,33 +149,46 @@ QueueDetailsSheet::QueueDetailsSheet(const Json &status, const QList<QueuedOpera
     header->addWidget(close);
     lay->addLayout(header);
 
+    // Between the header and "Sync Now": the counts, the last sync and the queued writes, in one
+    // scrolling part. The sheet may be shorter than all of it (in a small window it gets a little
+    // over half the height): then this part scrolls and nothing is squeezed or covered.
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("queueSheetBodyContent"));
+    auto *bodyLay = new QVBoxLayout(body);
+    bodyLay->setContentsMargins(0, 0, 0, 0);
+    bodyLay->setSpacing(12);
     auto *cards = new QHBoxLayout;
-    cards->addWidget(statusCard(QStringLiteral("Pending"), kOrange, kPendingActions, count(status, "pendingCount"), this));
-    cards->addWidget(statusCard(QStringLiteral("Failed"), kRed, MaterialIcons::error, count(status, "failedCount"), this));
-    lay->addLayout(cards);
+    cards->addWidget(statusCard(QStringLiteral("Pending"), kOrange, kPendingActions, count(status, "pendingCount"), body));
+    cards->addWidget(statusCard(QStringLiteral("Failed"), kRed, MaterialIcons::error, count(status, "failedCount"), body));
+    bodyLay->addLayout(cards);
 
     const Json &last = TypeUtil::field(status, "lastSyncTime");
     if (last.is_string())
-        lay->addWidget(text(QStringLiteral("Last sync: ") + formatDateTime(jsonString(last), Clock::now()), kGreyText, 13, false, this));
+        bodyLay->addWidget(text(QStringLiteral("Last sync: ") + formatDateTime(jsonString(last), Clock::now()), kGreyText, 13, false, body));
 
     if (!pending.isEmpty() || !failed.isEmpty()) {
-        lay->addWidget(text(QStringLiteral("Queued Operations:"), Qt::black, 14, true, this));
-        auto *list = new QWidget;
+        bodyLay->addWidget(text(QStringLiteral("Queued Operations:"), Qt::black, 14, true, body));
+        auto *list = new QWidget(body);
+        list->setObjectName(QStringLiteral("queuedOperationsList"));
+        list->setAutoFillBackground(true); // the rows on the window's grey, as a list
         auto *rows = new QVBoxLayout(list);
         rows->setContentsMargins(0, 0, 0, 0);
         for (const auto &op : pending)
             rows->addWidget(operationTile(op, QStringLiteral("Pending"), kOrange, list));
         for (const auto &op : failed)
             rows->addWidget(operationTile(op, QStringLiteral("Failed"), kRed, list));
-        rows->addStretch();
-        auto *scroll = new QScrollArea(this);
-        scroll->setObjectName(QStringLiteral("queuedOperationsList"));
-        scroll->setWidget(list);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setFixedHeight(200);
-        lay->addWidget(scroll);
+        bodyLay->addWidget(list);
     }
+    bodyLay->addStretch();
+    auto *scroll = new WholeContentScroll(this);
+    scroll->setObjectName(QStringLiteral("queueSheetBody"));
+    scroll->setWidget(body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false); // the sheet's white behind the cards
+    body->setAutoFillBackground(false);
+    lay->addWidget(scroll, 1);
 
     KButtonOptions o;
     o.color = kBlue;
