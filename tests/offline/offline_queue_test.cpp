@@ -407,7 +407,7 @@ TEST_F(OfflineQueue, UnconfirmedReplyWaitsForTheUser) {
         const auto failed = queue->getFailedOperations();
         ASSERT_EQ(failed.size(), 1);
         EXPECT_EQ(failed[0].id, id);
-        EXPECT_EQ(failed[0].errorMessage, "No reply from the server; this change may already be saved");
+        EXPECT_EQ(failed[0].errorMessage, "No reply came in time: this change may already be saved");
         EXPECT_EQ(toaster.shown.last().message, "New Homework was sent but not confirmed. Tap to review.");
         EXPECT_EQ(process()["processed"], 0);
         EXPECT_EQ(backend.count("addHomework"), 1);
@@ -552,7 +552,7 @@ TEST_F(OfflineQueue, SentWithoutReplyWaitsForTheUser) {
         const auto failed = queue->getFailedOperations();
         ASSERT_EQ(failed.size(), 1);
         EXPECT_EQ(failed[0].id, id);
-        EXPECT_EQ(failed[0].errorMessage, "No reply from the server; this change may already be saved");
+        EXPECT_EQ(failed[0].errorMessage, "No reply came in time: this change may already be saved");
         ASSERT_FALSE(toaster.shown.isEmpty());
         EXPECT_EQ(toaster.shown.last().title, "Action Failed");
         EXPECT_EQ(toaster.shown.last().message, "New Homework was sent but not confirmed. Tap to review.");

@@ -443,4 +443,20 @@ TEST_F(Dialogs, OfflinePartsReadClearlyAndEveryControlHasAName) {
     find("webShareCancel")->click();
     testutil::await(std::move(web));
 }
+// A write that went out with no reply may have been saved: the sheet does not call it failed.
+TEST_F(Dialogs, QueueSheetDoesNotCallAnUnansweredWriteFailed) {
+    QueuedOperation unanswered;
+    unanswered.endpoint = "addMerit";
+    unanswered.status = "failed";
+    unanswered.errorMessage = "No reply came in time: this change may already be saved";
+    QueuedOperation refused = unanswered;
+    refused.endpoint = "addNews";
+    refused.errorMessage = "Event date is in the past";
+    QueueDetailsSheet sheet(Json{{"failedCount", 2}}, {}, {unanswered, refused}, false, {});
+    QStringList texts;
+    for (auto *l : sheet.findChildren<QLabel *>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains("Not confirmed - No reply came in time: this change may already be saved")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("Failed - Event date is in the past"));
+}
 } // namespace sharing_dialogs_test

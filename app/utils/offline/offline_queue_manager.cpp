@@ -114,7 +114,8 @@ QString failedKey(qint64 pendingKey, const QString &id) {
 
 // What the failed list shows for a write that may have reached the backend: it is never resent
 // without the user.
-constexpr const char *kUnansweredText = "No reply from the server; this change may already be saved";
+constexpr const char *kUnansweredText = "No reply came in time: this change may already be saved";
+constexpr const char *kOldUnansweredText = "No reply from the server; this change may already be saved"; // kept by earlier versions
 constexpr const char *kInterruptedText = "The app closed while this was being sent; this change may already be saved";
 // A failed write of a record whose newer change has since been saved: sending it again would undo
 // that change, so "RETRY ALL" leaves it (the user may discard it).
@@ -856,6 +857,14 @@ void OfflineQueueManager::notifyPermanentFailure(const QueuedOperation &op, bool
             Q_EMIT self->failedOperationsDialogRequested();
     };
     Toaster::post(t);
+}
+
+bool OfflineQueueManager::mayHaveBeenSaved(const QueuedOperation &op) {
+    using namespace offline_queue_manager_detail;
+    for (const char *t : {kUnansweredText, kOldUnansweredText, kInterruptedText})
+        if (op.errorMessage == QLatin1String(t))
+            return true;
+    return false;
 }
 
 QString OfflineQueueManager::entityName(const QString &endpoint) {

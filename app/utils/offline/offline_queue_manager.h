@@ -85,6 +85,9 @@ public:
     // Texts shown for a record (the failure notice, the failed-operations dialog).
     static QString operationDescription(const QString &endpoint);
     static QString entityName(const QString &endpoint);
+    // A failed record that went out with no reply (or was cut off by the app closing): the backend
+    // may have saved it, so it is not shown as failed.
+    static bool mayHaveBeenSaved(const QueuedOperation &op);
 
     // Who is signed in now (defaults: nobody without a session token, else the stored user
     // record and the gateway's school).

@@ -176,7 +176,8 @@ QueueDetailsSheet::QueueDetailsSheet(const Json &status, const QList<QueuedOpera
         for (const auto &op : pending)
             rows->addWidget(operationTile(op, QStringLiteral("Pending"), kOrange, list));
         for (const auto &op : failed)
-            rows->addWidget(operationTile(op, QStringLiteral("Failed"), kRed, list));
+            rows->addWidget(operationTile(op, OfflineQueueManager::mayHaveBeenSaved(op) ? QStringLiteral("Not confirmed") : QStringLiteral("Failed"),
+                                          kRed, list));
         bodyLay->addWidget(list);
     }
     bodyLay->addStretch();
