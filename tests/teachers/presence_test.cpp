@@ -164,6 +164,11 @@ TEST_F(PresenceControllerTest, PresenceIsKeptOnlyOnceTheSchoolHasIt) {
     const Case cases[] = {
         {"refused", [](StandInBackend &b) { b.reply("teacherPresent", Json{{"success", false}, {"code", 400}, {"desc", "Not today"}}); }},
         {"failed", [](StandInBackend &b) { b.replyRaw("teacherPresent", 500, "Internal error"); }},
+        {"no reply", [](StandInBackend &b) {
+             StandInReply cut = StandInReply::json(Json{{"success", true}, {"data", Json::object()}});
+             cut.truncate = true;
+             b.replySequence("teacherPresent", {cut});
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,7 +184,12 @@ TEST_F(PresenceControllerTest, PresenceIsKeptOnlyOnceTheSchoolHasIt) {
         EXPECT_EQ(saved("presence_reason"), "<none>");
         EXPECT_EQ(presence->getSavedPresenceReason(), std::nullopt);
         EXPECT_FALSE(routes.contains("replace /homeSR"));
-        EXPECT_TRUE(toastTexts().join("|").contains("Your presence was not recorded")) << toastTexts().join("|").toStdString();
+        EXPECT_EQ(backend.count("teacherPresent"), 1);
+        // Without a reply the school may have it: the teacher is told to check, not that it failed.
+        const bool noReply = std::string(c.name) == "no reply";
+        EXPECT_EQ(toastTexts().join("|").contains("Your presence was not recorded"), !noReply) << toastTexts().join("|").toStdString();
+        EXPECT_EQ(toastTexts().join("|").contains("No reply came in time: your presence may have been recorded"), noReply)
+            << toastTexts().join("|").toStdString();
         capture->clear();
     }
     // Seen as offline: the record is not kept to send later (it read as recorded while the

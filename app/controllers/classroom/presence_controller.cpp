@@ -223,9 +223,12 @@ QCoro::Task<bool> PresenceController::completePresence(Pending pending, Signatur
     }
     setRecording(true);
     bool taken = false;
+    bool noReply = false;
     QString error;
     try {
-        taken = co_await TeacherPresenceService::markTeacherPresence(record);
+        const TeacherPresenceService::Sent sent = co_await TeacherPresenceService::markTeacherPresence(record);
+        taken = sent.ok;
+        noReply = sent.outcomeUnknown;
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
@@ -237,9 +240,17 @@ QCoro::Task<bool> PresenceController::completePresence(Pending pending, Signatur
     const bool signedOut = owner.isEmpty() || owner != UserController::signedInId();
     if (!taken) {
         Console::line(QStringLiteral("Failed to mark teacher presence: ") +
-                      (error.isEmpty() ? QStringLiteral("the school did not record it") : error));
+                      (!error.isEmpty() ? error
+                       : noReply        ? QStringLiteral("no reply came in time")
+                                        : QStringLiteral("the school did not record it")));
+        // Without a reply the school may have it: the teacher checks before signing again, rather
+        // than sending a second record. Nothing is kept on the device either way.
         if (!signedOut)
-            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Your presence was not recorded. Please try again."), 4000);
+            TopSnackBar::error(QStringLiteral("Error"),
+                               noReply ? QStringLiteral("No reply came in time: your presence may have been recorded. Please "
+                                                        "check with the school before you sign again.")
+                                       : QStringLiteral("Your presence was not recorded. Please try again."),
+                               4000);
         co_return false;
     }
     setPresenceTime(pending.time);

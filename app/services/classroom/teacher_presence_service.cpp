@@ -11,9 +11,9 @@ Json TeacherPresenceService::Record::toParams() const {
 
 // "teacherPresent". Sent at once or not at all: kept offline, it read as recorded ("Already Signed
 // In") while the school had nothing, and its signature sat in a store that is not sealed.
-QCoro::Task<bool> TeacherPresenceService::markTeacherPresence(Record record) {
+QCoro::Task<TeacherPresenceService::Sent> TeacherPresenceService::markTeacherPresence(Record record) {
     Json params = record.toParams();
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("teacherPresent"), ServiceHelpers::unqueuedWrite());
-    co_return r.confirmed();
+    co_return Sent{r.confirmed(), !r.confirmed() && r.outcomeUnknown};
 }

@@ -12,7 +12,11 @@ public:
         // The parameter map in the order the backend reads it.
         Json toParams() const;
     };
-    // True only when the backend confirmed the record (it is never kept offline to send later);
-    // a refusal or a failed call is false. The gateway shows the backend's message.
-    static QCoro::Task<bool> markTeacherPresence(Record record);
+    struct Sent {
+        bool ok = false;             // the backend confirmed the record
+        bool outcomeUnknown = false; // it went out and no reply came in time: it may have been recorded
+    };
+    // `ok` only when the backend confirmed the record (it is never kept offline to send later);
+    // a refusal or a failed call is not. The gateway shows the backend's message.
+    static QCoro::Task<Sent> markTeacherPresence(Record record);
 };
