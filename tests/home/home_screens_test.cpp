@@ -471,6 +471,33 @@ TEST_F(HomeScreensTest, RoleGrantPreselectsGrantedEntriesAndSendsTheSelection) {
     EXPECT_EQ(sent.field("SID"), QStringLiteral("501"));
 }
 
+// A grant without a reply in time may have been saved: the administrator is told so (not that it
+// failed), the page and the choice stay and nothing is sent again.
+TEST_F(HomeScreensTest, AGrantWithoutAReplyIsNotCalledFailed) {
+    auto &c = enter("1");
+    backend.reply("getAllMenus", Json{{"success", true}, {"data", home_screens_test_detail::sampleMenu()}});
+    StandInReply cut = StandInReply::json(Json{{"success", true}});
+    cut.truncate = true;
+    backend.replySequence("addGroupPerm", {cut});
+    RolesModel teacher;
+    teacher.RoleID = "2";
+    teacher.RolDesc = "Teacher";
+    c.selectedRole.set(teacher);
+    auto *page = open<MenuAssign>("/menuAssign");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->menusReady(); }));
+    page->toggle("12");
+    page->add();
+    ASSERT_TRUE(testutil::waitUntil([this] { return !toastTexts().isEmpty(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(backend.count("addGroupPerm"), 1);
+    const QString told = toastTexts().join(" | ");
+    EXPECT_TRUE(told.contains("No reply came in time: the permissions may have been saved")) << told.toStdString();
+    EXPECT_FALSE(told.contains("not saved")) << told.toStdString();
+    EXPECT_EQ(Navigator::instance().currentPage(), page);
+    EXPECT_TRUE(page->selectedMenuIds().contains("12"));
+}
+
 // A card chosen from the keyboard rebuilds the list: the focus stays on that entry's card, so the
 // next Space or Tab carries on from there (it fell out of the list before).
 TEST_F(HomeScreensTest, AMenuCardChosenFromTheKeyboardKeepsTheFocus) {

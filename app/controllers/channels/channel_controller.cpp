@@ -1403,17 +1403,23 @@ QCoro::Task<bool> ChannelController::addSpecialPermToUser(QString granted, QStri
         // Nothing chosen: nothing is sent and nothing is reported.
         if (role.isEmpty() && uID.isEmpty())
             co_return false;
-        bool granted_ = false;
+        ChannelServices::Grant sent = ChannelServices::Grant::NotSaved;
         if (role.isEmpty())
-            granted_ = co_await ChannelServices::addSpecialPerm(granted, sid, uID);
+            sent = co_await ChannelServices::addSpecialPerm(granted, sid, uID);
         else // a role grant wins over a user grant
-            granted_ = co_await ChannelServices::addGroupPerm(granted, sid, role);
+            sent = co_await ChannelServices::addGroupPerm(granted, sid, role);
+        const bool granted_ = sent == ChannelServices::Grant::Saved;
         if (!alive)
             co_return granted_;
         if (!granted_) {
-            // The choice stays, so the administrator can try again.
-            channel_controller_detail::chanSnack(false, QStringLiteral("Error"),
-                                                 QStringLiteral("The permissions were not saved. Please try again."));
+            // The choice stays, so the administrator can try again; without a reply the grant may
+            // have been saved, and nothing is sent again by itself.
+            channel_controller_detail::chanSnack(
+                false, QStringLiteral("Error"),
+                sent == ChannelServices::Grant::NoReply
+                    ? QStringLiteral("No reply came in time: the permissions may have been saved. Please open them again to "
+                                     "check before adding again.")
+                    : QStringLiteral("The permissions were not saved. Please try again."));
             co_return false;
         }
         selectedRole.set(RolesModel{});

@@ -17,6 +17,11 @@ int intOr(const Json &value, int fallback) {
     const int n = TypeUtil::textForm(value).trimmed().toInt(&ok);
     return ok ? n : fallback;
 }
+ChannelServices::Grant grant(const GatewayReply &r) {
+    if (r.confirmed())
+        return ChannelServices::Grant::Saved;
+    return r.outcomeUnknown ? ChannelServices::Grant::NoReply : ChannelServices::Grant::NotSaved;
+}
 } // namespace channel_services_detail
 
 QList<ChannelsModel> ChannelServices::readChannels(const Json &value) {
@@ -313,18 +318,18 @@ QCoro::Task<std::optional<QList<RolesAllModel>>> ChannelServices::fetchAllRoles(
     co_return readRoles(r.value);
 }
 
-QCoro::Task<bool> ChannelServices::addSpecialPerm(QString granted, QString schoolId, QString userId) {
+QCoro::Task<ChannelServices::Grant> ChannelServices::addSpecialPerm(QString granted, QString schoolId, QString userId) {
     Json params{{"Granted", granted}, {"SID", schoolId}, {"UID", userId}, {"forAdminPortal", 0}};
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("addSpecialPerm"), ServiceHelpers::unqueuedWrite());
-    co_return r.confirmed();
+    co_return channel_services_detail::grant(r);
 }
 
-QCoro::Task<bool> ChannelServices::addGroupPerm(QString granted, QString schoolId, QString roleId) {
+QCoro::Task<ChannelServices::Grant> ChannelServices::addGroupPerm(QString granted, QString schoolId, QString roleId) {
     Json params{{"Granted", granted}, {"SID", schoolId}, {"rID", roleId}, {"forAdminPortal", 0}};
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("addGroupPerm"), ServiceHelpers::unqueuedWrite());
-    co_return r.confirmed();
+    co_return channel_services_detail::grant(r);
 }
 
 QCoro::Task<Json> ChannelServices::linkParentWithLearners(Json params) {

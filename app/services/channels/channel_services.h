@@ -95,10 +95,12 @@ public:
     // "getPermCategories": the school's role catalogue, or none.
     static QCoro::Task<std::optional<QList<RolesAllModel>>> fetchAllRoles();
     // "addSpecialPerm" {"Granted", "SID", "UID", "forAdminPortal" 0} and "addGroupPerm" {"Granted",
-    // "SID", "rID", "forAdminPortal" 0}: true only when the backend confirmed the grant (never
-    // queued offline: a grant reported as not saved must not be replayed over a later one).
-    static QCoro::Task<bool> addSpecialPerm(QString granted, QString schoolId, QString userId);
-    static QCoro::Task<bool> addGroupPerm(QString granted, QString schoolId, QString roleId);
+    // "SID", "rID", "forAdminPortal" 0}: Saved only when the backend confirmed the grant (never
+    // queued offline: a grant reported as not saved must not be replayed over a later one);
+    // NoReply when it went out and no reply came in time (it may have been saved).
+    enum class Grant { Saved, NotSaved, NoReply };
+    static QCoro::Task<Grant> addSpecialPerm(QString granted, QString schoolId, QString userId);
+    static QCoro::Task<Grant> addGroupPerm(QString granted, QString schoolId, QString roleId);
     // "linkParentWithLearnersMultiple" with the map (whole reply): {"success", "message"}.
     static QCoro::Task<Json> linkParentWithLearners(Json params);
     // "linkAccSend" {"Email", "RID"} and "linkAccVerify" {"Email", "Code", "RID", "UID"}: sent only
