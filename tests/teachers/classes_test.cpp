@@ -115,6 +115,31 @@ TEST_F(ClassesTest, DeleteAndMergeWithRefusals) {
     await(page.mergeClasses(start[0], start[1]));
     EXPECT_EQ(page.classes().size(), 3);
     EXPECT_TRUE(toastTexts().join("|").contains("Different grades"));
+    EXPECT_EQ(backend.count("getClassesTeacher"), 1); // a refusal leaves the list as it was
+
+    // No reply in time: it may have been done, so the teacher is told so (not that it failed)
+    // and the list is read again; nothing is sent twice.
+    StandInReply cut = StandInReply::json(ok());
+    cut.truncate = true;
+    const struct {
+        const char *action, *told;
+        std::function<QCoro::Task<>()> run;
+    } noReply[] = {
+        {"deleteClassesV2", "No reply came in time: the class may have been deleted", [&] { return page.deleteClass(start[0]); }},
+        {"mergeClasses", "No reply came in time: the classes may have been merged", [&] { return page.mergeClasses(start[0], start[1]); }},
+    };
+    for (const auto &c : noReply) {
+        SCOPED_TRACE(c.action);
+        const int sent = backend.count(c.action), reads = backend.count("getClassesTeacher");
+        toaster.shown.clear();
+        backend.replySequence(c.action, {cut});
+        await(c.run());
+        EXPECT_EQ(backend.count(c.action), sent + 1);
+        EXPECT_EQ(backend.count("getClassesTeacher"), reads + 1);
+        EXPECT_TRUE(toastTexts().join("|").contains(c.told)) << toastTexts().join("|").toStdString();
+        EXPECT_FALSE(toastTexts().join("|").contains("Failed")) << toastTexts().join("|").toStdString();
+        EXPECT_EQ(page.classes().size(), 3);
+    }
 
     // Seen as offline: neither is kept to run later (the card went at once and the change ran
     // against whatever the classes had become); the list stays.
@@ -144,7 +169,7 @@ TEST_F(ClassesTest, DeleteAndMergeWithRefusals) {
     backend.reply("mergeClasses", ok(Json{{"learnersMoved", 12}}));
     await(page.mergeClasses(start[1], start[2]));
     EXPECT_EQ(page.classes().size(), 2); // the target had no ID: not sent
-    EXPECT_EQ(backend.count("getClassesTeacher"), 1); // no reload after a delete
+    EXPECT_EQ(backend.count("getClassesTeacher"), 3); // no reload after a delete (two after no reply)
 }
 
 // A delete or merge on its way is not sent again by a second tap: neither for the class it

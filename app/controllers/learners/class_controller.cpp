@@ -335,6 +335,8 @@ QCoro::Task<ClassService::ClassAdded> ClassController::addClass(QString name, QS
 QCoro::Task<bool> ClassController::deleteClassV2(QString classId) {
     QPointer<ClassController> alive(this);
     const Json result = co_await ClassService::deleteClassV2(classId);
+    if (alive)
+        m_classChangeNoReply = TypeUtil::field(result, "outcomeUnknown") == Json(true);
     const Json &message = TypeUtil::field(result, "message");
     if (TypeUtil::field(result, "success") == Json(true)) {
         if (alive)
@@ -350,6 +352,8 @@ QCoro::Task<bool> ClassController::deleteClassV2(QString classId) {
 QCoro::Task<bool> ClassController::mergeClasses(QString sourceClassId, QString targetClassId) {
     QPointer<ClassController> alive(this);
     const Json result = co_await ClassService::mergeClasses(sourceClassId, targetClassId);
+    if (alive)
+        m_classChangeNoReply = TypeUtil::field(result, "outcomeUnknown") == Json(true);
     if (TypeUtil::field(result, "success") == Json(true)) {
         if (alive)
             classesList.mutate(

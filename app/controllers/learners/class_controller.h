@@ -114,6 +114,8 @@ public:
     QCoro::Task<ClassService::ClassAdded> addClass(QString name, QString typeId, QString duplicateClassId = {});
     QCoro::Task<bool> deleteClassV2(QString classId);
     QCoro::Task<bool> mergeClasses(QString sourceClassId, QString targetClassId);
+    // The last delete or merge went out and no reply came in time (it may have been done).
+    bool classChangeGotNoReply() const { return m_classChangeNoReply; }
     QCoro::Task<bool> addLearnerToClass(QString admissionNumbers, QString classId);
     QCoro::Task<bool> deleteLearnerFromClass(QString admissionNumber, QString classId);
     QCoro::Task<ClassService::Sent> sendDeleteLearnerFromClass(QString admissionNumber, QString classId);
@@ -172,6 +174,7 @@ private:
     QString signedInTeacherId() const;
     QString selectedClassTypeId() const;
 
+    bool m_classChangeNoReply = false;
     quint64 m_classesAsked = 0;    // calls of fetchTeacherClasses so far (a school switch counts too)
     // The types for a search (nullopt: not read); the newest search's answer is kept in disciplineList.
     QCoro::Task<std::optional<QList<DisciplineModel>>> fetchDisciplineTypes(bool positive, QString search);

@@ -83,6 +83,14 @@ Json resultMap(const GatewayReply &r, const char *messageKey, const QString &don
     return Json{{"success", true}, {messageKey, done}};
 }
 
+// A delete or merge: as resultMap, but one that went out and got no reply in time says so (the
+// school may have done it) and carries "outcomeUnknown" true.
+Json changeResult(const GatewayReply &r, const QString &done, const QString &failed, const QString &noReply) {
+    if (!r.confirmed() && r.outcomeUnknown)
+        return Json{{"success", false}, {"outcomeUnknown", true}, {"message", noReply}};
+    return resultMap(r, "message", done, failed);
+}
+
 QString pluralS(int n) { return n > 1 ? QStringLiteral("s") : QString(); }
 } // namespace class_service_detail
 
@@ -278,8 +286,9 @@ QCoro::Task<Json> ClassService::deleteClassV2(QString classId) {
     o.succeededMappingKey = QStringLiteral("");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteClassesV2"), o);
     Console::line(QStringLiteral("deleteClassesV2: ") + (r.delivered() ? TypeUtil::textForm(r.value) : r.error));
-    co_return class_service_detail::resultMap(r, "message", QStringLiteral("Class deleted successfully"),
-                                              QStringLiteral("Failed to delete class"));
+    co_return class_service_detail::changeResult(r, QStringLiteral("Class deleted successfully"), QStringLiteral("Failed to delete class"),
+                                                 QStringLiteral("No reply came in time: the class may have been deleted. Please check "
+                                                                "the classes shown before deleting it again."));
 }
 
 QCoro::Task<Json> ClassService::mergeClasses(QString sourceClassId, QString targetClassId) {
@@ -288,8 +297,9 @@ QCoro::Task<Json> ClassService::mergeClasses(QString sourceClassId, QString targ
     o.succeededMappingKey = QStringLiteral("");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("mergeClasses"), o);
     Console::line(QStringLiteral("mergeClasses: ") + (r.delivered() ? TypeUtil::textForm(r.value) : r.error));
-    co_return class_service_detail::resultMap(r, "message", QStringLiteral("Classes merged successfully"),
-                                              QStringLiteral("Failed to merge classes"));
+    co_return class_service_detail::changeResult(r, QStringLiteral("Classes merged successfully"), QStringLiteral("Failed to merge classes"),
+                                                 QStringLiteral("No reply came in time: the classes may have been merged. Please check "
+                                                                "the classes shown before merging again."));
 }
 
 QCoro::Task<bool> ClassService::addLearnerToClass(Json map) {

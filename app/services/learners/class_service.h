@@ -81,7 +81,8 @@ public:
     static QCoro::Task<ClassAdded> addClass(Json params);
     // "updateClasses"; an empty teacher or type id is sent as "0".
     static QCoro::Task<bool> renameClass(QString classId, QString newName, QString teacherId, QString typeId);
-    // "deleteClassesV2" / "mergeClasses": {"success", "message"} plus the reply's own members.
+    // "deleteClassesV2" / "mergeClasses": {"success", "message"} plus the reply's own members;
+    // {"success" false, "outcomeUnknown" true, "message"} when no reply came in time.
     static QCoro::Task<Json> deleteClassV2(QString classId);
     static QCoro::Task<Json> mergeClasses(QString sourceClassId, QString targetClassId);
     // "addLearnerToClass": "Toelatingsnommers" (or the singular key) and "KlasID".

@@ -374,8 +374,12 @@ QCoro::Task<> TeacherClassesPage::deleteClass(ClassesModel c) {
     if (!alive)
         co_return;
     m_changing.remove(c.id);
-    if (!ok)
+    if (!ok) {
+        // No reply: the class may be gone, so the list is read again rather than kept as it was.
+        if (teacher_classes_page_detail::classes().classChangeGotNoReply())
+            co_await loadTeacherClasses();
         co_return;
+    }
     const QString id = c.id;
     m_classes.removeIf([&id](const ClassesModel &x) { return x.id == id; });
     renderClasses();
@@ -486,8 +490,11 @@ QCoro::Task<> TeacherClassesPage::mergeClasses(ClassesModel source, ClassesModel
         co_return;
     m_changing.remove(source.id);
     m_changing.remove(target.id);
-    if (!ok)
+    if (!ok) {
+        if (teacher_classes_page_detail::classes().classChangeGotNoReply())
+            co_await loadTeacherClasses();
         co_return;
+    }
     const QString id = source.id;
     m_classes.removeIf([&id](const ClassesModel &x) { return x.id == id; });
     renderClasses();
