@@ -675,6 +675,23 @@ TEST_F(HomeScreensTest, PanelSwitchSavesAndAFailedSaveTurnsBack) {
     page->setItemVisible(2, "Marks", false);
     EXPECT_TRUE(testutil::waitUntil([page] { return page->isVisible(2, "Marks"); }));
     EXPECT_TRUE(toastTexts().contains("Error: Failed to save: Locked"));
+
+    // No reply in time: it may have been saved, so the rules are read again (and show what the
+    // school holds) instead of the switch being turned back as if it had failed.
+    StandInReply cut = StandInReply::json(Json{{"success", true}});
+    cut.truncate = true;
+    backend.replySequence("savePanelConfig", {cut});
+    backend.reply("getPanelConfig", Json{{"success", true},
+                                         {"config", Json::array({Json{{"role_id", "2"}, {"item_type", "Merits"}, {"is_visible", "0"}}})}});
+    const int reads = backend.count("getPanelConfig"), saves = backend.count("savePanelConfig");
+    toaster.shown.clear();
+    page->setItemVisible(2, "Merits", false);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getPanelConfig") >= reads + 2 && !page->isLoading(); }));
+    EXPECT_EQ(backend.count("savePanelConfig"), saves + 1);
+    EXPECT_FALSE(page->isVisible(2, "Merits"));
+    const QString told = toastTexts().join(" | ");
+    EXPECT_TRUE(told.contains("No reply came in time: the change may have been saved")) << told.toStdString();
+    EXPECT_FALSE(told.contains("Failed to save")) << told.toStdString();
 }
 
 // A switch toggled from the keyboard rebuilds the lists: the focus stays on that item's switch.

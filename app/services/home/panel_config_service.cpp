@@ -40,7 +40,7 @@ QCoro::Task<std::optional<QList<Json>>> PanelConfigService::loadPanelConfig(QStr
     co_return readRules(r.value);
 }
 
-QCoro::Task<std::optional<QString>> PanelConfigService::savePanelConfig(QString sid, int roleId, QString itemType, bool visible) {
+QCoro::Task<PanelConfigService::Saved> PanelConfigService::savePanelConfig(QString sid, int roleId, QString itemType, bool visible) {
     Json params{{"SID", sid.isNull() ? QStringLiteral("") : sid},
                 {"role_id", QString::number(roleId)},
                 {"item_type", itemType},
@@ -49,9 +49,9 @@ QCoro::Task<std::optional<QString>> PanelConfigService::savePanelConfig(QString 
     options.showLoadingIndicator = false;
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("savePanelConfig"), options);
     if (r.confirmedOrQueued())
-        co_return std::nullopt;
+        co_return Saved{};
     QString message = r.refused() ? r.refusal : r.error;
     if (message.isEmpty())
         message = QStringLiteral("The change was not saved");
-    co_return message;
+    co_return Saved{message, !r.refused() && r.outcomeUnknown};
 }

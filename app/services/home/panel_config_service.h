@@ -13,9 +13,14 @@ namespace PanelConfigService {
 QCoro::Task<std::optional<QList<Json>>> fetchPanelConfig(std::optional<int> schoolId = std::nullopt);
 // The same read, none when it was refused or got no answer (not a school without rules).
 QCoro::Task<std::optional<QList<Json>>> loadPanelConfig(QString sid);
-// "savePanelConfig" {"SID", "role_id", "item_type", "is_visible"}: the backend's refusal or
-// failure text, or nullopt when the change was taken.
-QCoro::Task<std::optional<QString>> savePanelConfig(QString sid, int roleId, QString itemType, bool visible);
+// "savePanelConfig" {"SID", "role_id", "item_type", "is_visible"}: `failure` is the backend's
+// refusal or failure text, none when the change was taken; `noReply` when it went out and no
+// reply came in time (it may have been saved).
+struct Saved {
+    std::optional<QString> failure;
+    bool noReply = false;
+};
+QCoro::Task<Saved> savePanelConfig(QString sid, int roleId, QString itemType, bool visible);
 // The rule maps of a reply value (anything but a list of maps gives none).
 QList<Json> readRules(const Json &value);
 QString selectedSid();

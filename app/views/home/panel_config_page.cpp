@@ -148,8 +148,22 @@ void PanelConfigPage::setItemVisible(int role, const QString &item, bool visible
 QCoro::Task<> PanelConfigPage::save(int role, QString item, bool visible, bool old) {
     QPointer alive(this);
     const QString sid = m_sid;
-    const std::optional<QString> failure = co_await PanelConfigService::savePanelConfig(sid, role, item, visible);
-    if (failure) {
+    const PanelConfigService::Saved saved = co_await PanelConfigService::savePanelConfig(sid, role, item, visible);
+    const std::optional<QString> &failure = saved.failure;
+    if (failure && saved.noReply) {
+        // It may have been saved: the rules are read again rather than the switch turned back.
+        Console::line(QStringLiteral("❌ Save panel config error: ") + *failure);
+        ToastRequest t;
+        t.title = QStringLiteral("Error");
+        t.message = QStringLiteral("No reply came in time: the change may have been saved. The panel permissions are read "
+                                   "again; please check them before changing it again.");
+        t.argb = 0xFFF44336;
+        t.textArgb = 0xFFFFFFFF;
+        t.durationMs = 5000;
+        Toaster::post(t);
+        if (alive && sid == m_sid)
+            fireAndForget(load(), QStringLiteral("Panel permissions"));
+    } else if (failure) {
         Console::line(QStringLiteral("❌ Save panel config error: ") + *failure);
         if (alive && sid == m_sid) {
             m_visibility[role][item] = old;
