@@ -3,11 +3,13 @@
 // picked record shows its details.
 #include "teachers_fixture.h"
 
+#include <QAbstractButton>
 #include <QDate>
 #include <QLabel>
 #include <QListView>
 #include <QTest>
 
+#include "accessibility_audit.h"
 #include "models/home/attendance_record.h"
 #include "services/home/attendance_service.h"
 #include "views/fee_collections/card_list_view.h"
@@ -103,6 +105,11 @@ TEST_F(AttendanceTest, ServiceAndPageStates) {
     EXPECT_EQ(backend.last("getLearnerRollCall")->field("SID"), "501");
     EXPECT_EQ(page.findChild<QLabel *>("attendanceName")->text(), "Zoe Steyn");
     EXPECT_EQ(page.findChild<QLabel *>("summaryRate")->text(), "50.0%");
+    // The lead line and the summary's figures read on their backgrounds.
+    page.resize(800, 600);
+    page.show();
+    QTest::qWait(20);
+    EXPECT_EQ(testutil::faintTexts(&page).join("\n").toStdString(), "");
     EXPECT_EQ(AttendancePage::title("Zoe"), "Zoe's Attendance");
 
     backend.reply("getLearnerRollCall", Json{{"success", false}, {"desc", "No access"}});
@@ -126,6 +133,14 @@ TEST_F(AttendanceTest, ServiceAndPageStates) {
     testutil::waitUntil([&broken] { return broken.content()->state() != AttendanceContent::State::Loading; });
     EXPECT_EQ(broken.content()->state(), AttendanceContent::State::Failed);
     EXPECT_TRUE(broken.content()->message().startsWith("Error loading attendance data: Failed to load attendance data: "));
+    // A failure offers Retry, which asks again.
+    auto *retry = broken.findChild<QAbstractButton *>("attendanceRetry");
+    ASSERT_TRUE(retry);
+    backend.reply("getLearnerRollCall", Json{{"success", true}, {"data", Json::array({Json{{"Date", "2024-03-02"}, {"SourceTable", "rollcall"}}})}});
+    const int asked = backend.count("getLearnerRollCall");
+    retry->click();
+    EXPECT_TRUE(testutil::waitUntil([&broken] { return broken.content()->state() == AttendanceContent::State::Records; }));
+    EXPECT_EQ(backend.count("getLearnerRollCall"), asked + 1);
 }
 
 TEST_F(AttendanceTest, LongHistoryIsOneListOfRows) {

@@ -21,6 +21,8 @@
 #include "views/fee_collections/card_list_view.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/kit_env.h"
+#include "widgets/static/load_failed_view.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
@@ -269,12 +271,24 @@ QCoro::Task<> AttendanceContent::load() {
     if (!result.ok) {
         m_state = State::Failed;
         m_message = QStringLiteral("Error loading attendance data: ") + result.error;
-        auto *l = KitText::plainLabel(m_message, this);
-        l->setObjectName(QStringLiteral("attendanceMessage"));
-        l->setWordWrap(true);
-        l->setAlignment(Qt::AlignCenter);
-        l->setStyleSheet(QStringLiteral("color: red;"));
-        m_layout->addWidget(l, 1);
+        // A failure, not an empty history: Retry asks again.
+        LoadFailedOptions o;
+        o.objectName = QStringLiteral("attendanceLoadFailed");
+        o.messageName = QStringLiteral("attendanceMessage");
+        o.retryName = QStringLiteral("attendanceRetry");
+        o.retryAccessibleName = QStringLiteral("Retry loading attendance");
+        o.fill = true;
+        KTextStyle red;
+        red.color = KitColors::red;
+        red.size = 15;
+        red.weight = 500;
+        o.messageStyle = red;
+        QPointer<AttendanceContent> self(this);
+        o.onRetry = [self] {
+            if (self)
+                fireAndForget(self->load(), QStringLiteral("Attendance"));
+        };
+        m_layout->addWidget(new LoadFailedView(m_message, o, this), 1);
         co_return;
     }
     if (m_records.isEmpty()) {
@@ -298,7 +312,7 @@ void AttendanceContent::showRecords() {
     auto *l = new QVBoxLayout(col);
     l->setContentsMargins(16, 16, 16, 4);
     auto *lead = new QLabel(QStringLiteral("Attendance Record for"), col);
-    lead->setStyleSheet(QStringLiteral("color: grey;"));
+    lead->setStyleSheet(QStringLiteral("color: %1;").arg(KitColors::mutedText.name()));
     l->addWidget(lead);
     const AttendanceRecord &first = m_records.first();
     const QString name = first.LearnerName.isEmpty() || first.LearnerSurname.isEmpty()
@@ -316,9 +330,9 @@ void AttendanceContent::showRecords() {
     summary->setStyleSheet(QStringLiteral("#attendanceSummary { background: white; border-radius: 10px; }"));
     auto *sl = new QHBoxLayout(summary);
     const QList<std::tuple<QString, QString, const char *, const char *>> figures{
-        {QString::number(s.present), QStringLiteral("Present"), "#43A047", "summaryPresent"},
-        {QString::number(s.absent), QStringLiteral("Absent"), "#E53935", "summaryAbsent"},
-        {s.rate, QStringLiteral("Attendance Rate"), "#1E88E5", "summaryRate"}};
+        {QString::number(s.present), QStringLiteral("Present"), "#2E7D32", "summaryPresent"},
+        {QString::number(s.absent), QStringLiteral("Absent"), "#C62828", "summaryAbsent"},
+        {s.rate, QStringLiteral("Attendance Rate"), "#1565C0", "summaryRate"}};
     for (const auto &[value, label, colour, name] : figures) {
         auto *cell = new QVBoxLayout;
         auto *v = new QLabel(value, summary);
