@@ -4,7 +4,11 @@
 
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
 
+#include "accessibility_audit.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "models/chat/chat_room_model.h"
@@ -213,6 +217,63 @@ TEST_F(ClassesTest, SingleClassCannotMerge) {
     EXPECT_TRUE(page.mergeCandidates(page.classes().first()).isEmpty());
 }
 
+// The cards' type icons take the type's colour, and the delete and merge dialogs read at 800×600:
+// the red "Delete", the blue note of the merge and the steps of its confirmation included.
+TEST_F(ClassesTest, ThePageAndItsDialogsRead) {
+    backend.reply("getClassesTeacher", ok(Json::array({cls("301", "10a maths"), cls("302", "10b maths")})));
+    QWidget window;
+    showNavigatorOn(window, 800, 600);
+    QPointer<TeacherClassesPage> page;
+    fireAndForget(Navigator::instance().push([&page] { return page = new TeacherClassesPage; }), "classes");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page && page->isVisible() && !page->classes().isEmpty() && !page->isLoading(); }));
+    QTest::qWait(20);
+    // The open dialog's texts (the page under it lies behind the dialog's dimming).
+    const auto faint = [&window] {
+        QWidget *part = nullptr;
+        for (QWidget *d : window.findChildren<QWidget *>(QStringLiteral("classDialog")))
+            if (d->isVisible())
+                part = d;
+        return (testutil::faintTexts(&window, part) + faintButtons(part ? part : &window)).join("\n").toStdString();
+    };
+    // A card's type icon in the type's colour (its tinted square's style sheet drew it black).
+    QList<QLabel *> typeIcons;
+    for (QWidget *card : page->findChildren<QWidget *>(QStringLiteral("classCard")))
+        for (QLabel *l : card->findChildren<QLabel *>())
+            if (l->size() == QSize(44, 44))
+                typeIcons << l;
+    ASSERT_EQ(typeIcons.size(), 2);
+    for (QLabel *typeIcon : typeIcons) {
+        // As drawn: the glyph's darkest pixel is the type's blue, not black.
+        const QImage drawn = typeIcon->grab().toImage();
+        QColor darkest = Qt::white;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (drawn.pixelColor(x, y).lightness() < darkest.lightness())
+                    darkest = drawn.pixelColor(x, y);
+        EXPECT_GT(darkest.blue(), 150) << darkest.name().toStdString();
+    }
+    const ClassesModel first = page->classes().first();
+    fireAndForget(page->showDeleteConfirmation(first), "delete");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    QTest::qWait(20);
+    EXPECT_EQ(faint(), "") << "delete dialog";
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    fireAndForget(page->showMergeDialog(first), "merge");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    QTest::qWait(20);
+    EXPECT_EQ(faint(), "") << "merge dialog";
+    auto *candidate = window.findChild<QAbstractButton *>(QStringLiteral("mergeCandidate"));
+    ASSERT_TRUE(candidate);
+    candidate->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("mergeWarning")); }));
+    QTest::qWait(20);
+    EXPECT_EQ(faint(), "") << "confirm merge dialog";
+    while (Navigator::instance().isOverlayOpen())
+        Navigator::instance().back();
+    EXPECT_EQ(backend.count("mergeClasses"), 0);
+}
+
 TEST_F(ClassesTest, LearnerClassesPageStatesAndRoom) {
     backend.reply("getLearnerClasses", Json{{"success", true}, {"classes", Json::array()}});
     ClassesPage empty("7001");
@@ -229,6 +290,12 @@ TEST_F(ClassesTest, LearnerClassesPageStatesAndRoom) {
     testutil::waitUntil([&page] { return !page.isLoading(); });
     ASSERT_EQ(page.classes().size(), 1);
     EXPECT_TRUE(page.message().isEmpty());
+    // The card's teacher label and its "Join Class Chat" read on their backgrounds.
+    page.resize(800, 600);
+    page.show();
+    QTest::qWait(20);
+    EXPECT_EQ(testutil::faintTexts(&page).join("\n").toStdString(), "");
+    EXPECT_EQ(faintButtons(&page).join("\n").toStdString(), "");
 
     const LearnerClassModel c = page.classes().first();
     ChatRoomModel room = ClassesPage::roomFor(c, "501");
@@ -253,6 +320,11 @@ TEST_F(ClassesTest, DailyActivitiesDefaultRangeOnTheTestClock) {
     EXPECT_EQ(backend.last("getDailyActivitiesRange")->field("endDate"), "2026-03-07");
     EXPECT_EQ(backend.last("getDailyActivitiesRange")->field("LID"), "7001");
     EXPECT_EQ(classes->dailyActivitiesList.get().size(), 1);
+    // An entry's times read on its card.
+    view.resize(800, 600);
+    view.show();
+    QTest::qWait(20);
+    EXPECT_FALSE(testutil::faintTexts(&view).join("\n").contains("Start:")) << testutil::faintTexts(&view).join("\n").toStdString();
 
     // The end picker offers nothing before the start or after today.
     QDate first, last;

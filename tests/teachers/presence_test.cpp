@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QTest>
 
+#include "accessibility_audit.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "recording_offline_queue.h"
@@ -454,4 +455,38 @@ TEST_F(PresenceControllerTest, SentenceOfTheSavedPresenceAcrossMidnight) {
     EXPECT_EQ(presence->getSavedPresenceReason(), PresenceReason::unknown);
     EXPECT_EQ(presence->getPresenceMessage(), "");
     Clock::reset();
+}
+
+// The presence screen reads in each state: the location box while it locates, the green "Sign In"
+// and the grey of a step already taken ("Already Signed In", "Already Signed Out", "Already Gone").
+TEST_F(PresenceControllerTest, ThePresenceScreenReadsInEveryState) {
+    fixNorthOf(120);
+    geo->delayMs = 300;
+    {
+        TeacherPresenceScreen locating(TeacherPresenceScreen::Kind::MarkPresent);
+        locating.resize(800, 600);
+        locating.show();
+        QTest::qWait(50);
+        ASSERT_FALSE(locating.hasLocation());
+        const QString faint = testutil::faintTexts(&locating).join("\n");
+        EXPECT_FALSE(faint.contains("Getting location")) << faint.toStdString();
+        testutil::waitUntil([&] { return locating.hasLocation(); });
+    }
+    geo->delayMs = 0;
+    for (const char *reason : {"", "PresenceReason.isPresent", "PresenceReason.signOut", "PresenceReason.earlyDeparture"}) {
+        SCOPED_TRACE(reason);
+        if (*reason) {
+            presence->setPresenceReason(PresenceReasons::fromStoredText(QString::fromLatin1(reason)));
+            presence->setPresenceDate(presence->getCurrentDate());
+        }
+        TeacherPresenceScreen screen(TeacherPresenceScreen::Kind::MarkPresent);
+        ASSERT_TRUE(testutil::waitUntil([&] { return screen.hasLocation(); }));
+        if (*reason) {
+            QStringList labels;
+            for (KButton *b : screen.findChildren<KButton *>())
+                labels << b->text();
+            EXPECT_TRUE(labels.join('|').contains("Already")) << labels.join('|').toStdString();
+        }
+        EXPECT_EQ(faintButtons(&screen).join("\n").toStdString(), "");
+    }
 }

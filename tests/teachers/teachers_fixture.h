@@ -16,6 +16,8 @@
 #include "plugins/i_permissions.h"
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/style/app_style.h"
 
 class FakeGeolocation : public IGeolocation {
 public:
@@ -112,6 +114,17 @@ protected:
     QString sent(const QString &field) const {
         const auto r = backend.last(QStringLiteral("teacherPresent"));
         return r ? r->field(field) : QStringLiteral("<no request>");
+    }
+    // The shown kit buttons under root whose label reads at under 4.5:1 on their fill.
+    static QStringList faintButtons(QWidget *root) {
+        QStringList out;
+        for (KButton *b : root->findChildren<KButton *>())
+            if (b->isVisibleTo(root)) {
+                const double ratio = KitColors::contrastRatio(b->labelColor(), b->fillColor());
+                if (ratio < 4.5)
+                    out << QStringLiteral("\"%1\" at %2:1").arg(b->text()).arg(ratio, 0, 'f', 2);
+            }
+        return out;
     }
     QString saved(const char *key) const { return KvStore::instance().getString(QString::fromLatin1(key), QStringLiteral("<none>")); }
 

@@ -22,6 +22,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -169,7 +170,7 @@ void DailyActivitiesView::renderList() {
         auto *none = new QLabel(QStringLiteral("No activities found"));
         none->setObjectName(QStringLiteral("noActivities"));
         none->setAlignment(Qt::AlignCenter);
-        none->setStyleSheet(QStringLiteral("color: grey;"));
+        none->setStyleSheet(QStringLiteral("color: %1;").arg(KitColors::mutedText.name()));
         m_list->addWidget(none, 1);
         return;
     }

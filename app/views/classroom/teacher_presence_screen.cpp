@@ -68,7 +68,7 @@ ChannelInfoModel profile() {
 struct Tones {
     const char *fill, *border, *ink, *icon;
 };
-constexpr Tones kOrange{"#FFF3E0", "#FFB74D", "#E65100", "location_searching"};
+constexpr Tones kOrange{"#FFF3E0", "#FFB74D", "#BF360C", "location_searching"}; // ink at 5:1 on the fill
 constexpr Tones kGreen{"#E8F5E9", "#81C784", "#1B5E20", "check_circle"};
 constexpr Tones kRed{"#FFEBEE", "#E57373", "#B71C1C", "warning"};
 
@@ -362,6 +362,9 @@ void TeacherPresenceScreen::renderButtons() {
     auto add = [this, busy](const QString &text, const char *name, QColor colour, std::function<void()> tap, bool inert) {
         KButtonOptions o;
         o.color = inert ? QColor(0xBD, 0xBD, 0xBD) : colour;
+        // White reads at under 4.5:1 on the grey of a step already taken and on the sign-in green.
+        if (inert || colour == QColor(0x5C, 0xB7, 0x5C))
+            o.textColor = Qt::black;
         o.height = 48;
         o.disabled = busy && !inert;
         if (!inert)

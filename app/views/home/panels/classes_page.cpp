@@ -190,6 +190,7 @@ QWidget *ClassesPage::classCard(const LearnerClassModel &c) {
     const bool canJoin = c.chatRoomId.has_value() && c.chatIsActive;
     KButtonOptions join;
     join.color = canJoin ? QColor(0x00, 0xB0, 0x50) : QColor(0x9E, 0x9E, 0x9E);
+    join.textColor = Qt::black; // white reads at under 3:1 on this green
     join.icon = MaterialIcons::byName(QStringLiteral("groups"));
     join.disabled = !canJoin;
     join.onTap = [self, c] {

@@ -44,8 +44,13 @@ QString nameOf(const ClassesModel &c, const QString &fallback) {
     const QString n = c.displayName();
     return n.isEmpty() ? fallback : n;
 }
+// The colour is also given by style sheet: a style sheet of its own (the tinted square of a class
+// card) or of the widget it sits in would otherwise draw the glyph in the text colour.
+QString iconSheet(QRgb colour) { return QStringLiteral("color: %1;").arg(QColor::fromRgba(colour).name()); }
 QLabel *icon(const QString &name, int size, QRgb colour, QWidget *parent) {
-    return MaterialIcons::label(MaterialIcons::byName(name), size, QColor::fromRgba(colour), parent);
+    QLabel *l = MaterialIcons::label(MaterialIcons::byName(name), size, QColor::fromRgba(colour), parent);
+    l->setStyleSheet(iconSheet(colour));
+    return l;
 }
 QWidget *dialogBox(const QString &title, const QString &iconName, QRgb iconColour) {
     auto *box = new QWidget;
@@ -283,7 +288,8 @@ QWidget *TeacherClassesPage::classCard(const ClassesModel &c) {
     const QColor tint = QColor::fromRgba(type.colour);
     square->setFixedSize(44, 44);
     square->setAlignment(Qt::AlignCenter);
-    square->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,40); border-radius: 8px;").arg(tint.red()).arg(tint.green()).arg(tint.blue()));
+    square->setStyleSheet(teacher_classes_page_detail::iconSheet(type.colour) +
+                          QStringLiteral(" background: rgba(%1,%2,%3,40); border-radius: 8px;").arg(tint.red()).arg(tint.green()).arg(tint.blue()));
     l->addWidget(square);
     auto *texts = new QVBoxLayout;
     auto *name = KitText::plainLabel(nameOf(c, QStringLiteral("Unknown Class")), card);
@@ -355,7 +361,7 @@ QCoro::Task<> TeacherClassesPage::showDeleteConfirmation(ClassesModel c) {
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(button(QStringLiteral("Cancel"), "deleteCancel", Qt::transparent, QColor(0x32, 0x79, 0xB6), [box] { closeIfTop(box, false); }, box));
-    row->addWidget(button(QStringLiteral("Delete"), "deleteConfirm", QColor(0xE5, 0x39, 0x35), Qt::white, [box] { closeIfTop(box, true); }, box));
+    row->addWidget(button(QStringLiteral("Delete"), "deleteConfirm", QColor(0xC6, 0x28, 0x28), Qt::white, [box] { closeIfTop(box, true); }, box));
     l->addLayout(row);
     DialogOptions o;
     o.name = QStringLiteral("Delete Class");
@@ -434,7 +440,7 @@ QCoro::Task<> TeacherClassesPage::showMergeDialog(ClassesModel source) {
     l->addWidget(scroll);
     auto *note = new QLabel(QStringLiteral("Learners will be moved to the target class. If SASAMS recreates this class, it will be auto-merged."), box);
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("color: #1E88E5; font-size: 12px;"));
+    note->setStyleSheet(QStringLiteral("color: #1565C0; font-size: 12px;"));
     l->addWidget(note);
     auto *row = new QHBoxLayout;
     row->addStretch(1);

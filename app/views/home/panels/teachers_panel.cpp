@@ -41,6 +41,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/safe_image.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -290,7 +291,7 @@ QWidget *TeachersPanel::create() {
         error->setObjectName(QStringLiteral("teachersPanelError"));
         error->setAlignment(Qt::AlignCenter);
         error->setWordWrap(true);
-        error->setStyleSheet(QStringLiteral("color: red;"));
+        error->setStyleSheet(QStringLiteral("color: %1;").arg(KitColors::red.name()));
         return error;
     }
 }
