@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "accessibility_audit.h"
 #include "controllers/home/panel_config_controller.h"
 #include "controllers/identity/parents_controller.h"
 #include "controllers/news/news_controller.h"
@@ -573,6 +574,9 @@ TEST_F(HomeScreensTest, AddWaitsForBothCataloguesAndAFailedOneSaysSoUntilRetried
         ASSERT_TRUE(testutil::waitUntil([page] { return page->menusFailed(); }));
         EXPECT_TRUE(error->isVisibleTo(page));
         EXPECT_EQ(error->text(), QStringLiteral("Failed to load menus"));
+        testutil::waitUntil([] { return false; }, 20);
+        EXPECT_FALSE(testutil::faintTexts(page->window()).join("\n").contains("Failed to load menus"))
+            << testutil::faintTexts(page->window()).join("\n").toStdString();
         EXPECT_TRUE(retry->isVisibleTo(page));
         EXPECT_EQ(retry->accessibleName(), QStringLiteral("Retry"));
         EXPECT_TRUE(add->options().disabled);
@@ -856,6 +860,9 @@ TEST_F(HomeScreensTest, ChooseUserRoleSaysWhenTheRolesCouldNotBeLoaded) {
         ASSERT_TRUE(page);
         ASSERT_TRUE(testutil::waitUntil([page] { return page->rolesError()->isVisibleTo(page); }, 3000));
         EXPECT_EQ(page->rolesError()->text(), QStringLiteral("The roles could not be loaded."));
+        testutil::waitUntil([] { return false; }, 20);
+        EXPECT_FALSE(testutil::faintTexts(page->window()).join("\n").contains("The roles could not be loaded"))
+            << testutil::faintTexts(page->window()).join("\n").toStdString();
         EXPECT_TRUE(page->rolesRetry()->isVisibleTo(page));
         EXPECT_FALSE(page->rolesRetry()->accessibleName().isEmpty());
         EXPECT_EQ(page->roleDropDown()->items(), QStringList{"Please select"});

@@ -45,7 +45,7 @@ ChooseAssignGroup::ChooseAssignGroup(QWidget *parent) : QWidget(parent) {
     m_rolesError = KitText::plainLabel(QStringLiteral("The roles could not be loaded."), body);
     m_rolesError->setObjectName(QStringLiteral("rolesError"));
     m_rolesError->setWordWrap(true);
-    m_rolesError->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    m_rolesError->setStyleSheet(QStringLiteral("color: %1;").arg(KitColors::red.name()));
     m_rolesError->hide();
     col->addWidget(m_rolesError);
     m_rolesRetry = new KButton(QStringLiteral("Retry"), KButtonOptions{[this] { loadRoles(); }}, body);

@@ -15,6 +15,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/style/app_style.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace menu_assign_detail {
@@ -74,7 +75,7 @@ MenuAssign::MenuAssign(QWidget *parent) : QWidget(parent) {
     m_loadError = new QLabel(QStringLiteral("Failed to load menus"), body);
     m_loadError->setObjectName(QStringLiteral("menusLoadError"));
     m_loadError->setAlignment(Qt::AlignCenter);
-    m_loadError->setStyleSheet(QStringLiteral("color: #E53935;"));
+    m_loadError->setStyleSheet(QStringLiteral("color: %1;").arg(KitColors::red.name()));
     col->addWidget(m_loadError);
     m_retry = new KButton(QStringLiteral("Retry"), KButtonOptions{[this] { retry(); }}, body);
     m_retry->setObjectName(QStringLiteral("menusRetry"));
