@@ -434,7 +434,9 @@ TEST_F(ChannelDirectoryTest, OfflinePermissionGrantsFailAndAreNeverKeptForLater)
         SCOPED_TRACE(c.name);
         toaster.shown.clear();
         routes.clear();
-        backend.dropConnection(c.action);
+        // Refused rather than dropped: a grant whose connection closed after it went out may have
+        // been saved, which says so instead.
+        backend.reply(c.action, Json{{"success", false}, {"desc", "Not reachable"}});
         EXPECT_FALSE(await(channels.addSpecialPermToUser("4,7,", c.role, c.uid)));
         EXPECT_TRUE(toastTexts().contains("Error: The permissions were not saved. Please try again."))
             << toastTexts().join(" | ").toStdString();
