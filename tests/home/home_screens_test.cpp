@@ -464,6 +464,10 @@ TEST_F(HomeScreensTest, RoleGrantPreselectsGrantedEntriesAndSendsTheSelection) {
     page->toggle("80");
     page->toggle("12");
     EXPECT_EQ(page->grantedList(), QStringLiteral("11,12,"));
+    // The legend on the page frame's bar reads.
+    const QString faint = testutil::faintTexts(page->window()).join("\n");
+    for (const char *legend : {"Compulsory", "Selected"})
+        EXPECT_FALSE(faint.contains(QString::fromLatin1(legend))) << faint.toStdString();
     page->add();
     ASSERT_TRUE(testutil::waitUntil([this] { return !backend.requests("addGroupPerm").isEmpty(); }));
     const auto sent = backend.requests("addGroupPerm").first();

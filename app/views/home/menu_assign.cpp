@@ -28,7 +28,10 @@ QWidget *legend(QRgb color, const QString &text) {
     auto *l = new QHBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(MaterialIcons::label(MaterialIcons::removeCircle, 30, QColor::fromRgba(color), w));
-    l->addWidget(new QLabel(text, w));
+    auto *label = new QLabel(text, w);
+    // On the page frame's coloured bar, where dark text reads at about 4.2:1.
+    label->setStyleSheet(QStringLiteral("color: white;"));
+    l->addWidget(label);
     return w;
 }
 
