@@ -180,6 +180,31 @@ TEST_F(IdentityPagesTest, ReviewPageEmptiesOldRequestsLoadsTheChosenRoleAndAppro
     EXPECT_EQ(channels->selectedRole.get().RoleID, "5");
 }
 
+// An approval or a decline that went out and got no reply may have been taken: the list is read
+// again (an approved request leaves it) and the administrator is told, instead of nothing at all.
+TEST_F(IdentityPagesTest, ReviewDecisionWithoutAReplyReadsTheListAgainAndSaysSo) {
+    await(channels->fetchAllRolesOnce());
+    auto *page = open<RequestRoleAccept>("/requestRoleAccept");
+    ASSERT_TRUE(page);
+    for (const char *button : {"approveRole", "declineRole"}) {
+        SCOPED_TRACE(button);
+        const char *action = QByteArray(button) == "approveRole" ? "requestRoleApprove" : "requestRoleDelete";
+        backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array({request("71", "2", "0")})}});
+        await(users->retryRoleRequests());
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingList()->cardCount() == 1; }));
+        backend.clearRequests();
+        toaster.shown.clear();
+        backend.reply(action, Json{{"success", true}}, 504);
+        backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array()}});
+        page->pendingList()->findChild<KButton *>(button)->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingList()->cardCount() == 0; }));
+        EXPECT_EQ(backend.count(action), 1);
+        EXPECT_EQ(backend.count("requestRoleExisting"), 1);
+        EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join("|").contains("No reply came in time: the decision may have been taken"); }))
+            << toastTexts().join("|").toStdString();
+    }
+}
+
 // Another role chosen whose requests fail to load: the last role's cards do not stay under the
 // failure notice, where they read as the new role's. A failed reload of the same role keeps them.
 TEST_F(IdentityPagesTest, ReviewPageShowsNoneOfTheLastRolesRequestsWhenTheChosenRolesFailToLoad) {

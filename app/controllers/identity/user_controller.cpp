@@ -946,52 +946,47 @@ QCoro::Task<> UserController::retryRoleRequests() {
     co_await again();
 }
 
-QCoro::Task<> UserController::requestRoleApprove(QString uPermissionID, QString role) {
-    QPointer<UserController> alive(this);
-    const auto deciding = m_roleDecisions.start(uPermissionID);
-    if (!deciding)
-        co_return;
-    try {
-        Json params{{"uPermissionID", uPermissionID.isNull() ? QStringLiteral("") : uPermissionID}};
-        const quint64 asked = m_roleRequestsAsked;
-        const bool ok = co_await UserService::requestRoleApprove(std::move(params));
-        if (!alive)
-            co_return;
-        // Another role's requests chosen while the approval was out: they stay on show, not
-        // replaced by this role's under the other role's name.
-        if (ok && !otherRequestsAskedSince(asked, role, QStringLiteral(""))) {
-            roleRequests.set({});
-            co_await requestRoleExisting(10, 0, QStringLiteral(""), role, QStringLiteral(""));
-            if (!alive)
-                co_return;
-        }
-        update();
-    } catch (const std::exception &e) {
-        Console::line(QStringLiteral("requestRoleApprove error: ") + QString::fromUtf8(e.what()));
-    }
+QCoro::Task<UserController::RoleRequestOutcome> UserController::requestRoleApprove(QString uPermissionID, QString role) {
+    return decideRoleRequest(true, std::move(uPermissionID), std::move(role), QStringLiteral(""));
 }
 
-QCoro::Task<> UserController::requestRoleDelete(QString uPermissionID, QString role, QString uID) {
+QCoro::Task<UserController::RoleRequestOutcome> UserController::requestRoleDelete(QString uPermissionID, QString role, QString uID) {
+    return decideRoleRequest(false, std::move(uPermissionID), std::move(role), std::move(uID));
+}
+
+QCoro::Task<UserController::RoleRequestOutcome> UserController::decideRoleRequest(bool approve, QString uPermissionID, QString role,
+                                                                                  QString uID) {
     QPointer<UserController> alive(this);
     const auto deciding = m_roleDecisions.start(uPermissionID);
     if (!deciding)
-        co_return;
+        co_return RoleRequestOutcome::NotSent;
     try {
         Json params{{"uPermissionID", uPermissionID.isNull() ? QStringLiteral("") : uPermissionID}};
         const quint64 asked = m_roleRequestsAsked;
-        const bool ok = co_await UserService::requestRoleDelete(std::move(params));
+        QCoro::Task<UserService::RoleRequestSent> sending =
+            approve ? UserService::requestRoleApprove(std::move(params)) : UserService::requestRoleDelete(std::move(params));
+        const UserService::RoleRequestSent sent = co_await std::move(sending);
         if (!alive)
-            co_return;
-        if (ok && !otherRequestsAskedSince(asked, role, uID)) {
-            roleRequests.set({});
+            co_return RoleRequestOutcome::NotSent;
+        // Taken, or perhaps taken (no reply): the list is read again, so a decided request leaves
+        // it rather than being offered for a second decision. Another role's requests chosen while
+        // the decision was out stay on show, not replaced by this role's under the other's name.
+        if (sent != UserService::RoleRequestSent::NotSent && !otherRequestsAskedSince(asked, role, uID)) {
+            if (sent == UserService::RoleRequestSent::Sent)
+                roleRequests.set({});
             co_await requestRoleExisting(10, 0, QStringLiteral(""), role, uID);
             if (!alive)
-                co_return;
+                co_return RoleRequestOutcome::NotSent;
         }
         update();
+        if (sent == UserService::RoleRequestSent::NoReply)
+            co_return RoleRequestOutcome::NoReply;
+        co_return sent == UserService::RoleRequestSent::Sent ? RoleRequestOutcome::Sent : RoleRequestOutcome::NotSent;
     } catch (const std::exception &e) {
-        Console::line(QStringLiteral("requestRoleDelete error: ") + QString::fromUtf8(e.what()));
+        Console::line((approve ? QStringLiteral("requestRoleApprove error: ") : QStringLiteral("requestRoleDelete error: ")) +
+                      QString::fromUtf8(e.what()));
     }
+    co_return RoleRequestOutcome::NotSent;
 }
 
 // ---- CPTD -------------------------------------------------------------------------------

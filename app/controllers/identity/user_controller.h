@@ -104,10 +104,11 @@ public:
                                                        QString uID = {});
     // Asks again for the page the newest requestRoleExisting asked for.
     QCoro::Task<> retryRoleRequests();
-    // Approve or remove a request; when the backend took it, page 0 of that role (or user) reloads,
-    // unless other requests (another role's) were asked for meanwhile: those stay.
-    QCoro::Task<> requestRoleApprove(QString uPermissionID, QString role);
-    QCoro::Task<> requestRoleDelete(QString uPermissionID, QString role = {}, QString uID = {});
+    // Approve or remove a request; when the backend took it, or no reply came so that it may have,
+    // page 0 of that role (or user) reloads, unless other requests (another role's) were asked for
+    // meanwhile: those stay. Sent, NotSent or NoReply (nothing while the same request is deciding).
+    QCoro::Task<RoleRequestOutcome> requestRoleApprove(QString uPermissionID, QString role);
+    QCoro::Task<RoleRequestOutcome> requestRoleDelete(QString uPermissionID, QString role = {}, QString uID = {});
 
     // CPTD: one page of records ("0" pending, "1" awaiting evidence, "2" done, empty: all), kept in
     // cptdRecords; empty on an error.
@@ -199,6 +200,7 @@ private:
     QString roleRequestsQuery(const QString &role, const QString &uID, const QString &search) const;
     // True when a list of other requests than (role, uID)'s was asked for after the `asked`th call.
     bool otherRequestsAskedSince(quint64 asked, const QString &role, const QString &uID) const;
+    QCoro::Task<RoleRequestOutcome> decideRoleRequest(bool approve, QString uPermissionID, QString role, QString uID);
     quint64 m_teacherAsked = 0;      // calls of getTeacherDetails so far, and sign-outs
     quint64 m_learnerAsked = 0;      // calls of getLearnerDetails so far, and sign-outs
     quint64 m_sessionsEnded = 0;     // calls of clearLoginData so far: work of a session stops when it ends

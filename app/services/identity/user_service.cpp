@@ -229,19 +229,23 @@ QCoro::Task<bool> UserService::postWrite(Json params, QString action) {
     co_return r.accepted();
 }
 
-QCoro::Task<UserService::RoleRequestSent> UserService::requestRole(Json params) {
-    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("requestRole"));
+QCoro::Task<UserService::RoleRequestSent> UserService::roleWrite(Json params, QString action) {
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), std::move(action));
     if (r.accepted())
         co_return RoleRequestSent::Sent;
     co_return r.outcomeUnknown ? RoleRequestSent::NoReply : RoleRequestSent::NotSent;
 }
 
-QCoro::Task<bool> UserService::requestRoleApprove(Json params) {
-    return postWrite(std::move(params), QStringLiteral("requestRoleApprove"));
+QCoro::Task<UserService::RoleRequestSent> UserService::requestRole(Json params) {
+    return roleWrite(std::move(params), QStringLiteral("requestRole"));
 }
 
-QCoro::Task<bool> UserService::requestRoleDelete(Json params) {
-    return postWrite(std::move(params), QStringLiteral("requestRoleDelete"));
+QCoro::Task<UserService::RoleRequestSent> UserService::requestRoleApprove(Json params) {
+    return roleWrite(std::move(params), QStringLiteral("requestRoleApprove"));
+}
+
+QCoro::Task<UserService::RoleRequestSent> UserService::requestRoleDelete(Json params) {
+    return roleWrite(std::move(params), QStringLiteral("requestRoleDelete"));
 }
 
 QCoro::Task<bool> UserService::cptdUpdateAttendance(Json params) {

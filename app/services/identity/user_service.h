@@ -62,9 +62,10 @@ public:
     // "requestRoleExisting" {"SID", "UID", "Role", "pageIndex", "pageSize", "search"}: the requests
     // and roles of the school; none on failure, on a refusal or when an item cannot be read.
     static QCoro::Task<std::optional<QList<RolesModel>>> requestRoleExisting(Json params);
-    // "requestRoleApprove" / "requestRoleDelete" {"uPermissionID"}: true when the backend took it.
-    static QCoro::Task<bool> requestRoleApprove(Json params);
-    static QCoro::Task<bool> requestRoleDelete(Json params);
+    // "requestRoleApprove" / "requestRoleDelete" {"uPermissionID"}: taken (or queued offline), not
+    // taken, or no reply came after it went out in full, so the decision may have been taken.
+    static QCoro::Task<RoleRequestSent> requestRoleApprove(Json params);
+    static QCoro::Task<RoleRequestSent> requestRoleDelete(Json params);
 
     // CPTD. "attendaceCptd" (spelled so): the records of a page; none on failure or when the
     // reply cannot be read. "getOptions" {"search"}: the activity options, likewise.
@@ -87,5 +88,7 @@ private:
     static QCoro::Task<> recordPopiaConsent(QString consentType);
     // One write whose outcome is a truth value: true when the backend took it (or it is queued).
     static QCoro::Task<bool> postWrite(Json params, QString action);
+    // A role write: taken, not taken, or no reply after it went out in full.
+    static QCoro::Task<RoleRequestSent> roleWrite(Json params, QString action);
     static QCoro::Task<std::optional<QList<CptdModel>>> cptdList(Json params, QString action);
 };

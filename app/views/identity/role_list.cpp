@@ -3,11 +3,13 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "controllers/identity/user_controller.h"
 #include "core/async.h"
 #include "core/di.h"
+#include "views/identity/identity_snacks.h"
 #include "views/identity/identity_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/static/content_not_found.h"
@@ -15,6 +17,26 @@
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
+
+namespace role_list_detail {
+// One decision on a request. One that went out and got no reply may have been taken: the list is
+// read again (the controller does so) and the administrator is told to look before deciding again.
+QCoro::Task<> decide(QPointer<RoleList> list, bool approve, QString uPermissionID, QString role, QString uID) {
+    auto *uc = Di::tryFind<UserController>();
+    if (!uc)
+        co_return;
+    using Outcome = UserController::RoleRequestOutcome;
+    QCoro::Task<Outcome> deciding = approve ? uc->requestRoleApprove(std::move(uPermissionID), std::move(role))
+                                            : uc->requestRoleDelete(std::move(uPermissionID), std::move(role), std::move(uID));
+    const Outcome outcome = co_await std::move(deciding);
+    if (!list || outcome != Outcome::NoReply)
+        co_return;
+    IdentitySnacks::tinted(QStringLiteral("No reply"),
+                           QStringLiteral("No reply came in time: the decision may have been taken. Please check the requests, "
+                                          "read again, before deciding again."),
+                           IdentitySnacks::Tint::Caution, 6000);
+}
+} // namespace role_list_detail
 
 RoleList::RoleList(bool existing, QWidget *parent) : QWidget(parent), m_existing(existing) {
     setObjectName(existing ? QStringLiteral("roleListExisting") : QStringLiteral("roleListPending"));
@@ -84,19 +106,16 @@ void RoleList::rebuild() {
             if (r.RoleID == QLatin1String("1") && r.UID == me) {
                 row->addWidget(IdentityUi::button(QStringLiteral("Admin Account"), 0xFF9E9E9E, QStringLiteral("adminAccount"), [] {}));
             } else {
-                row->addWidget(IdentityUi::button(QStringLiteral("Remove"), 0xFF57607A, QStringLiteral("removeRole"), [uPerm, me] {
-                    if (auto *uc = Di::tryFind<UserController>())
-                        fireAndForget(uc->requestRoleDelete(uPerm, QString(), me), "requestRoleDelete");
+                row->addWidget(IdentityUi::button(QStringLiteral("Remove"), 0xFF57607A, QStringLiteral("removeRole"), [this, uPerm, me] {
+                    fireAndForget(role_list_detail::decide(this, false, uPerm, QString(), me), "requestRoleDelete");
                 }));
             }
         } else {
-            row->addWidget(IdentityUi::button(QStringLiteral("Decline"), 0xFFF44336, QStringLiteral("declineRole"), [uPerm, role] {
-                if (auto *uc = Di::tryFind<UserController>())
-                    fireAndForget(uc->requestRoleDelete(uPerm, role), "requestRoleDelete");
+            row->addWidget(IdentityUi::button(QStringLiteral("Decline"), 0xFFF44336, QStringLiteral("declineRole"), [this, uPerm, role] {
+                fireAndForget(role_list_detail::decide(this, false, uPerm, role, QString()), "requestRoleDelete");
             }));
-            row->addWidget(IdentityUi::button(QStringLiteral("Approve"), 0xFF3279B6, QStringLiteral("approveRole"), [uPerm, role] {
-                if (auto *uc = Di::tryFind<UserController>())
-                    fireAndForget(uc->requestRoleApprove(uPerm, role), "requestRoleApprove");
+            row->addWidget(IdentityUi::button(QStringLiteral("Approve"), 0xFF3279B6, QStringLiteral("approveRole"), [this, uPerm, role] {
+                fireAndForget(role_list_detail::decide(this, true, uPerm, role, QString()), "requestRoleApprove");
             }));
         }
         cl->addLayout(row);
