@@ -615,6 +615,51 @@ TEST_F(IdentityPagesTest, CompleteProfileAsksOnlyForWhatIsMissingAndSendsRelatio
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/home"; }));
 }
 
+// Unread, the missing details are unknown: the page says so with Retry instead of a form of no
+// inputs whose save would send only the ids. A save that got no reply may have been taken: the
+// details are read again, what was typed stays, and nothing is sent twice.
+TEST_F(IdentityPagesTest, CompleteProfileUnreadOffersRetryAndASaveWithoutAReplyIsCheckedNotFailed) {
+    selectSchool("3");
+    const Json cellMissing{{"success", true},
+                           {"data", Json{{"is_complete", false}, {"missing_fields", Json::array({"cell", "email"})}}}};
+    const struct {
+        const char *what;
+        Json body;
+        int status;
+    } unread[] = {{"refused", Json{{"success", false}, {"desc", "Try later"}}, 200}, {"failed", Json{{"error", "down"}}, 500}};
+    for (const auto &c : unread) {
+        SCOPED_TRACE(c.what);
+        backend.reply("getParentCompleteness", c.body, c.status);
+        CompleteParentProfile page;
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+        auto *failed = page.findChild<LoadFailedView *>("completeProfileLoadFailed");
+        ASSERT_TRUE(failed);
+        EXPECT_FALSE(page.saveButton());
+        backend.reply("getParentCompleteness", cellMissing);
+        failed->retryButton()->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.field("cell") != nullptr; }));
+        EXPECT_FALSE(page.findChild<LoadFailedView *>("completeProfileLoadFailed"));
+        EXPECT_TRUE(page.saveButton());
+    }
+
+    backend.reply("getParentCompleteness", cellMissing);
+    CompleteParentProfile page;
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.field("cell") != nullptr; }));
+    page.field("cell")->controller()->setText("0821234567");
+    backend.clearRequests();
+    toaster.shown.clear();
+    backend.reply("updateParentProfile", Json{{"success", true}}, 504);
+    await(page.submit());
+    EXPECT_EQ(backend.count("updateParentProfile"), 1);
+    EXPECT_EQ(backend.count("getParentCompleteness"), 1);
+    EXPECT_TRUE(toastTexts().join("|").contains("No reply came in time: your details may have been saved"))
+        << toastTexts().join("|").toStdString();
+    EXPECT_FALSE(toastTexts().join("|").contains("Error:"));
+    EXPECT_FALSE(page.isSaving());
+    ASSERT_TRUE(page.field("cell"));
+    EXPECT_EQ(page.field("cell")->text(), "0821234567");
+}
+
 TEST_F(IdentityPagesTest, ProfileShowsTheParentTabOnlyToParentsAndChecksTheFields) {
     const std::pair<const char *, bool> phones[] = {{"0821234567", true}, {"+27 82 123 4567", true}, {"(012) 345-6789", true}, {"08212345", false},
                                                     {"08212345678901234", false}, {"08a2123456", false}};

@@ -153,6 +153,8 @@ QCoro::Task<Json> ParentsService::completeParentProfile(Json params) {
     if (!r.delivered()) {
         log(QStringLiteral("Error in completeParentProfile"), Json(r.error));
         Json failed{{"success", false}, {"message", r.error}};
+        if (r.outcomeUnknown)
+            failed["noReply"] = true; // it went out in full: the backend may have saved it
         co_return failed;
     }
     log(QStringLiteral("completeParentProfile response"), r.value);

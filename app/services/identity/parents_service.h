@@ -19,7 +19,8 @@ public:
     static QCoro::Task<Json> parentSelfUpdate(Json params);
     // "updateParentDetails": always {"success": bool, "desc": text}; no request without a PID.
     static QCoro::Task<Json> updateParentDetails(Json params);
-    // "updateParentProfile": the reply map, or {"success": false, "message"} on failure.
+    // "updateParentProfile": the reply map, or {"success": false, "message"} on failure, with
+    // "noReply" true when it went out in full and no reply came (it may have been saved).
     static QCoro::Task<Json> completeParentProfile(Json params);
 
     // The outcome of a detail write as {"success", "desc"} from what the gateway handed on

@@ -22,6 +22,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -68,8 +69,9 @@ qint64 CompleteParentProfile::learnerId(const Json &value) {
     return ok ? n : 0;
 }
 
-QCoro::Task<> CompleteParentProfile::loadCompleteness() {
+QCoro::Task<> CompleteParentProfile::loadCompleteness(bool afterNoReply) {
     QPointer<CompleteParentProfile> alive(this);
+    bool read = false;
     try {
         auto *c = Di::tryFind<ChannelController>();
         const QString pid = c ? (c->selectedChannel.get().linkToUser.isNull() ? QStringLiteral("null") : c->selectedChannel.get().linkToUser)
@@ -81,6 +83,7 @@ QCoro::Task<> CompleteParentProfile::loadCompleteness() {
         const Json &success = TypeUtil::field(reply, "success");
         const Json &data = TypeUtil::field(reply, "data");
         if (success.is_boolean() && success.get<bool>() && data.is_object()) {
+            read = true;
             m_missing.clear();
             const Json &missingList = TypeUtil::field(data, "missing_fields");
             if (missingList.is_array())
@@ -102,6 +105,10 @@ QCoro::Task<> CompleteParentProfile::loadCompleteness() {
     if (!alive)
         co_return;
     m_loading = false;
+    // Unread, the missing details are not known: a form of none would send only the ids. After a
+    // save without a reply the form the user filled in stays as it was.
+    if (!afterNoReply)
+        m_loadFailed = !read;
     rebuild();
 }
 
@@ -140,6 +147,22 @@ void CompleteParentProfile::rebuild() {
         spin->setObjectName(QStringLiteral("completeProfileLoading"));
         spin->setAlignment(Qt::AlignCenter);
         m_body->addWidget(spin);
+        return;
+    }
+    if (m_loadFailed) {
+        LoadFailedOptions o;
+        o.objectName = QStringLiteral("completeProfileLoadFailed");
+        o.retryName = QStringLiteral("completeProfileRetry");
+        o.retryAccessibleName = QStringLiteral("Retry loading your profile details");
+        o.icon = true;
+        o.fill = true;
+        o.onRetry = [this] {
+            m_loading = true;
+            m_loadFailed = false;
+            rebuild();
+            fireAndForget(loadCompleteness(), "parent completeness");
+        };
+        m_body->addWidget(new LoadFailedView(QStringLiteral("Your profile details could not be loaded."), o));
         return;
     }
     auto *intro = new QLabel(QStringLiteral("We need a few more details to complete your parent profile."));
@@ -260,6 +283,20 @@ QCoro::Task<> CompleteParentProfile::submit() {
             IdentitySnacks::show(true, QStringLiteral("Thank you"), QStringLiteral("Your profile has been updated"));
             m_saving = false;
             AppNavigation::offAllNamed(QStringLiteral("/home"));
+            co_return;
+        }
+        if (TypeUtil::toBool(TypeUtil::field(result, "noReply"))) {
+            // It may have been saved: which details are still missing is read again (saved in
+            // full, the page goes home), what was typed stays, and nothing is sent a second time.
+            IdentitySnacks::show(false, QStringLiteral("No reply"),
+                                 QStringLiteral("No reply came in time: your details may have been saved. Please check the form, "
+                                                "read again, before saving again."),
+                                 false, 6000);
+            co_await loadCompleteness(true);
+            if (!alive)
+                co_return;
+            m_saving = false;
+            rebuild();
             co_return;
         }
         const QString message = TypeUtil::toStr(TypeUtil::field(result, "message"));

@@ -26,7 +26,9 @@ public:
     // A learner's numeric id: a whole number, else its text parsed, else 0.
     static qint64 learnerId(const Json &value);
 
-    QCoro::Task<> loadCompleteness();
+    // Reads which details are missing. A read that fails or is refused shows a failure with Retry
+    // (not a form without inputs); after a save without a reply (`afterNoReply`) the form stays.
+    QCoro::Task<> loadCompleteness(bool afterNoReply = false);
     QCoro::Task<> submit();
     // The first failing check as its message, empty when the form may be sent.
     QString check() const;
@@ -35,6 +37,7 @@ public:
 
     void chooseRelationship(qint64 learnerId, const QString &relationship);
     bool isLoading() const { return m_loading; }
+    bool loadFailed() const { return m_loadFailed; }
     bool isSaving() const { return m_saving; }
     QStringList missingFields() const { return m_missing; }
     KTextField *field(const QString &key) const;
@@ -53,6 +56,7 @@ private:
     Json m_unmigrated = Json::array();
     QList<QPair<qint64, QString>> m_chosen; // in the order first chosen
     bool m_loading = true;
+    bool m_loadFailed = false;
     bool m_saving = false;
     QVBoxLayout *m_body = nullptr;
     KButton *m_save = nullptr;
