@@ -125,13 +125,23 @@ TEST_F(ParentsTest, SelfUpdateSendsForReviewAndPatchesOnlyWhenTaken) {
     EXPECT_EQ(r.name, "Piet");
     EXPECT_EQ(r.idNum, "8001015009087"); // no ID number given: the held one stays
 
-    // No answer: the parent reads why in words, not the gateway's address and error.
+    // A server failure: the parent reads why in words, not the gateway's address and error.
+    toaster.shown.clear();
+    backend.reply("parentSelfUpdate", Json{{"error", "down"}}, 503);
+    EXPECT_FALSE(await(parents->parentSelfUpdate("0830000000", "new@x.co.za", "", "Piet", "Botha", "Dr")));
+    EXPECT_TRUE(toastTexts().contains("Error: The server had a problem. Please try again later.")) << toastTexts().join(" | ").toStdString();
+    EXPECT_FALSE(toastTexts().join(" | ").contains("Exception in request"));
+    EXPECT_FALSE(parents->lastSelfUpdateGotNoReply());
+
+    // Sent, and the connection closed with no answer: the changes may have reached the school, so
+    // this is not told as a failure to be sent again.
     toaster.shown.clear();
     backend.dropConnection("parentSelfUpdate");
     EXPECT_FALSE(await(parents->parentSelfUpdate("0830000000", "new@x.co.za", "", "Piet", "Botha", "Dr")));
-    EXPECT_TRUE(toastTexts().contains("Error: Could not reach the server. Please check your connection and try again."))
+    EXPECT_TRUE(parents->lastSelfUpdateGotNoReply());
+    EXPECT_TRUE(toastTexts().join(" | ").contains("No reply: No reply came in time: your changes may have reached the school"))
         << toastTexts().join(" | ").toStdString();
-    EXPECT_FALSE(toastTexts().join(" | ").contains("Exception in request"));
+    EXPECT_FALSE(toastTexts().join(" | ").contains("Error:"));
 }
 
 // The self-update's console lines name the action, the fields and the outcome, never the parent's

@@ -180,6 +180,7 @@ QCoro::Task<bool> ParentsController::checkAndShowNagScreen() {
 QCoro::Task<bool> ParentsController::parentSelfUpdate(QString cell, QString email, QString idNum, QString name,
                                                       QString surname, QString title) {
     QPointer<ParentsController> alive(this);
+    m_selfUpdateNoReply = false;
     try {
         const QString pid = parentId();
         if (pid.isEmpty() || pid == QLatin1String("null")) {
@@ -215,6 +216,13 @@ QCoro::Task<bool> ParentsController::parentSelfUpdate(QString cell, QString emai
             });
             update();
             co_return true;
+        }
+        if (TypeUtil::toBool(TypeUtil::field(result, "noReply"))) {
+            m_selfUpdateNoReply = true;
+            snack(false, QStringLiteral("No reply"),
+                  QStringLiteral("No reply came in time: your changes may have reached the school for review. Please ask "
+                                 "the school before sending them again."));
+            co_return false;
         }
         const QString desc = TypeUtil::toStr(TypeUtil::field(result, "desc"));
         snack(false, QStringLiteral("Error"), desc.isEmpty() ? QStringLiteral("Failed to submit changes") : desc);

@@ -102,6 +102,8 @@ QCoro::Task<Json> ParentsService::parentSelfUpdate(Json params) {
         if (!r.delivered()) {
             // The gateway's text (its address, a status line, a proxy's page) is for the console.
             Json failed = parents_service_detail::result(false, ReplyText::failureText(r));
+            if (r.outcomeUnknown)
+                failed["noReply"] = true; // it went out in full: the school may have the changes
             co_return failed;
         }
         Json out = normaliseUpdate(r.value, r.refused(), r.refusal);

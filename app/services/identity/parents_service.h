@@ -15,7 +15,8 @@ public:
     // "getParentCompleteness" {"PID", "SID"}: the whole reply, or {"success": false, "message",
     // "data": {}} when the call failed or the reply is not a map.
     static QCoro::Task<Json> getParentCompleteness(QString parentId, QString schoolId);
-    // "parentSelfUpdate": always {"success": bool, "desc": text}.
+    // "parentSelfUpdate": always {"success": bool, "desc": text}, with "noReply" true when it went
+    // out in full and no reply came.
     static QCoro::Task<Json> parentSelfUpdate(Json params);
     // "updateParentDetails": always {"success": bool, "desc": text}; no request without a PID.
     static QCoro::Task<Json> updateParentDetails(Json params);

@@ -420,7 +420,8 @@ QCoro::Task<> MyProfile::update() {
             IdentitySnacks::show(true, L("Success", "Sukses", "Kuphumelele"), QStringLiteral("Your changes have been submitted for review"));
             if (m_completeDetails)
                 AppNavigation::offAllNamed(QStringLiteral("/home"));
-        } else {
+        } else if (auto *again = Di::tryFind<ParentsController>(); !again || !again->lastSelfUpdateGotNoReply()) {
+            // Not after a request without a reply: the controller said it may have gone through.
             IdentitySnacks::show(false, L("Error", "Fout", "Iphutha"),
                                  L("Failed to update parent details", "Kon nie ouer besonderhede opdateer nie",
                                    "Kwehluleka ukubuyekeza imininingwane yomzali"));
