@@ -928,6 +928,38 @@ TEST_F(IdentityPagesTest, TeacherDialogKeepsWhatWasTypedUntilTheTeacherIsSaved) 
     EXPECT_EQ(backend.count("addTeacher"), 2);
 }
 
+// "Update" in a user's pop-up pressed again while the change is out sends it once; "Block" sends
+// the id and "Status" "-1" with the other keys empty.
+TEST_F(IdentityPagesTest, RoleUserUpdatePressedTwiceSendsOnceAndBlockSendsTheStatus) {
+    fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }));
+    const QString user = dumpJsonText(Json{{"ID", "1002"}, {"Title", "Mr"}, {"Name", "Sipho"}, {"Surname", "Dube"}, {"Email", "s@x"}});
+    RoleManagement::onUserEdit(user);
+    QWidget *dialog = overlay();
+    ASSERT_TRUE(dialog);
+    dialog->findChild<KTextField *>("formField_Surname")->controller()->setText("Dlamini");
+    backend.reply("updateUser", Json{{"success", true}, {"data", Json{{"success", true}}}});
+    backend.delay("updateUser", 300);
+    auto *update = dialog->findChild<KButton *>("updateRoleUser");
+    update->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateUser") == 1; }));
+    update->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !update->isBusy(); }));
+    EXPECT_EQ(backend.count("updateUser"), 1);
+    const auto sent = backend.last("updateUser");
+    EXPECT_EQ(sent->field("ID"), "1002");
+    EXPECT_EQ(sent->field("Name"), "Sipho");
+    EXPECT_EQ(sent->field("Surname"), "Dlamini");
+    EXPECT_EQ(sent->field("Status"), "");
+
+    backend.delay("updateUser", 0);
+    dialog->findChild<KButton *>("blockUser")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateUser") == 2; }));
+    const auto block = backend.last("updateUser");
+    EXPECT_EQ(block->field("Status"), "-1");
+    EXPECT_EQ(block->field("Name"), "");
+}
+
 // A save whose reply was lost (a proxy's time-out, a reply broken off) may have added the teacher:
 // it is not reported as "not saved" with Create offered again, which would add them twice.
 TEST_F(IdentityPagesTest, TeacherWhoseSaveGotNoReplyIsNotOfferedAgain) {

@@ -20,6 +20,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/utils/write_in_flight.h"
 
 namespace users_pages_detail {
 const PageRegistry::Add usersPage(QStringLiteral("/allVerifiedUsers"), [](const RouteCtx &) { return new AllVerifiedUsers(); });
@@ -155,6 +156,16 @@ QCoro::Task<> saveTeacher(Json params, bool isEdit, QPointer<QWidget> dialog) {
     if (top && (top == dialog || top->isAncestorOf(dialog)))
         KPopup::closeTop();
 }
+// One update of a user while one is out: a second press of "Update" sent the change again.
+QCoro::Task<> updateUserOnce(WriteInFlight guard, QString id, UserController::UserChanges changes) {
+    const std::optional<WriteInFlight::Run> run = guard.start();
+    if (!run)
+        co_return;
+    auto *uc = Di::tryFind<UserController>();
+    if (!uc)
+        co_return;
+    co_await uc->updateUser(std::move(id), std::move(changes));
+}
 } // namespace users_pages_detail
 
 UserForm updateUser(const QStringList &values, QObject *owner) {
@@ -250,14 +261,15 @@ void RoleManagement::onUserEdit(const QString &userJson) {
             fireAndForget(uc->updateUser(id, ch), "block user");
         }
     }));
-    row->addWidget(IdentityUi::button(QStringLiteral("Update"), 0xFF4CAF50, QStringLiteral("updateRoleUser"), [c, id] {
-        if (auto *uc = Di::tryFind<UserController>()) {
-            UserController::UserChanges ch;
-            ch.Name = c[1]->text();
-            ch.Surname = c[2]->text();
-            fireAndForget(uc->updateUser(id, ch), "update user");
-        }
-    }));
+    WriteInFlight updating;
+    KButton *update = IdentityUi::button(QStringLiteral("Update"), 0xFF4CAF50, QStringLiteral("updateRoleUser"), [c, id, updating] {
+        UserController::UserChanges ch;
+        ch.Name = c[1]->text();
+        ch.Surname = c[2]->text();
+        fireAndForget(updateUserOnce(updating, id, ch), "update user");
+    });
+    updating.showOn(update);
+    row->addWidget(update);
     l->addLayout(row);
     DialogStaticOptions o;
     o.height = 400;
