@@ -874,6 +874,10 @@ TEST_F(IdentityPagesTest, UserPhotoThatWasNotStoredSaysSo) {
         EXPECT_EQ(toastTexts().count(failed) - failedBefore, c.told == &failed ? 1 : 0) << toastTexts().join("|").toStdString();
         EXPECT_EQ(toastTexts().count(noReply) - noReplyBefore, c.told == &noReply ? 1 : 0) << toastTexts().join("|").toStdString();
     }
+    // The card that says "Tap to change the photo" starts a change when clicked.
+    const int sent = backend.count("UPLOAD_IMAGE");
+    QTest::mouseClick(page->photo(), Qt::LeftButton);
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("UPLOAD_IMAGE") == sent + 1; }));
 }
 
 // Cameras and phones write the extension in capitals; the upload keeps it as picked.

@@ -128,6 +128,10 @@ EditUser::EditUser(QWidget *parent)
     auto *l = new QVBoxLayout(body);
     m_photo = photoCard(QStringLiteral("editUserPhoto"));
     m_photo->setAccessibleName(QStringLiteral("Change photo"));
+    // The card says "Tap to change the photo": a click, Enter or Space on it starts the change.
+    KitAccessibility::setPressable(m_photo, [this] { fireAndForget(changePhoto(), "user photo"); });
+    KitAccessibility::pressOnClick(m_photo);
+    m_photo->setCursor(Qt::PointingHandCursor);
     auto *photoButton = button(QStringLiteral("Change Photo"), QStringLiteral("editUserChangePhoto"),
                                [this] { fireAndForget(changePhoto(), "user photo"); });
     l->addWidget(m_photo);
