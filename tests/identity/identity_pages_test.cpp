@@ -807,6 +807,17 @@ TEST_F(IdentityPagesTest, UserEditorKeepsWhatWasTypedWhenTheSaveFails) {
     EXPECT_EQ(page->name()->text(), "Sipho Jnr");
     EXPECT_TRUE(toastTexts().contains("Update Failed: The user could not be updated. Please try again."));
 
+    // Sent and no reply came: it may have been saved, so it is not told as failed; the page stays.
+    toaster.shown.clear();
+    backend.reply("updateUser", Json{{"success", true}}, 504);
+    await(page->save());
+    EXPECT_EQ(Navigator::instance().currentPage(), page);
+    EXPECT_EQ(page->name()->text(), "Sipho Jnr");
+    EXPECT_TRUE(toastTexts().contains("No reply: No reply came in time: the changes may have been saved. Please check the user before "
+                                      "saving again."))
+        << toastTexts().join(" | ").toStdString();
+    EXPECT_FALSE(toastTexts().join(" | ").contains("Update Failed"));
+
     backend.reply("updateUser", Json{{"success", true}, {"data", Json{{"success", true}}}});
     await(page->save());
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }))

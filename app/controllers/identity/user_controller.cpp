@@ -1078,7 +1078,7 @@ QCoro::Task<> UserController::addCPTDOptions(QString optionId, QString descripti
 
 // ---- user editing -----------------------------------------------------------------------
 
-QCoro::Task<bool> UserController::updateUser(QString userId, UserChanges changes) {
+QCoro::Task<UserController::UserUpdate> UserController::updateUser(QString userId, UserChanges changes) {
     QPointer<UserController> alive(this);
     try {
         auto given = [](const std::optional<QString> &v) { return v ? Json(v->isNull() ? QStringLiteral("") : *v) : Json(); };
@@ -1090,15 +1090,17 @@ QCoro::Task<bool> UserController::updateUser(QString userId, UserChanges changes
                     {"Cellnr", given(changes.Cell)},
                     {"Photo", nullptr},
                     {"firebaseToken", nullptr}};
-        const bool ok = co_await UserService::updateUserService(std::move(params));
+        const UserService::UserSaved saved = co_await UserService::updateUserService(std::move(params));
         if (!alive)
-            co_return false;
-        if (!ok)
-            Console::line(QStringLiteral("updateUser: the backend did not take the change for user ") + userId);
+            co_return UserUpdate::NotSaved;
+        if (saved != UserService::UserSaved::Yes)
+            Console::line(QStringLiteral("updateUser: the backend did not confirm the change for user ") + userId);
         update();
-        co_return ok;
+        if (saved == UserService::UserSaved::NoReply)
+            co_return UserUpdate::NoReply;
+        co_return saved == UserService::UserSaved::Yes ? UserUpdate::Saved : UserUpdate::NotSaved;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("updateUser error: ") + QString::fromUtf8(e.what()));
     }
-    co_return false;
+    co_return UserUpdate::NotSaved;
 }

@@ -129,8 +129,10 @@ public:
         std::optional<QString> Geslag;
         std::optional<QString> Cell;
     };
-    // True when the backend took the change.
-    QCoro::Task<bool> updateUser(QString userId, UserChanges changes = {});
+    // Saved when the backend took the change; NoReply when it went out and no reply came, so it
+    // may have been made.
+    enum class UserUpdate { Saved, NotSaved, NoReply };
+    QCoro::Task<UserUpdate> updateUser(QString userId, UserChanges changes = {});
 
     // Stops restores that are running from navigating (the splash screen gives up on them).
     void abandonRunningRestores() { ++m_restoreEpoch; }

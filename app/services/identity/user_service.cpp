@@ -294,13 +294,16 @@ QCoro::Task<std::optional<QList<CptdModel>>> UserService::requestCPTDOptions(Jso
     return cptdList(std::move(params), QStringLiteral("getOptions"));
 }
 
-QCoro::Task<bool> UserService::updateUserService(Json params) {
+QCoro::Task<UserService::UserSaved> UserService::updateUserService(Json params) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateUser"));
+    if (!r.delivered() && r.outcomeUnknown)
+        co_return UserSaved::NoReply;
     // A refused change is no change, whatever substitute value the gateway handed on.
     if (!r.accepted())
-        co_return false;
+        co_return UserSaved::No;
     const Json &success = TypeUtil::field(r.value, "success");
     if (success.is_null())
-        co_return true;
-    co_return success.is_boolean() ? success.get<bool>() : TypeUtil::toBool(success);
+        co_return UserSaved::Yes;
+    const bool saved = success.is_boolean() ? success.get<bool>() : TypeUtil::toBool(success);
+    co_return saved ? UserSaved::Yes : UserSaved::No;
 }

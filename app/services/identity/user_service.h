@@ -78,8 +78,10 @@ public:
     static QCoro::Task<bool> addCPTDOptions(Json params);
 
     // "updateUser" {"ID", "Name", "Surname", "Status", "Geslag", "Cellnr", "Photo", "firebaseToken"}:
-    // false on failure, on a refusal and when the reply says "success" false.
-    static QCoro::Task<bool> updateUserService(Json params);
+    // No on failure, on a refusal and when the reply says "success" false; NoReply when it went out
+    // in full and no reply came, so the change may have been made.
+    enum class UserSaved { Yes, No, NoReply };
+    static QCoro::Task<UserSaved> updateUserService(Json params);
 
     // The sign-in parameters as a diagnostic line shows them (password, token and e-mail masked).
     static QString maskedParams(const Json &params);

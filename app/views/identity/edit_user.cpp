@@ -206,12 +206,20 @@ QCoro::Task<> EditUser::save() {
     changes.Surname = m_surname->text();
     changes.Geslag = m_gender->text();
     changes.Cell = m_cell->text();
-    const bool ok = co_await u->updateUser(m_userId, changes);
+    const UserController::UserUpdate outcome = co_await u->updateUser(m_userId, changes);
     if (!alive)
         co_return;
     m_saving = false;
     m_update->setBusy(false);
-    if (!ok) {
+    if (outcome == UserController::UserUpdate::NoReply) {
+        // It may have been saved: not told as failed. The page stays with what was typed.
+        IdentitySnacks::show(false, QStringLiteral("No reply"),
+                             QStringLiteral("No reply came in time: the changes may have been saved. Please check the user "
+                                            "before saving again."),
+                             false, 6000);
+        co_return;
+    }
+    if (outcome != UserController::UserUpdate::Saved) {
         // The page stays with what was typed.
         IdentitySnacks::show(false, QStringLiteral("Update Failed"), QStringLiteral("The user could not be updated. Please try again."));
         co_return;
