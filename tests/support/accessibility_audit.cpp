@@ -2,6 +2,7 @@
 
 #include <QAccessibleActionInterface>
 #include <QComboBox>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
@@ -91,6 +92,21 @@ bool onTopAt(const QWidget *w, const QWidget *shown, QPoint point) {
 bool paintsBackground(const QWidget *w) {
     return w->autoFillBackground() || w->styleSheet().contains(QLatin1String("background"));
 }
+
+QColor mostCommonColor(const QImage &shot, const QRect &area) {
+    QHash<QRgb, int> counts;
+    QRgb best = 0;
+    int bestCount = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb c = shot.pixel(x, y);
+            if (const int n = ++counts[c]; n > bestCount) {
+                bestCount = n;
+                best = c;
+            }
+        }
+    return QColor::fromRgb(best);
+}
 bool ownBackdrop(const QLabel *l) {
     if (paintsBackground(l))
         return true;
@@ -173,7 +189,12 @@ QList<FaintText> faintTextList(QWidget *shown, QWidget *part) {
         if (!drawn.contains(corner) || !accessibility_audit_detail::onTopAt(l, shown, corner) ||
             !accessibility_audit_detail::onTopAt(l, shown, drawn.center()))
             continue;
-        const QColor ink = l->palette().color(QPalette::WindowText), behind = shot.pixelColor(corner);
+        // A label that paints its own backdrop may round it off (a number in a circle): its
+        // corner then shows what lies around it. Its backdrop is the colour it covers most.
+        const QColor ink = l->palette().color(QPalette::WindowText),
+                     behind = accessibility_audit_detail::paintsBackground(l)
+                                  ? accessibility_audit_detail::mostCommonColor(shot, drawn)
+                                  : shot.pixelColor(corner);
         const double ratio = KitColors::contrastRatio(ink, behind);
         if (ratio < 4.5)
             out.append({l->text(), ratio, ink, behind, accessibility_audit_detail::ownBackdrop(l)});
