@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
 
@@ -240,15 +241,36 @@ TEST_F(SettingsPagesTest, HelpIsReadByItsTextsNotItsIconNames) {
     Navigator::instance().back();
 }
 
-// The help sections' titles are in their colours, on a tint of the same colour: they read there.
-// (The step numbers are white on their coloured badges.)
-TEST_F(SettingsPagesTest, HelpSectionTitlesReadOnTheirBands) {
+// The help sections' titles are in their colours, on a tint of the same colour, and the step
+// numbers white on round badges of those colours: both read there, on every tab, in the help
+// dialog too.
+TEST_F(SettingsPagesTest, HelpSectionTitlesAndStepNumbersRead) {
+    auto &channels = Di::putPermanent<ChannelController>();
+    ChannelsModel school;
+    school.roleId = "1";
+    channels.selectedChannel.set(school);
     HelpPage page;
-    page.resize(800, 600);
+    page.resize(900, 1800); // a whole section card in view at a time
     page.show();
+    QStringList faint;
+    for (int tab = 0; tab < page.tabs()->count(); ++tab) {
+        page.tabs()->setCurrentIndex(tab);
+        auto *scroll = qobject_cast<QScrollArea *>(page.tabs()->widget(tab));
+        ASSERT_TRUE(scroll && scroll->widget());
+        for (QWidget *card : scroll->widget()->findChildren<QWidget *>("helpSection")) {
+            scroll->ensureWidgetVisible(card, 0, 0);
+            QCoreApplication::processEvents();
+            faint << testutil::faintTexts(&page, card);
+        }
+    }
+    std::unique_ptr<QWidget> dialog(ContextHelpButton::buildHelpDialog(ContextHelp{"Bus", "Routes", {"Add"}, "help", QColor(0x43, 0xA0, 0x47)}, 480));
+    dialog->resize(480, 400);
+    dialog->show();
     QCoreApplication::processEvents();
-    QStringList faint = testutil::faintTexts(&page);
-    faint.removeIf([](const QString &t) { return QRegularExpression(QStringLiteral("^\"\\d+\" at")).match(t).hasMatch(); });
+    for (const testutil::FaintText &f : testutil::faintTextList(dialog.get()))
+        if (f.text == "1")
+            faint << "dialog step number at " + QString::number(f.ratio);
+    faint.removeDuplicates();
     EXPECT_EQ(faint.join("\n").toStdString(), "");
 }
 

@@ -55,7 +55,12 @@ QLabel *SettingsUi::numberBadge(int number, const QColor &accent, QWidget *paren
     auto *num = label(QString::number(number), 12, Qt::white, 700, parent);
     num->setFixedSize(24, 24);
     num->setAlignment(Qt::AlignCenter);
-    num->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px; color: white;").arg(KitColors::css(accent)));
+    // White reads at under 4.5:1 on the lighter accents (green, orange, red): their badge takes the
+    // accent darkened until it does.
+    QColor fill = accent;
+    while (KitColors::contrastRatio(Qt::white, fill) < 4.5)
+        fill = fill.darker(110);
+    num->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px; color: white;").arg(KitColors::css(fill)));
     return num;
 }
 
