@@ -19,6 +19,7 @@
 #include "controllers/learners/learner_controller.h"
 #include "plugins/i_camera.h"
 #include "plugins/i_file_picker.h"
+#include "plugins/i_updater.h"
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "core/async.h"
@@ -73,6 +74,19 @@ public:
         throw PluginError::unavailable(QStringLiteral("The camera"));
         co_return CapturedImage{};
     }
+};
+class BrokenFeed : public IUpdater {
+public:
+    explicit BrokenFeed(std::function<void()> fail) : m_fail(std::move(fail)) {}
+    QCoro::Task<> setFeedURL(QUrl) override { co_return; }
+    QCoro::Task<> setScheduledCheckInterval(int) override { co_return; }
+    QCoro::Task<std::optional<UpdateInfo>> checkForUpdates(bool) override {
+        m_fail();
+        co_return std::nullopt;
+    }
+
+private:
+    std::function<void()> m_fail;
 };
 } // namespace identity_pages_test_detail
 
@@ -744,6 +758,31 @@ TEST_F(IdentityPagesTest, ProfileVersionLineShowsTheAppVersion) {
     auto *line = page->findChild<QLabel *>("versionLine");
     ASSERT_TRUE(line);
     EXPECT_TRUE(testutil::waitUntil([&] { return line->text() == "V " + version; })) << line->text().toStdString();
+}
+
+// A failed check is told in words; the updater's own text (its kind, the network's error) is logged.
+TEST_F(IdentityPagesTest, UpdateCheckFailureIsToldInWords) {
+    auto *page = open<MyProfile>("/myProfile");
+    ASSERT_TRUE(page);
+    const QString prefix = "Update Check: Could not check for updates: ";
+    const struct {
+        std::function<void()> fail;
+        const char *told;
+    } cases[] = {
+        {[] { throw PluginError(PluginError::kFailed, "update feed: Connection refused"); },
+         "the update information could not be fetched. Check your connection and try again."},
+        {[] { throw std::runtime_error("bad_alloc in QXmlStreamReader"); },
+         "the update information could not be fetched. Check your connection and try again."},
+        {[] { throw PluginError::unavailable("The updater"); }, "updates are not offered on this computer."},
+    };
+    for (const auto &c : cases) {
+        Plugins::registerPlugin<IUpdater>(std::make_shared<identity_pages_test_detail::BrokenFeed>(c.fail));
+        await(page->checkForUpdates());
+        EXPECT_TRUE(toastTexts().contains(prefix + c.told)) << toastTexts().join(" | ").toStdString();
+    }
+    for (const QString &t : toastTexts())
+        EXPECT_FALSE(t.contains("failed:") || t.contains("Connection refused") || t.contains("bad_alloc")) << t.toStdString();
+    EXPECT_TRUE(consoleHas("Update check failed: failed: update feed: Connection refused"));
 }
 
 TEST_F(IdentityPagesTest, LinkCodePopUpShowsTheUserIdAsQr) {

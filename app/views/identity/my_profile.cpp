@@ -17,6 +17,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "plugins/i_updater.h"
+#include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
@@ -307,10 +308,9 @@ QCoro::Task<> MyProfile::linkMicrosoft() {
 QCoro::Task<> MyProfile::checkForUpdates() {
     QPointer<MyProfile> alive(this);
     auto updater = Plugins::get<IUpdater>();
-    QString error;
-    if (!updater) {
-        error = QStringLiteral("the updater is not available");
-    } else {
+    // The snack bar says what happened in words; the updater's own text goes to the log.
+    QString error = QStringLiteral("updates are not offered on this computer.");
+    if (updater) {
         try {
             const auto found = co_await updater->checkForUpdates(false);
             if (!alive)
@@ -320,8 +320,13 @@ QCoro::Task<> MyProfile::checkForUpdates() {
             else
                 IdentitySnacks::show(true, QStringLiteral("Update Check"), QStringLiteral("You have the latest version."));
             co_return;
+        } catch (const PluginError &e) {
+            Console::line(QStringLiteral("Update check failed: ") + QString::fromUtf8(e.what()));
+            if (e.code() != QLatin1String(PluginError::kUnavailable) && e.code() != QLatin1String(PluginError::kUnsupported))
+                error = QStringLiteral("the update information could not be fetched. Check your connection and try again.");
         } catch (const std::exception &e) {
-            error = QString::fromUtf8(e.what());
+            Console::line(QStringLiteral("Update check failed: ") + QString::fromUtf8(e.what()));
+            error = QStringLiteral("the update information could not be fetched. Check your connection and try again.");
         }
     }
     if (!alive)
