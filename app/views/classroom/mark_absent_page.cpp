@@ -41,7 +41,7 @@ QLabel *avatar(const LearnersModal &l) {
     auto *a = new QLabel(first);
     a->setFixedSize(40, 40);
     a->setAlignment(Qt::AlignCenter);
-    a->setStyleSheet(QStringLiteral("QLabel{background:#E3ECF7;color:#3279B6;border-radius:20px;font-weight:600;font-size:16px;}"));
+    a->setStyleSheet(QStringLiteral("QLabel{background:#E3ECF7;color:#1565C0;border-radius:20px;font-weight:600;font-size:16px;}"));
     return a;
 }
 
