@@ -20,6 +20,7 @@
 #include "settings_fixture.h"
 #include "views/help/help_page.h"
 #include "views/settings/display_settings_page.h"
+#include "views/settings/settings_dialogs.h"
 #include "views/settings/language_selection_page.h"
 #include "views/settings/localization_demo_page.h"
 #include "views/settings/terms_acceptance_page.h"
@@ -472,4 +473,29 @@ TEST_F(SettingsPagesTest, ClickingALanguageInTheCardLeavesTheClickedRowAliveUnti
     EXPECT_FALSE(zu);
     ASSERT_TRUE(testutil::waitUntil([&] { return !c.isChangingLanguage.get(); }, 8000));
     EXPECT_EQ(c.currentLanguageCode(), "zu");
+}
+
+// The settings dialogs are read by their titles, not by their icons' code names.
+TEST_F(SettingsPagesTest, SettingsDialogsAreReadByTheirTitles) {
+    localization();
+    const QList<QPair<QString, std::function<void()>>> opens{
+        {"Sign Out?", [] { fireAndForget(SettingsDialogs::confirmSignOut({}), "sign out"); }},
+        {"Enjoying Quorvale?", [] { fireAndForget([]() -> QCoro::Task<> { co_await SettingsDialogs::askForRating(); }(), "rating"); }},
+        {"Update Available", [] { fireAndForget(SettingsDialogs::offerUpdate(UpdateInfo{"2.0", QUrl("https://dl.example/q")}), "offer"); }},
+        {"You're now in Dark mode", [] { fireAndForget(SettingsDialogs::darkModeWelcome(), "welcome"); }},
+    };
+    for (const auto &[title, open] : opens) {
+        open();
+        QWidget *dialog = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            for (QWidget *w : host.findChildren<QWidget *>("navDialog"))
+                if (w->isVisible())
+                    dialog = w;
+            return dialog != nullptr;
+        })) << title.toStdString();
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(dialog)->text(QAccessible::Name).toStdString(), title.toStdString());
+        EXPECT_EQ(testutil::accessibilityProblems(&host), QStringList()) << title.toStdString();
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !Navigator::instance().isOverlayOpen(); }));
+    }
 }

@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "ui/navigator.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
@@ -27,7 +28,8 @@ QLabel *SettingsUi::icon(const char *name, int px, const QColor &color, QWidget 
     if (!code)
         code = MaterialIcons::info;
     auto *l = MaterialIcons::label(code, px, color, parent);
-    l->setAccessibleName(QString::fromLatin1(name));
+    // It decorates: a screen reader would read its code name ("system_update") as the dialog's.
+    KitAccessibility::setDecorative(l);
     return l;
 }
 
