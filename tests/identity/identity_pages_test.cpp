@@ -11,6 +11,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <functional>
+#include <qcoro/qcorotimer.h>
 
 #include "controllers/forms/k_text_controller.h"
 #include "controllers/home/miscellaneous_controller.h"
@@ -87,6 +88,17 @@ public:
 
 private:
     std::function<void()> m_fail;
+};
+class SlowFeed : public IUpdater {
+public:
+    QCoro::Task<> setFeedURL(QUrl) override { co_return; }
+    QCoro::Task<> setScheduledCheckInterval(int) override { co_return; }
+    QCoro::Task<std::optional<UpdateInfo>> checkForUpdates(bool) override {
+        ++checks;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+        co_return std::nullopt;
+    }
+    int checks = 0;
 };
 } // namespace identity_pages_test_detail
 
@@ -783,6 +795,23 @@ TEST_F(IdentityPagesTest, UpdateCheckFailureIsToldInWords) {
     for (const QString &t : toastTexts())
         EXPECT_FALSE(t.contains("failed:") || t.contains("Connection refused") || t.contains("bad_alloc")) << t.toStdString();
     EXPECT_TRUE(consoleHas("Update check failed: failed: update feed: Connection refused"));
+}
+
+// Check for Updates pressed three times while the first check is out: one check, one answer.
+TEST_F(IdentityPagesTest, UpdateCheckPressedAgainWhileItIsOutChecksOnce) {
+    auto *page = open<MyProfile>("/myProfile");
+    ASSERT_TRUE(page);
+    auto feed = std::make_shared<identity_pages_test_detail::SlowFeed>();
+    Plugins::registerPlugin<IUpdater>(feed);
+    auto *button = page->findChild<KButton *>("checkUpdates");
+    ASSERT_TRUE(button);
+    for (int i = 0; i < 3; ++i)
+        button->handleTap();
+    EXPECT_TRUE(button->isBusy());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !button->isBusy(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(feed->checks, 1);
+    EXPECT_EQ(toastTexts(), QStringList{"Update Check: You have the latest version."}) << toastTexts().join(" | ").toStdString();
 }
 
 TEST_F(IdentityPagesTest, LinkCodePopUpShowsTheUserIdAsQr) {

@@ -307,6 +307,12 @@ QCoro::Task<> MyProfile::linkMicrosoft() {
 
 QCoro::Task<> MyProfile::checkForUpdates() {
     QPointer<MyProfile> alive(this);
+    // Busy while the check is out: more presses neither check again nor stack more snack bars.
+    QPointer<KButton> button = findChild<KButton *>(QStringLiteral("checkUpdates"));
+    if (button && button->isBusy())
+        co_return;
+    if (button)
+        button->setBusy(true);
     auto updater = Plugins::get<IUpdater>();
     // The snack bar says what happened in words; the updater's own text goes to the log.
     QString error = QStringLiteral("updates are not offered on this computer.");
@@ -315,6 +321,8 @@ QCoro::Task<> MyProfile::checkForUpdates() {
             const auto found = co_await updater->checkForUpdates(false);
             if (!alive)
                 co_return;
+            if (button)
+                button->setBusy(false);
             if (found)
                 IdentitySnacks::show(true, QStringLiteral("Update Check"), QStringLiteral("Version ") + found->version + QStringLiteral(" is available."));
             else
@@ -331,6 +339,8 @@ QCoro::Task<> MyProfile::checkForUpdates() {
     }
     if (!alive)
         co_return;
+    if (button)
+        button->setBusy(false);
     IdentitySnacks::show(false, QStringLiteral("Update Check"), QStringLiteral("Could not check for updates: ") + error);
 }
 
