@@ -113,11 +113,6 @@ protected:
             {"^(/AddNewsPage|/ManageCategoriesPage)$", "#e53935", "the News Editor permission notice in its red on the grey page (3.7:1), left to the news pages"},
             {"^/MenuOptionsIcons$", "#ffffff", "white school and user names on the menu's teal header (3.6:1): the header's palette"},
             {"^/menuAssign$", "#000000", "black captions on the coloured assignment tiles (4.1 to 4.5:1): the tiles' palette"},
-            {"^(/fees_family_accounts|/fees_invoice_templates|/fees_uninvoiced_learners|/fees_statement_generator|/fees_popi_consent|/rollcallScan|"
-             "/dailyActivitiesPage|/MarkSetupPage|/marksAuditLog|/marksAnalytics|/accounting_year_end|/ClassManagementPage|/assessments.*|"
-             "AttendancePage|LearnerNotesPage)$",
-             "#616161 #757575 #808080 #9e9e9e #64748b #94a3b8 #cbd5e1",
-             "grey secondary texts a shade too light for their box (3.0 to 4.5:1), left to those pages' own changes"},
         };
         for (const Known &k : known)
             if (QRegularExpression(QString::fromLatin1(k.pages)).match(page).hasMatch() &&

@@ -20,6 +20,7 @@
 #include "views/assessments/assessment_ui.h"
 #include "views/assessments/clickable_card.h"
 #include "views/assessments/learner_list_screen.h"
+#include "widgets/style/app_style.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/style/material_icons.h"
 
@@ -88,7 +89,9 @@ AssessmentDashboard::AssessmentDashboard(QWidget *parent) : QWidget(parent) {
         card->setMinimumWidth(150);
         auto *v = new QVBoxLayout(card);
         v->addWidget(ui::iconLabel(c.icon, c.color, 26));
-        auto *value = ui::label(QStringLiteral("0"), QStringLiteral("font-size: 26px; font-weight: bold; color: %1;").arg(ui::hex(c.color)));
+        // The draft grey is the counter's border and icon; its figure takes the darker grey to read.
+        const QColor ink = c.color == ui::kGrey ? KitColors::mutedText : c.color;
+        auto *value = ui::label(QStringLiteral("0"), QStringLiteral("font-size: 26px; font-weight: bold; color: %1;").arg(ui::hex(ink)));
         v->addWidget(value);
         auto *name = ui::label(QString::fromLatin1(c.label), QStringLiteral("color: #616161;"));
         name->setObjectName(QStringLiteral("assessmentCounterLabel"));
@@ -194,7 +197,7 @@ void AssessmentDashboard::renderQuickActions() {
         auto *title = ui::label(a.title, QStringLiteral("font-weight: bold; font-size: 15px;"));
         title->setAlignment(Qt::AlignCenter);
         v->addWidget(title);
-        auto *sub = ui::label(a.subtitle, QStringLiteral("color: #757575; font-size: 12px;"));
+        auto *sub = ui::label(a.subtitle, QStringLiteral("color: %1; font-size: 12px;").arg(KitColors::mutedText.name()));
         sub->setAlignment(Qt::AlignCenter);
         v->addWidget(sub);
         if (a.route.endsWith(QLatin1String("cloud-setup"))) {
@@ -234,7 +237,7 @@ void AssessmentDashboard::renderRecent() {
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(10);
     if (m_controller->isLoading.get()) {
-        auto *busy = ui::label(QStringLiteral("Loading…"), QStringLiteral("color: #757575;"));
+        auto *busy = ui::label(QStringLiteral("Loading…"), QStringLiteral("color: %1;").arg(KitColors::mutedText.name()));
         busy->setObjectName(QStringLiteral("assessmentRecentLoading"));
         busy->setAlignment(Qt::AlignCenter);
         content->addWidget(busy);
@@ -246,7 +249,7 @@ void AssessmentDashboard::renderRecent() {
     if (recent.isEmpty() && m_controller->assessmentsFailed.get()) {
         content->addLayout(header);
         auto *text = ui::label(QStringLiteral("Assessments could not be loaded. Press Refresh to try again."),
-                               QStringLiteral("color: #757575; font-size: 15px;"));
+                               QStringLiteral("color: %1; font-size: 15px;").arg(KitColors::mutedText.name()));
         text->setObjectName(QStringLiteral("assessmentRecentEmpty"));
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignCenter);
@@ -259,7 +262,7 @@ void AssessmentDashboard::renderRecent() {
         auto *v = new QVBoxLayout(empty);
         v->setAlignment(Qt::AlignCenter);
         v->addWidget(ui::iconLabel(ui::Icon::assignment, ui::kGrey, 72), 0, Qt::AlignHCenter);
-        auto *text = ui::label(QStringLiteral("No assessments yet"), QStringLiteral("color: #757575; font-size: 15px;"));
+        auto *text = ui::label(QStringLiteral("No assessments yet"), QStringLiteral("color: %1; font-size: 15px;").arg(KitColors::mutedText.name()));
         text->setObjectName(QStringLiteral("assessmentRecentEmpty"));
         v->addWidget(text, 0, Qt::AlignHCenter);
         auto *create = new QPushButton(MaterialIcons::icon(ui::Icon::add, Qt::white, 18), QStringLiteral("Create Your First Assessment"));
@@ -297,7 +300,7 @@ void AssessmentDashboard::renderRecent() {
         // A long title or class name wraps: unwrapped, it widened the card past a small window.
         title->setWordWrap(true);
         texts->addWidget(title);
-        auto *sub = ui::label(a.subjectName + QStringLiteral(" • ") + a.klasName, QStringLiteral("color: #757575;"));
+        auto *sub = ui::label(a.subjectName + QStringLiteral(" • ") + a.klasName, QStringLiteral("color: %1;").arg(KitColors::mutedText.name()));
         sub->setWordWrap(true);
         texts->addWidget(sub);
         const double pct = ui::progressPercent(a);

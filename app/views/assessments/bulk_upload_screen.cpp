@@ -27,6 +27,7 @@
 #include "views/assessments/assessment_snack.h"
 #include "views/assessments/assessment_ui.h"
 #include "views/assessments/station_kit.h"
+#include "widgets/style/app_style.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -113,7 +114,7 @@ BulkUploadScreen::BulkUploadScreen(int assessmentId, QString assessmentTitle, QW
     for (const char *line : {"• The system will automatically detect QR codes", "• Split the PDF by student",
                              "• Upload each student's assessment separately"})
         info->addWidget(StationKit::label(QString::fromUtf8(line), {}));
-    info->addWidget(StationKit::label(QStringLiteral("Maximum file size: 100MB"), QStringLiteral("color: grey; font-style: italic;")));
+    info->addWidget(StationKit::label(QStringLiteral("Maximum file size: 100MB"), QStringLiteral("color: %1; font-style: italic;").arg(KitColors::mutedText.name())));
     column->addWidget(infoCard);
 
     auto *dynamicHost = new QWidget;
@@ -359,7 +360,7 @@ QWidget *BulkUploadScreen::fileCard() {
     auto *nameLabel = StationKit::label(name, QStringLiteral("font-weight: bold;"));
     nameLabel->setObjectName(QStringLiteral("bulkFileName"));
     texts->addWidget(nameLabel);
-    texts->addWidget(StationKit::label(formatFileSize(m_file->size), QStringLiteral("color: grey;")));
+    texts->addWidget(StationKit::label(formatFileSize(m_file->size), QStringLiteral("color: %1;").arg(KitColors::mutedText.name())));
     row->addLayout(texts, 1);
     if (!busy) {
         auto *clear = new QToolButton;
@@ -505,7 +506,7 @@ QWidget *BulkUploadScreen::resultsCard() {
             texts->addWidget(StationKit::label(d::text(r, "learnerName", QStringLiteral("Unknown")), QStringLiteral("font-weight: bold;")));
             texts->addWidget(StationKit::label(QStringLiteral("Pages ") + d::text(r, "pageRange", QString()) + QStringLiteral(" (") +
                                                    QString::number(d::number(r, "pageCount")) + QStringLiteral(" pages)"),
-                                               QStringLiteral("color: grey;")));
+                                               QStringLiteral("color: %1;").arg(KitColors::mutedText.name())));
             row->addLayout(texts, 1);
             col->addLayout(row);
         }
@@ -518,7 +519,7 @@ QWidget *BulkUploadScreen::resultsCard() {
             row->addWidget(AssessmentUi::iconLabel(d::kError, d::kRed, 20), 0, Qt::AlignTop);
             auto *texts = new QVBoxLayout();
             texts->addWidget(StationKit::label(QStringLiteral("Page ") + d::text(e, "page", QString()), QStringLiteral("font-weight: bold;")));
-            texts->addWidget(StationKit::label(d::text(e, "error", QStringLiteral("Unknown error")), QStringLiteral("color: grey;")));
+            texts->addWidget(StationKit::label(d::text(e, "error", QStringLiteral("Unknown error")), QStringLiteral("color: %1;").arg(KitColors::mutedText.name())));
             row->addLayout(texts, 1);
             col->addLayout(row);
         }

@@ -21,6 +21,7 @@
 #include "views/assessments/assessment_snack.h"
 #include "views/assessments/assessment_ui.h"
 #include "views/assessments/station_kit.h"
+#include "widgets/style/app_style.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -286,7 +287,7 @@ QWidget *CloudStorageSetupScreen::providerCard() {
         return card;
     }
     if (!connected) {
-        col->addWidget(StationKit::label(QStringLiteral("Not connected. Connect to enable cloud storage for assessments."), QStringLiteral("color: grey;")));
+        col->addWidget(StationKit::label(QStringLiteral("Not connected. Connect to enable cloud storage for assessments."), QStringLiteral("color: %1;").arg(KitColors::mutedText.name())));
         if (admin) {
             const bool busy = m_controller->isConnecting.get();
             auto *b = StationKit::button(busy ? QStringLiteral("Connecting...") : QStringLiteral("Connect Google Drive"), busy ? 0 : d::kCloud,
@@ -345,6 +346,6 @@ QWidget *CloudStorageSetupScreen::howToCard() {
                              "3. Grant permissions for Quorvale to access storage", "4. Your assessment PDFs will now be stored in the cloud"})
         col->addWidget(StationKit::label(QString::fromUtf8(line)));
     col->addWidget(StationKit::label(QStringLiteral("Note: Only school administrators can connect cloud accounts."),
-                                     QStringLiteral("color: grey; font-size: 11px; font-style: italic;")));
+                                     QStringLiteral("color: %1; font-size: 11px; font-style: italic;").arg(KitColors::mutedText.name())));
     return card;
 }

@@ -75,7 +75,7 @@ CreateAssessmentScreen::CreateAssessmentScreen(QWidget *parent) : QWidget(parent
     m_class->setAccessibleName(QStringLiteral("Class"));
     m_class->setPlaceholderText(QStringLiteral("Select a class"));
     form->addWidget(m_class);
-    m_classHint = AssessmentUi::label(QStringLiteral("Loading your classes…"), QStringLiteral("color: #757575; font-size: 12px;"));
+    m_classHint = AssessmentUi::label(QStringLiteral("Loading your classes…"), QStringLiteral("color: %1; font-size: 12px;").arg(KitColors::mutedText.name()));
     m_classHint->setObjectName(QStringLiteral("createAssessmentClassHint"));
     form->addWidget(m_classHint);
     form->addWidget(d::fieldLabel(QStringLiteral("Subject")));
@@ -147,7 +147,7 @@ CreateAssessmentScreen::CreateAssessmentScreen(QWidget *parent) : QWidget(parent
         renderStorage();
     });
     auto *hintRow = new QHBoxLayout();
-    m_storageHint = AssessmentUi::label(QString(), QStringLiteral("color: #757575; font-size: 12px;"));
+    m_storageHint = AssessmentUi::label(QString(), QStringLiteral("color: %1; font-size: 12px;").arg(KitColors::mutedText.name()));
     m_storageHint->setObjectName(QStringLiteral("createAssessmentStorageHint"));
     m_storageHint->setWordWrap(true);
     hintRow->addWidget(m_storageHint, 1);

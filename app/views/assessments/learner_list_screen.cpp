@@ -22,6 +22,7 @@
 #include "views/assessments/assessment_ui.h"
 #include "views/assessments/bulk_mark_progress_overlay.h"
 #include "views/assessments/clickable_card.h"
+#include "widgets/style/app_style.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/style/material_icons.h"
 
@@ -264,7 +265,7 @@ void LearnerListScreen::renderGrid() {
                              : m_controller->learnersFailed.get() ? QStringLiteral("Learners could not be loaded. Press Refresh to try again.")
                                                                   : QStringLiteral("No learners found");
         auto *state = ui::label(text,
-                                QStringLiteral("color: #757575; font-size: 15px;"));
+                                QStringLiteral("color: %1; font-size: 15px;").arg(KitColors::mutedText.name()));
         state->setObjectName(QStringLiteral("learnerListState"));
         state->setAlignment(Qt::AlignCenter);
         state->setWordWrap(true);
@@ -308,7 +309,7 @@ void LearnerListScreen::renderGrid() {
         name->setWordWrap(true);
         name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
         v->addWidget(name);
-        auto *number = ui::label(l.learnerNumber, QStringLiteral("color: #9E9E9E; font-size: 11px;"));
+        auto *number = ui::label(l.learnerNumber, QStringLiteral("color: %1; font-size: 11px;").arg(KitColors::mutedText.name()));
         number->setAlignment(Qt::AlignCenter);
         v->addWidget(number);
         if (l.isMarked()) {

@@ -377,7 +377,7 @@ void MarkingScreen::renderPanel() {
     name->setTextFormat(Qt::PlainText);
     kHeadingStyle().applyTo(name);
     col->addWidget(name);
-    col->addWidget(AssessmentUi::label(script->learnerNumber, QStringLiteral("color:grey;"), m_panel));
+    col->addWidget(AssessmentUi::label(script->learnerNumber, QStringLiteral("color: %1;").arg(KitColors::mutedText.name()), m_panel));
     auto *title = new QLabel(script->assessmentTitle, m_panel);
     title->setTextFormat(Qt::PlainText);
     kSubHeadingStyle().withSize(16).applyTo(title);
@@ -450,7 +450,7 @@ QWidget *MarkingScreen::buildSectionCard(int index) {
         head->addWidget(AssessmentUi::chip(QStringLiteral("AI accepted"), AssessmentUi::kPurple, Qt::white, card));
     col->addLayout(head);
     if (!s.rubric.isEmpty()) {
-        auto *rubric = AssessmentUi::label(s.rubric, QStringLiteral("color:grey;font-size:12px;"), card);
+        auto *rubric = AssessmentUi::label(s.rubric, QStringLiteral("color: %1;font-size:12px;").arg(KitColors::mutedText.name()), card);
         rubric->setWordWrap(true);
         col->addWidget(rubric);
     }

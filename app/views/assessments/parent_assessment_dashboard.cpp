@@ -17,6 +17,7 @@
 #include "views/assessments/assessment_ui.h"
 #include "views/assessments/clickable_card.h"
 #include "views/assessments/parent_assessment_view.h"
+#include "widgets/style/app_style.h"
 #include "widgets/builders/plain_app_bar.h"
 
 namespace parent_assessment_dashboard_detail {
@@ -138,7 +139,7 @@ void ParentAssessmentDashboard::render() {
     if (kids.isEmpty()) {
         column->addStretch(1);
         column->addWidget(ui::iconLabel(ui::Icon::person, ui::kGrey, 72), 0, Qt::AlignHCenter);
-        auto *empty = ui::label(QStringLiteral("No learners found"), QStringLiteral("color: #757575; font-size: 16px;"));
+        auto *empty = ui::label(QStringLiteral("No learners found"), QStringLiteral("color: %1; font-size: 16px;").arg(KitColors::mutedText.name()));
         empty->setObjectName(QStringLiteral("parentDashboardEmpty"));
         column->addWidget(empty, 0, Qt::AlignHCenter);
         column->addStretch(1);
@@ -152,7 +153,7 @@ void ParentAssessmentDashboard::render() {
     const int n = int(kids.size());
     auto *count = ui::label(QStringLiteral("You have ") + QString::number(n) + QStringLiteral(" child") +
                                 (n >= 2 ? QStringLiteral("ren") : QString()) + QStringLiteral(" registered"),
-                            QStringLiteral("color: #757575;"));
+                            QStringLiteral("color: %1;").arg(KitColors::mutedText.name()));
     count->setObjectName(QStringLiteral("parentDashboardCount"));
     column->addWidget(count);
     auto *gridHost = new QWidget();
@@ -179,7 +180,7 @@ void ParentAssessmentDashboard::render() {
         nameLabel->setMaximumHeight(nameLabel->fontMetrics().lineSpacing() * 2 + 2);
         v->addWidget(nameLabel);
         if (!l.regKlas.isEmpty())
-            v->addWidget(ui::label(l.regKlas, QStringLiteral("color: #9E9E9E; font-size: 11px;")), 0, Qt::AlignHCenter);
+            v->addWidget(ui::label(l.regKlas, QStringLiteral("color: %1; font-size: 11px;").arg(KitColors::mutedText.name())), 0, Qt::AlignHCenter);
         v->addWidget(ui::label(QStringLiteral("View Results"), QStringLiteral("color: #3279B6; font-size: 11px;")), 0, Qt::AlignHCenter);
         grid->addWidget(card, i / m_columns, i % m_columns);
     }

@@ -14,6 +14,7 @@
 #include "ui/after_frame.h"
 #include "views/assessments/assessment_list_screen.h"
 #include "views/assessments/assessment_ui.h"
+#include "widgets/style/app_style.h"
 #include "widgets/builders/plain_app_bar.h"
 
 namespace parent_assessment_view_detail {
@@ -84,7 +85,7 @@ void ParentAssessmentView::render() {
                                  ? QStringLiteral("Assessments could not be loaded")
                                  : QStringLiteral("No assessments available");
         auto *state = ui::label(text,
-                                QStringLiteral("color: #757575; font-size: 15px;"));
+                                QStringLiteral("color: %1; font-size: 15px;").arg(KitColors::mutedText.name()));
         state->setObjectName(QStringLiteral("parentAssessmentState"));
         state->setAlignment(Qt::AlignCenter);
         column->addStretch(1);
@@ -104,7 +105,7 @@ void ParentAssessmentView::render() {
         // A long title or class name wraps: unwrapped, it widened the card past a small window.
         title->setWordWrap(true);
         texts->addWidget(title);
-        auto *sub = ui::label(a.subjectName + QStringLiteral(" • ") + a.klasName, QStringLiteral("color: #757575;"));
+        auto *sub = ui::label(a.subjectName + QStringLiteral(" • ") + a.klasName, QStringLiteral("color: %1;").arg(KitColors::mutedText.name()));
         sub->setObjectName(QStringLiteral("parentAssessmentSubtitle"));
         sub->setWordWrap(true);
         texts->addWidget(sub);

@@ -108,7 +108,7 @@ ClassManagementPage::ClassManagementPage(QWidget *parent) : QWidget(parent), m_r
     auto *rosterTitles = new QVBoxLayout;
     m_rosterHeading = ClassroomUi::label(QString(), 16, QColor(0x0F, 0x17, 0x2A), 700);
     m_rosterHeading->setObjectName(QStringLiteral("rosterHeading"));
-    m_rosterSub = ClassroomUi::label(QString(), 11, QColor(0x64, 0x74, 0x8B));
+    m_rosterSub = ClassroomUi::label(QString(), 11, QColor(0x47, 0x55, 0x69));
     rosterTitles->addWidget(m_rosterHeading);
     rosterTitles->addWidget(m_rosterSub);
     rosterHead->addLayout(rosterTitles, 1);
@@ -117,7 +117,7 @@ ClassManagementPage::ClassManagementPage(QWidget *parent) : QWidget(parent), m_r
     rosterHead->addWidget(m_rosterCount);
     col->addLayout(rosterHead);
 
-    m_busy = ClassroomUi::label(QStringLiteral("Loading..."), 13, QColor(0x64, 0x74, 0x8B));
+    m_busy = ClassroomUi::label(QStringLiteral("Loading..."), 13, QColor(0x47, 0x55, 0x69));
     m_busy->setObjectName(QStringLiteral("rosterBusy"));
     m_busy->setAlignment(Qt::AlignCenter);
     m_busy->setMinimumHeight(260);
@@ -129,7 +129,7 @@ ClassManagementPage::ClassManagementPage(QWidget *parent) : QWidget(parent), m_r
     m_grid->setRows(showRows());
     m_grid->gridModel()->setSelectedCheck([](const LearnersModal &l) { return ClassRoster::isLearnerSelected(l); });
     col->addWidget(m_grid);
-    m_footer = ClassroomUi::label(QString(), 12, QColor(0x64, 0x74, 0x8B));
+    m_footer = ClassroomUi::label(QString(), 12, QColor(0x47, 0x55, 0x69));
     m_footer->setObjectName(QStringLiteral("rosterFooter"));
     m_footer->setAlignment(Qt::AlignCenter);
     col->addWidget(m_footer);

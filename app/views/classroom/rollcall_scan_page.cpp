@@ -23,6 +23,7 @@
 #include "views/classroom/mark_absent_opener.h"
 #include "views/classroom/merit_dialog.h"
 #include "views/media/universal_learner_scanner.h"
+#include "widgets/style/app_style.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/dialogs/k_learner_search_picker.h"
 #include "widgets/dialogs/k_popup.h"
@@ -363,7 +364,7 @@ QCoro::Task<> RollcallScanPage::showSlotPicker(bool initial) {
     auto *col = new QVBoxLayout(sheet);
     col->addWidget(ClassroomUi::label(QStringLiteral("Pick Period and Day"), 18, QColor(0x21, 0x21, 0x21), 700));
     col->addWidget(ClassroomUi::label(QStringLiteral("Every scan in this class will be logged against this slot."), 12,
-                                      QColor(0x61, 0x61, 0x61)));
+                                      KitColors::mutedText));
     QPushButton *cont = ClassroomUi::button(QStringLiteral("Continue"), QStringLiteral("slotContinue"), QColor(0x4C, 0xAF, 0x50),
                                             [] { KPopup::closeTop(true); });
     auto *periodDrop = new KDropDown(ScanRollCall::periods(), [working, cont](const QString &v) {

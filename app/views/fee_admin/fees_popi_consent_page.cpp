@@ -14,6 +14,7 @@
 #include "utils/type_util.h"
 #include "views/fee_admin/fee_admin_replies.h"
 #include "views/fee_admin/fee_admin_ui.h"
+#include "widgets/style/app_style.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/cards/k_rounded_container.h"
 #include "widgets/input/k_switch.h"
@@ -26,7 +27,7 @@
 namespace fees_popi_consent_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_popi_consent"), [](const RouteCtx &) { return new FeesPopiConsentPage(); });
 
-const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kGrey = KitColors::mutedText;
 const QColor kDark(0x21, 0x21, 0x21);
 
 QString textOf(const Json &map, const char *key, const QString &fallback = {}) {

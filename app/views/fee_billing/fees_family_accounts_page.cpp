@@ -96,7 +96,7 @@ FeesFamilyAccountsPage::FeesFamilyAccountsPage(QWidget *parent) : QWidget(parent
     connect(m_searchField, &QLineEdit::textChanged, this, [this] { m_searchTimer->start(); });
     pc->addWidget(m_searchField);
     auto *chips = new QHBoxLayout();
-    chips->addWidget(BillingUi::text(QStringLiteral("Filter by balance:"), 13, BillingUi::kGrey));
+    chips->addWidget(BillingUi::text(QStringLiteral("Filter by balance:"), 13, QColor(0x42, 0x42, 0x42)));
     const std::pair<const char *, const char *> filters[] = {{"All", "all"}, {"Has Balance", "has_balance"}, {"No Balance", "no_balance"}};
     for (const auto &[label, value] : filters) {
         auto *b = new QPushButton(QString::fromLatin1(label));

@@ -22,6 +22,7 @@
 #include "utils/type_util.h"
 #include "views/fee_billing/billing_ui.h"
 #include "views/fee_billing/invoice_template_form.h"
+#include "widgets/style/app_style.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/static/load_failed_view.h"
@@ -89,7 +90,7 @@ FeesInvoiceTemplatesPage::FeesInvoiceTemplatesPage(QWidget *parent) : QWidget(pa
     auto *head = new QHBoxLayout();
     auto *hc = new QVBoxLayout();
     hc->addWidget(BillingUi::text(QStringLiteral("Bulk Invoice Creation"), 22, BillingUi::kDark, 700));
-    hc->addWidget(BillingUi::text(QStringLiteral("Create and manage templates for recurring or bulk invoice generation"), 14, BillingUi::kGrey));
+    hc->addWidget(BillingUi::text(QStringLiteral("Create and manage templates for recurring or bulk invoice generation"), 14, KitColors::mutedText));
     head->addLayout(hc, 1);
     QPointer<FeesInvoiceTemplatesPage> self(this);
     KButtonOptions wo;

@@ -18,6 +18,7 @@
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 #include "views/fee_billing/billing_ui.h"
+#include "widgets/style/app_style.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_flow_layout.h"
@@ -78,7 +79,7 @@ FeesStatementGenerator::FeesStatementGenerator(QWidget *parent) : QWidget(parent
     col->setContentsMargins(16, 16, 16, 16);
     col->setSpacing(12);
     col->addWidget(BillingUi::text(QStringLiteral("Statement PDF Generator"), 22, BillingUi::kDark, 700));
-    col->addWidget(BillingUi::text(QStringLiteral("Generate professional fee statement PDFs for parents"), 14, BillingUi::kGrey));
+    col->addWidget(BillingUi::text(QStringLiteral("Generate professional fee statement PDFs for parents"), 14, KitColors::mutedText));
 
     auto *statusInner = new QWidget();
     auto *sr = new QHBoxLayout(statusInner);

@@ -26,6 +26,7 @@
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 #include "views/fee_billing/billing_ui.h"
+#include "widgets/style/app_style.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/static/load_failed_view.h"
@@ -94,7 +95,7 @@ UninvoicedInvoiceDialog::UninvoicedInvoiceDialog(const Json &row, const QList<Fe
     auto *dueRow = new QHBoxLayout();
     m_due = BillingUi::lineField(QStringLiteral("Due Date"), QStringLiteral("invoiceDueDate"));
     m_due->setText(BillingRules::dateAfter(Clock::now(), 30));
-    dueRow->addWidget(BillingUi::text(QStringLiteral("Due Date"), 13, BillingUi::kGrey));
+    dueRow->addWidget(BillingUi::text(QStringLiteral("Due Date"), 13, KitColors::mutedText));
     dueRow->addWidget(m_due, 1);
     auto *pick = BillingUi::flatButton(QString(), BillingUi::kBlue, QStringLiteral("invoicePickDate"), MaterialIcons::byName(QStringLiteral("calendar_today")));
     pick->setAccessibleName(QStringLiteral("Pick the due date"));
@@ -236,7 +237,7 @@ FeesUninvoicedLearnersPage::FeesUninvoicedLearnersPage(QWidget *parent) : QWidge
     auto *head = new QHBoxLayout();
     auto *hc = new QVBoxLayout();
     hc->addWidget(BillingUi::text(QStringLiteral("Uninvoiced Learners"), 22, BillingUi::kDark, 700));
-    m_subtitle = BillingUi::text(QString(), 14, BillingUi::kGrey);
+    m_subtitle = BillingUi::text(QString(), 14, KitColors::mutedText);
     hc->addWidget(m_subtitle);
     head->addLayout(hc, 1);
     m_periodBox = new QComboBox();
@@ -256,7 +257,7 @@ FeesUninvoicedLearnersPage::FeesUninvoicedLearnersPage(QWidget *parent) : QWidge
     auto *bc = new QVBoxLayout();
     m_bannerText = BillingUi::text(QString(), 16, BillingUi::kDark, 700);
     m_bannerText->setObjectName(QStringLiteral("uninvoicedCount"));
-    m_bannerLine = BillingUi::text(QString(), 13, BillingUi::kGrey);
+    m_bannerLine = BillingUi::text(QString(), 13, KitColors::mutedText);
     bc->addWidget(m_bannerText);
     bc->addWidget(m_bannerLine);
     br->addLayout(bc, 1);

@@ -107,7 +107,7 @@ MarkSetupPage::MarkSetupPage(Json args, QWidget *parent) : QWidget(parent), m_ar
     m_showAllBox->setAccessibleName(QStringLiteral("Show all subjects"));
     connect(m_showAllBox, &QCheckBox::toggled, this, [this](bool on) { setShowAll(on); });
     col->addWidget(m_showAllBox);
-    col->addWidget(text(QStringLiteral("Include subjects not yet enabled for your school"), QStringLiteral("color: #757575; font-size: 12px;")));
+    col->addWidget(text(QStringLiteral("Include subjects not yet enabled for your school"), QStringLiteral("color: %1; font-size: 12px;").arg(KitColors::mutedText.name())));
     auto *chooseRow = new QHBoxLayout();
     chooseRow->addWidget(text(QStringLiteral("Choose a Subject"), QStringLiteral("font-weight: 600;")), 1);
     m_addCustom = new QPushButton(QStringLiteral("Add Custom"));

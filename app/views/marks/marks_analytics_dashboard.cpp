@@ -322,7 +322,7 @@ QWidget *MarksAnalyticsDashboard::filterPanel() {
         auto *g = new QWidget();
         auto *v = new QVBoxLayout(g);
         v->setContentsMargins(0, 0, 0, 0);
-        v->addWidget(label(name.toUpper(), QStringLiteral("color: #64748B; font-size: 10px; font-weight: 600;")));
+        v->addWidget(label(name.toUpper(), QStringLiteral("color: #475569; font-size: 10px; font-weight: 600;")));
         v->addWidget(control);
         return g;
     };
@@ -454,7 +454,7 @@ QWidget *MarksAnalyticsDashboard::distributionCard(double classAverage) {
     m_bars->setMinimumHeight(160);
     col->addWidget(m_bars);
     col->addWidget(label(m_loadingClasses ? QStringLiteral("BY GRADE LEVEL · LOADING") : QStringLiteral("BY GRADE LEVEL"),
-                         QStringLiteral("color: #64748B; font-size: 10px; font-weight: 600;")));
+                         QStringLiteral("color: #475569; font-size: 10px; font-weight: 600;")));
     auto *grid = new QGridLayout();
     int r = 0;
     for (const GradeMiniMetric &g : MarksAnalytics::gradeMiniMetrics(m_classes, m_grade, classAverage)) {
@@ -494,7 +494,7 @@ QWidget *MarksAnalyticsDashboard::breakdownCard(const QList<SubjectMetric> &metr
     const QStringList headings = {QStringLiteral("Subject"), QStringLiteral("Avg"), QStringLiteral("Trend"), QStringLiteral("Top learner"),
                                   QStringLiteral("Pass rate")};
     for (int c = 0; c < headings.size(); ++c)
-        grid->addWidget(label(headings[c].toUpper(), QStringLiteral("color: #94A3B8; font-size: 10px; font-weight: 600;")), 0, c);
+        grid->addWidget(label(headings[c].toUpper(), QStringLiteral("color: #475569; font-size: 10px; font-weight: 600;")), 0, c);
     int r = 1;
     for (const SubjectMetric &m : metrics) {
         grid->addWidget(label(m.subjectName, QStringLiteral("color: #0F172A; border-left: 3px solid %1; padding-left: 6px;").arg(hex(m.accent))), r, 0);
@@ -506,7 +506,7 @@ QWidget *MarksAnalyticsDashboard::breakdownCard(const QList<SubjectMetric> &metr
             grid->addWidget(chart, r, 2);
             ++m_trendCharts;
         } else {
-            grid->addWidget(label(QStringLiteral("—"), QStringLiteral("color: #CBD5E1;")), r, 2);
+            grid->addWidget(label(QStringLiteral("—"), QStringLiteral("color: #475569;")), r, 2);
         }
         auto *topBox = new QHBoxLayout();
         topBox->addWidget(label(m.topLearner, QStringLiteral("color: #334155;")));

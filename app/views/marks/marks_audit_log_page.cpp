@@ -246,7 +246,7 @@ QWidget *MarksAuditLogPage::card(const Json &entry) {
     col->addWidget(markLabel);
     const QString ip = MarksAudit::text(entry, "ipAddress").value_or(QString());
     if (!ip.isEmpty())
-        col->addWidget(label(QStringLiteral("IP: ") + ip, QStringLiteral("color: #9E9E9E; font-size: 11px;")));
+        col->addWidget(label(QStringLiteral("IP: ") + ip, QStringLiteral("color: %1; font-size: 11px;").arg(KitColors::mutedText.name())));
     if (m_c.canUndo(entry)) {
         auto *undo = new QPushButton(QStringLiteral("Undo"));
         undo->setObjectName(QStringLiteral("auditUndo"));
@@ -303,7 +303,7 @@ void MarksAuditLogPage::render() {
         m_contentLayout->addWidget(centred(label(m_contentText, QStringLiteral("color: #616161;"), "auditEmpty")));
         if (m_c.hasActiveFilters()) {
             m_contentText += QStringLiteral("\nTry adjusting your filters");
-            m_contentLayout->addWidget(centred(label(QStringLiteral("Try adjusting your filters"), QStringLiteral("color: #9E9E9E;"))));
+            m_contentLayout->addWidget(centred(label(QStringLiteral("Try adjusting your filters"), QStringLiteral("color: %1;").arg(KitColors::mutedText.name()))));
         }
         return;
     }

@@ -15,7 +15,7 @@ NoContentWidget::NoContentWidget(const QString &message, QWidget *parent) : QWid
     m_message->setObjectName(QStringLiteral("noContentMessage"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
-    KTextStyle{QString(), KitColors::grey600, 24, 400}.applyTo(m_message);
+    KTextStyle{QString(), KitColors::mutedText, 24, 400}.applyTo(m_message);
     col->addWidget(m_message);
     col->addStretch(1);
 }

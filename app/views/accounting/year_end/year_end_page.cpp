@@ -427,7 +427,7 @@ void YearEndPage::rebuild() {
         rl->addWidget(AccountingUi::icon(done ? 0xe86c : 0xef4a, 24, QColor(done ? AccountingUi::kGreen : AccountingUi::kGrey)));
         auto *col = new QVBoxLayout();
         const QString title = textOr(at(item, "title"), QString());
-        auto *t = AccountingUi::text(title, 14, 600, QColor(done ? AccountingUi::kGrey : 0xFF212121));
+        auto *t = AccountingUi::text(title, 14, 600, done ? KitColors::mutedText : QColor(0xFF212121));
         if (done) {
             QFont f = t->font();
             f.setStrikeOut(true);
