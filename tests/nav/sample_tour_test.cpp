@@ -106,8 +106,6 @@ protected:
             {"^(AttendancePage|ReportCardPage|MeritsPage|/marksAnalytics|/marksOverview)$", "#43a047 #e53935 #1e88e5 #059669 #d97706 #d32f2f #e65100 #2e7d32 #ffffff",
              "marks, attendance and merit figures in their band colours: the marks and attendance palette"},
             {"^/assessments$", "#eead4d #5cb75c", "the assessment dashboard's counts in the kit's amber and chosen green: their palette"},
-            {"^(/fees_admin_settings|/fees_popi_consent|/fees_statement_generator|/accounting_year_end|/accounting_setup_wizard|/teachersPresent|MarkPresentPage)$",
-             "#e65100 #ef6c00 #ff9800 #8d6e00", "orange or amber text on its pale notice box: the notice boxes' palette"},
             {"^(/addNotesPage|/AddNotesPageImproved|/AddNewsPage|/ManageCategoriesPage|LearnerNotesPage)$", "#3279b6",
              "the editors' titles and labels in the app blue on their grey page (4.0:1): the app blue is the owner's"},
             {"^(/AddNewsPage|/ManageCategoriesPage)$", "#e53935", "the News Editor permission notice in its red on the grey page (3.7:1), left to the news pages"},

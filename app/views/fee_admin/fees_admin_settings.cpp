@@ -158,7 +158,7 @@ FeesAdminSettings::FeesAdminSettings(QWidget *parent) : QWidget(parent) {
     auto *sc = new QVBoxLayout(security);
     auto *sh = new QHBoxLayout();
     sh->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("security")), 22, QColor(0xFF, 0x98, 0x00)));
-    sh->addWidget(FeeAdminUi::text(QStringLiteral("Security Notice"), 15, QColor(0xE6, 0x51, 0x00), 700), 1);
+    sh->addWidget(FeeAdminUi::text(QStringLiteral("Security Notice"), 15, QColor(0xA8, 0x43, 0x00), 700), 1);
     sc->addLayout(sh);
     for (const char *line : {"• API keys are encrypted and stored securely", "• Never share your merchant credentials",
                              "• Test connection regularly to ensure payment processing"})

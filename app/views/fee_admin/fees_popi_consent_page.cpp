@@ -210,8 +210,9 @@ void FeesPopiConsentPage::rebuild() {
         const QColor colour = m_compliant ? QColor(0x2E, 0x7D, 0x32) : QColor(0xEF, 0x6C, 0x00);
         sr->addWidget(MaterialIcons::label(m_compliant ? MaterialIcons::checkCircle : MaterialIcons::warning, 30, colour));
         auto *st = new QVBoxLayout();
+        // The pending title takes a darker orange than the icon so it reads on the pale box.
         auto *title = FeeAdminUi::text(m_compliant ? QStringLiteral("All Required Consents Obtained") : QStringLiteral("Required Consents Pending"),
-                                       15, colour, 700);
+                                       15, m_compliant ? colour : QColor(0xA8, 0x43, 0x00), 700);
         title->setObjectName(QStringLiteral("consentComplianceTitle"));
         st->addWidget(title);
         st->addWidget(FeeAdminUi::text(m_compliant ? QStringLiteral("Fee collection can proceed in compliance with POPI Act")

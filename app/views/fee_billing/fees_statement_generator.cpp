@@ -171,7 +171,7 @@ FeesStatementGenerator::FeesStatementGenerator(QWidget *parent) : QWidget(parent
                                    MaterialIcons::byName(QStringLiteral("group"))));
     auto *notice = BillingUi::text(QStringLiteral("This generates a statement PDF for every parent who has invoiced learners. The process "
                                                   "may take several minutes for large schools."),
-                                   13, QColor(0x8D, 0x6E, 0x00));
+                                   13, QColor(0x6B, 0x54, 0x00));
     bcol->addWidget(BillingUi::tinted(notice, QColor(0xFF, 0xB3, 0x00)));
     KButtonOptions bo;
     bo.color = QColor(0xFF, 0xA0, 0x00);
