@@ -32,6 +32,7 @@
 #include "utils/top_snack_bar.h"
 #include "views/notes/attachment_slots_panel.h"
 #include "views/notes/note_ui.h"
+#include "widgets/style/app_style.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/input/k_text_field.h"
@@ -91,7 +92,7 @@ AddNewsPageImproved::AddNewsPageImproved(QWidget *parent) : QWidget(parent) {
     outer->addLayout(bar);
 
     if (!m_allowed) {
-        QLabel *notice = NoteUi::label(MenuAccess::permissionMessage({QStringLiteral("News Editor")}), 14, NoteUi::kRed, 600);
+        QLabel *notice = NoteUi::label(MenuAccess::permissionMessage({QStringLiteral("News Editor")}), 14, KitColors::red, 600);
         notice->setObjectName(QStringLiteral("permissionNotice"));
         notice->setAlignment(Qt::AlignCenter);
         outer->addWidget(notice, 1);

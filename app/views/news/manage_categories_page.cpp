@@ -20,6 +20,7 @@
 #include "ui/navigator.h"
 #include "utils/top_snack_bar.h"
 #include "views/notes/note_ui.h"
+#include "widgets/style/app_style.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -43,7 +44,7 @@ ManageCategoriesPage::ManageCategoriesPage(QWidget *parent) : QWidget(parent) {
     bar->addWidget(NoteUi::label(QStringLiteral("Manage News Categories"), 18, NoteUi::kBrand, 600), 1);
     l->addLayout(bar);
     if (!m_allowed) {
-        QLabel *notice = NoteUi::label(MenuAccess::permissionMessage({QStringLiteral("News Editor")}), 14, NoteUi::kRed, 600);
+        QLabel *notice = NoteUi::label(MenuAccess::permissionMessage({QStringLiteral("News Editor")}), 14, KitColors::red, 600);
         notice->setObjectName(QStringLiteral("permissionNotice"));
         notice->setAlignment(Qt::AlignCenter);
         l->addWidget(notice, 1);
