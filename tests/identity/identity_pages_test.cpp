@@ -1161,6 +1161,20 @@ TEST_F(IdentityPagesTest, LearnerEditSavedReloadsTheClassLists) {
     EXPECT_FALSE(classes.refreshRequested.get());
     EXPECT_EQ(Navigator::instance().currentPage(), page);
 
+    // Sent and no reply came: it may have been saved, so it is not told as failed; the page stays
+    // with what was typed and the class lists are read again.
+    toaster.shown.clear();
+    backend.reply("updateLearner", Json{{"success", true}}, 504);
+    await(page->save());
+    EXPECT_EQ(Navigator::instance().currentPage(), page);
+    EXPECT_EQ(page->surname()->text(), "Khumalo-Dube");
+    EXPECT_TRUE(toastTexts().contains("No reply: No reply came in time: the changes may have been saved. Please check the learner "
+                                      "before saving again."))
+        << toastTexts().join(" | ").toStdString();
+    EXPECT_FALSE(toastTexts().join(" | ").contains("Update Failed"));
+    EXPECT_TRUE(classes.refreshRequested.get());
+    classes.refreshRequested.set(false);
+
     backend.reply("updateLearner", Json{{"success", true}, {"data", Json{{"success", true}}}});
     await(page->save());
     EXPECT_EQ(backend.last("updateLearner")->field("ID"), "77");

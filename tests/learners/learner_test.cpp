@@ -178,7 +178,7 @@ TEST_F(LearnerTest, ParentNotesAskForOneChildOnlyWithARealId) {
 
 TEST_F(LearnerTest, RenamingAndNoteUpdatesAreFalseWhenRefused) {
     backend.reply("updateLearner", Json{{"success", true}});
-    EXPECT_TRUE(await(learners->updateLearner("5001", "", "Nkosi")));
+    EXPECT_EQ(await(learners->updateLearner("5001", "", "Nkosi")), LearnerController::LearnerUpdate::Saved);
     EXPECT_FALSE(sentField("updateLearner", "Name"));
     EXPECT_EQ(sent("updateLearner", "Surname"), "Nkosi");
     backend.reply("updateLearnerNotesV3", refusal("Note locked"));

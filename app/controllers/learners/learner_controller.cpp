@@ -205,15 +205,17 @@ QCoro::Task<std::optional<QList<LearnerMeritsModel>>> LearnerController::loadLea
     co_return merits;
 }
 
-QCoro::Task<bool> LearnerController::updateLearner(QString learnerId, QString name, QString surname) {
+QCoro::Task<LearnerController::LearnerUpdate> LearnerController::updateLearner(QString learnerId, QString name, QString surname) {
     QPointer<LearnerController> alive(this);
     Json params{{"ID", learnerId}};
     if (!name.isEmpty())
         params["Name"] = name;
     if (!surname.isEmpty())
         params["Surname"] = surname;
-    const bool ok = co_await LearnerService::updateLearner(std::move(params));
+    const LearnerNoteUpdate sent = co_await LearnerService::sendUpdateLearner(std::move(params));
     if (alive)
         update();
-    co_return ok;
+    if (sent.ok)
+        co_return LearnerUpdate::Saved;
+    co_return sent.outcomeUnknown ? LearnerUpdate::NoReply : LearnerUpdate::NotSaved;
 }

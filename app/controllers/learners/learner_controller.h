@@ -47,8 +47,10 @@ public:
     QCoro::Task<QList<LearnerMeritsModel>> fetchLearnerMerits(QString learnerId);
     // The same, nullopt when the merits could not be loaded (learnerMerits is then left empty).
     QCoro::Task<std::optional<QList<LearnerMeritsModel>>> loadLearnerMerits(QString learnerId);
-    // Renames a learner; an empty name or surname is left as it is.
-    QCoro::Task<bool> updateLearner(QString learnerId, QString name, QString surname);
+    // Renames a learner; an empty name or surname is left as it is. Saved when the backend took
+    // the change; NoReply when it went out and no reply came, so it may have been made.
+    enum class LearnerUpdate { Saved, NotSaved, NoReply };
+    QCoro::Task<LearnerUpdate> updateLearner(QString learnerId, QString name, QString surname);
 
     static QString cacheKey(const QString &sid) { return QStringLiteral("learners_") + sid; }
 

@@ -132,9 +132,14 @@ QCoro::Task<LearnerUpdateResult> LearnerService::updateLearnerFull(Json params) 
 }
 
 QCoro::Task<bool> LearnerService::updateLearner(Json params) {
+    const LearnerNoteUpdate sent = co_await sendUpdateLearner(std::move(params));
+    co_return sent.ok;
+}
+
+QCoro::Task<LearnerNoteUpdate> LearnerService::sendUpdateLearner(Json params) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateLearner"),
                                                                  learner_service_detail::wholeReply());
-    co_return r.confirmedOrQueued();
+    co_return LearnerNoteUpdate{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown};
 }
 
 QCoro::Task<bool> LearnerService::updateLearnerMedical(LearnerMedicalAid a) {

@@ -35,6 +35,8 @@ struct LearnerUpdateResult {
 
 // How a note's update ended: `outcomeUnknown` when it went out and no reply came in time, so it
 // may be stored already.
+// A learner write's answer (notes, names): `ok` when confirmed or kept offline; `outcomeUnknown`
+// when it went out in full and no reply came in time.
 struct LearnerNoteUpdate {
     bool ok = false;
     bool outcomeUnknown = false;
@@ -55,6 +57,9 @@ public:
     static QCoro::Task<LearnerUpdateResult> updateLearnerFull(Json params);
     // "updateLearner": true when the backend confirmed.
     static QCoro::Task<bool> updateLearner(Json params);
+    // The same, telling a change not taken from one that went out and got no reply in time
+    // (`outcomeUnknown`: it may have been made).
+    static QCoro::Task<LearnerNoteUpdate> sendUpdateLearner(Json params);
     // "updateLearnerMedical": true when the backend confirmed.
     static QCoro::Task<bool> updateLearnerMedical(LearnerMedicalAid aid);
     // "getLearnerNotesV3": newest due date first. `classType` is sent when known.

@@ -404,11 +404,22 @@ QCoro::Task<> EditLearner::save() {
     const QString surname = m_surname->text();
     m_saving = true;
     try {
-        const bool ok = co_await lc->updateLearner(id, name, surname);
+        const LearnerController::LearnerUpdate outcome = co_await lc->updateLearner(id, name, surname);
         if (!alive)
             co_return;
         m_saving = false;
-        if (!ok) {
+        if (outcome == LearnerController::LearnerUpdate::NoReply) {
+            // It may have been saved: not told as failed. The page stays with what was typed and
+            // the class lists are read again.
+            if (auto *classes = Di::tryFind<ClassController>())
+                classes->refreshRequested.set(true);
+            IdentitySnacks::show(false, QStringLiteral("No reply"),
+                                 QStringLiteral("No reply came in time: the changes may have been saved. Please check the learner "
+                                                "before saving again."),
+                                 true, 6000);
+            co_return;
+        }
+        if (outcome != LearnerController::LearnerUpdate::Saved) {
             IdentitySnacks::show(false, QStringLiteral("Update Failed"),
                                  QStringLiteral("Failed to update learner information. Please try again."), true);
             co_return;
