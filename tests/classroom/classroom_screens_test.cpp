@@ -1093,6 +1093,29 @@ TEST_F(ClassroomScreensTest, AddNewLearnerKeepsWhatWasTypedThroughARefusal) {
     EXPECT_EQ(inOverlay<QLineEdit>("admissionField")->text(), "4567");
 }
 
+// The missing admission number prompt: a second Save while the number is out sends nothing, and a
+// save that got no reply is not told as failed (it may be stored); the prompt keeps the number.
+TEST_F(ClassroomScreensTest, AdmissionNumberPromptSendsOnceAndTellsNoReplyApart) {
+    backend.reply("updateLearner", ok(), 504);
+    backend.delay("updateLearner", 300);
+    const QList<QWidget *> kids{new AdmissionNumberPrompt(learner("22", "No", "Number", ""))};
+    fireAndForget(KPopup::popUp("Missing Admission Number", kids), "prompt");
+    auto *field = inOverlay<QLineEdit>("admissionField");
+    ASSERT_TRUE(field);
+    field->setText("2201");
+    ASSERT_TRUE(press("admissionSave"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateLearner") == 1; }));
+    ASSERT_TRUE(press("admissionSave"));
+    ASSERT_TRUE(toasted("Error: No reply came in time: the admission number may have been saved. Please check the learner before "
+                        "saving it again."))
+        << toastTexts().join(" | ").toStdString();
+    QTest::qWait(50);
+    EXPECT_EQ(backend.count("updateLearner"), 1);
+    EXPECT_FALSE(toastTexts().join(" | ").contains("Failed to update admission number"));
+    ASSERT_EQ(inOverlay<QLineEdit>("admissionField"), field);
+    EXPECT_EQ(field->text(), "2201");
+}
+
 TEST_F(ClassroomScreensTest, LearnerManagementPagesTabsAndSelection) {
     backend.replyWith("getAllLearners", [](const StandInRequest &r) {
         const int page = r.field("pageIndex").toInt();

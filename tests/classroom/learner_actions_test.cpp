@@ -289,6 +289,52 @@ TEST_F(LearnerActionsTest, AtSchoolAndBackInClassRollBackWhenNotConfirmed) {
     }
 }
 
+// A write of the dialog that went out and got no reply may have been recorded: it is not told as
+// failed, the mark is not put back, the class is read again and nothing is sent a second time.
+TEST_F(LearnerActionsTest, AWriteWithoutAReplyIsNotToldAsFailed) {
+    struct Case {
+        const char *name;
+        const char *action;
+        std::function<void()> start;
+        const char *told;
+    } cases[] = {
+        {"at school", "addLearnersRollCall", [] { LearnerActions::atSchool("13"); },
+         "Error: No reply came in time: the learner may have been marked present. Please check the learner's status before "
+         "marking it again."},
+        {"back in class", "backAtSchool", [] { LearnerActions::backInClassFromSheet("13", false); },
+         "Error: No reply came in time: the learner may have been marked back. Please check the learner's status before marking "
+         "it again."},
+        {"back at school", "backAtSchool",
+         [] { fireAndForget(LearnerActions::backToSchool("13", LearnerActions::BackToSchoolTexts::backAtSchool()), "back"); },
+         "Error: No reply came in time: the learner may have been marked back. Please check the learner's status before marking "
+         "it again."},
+        {"absent", "addDailyActivity", [] { fireAndForget(LearnerActions::markAbsentWithoutReason("13", "Register", "Day 1"), "absent"); },
+         "Error: No reply came in time: the absence may have been recorded. Please check the learner's status before marking it "
+         "again."},
+        {"remove", "deleteLearnerFromClass", [this] { fireAndForget(LearnerActions::removeFromClass(inList("13")), "remove"); },
+         "Error: No reply came in time: Anele Mthembu may have been removed from the class. Please check the class before removing "
+         "again."},
+    };
+    for (const Case &c : cases) {
+        backend.reply(c.action, ok(), 504);
+        toaster.shown.clear();
+        classes->refreshRequested.set(false);
+        const int before = backend.count(c.action);
+        c.start();
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.told); })) << c.name << ": " << toastTexts().join(" | ").toStdString();
+        EXPECT_EQ(backend.count(c.action), before + 1) << c.name;
+        EXPECT_TRUE(classes->refreshRequested.get()) << c.name;
+        for (const QString &t : toastTexts())
+            EXPECT_FALSE(t.contains("Failed") || t.contains("reverted") || t.contains("restored")) << c.name << ": " << t.toStdString();
+    }
+
+    // The admission number prompt's save, likewise.
+    backend.reply("updateLearner", ok(), 504);
+    const LearnerNoteUpdate saved = await(LearnerActions::saveAdmissionNumber("20", "4567"));
+    EXPECT_FALSE(saved.ok);
+    EXPECT_TRUE(saved.outcomeUnknown);
+}
+
 TEST_F(LearnerActionsTest, ChatWithLearnerChecksAndOpens) {
     LearnersModal l = inList("11");
     EXPECT_EQ(await(LearnerActions::chatWithLearner(l)), std::nullopt);
@@ -341,7 +387,7 @@ TEST_F(LearnerActionsTest, ClassMenuWritesAndTheirRefusals) {
 
     // The admission number prompt.
     backend.reply("updateLearner", refused("In use"));
-    EXPECT_FALSE(await(LearnerActions::saveAdmissionNumber("20", "4567")));
+    EXPECT_FALSE(await(LearnerActions::saveAdmissionNumber("20", "4567")).ok);
     const StandInRequest upd = *backend.last("updateLearner");
     EXPECT_EQ(upd.field("ID"), "20");
     EXPECT_EQ(upd.field("Toelatingsnommer"), "4567");

@@ -52,24 +52,49 @@ std::optional<int> wholeNumber(const QString &text) {
 
 ClassController *classes() { return Di::tryFind<ClassController>(); }
 
+// No reply came in time: the school may hold the change, so the mark is not put back as if it had
+// failed; the class is read again and the teacher is told to check before doing it again.
+void settleNoReply(const QString &what, const QString &text) {
+    Console::line(QStringLiteral("❌ ") + what + QStringLiteral(" got no reply in time"));
+    LearnerStatusOps::reloadClassManagement();
+    KToasties::error(text);
+}
+QString markedBackNoReply() {
+    return QStringLiteral("No reply came in time: the learner may have been marked back. Please check the learner's status before "
+                          "marking it again.");
+}
+
 // The mark made at once stays only when the backend confirms it; otherwise it is rolled back.
 QCoro::Task<> sendRollCallAtSchool(QString learnerId, StatusSnapshot snapshot) {
-    bool ok = false;
+    ClassService::Sent sent;
+    const QString ids = learnerId + QLatin1Char(',');
+    const QString atSchool = QStringLiteral("At School");
     if (auto *c = classes())
-        ok = co_await c->addLearnersRollCall(learnerId + QLatin1Char(','), QStringLiteral("At School"), QStringLiteral("At School"));
-    if (ok)
+        sent = co_await c->sendLearnersRollCall(ids, atSchool, atSchool);
+    if (sent.ok)
         co_return;
+    if (sent.outcomeUnknown) {
+        settleNoReply(QStringLiteral("At School roll call"), QStringLiteral("No reply came in time: the learner may have been marked "
+                                                                           "present. Please check the learner's status before marking "
+                                                                           "it again."));
+        co_return;
+    }
     Console::line(QStringLiteral("❌ At School roll call was not confirmed for learner ") + learnerId);
     LearnerStatusOps::rollbackLearnerStatus(learnerId, snapshot);
     KToasties::error(QStringLiteral("Failed to mark as present - status reverted"));
 }
 
 QCoro::Task<> sendBackInClass(QString learnerId, QString endTime, QString description, StatusSnapshot snapshot, bool late) {
-    bool ok = false;
+    ClassService::Sent sent;
+    const QString noReason = QStringLiteral("");
     if (auto *c = classes())
-        ok = co_await c->backinClass(learnerId, endTime, description, QStringLiteral(""));
-    if (ok)
+        sent = co_await c->sendBackinClass(learnerId, endTime, description, noReason);
+    if (sent.ok)
         co_return;
+    if (sent.outcomeUnknown) {
+        settleNoReply(QStringLiteral("backAtSchool"), markedBackNoReply());
+        co_return;
+    }
     Console::line(QStringLiteral("❌ backAtSchool was not confirmed for learner ") + learnerId);
     LearnerStatusOps::rollbackLearnerStatus(learnerId, snapshot);
     KToasties::error(late ? QStringLiteral("Failed to mark late for class - status reverted")
@@ -144,15 +169,19 @@ LearnerActions::BackToSchoolTexts LearnerActions::BackToSchoolTexts::backAtSchoo
 QCoro::Task<bool> LearnerActions::backToSchool(QString learnerId, BackToSchoolTexts texts) {
     const StatusSnapshot snapshot = LearnerStatusOps::optimisticallyUpdateLearnerStatus(learnerId, StatusChange::backInClass());
     learner_actions_detail::backToSchoolBar(texts.title, texts.success, true);
-    bool ok = false;
+    ClassService::Sent sent;
     if (auto *c = learner_actions_detail::classes()) {
         const QString endTime = getCurretnTimeDateString();
-        if (texts.defaults)
-            ok = co_await c->backinClass(learnerId, endTime);
-        else
-            ok = co_await c->backinClass(learnerId, endTime, teacherFullName() + texts.descriptionSuffix, QStringLiteral(""));
+        // The operation's own reason and description, or the teacher's words and no reason.
+        const QString description = texts.defaults ? QStringLiteral("") : teacherFullName() + texts.descriptionSuffix;
+        const QString reason = texts.defaults ? QStringLiteral("Was late for class") : QStringLiteral("");
+        sent = co_await c->sendBackinClass(learnerId, endTime, description, reason);
     }
-    if (ok) {
+    if (!sent.ok && sent.outcomeUnknown) {
+        learner_actions_detail::settleNoReply(QStringLiteral("backAtSchool"), learner_actions_detail::markedBackNoReply());
+        co_return false;
+    }
+    if (sent.ok) {
         co_await Clock::delay(1500);
         LearnerStatusOps::reloadClassManagement();
         co_return true;
@@ -188,11 +217,22 @@ QCoro::Task<bool> LearnerActions::removeFromClass(LearnersModal learner) {
     });
     c->update();
     KToasties::successful(QStringLiteral("Learner removed from class"));
-    const bool ok = co_await c->deleteLearnerFromClass(number, classId);
+    const ClassService::Sent sent = co_await c->sendDeleteLearnerFromClass(number, classId);
+    const bool ok = sent.ok;
     // The controller lives for the whole run; find it again after the wait.
     auto *again = learner_actions_detail::classes();
     if (!again)
         co_return ok;
+    if (!ok && sent.outcomeUnknown) {
+        // The learner may be out of the class already: the class is read again rather than the
+        // learner put back.
+        const QString name = learner.fullName.isEmpty() ? QStringLiteral("The learner") : learner.fullName;
+        learner_actions_detail::settleNoReply(QStringLiteral("deleteLearnerFromClass"),
+                                              QStringLiteral("No reply came in time: ") + name +
+                                                  QStringLiteral(" may have been removed from the class. Please check the class "
+                                                                 "before removing again."));
+        co_return false;
+    }
     if (ok) {
         co_await Clock::delay(100);
         if (auto *later = learner_actions_detail::classes())
@@ -233,11 +273,16 @@ std::optional<QString> LearnerActions::checkAbsentWithReason(const QString &peri
 
 namespace learner_actions_detail {
 QCoro::Task<bool> sendAbsence(QString learnerId, ClassController::DailyActivity activity, StatusSnapshot snapshot) {
-    bool ok = false;
+    ClassService::Sent sent;
     if (auto *c = classes())
-        ok = co_await c->addDailyActivity(std::move(activity));
-    if (ok)
+        sent = co_await c->sendDailyActivity(std::move(activity));
+    if (sent.ok)
         co_return true;
+    if (sent.outcomeUnknown) {
+        settleNoReply(QStringLiteral("addDailyActivity"), QStringLiteral("No reply came in time: the absence may have been recorded. "
+                                                                         "Please check the learner's status before marking it again."));
+        co_return false;
+    }
     LearnerStatusOps::rollbackLearnerStatus(learnerId, snapshot);
     KToasties::error(QStringLiteral("Failed to mark learner absent - status reverted"));
     co_return false;
@@ -408,7 +453,7 @@ QCoro::Task<bool> LearnerActions::renameSelectedClass(QString newName) {
     co_return true;
 }
 
-QCoro::Task<bool> LearnerActions::saveAdmissionNumber(QString learnerId, QString admissionNumber) {
+QCoro::Task<LearnerNoteUpdate> LearnerActions::saveAdmissionNumber(QString learnerId, QString admissionNumber) {
     Json params{{"ID", learnerId}, {"Toelatingsnommer", admissionNumber}, {"SID", SchoolDirectory::selectedSid()}};
-    co_return co_await LearnerService::updateLearner(std::move(params));
+    co_return co_await LearnerService::sendUpdateLearner(std::move(params));
 }

@@ -15,6 +15,7 @@
 #include "models/chat/chat_room_model.h"
 #include "models/learners/learners_modal.h"
 #include "models/learners/sasams_absent_reasons_model.h"
+#include "services/learners/learner_service.h"
 
 namespace LearnerActions {
 // The period and day choices of the absence forms.
@@ -78,6 +79,7 @@ std::optional<QString> admissionNumbersToAdd(const QList<LearnersModal> &chosen)
 // The class menu's Rename Class: true when renamed; the class and its list entry then carry the
 // new name and the class page reloads.
 QCoro::Task<bool> renameSelectedClass(QString newName);
-// The missing admission number prompt's save: "updateLearner" with ID, Toelatingsnommer, SID.
-QCoro::Task<bool> saveAdmissionNumber(QString learnerId, QString admissionNumber);
+// The missing admission number prompt's save: "updateLearner" with ID, Toelatingsnommer, SID;
+// `outcomeUnknown` when it went out and no reply came in time (it may have been saved).
+QCoro::Task<LearnerNoteUpdate> saveAdmissionNumber(QString learnerId, QString admissionNumber);
 } // namespace LearnerActions

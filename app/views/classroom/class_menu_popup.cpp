@@ -396,8 +396,10 @@ AdmissionNumberPrompt::AdmissionNumberPrompt(LearnersModal learner, QWidget *par
     row->addWidget(ClassroomUi::button(QStringLiteral("Cancel"), QStringLiteral("admissionCancel"), QColor(0xE0, 0xE0, 0xE0),
                                        [] { KPopup::closeTop(false); }, QColor(0x21, 0x21, 0x21)));
     QPointer<AdmissionNumberPrompt> self(this);
-    row->addWidget(ClassroomUi::button(QStringLiteral("Save"), QStringLiteral("admissionSave"), ClassroomUi::kBrand,
-                                       [self] { if (self) fireAndForget(self->save(), QStringLiteral("admission number")); }));
+    QPushButton *saveButton = ClassroomUi::button(QStringLiteral("Save"), QStringLiteral("admissionSave"), ClassroomUi::kBrand,
+                                                  [self] { if (self) fireAndForget(self->save(), QStringLiteral("admission number")); });
+    m_saving.showOn(saveButton);
+    row->addWidget(saveButton);
     col->addLayout(row);
     m_field->setFocus();
 }
@@ -409,10 +411,22 @@ QCoro::Task<> AdmissionNumberPrompt::save() {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Please enter an admission number"));
         co_return;
     }
-    const bool ok = co_await LearnerActions::saveAdmissionNumber(m_learner.id, value);
+    const std::optional<WriteInFlight::Run> run = m_saving.start();
+    if (!run)
+        co_return;
+    const LearnerNoteUpdate sent = co_await LearnerActions::saveAdmissionNumber(m_learner.id, value);
     if (!alive)
         co_return;
-    if (!ok) {
+    if (!sent.ok && sent.outcomeUnknown) {
+        // It may have been saved: the prompt stays with the number as typed and the class is read again.
+        LearnerStatusOps::reloadClassManagement();
+        TopSnackBar::error(QStringLiteral("Error"),
+                           QStringLiteral("No reply came in time: the admission number may have been saved. Please check the "
+                                          "learner before saving it again."),
+                           6000);
+        co_return;
+    }
+    if (!sent.ok) {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to update admission number. It may already be in use."), 4000);
         co_return;
     }

@@ -68,4 +68,5 @@ public:
 private:
     LearnersModal m_learner;
     QLineEdit *m_field = nullptr;
+    WriteInFlight m_saving; // a second Save while the number is out would send it again
 };
