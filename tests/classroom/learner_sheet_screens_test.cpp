@@ -26,6 +26,8 @@
 #include "widgets/buttons/k_button_rows.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/static/load_failed_view.h"
+#include "accessibility_audit.h"
 
 class LearnerSheetScreensTest : public ClassroomWorld {
 protected:
@@ -119,6 +121,28 @@ TEST_F(LearnerSheetScreensTest, AWeekThatCouldNotBeLoadedIsNoEmptyWeek) {
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(testutil::waitUntil([&] { return sheet->historyLoaded(); }));
     EXPECT_EQ(labelText(sheet, "historyEmpty"), "This week's activity could not be loaded");
+}
+
+// Reasons that could not be read (no reply, a server error) are not a school without reasons: the
+// form says so under its drop-down and Retry reads them again.
+TEST_F(LearnerSheetScreensTest, ReasonsThatCouldNotBeLoadedSaySoAndCanBeAskedForAgain) {
+    sasams->absentReasons.set({});
+    backend.replyRaw("SAMS_getAbsentReasonsDropdown", 500, "<html>Server Error</html>", "text/html");
+    auto *sheet = openSheet(inList("12"));
+    ASSERT_TRUE(sheet);
+    runAction(sheet, "signOutAction");
+    auto *form = inOverlay<SheetAttendanceForm>("signOutAtOfficeForm");
+    ASSERT_TRUE(form);
+    auto *failed = form->findChild<LoadFailedView *>("absentReasonsFailed");
+    ASSERT_TRUE(failed);
+    ASSERT_TRUE(testutil::waitUntil([&] { return failed->isVisible(); }));
+    EXPECT_EQ(failed->message(), "Absence reasons could not be loaded");
+    EXPECT_TRUE(testutil::accessibilityProblems(form).isEmpty()) << testutil::accessibilityProblems(form).join(" | ").toStdString();
+
+    backend.reply("SAMS_getAbsentReasonsDropdown", ok(Json::array({Json{{"ID", "1"}, {"ReasonID", "4"}, {"Reason", "Illness"}}})));
+    failed->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !failed->isVisible(); }));
+    EXPECT_TRUE(form->reasonDrop()->items().contains("Illness"));
 }
 
 TEST_F(LearnerSheetScreensTest, SignOutFormChecksItsFieldsThenSendsTheLocalisedWhere) {

@@ -22,7 +22,9 @@
 #include "views/classroom/learner_dialog.h"
 #include "views/classroom/learner_grid.h"
 #include "views/classroom/mark_absent_page.h"
+#include "views/classroom/absent_reason_drop.h"
 #include "views/classroom/roll_call_page.h"
+#include "widgets/static/load_failed_view.h"
 
 class RollCallTest : public ClassroomWorld {
 protected:
@@ -363,6 +365,34 @@ TEST_F(RollCallTest, ASasamsSignOutTheBackendRefusesIsReportedWithTheLearnersNam
     RollCallReporting::rollcallAbsentWithReason(7, "2026-03-09 07:50:00", lids, learners, "Illness", "2026-03-09 07:50:00");
     EXPECT_TRUE(toasted("Success: Signed out at office"));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addClassActivities") == 1; }));
+}
+
+// The reporting sheet's reasons that could not be read are not a school without reasons: the
+// sheet says so under its drop-down and Retry reads them again.
+TEST_F(RollCallTest, TheReasonSheetSaysWhenTheReasonsCouldNotBeLoaded) {
+    ClassesModel cls = classes->selectedClass.get();
+    cls.sid = RollCallReporting::kSasamsSchoolId;
+    classes->selectedClass.set(cls);
+    sasams->absentReasons.set({});
+    backend.replyRaw("SAMS_getAbsentReasonsDropdown", 500, "<html>Server Error</html>", "text/html");
+    auto *page = new RollCallPage({classes->gLearnesList.get()[0]}, true);
+    page->setParent(&host);
+    page->show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return sasams->reasonsFailed.get(); }));
+    page->report();
+    LoadFailedView *failed = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        failed = top ? top->findChild<LoadFailedView *>("absentReasonsFailed") : nullptr;
+        return failed && failed->isVisible();
+    }));
+    EXPECT_EQ(failed->message(), "Absence reasons could not be loaded");
+
+    backend.reply("SAMS_getAbsentReasonsDropdown", ok(Json::array({Json{{"ID", "1"}, {"ReasonID", "4"}, {"Reason", "Illness"}}})));
+    failed->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !failed->isVisible(); }));
+    EXPECT_EQ(AbsentReasonDrop::texts(), QStringList{"Illness"});
+    delete page;
 }
 
 TEST_F(RollCallTest, ThePageAndItsOptionsSpeakTheUsersLanguage) {

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class KDropDown;
+class QBoxLayout;
 
 namespace AbsentReasonDrop {
 // The reasons' texts in the controller's order (none while the controller is absent).
@@ -13,4 +14,8 @@ void choose(const QString &reason);
 // The absence forms' "Reason" drop-down (object name "reasonDrop"): the reasons with the selected
 // one shown, filled again when the list changes; a pick selects the reason.
 KDropDown *make();
+// Adds to `form` the line "Absence reasons could not be loaded" with Retry (object name
+// "absentReasonsFailed"), shown while the reasons could not be read and none are held: an unread
+// list is not a school without reasons. Retry reads them again.
+void addFailedLine(QBoxLayout *form);
 } // namespace AbsentReasonDrop

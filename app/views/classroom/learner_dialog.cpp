@@ -493,6 +493,7 @@ AbsenceForm::AbsenceForm(QString learnerId, bool withReason, QWidget *parent)
         col->addLayout(dates);
         m_reason = AbsentReasonDrop::make();
         col->addWidget(m_reason);
+        AbsentReasonDrop::addFailedLine(col);
     }
     col->addWidget(ClassroomUi::button(QStringLiteral("Add"), QStringLiteral("absenceAddButton"), ClassroomUi::kBrand, [this] { add(); }));
 }

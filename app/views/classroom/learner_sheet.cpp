@@ -763,6 +763,7 @@ SheetAttendanceForm::SheetAttendanceForm(LearnersModal learner, Kind kind, QWidg
         showDates();
         m_reasonDrop = AbsentReasonDrop::make();
         col->addWidget(m_reasonDrop);
+        AbsentReasonDrop::addFailedLine(col);
     }
     const QString confirmText = kind == Kind::SignOutAtOffice ? m_texts.confirm : QStringLiteral("Add");
     QPushButton *confirmButton = ClassroomUi::button(confirmText, QStringLiteral("attendanceConfirm"), QColor(0x1E, 0x40, 0xAF), [this] { confirm(); });

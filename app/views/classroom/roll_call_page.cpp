@@ -344,6 +344,7 @@ void RollCallPage::openReasonSheet() {
     if (sasams)
         connect(&sasams->absentReasons, &Notifier::changed, reason, [reason] { reason->setItems(AbsentReasonDrop::texts()); });
     col->addWidget(reason);
+    AbsentReasonDrop::addFailedLine(col);
     const QList<LearnersModal> learners = m_toReport;
     const QString recordTime = m_recordTime;
     col->addWidget(ClassroomUi::button(ClassroomTexts::tr("Add"), QStringLiteral("reasonAdd"), ClassroomUi::kBrand, [learners, recordTime] {
