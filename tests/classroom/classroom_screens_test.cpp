@@ -1093,6 +1093,56 @@ TEST_F(ClassroomScreensTest, AddNewLearnerKeepsWhatWasTypedThroughARefusal) {
     EXPECT_EQ(inOverlay<QLineEdit>("admissionField")->text(), "4567");
 }
 
+// Adding or removing a learner that got no reply may have been done: it is not told as failed, the
+// list is read again and the add dialog keeps what was typed.
+TEST_F(ClassroomScreensTest, AddingOrRemovingALearnerWithoutAReplyReadsTheListAgain) {
+    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
+    backend.reply("addLearner", ok(), 504);
+    backend.reply("deleteLearner", ok(), 504);
+    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 3; }));
+    ASSERT_TRUE(waitForQuietLoads());
+    struct Case {
+        const char *name, *action;
+        std::function<void()> start;
+        const char *told;
+    } cases[] = {
+        {"add", "addLearner",
+         [&] {
+             page->openAddLearnerDialog();
+             inOverlay<QLineEdit>("firstNameField")->setText("Sipho");
+             inOverlay<QLineEdit>("surnameField")->setText("Dube");
+             inOverlay<QLineEdit>("admissionField")->setText("4567");
+             press("addLearnerConfirm");
+         },
+         "Error: No reply came in time: the learner may have been added. Please check the list before adding again."},
+        {"remove", "deleteLearner",
+         [&] {
+             ASSERT_TRUE(waitForQuietLoads());
+             page->onTap(0);
+             page->openRemoveLearnerDialog();
+             press("removeConfirm");
+         },
+         "Error: No reply came in time: the learner may have been removed. Please check the list before removing again."},
+    };
+    for (const Case &c : cases) {
+        toaster.shown.clear();
+        const int reads = backend.count("getAllLearners");
+        c.start();
+        ASSERT_TRUE(toasted(c.told)) << c.name << ": " << toastTexts().join(" | ").toStdString();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") == reads + 1; })) << c.name;
+        EXPECT_EQ(backend.count(c.action), 1) << c.name;
+        EXPECT_FALSE(toastTexts().join(" | ").contains("Failed")) << c.name;
+        if (QString(c.name) == "add") {
+            ASSERT_TRUE(inOverlay<QLineEdit>("admissionField")) << c.name;
+            EXPECT_EQ(inOverlay<QLineEdit>("admissionField")->text(), "4567");
+            while (Navigator::instance().isOverlayOpen())
+                KPopup::closeTop();
+        }
+    }
+}
+
 // The missing admission number prompt: a second Save while the number is out sends nothing, and a
 // save that got no reply is not told as failed (it may be stored); the prompt keeps the number.
 TEST_F(ClassroomScreensTest, AdmissionNumberPromptSendsOnceAndTellsNoReplyApart) {

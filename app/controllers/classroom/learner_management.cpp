@@ -22,6 +22,15 @@ void log(const QString &text) { Console::line(QStringLiteral("🎯 LEARNER MANAG
 void logError(const QString &text) { Console::line(QStringLiteral("❌ LEARNER MANAGEMENT: ") + text); }
 
 bool succeeded(const Json &result) { return result.is_object() && result.contains("success") && result["success"] == true; }
+// The write went out and no reply came in time: the school may have done it.
+bool noReply(const Json &result) { return result.is_object() && TypeUtil::field(result, "outcomeUnknown") == true; }
+// After no reply the first page is read again, so the list shows what the school holds.
+QCoro::Task<std::optional<QList<LearnersModal>>> readAgain() {
+    std::optional<QList<LearnersModal>> page;
+    if (auto *c = Di::tryFind<ClassController>())
+        page = co_await c->loadAllLearners(0, QStringLiteral(""));
+    co_return page;
+}
 QString descOr(const Json &result, const QString &fallback) {
     const Json &d = TypeUtil::field(result, "desc");
     const QString text = d.is_null() ? QString() : TypeUtil::textForm(d);
@@ -229,6 +238,10 @@ QCoro::Task<LearnerManagement::LearnerWrite> LearnerManagement::addLearner(NewSc
     Toaster::dismissAll();
     if (!learner_management_detail::succeeded(result)) {
         TopSnackBar::error(QStringLiteral("Error"), learner_management_detail::descOr(result, QStringLiteral("Failed to add learner")));
+        if (learner_management_detail::noReply(result)) {
+            out.outcomeUnknown = true;
+            out.firstPage = co_await learner_management_detail::readAgain();
+        }
         co_return out;
     }
     out.done = true;
@@ -263,6 +276,10 @@ QCoro::Task<LearnerManagement::LearnerWrite> LearnerManagement::removeSelected()
     Toaster::dismissAll();
     if (!learner_management_detail::succeeded(result)) {
         TopSnackBar::error(QStringLiteral("Error"), learner_management_detail::descOr(result, QStringLiteral("Failed to remove learner")));
+        if (learner_management_detail::noReply(result)) {
+            out.outcomeUnknown = true;
+            out.firstPage = co_await learner_management_detail::readAgain();
+        }
         co_return out;
     }
     out.done = true;

@@ -60,8 +60,11 @@ public:
     static NewSchoolLearner normalised(NewSchoolLearner l);
     // A write to the school's learners and the first page read again after it: true when the
     // write was confirmed; the page is none when the write failed or the reload could not be had.
+    // `outcomeUnknown`: it went out and no reply came in time (it may have been done); the first
+    // page is then read again too.
     struct LearnerWrite {
         bool done = false;
+        bool outcomeUnknown = false;
         std::optional<QList<LearnersModal>> firstPage;
         explicit operator bool() const { return done; }
     };

@@ -83,6 +83,14 @@ Json resultMap(const GatewayReply &r, const char *messageKey, const QString &don
     return Json{{"success", true}, {messageKey, done}};
 }
 
+// Adding or removing a school's learner: as resultMap with "desc", but one that went out and got
+// no reply in time says so (the school may have done it) and carries "outcomeUnknown" true.
+Json learnerWriteResult(const GatewayReply &r, const QString &done, const QString &failed, const QString &noReply) {
+    if (!r.confirmedOrQueued() && r.outcomeUnknown)
+        return Json{{"success", false}, {"outcomeUnknown", true}, {"desc", noReply}};
+    return resultMap(r, "desc", done, failed);
+}
+
 // A delete or merge: as resultMap, but one that went out and got no reply in time says so (the
 // school may have done it) and carries "outcomeUnknown" true.
 Json changeResult(const GatewayReply &r, const QString &done, const QString &failed, const QString &noReply) {
@@ -369,8 +377,9 @@ QCoro::Task<Json> ClassService::addLearnerToSchool(NewSchoolLearner l) {
     o.succeededMappingKey = QStringLiteral("");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addLearner"), o);
     Console::line(QStringLiteral("addLearner reply: ") + (r.delivered() ? TypeUtil::textForm(r.value) : r.error));
-    co_return class_service_detail::resultMap(r, "desc", QStringLiteral("Learner added successfully"),
-                                              QStringLiteral("Failed to add learner"));
+    co_return class_service_detail::learnerWriteResult(r, QStringLiteral("Learner added successfully"), QStringLiteral("Failed to add learner"),
+                                                       QStringLiteral("No reply came in time: the learner may have been added. Please "
+                                                                      "check the list before adding again."));
 }
 
 QCoro::Task<Json> ClassService::deleteLearnerFromSchool(QString learnerId) {
@@ -381,8 +390,10 @@ QCoro::Task<Json> ClassService::deleteLearnerFromSchool(QString learnerId) {
     CallOptions o = ServiceHelpers::unqueuedWrite();
     o.succeededMappingKey = QStringLiteral("");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteLearner"), o);
-    co_return class_service_detail::resultMap(r, "desc", QStringLiteral("Learner deleted successfully"),
-                                              QStringLiteral("Failed to delete learner"));
+    co_return class_service_detail::learnerWriteResult(r, QStringLiteral("Learner deleted successfully"),
+                                                       QStringLiteral("Failed to delete learner"),
+                                                       QStringLiteral("No reply came in time: the learner may have been removed. Please "
+                                                                      "check the list before removing again."));
 }
 
 // ---- discipline ----------------------------------------------------------------------------

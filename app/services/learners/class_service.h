@@ -89,7 +89,8 @@ public:
     static QCoro::Task<bool> addLearnerToClass(Json params);
     // "deleteLearnerFromClass": "Toelatingsnommer" and "KlasID".
     static QCoro::Task<bool> deleteLearnerFromClass(Json params);
-    // "addLearner" / "deleteLearner": {"success", "desc"} plus the reply's own members.
+    // "addLearner" / "deleteLearner": {"success", "desc"} plus the reply's own members; one that
+    // went out and got no reply in time also carries "outcomeUnknown" true.
     static QCoro::Task<Json> addLearnerToSchool(NewSchoolLearner learner);
     static QCoro::Task<Json> deleteLearnerFromSchool(QString learnerId);
 

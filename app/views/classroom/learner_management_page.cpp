@@ -126,8 +126,12 @@ QCoro::Task<> addLearner(QPointer<LearnerManagementPage> page, NewSchoolLearner 
     run.end();
     if (dialog)
         KitModal::setBusy(dialog, false);
-    if (!added)
+    if (!added) {
+        // No reply: the dialog keeps what was typed, and the list shows what the school holds now.
+        if (added.outcomeUnknown && added.firstPage && page)
+            page->showFirstPage(*added.firstPage);
         co_return;
+    }
     if (dialog)
         Navigator::instance().backFrom(dialog);
     if (!page)
@@ -142,8 +146,13 @@ QCoro::Task<> removeLearner(QPointer<LearnerManagementPage> page) {
     progress(QStringLiteral("Removing Learner"));
     const QString id = classes() && !classes()->selectedLearners.get().isEmpty() ? classes()->selectedLearners.get().first().id : QString();
     const LearnerManagement::LearnerWrite removed = co_await LearnerManagement::removeSelected();
-    if (!removed || !page)
+    if (!page)
         co_return;
+    if (!removed) {
+        if (removed.outcomeUnknown && removed.firstPage)
+            page->showFirstPage(*removed.firstPage);
+        co_return;
+    }
     if (removed.firstPage)
         page->showFirstPage(*removed.firstPage);
     else
