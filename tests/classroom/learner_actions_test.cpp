@@ -328,6 +328,20 @@ TEST_F(LearnerActionsTest, AWriteWithoutAReplyIsNotToldAsFailed) {
             EXPECT_FALSE(t.contains("Failed") || t.contains("reverted") || t.contains("restored")) << c.name << ": " << t.toStdString();
     }
 
+    // Rename Class, likewise: not "not renamed", and the class page reads the class again.
+    toaster.shown.clear();
+    classes->refreshRequested.set(false);
+    backend.reply("updateClasses", ok(), 504);
+    const ClassService::Sent renamed = await(LearnerActions::renameSelectedClass("7A Maths"));
+    EXPECT_FALSE(renamed.ok);
+    EXPECT_TRUE(renamed.outcomeUnknown);
+    EXPECT_TRUE(toastTexts().contains("Error: No reply came in time: the class may have been renamed. Please check the class before "
+                                      "renaming it again."))
+        << toastTexts().join(" | ").toStdString();
+    EXPECT_FALSE(toastTexts().join(" | ").contains("Failed to rename class"));
+    EXPECT_TRUE(classes->refreshRequested.get());
+    EXPECT_EQ(backend.count("updateClasses"), 1);
+
     // The admission number prompt's save, likewise.
     backend.reply("updateLearner", ok(), 504);
     const LearnerNoteUpdate saved = await(LearnerActions::saveAdmissionNumber("20", "4567"));
@@ -371,11 +385,11 @@ TEST_F(LearnerActionsTest, ClassMenuWritesAndTheirRefusals) {
     // Rename: refused, nothing changes; confirmed, the class and its list entry carry the name.
     classes->classesList.set({classes->selectedClass.get()});
     backend.reply("updateClasses", refused("Name taken"));
-    EXPECT_FALSE(await(LearnerActions::renameSelectedClass("7A Maths")));
+    EXPECT_FALSE(await(LearnerActions::renameSelectedClass("7A Maths")).ok);
     EXPECT_EQ(classes->selectedClass.get().vakPrefix, "Grade 7A Mathematics");
     backend.reply("updateClasses", ok());
     backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "401"}, {"VakPrefix", "7A Maths"}}})));
-    EXPECT_TRUE(await(LearnerActions::renameSelectedClass("7A Maths")));
+    EXPECT_TRUE(await(LearnerActions::renameSelectedClass("7A Maths")).ok);
     const StandInRequest sent = *backend.last("updateClasses");
     EXPECT_EQ(sent.field("ID"), "401");
     EXPECT_EQ(sent.field("Vak"), "7A Maths");

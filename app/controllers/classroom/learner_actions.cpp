@@ -418,18 +418,21 @@ std::optional<QString> LearnerActions::admissionNumbersToAdd(const QList<Learner
     return out;
 }
 
-QCoro::Task<bool> LearnerActions::renameSelectedClass(QString newName) {
+QCoro::Task<ClassService::Sent> LearnerActions::renameSelectedClass(QString newName) {
     auto *c = learner_actions_detail::classes();
     if (!c)
-        co_return false;
+        co_return ClassService::Sent{};
     const ClassesModel cls = c->selectedClass.get();
     const QString classId = cls.id.isNull() ? QStringLiteral("") : cls.id;
-    const bool ok = co_await ClassService::renameClass(classId, newName, cls.tid, cls.typeId);
-    if (!ok)
-        co_return false;
+    const ClassService::Sent sent = co_await ClassService::sendRenameClass(classId, newName, cls.tid, cls.typeId);
+    if (!sent.ok) {
+        if (sent.outcomeUnknown)
+            LearnerStatusOps::reloadClassManagement();
+        co_return sent;
+    }
     auto *again = learner_actions_detail::classes();
     if (!again)
-        co_return true;
+        co_return sent;
     // Another class opened meanwhile (or none after a school switch) keeps its own name.
     ClassesModel renamed = again->selectedClass.get();
     if (renamed.id == cls.id) {
@@ -450,7 +453,7 @@ QCoro::Task<bool> LearnerActions::renameSelectedClass(QString newName) {
             co_await later->getClassPerTeacherList(linked);
     }
     LearnerStatusOps::reloadClassManagement();
-    co_return true;
+    co_return sent;
 }
 
 QCoro::Task<LearnerNoteUpdate> LearnerActions::saveAdmissionNumber(QString learnerId, QString admissionNumber) {

@@ -15,6 +15,7 @@
 #include "models/chat/chat_room_model.h"
 #include "models/learners/learners_modal.h"
 #include "models/learners/sasams_absent_reasons_model.h"
+#include "services/learners/class_service.h"
 #include "services/learners/learner_service.h"
 
 namespace LearnerActions {
@@ -76,9 +77,10 @@ QCoro::Task<std::optional<ChatRoomModel>> openClassChat();
 
 // The class menu's add-learner text: each admission number followed by ","; none without any.
 std::optional<QString> admissionNumbersToAdd(const QList<LearnersModal> &chosen);
-// The class menu's Rename Class: true when renamed; the class and its list entry then carry the
-// new name and the class page reloads.
-QCoro::Task<bool> renameSelectedClass(QString newName);
+// The class menu's Rename Class: ok when renamed; the class and its list entry then carry the
+// new name and the class page reloads. Without a reply in time (outcomeUnknown, already told) the
+// class page reloads to show what the school holds.
+QCoro::Task<ClassService::Sent> renameSelectedClass(QString newName);
 // The missing admission number prompt's save: "updateLearner" with ID, Toelatingsnommer, SID;
 // `outcomeUnknown` when it went out and no reply came in time (it may have been saved).
 QCoro::Task<LearnerNoteUpdate> saveAdmissionNumber(QString learnerId, QString admissionNumber);

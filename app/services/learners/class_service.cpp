@@ -266,6 +266,11 @@ QCoro::Task<ClassService::ClassAdded> ClassService::addClass(Json map) {
 }
 
 QCoro::Task<bool> ClassService::renameClass(QString classId, QString newName, QString teacherId, QString typeId) {
+    const Sent sent = co_await sendRenameClass(std::move(classId), std::move(newName), std::move(teacherId), std::move(typeId));
+    co_return sent.ok;
+}
+
+QCoro::Task<ClassService::Sent> ClassService::sendRenameClass(QString classId, QString newName, QString teacherId, QString typeId) {
     Json params{{"path", "updateClasses"},
                 {"ID", classId},
                 {"Vak", newName},
@@ -275,15 +280,23 @@ QCoro::Task<bool> ClassService::renameClass(QString classId, QString newName, QS
     CallOptions o;
     o.succeededMappingKey = QStringLiteral("success");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateClasses"), o);
+    if (!r.delivered() && r.outcomeUnknown) {
+        // It may have been renamed: not told as failed.
+        Console::line(QStringLiteral("updateClasses got no reply in time: ") + r.error);
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the class may have been renamed. Please check "
+                                                                   "the class before renaming it again."),
+                           6000);
+        co_return Sent{false, true, {}};
+    }
     if (!r.delivered()) {
         Console::line(QStringLiteral("updateClasses failed: ") + r.error);
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to rename class: ") + r.error);
-        co_return false;
+        co_return Sent{};
     }
     if (!r.confirmedOrQueued())
-        co_return false; // the gateway has shown the backend's reason
+        co_return Sent{}; // the gateway has shown the backend's reason
     TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Class renamed successfully"));
-    co_return true;
+    co_return Sent{true, false, {}};
 }
 
 QCoro::Task<Json> ClassService::deleteClassV2(QString classId) {

@@ -121,6 +121,8 @@ public:
     // The same two writes, telling a request that got no reply in time.
     static QCoro::Task<Sent> sendBackAtSchool(Json params);
     static QCoro::Task<Sent> sendDeleteLearnerFromClass(Json params);
+    // "updateClasses" as renameClass, telling a rename that got no reply in time (it says so).
+    static QCoro::Task<Sent> sendRenameClass(QString classId, QString newName, QString teacherId, QString typeId);
 
     // "addTimeTableClassAllocated" / "deleteTimeTableClassAllocated" with {"params": slot list}.
     // `ok` when confirmed (or queued offline); `message` the backend's text when it gave one

@@ -71,12 +71,14 @@ QCoro::Task<> askAdmissionNumber(QPointer<AddLearnerSheet> sheet, LearnersModal 
 // The rename dialog stays open with the typed name until the backend confirms it.
 QCoro::Task<> rename(QString name, QPointer<QWidget> dialog, std::shared_ptr<bool> busy) {
     *busy = true;
-    const bool ok = co_await LearnerActions::renameSelectedClass(name);
+    const ClassService::Sent sent = co_await LearnerActions::renameSelectedClass(name);
     *busy = false;
     if (!dialog)
         co_return;
-    if (!ok) {
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("The class was not renamed"));
+    if (!sent.ok) {
+        // Without a reply it may have been renamed: that has been said, and the dialog keeps the name.
+        if (!sent.outcomeUnknown)
+            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("The class was not renamed"));
         co_return;
     }
     Navigator::instance().backFrom(dialog);
