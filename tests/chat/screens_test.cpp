@@ -275,6 +275,33 @@ TEST_F(ChatViewScreen, AReportWithoutAReplyIsSaidNotLeftSilent) {
     }
 }
 
+// A second Report of a message while its first report is still out sends nothing more: the page
+// does not ask again and the controller refuses it; once answered, the message may be reported again.
+TEST_F(ChatViewScreen, ASecondReportWhileTheFirstIsOutIsNotSent) {
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    ASSERT_TRUE(page);
+    const ChatMessageModel theirs =
+        ChatMessageModel::fromJson(Json{{"message_id", 906}, {"sender_id", "3001"}, {"sender_name", "Pieter"}, {"message_text", "Hi"}}, 1001);
+    StandInReply slow = StandInReply::json(ok({{"report_id", 6}}));
+    slow.delayMs = 1500;
+    backend.replySequence("chat_reportMessage", {slow});
+    const qsizetype sentBefore = backend.count("chat_reportMessage");
+    fireAndForget(page->reportMessage(theirs), "report");
+    ASSERT_TRUE(testutil::waitUntil([&] { return overlay() && overlay()->findChild<QAbstractButton *>("confirmReport"); }));
+    press("confirmReport");
+    ASSERT_TRUE(testutil::waitUntil([&] { return chat->isReporting(906); }));
+    fireAndForget(page->reportMessage(theirs), "report again");
+    settle(50);
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen()); // not asked again
+    EXPECT_FALSE(await(chat->reportMessage(906)));       // nor sent by another way
+    ASSERT_TRUE(testutil::waitUntil([&] { return !chat->isReporting(906); }));
+    EXPECT_TRUE(toasted("Reported: Message has been reported for review"));
+    EXPECT_EQ(backend.count("chat_reportMessage"), sentBefore + 1);
+    backend.replySequence("chat_reportMessage", {StandInReply::json(ok({{"report_id", 7}}))});
+    EXPECT_TRUE(await(chat->reportMessage(906)));
+    EXPECT_EQ(backend.count("chat_reportMessage"), sentBefore + 2);
+}
+
 // A room whose messages could not be read says so, with Retry, rather than "Be the first to send
 // a message!"; Retry reads them again.
 TEST_F(ChatViewScreen, AFailedFirstPageIsSaidWithRetryNotShownAsAnEmptyRoom) {

@@ -652,6 +652,9 @@ QCoro::Task<bool> ChatController::retryMessage(ChatMessageModel failed) {
 
 QCoro::Task<bool> ChatController::reportMessage(qint64 messageId) {
     QPointer<ChatController> alive(this);
+    std::optional<KeysInFlight<qint64>::Run> run = m_reporting.start(messageId);
+    if (!run)
+        co_return false;
     m_lastReportGotNoReply = false;
     const auto userId = currentUserId();
     if (!userId)

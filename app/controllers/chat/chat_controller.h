@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/controller.h"
+#include "core/keys_in_flight.h"
 #include "core/rx.h"
 #include "models/chat/chat_message_model.h"
 #include "models/chat/chat_pending_message_model.h"
@@ -72,7 +73,10 @@ public:
     // Whether the last send (or retry) answered false because it went out and got no reply in
     // time: the message may have been posted, so it is not to be sent again unchecked.
     bool lastSendGotNoReply() const { return m_lastSendGotNoReply; }
+    // A report of a message whose report is still out is not sent again: it answers false at once
+    // and leaves lastReportGotNoReply to the report that is out.
     QCoro::Task<bool> reportMessage(qint64 messageId);
+    bool isReporting(qint64 messageId) const { return m_reporting.contains(messageId); }
     // Whether the last report answered false because it went out and got no reply in time: the
     // backend may have it, so it is not to be sent again unchecked.
     bool lastReportGotNoReply() const { return m_lastReportGotNoReply; }
@@ -136,4 +140,5 @@ private:
     bool m_lastSendGotNoReply = false;
     bool m_lastDecisionGotNoReply = false;
     bool m_lastReportGotNoReply = false;
+    KeysInFlight<qint64> m_reporting; // messages whose report is out
 };

@@ -819,6 +819,8 @@ QCoro::Task<> ChatViewPage::showMessageInfo(ChatMessageModel m) {
 
 QCoro::Task<> ChatViewPage::reportMessage(ChatMessageModel m) {
     QPointer<ChatViewPage> alive(this);
+    if (ChatController::to().isReporting(m.messageId))
+        co_return; // its report is still out: it is not asked for again
     QList<QWidget *> content;
     content << ChatUi::label(QStringLiteral("Why are you reporting this message?"), 14, QColor::fromRgba(0xFF212121));
     QList<ChatUi::DialogButton> buttons;
