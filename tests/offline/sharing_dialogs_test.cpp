@@ -459,4 +459,60 @@ TEST_F(Dialogs, QueueSheetDoesNotCallAnUnansweredWriteFailed) {
     EXPECT_TRUE(texts.contains("Not confirmed - No reply came in time: this change may already be saved")) << texts.join(" | ").toStdString();
     EXPECT_TRUE(texts.contains("Failed - Event date is in the past"));
 }
+// The sheet and the failed-operations dialog name a queued write by what it does and say why it
+// failed in plain words; the stored technical text stays in the tooltip.
+TEST_F(Dialogs, QueuedWritesAndTheirErrorsAreInPlainWords) {
+    struct Case {
+        const char *stored, *shown;
+    };
+    for (const Case &c : std::initializer_list<Case>{
+             {"Exception in request http://127.0.0.1:9/api.php url => Bad response: status 500", "The server had a problem and could not save this change"},
+             {"StatusCode => 403 : {\"desc\":\"no\"}", "The server did not allow this change"},
+             {"StatusCode => 404 : <html>Not Found</html>", "The server did not accept this change"},
+             {"Exception in request https://x.example/api url => Connection refused", "This change could not be sent to the server"},
+             {"No response", "This change could not be sent to the server"},
+             {"Event date is in the past", "Event date is in the past"}, // the backend's reason
+             {"No reply came in time: this change may already be saved", "No reply came in time: this change may already be saved"},
+             {"", "Unknown error"}})
+        EXPECT_EQ(OfflineQueueManager::readableError(c.stored), c.shown) << c.stored;
+
+    QueuedOperation waiting;
+    waiting.endpoint = "addMerit";
+    waiting.status = "pending";
+    QueuedOperation failed = waiting;
+    failed.endpoint = "updateLearner";
+    failed.status = "failed";
+    failed.errorMessage = "Exception in request http://127.0.0.1:9/api.php url => Bad response: status 500";
+    QueueDetailsSheet sheet(Json{{"pendingCount", 1}, {"failedCount", 1}}, {waiting}, {failed}, false, {});
+    QStringList texts;
+    for (auto *l : sheet.findChildren<QLabel *>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains("New Merit")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("Learner update"));
+    EXPECT_TRUE(texts.contains("Failed - The server had a problem and could not save this change"));
+    EXPECT_FALSE(texts.join(' ').contains("addMerit") || texts.join(' ').contains("http"));
+    QStringList tips;
+    for (auto *l : sheet.findChildren<QLabel *>("operationStatus"))
+        tips << l->toolTip();
+    EXPECT_TRUE(tips.contains(failed.errorMessage));
+
+    // A write the backend answered with a 500, in the failed-operations dialog.
+    Di::putPermanent<OfflineQueueManager>();
+    auto &q = Di::find<OfflineQueueManager>();
+    testutil::await(q.initialize());
+    testutil::await(q.queueOperation("addNews", "POST", Json{{"n", 1}}, 2, "77", {}));
+    backend.replyRaw("addNews", 500, "", "text/plain");
+    for (int i = 0; i < 3; ++i)
+        testutil::await(q.processQueue());
+    ASSERT_EQ(q.getFailedOperations().size(), 1);
+    auto dialog = FailedOperationsDialog::show();
+    QWidget *box = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (box = KitModal::top<QWidget>()) && box->objectName() == "failedOperationsDialog"; }));
+    auto *err = box->findChild<QLabel *>("failedOperationError");
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->text(), "The server had a problem and could not save this change");
+    EXPECT_EQ(err->toolTip(), q.getFailedOperations().front().errorMessage);
+    box->findChild<QPushButton *>("failedOpsAction0")->click();
+    testutil::await(std::move(dialog));
+}
 } // namespace sharing_dialogs_test

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <QUuid>
@@ -865,6 +866,25 @@ bool OfflineQueueManager::mayHaveBeenSaved(const QueuedOperation &op) {
         if (op.errorMessage == QLatin1String(t))
             return true;
     return false;
+}
+
+QString OfflineQueueManager::readableError(const QString &error) {
+    const QString e = error.trimmed();
+    if (e.isEmpty())
+        return QStringLiteral("Unknown error");
+    static const QRegularExpression technical(QStringLiteral(R"(https?://|exception|url =>|statuscode|status \d{3}|\bno response\b)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (!technical.match(e).hasMatch())
+        return e;
+    static const QRegularExpression status(QStringLiteral(R"(status(?:code =>)? (\d{3}))"), QRegularExpression::CaseInsensitiveOption);
+    const int code = status.match(e).captured(1).toInt();
+    if (code >= 500)
+        return QStringLiteral("The server had a problem and could not save this change");
+    if (code == 401 || code == 403)
+        return QStringLiteral("The server did not allow this change");
+    if (code >= 400)
+        return QStringLiteral("The server did not accept this change");
+    return QStringLiteral("This change could not be sent to the server");
 }
 
 QString OfflineQueueManager::entityName(const QString &endpoint) {

@@ -79,8 +79,14 @@ QWidget *operationTile(const QueuedOperation &op, const QString &label, const QC
     lay->addWidget(MaterialIcons::label(kDescription, 20, c, tile));
     auto *col = new QVBoxLayout;
     col->setSpacing(0);
-    col->addWidget(text(op.endpoint, Qt::black, 14, false, tile));
-    col->addWidget(text(op.errorMessage.isEmpty() ? label : label + QStringLiteral(" - ") + op.errorMessage, textShade(c), 12, false, tile));
+    col->addWidget(text(OfflineQueueManager::operationDescription(op.endpoint), Qt::black, 14, false, tile));
+    // The plain words on the tile; the stored text, which may be technical, in its tooltip.
+    QLabel *status = text(op.errorMessage.isEmpty() ? label : label + QStringLiteral(" - ") + OfflineQueueManager::readableError(op.errorMessage),
+                          textShade(c), 12, false, tile);
+    status->setObjectName(QStringLiteral("operationStatus"));
+    if (!op.errorMessage.isEmpty())
+        status->setToolTip(op.errorMessage);
+    col->addWidget(status);
     lay->addLayout(col, 1);
     lay->addWidget(text(QStringLiteral("Priority: ") + QString::number(op.priority), kGreyText, 12, false, tile));
     return tile;
@@ -215,7 +221,10 @@ QWidget *failedCard(const QueuedOperation &op, QWidget *parent, std::function<vo
     auto *col = new QVBoxLayout;
     col->setSpacing(2);
     col->addWidget(text(OfflineQueueManager::operationDescription(op.endpoint), Qt::black, 14, true, card));
-    auto *err = text(op.errorMessage.isEmpty() ? QStringLiteral("Unknown error") : op.errorMessage, kRedText, 12, false, card);
+    auto *err = text(OfflineQueueManager::readableError(op.errorMessage), kRedText, 12, false, card);
+    err->setObjectName(QStringLiteral("failedOperationError"));
+    if (!op.errorMessage.isEmpty())
+        err->setToolTip(op.errorMessage); // the stored text, which may be technical, out of the way
     err->setWordWrap(true);
     err->setMaximumHeight(err->fontMetrics().lineSpacing() * 2 + 2);
     col->addWidget(err);
