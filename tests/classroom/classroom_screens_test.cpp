@@ -550,6 +550,17 @@ TEST_F(ClassroomScreensTest, ActivitiesThatCouldNotBeLoadedAreNotNone) {
     none = view.findChild<QLabel *>("noActivities");
     ASSERT_TRUE(none);
     EXPECT_EQ(none->text(), "No activities found");
+    // Nothing to scroll to: no empty scroll-bar track beside it.
+    view.resize(800, 600);
+    view.show();
+    QCoreApplication::processEvents();
+    int lists = 0;
+    for (auto *area : view.findChildren<QScrollArea *>())
+        if (area->widget() && area->widget()->isAncestorOf(none)) {
+            ++lists;
+            EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+        }
+    EXPECT_EQ(lists, 1);
 }
 
 TEST_F(ClassroomScreensTest, ContactParentsShowsTheParentsAndTheirActions) {

@@ -105,7 +105,8 @@ DailyActivitiesView::DailyActivitiesView(qint64 learnerId, QWidget *parent) : QW
     auto *scroll = new QScrollArea(activities);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The bar shows while there is more to scroll to: no empty track beside "No activities found".
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->verticalScrollBar()->setStyleSheet(
         QStringLiteral("QScrollBar:vertical { width: 8px; } QScrollBar::handle:vertical { border-radius: 4px; background: #BDBDBD; }"));
     auto *inner = new QWidget;
