@@ -476,6 +476,23 @@ protected:
     virtual void pointAtBackend() {}
     // What a route's ":name" part is opened with.
     virtual QString routeValue(const QString &) const { return QStringLiteral("1"); }
+    // The signed-in user's record, as a sign-in hands it over. Terms accepted: a background session
+    // check would otherwise send the tour to the terms page.
+    virtual UserModel signedInUser() {
+        return UserModel::fromJson(Json{{"ID", person.userId}, {"Name", person.name}, {"Surname", person.surname}, {"hasAcceptedTerms", true},
+                                        {"Permission", person.permission.toStdString()}});
+    }
+    // The user's records at the selected school, as choosing the school loads them: staff have a
+    // teacher record.
+    virtual void loadSchoolRecords(UserController &users) {
+        if (person.roleId == QLatin1String("1") || person.roleId == QLatin1String("2")) {
+            TeachersModel t;
+            t.id = person.linkToUser;
+            t.sid = person.schoolId;
+            t.isNewsEditor = 1;
+            users.teacherRecord.set(t);
+        }
+    }
 
     void SetUp() override {
         BackendTest::SetUp();
@@ -499,21 +516,11 @@ protected:
         signIn(person.token, person.schoolId);
         initControllers();
         auto &users = Di::find<UserController>();
-        // Terms accepted: a background session check would otherwise send the tour to the terms page.
-        const UserModel user =
-            UserModel::fromJson(Json{{"ID", person.userId}, {"Name", person.name}, {"Surname", person.surname}, {"hasAcceptedTerms", true},
-                                     {"Permission", person.permission.toStdString()}});
+        const UserModel user = signedInUser();
         users.sessionUser.set(user);
         users.isLoggedIn.set(true);
         // Stored as a sign-in stores it: some pages read the user from the store.
         KvStore::instance().setString("USER_MODEL", dumpJsonText(user.toJson()));
-        if (person.roleId == QLatin1String("1") || person.roleId == QLatin1String("2")) { // staff have a teacher record
-            TeachersModel t;
-            t.id = person.linkToUser;
-            t.sid = person.schoolId;
-            t.isNewsEditor = 1;
-            users.teacherRecord.set(t);
-        }
         ChannelsModel school;
         school.ChannelID = person.schoolId;
         school.SchoolName = person.schoolName;
@@ -521,6 +528,7 @@ protected:
         school.roleDesc = person.roleDesc;
         school.linkToUser = person.linkToUser;
         Di::find<ChannelController>().selectedChannel.set(school);
+        loadSchoolRecords(users);
         ClassesModel cls;
         cls.id = person.classId;
         cls.sid = person.schoolId;

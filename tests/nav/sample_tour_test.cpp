@@ -15,6 +15,7 @@
 #include "accessibility_audit.h"
 #include "core/settings.h"
 #include "page_tour.h"
+#include "services/identity/user_service.h"
 #include "sample_backend_process.h"
 
 namespace sample_tour_test {
@@ -22,13 +23,13 @@ namespace sample_tour_test {
 // The sample accounts the tour signs in as.
 struct Tourist {
     const char *label, *userId, *name, *surname, *schoolId, *schoolName, *roleId, *roleDesc, *linkToUser, *classId, *className,
-        *permission, *token; // as the sample school's sign-in answers them (users.json)
+        *permission, *token, *email; // as the sample school's sign-in answers them (users.json)
 };
 const Tourist kTourists[] = {
-    {"Principal", "1001", "Thandi", "Mokoena", "501", "Sample High School", "1", "Administrator", "2001", "401", "8A", "Admin", "sample-session-principal-1001"},
-    {"Teacher", "1001", "Thandi", "Mokoena", "502", "Sample Primary School", "2", "Teacher", "3001", "603", "6A", "Admin", "sample-session-principal-1001"},
-    {"Parent", "1003", "Lerato", "Steyn", "502", "Sample Primary School", "3", "Parent", "4002", "601", "4A", "0", "sample-session-parent-1003"},
-    {"Learner", "1004", "Zoe", "Steyn", "502", "Sample Primary School", "4", "Learner", "7003", "601", "4A", "0", "sample-session-learner-1004"},
+    {"Principal", "1001", "Thandi", "Mokoena", "501", "Sample High School", "1", "Administrator", "2001", "401", "8A", "Admin", "sample-session-principal-1001", "principal@sample.school"},
+    {"Teacher", "1001", "Thandi", "Mokoena", "502", "Sample Primary School", "2", "Teacher", "3001", "603", "6A", "Admin", "sample-session-principal-1001", "principal@sample.school"},
+    {"Parent", "1003", "Lerato", "Steyn", "502", "Sample Primary School", "3", "Parent", "4002", "601", "4A", "0", "sample-session-parent-1003", "parent@sample.school"},
+    {"Learner", "1004", "Zoe", "Steyn", "502", "Sample Primary School", "4", "Learner", "7003", "601", "4A", "0", "sample-session-learner-1004", "learner@sample.school"},
 };
 
 void PrintTo(const Tourist &t, std::ostream *os) { *os << t.label; }
@@ -53,6 +54,25 @@ protected:
     void pointAtBackend() override {
         for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
             Settings::setOverride(QString::fromLatin1(k), sample->origin());
+    }
+    // The account's own records, as `make run` gets them: the user from the sample school's sign-in
+    // (renewed with the session token) and the teacher record from the school, as choosing it loads it.
+    UserModel signedInUser() override {
+        const Tourist &t = GetParam();
+        std::optional<UserModel> user;
+        try {
+            user = testutil::await(UserService::loginUser(Json{{"GoogleEmail", t.email}, {"GoogleToken", t.token}}));
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "the sample school refused the sign-in of " << t.email << ": " << e.what();
+        }
+        return user ? *user : PageTourTest::signedInUser();
+    }
+    void loadSchoolRecords(UserController &users) override {
+        if (person.roleId != QLatin1String("1") && person.roleId != QLatin1String("2"))
+            return;
+        users.forgetSchoolRecords();
+        const TeachersModel teacher = testutil::await(users.getTeacherDetails());
+        EXPECT_FALSE(teacher.name.isEmpty()) << "no teacher record for " << person.linkToUser.toStdString();
     }
 
     // Records the sample school holds, so those pages show them: the principal's Term 1 algebra
