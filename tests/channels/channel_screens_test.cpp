@@ -219,26 +219,33 @@ TEST_F(ChannelScreensTest, LeavingAsksFirstAndTheCardGoesWhenTheBackendTookIt) {
 }
 
 // A leave the backend did not take keeps the card and says so once: a refusal's reason is the
-// gateway's toast; a server error or a refusal without one is said by the picker.
-TEST_F(ChannelScreensTest, ALeaveThatFailedSaysSoOnce) {
+// gateway's toast; a server error or a refusal without one is said by the picker. One that got
+// no reply may have gone through: not called failed, and the lists are read again.
+TEST_F(ChannelScreensTest, ALeaveThatFailedOrGotNoReplySaysSoOnce) {
     backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({school("501", "1"), school("502", "2")})}});
     start();
     SwitchChannels *p = openPicker();
     ASSERT_TRUE(p);
     const QString failed = "Error: Could not leave School 502. Please try again.";
+    StandInReply broken = StandInReply::json(Json{{"success", true}});
+    broken.truncate = true;
     const struct {
         const char *name;
         StandInReply reply;
         QStringList toasts;
+        int listsRead;
     } cases[] = {
-        {"server error", StandInReply::json(Json{{"success", true}}, 500), {failed}},
-        {"refused without a reason", StandInReply::json(Json{{"success", false}}), {failed}},
-        {"refused with a reason", StandInReply::json(Json{{"success", false}, {"desc", "Not a member"}}), {"Error: Not a member"}},
+        {"server error", StandInReply::json(Json{{"success", true}}, 500), {failed}, 0},
+        {"refused without a reason", StandInReply::json(Json{{"success", false}}), {failed}, 0},
+        {"refused with a reason", StandInReply::json(Json{{"success", false}, {"desc", "Not a member"}}), {"Error: Not a member"}, 0},
+        {"no reply", broken,
+         {"Error: No reply came in time: you may have left School 502. Please check your schools before leaving it again."}, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         backend.replySequence("unfollowChannel", {c.reply});
         const int sent = backend.count("unfollowChannel");
+        const int listed = backend.count("getUserChannelV2");
         toaster.shown.clear();
         p->cards()[1]->closeButton()->click();
         QWidget *ask = dialog();
@@ -249,6 +256,7 @@ TEST_F(ChannelScreensTest, ALeaveThatFailedSaysSoOnce) {
         settle(100);
         EXPECT_EQ(toastTexts(), c.toasts);
         EXPECT_EQ(p->cards().size(), 2);
+        EXPECT_EQ(backend.count("getUserChannelV2"), listed + c.listsRead);
     }
 }
 

@@ -1002,6 +1002,15 @@ QCoro::Task<ChannelLeave> ChannelController::leaveChannel(QString schoolId) {
                 co_return leave;
             addPagesToRefresh({QStringLiteral("Switch")});
             refreshGroups({QStringLiteral("user_channels"), QStringLiteral("join_channels"), QStringLiteral("switch_channels")});
+        } else if (leave.noReply) {
+            // The school may have been left: the lists are read again to show where things stand.
+            QCoro::Task<> mine = fetchChannels();
+            QCoro::Task<> joinable = fetchJoinChannels();
+            co_await mine;
+            co_await joinable;
+            if (!alive)
+                co_return leave;
+            refreshGroups({QStringLiteral("user_channels"), QStringLiteral("join_channels"), QStringLiteral("switch_channels")});
         }
         co_return leave;
     } catch (const std::exception &e) {

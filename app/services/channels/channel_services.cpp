@@ -185,7 +185,7 @@ QCoro::Task<ChannelCreation> ChannelServices::createChannel(Json params) {
 QCoro::Task<ChannelLeave> ChannelServices::unfollowChannel(QString schoolId, QString userId) {
     Json params{{"ChannelID", schoolId}, {"UID", userId}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("unfollowChannel"));
-    co_return ChannelLeave{r.accepted(), ReplyText::refusalShown(r)};
+    co_return ChannelLeave{r.accepted(), ReplyText::refusalShown(r), !r.accepted() && r.outcomeUnknown};
 }
 
 // ---- directory ----------------------------------------------------------------------------

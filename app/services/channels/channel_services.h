@@ -37,6 +37,7 @@ struct ChannelCreation {
 struct ChannelLeave {
     bool left = false;         // the backend took it (or it was queued while offline)
     bool refusalShown = false; // refused with a "desc", which the gateway has shown
+    bool noReply = false;      // it went out and no reply came: the school may have been left
 };
 
 class ChannelServices {

@@ -388,6 +388,10 @@ QCoro::Task<> SwitchChannels::unfollow(ChannelsModel school) {
     if (!alive)
         co_return;
     // The card stays; a refusal's reason the gateway has shown, anything else is said here.
-    if (!leave.left && !leave.refusalShown)
+    // Without a reply the school may have been left: the lists were read again.
+    if (leave.noReply)
+        KToasties::error(QStringLiteral("No reply came in time: you may have left ") + school.SchoolName +
+                         QStringLiteral(". Please check your schools before leaving it again."));
+    else if (!leave.left && !leave.refusalShown)
         KToasties::error(QStringLiteral("Could not leave ") + school.SchoolName + QStringLiteral(". Please try again."));
 }
