@@ -9,7 +9,11 @@
 #include <memory>
 
 #include "backend_test.h"
+#include "controllers/channels/channel_controller.h"
 #include "controllers/dashboard/principal_dashboard_controller.h"
+#include "controllers/home/miscellaneous_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "core/di.h"
 #include "core/clock.h"
 #include "models/dashboard/dashboard_periods.h"
 #include "stores/kv_store.h"
@@ -333,5 +337,35 @@ TEST_F(PrincipalDashboardControllerTest, DrillDownPlans) {
     await(fetch());
     EXPECT_EQ(backend.last("getWhereaboutsDetails")->field("status"), QStringLiteral("late"));
     EXPECT_FALSE(ctrl->alertPlan(QStringLiteral("discipline"), QStringLiteral("pending")));
+}
+// Replies asked for the school left must not show as the figures of the school chosen now: they
+// are dropped, and every section is read again for the new school.
+TEST_F(PrincipalDashboardControllerTest, ASchoolSwitchDropsTheLastSchoolsFiguresAndReadsTheNewOnes) {
+    Di::putPermanent<MiscellaneousController>();
+    Di::putPermanent<UserController>();
+    auto &channels = Di::putPermanent<ChannelController>();
+    const auto school = [](const char *sid) { return ChannelsModel::fromJson(Json{{"ChannelID", sid}, {"roleId", "1"}}); };
+    channels.selectedChannel.set(school("501"));
+    HttpService::instance().hooks().schoolId = [&channels] { return channels.selectedChannel.get().ChannelID; };
+    for (const char *a : kStatsActions)
+        backend.replyWith(QString::fromLatin1(a), [](const StandInRequest &r) {
+            const bool left = r.field(QStringLiteral("SID")) == QLatin1String("501");
+            StandInReply out;
+            out.body = dumpJson(ok(Json{{"total_learners", left ? 850 : 300}, {"attendance", {{"overall_rate", left ? 91 : 77}}}}));
+            out.delayMs = left ? 400 : 0;
+            return out;
+        });
+    ctrl = std::make_unique<PrincipalDashboardController>();
+    ctrl->loadAllStatistics();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getStudentStats") == 1 && backend.count("getAttendanceStats") == 1; }));
+
+    channels.selectedChannel.set(school("502"));
+    EXPECT_EQ(ctrl->studentStats, Json::object());
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getStudentStats") == 2 && !ctrl->isLoading(); }));
+    EXPECT_EQ(backend.last("getStudentStats")->field("SID"), QStringLiteral("502"));
+    testutil::waitUntil([] { return false; }, 700); // the first school's replies come in meanwhile
+    EXPECT_EQ(ctrl->studentStats["total_learners"], 300);
+    EXPECT_EQ(ctrl->attendanceStats["attendance"]["overall_rate"], 77);
+    EXPECT_EQ(status("students"), LoadStatus::loaded);
 }
 } // namespace principal_dashboard_controller_test_detail

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/async.h"
+#include "controllers/channels/channel_controller.h"
 #include "core/clock.h"
 #include "models/dashboard/dashboard_periods.h"
 #include "models/dashboard/priority_alerts.h"
@@ -48,6 +49,22 @@ PrincipalDashboardController::PrincipalDashboardController(QObject *parent) : Co
         m_states.insert(key, SectionLoadState(LoadStatus::initial));
     sectionTimePeriods = DashboardPeriods::defaultPeriods();
     selectedYear = QString::number(Clock::now().toLocalTime().date().year());
+    ChannelController::onSchoolChanged(this, [this] { forgetSchool(); });
+}
+
+void PrincipalDashboardController::forgetSchool() {
+    // Replies still out are the last school's: each section's newest load is one asked from now.
+    for (const QString &key : DashboardPeriods::sectionKeys())
+        ++m_sectionLoadsAsked[key];
+    for (Json *map : {&studentStats, &attendanceStats, &academicStats, &teacherStats, &engagementStats, &termCompletionStats,
+                      &priorityAlerts, &disciplineStats, &feeStats, &staffPerformanceStats, &communicationStats})
+        *map = Json::object();
+    whereaboutsSummary.reset();
+    whereaboutsLearners.clear();
+    m_attendancePeriodHeld.clear();
+    selectedWhereaboutsStatus = QStringLiteral("all"); // the last school's grades and counts
+    selectedWhereaboutsGrade = QStringLiteral("all");
+    loadAllStatistics();
 }
 
 SectionLoadState PrincipalDashboardController::sectionState(const QString &key) const {

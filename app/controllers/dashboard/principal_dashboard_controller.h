@@ -3,7 +3,7 @@
 // reports on (kept on the device under "dashboard_time_periods"), the app bar's year, term and
 // period, the shared load routine, the full and single-section loads, and the drill-down plans of
 // the fee, discipline and alert figures. Owned by the dashboard page; a load that ends after the
-// page has gone changes nothing.
+// page has gone, or that was asked for the school chosen before, changes nothing.
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -83,6 +83,9 @@ public:
     static QString formatCurrency(const Json &value);
 
 private:
+    // Another school was chosen: its figures and the replies still out are dropped, and every
+    // section is read again for the school chosen now.
+    void forgetSchool();
     QCoro::Task<> loadSectionData(QString key);
     QCoro::Task<> runAllLoads();
     QCoro::Task<Json> fetchFor(const QString &key) const;
