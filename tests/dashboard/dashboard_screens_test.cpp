@@ -31,6 +31,7 @@
 #include "views/dashboard/dashboard_section.h"
 #include "views/dashboard/discipline_tracking_section.h"
 #include "views/dashboard/fee_collection_section.h"
+#include "views/dashboard/subject_performance_block.h"
 #include "views/dashboard/term_completion_view.h"
 #include "views/dashboard/whereabouts_section_view.h"
 #include "views/dashboard/drill_down_modal.h"
@@ -389,6 +390,35 @@ TEST_F(DashboardPageTest, KeyMetricsThatCouldNotBeLoadedAreNoZeros) {
     ASSERT_TRUE(testutil::waitUntil([&] { return page->metricValue(0)->text() == QLatin1String("842"); }));
     EXPECT_TRUE(page->metricsFailed()->isHidden());
     EXPECT_EQ(page->metricValue(3)->text(), QStringLiteral("64.8%"));
+}
+
+// The attendance rate and the average mark come from their own sections: one that could not be
+// loaded is a dash and the failure with Retry, not "0%", and the subject block says it could not
+// be loaded rather than that there is no data.
+TEST_F(DashboardPageTest, FiguresOfSectionsThatCouldNotBeLoadedAreNoZeros) {
+    backend.reply("getStudentStats", ok(j(R"({"total_learners":842,"total_teachers":46})")));
+    backend.reply("getAttendanceStats", j(R"({"success":false,"desc":"No access"})"));
+    backend.reply("getAcademicStats", j(R"({"success":false,"desc":"No access"})"));
+    PrincipalDashboard *page = openPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->metricValue(0)->text(), QStringLiteral("842"));
+    EXPECT_EQ(page->metricValue(2)->text(), QStringLiteral("—"));
+    EXPECT_EQ(page->metricValue(3)->text(), QStringLiteral("—"));
+    ASSERT_FALSE(page->metricsFailed()->isHidden());
+    ASSERT_TRUE(page->subjectBlock()->failedView());
+    EXPECT_EQ(page->subjectBlock()->failedView()->message(), QStringLiteral("Subject performance could not be loaded."));
+
+    backend.reply("getAttendanceStats", ok(j(R"({"attendance":{"overall_rate":92.3}})")));
+    backend.reply("getAcademicStats", ok(j(R"({"average_mark":64.8,"subject_performance":[{"subject_name":"Maths","average_mark":70}]})")));
+    backend.clearRequests();
+    page->metricsFailed()->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->metricValue(3)->text() == QLatin1String("64.8%"); }));
+    EXPECT_EQ(page->metricValue(2)->text(), QStringLiteral("92.3%"));
+    EXPECT_TRUE(page->metricsFailed()->isHidden());
+    EXPECT_EQ(backend.count("getStudentStats"), 0); // only what failed is read again
+    EXPECT_FALSE(page->subjectBlock()->failedView());
 }
 
 TEST_F(DashboardPageTest, AppBarChoicesKeepTheirFullWidthOnNarrowWindows) {

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <initializer_list>
 
 #include "controllers/dashboard/principal_dashboard_controller.h"
 #include "core/async.h"
@@ -122,13 +123,6 @@ private:
 };
 
 QCoro::Task<> nothing() { co_return; }
-
-QString textOf(const Json &stats, const char *key, const QString &absent) {
-    const auto it = stats.find(key);
-    if (it == stats.end() || it->is_null())
-        return absent;
-    return TypeUtil::textForm(*it);
-}
 } // namespace principal_dashboard_detail
 
 PrincipalDashboard::PrincipalDashboard(QWidget *parent) : QWidget(parent) {
@@ -241,7 +235,9 @@ PrincipalDashboard::PrincipalDashboard(QWidget *parent) : QWidget(parent) {
     m_engagement = new EngagementView();
     addSection(QStringLiteral("engagement"), QStringLiteral("App Engagement"), icon("smartphone"), QColor(0x303F9F),
                &TimePeriodOptions::monthTerm(), m_engagement);
-    m_subjects = new SubjectPerformanceBlock(m_column);
+    m_subjects = new SubjectPerformanceBlock(m_column, [this] {
+        fireAndForget(m_ctrl->loadSection(QStringLiteral("academic")), QStringLiteral("subject performance"));
+    });
     column->addWidget(m_subjects);
     column->addStretch();
 
@@ -288,7 +284,14 @@ QWidget *PrincipalDashboard::buildKeyMetrics() {
     failed.objectName = QStringLiteral("metricsFailed");
     failed.retryName = QStringLiteral("metricsRetry");
     failed.retryAccessibleName = QStringLiteral("Retry the key metrics");
-    failed.onRetry = [this] { fireAndForget(m_ctrl->loadSection(QStringLiteral("students")), QStringLiteral("key metrics")); };
+    failed.onRetry = [this] {
+        // The figures come from these sections: each that could not be loaded is read again.
+        for (const char *key : {"students", "attendance", "academic", "teacher"}) {
+            const QString k = QString::fromLatin1(key);
+            if (m_ctrl->sectionState(k).status == LoadStatus::error)
+                fireAndForget(m_ctrl->loadSection(k), QStringLiteral("key metrics"));
+        }
+    };
     m_metricsFailed = new LoadFailedView(QStringLiteral("The key metrics could not be loaded."), failed, m_metrics);
     m_metricsFailed->hide();
     column->addWidget(m_metricsFailed);
@@ -363,7 +366,6 @@ void PrincipalDashboard::scheduleSync() {
 bool PrincipalDashboard::spinnerShown() const { return !m_spinner->isHidden(); }
 
 void PrincipalDashboard::sync() {
-    using principal_dashboard_detail::textOf;
     const PrincipalDashboardController &c = *m_ctrl;
     const bool firstLoad = c.isLoading() && c.studentStats.empty() && c.attendanceStats.empty() && c.academicStats.empty() &&
                            c.teacherStats.empty() && c.engagementStats.empty();
@@ -374,23 +376,40 @@ void PrincipalDashboard::sync() {
     m_headerLine->setText(QStringLiteral("Academic Year: ") + c.selectedYear + QStringLiteral(" | Last Updated: ") +
                           (generated == stats.end() || generated->is_null() ? QStringLiteral("Unknown")
                                                                             : TypeUtil::textForm(*generated)));
-    // Head counts that could not be loaded are not zero learners: a dash, and the failure said.
-    const bool countsFailed = c.sectionState(QStringLiteral("students")).status == LoadStatus::error;
-    const QString none = countsFailed ? QStringLiteral("—") : QString();
-    m_metricsFailed->setVisible(countsFailed);
-    m_metricValues[0]->setText(textOf(stats, "total_learners", countsFailed ? none : QStringLiteral("0")));
-    m_metricValues[1]->setText(textOf(stats, "total_teachers", countsFailed ? none : QStringLiteral("0")));
-    const auto attendance = stats.find("attendance");
-    QString rate = countsFailed ? none : QStringLiteral("0%");
-    if (attendance != stats.end() && attendance->is_object()) {
-        const auto overall = attendance->find("overall_rate");
-        if (overall != attendance->end() && !overall->is_null())
-            rate = TypeUtil::textForm(*overall) + QLatin1Char('%');
-    }
-    m_metricValues[2]->setText(rate);
-    const auto average = stats.find("average_mark");
-    m_metricValues[3]->setText(average == stats.end() || average->is_null() ? (countsFailed ? none : QStringLiteral("0%"))
-                                                                            : TypeUtil::textForm(*average) + QLatin1Char('%'));
+    // A figure whose value is absent while a section that may give it could not be loaded is not
+    // zero learners or 0%: a dash, and the failure said with Retry. Absent from loaded replies,
+    // the figure reads 0 as usual.
+    const auto failed = [&c](std::initializer_list<const char *> sources) {
+        for (const char *key : sources)
+            if (c.sectionState(QString::fromLatin1(key)).status == LoadStatus::error)
+                return true;
+        return false;
+    };
+    const QString none = QStringLiteral("—");
+    bool anyDash = false;
+    const auto figure = [&](const Json *value, const QString &suffix, const QString &absent,
+                            std::initializer_list<const char *> sources) {
+        if (value && !value->is_null())
+            return TypeUtil::textForm(*value) + suffix;
+        if (failed(sources)) {
+            anyDash = true;
+            return none;
+        }
+        return absent;
+    };
+    const auto member = [](const Json &map, const char *key) -> const Json * {
+        if (!map.is_object())
+            return nullptr;
+        const auto it = map.find(key);
+        return it == map.end() ? nullptr : &*it;
+    };
+    const Json *attendance = member(stats, "attendance");
+    m_metricValues[0]->setText(figure(member(stats, "total_learners"), QString(), QStringLiteral("0"), {"students"}));
+    m_metricValues[1]->setText(figure(member(stats, "total_teachers"), QString(), QStringLiteral("0"), {"students", "teacher"}));
+    m_metricValues[2]->setText(figure(attendance ? member(*attendance, "overall_rate") : nullptr, QStringLiteral("%"),
+                                      QStringLiteral("0%"), {"students", "attendance"}));
+    m_metricValues[3]->setText(figure(member(stats, "average_mark"), QStringLiteral("%"), QStringLiteral("0%"), {"students", "academic"}));
+    m_metricsFailed->setVisible(anyDash);
 
     const auto shownOnceDone = [&](const QString &key) {
         const LoadStatus s = c.sectionState(key).status;
@@ -399,7 +418,7 @@ void PrincipalDashboard::sync() {
     m_termCompletion->setData(c.termCompletionStats);
     m_whereabouts->setData(c.whereaboutsSummary, c.whereaboutsLearners, c.selectedWhereaboutsStatus, c.selectedWhereaboutsGrade);
     m_academic->setData(c.academicStats, stats, c.selectedTerm);
-    m_subjects->setStats(stats);
+    m_subjects->setStats(stats, c.sectionState(QStringLiteral("academic")).status == LoadStatus::error);
     m_attendance->setData(c.attendanceStats);
     m_teacher->setStats(stats);
     m_engagement->setStats(stats);

@@ -6,9 +6,11 @@
 
 #include "models/dashboard/section_values.h"
 #include "views/dashboard/dashboard_parts.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/utils/layout_reset.h"
 
-SubjectPerformanceBlock::SubjectPerformanceBlock(QWidget *parent) : QWidget(parent) {
+SubjectPerformanceBlock::SubjectPerformanceBlock(QWidget *parent, std::function<void()> onRetry)
+    : QWidget(parent), m_onRetry(std::move(onRetry)) {
     setObjectName(QStringLiteral("subjectPerformance"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -19,18 +21,36 @@ SubjectPerformanceBlock::SubjectPerformanceBlock(QWidget *parent) : QWidget(pare
     rebuild();
 }
 
-void SubjectPerformanceBlock::setStats(const Json &stats) {
+void SubjectPerformanceBlock::setStats(const Json &stats, bool loadFailed) {
     const Json subjects = SectionValues::listAt(stats, "subject_performance");
-    if (m_built && subjects == m_subjects)
+    if (m_built && subjects == m_subjects && loadFailed == m_loadFailed)
         return;
     m_subjects = subjects;
+    m_loadFailed = loadFailed;
     rebuild();
 }
 
 void SubjectPerformanceBlock::rebuild() {
     m_built = true;
     LayoutReset::clear(m_lines);
+    m_failed = nullptr;
     QWidget *card = m_lines->parentWidget();
+    if (m_subjects.empty() && m_loadFailed) {
+        LoadFailedOptions o;
+        o.form = LoadFailedOptions::Form::Inline;
+        o.button = LoadFailedOptions::Button::Plain;
+        o.objectName = QStringLiteral("subjectsFailed");
+        o.retryName = QStringLiteral("subjectsRetry");
+        o.retryAccessibleName = QStringLiteral("Retry subject performance");
+        const auto retry = m_onRetry;
+        o.onRetry = [retry] {
+            if (retry)
+                retry();
+        };
+        m_failed = new LoadFailedView(QStringLiteral("Subject performance could not be loaded."), o, card);
+        m_lines->addWidget(m_failed);
+        return;
+    }
     if (m_subjects.empty()) {
         m_lines->addWidget(DashboardParts::text(QStringLiteral("No subject performance data available"), card,
                                                 QStringLiteral("color: #757575;"), QStringLiteral("noSubjects")));
