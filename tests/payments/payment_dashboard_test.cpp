@@ -205,6 +205,33 @@ TEST_F(PaymentDashboardTest, AFailedLoadShowsItsTextAndRetryKeepingTheFilters) {
     EXPECT_TRUE(made->findChildren<QWidget *>("pagingRow").isEmpty());
 }
 
+// The account summary sums the page listed: a read that failed shows no sums (not R0.00 due, nor
+// the previous page's sums under a filter it was not read with).
+TEST_F(PaymentDashboardTest, TheSummaryShowsNoSumsForAPageThatWasNotRead) {
+    backend.replyRaw(pd::kInvoices, 500, "down");
+    ParentPaymentDashboard *made = nullptr;
+    Navigator::instance().push([&made] { return made = new ParentPaymentDashboard; });
+    ASSERT_TRUE(testutil::waitUntil([&] { return made && made->findChild<KButton *>("invoicesRetry"); }));
+    EXPECT_EQ(made->totalDueLabel()->text(), "—");
+    EXPECT_EQ(made->totalPaidLabel()->text(), "—");
+
+    backend.reply(pd::kInvoices, pd::pageReply(Json::array({pd::invoice(1, "PENDING", "100.00", "2026-06-01"),
+                                                            pd::invoice(3, "PAID", "200.00", "2026-01-01")}),
+                                               1, 1, 2));
+    button(made, "invoicesRetry")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return pd::texts(made, "invoiceTitle").size() == 2; }));
+    EXPECT_EQ(made->totalDueLabel()->text(), "R100.00");
+    EXPECT_EQ(made->totalPaidLabel()->text(), "R200.00");
+
+    backend.replyRaw(pd::kInvoices, 500, "down");
+    QComboBox *status = made->statusBox();
+    status->setCurrentIndex(3);
+    Q_EMIT status->activated(3);
+    ASSERT_TRUE(testutil::waitUntil([&] { return made->findChild<KButton *>("invoicesRetry") != nullptr; }));
+    EXPECT_EQ(made->totalDueLabel()->text(), "—");
+    EXPECT_EQ(made->totalPaidLabel()->text(), "—");
+}
+
 TEST_F(PaymentDashboardTest, RetryReadsTheInvoicesOfTheFiltersShown) {
     ParentPaymentDashboard *page = open();
     PaymentUi::setDatePicker([](QDate, QDate initial, QDate) -> QCoro::Task<std::optional<QDate>> { co_return initial.addDays(-10); });

@@ -165,8 +165,10 @@ ParentPaymentDashboard::ParentPaymentDashboard(QWidget *parent) : QWidget(parent
     renderHistory();
     // Every opening starts from page 1 without filters, whatever the controller still holds.
     QTimer::singleShot(0, this, [this] {
+        m_firstReadAsked = true;
         if (PaymentController *pc = controller())
             fireAndForget(pc->fetchInvoices(), QStringLiteral("ParentPaymentDashboard fetchInvoices"));
+        renderSummary();
     });
 }
 
@@ -372,9 +374,13 @@ void ParentPaymentDashboard::scheduleRender() {
 
 void ParentPaymentDashboard::renderSummary() {
     const PaymentController *c = controller();
+    // The figures are the sums of the page listed. Before this opening's first read, while a page
+    // loads and after a read failed there is none (the controller keeps the previous page, perhaps
+    // under other filters): a dash, never R0.00 or another page's sums.
+    const bool listed = m_firstReadAsked && !c->isLoading.get() && c->error.get().isEmpty();
     // A sum past what an amount can hold shows a dash; before, it threw out of the event loop.
-    std::optional<Money> due = Money();
-    std::optional<Money> paid = Money();
+    std::optional<Money> due = listed ? std::optional<Money>(Money()) : std::nullopt;
+    std::optional<Money> paid = due;
     const auto add = [](std::optional<Money> &sum, const Money &amount) {
         try {
             if (sum)

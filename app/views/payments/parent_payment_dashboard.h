@@ -87,6 +87,7 @@ private:
     QString m_historyError;
     int m_historyRequests = 0; // history loads started so far; only the newest one's reply is shown
     bool m_renderQueued = false;
+    bool m_firstReadAsked = false; // this opening has asked for its first page (the controller may hold an older one)
     WriteInFlight m_paying; // one payment at a time, from confirmation to the status check
 
     QWidget *m_invoiceArea = nullptr;
