@@ -158,6 +158,33 @@ TEST_F(FeeDashboardTest, ARefusedStatementReadOrAnOvertakenLoadShowsNoEmptyAccou
     EXPECT_EQ(page->heroText(), "R 6,000.00");
 }
 
+// An amount is shown only once it was read: the first frame is the loading view (not R 0.00 owed
+// and 100 % paid), and the pay button floating over the loading and error views names no amount.
+TEST_F(FeeDashboardTest, NoAmountIsShownThatWasNotRead) {
+    {
+        FeesDashboard unread;
+        EXPECT_EQ(unread.currentView(), "loading");
+    }
+    backend.reply("fees_getFeeDashboardStats", Json{{"success", false}, {"desc", "No access"}});
+    replyFixture("fees_getStatements", "statements.json");
+    auto *page = open<FeesDashboard>("/fees_dashboard");
+    auto *floating = page->findChild<KButton *>("feesFloatingPay");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->currentView() == "error"; }));
+    EXPECT_EQ(floating->text(), "Pay outstanding");
+    EXPECT_EQ(floating->accessibleName(), "Pay outstanding");
+
+    replyFixture("fees_getFeeDashboardStats", "dashboard_stats.json");
+    page->findChild<KButton *>("feesDashboardRetry")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->currentView() == "data" && !page->isLoading(); }));
+    EXPECT_EQ(floating->text(), "Pay outstanding R 6,000");
+
+    // A failed reload hides the last figures behind the error view, the button's too.
+    backend.replyRaw("fees_getStatements", 500, "down");
+    await(page->loadFeesSummary());
+    EXPECT_EQ(page->currentView(), "error");
+    EXPECT_EQ(floating->text(), "Pay outstanding");
+}
+
 TEST_F(FeeDashboardTest, PlanOpensTheArrangementOfTheFirstOutstandingInvoice) {
     replyFixture("fees_getFeeDashboardStats", "dashboard_stats.json");
     replyFixture("fees_getStatements", "statements.json");

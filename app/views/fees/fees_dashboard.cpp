@@ -86,6 +86,8 @@ FeesDashboard::FeesDashboard(QWidget *parent) : QWidget(parent) {
     m_floatingPay->setParent(this);
     m_floatingPay->setObjectName(QStringLiteral("feesFloatingPay"));
 
+    // Nothing is read yet: the first frame is the loading view, not an account owing R 0.00.
+    m_loading = true;
     refresh();
     FeePage::loadSoon(this, [this] { fireAndForget(loadFeesSummary(), QStringLiteral("FeesDashboard load")); });
 }
@@ -240,6 +242,7 @@ QCoro::Task<> FeesDashboard::loadFeesSummary() {
         if (outstanding.is_object())
             m_outstanding = FeeScreenReaders::amountStripCommas(TypeUtil::field(outstanding, "total_balance"));
         m_loadedAt = Clock::now();
+        m_loaded = true;
         m_transactions = std::make_shared<const QList<FeeTransaction>>(FeeTransactions::build(m_rows, m_loadedAt, false));
     } else {
         m_error = QStringLiteral("Could not load fee data. Please try again.");
@@ -284,7 +287,10 @@ void FeesDashboard::refresh() {
     const QString owed = FeeScreenReaders::currency(m_outstanding, false);
     m_payChip->setText(QStringLiteral("Pay ") + owed);
     m_payChip->setAccessibleName(m_payChip->text());
-    m_floatingPay->setText(QStringLiteral("Pay outstanding ") + owed);
+    // The button floats over every view; over the loading and error views no amount was read (or
+    // the last one is not shown), so it names none rather than "R 0".
+    const bool figuresShown = m_loaded && m_views->currentWidget() == m_dataView;
+    m_floatingPay->setText(figuresShown ? QStringLiteral("Pay outstanding ") + owed : QStringLiteral("Pay outstanding"));
     m_floatingPay->setAccessibleName(m_floatingPay->text());
 
     const bool any = !m_transactions->isEmpty();

@@ -61,6 +61,7 @@ private:
     void refresh();
 
     bool m_loading = false;
+    bool m_loaded = false; // a load has succeeded: the figures are the account's, not the initial zeros
     int m_loads = 0; // loads started; only the newest one's replies are applied
     QString m_error;
     Money m_outstanding;
