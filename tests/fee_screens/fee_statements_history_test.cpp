@@ -127,6 +127,10 @@ TEST_F(FeeStatementsTest, EmptyStatesAndArrangements) {
 // A refused read is a failed load, never an account with no statements and a zero balance; a
 // load overtaken by a newer one (pull, Retry) changes nothing when it ends.
 TEST_F(FeeStatementsTest, ARefusedOrOvertakenLoadIsNoEmptyAccount) {
+    {
+        FeesStatements unread; // before its first read: loading, not an empty account
+        EXPECT_EQ(unread.currentView(), "loading");
+    }
     backend.reply("fees_getStatements", Json{{"success", false}, {"desc", "No access"}});
     auto *page = open<FeesStatements>("/fees_statements");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getStatements") == 1 && !page->isLoading(); }));

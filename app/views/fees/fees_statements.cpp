@@ -138,6 +138,9 @@ FeesStatements::FeesStatements(QWidget *parent) : QWidget(parent) {
     m_views->addWidget(m_dataView);
 
     AppBarPage::fill(this, QStringLiteral("Fee Statements"), content);
+    // Nothing is read yet: the first frame is the loading view, not "No statements found" under a
+    // running balance of R 0.00.
+    m_loading = true;
     refresh();
     FeePage::loadSoon(this, [this] { fireAndForget(loadStatements(), QStringLiteral("FeesStatements load")); });
 }
