@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include "accessibility_audit.h"
 #include "controllers/forms/k_text_controller.h"
 #include "fee_screens_fixture.h"
 #include "utils/http_service.h"
@@ -398,6 +399,15 @@ TEST_F(FeePaymentTest, PayAtSchoolWhoseReplyWasLostIsNotOfferedAgain) {
     await(page->proceedToPayment());
     EXPECT_EQ(toastTexts(), QStringList{"Error: Error processing payment: Exception: Office closed"});
     EXPECT_EQ(page->amountController()->text(), "1500");
+}
+
+// The open invoices' amounts, the "Tap to auto-fill" chips and the payment methods' lines read at
+// 4.5:1 or better on their cards, chips and the selected method's tint.
+TEST_F(FeePaymentTest, TextsReadOnTheirBackgrounds) {
+    auto *page = openPayment();
+    ASSERT_TRUE(page);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testutil::faintTexts(&window, page).join("\n").toStdString(), "");
 }
 
 TEST_F(FeePaymentTest, ScreenshotsOfTheDashboardAndThePaymentScreen) {

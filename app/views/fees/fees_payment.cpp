@@ -34,6 +34,7 @@
 #include "widgets/payments/payment_polling_dialog.h"
 #include "widgets/settings/settings_ui.h"
 #include "widgets/static/loading_indicator.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -44,6 +45,10 @@ const QColor kGreen(0x4C, 0xAF, 0x50);
 const QColor kBlue(0x32, 0x79, 0xB6);
 const QColor kInk(0x21, 0x21, 0x21);
 const QColor kGrey(0x75, 0x75, 0x75);
+// Texts in the page's orange and blue, in shades that read at 4.5:1 or better on the white cards
+// and the light blue chip (the bright ones read at 2.2:1 and 4.0:1).
+const QColor kAmountText(0x9A, 0x5B, 0x00);
+const QColor kChipText(0x15, 0x65, 0xC0);
 
 QString sid() {
     const QString s = PaymentSession::schoolIdText();
@@ -131,7 +136,7 @@ FeesPayment::FeesPayment(QWidget *parent) : QWidget(parent) {
     auto *chipRow = new QHBoxLayout(m_chip);
     chipRow->setContentsMargins(10, 4, 12, 4);
     chipRow->addWidget(MaterialIcons::label(0xe32a, 14, d::kGrey, m_chip)); // shield
-    auto *secured = SettingsUi::label(QStringLiteral("Secured by Netcash Pay Now"), 12, d::kGrey);
+    auto *secured = SettingsUi::label(QStringLiteral("Secured by Netcash Pay Now"), 12, KitColors::mutedText); // reads on the grey chip
     secured->setWordWrap(false);
     chipRow->addWidget(secured);
     f->addWidget(m_chip, 0, Qt::AlignHCenter);
@@ -456,7 +461,9 @@ void FeesPayment::refresh() {
             auto *row = new QHBoxLayout;
             auto *left = new QVBoxLayout;
             left->addWidget(SettingsUi::label(loc.amount(), 12, d::kGrey));
-            left->addWidget(SettingsUi::label(amount, 18, QColor(0xFF, 0x98, 0x00), 700));
+            auto *amountLabel = SettingsUi::label(amount, 18, d::kAmountText, 700);
+            amountLabel->setObjectName(QStringLiteral("paymentFeeAmount"));
+            left->addWidget(amountLabel);
             row->addLayout(left, 1);
             auto *right = new QVBoxLayout;
             right->addWidget(SettingsUi::label(loc.dueDate(), 12, d::kGrey), 0, Qt::AlignRight);
@@ -470,7 +477,7 @@ void FeesPayment::refresh() {
             auto *chipRow = new QHBoxLayout(chip);
             chipRow->setContentsMargins(8, 2, 10, 2);
             chipRow->addWidget(MaterialIcons::label(0xe913, 14, d::kBlue, chip)); // touch
-            chipRow->addWidget(SettingsUi::label(QStringLiteral("Tap to auto-fill"), 11, d::kBlue, 600));
+            chipRow->addWidget(SettingsUi::label(QStringLiteral("Tap to auto-fill"), 11, d::kChipText, 600));
             column->addWidget(chip, 0, Qt::AlignLeft);
             const Json copy = item;
             card->onTap = [this, copy] { tapCard(copy); };

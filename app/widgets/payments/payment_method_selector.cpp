@@ -63,7 +63,8 @@ PaymentMethodOption::PaymentMethodOption(const QString &key, bool selected, cons
     m_titleRow->addWidget(title);
     m_titleRow->addStretch(1);
     column->addLayout(m_titleRow);
-    auto *line = SettingsUi::label(QString::fromLatin1(t.line), 12, QColor(0x75, 0x75, 0x75));
+    // The secondary grey: it reads at 4.5:1 or better on the selected option's tint too.
+    auto *line = SettingsUi::label(QString::fromLatin1(t.line), 12, KitColors::mutedText);
     line->setObjectName(QStringLiteral("paymentOptionLine"));
     line->setWordWrap(true);
     line->setContentsMargins(60, 0, 0, 0);
