@@ -1,4 +1,6 @@
 // Every fee screen can be read by a screen reader and used with the keyboard alone.
+#include <QLabel>
+
 #include "accessibility_audit.h"
 #include "fee_screens_fixture.h"
 #include "views/fees/fee_tap_card.h"
@@ -9,6 +11,10 @@
 #include "views/fees/fees_history.h"
 #include "views/fees/fees_payment.h"
 #include "views/fees/fees_statements.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/kit_modal.h"
+#include "widgets/payments/manual_payment_instructions.h"
+#include "widgets/payments/payment_polling_dialog.h"
 
 class FeeAccessibilityTest : public FeeScreensTest {};
 
@@ -47,4 +53,48 @@ TEST_F(FeeAccessibilityTest, EveryScreenNamesItsControls) {
     ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == plans; }));
     plans->customRequestCard()->tap();
     audit(waitForPage<FeesArrangementCustomRequest>(), "custom request");
+}
+
+// The texts of the arrangement pages, the pay-at-school instructions and the Verifying Payment
+// watch read at 4.5:1 or better where they stand (the invoice line on the page's grey, the
+// instructions' greys and step numbers, the watch's attempt line).
+TEST_F(FeeAccessibilityTest, ArrangementsInstructionsAndTheStatusWatchReadOnTheirBackgrounds) {
+    backend.reply("fee_arrangements_computePlans",
+                  Json{{"success", true}, {"data", Json{{"plans", Json::array({Json{{"label", "Three"}, {"num_instalments", 3}}})}}}});
+    auto faint = [&](QWidget *part) {
+        QCoreApplication::processEvents();
+        return testutil::faintTexts(&window, part).join("\n").toStdString();
+    };
+    FeesArrangementPlans::openFor(Json{{"invoice_id", 3}, {"invoice_number", "INV-3"}});
+    auto *plans = waitForPage<FeesArrangementPlans>();
+    ASSERT_TRUE(plans && testutil::waitUntil([&] { return plans->planCards().size() == 1; }));
+    EXPECT_EQ(faint(plans), "") << "plans";
+    plans->planCards()[0]->tap();
+    EXPECT_EQ(faint(waitForPage<FeesArrangementPlanDetail>()), "") << "plan detail";
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == plans; }));
+    plans->customRequestCard()->tap();
+    EXPECT_EQ(faint(waitForPage<FeesArrangementCustomRequest>()), "") << "custom request";
+
+    // The instructions as the payment page shows them: the body of a page of their own.
+    fireAndForget(Navigator::instance().push([] {
+        CustomAppBarOptions o;
+        o.children = QList<QWidget *>{new ManualPaymentInstructions(QStringLiteral("SCH-4411"), Money::fromRand(150), QStringLiteral("Term fees"), [] {})};
+        return new CustomAppBar(QStringLiteral("Payment Instructions"), o);
+    }),
+                  "instructions");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentPage()->findChild<ManualPaymentInstructions *>() != nullptr; }));
+    EXPECT_EQ(faint(Navigator::instance().currentPage()), "") << "instructions";
+    const auto numbers = Navigator::instance().currentPage()->findChildren<QLabel *>("howToPayStepNumber");
+    ASSERT_EQ(numbers.size(), 4);
+    for (QLabel *n : numbers) { // white in their blue circles, below the fold too
+        n->ensurePolished();
+        EXPECT_EQ(n->palette().color(QPalette::WindowText), QColor(Qt::white)) << n->text().toStdString();
+    }
+
+    auto watch = PaymentPollingDialog::run(QStringLiteral("INV-3"));
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentPollingDialog>() != nullptr; }));
+    EXPECT_EQ(faint(KitModal::top<PaymentPollingDialog>()), "") << "watch";
+    KitModal::close(KitModal::top<PaymentPollingDialog>(), QStringLiteral("cancel"));
+    await(std::move(watch));
 }

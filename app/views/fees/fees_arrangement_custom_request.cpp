@@ -27,6 +27,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/settings/settings_ui.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace fees_arrangement_custom_request_detail {
@@ -67,7 +68,7 @@ FeesArrangementCustomRequest::FeesArrangementCustomRequest(qint64 invoiceId, QSt
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(6);
     column->addWidget(SettingsUi::label(QStringLiteral("Request a different plan"), 20, d::kInk, 800));
-    column->addWidget(SettingsUi::label(FeesArrangementPlans::invoiceLine(m_invoiceNumber, m_invoiceId), 14, d::kMuted));
+    column->addWidget(SettingsUi::label(FeesArrangementPlans::invoiceLine(m_invoiceNumber, m_invoiceId), 14, KitColors::mutedText)); // on the page's grey, not a card
 
     auto *form = new QWidget;
     form->setObjectName(QStringLiteral("customRequestForm"));

@@ -17,6 +17,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
 #include "widgets/settings/settings_ui.h"
+#include "widgets/style/app_style.h"
 
 namespace fees_arrangement_plan_detail_detail {
 const QColor kInk(0x0F, 0x17, 0x2A);
@@ -37,7 +38,7 @@ FeesArrangementPlanDetail::FeesArrangementPlanDetail(Json plan, qint64 invoiceId
     auto *label = SettingsUi::label(labelValue.is_null() ? QStringLiteral("Payment plan") : FeeScreenReaders::text(labelValue), 22, d::kInk, 800);
     label->setObjectName(QStringLiteral("planDetailLabel"));
     column->addWidget(label);
-    column->addWidget(SettingsUi::label(FeesArrangementPlans::invoiceLine(invoiceNumber, invoiceId), 14, d::kMuted));
+    column->addWidget(SettingsUi::label(FeesArrangementPlans::invoiceLine(invoiceNumber, invoiceId), 14, KitColors::mutedText)); // on the page's grey, not a card
 
     auto *card = new QWidget;
     card->setObjectName(QStringLiteral("planSchedule"));

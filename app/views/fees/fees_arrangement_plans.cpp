@@ -24,6 +24,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/app_bar_page.h"
 #include "widgets/settings/settings_ui.h"
+#include "widgets/style/app_style.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -61,7 +62,7 @@ FeesArrangementPlans::FeesArrangementPlans(FeeArrangementTarget target, QWidget 
     column->setSpacing(6);
     auto *heading = SettingsUi::label(QStringLiteral("Choose a payment plan"), 20, d::kInk, 800);
     column->addWidget(heading);
-    auto *invoice = SettingsUi::label(invoiceLine(m_target.invoiceNumber, m_target.invoiceId), 14, d::kMuted);
+    auto *invoice = SettingsUi::label(invoiceLine(m_target.invoiceNumber, m_target.invoiceId), 14, KitColors::mutedText); // on the page's grey, not a card
     invoice->setObjectName(QStringLiteral("arrangementInvoice"));
     column->addWidget(invoice);
     m_bodyContent = new QWidget(content);

@@ -14,7 +14,7 @@
 
 namespace manual_payment_instructions_detail {
 const QColor kText = QColor(0x21, 0x21, 0x21);
-const QColor kGrey = QColor(0x75, 0x75, 0x75);
+const QColor kGrey = KitColors::mutedText; // reads on the page and on the faint blue card
 const QColor kBlue = QColor(0x15, 0x65, 0xC0);
 const QColor kGreen = QColor(0x2E, 0x7D, 0x32);
 const QColor kOrange = QColor(0xFB, 0x8C, 0x00);
@@ -34,7 +34,8 @@ QWidget *step(const QString &number, const QString &text, QWidget *parent) {
     circle->setObjectName(QStringLiteral("howToPayStepNumber"));
     circle->setFixedSize(24, 24);
     circle->setAlignment(Qt::AlignCenter);
-    circle->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(KitColors::css(kBlue)));
+    // The style sheet names the white again: set alone, the background dropped it and the number was black on blue.
+    circle->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 12px;").arg(KitColors::css(kBlue)));
     KitAccessibility::setDecorative(circle);
     h->addWidget(circle, 0, Qt::AlignTop);
     auto *label = SettingsUi::label(text, 14, kText);

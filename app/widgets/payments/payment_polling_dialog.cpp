@@ -15,6 +15,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/settings/settings_ui.h"
 #include "widgets/static/loading_indicator.h"
+#include "widgets/style/app_style.h"
 
 PaymentPollingDialog::PaymentPollingDialog(QString invoiceNumber, QWidget *parent)
     : QWidget(parent), m_invoice(std::move(invoiceNumber)) {
@@ -41,7 +42,7 @@ void PaymentPollingDialog::build() {
     auto *checking = SettingsUi::label(QStringLiteral("Checking payment status..."), 14, QColor(0x21, 0x21, 0x21));
     checking->setAlignment(Qt::AlignCenter);
     column->addWidget(checking);
-    m_attempt = SettingsUi::label(attemptText(), 12, QColor(0x75, 0x75, 0x75));
+    m_attempt = SettingsUi::label(attemptText(), 12, KitColors::mutedText);
     m_attempt->setObjectName(QStringLiteral("pollingAttempt"));
     m_attempt->setAlignment(Qt::AlignCenter);
     column->addWidget(m_attempt);
