@@ -312,6 +312,34 @@ TEST_F(PaymentButtonsTest, APaymentStartWithoutAReplySaysItMayHaveStarted) {
     EXPECT_EQ(KitModal::top<PaymentPollingDialog>(), nullptr);
 }
 
+// An Ozow transaction whose recording got no reply may be recorded: the button's owner and the
+// redirect say so once, with no "Failed to generate payment URL" or "Ozow error" to try again.
+TEST_F(PaymentButtonsTest, AnOzowStartWithoutAReplySaysItMayHaveStarted) {
+    StandInReply gatewayTimeout;
+    gatewayTimeout.status = 504;
+    gatewayTimeout.body = "<html>Gateway Timeout</html>";
+    gatewayTimeout.contentType = "text/html";
+    const QString text = PaymentService::noReplyText("your invoices");
+    backend.replySequence(pb::kTx, {gatewayTimeout});
+    OzowPaymentButton::Inputs in;
+    in.bankReference = QStringLiteral("INV15");
+    in.invoiceId = 15;
+    in.amount = Money::fromRand(10);
+    in.schoolId = 77;
+    in.onError = [this](QString m) { errors << m; };
+    OzowPaymentButton button(in);
+    button.button()->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !errors.isEmpty() && !button.button()->isBusy(); }));
+    EXPECT_EQ(errors, QStringList{text});
+
+    backend.replySequence(pb::kTx, {gatewayTimeout});
+    toaster.shown.clear();
+    await(OzowPaymentService::redirectToOzowPayment(&window, Money::fromRand(25)));
+    EXPECT_EQ(toastTexts(), QStringList{"Payment Not Confirmed: " + text});
+    EXPECT_TRUE(launcher->opened.isEmpty());
+    EXPECT_EQ(backend.count(pb::kTx), 2);
+}
+
 TEST_F(PaymentButtonsTest, RedirectToOzowWhileOneIsOutStartsNoSecondPayment) {
     backend.reply(pb::kTx, parseJson(QByteArray(R"({"success":false,"desc":"Closed"})")));
     backend.delay(pb::kTx, 300);

@@ -44,6 +44,13 @@ QCoro::Task<> OzowPaymentButton::initiatePayment() {
     const Json prepared = co_await OzowPaymentService::processPayment(std::move(request));
     if (TypeUtil::field(prepared, "success") != Json(true)) {
         const QString message = TypeUtil::toStr(TypeUtil::field(prepared, "message"));
+        if (TypeUtil::field(prepared, "status") == Json("unknown")) {
+            // The transaction may be recorded: the owner hears that, not a failure to try again.
+            OzowPaymentService::log(QStringLiteral("📦 Ozow payment: no reply came in time"));
+            if (onError)
+                onError(message);
+            co_return;
+        }
         OzowPaymentService::log(QStringLiteral("📦 Error generating Ozow payment URL: ") + message);
         if (onError) {
             onError(QStringLiteral("Failed to generate payment URL: ") + message);

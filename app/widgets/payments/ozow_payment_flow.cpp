@@ -65,6 +65,11 @@ QCoro::Task<> OzowPaymentService::redirectToOzowPayment(QWidget *context, Money 
     logged["schoolId"] = schoolId;
     log(QStringLiteral("redirectToOzowPayment called"), logged);
     const Json r = co_await processPayment(0, schoolId, userId, amount);
+    if (TypeUtil::field(r, "status") == Json("unknown")) {
+        // The transaction may be recorded: no "Ozow error" inviting a second payment.
+        PaymentNotices::show(QStringLiteral("Payment Not Confirmed"), TypeUtil::toStr(TypeUtil::field(r, "message")), PaymentNotices::kOrange, 10000);
+        co_return;
+    }
     if (TypeUtil::field(r, "success") != Json(true)) {
         if (ctx)
             SnackbarUtils::showErrorSnackbar(ctx, QStringLiteral("Ozow error: ") + TypeUtil::toStr(TypeUtil::field(r, "message")));
