@@ -52,6 +52,11 @@ protected:
 };
 
 TEST_F(FeePaymentTest, LoadsOpenInvoicesAndACardFillsTheForm) {
+    {
+        FeesPayment unread; // before its first read: the spinner, not "All fees are up to date!"
+        EXPECT_TRUE(unread.isBusy());
+        EXPECT_EQ(unread.findChild<QLabel *>("paymentNoFees"), nullptr);
+    }
     auto *page = openPayment();
     ASSERT_TRUE(page);
     EXPECT_EQ(backend.last("fees_getInvoices")->fields,

@@ -246,6 +246,10 @@ TEST_F(FeeHistoryTest, CardsAndTotals) {
 // A refused read is a failed load, never "No payment history found"; a load overtaken by a newer
 // one changes neither the list nor the totals when it ends.
 TEST_F(FeeHistoryTest, ARefusedOrOvertakenLoadIsNoEmptyHistory) {
+    {
+        FeesHistory unread; // before its first read: loading, not "No payment history found"
+        EXPECT_EQ(unread.cardState(), "loading");
+    }
     backend.reply("fees_getPaymentHistory", Json{{"success", false}, {"desc", "No access"}});
     auto *page = open<FeesHistory>("/fees_history");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getPaymentHistory") == 1 && !page->isLoading(); }));

@@ -100,6 +100,8 @@ FeesHistory::FeesHistory(QWidget *parent) : QWidget(parent) {
     col->addWidget(m_summary);
 
     AppBarPage::fill(this, QStringLiteral("Fee Payment History"), content);
+    // Nothing is read yet: the first frame shows the spinner, not "No payment history found".
+    m_loading = true;
     refresh();
     FeePage::loadSoon(this, [this] { fireAndForget(loadPaymentHistory(), QStringLiteral("FeesHistory load")); });
 }

@@ -143,6 +143,8 @@ FeesPayment::FeesPayment(QWidget *parent) : QWidget(parent) {
     column->addWidget(d::card(QStringLiteral("Payment Details"), form, QStringLiteral("paymentDetailsCard")));
 
     AppBarPage::fill(this, QStringLiteral("Pay School Fees"), content);
+    // Nothing is read yet: the first frame shows the spinner, not "All fees are up to date!".
+    m_busy = true;
     refresh();
     QTimer::singleShot(0, this, [self] {
         if (self)
