@@ -339,6 +339,21 @@ TEST_F(PaymentDashboardTest, PayNowWhileAPaymentIsOutStartsNoSecondOneAndARefusa
     EXPECT_EQ(backend.count(pd::kTx), 2);
 }
 
+// An invoice PDF whose address comes after the page has gone (closed, signed out) is not opened.
+TEST_F(PaymentDashboardTest, AnInvoicePdfIsNotOpenedAfterThePageHasGone) {
+    ParentPaymentDashboard *page = open();
+    backend.reply("fees_getInvoicePdfUrl", pd::parse(R"({"success":true,"data":{"pdf_url":"https://files.example.test/inv-1.pdf"}})"));
+    backend.delay("fees_getInvoicePdfUrl", 300);
+    auto download = page->handleDownloadPdf(PaymentInvoiceModel::fromJson(pd::invoice(1, "PENDING", "1", "2026-06-01")));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getInvoicePdfUrl") == 1; }));
+    QPointer<ParentPaymentDashboard> alive(page);
+    Navigator::instance().resetForTests(); // as a sign-out's closing every page
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(alive);
+    await(std::move(download));
+    EXPECT_TRUE(launcher->opened.isEmpty());
+}
+
 TEST_F(PaymentDashboardTest, InvoicePdfOpensOnlyAWebAddress) {
     ParentPaymentDashboard *page = open();
     struct Case {

@@ -562,6 +562,10 @@ QCoro::Task<> ParentPaymentDashboard::handleDownloadPdf(PaymentInvoiceModel invo
             throw FeesException(QStringLiteral("Invoice ID is missing"));
         const QString url = co_await services::FeesService::instance().getInvoicePdfUrl(*invoice.invoiceId);
         PaymentUi::closeProgress(progress);
+        // Gone meanwhile (closed, signed out, another school): the invoice is not opened over what
+        // came after it.
+        if (!alive)
+            co_return;
         // Only a web address opens (https; http only while the backend itself is http).
         const bool opened = co_await PaymentLinks::open(url);
         if (!opened)
