@@ -201,6 +201,25 @@ TEST_F(FeePaymentTest, OnlinePaymentOpensThePageAndWaitsForTheBackend) {
     EXPECT_EQ(backend.last("fees_processNetcashPayment")->field("notes"), "Term 2 tuition (INV-0102)");
 }
 
+// A payment page whose address came back after the page had gone (closed, signed out) is not opened.
+TEST_F(FeePaymentTest, APaymentPageIsNotOpenedAfterThePageHasGone) {
+    auto *page = openPayment();
+    ASSERT_TRUE(page);
+    page->feeCards()[1]->tap();
+    backend.reply("fees_processNetcashPayment",
+                  parseJson(QByteArray(R"J({"success":true,"data":{"payment_url":"https://pay.example.test/nc?x=1","invoice_number":"NC-9"}})J")));
+    backend.delay("fees_processNetcashPayment", 300);
+    auto paying = page->proceedToPayment();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_processNetcashPayment") == 1; }));
+    QPointer<FeesPayment> alive(page);
+    Navigator::instance().resetForTests(); // as a sign-out's closing every page
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(alive);
+    await(std::move(paying));
+    EXPECT_TRUE(launcher->opened.isEmpty());
+    EXPECT_EQ(KitModal::top<PaymentPollingDialog>(), nullptr);
+}
+
 TEST_F(FeePaymentTest, OnlineFailuresKeepTheForm) {
     auto *page = openPayment();
     ASSERT_TRUE(page);

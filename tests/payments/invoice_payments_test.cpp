@@ -405,6 +405,21 @@ TEST_F(InvoicePaymentsTest, OzowSignedPageGoesToTheDialog) {
     EXPECT_FALSE(consoleHas("pay.ozow.example.test"));
 }
 
+// A screen that has gone while the transaction was being recorded (closed, signed out, another
+// school) has its payment page neither opened nor watched, and no card-gateway payment started.
+TEST_F(InvoicePaymentsTest, TheOzowPageOfAScreenThatHasGoneIsNotOpened) {
+    backend.reply(ip::kTx, ip::parse(R"({"success":true,"data":{"transaction_id":42,"invoice_number":"INV-501","payment_url":"https://pay.ozow.example.test/s?x=1"}})"));
+    backend.delay(ip::kTx, 300);
+    auto *screen = new QObject;
+    auto paying = controller->processPayment(screen, 501, Money::fromCents(150050));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ip::kTx) == 1; }));
+    delete screen;
+    const Json r = await(std::move(paying));
+    EXPECT_EQ(r.value("success", Json()), false);
+    EXPECT_TRUE(dialogData.isEmpty());
+    EXPECT_EQ(backend.count(ip::kProcess), 0);
+}
+
 // The payment page is the browser's: closing the app's watch of it cancels nothing there, so the
 // payment is unconfirmed (and the invoices stay listed), never "cancelled by user".
 TEST_F(InvoicePaymentsTest, ClosingTheVerifyingDialogLeavesThePaymentUnconfirmed) {

@@ -191,6 +191,32 @@ TEST_F(PaymentButtonsTest, OzowWithASignedAddressAsksForNoCredentials) {
                            {"payment_method", "ozow"}, {"transaction_reference", reference}, {"payment_type", "SCHOOL"}}));
 }
 
+// A button or screen that has gone while the transaction was being recorded has its payment page
+// neither opened nor watched.
+TEST_F(PaymentButtonsTest, TheOzowPageOfAButtonOrScreenThatHasGoneIsNotOpened) {
+    backend.reply(pb::kTx, parseJson(QByteArray(
+                           R"({"success":true,"data":{"transaction_id":"TX-42","invoice_number":"INV-15","payment_url":"https://pay.ozow.example.test/signed?s=1"}})")));
+    backend.delay(pb::kTx, 300);
+    OzowPaymentButton::Inputs in;
+    in.bankReference = QStringLiteral("INV15");
+    in.invoiceId = 15;
+    in.amount = Money::fromRand(10);
+    in.schoolId = 77;
+    in.onError = [this](QString m) { errors << m; };
+    auto *button = new OzowPaymentButton(in);
+    button->button()->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(pb::kTx) == 1; }));
+    delete button;
+    testutil::waitUntil([] { return false; }, 500); // the reply lands
+    auto *screen = new QWidget;
+    auto redirect = OzowPaymentService::redirectToOzowPayment(screen, Money::fromRand(25));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(pb::kTx) == 2; }));
+    delete screen;
+    await(std::move(redirect));
+    EXPECT_TRUE(launcher->opened.isEmpty());
+    EXPECT_EQ(KitModal::top<PaymentPollingDialog>(), nullptr);
+}
+
 TEST_F(PaymentButtonsTest, OzowTappedAgainWhileThePaymentIsOutStartsNoSecondOne) {
     backend.reply(pb::kTx, parseJson(QByteArray(R"({"success":false,"desc":"Closed"})")));
     backend.delay(pb::kTx, 300);

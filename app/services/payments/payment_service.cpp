@@ -153,6 +153,7 @@ QCoro::Task<Json> PaymentService::processPayment(QPointer<QObject> context, qint
 
 QCoro::Task<Json> PaymentService::ozowStep(QPointer<QObject> context, qint64 invoiceId, qint64 userId, Money amount,
                                            bool fallbackAllowed, QString invoiceNumber) {
+    const bool forScreen = !context.isNull();
     const qint64 schoolId = TypeUtil::toInt(Json(PaymentSession::schoolIdText()));
     log(QStringLiteral("Using school/channel ID: ") + QString::number(schoolId) + QStringLiteral(" for Ozow payment"));
     if (schoolId < 1) {
@@ -171,6 +172,12 @@ QCoro::Task<Json> PaymentService::ozowStep(QPointer<QObject> context, qint64 inv
     request.paymentReference = QStringLiteral("INV") + QString::number(invoiceId);
     request.signedPageOnly = true;
     const Json started = co_await OzowPaymentService::processPayment(std::move(request));
+    if (forScreen && context.isNull()) {
+        // The screen that asked has gone (closed, signed out, another school): its payment page is
+        // not opened, nor watched, over what came after it; nor is a second payment started.
+        log(QStringLiteral("The payment's screen has closed: the payment page is not opened"));
+        co_return Json{{"success", false}, {"status", "cancelled"}, {"message", "The payment page was not opened"}};
+    }
     if (TypeUtil::field(started, "success") == Json(true)) {
         const OzowDialog dialog = payment_service_detail::ozowDialog(); // a copy: the stored one may be replaced meanwhile
         if (!dialog) {

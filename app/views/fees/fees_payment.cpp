@@ -349,6 +349,8 @@ QCoro::Task<> FeesPayment::payOnline(FormFields fields) {
     bool unknown = false;
     try {
         const FormPostReply reply = co_await FormPost::post(std::move(fields));
+        if (!alive)
+            co_return; // gone meanwhile (closed, signed out): no payment page opens over what came after
         unknown = reply.outcomeUnknown;
         const Json map = fees_payment_detail::replyMap(reply);
         if (TypeUtil::field(map, "success") != Json(true))

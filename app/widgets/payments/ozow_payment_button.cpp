@@ -42,6 +42,8 @@ QCoro::Task<> OzowPaymentButton::initiatePayment() {
     request.customer = m_in.customer;
     request.optional1 = m_in.optional1;
     const Json prepared = co_await OzowPaymentService::processPayment(std::move(request));
+    if (!alive)
+        co_return; // gone meanwhile: no payment page opens over what came after it
     if (TypeUtil::field(prepared, "success") != Json(true)) {
         const QString message = TypeUtil::toStr(TypeUtil::field(prepared, "message"));
         if (TypeUtil::field(prepared, "status") == Json("unknown")) {

@@ -52,6 +52,7 @@ QCoro::Task<Json> OzowPaymentService::showOzowPaymentDialog(QWidget *context, Js
 
 QCoro::Task<> OzowPaymentService::redirectToOzowPayment(QWidget *context, Money amount) {
     QPointer<QWidget> ctx(context);
+    const bool forScreen = context != nullptr;
     const std::optional<WriteInFlight::Run> run = ozow_payment_flow_detail::redirecting().start();
     if (!run) {
         log(QStringLiteral("redirectToOzowPayment: a payment is already being started"));
@@ -65,6 +66,8 @@ QCoro::Task<> OzowPaymentService::redirectToOzowPayment(QWidget *context, Money 
     logged["schoolId"] = schoolId;
     log(QStringLiteral("redirectToOzowPayment called"), logged);
     const Json r = co_await processPayment(0, schoolId, userId, amount);
+    if (forScreen && !ctx)
+        co_return; // the screen that asked has gone: no payment page opens over what came after it
     if (TypeUtil::field(r, "status") == Json("unknown")) {
         // The transaction may be recorded: no "Ozow error" inviting a second payment.
         PaymentNotices::show(QStringLiteral("Payment Not Confirmed"), TypeUtil::toStr(TypeUtil::field(r, "message")), PaymentNotices::kOrange, 10000);
