@@ -337,6 +337,68 @@ TEST_F(HomeScreensTest, MenuKeepsItsTilesWhenAChangeNoticeLeavesTheMenuAsItWas) 
     EXPECT_EQ(page.sectionNames().size(), fewer.size());
 }
 
+// A menu that could not be read, with no stored copy to stand in, is not a school without menus:
+// the tab says so and Retry reads it again. A school that answers with no menus gets no sections.
+TEST_F(HomeScreensTest, AMenuThatCouldNotBeReadSaysSoAndRetries) {
+    StandInReply dropped;
+    dropped.dropConnection = true;
+    const struct {
+        const char *name;
+        StandInReply reply;
+        bool failed;
+    } cases[] = {
+        {"refused", StandInReply::json(Json{{"success", false}, {"desc", "No access"}}), true},
+        {"no answer", dropped, true},
+        {"none", StandInReply::json(Json{{"success", true}, {"data", Json::array()}}), false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        auto &c = enter("0");
+        c.menuList.set({});
+        KvStore::instance().remove(ChannelController::menuCacheKey("501", "0"));
+        backend.replyWith("getUserMenu", [r = k.reply](const StandInRequest &) { return r; });
+        MenuOptions page(true, true);
+        await(c.fetchMenu());
+        auto *failed = page.findChild<LoadFailedView *>("menuLoadFailed");
+        ASSERT_EQ(failed != nullptr, k.failed);
+        EXPECT_TRUE(page.sectionNames().isEmpty());
+        if (!failed)
+            continue;
+        EXPECT_EQ(failed->message(), "The menus could not be loaded.");
+        auto *retry = page.findChild<QAbstractButton *>("menuRetry");
+        ASSERT_TRUE(retry);
+        EXPECT_EQ(retry->accessibleName(), "Retry loading the menus");
+        backend.reply("getUserMenu", Json{{"success", true}, {"data", home_screens_test_detail::sampleMenu()}});
+        QTest::mouseClick(retry, Qt::LeftButton);
+        ASSERT_TRUE(testutil::waitUntil([&page] { return page.sectionNames().size() == 3; }));
+        EXPECT_FALSE(page.findChild<LoadFailedView *>("menuLoadFailed"));
+        EXPECT_FALSE(c.menuUnread.get());
+    }
+    // A stored copy (the last good read) stands in for one that fails.
+    auto &c = enter("0");
+    backend.reply("getUserMenu", Json{{"success", true}, {"data", home_screens_test_detail::sampleMenu()}});
+    await(c.fetchMenu());
+    c.menuList.set({});
+    backend.replyWith("getUserMenu", [dropped](const StandInRequest &) { return dropped; });
+    MenuOptions page(true, true);
+    await(c.fetchMenu());
+    EXPECT_FALSE(page.findChild<LoadFailedView *>("menuLoadFailed"));
+    EXPECT_EQ(page.sectionNames().size(), 3);
+}
+
+// The school banner over the menu page reads on the whole of its blue-to-green ground.
+TEST_F(HomeScreensTest, MenuBannerNamesRead) {
+    enter("1");
+    host.resize(800, 600);
+    auto *page = open<MenuOptions>("/MenuOptionsIcons");
+    ASSERT_TRUE(page);
+    auto *banner = page->findChild<QWidget *>("menuDrawer");
+    ASSERT_TRUE(banner);
+    ASSERT_TRUE(testutil::waitUntil([banner] { return banner->isVisible() && banner->width() > 0; }));
+    const QStringList faint = testutil::faintTexts(page->window(), banner);
+    EXPECT_TRUE(faint.isEmpty()) << faint.join("\n").toStdString();
+}
+
 // The search finds a section by the name shown in the user's language as well as by its own name.
 TEST_F(HomeScreensTest, MenuSearchFindsSectionsByTheirShownName) {
     auto &c = enter("1");

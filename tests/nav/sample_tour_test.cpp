@@ -128,7 +128,6 @@ protected:
             {"^/assessments$", "#eead4d #5cb75c", "the assessment dashboard's counts in the kit's amber and chosen green: their palette"},
             {"^(/addNotesPage|/AddNotesPageImproved|/AddNewsPage|/ManageCategoriesPage|LearnerNotesPage)$", "#3279b6",
              "the editors' titles and labels in the app blue on their grey page (4.0:1): the app blue is the owner's"},
-            {"^/MenuOptionsIcons$", "#ffffff", "white school and user names on the menu's teal header (3.6:1): the header's palette"},
             {"^/menuAssign$", "#000000", "black captions on the coloured assignment tiles (4.1 to 4.5:1): the tiles' palette"},
         };
         for (const Known &k : known)

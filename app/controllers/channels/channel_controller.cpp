@@ -198,6 +198,7 @@ void ChannelController::forgetUserLists() {
     userChannels.set({});
     joinChannels.set({});
     channelMenu.set({});
+    menuUnread.set(false);
     // What the last user looked up in the school's directory is not the next one's to see.
     clearDirectory();
     // Nor their school search: its text and filters, and hits that leave out the schools they had
@@ -593,6 +594,7 @@ QCoro::Task<> ChannelController::addSelectedChannel(ChannelsModel channel) {
         selectedChannel.set(channel);
         saveSelectedChannel(channel);
         channelMenu.set({});
+        menuUnread.set(false); // the new school's read decides
         Clock::singleShot(0, this, [this] { update(); });
 
         // The profile and the menu load together.
@@ -657,15 +659,18 @@ QCoro::Task<> ChannelController::fetchMenu() {
             channelMenu.set(list);
             KvStore::instance().setString(menuCacheKey(sid, role), dumpJsonText(writeList(list)));
             clearMenuFailure();
+            menuUnread.set(false);
             update();
             co_return;
         }
         loadMenuFromCache(sid, role);
+        menuUnread.set(!r && channelMenu.get().isEmpty());
         trackMenuFailure(QStringLiteral("Server fetch failed, using cache"));
     } catch (const std::exception &e) {
         if (!alive || asked != m_menuAsked)
             co_return;
         loadMenuFromCache(channel_controller_detail::chanOrEmpty(selectedChannel.get().ChannelID), channel_controller_detail::chanOrEmpty(selectedChannel.get().roleId));
+        menuUnread.set(channelMenu.get().isEmpty());
         trackMenuFailure(QString::fromUtf8(e.what()));
     }
 }
@@ -725,6 +730,7 @@ QCoro::Task<bool> ChannelController::retryMenu() {
             co_return false; // failed, or another school or role was chosen meanwhile: its menu decides
         channelMenu.set(*r);
         KvStore::instance().setString(menuCacheKey(sid, role), dumpJsonText(writeList(*r)));
+        menuUnread.set(false);
         update();
         co_return true;
     } catch (...) {

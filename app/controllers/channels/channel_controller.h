@@ -42,6 +42,9 @@ public:
     Rx<bool> channelsUnread{false};
     Rx<QList<MenuModel>> channelMenu;
     Rx<QList<MenuModel>> &menuList = channelMenu;          // the name other screens use
+    // The newest menu read failed or was refused and no stored copy stood in: the empty menu held
+    // is not the school's.
+    Rx<bool> menuUnread{false};
     // Menu assignment, the school directory, roles and school search (filled by their own operations).
     Rx<QList<MenuModel>> allMenus;
     Rx<QList<MenuModel>> &allMenuList = allMenus;

@@ -109,7 +109,8 @@ QCoro::Task<std::optional<QList<MenuModel>>> ChannelServices::fetchMenus(QString
     Json params{{"SID", schoolId}, {"UserPerms", roleId}, {"UID", userId}, {"adminPortal", "0"}};
     const QString action = QStringLiteral("getUserMenu");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
-    if (!r.delivered())
+    // A refusal's stand-in is an empty list: it is not a school without menus.
+    if (!r.delivered() || r.refused())
         co_return std::nullopt;
     co_return ServiceHelpers::readReplyList<MenuModel>(r.value, action);
 }

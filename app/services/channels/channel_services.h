@@ -52,7 +52,8 @@ public:
     static QCoro::Task<std::optional<QList<JoinChannelsModal>>> fetchJoinChannels(QString userId);
     // "getChannelInfo" {"SID"}: the school's profile, or none.
     static QCoro::Task<std::optional<ChannelInfoModel>> fetchChannelsInfo(QString schoolId);
-    // "getUserMenu" {"SID", "UserPerms", "UID", "adminPortal" "0"}: the menu, or none on failure.
+    // "getUserMenu" {"SID", "UserPerms", "UID", "adminPortal" "0"}: the menu, or none when the call
+    // failed or was refused.
     static QCoro::Task<std::optional<QList<MenuModel>>> fetchMenus(QString schoolId, QString roleId, QString userId);
     // "getAllMenus" with the given parameters: the whole catalogue, or none on failure or refusal.
     static QCoro::Task<std::optional<QList<MenuModel>>> fetchAllMenus(Json params);

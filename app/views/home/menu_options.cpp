@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
@@ -31,6 +32,8 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/custom_input_bar.h"
 #include "widgets/kit_env.h"
+#include "widgets/static/load_failed_view.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/kit_keyboard.h"
@@ -225,6 +228,13 @@ MenuOptions::MenuOptions(bool allMenus, bool embedded, QWidget *parent)
                     p.drawRoundedRect(r, 12, 12);
                 },
                 true, content);
+            // White letters read at under 4.5:1 where the ground turns green; black reads on all of it.
+            auto *drawer = static_cast<MenuDrawer *>(m_banner);
+            for (QWidget *text : {static_cast<QWidget *>(drawer->schoolLabel()), static_cast<QWidget *>(drawer->userLabel())}) {
+                QPalette p = text->palette();
+                p.setColor(QPalette::WindowText, KitColors::black);
+                text->setPalette(p);
+            }
             col->addWidget(m_banner);
             m_searchBar = new CustomInputBar(tr3("Search", "Soek", "Sesha"), nullptr, [this](const QString &text) {
                 m_search = text;
@@ -269,8 +279,10 @@ MenuOptions::MenuOptions(bool allMenus, bool embedded, QWidget *parent)
         }
         outer->addWidget(new CustomAppBar(title, std::move(o), this));
     }
-    if (auto *c = channels())
+    if (auto *c = channels()) {
         connect(c, &Notifier::changed, this, [this] { rebuildIfChanged(); });
+        connect(&c->menuUnread, &Notifier::changed, this, [this] { rebuildIfChanged(); });
+    }
     rebuild();
 }
 
@@ -281,6 +293,8 @@ MenuOptions::Shown MenuOptions::shown() const {
         for (const MenuModel &e : m_allMenus ? c->menuList.get() : c->currentMenu.get().displayMenu)
             s.entries.push_back(e.toJson());
     s.rewardCoin = m_allMenus && showsRewardCoinTile();
+    if (auto *c = menu_options_detail::channels())
+        s.unread = m_allMenus && c->menuUnread.get() && c->menuList.get().isEmpty();
     s.language = int(KitEnv::language());
     return s;
 }
@@ -316,6 +330,25 @@ void MenuOptions::rebuild() {
             grid->addTile(tile(child, openAfterCheck(child)));
         m_sections->addWidget(grid);
         m_sectionWidgets.append(grid);
+        return;
+    }
+    if (m_shown.unread) {
+        // A read that failed is not a school without menus: an empty page would say there are none.
+        LoadFailedOptions o;
+        o.objectName = QStringLiteral("menuLoadFailed");
+        o.retryName = QStringLiteral("menuRetry");
+        o.retryText = tr3("Retry", "Probeer Weer", "Zama Futhi");
+        o.retryAccessibleName = tr3("Retry loading the menus", "Probeer weer om die kieslyste te laai", "Zama futhi ukulayisha amamenyu");
+        o.icon = true;
+        o.onRetry = [] {
+            if (auto *ch = menu_options_detail::channels())
+                fireAndForget(ch->fetchMenu(), QStringLiteral("Menu"));
+        };
+        auto *failed = new LoadFailedView(tr3("The menus could not be loaded.", "Die kieslyste kon nie gelaai word nie.",
+                                              "Amamenyu awakwazanga ukulayishwa."),
+                                          o);
+        m_sections->addWidget(failed);
+        m_sectionWidgets.append(failed);
         return;
     }
     QList<MenuModel> menu = c->menuList.get();

@@ -44,6 +44,7 @@ private:
     struct Shown {
         Json entries; // the entries' stored forms: QList cannot compare a type that holds itself
         bool rewardCoin = false;
+        bool unread = false; // the menu could not be read and nothing stands in for it
         int language = 0;
         bool operator==(const Shown &) const = default;
     };
