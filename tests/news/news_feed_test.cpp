@@ -1,5 +1,6 @@
 // The feed, its cards and actions through the real widgets: lazy rows, modes, the scrolled
 // bar, card contents, delete outcomes, link schemes and the contact page.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
 
@@ -31,6 +33,7 @@
 #include "views/news/news_content_view.h"
 #include "views/news/news_details_improved.h"
 #include "views/news/news_media_block.h"
+#include "widgets/static/load_failed_view.h"
 
 namespace news_feed_test_detail {
 class RecordingLauncher : public IUrlLauncher {
@@ -202,17 +205,32 @@ TEST_F(NewsFeedTest, ArticlesThatArriveWhileTheFeedIsHiddenAreBuiltWhenItIsShown
 }
 
 // A list that did not come from the backend just now says why: offline without a kept copy is
-// not "no news", an old copy says its age, a failed archive read is not an empty archive.
+// not "no news", an old copy says its age, a failed archive read is not an empty archive. With no
+// articles to show, the reason is the one message (not also "No news available"), with Retry.
 TEST_F(NewsFeedTest, FeedShowsWhyItsListIsNotFresh) {
     auto &c = enter(true);
     NewsDetailsImproved *f = open();
     auto *notice = f->findChild<QLabel *>(QStringLiteral("newsNotice"));
-    ASSERT_TRUE(notice);
+    auto *failed = f->findChild<LoadFailedView *>(QStringLiteral("newsLoadFailed"));
+    auto *empty = f->findChild<QWidget *>(QStringLiteral("newsEmpty"));
+    ASSERT_TRUE(notice && failed && empty);
     const NewsCategory sport{3, QStringLiteral("Sport")};
     setOnline(false);
     await(c.fetchNews(QStringLiteral("77"), sport, true));
-    EXPECT_TRUE(notice->isVisible());
-    EXPECT_EQ(notice->text(), QStringLiteral("No news data available offline"));
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_FALSE(empty->isVisible());
+    EXPECT_TRUE(failed->isVisible());
+    EXPECT_EQ(failed->message(), QStringLiteral("No news data available offline"));
+    ASSERT_TRUE(failed->retryButton());
+    EXPECT_EQ(failed->retryButton()->accessibleName(), QStringLiteral("Retry loading the news"));
+    setOnline(true);
+    backend.reply(QStringLiteral("getNewsV5"), ok(Json::array({article("8", "3")})));
+    const int asked = backend.count(QStringLiteral("getNewsV5"));
+    QTest::mouseClick(failed->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(testutil::waitUntil([&c] { return c.gNewsChannels.get().size() == 1; }));
+    EXPECT_EQ(backend.count(QStringLiteral("getNewsV5")), asked + 1);
+    EXPECT_FALSE(failed->isVisible());
+    setOnline(false);
 
     Clock::setManual(QDateTime(QDate(2026, 12, 17), QTime(9, 0)));
     await(DataCacheManager::cacheData(Json::array({NewsModel::fromJson(article("5", "3")).toJson()}),
@@ -231,13 +249,15 @@ TEST_F(NewsFeedTest, FeedShowsWhyItsListIsNotFresh) {
     backend.reply(QStringLiteral("getNewsArchived"), refused("Down"));
     await(c.fetchNewsArchived(sport));
     EXPECT_TRUE(c.gNewsChannels.get().isEmpty());
-    EXPECT_TRUE(notice->isVisible());
-    EXPECT_EQ(notice->text(), QStringLiteral("Archived news could not be loaded"));
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_TRUE(failed->isVisible());
+    EXPECT_EQ(failed->message(), QStringLiteral("Archived news could not be loaded"));
 
     backend.reply(QStringLiteral("getNewsV5"), ok(Json::array({article("6", "3")})));
     await(c.fetchNews(QStringLiteral("77"), sport, true));
     ASSERT_EQ(c.gNewsChannels.get().size(), 1);
     EXPECT_FALSE(notice->isVisible());
+    EXPECT_FALSE(failed->isVisible());
 }
 
 TEST_F(NewsFeedTest, ParentSeesNoLegendAndNoAddButton) {

@@ -45,6 +45,7 @@
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/buttons/safe_floating_action_button.h"
 #include "widgets/kit_env.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -275,6 +276,20 @@ NewsDetailsImproved::NewsDetailsImproved(std::optional<QString> selectedNewsCate
     eo->addWidget(later);
     eo->addStretch(1);
     m_body->addWidget(empty);
+    // No articles and a notice saying why (no kept copy, a failed read): that one message, with
+    // Retry, in place of "No news available" under it.
+    LoadFailedOptions failed;
+    failed.objectName = QStringLiteral("newsLoadFailed");
+    failed.messageName = QStringLiteral("newsLoadFailedText");
+    failed.retryName = QStringLiteral("newsRetry");
+    failed.retryText = KitEnv::localized(QStringLiteral("Retry"), QStringLiteral("Probeer Weer"), QStringLiteral("Zama Futhi"));
+    failed.retryAccessibleName = KitEnv::localized(QStringLiteral("Retry loading the news"), QStringLiteral("Probeer weer om die nuus te laai"),
+                                                   QStringLiteral("Zama futhi ukulayisha izindaba"));
+    failed.icon = true;
+    failed.fill = true;
+    failed.onRetry = [this] { fireAndForget(refreshNews(), QStringLiteral("Refresh news")); };
+    m_failed = new LoadFailedView(QString(), failed, m_body);
+    m_body->addWidget(m_failed);
     ll->addWidget(m_body, 1);
     m_area->addWidget(listArea);
 
@@ -632,7 +647,7 @@ void NewsDetailsImproved::rebuildBody() {
         return;
     const QString notice = c->newsNotice.get().value_or(QString());
     m_notice->setText(notice);
-    m_notice->setVisible(!c->isLoading.get() && !notice.isEmpty());
+    m_notice->setVisible(!c->isLoading.get() && !notice.isEmpty() && !c->gNewsChannels.get().isEmpty());
     if (c->isLoading.get()) {
         m_loadingText->setText(m_showAllFollowed ? QStringLiteral("Loading news from all followed categories...")
                                                  : QStringLiteral("Loading news..."));
@@ -651,7 +666,9 @@ void NewsDetailsImproved::rebuildBody() {
             rebuildRows();
         return;
     }
-    m_body->setCurrentIndex(2);
+    if (!notice.isEmpty())
+        m_failed->setMessage(notice);
+    m_body->setCurrentIndex(notice.isEmpty() ? 2 : 3);
     if (!c->newsCategories.get().isEmpty()) {
         Console::line(QStringLiteral("📱 News empty but ") + QString::number(c->newsCategories.get().size()) +
                       QStringLiteral(" categories available - showing empty state"));

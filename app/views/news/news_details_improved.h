@@ -127,7 +127,8 @@ private:
     QStackedWidget *m_area = nullptr; // list area or calendar notice
     QProgressBar *m_refreshLine = nullptr;
     QLabel *m_notice = nullptr; // the controller's notice: a kept copy (old, unreadable, none), a failed archive read
-    QStackedWidget *m_body = nullptr; // loading, list, empty
+    QStackedWidget *m_body = nullptr; // loading, list, empty, failed
+    class LoadFailedView *m_failed = nullptr; // no articles and the notice says why: the notice, with Retry
     QLabel *m_loadingText = nullptr;
     QLabel *m_loadingDetail = nullptr;
     QScrollArea *m_list = nullptr;
