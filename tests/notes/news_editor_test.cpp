@@ -512,6 +512,34 @@ TEST_F(NewsEditorTest, CategoryWritesShowRefusalsAndTheStoredList) {
     EXPECT_TRUE(testutil::waitUntil([c] { return c->newsCategories.get().size() == 2; })); // the stored list
     testutil::waitUntil([] { return false; }, 100);
     EXPECT_EQ(toastTexts(), QStringList{"Error: Failed to delete category: In use"});
+
+    // A rename or delete that got no reply may be stored: not "failed", and the list is read again.
+    toaster.shown.clear();
+    int asked = backend.count("getNewsCategory");
+    backend.replyRaw("updateNewsCategory", 504, "<html>Gateway Timeout</html>", "text/html");
+    fireAndForget(page->showCategoryDialog(NewsCategory{3, "Sport"}), "rename");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    dialog = Navigator::instance().topWidget();
+    dialog->findChild<QLineEdit *>("categoryNameField")->setText("Sports");
+    dialog->findChild<QPushButton *>("categorySave")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getNewsCategory") > asked; }));
+    EXPECT_EQ(toastTexts(), QStringList{"Error: No reply came in time: the category may have been renamed. Please check the list "
+                                        "before renaming it again."});
+    EXPECT_EQ(dialog->findChild<QLineEdit *>("categoryNameField")->text(), "Sports"); // the name typed stays
+    EXPECT_EQ(backend.count("updateNewsCategory"), 2); // nothing sent again by itself
+    dialog->findChild<QPushButton *>("categoryCancel")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+
+    toaster.shown.clear();
+    asked = backend.count("getNewsCategory");
+    backend.replyRaw("deleteNewsCategory", 504, "<html>Gateway Timeout</html>", "text/html");
+    fireAndForget(page->deleteCategory(NewsCategory{3, "Sport"}), "delete");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    Navigator::instance().topWidget()->findChild<QAbstractButton *>("confirmYes")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getNewsCategory") > asked; }));
+    EXPECT_EQ(toastTexts(), QStringList{"Error: No reply came in time: the category may have been deleted. Please check the list "
+                                        "before deleting it again."});
+    EXPECT_EQ(backend.count("deleteNewsCategory"), 2);
 }
 
 // Categories that could not be read (refused, or no answer) are said to be so, with Retry: the
@@ -692,6 +720,21 @@ TEST_F(NewsEditorTest, FollowSwitchesSaveAtOnceAndTurnBackWhenRefused) {
     await(page->toggleSubscription(NewsCategory{3, "Sport"}, false));
     EXPECT_TRUE(page->isFollowing(3));
     EXPECT_TRUE(toasted("Error: Failed to update subscription for Sport"));
+
+    // No reply in time: the school may hold the change, so the switch shows what it holds when
+    // read again, not the choice turned back; nothing is sent twice.
+    toaster.shown.clear();
+    const int flips = backend.count("updateNewsSubscription");
+    const int reads = backend.count("getNewsSubscriptions");
+    backend.replyRaw("updateNewsSubscription", 504, "<html>Gateway Timeout</html>", "text/html");
+    backend.reply("getNewsSubscriptions", ok(Json::array({Json{{"id", 2}, {"News_cat_id", "4"}, {"Following", "1"}}})));
+    await(page->toggleSubscription(NewsCategory{3, "Sport"}, false));
+    EXPECT_EQ(toastTexts(), QStringList{"Error: No reply came in time: the notifications for Sport may have been changed. Please "
+                                        "check the switch before changing it again."});
+    EXPECT_EQ(backend.count("getNewsSubscriptions"), reads + 1);
+    EXPECT_EQ(backend.count("updateNewsSubscription"), flips + 1);
+    EXPECT_FALSE(page->isFollowing(3));
+    EXPECT_TRUE(page->isFollowing(4));
     delete page;
 }
 

@@ -307,8 +307,11 @@ QCoro::Task<bool> NewsService::updateNewsCategory(NewsCategory category, NewsCal
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateNewsCategory"),
                                                                  news_service_detail::categoryWrite());
     if (!r.confirmed()) {
+        // One that got no reply may be stored: "failed" would invite renaming it a second time.
         TopSnackBar::error(QStringLiteral("Error"),
-                           QStringLiteral("Failed to update category: ") + news_service_detail::failureText(r));
+                           r.outcomeUnknown ? QStringLiteral("No reply came in time: the category may have been renamed. Please "
+                                                             "check the list before renaming it again.")
+                                            : QStringLiteral("Failed to update category: ") + news_service_detail::failureText(r));
         co_return false;
     }
     co_return true;
@@ -324,7 +327,9 @@ QCoro::Task<bool> NewsService::deleteNewsCategory(NewsCategory category, NewsCal
                                                                  news_service_detail::categoryWrite());
     if (!r.confirmed()) {
         TopSnackBar::error(QStringLiteral("Error"),
-                           QStringLiteral("Failed to delete category: ") + news_service_detail::failureText(r));
+                           r.outcomeUnknown ? QStringLiteral("No reply came in time: the category may have been deleted. Please "
+                                                             "check the list before deleting it again.")
+                                            : QStringLiteral("Failed to delete category: ") + news_service_detail::failureText(r));
         co_return false;
     }
     co_return true;
@@ -347,9 +352,14 @@ QCoro::Task<std::optional<QList<NewsSubscriptionModel>>> NewsService::fetchNewsS
     co_return readSubscriptionsReply(r.value);
 }
 
+QCoro::Task<bool> NewsService::updateNewsSubscription(QString userId, QString schoolId, QString categoryId, bool subscribe) {
+    const NewsWrite w = co_await updateNewsSubscriptionWrite(std::move(userId), std::move(schoolId), std::move(categoryId), subscribe);
+    co_return w.ok;
+}
+
 // updateNewsSubscription
-QCoro::Task<bool> NewsService::updateNewsSubscription(QString userId, QString schoolId, QString categoryId,
-                                                      bool subscribe) {
+QCoro::Task<NewsWrite> NewsService::updateNewsSubscriptionWrite(QString userId, QString schoolId, QString categoryId,
+                                                                bool subscribe) {
     Json params = Json::object();
     params["UID"] = userId;
     params["SID"] = schoolId;
@@ -359,5 +369,5 @@ QCoro::Task<bool> NewsService::updateNewsSubscription(QString userId, QString sc
                                                                  news_service_detail::write());
     if (!r.confirmed())
         Console::line(QStringLiteral("Error updating news subscription: ") + news_service_detail::failureText(r));
-    co_return r.confirmed();
+    co_return NewsWrite{r.confirmed(), !r.confirmed() && r.outcomeUnknown, r.refused() ? r.refusal : QString(), r.refused()};
 }

@@ -80,6 +80,9 @@ public:
     // "updateNewsSubscription": is_subscribed "1"/"0".
     static QCoro::Task<bool> updateNewsSubscription(QString userId, QString schoolId, QString categoryId,
                                                     bool subscribe);
+    // The same, saying whether the call got no reply in time (the change may be stored).
+    static QCoro::Task<NewsWrite> updateNewsSubscriptionWrite(QString userId, QString schoolId, QString categoryId,
+                                                              bool subscribe);
 
     // Reply readers (no calls): one unreadable article empties the whole reply.
     static QList<NewsModel> readNewsReply(const Json &value);

@@ -48,6 +48,7 @@ QCoro::Task<> NewsNotificationSettings::loadData() {
         co_return;
     m_loadFailed = !subs;
     if (subs) {
+        m_following.clear(); // what the school holds, not what was flipped before
         for (const NewsSubscriptionModel &s : *subs)
             m_following[s.catId] = s.isFollowing;
     } else {
@@ -122,9 +123,18 @@ QCoro::Task<> NewsNotificationSettings::toggleSubscription(NewsCategory category
     m_following[id] = value;
     rebuild();
     const NewsCaller who = NewsController::caller();
-    const bool ok = co_await NewsService::updateNewsSubscription(who.userId, who.schoolId, id, value);
-    if (!alive || ok || m_flips.value(id) != flip)
+    const NewsWrite w = co_await NewsService::updateNewsSubscriptionWrite(who.userId, who.schoolId, id, value);
+    if (!alive || w.ok || m_flips.value(id) != flip)
         co_return;
+    if (w.outcomeUnknown) {
+        // The school may hold the change: the switch is not put back as if it had failed, the
+        // choices are read again instead.
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the notifications for ") + category.name +
+                                                        QStringLiteral(" may have been changed. Please check the switch before "
+                                                                       "changing it again."));
+        co_await loadData();
+        co_return;
+    }
     // The stored state stays on screen.
     m_following[id] = !value;
     rebuild();
