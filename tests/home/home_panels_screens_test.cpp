@@ -156,6 +156,43 @@ TEST_F(HomePanelsScreensTest, ParentsPanelStartsOnTheFirstChildAndOpensItems) {
 
 // Qt hands a double click to a button as a click and then a second press: a double click on a
 // tile taps it once, so the page it opens is pushed once.
+// A parent record that could not be read (refused, or no answer) is not a parent without
+// children: the panel says so, with Retry, instead of an empty strip. An answer that lists none
+// is not a failure.
+TEST_F(HomePanelsScreensTest, ChildrenThatCouldNotBeReadAreSaidSoWithRetry) {
+    StandInReply dropped;
+    dropped.dropConnection = true;
+    const struct {
+        const char *name;
+        StandInReply reply;
+        bool failed;
+    } cases[] = {
+        {"refused", StandInReply::json(refused("No access")), true},
+        {"no answer", dropped, true},
+        {"none", StandInReply::json(ok(Json::array())), false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        parents->parentRecord.set(ParentsController::emptyRecord());
+        backend.replyWith("getParentDetailsWithMedical", [r = k.reply](const StandInRequest &) { return r; });
+        auto *panel = new ParentsPanel;
+        fireAndForget(Navigator::instance().push([panel] { return panel; }), "panel");
+        ASSERT_TRUE(testutil::waitUntil([panel] { return panel->isVisible(); }));
+        await(parents->fetchParentDetailsWithoutRedirect());
+        EXPECT_TRUE(panel->childCards().isEmpty());
+        EXPECT_EQ(panel->recordFailedView()->isVisible(), k.failed);
+        if (k.failed) {
+            EXPECT_EQ(panel->recordFailedView()->message(), "Your children could not be loaded.");
+            backend.reply("getParentDetailsWithMedical", ok(Json::array({parentJson()})));
+            QTest::mouseClick(panel->recordFailedView()->retryButton(), Qt::LeftButton);
+            ASSERT_TRUE(testutil::waitUntil([panel] { return panel->childCards().size() == 2; }));
+            EXPECT_FALSE(panel->recordFailedView()->isVisible());
+        }
+        Navigator::instance().back();
+        testutil::waitUntil([] { return false; }, 50);
+    }
+}
+
 TEST_F(HomePanelsScreensTest, ADoubleClickOnATileOpensOnePage) {
     const auto doubleClick = [](QWidget *w) {
         const QPoint at = w->rect().center();

@@ -54,11 +54,13 @@ void ParentsController::onInit() {
 void ParentsController::clearForSignOut() {
     ++m_fetchAsked;
     ++m_session;
+    recordUnread.set(false);
     parentRecord.set(emptyRecord());
 }
 
 void ParentsController::forgetSchool() {
     ++m_fetchAsked; // a load for the previous school changes nothing when it ends
+    recordUnread.set(false);
     parentRecord.set(emptyRecord());
     update();
 }
@@ -105,10 +107,13 @@ bool ParentsController::needsToCompleteDetails() const { return needsToCompleteD
 QCoro::Task<bool> ParentsController::loadParentRecord() {
     QPointer<ParentsController> alive(this);
     const quint64 asked = ++m_fetchAsked;
-    const QList<ParentsDetailsModel> list = co_await ParentsService::getParentDetails(parentId());
-    if (!alive || asked != m_fetchAsked || list.isEmpty())
+    const std::optional<QList<ParentsDetailsModel>> list = co_await ParentsService::readParentDetails(parentId());
+    if (!alive || asked != m_fetchAsked)
         co_return false; // a newer load or a sign-out meanwhile decides
-    parentRecord.set(list.first());
+    recordUnread.set(!list);
+    if (!list || list->isEmpty())
+        co_return false;
+    parentRecord.set(list->first());
     co_return true;
 }
 

@@ -15,6 +15,9 @@ class ParentsController : public Controller {
     Q_OBJECT
 public:
     Rx<ParentsDetailsModel> parentRecord{emptyRecord()};
+    // The newest read of the record failed or was refused (the record held is then not this
+    // school's answer).
+    Rx<bool> recordUnread{false};
 
     ParentsController() = default;
     void onInit() override;

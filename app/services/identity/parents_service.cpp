@@ -21,15 +21,22 @@ void ParentsService::log(const QString &message, const Json &data) {
 }
 
 QCoro::Task<QList<ParentsDetailsModel>> ParentsService::getParentDetails(QString parentId) {
+    const std::optional<QList<ParentsDetailsModel>> read = co_await readParentDetails(std::move(parentId));
+    co_return read.value_or(QList<ParentsDetailsModel>());
+}
+
+QCoro::Task<std::optional<QList<ParentsDetailsModel>>> ParentsService::readParentDetails(QString parentId) {
     Json params{{"PID", parentId}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getParentDetailsWithMedical"));
     if (!r.delivered()) {
         log(QStringLiteral("❌ Error getting parent details"), Json(r.error));
-        co_return QList<ParentsDetailsModel>();
+        co_return std::nullopt;
     }
+    if (r.refused())
+        co_return std::nullopt;
     if (!r.value.is_array()) {
         log(QStringLiteral("❌ Expected list response but got: ") + TypeUtil::typeName(r.value));
-        co_return QList<ParentsDetailsModel>();
+        co_return std::nullopt;
     }
     log(QStringLiteral("✅ Received parent details"));
     try {
@@ -37,7 +44,7 @@ QCoro::Task<QList<ParentsDetailsModel>> ParentsService::getParentDetails(QString
     } catch (const std::exception &e) {
         log(QStringLiteral("❌ Error getting parent details"), Json(QString::fromUtf8(e.what())));
     }
-    co_return QList<ParentsDetailsModel>();
+    co_return std::nullopt;
 }
 
 QCoro::Task<Json> ParentsService::getParentCompleteness(QString parentId, QString schoolId) {

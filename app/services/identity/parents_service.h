@@ -6,12 +6,17 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include <optional>
+
 #include "models/identity/parents_details_model.h"
 
 class ParentsService {
 public:
     // "getParentDetailsWithMedical" {"PID"}: the parent's records; empty on failure.
     static QCoro::Task<QList<ParentsDetailsModel>> getParentDetails(QString parentId);
+    // The same, with none when the call failed, was refused or its answer cannot be read (an
+    // empty list is an answer that lists none).
+    static QCoro::Task<std::optional<QList<ParentsDetailsModel>>> readParentDetails(QString parentId);
     // "getParentCompleteness" {"PID", "SID"}: the whole reply, or {"success": false, "message",
     // "data": {}} when the call failed or the reply is not a map.
     static QCoro::Task<Json> getParentCompleteness(QString parentId, QString schoolId);

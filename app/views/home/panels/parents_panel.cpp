@@ -37,6 +37,7 @@
 #include "widgets/cards/k_card_name.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/safe_image.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 
@@ -121,6 +122,20 @@ ParentsPanel::ParentsPanel(QWidget *parent) : QWidget(parent) {
     auto *content = new QWidget;
     auto *l = new QVBoxLayout(content);
 
+    // A record that could not be read is not a parent without children: an empty strip would say so.
+    LoadFailedOptions failed;
+    failed.objectName = QStringLiteral("parentRecordLoadFailed");
+    failed.retryName = QStringLiteral("parentRecordRetry");
+    failed.retryAccessibleName = QStringLiteral("Retry loading your children");
+    failed.icon = true;
+    failed.onRetry = [] {
+        if (auto *parents = Di::tryFind<ParentsController>())
+            fireAndForget(parents->fetchParentDetailsWithoutRedirect(), QStringLiteral("Parent record"));
+    };
+    m_recordFailed = new LoadFailedView(QStringLiteral("Your children could not be loaded."), failed, content);
+    m_recordFailed->hide();
+    l->addWidget(m_recordFailed);
+
     auto *stripScroll = new QScrollArea(content);
     stripScroll->setObjectName(QStringLiteral("childStrip"));
     stripScroll->setFrameShape(QFrame::NoFrame);
@@ -161,8 +176,10 @@ ParentsPanel::ParentsPanel(QWidget *parent) : QWidget(parent) {
     scroll->setWidget(content);
     outer->addWidget(scroll);
 
-    if (auto *parents = Di::tryFind<ParentsController>())
+    if (auto *parents = Di::tryFind<ParentsController>()) {
         connect(&parents->parentRecord, &Notifier::changed, this, &ParentsPanel::rebuildChildren);
+        connect(&parents->recordUnread, &Notifier::changed, this, &ParentsPanel::rebuildChildren);
+    }
     if (auto *channels = Di::tryFind<ChannelController>())
         connect(&channels->selectedChannel, &Notifier::changed, this, &ParentsPanel::onTypeChange);
     if (auto *rules = Di::tryFind<PanelConfigController>()) { // the school's rules may come after the panel
@@ -251,8 +268,14 @@ void ParentsPanel::rebuildChildren() {
             card->card()->setFocus(Qt::OtherFocusReason);
     }
     // Centred in the panel, the strip is as wide as its cards (up to its maximum) and scrolls beyond.
-    if (auto *scroll = findChild<QScrollArea *>(QStringLiteral("childStrip")))
+    auto *scroll = findChild<QScrollArea *>(QStringLiteral("childStrip"));
+    if (scroll)
         scroll->setMinimumWidth(qMin(scroll->maximumWidth(), m_strip->sizeHint().width()));
+    auto *parents = Di::tryFind<ParentsController>();
+    const bool unread = count == 0 && parents && parents->recordUnread.get();
+    m_recordFailed->setVisible(unread);
+    if (scroll)
+        scroll->setVisible(!unread);
 }
 
 void ParentsPanel::onTypeChange() {

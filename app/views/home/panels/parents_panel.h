@@ -27,6 +27,7 @@ public:
     QList<PanelItemType::PanelItem> panelItems() const { return m_items; }
     QList<KCardName *> childCards() const { return m_cards; }
     PanelTileGrid *grid() const { return m_grid; }
+    class LoadFailedView *recordFailedView() const { return m_recordFailed; }
 
     // The panel's steps (also what taps and long presses run).
     void start();
@@ -64,5 +65,6 @@ private:
     QWidget *m_strip = nullptr;
     QHBoxLayout *m_stripLayout = nullptr;
     QLabel *m_loading = nullptr;
+    class LoadFailedView *m_recordFailed = nullptr; // the children could not be read: said, with Retry
     PanelTileGrid *m_grid = nullptr;
 };
