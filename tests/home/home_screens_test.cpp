@@ -358,9 +358,11 @@ TEST_F(HomeScreensTest, AMenuThatCouldNotBeReadSaysSoAndRetries) {
         KvStore::instance().remove(ChannelController::menuCacheKey("501", "0"));
         backend.replyWith("getUserMenu", [r = k.reply](const StandInRequest &) { return r; });
         MenuOptions page(true, true);
+        DrawerMenuList drawer;
         await(c.fetchMenu());
         auto *failed = page.findChild<LoadFailedView *>("menuLoadFailed");
         ASSERT_EQ(failed != nullptr, k.failed);
+        EXPECT_EQ(drawer.findChild<LoadFailedView *>("drawerMenuLoadFailed") != nullptr, k.failed);
         EXPECT_TRUE(page.sectionNames().isEmpty());
         if (!failed)
             continue;
@@ -372,6 +374,7 @@ TEST_F(HomeScreensTest, AMenuThatCouldNotBeReadSaysSoAndRetries) {
         QTest::mouseClick(retry, Qt::LeftButton);
         ASSERT_TRUE(testutil::waitUntil([&page] { return page.sectionNames().size() == 3; }));
         EXPECT_FALSE(page.findChild<LoadFailedView *>("menuLoadFailed"));
+        EXPECT_FALSE(drawer.findChild<LoadFailedView *>("drawerMenuLoadFailed"));
         EXPECT_FALSE(c.menuUnread.get());
     }
     // A stored copy (the last good read) stands in for one that fails.

@@ -10,6 +10,7 @@
 #include "core/di.h"
 #include "ui/navigator.h"
 #include "views/home/menu_options.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 #include "widgets/kit_keyboard.h"
@@ -18,14 +19,31 @@ DrawerMenuList::DrawerMenuList(QWidget *parent) : QWidget(parent), m_list(new QV
     setObjectName(QStringLiteral("drawerMenuList"));
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(0);
-    if (auto *c = Di::tryFind<ChannelController>())
+    if (auto *c = Di::tryFind<ChannelController>()) {
         connect(c, &Notifier::changed, this, [this] { rebuild(); });
+        connect(&c->menuUnread, &Notifier::changed, this, [this] { rebuild(); });
+    }
     rebuild();
 }
 
 void DrawerMenuList::rebuild() {
     LayoutReset::clear(m_list);
     auto *c = Di::tryFind<ChannelController>();
+    if (c && c->menuList.get().isEmpty() && c->menuUnread.get()) {
+        // Not a school without menus: the read failed.
+        LoadFailedOptions o;
+        o.form = LoadFailedOptions::Form::Inline;
+        o.button = LoadFailedOptions::Button::Plain;
+        o.objectName = QStringLiteral("drawerMenuLoadFailed");
+        o.retryName = QStringLiteral("drawerMenuRetry");
+        o.retryAccessibleName = QStringLiteral("Retry loading the menus");
+        o.onRetry = [] {
+            if (auto *cc = Di::tryFind<ChannelController>())
+                fireAndForget(cc->fetchMenu(), QStringLiteral("Menu"));
+        };
+        m_list->addWidget(new LoadFailedView(QStringLiteral("The menus could not be loaded."), o, this));
+        return;
+    }
     if (!c || c->menuList.get().isEmpty()) {
         auto *blank = new QWidget(this);
         blank->setFixedHeight(50);
