@@ -33,6 +33,7 @@
 #include "views/fees/fee_tap_card.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 
 class CollectionPagesTest : public CollectionsTest {
@@ -149,6 +150,35 @@ TEST_F(CollectionPagesTest, HubKeepsItselfWhenTheStatusCannotBeRead) {
     page.findChild<QPushButton *>("feesHubSetupRetry")->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return labelText(&page, "figureFeeStructures") == "0"; }));
     EXPECT_TRUE(routes.isEmpty());
+}
+
+// Figures that were never read are no figures: the page said "All learners have been invoiced"
+// under four blank cards after a failed first load.
+TEST_F(CollectionPagesTest, HubFiguresNeverReadShowTheFailureWithRetry) {
+    completeSetup();
+    backend.replyRaw("fees_getFeeDashboardStats", 500, "down", "text/plain");
+    backend.reply("fees_getUninvoicedLearners", ok(Json{{"count", 0}}));
+    FeesAdminDashboard page;
+    page.resize(1000, 1400);
+    page.show();
+    auto *failed = page.findChild<LoadFailedView *>("feesHubFiguresFailed");
+    ASSERT_TRUE(failed);
+    ASSERT_TRUE(testutil::waitUntil([&] { return failed->isVisible(); }));
+    EXPECT_EQ(labelText(&page, "uninvoicedLine"), "The number of uninvoiced learners could not be loaded");
+    EXPECT_FALSE(page.findChild<QLabel *>("uninvoicedBadge")->isVisible());
+
+    backend.reply("fees_getFeeDashboardStats", ok(Json{{"invoice_breakdown", Json::array({1})}}));
+    failed->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return labelText(&page, "figureFeeStructures") == "1"; }));
+    EXPECT_FALSE(failed->isVisible());
+    EXPECT_EQ(labelText(&page, "uninvoicedLine"), "All learners have been invoiced");
+
+    // A later failure keeps the figures read before.
+    backend.replyRaw("fees_getFeeDashboardStats", 500, "down", "text/plain");
+    await(page.controller()->loadDashboardStats());
+    EXPECT_FALSE(failed->isVisible());
+    EXPECT_EQ(labelText(&page, "figureFeeStructures"), "1");
+    EXPECT_EQ(labelText(&page, "uninvoicedLine"), "All learners have been invoiced");
 }
 
 TEST_F(CollectionPagesTest, ReconfigureOpensTheWizardAtTheChosenStep) {

@@ -121,6 +121,7 @@ QCoro::Task<bool> FeesAdminHubController::loadDashboardStats() {
     }
     if (!alive)
         co_return false;
+    m_loadFailed = !ok;
     if (ok) {
         m_figures = figures;
         m_uninvoiced = count;

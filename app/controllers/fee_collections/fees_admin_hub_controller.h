@@ -35,6 +35,9 @@ public:
     bool isBusy() const { return m_busy; }
     const Figures &figures() const { return m_figures; }
     qint64 uninvoicedCount() const { return m_uninvoiced; }
+    // The last load of the figures failed. With figures().loaded false nothing was ever read: the
+    // page shows the failure, not blank figures and "All learners have been invoiced".
+    bool loadFailed() const { return m_loadFailed; }
 
     // The gate, then the figures when the setup is complete.
     QCoro::Task<> checkSetupAndLoad();
@@ -63,6 +66,7 @@ private:
     void setGate(Gate g);
     Gate m_gate = Gate::Checking;
     bool m_busy = false;
+    bool m_loadFailed = false;
     Figures m_figures;
     qint64 m_uninvoiced = 0;
 };

@@ -22,6 +22,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/kit_nav.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 
 namespace fees_admin_dashboard_detail {
@@ -197,6 +198,15 @@ QWidget *FeesAdminDashboard::buildFigures() {
     g->addWidget(figureCard(0xe8ef, QStringLiteral("Fee Structures"), &m_structures, QStringLiteral("figureFeeStructures")), 1, 0);
     g->addWidget(figureCard(0xe6e1, QStringLiteral("Payment Rate"), &m_rate, QStringLiteral("figurePaymentRate")), 1, 1);
     m_figureStack->addWidget(grid);
+    // Figures never read: the failure and Retry, not four blank cards.
+    QPointer<FeesAdminDashboard> self(this);
+    m_figureStack->addWidget(new LoadFailedView(QStringLiteral("Failed to load dashboard stats."),
+                                                {.objectName = QStringLiteral("feesHubFiguresFailed"),
+                                                 .retryName = QStringLiteral("feesHubFiguresRetry"),
+                                                 .onRetry = [self] {
+                                                     if (self)
+                                                         fireAndForget(self->m_hub->loadDashboardStats(), QStringLiteral("fees hub retry"));
+                                                 }}));
     return m_figureStack;
 }
 
@@ -289,23 +299,29 @@ void FeesAdminDashboard::render() {
         m_gateStack->setCurrentIndex(2);
         break;
     }
-    m_figureStack->setCurrentIndex(m_hub->isBusy() ? 0 : 1);
     const auto &f = m_hub->figures();
+    const bool unread = !f.loaded && m_hub->loadFailed(); // nothing read: not a count of 0
+    m_figureStack->setCurrentIndex(m_hub->isBusy() ? 0 : unread ? 2 : 1);
     m_collected->setText(f.totalCollected);
     m_outstanding->setText(f.outstandingAmount);
     m_structures->setText(f.loaded ? QString::number(f.activeStructures) : QString());
     m_rate->setText(f.paymentRate);
 
     const qint64 n = m_hub->uninvoicedCount();
-    const bool some = n > 0;
+    const bool some = f.loaded && n > 0;
     m_uninvoiced->setStyleSheet(some ? QStringLiteral("FeeTapCard#uninvoicedCard { background: #FFF3E0; }") : QString());
     m_uninvoiced->setBorder(some ? QColor(0xFFFF5722) : QColor(), some ? 1 : 0);
-    m_uninvoicedIcon->setText(QString(QChar(some ? 0xe002 : 0xe86c)));
-    m_uninvoicedIcon->setStyleSheet(QStringLiteral("color: %1;").arg(some ? QStringLiteral("#FF5722") : QStringLiteral("#4CAF50")));
+    m_uninvoicedIcon->setText(QString(QChar(!f.loaded ? 0xe001 : some ? 0xe002 : 0xe86c)));
+    m_uninvoicedIcon->setStyleSheet(QStringLiteral("color: %1;").arg(!f.loaded ? QStringLiteral("#757575")
+                                                                     : some    ? QStringLiteral("#FF5722")
+                                                                               : QStringLiteral("#4CAF50")));
     m_uninvoicedBadge->setVisible(some);
     m_uninvoicedBadge->setText(QString::number(n));
-    m_uninvoicedLine->setText(some ? QString::number(n) + QStringLiteral(" learner(s) without invoices this month")
-                                   : QStringLiteral("All learners have been invoiced"));
+    // The count of 0 the page starts with is no count: until one is read the card claims nothing.
+    m_uninvoicedLine->setText(unread      ? QStringLiteral("The number of uninvoiced learners could not be loaded")
+                              : !f.loaded ? QStringLiteral("Loading...")
+                              : some      ? QString::number(n) + QStringLiteral(" learner(s) without invoices this month")
+                                          : QStringLiteral("All learners have been invoiced"));
     m_uninvoicedLine->setStyleSheet(QStringLiteral("color: %1;").arg(some ? QStringLiteral("#FF5722") : QStringLiteral("#757575")));
     m_uninvoiced->setAccessibleDescription(m_uninvoicedLine->text());
 }

@@ -25,7 +25,7 @@ private:
 
     FeesAdminHubController *m_hub = nullptr;
     QStackedWidget *m_gateStack = nullptr;   // checking, failed, hub
-    QStackedWidget *m_figureStack = nullptr; // busy, figures
+    QStackedWidget *m_figureStack = nullptr; // busy, figures, first load failed
     QLabel *m_collected = nullptr;
     QLabel *m_outstanding = nullptr;
     QLabel *m_structures = nullptr;
