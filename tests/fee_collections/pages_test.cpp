@@ -20,6 +20,7 @@
 #include "controllers/fee_collections/payment_reminders_controller.h"
 #include "controllers/fee_collections/payments_register_controller.h"
 #include "ui/navigator.h"
+#include "utils/http_service.h"
 #include "views/fee_collections/apply_credit_dialog.h"
 #include "views/fee_collections/card_list_view.h"
 #include "views/fee_collections/collection_case_details_dialog.h"
@@ -404,6 +405,29 @@ TEST_F(CollectionPagesTest, PlanDialogCreatesAndThePageReloads) {
     EXPECT_EQ(r->field("start_date"), "2025-03-05");
     EXPECT_TRUE(r->hasField("notes"));
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getPaymentPlans") == loads + 1; }));
+}
+
+// Outstanding invoices that could not be read left an empty drop-down, as if nothing were owed:
+// the dialog shows the failure with Retry and offers no Create until they are read.
+TEST_F(CollectionPagesTest, PlanDialogInvoicesThatCouldNotBeReadSaySoWithRetry) {
+    backend.reply("fees_getPaymentPlans", ok(Json::array()));
+    auto page = open<FeesAdminPaymentPlans>();
+    backend.reply("fees_getFeeReport", refusal("No access"));
+    page->showCreatePlanDialog();
+    auto *dialog = topDialog<CreatePaymentPlanDialog>();
+    ASSERT_TRUE(dialog);
+    auto *failed = dialog->findChild<LoadFailedView *>("planInvoicesFailed");
+    ASSERT_TRUE(failed);
+    ASSERT_TRUE(testutil::waitUntil([&] { return failed->isVisible(); }));
+    EXPECT_FALSE(dialog->createButton()->isEnabled());
+
+    backend.reply("fees_getFeeReport", ok(Json::array({Json{{"invoice_id", 42}, {"invoice_number", "INV-0042"}, {"balance_due", 1000}}})));
+    failed->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return dialog->invoicePicker()->count() == 1; }));
+    EXPECT_TRUE(dialog->invoicePicker()->isVisible());
+    EXPECT_FALSE(failed->isVisible());
+    EXPECT_TRUE(dialog->createButton()->isEnabled());
+    EXPECT_EQ(backend.count("fees_createPaymentPlan"), 0);
 }
 
 // Escape or a click outside while the plan is created would drop the answer: the dialog stays,

@@ -89,6 +89,7 @@ QCoro::Task<> CreatePlanForm::loadOutstandingInvoices() {
         co_return;
     if (failed)
         CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Failed to load outstanding invoices"));
+    m_invoicesFailed = failed;
     m_invoices = std::move(out);
     m_invoicesLoading = false;
     update();

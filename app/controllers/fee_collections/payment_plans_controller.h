@@ -51,6 +51,8 @@ public:
     explicit CreatePlanForm(QObject *parent = nullptr);
 
     bool invoicesLoading() const { return m_invoicesLoading; }
+    // The last load of the outstanding invoices failed: none is held, and none is not "none owed".
+    bool invoicesFailed() const { return m_invoicesFailed; }
     bool isSubmitting() const { return m_submitting; }
     const QList<FeeInvoice> &invoices() const { return m_invoices; }
     const std::optional<FeeInvoice> &selectedInvoice() const { return m_selected; }
@@ -78,6 +80,7 @@ public:
 
 private:
     bool m_invoicesLoading = false;
+    bool m_invoicesFailed = false;
     bool m_submitting = false;
     QList<FeeInvoice> m_invoices;
     std::optional<FeeInvoice> m_selected;

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -17,6 +18,7 @@
 #include "views/accounting/accounting_ui.h"
 #include "views/fee_collections/collections_ui.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/load_failed_view.h"
 
 namespace payment_plan_dialogs_detail {
 const QColor kMuted(0xFF757575);
@@ -145,6 +147,15 @@ CreatePaymentPlanDialog::CreatePaymentPlanDialog(std::function<void()> onCreated
     m_stack = new QStackedWidget;
     m_stack->addWidget(AccountingUi::busy());
     m_stack->addWidget(form);
+    // The invoices could not be read: an empty drop-down would read as nothing owed.
+    m_stack->addWidget(new LoadFailedView(QStringLiteral("Failed to load outstanding invoices"),
+                                          {.objectName = QStringLiteral("planInvoicesFailed"),
+                                           .retryName = QStringLiteral("planInvoicesRetry"),
+                                           .onRetry = [self] {
+                                               if (self)
+                                                   fireAndForget(self->m_form->loadOutstandingInvoices(), QStringLiteral("plan invoices"));
+                                           },
+                                           .icon = true}));
     m_stack->setMinimumHeight(form->sizeHint().height());
     m_cancel = button(QStringLiteral("Cancel"), QStringLiteral("planCancel"));
     m_create = button(QStringLiteral("Create Plan"), QStringLiteral("planCreate"));
@@ -171,7 +182,7 @@ CreatePaymentPlanDialog::CreatePaymentPlanDialog(std::function<void()> onCreated
 }
 
 void CreatePaymentPlanDialog::render() {
-    m_stack->setCurrentIndex(m_form->invoicesLoading() ? 0 : 1);
+    m_stack->setCurrentIndex(m_form->invoicesLoading() ? 0 : m_form->invoicesFailed() ? 2 : 1);
     const int n = int(m_form->invoices().size());
     if (!m_form->invoicesLoading() && n != m_shownInvoices) {
         m_shownInvoices = n;
@@ -187,7 +198,7 @@ void CreatePaymentPlanDialog::render() {
     const bool submitting = m_form->isSubmitting();
     KitModal::setBusy(this, submitting);
     m_cancel->setEnabled(!submitting);
-    m_create->setEnabled(!submitting);
+    m_create->setEnabled(!submitting && !m_form->invoicesFailed());
     m_create->setText(submitting ? QStringLiteral("Creating…") : QStringLiteral("Create Plan"));
 }
 
