@@ -592,7 +592,7 @@ TEST_F(CasesTest, FiltersAndTheNoteActivity) {
     // No reply in time: the note may be on the case, so the words say to check before adding it again.
     HttpService::instance().options().receiveTimeoutMs = 300;
     backend.delay("fees_addCollectionActivity", 900);
-    EXPECT_EQ(await(CollectionsController::addNote(1, QStringLiteral("Called"), &dialog)), R::Failed);
+    EXPECT_EQ(await(CollectionsController::addNote(1, QStringLiteral("Called"), &dialog)), R::Unknown);
     EXPECT_EQ(lastToast(), ": No reply came in time: adding the note may still be running. Please check whether it finished "
                            "before running it again.");
 }

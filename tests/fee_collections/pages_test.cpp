@@ -492,6 +492,21 @@ TEST_F(CollectionPagesTest, CollectionChipsFilterAndTheCaseDialogAddsANote) {
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<CollectionCaseDetailsDialog>() == nullptr; }));
     EXPECT_EQ(backend.last("fees_addCollectionActivity")->field("description"), "Called the parent");
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getCollectionCases") == loads + 1; }));
+
+    // No reply in time: the note may be on the case. The dialog's activities cannot show it, so the
+    // dialog closes and the cases are read again; Add Note is not left to send it twice.
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+    page->findChild<FeeTapCard *>("caseCard0")->tap();
+    dialog = topDialog<CollectionCaseDetailsDialog>();
+    ASSERT_TRUE(dialog);
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.delay("fees_addCollectionActivity", 900);
+    dialog->noteField()->setPlainText("Sent a letter");
+    dialog->addButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<CollectionCaseDetailsDialog>() == nullptr; }));
+    EXPECT_TRUE(lastToast().contains("No reply came in time: adding the note")) << lastToast().toStdString();
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getCollectionCases") == loads + 2; }));
+    EXPECT_EQ(backend.count("fees_addCollectionActivity"), 3);
 }
 
 // The office's lists whose first load failed, refused or unanswered, say so with Retry: "No

@@ -103,13 +103,14 @@ QCoro::Task<CollectionsController::NoteResult> CollectionsController::addNote(qi
     } catch (const std::exception &e) {
         unknown = FeesException::outcomeUnknownOf(e);
     }
+    const NoteResult result = ok ? NoteResult::Added : unknown ? NoteResult::Unknown : NoteResult::Failed;
     if (shownBy.isNull())
-        co_return ok ? NoteResult::Added : NoteResult::Failed;
+        co_return result;
     // No reply in time is no plain failure: the note may be on the case, and adding it again would
     // record it twice.
-    CollectionNotice::show(ok ? CollectionNotice::Tone::Success : CollectionNotice::Tone::Error,
+    CollectionNotice::show(ok ? CollectionNotice::Tone::Success : unknown ? CollectionNotice::Tone::Warning : CollectionNotice::Tone::Error,
                            ok        ? QStringLiteral("Activity added successfully")
                            : unknown ? GatewayReply::stillRunningText(QStringLiteral("adding the note"))
                                      : QStringLiteral("Failed to add activity"));
-    co_return ok ? NoteResult::Added : NoteResult::Failed;
+    co_return result;
 }

@@ -35,10 +35,11 @@ public:
     bool setStage(const QString &stage);
     bool setStatus(const QString &status);
 
-    enum class NoteResult { Blank, Added, Failed };
+    // Unknown: no reply came in time, so the note may be on the case.
+    enum class NoteResult { Blank, Added, Failed, Unknown };
     // Adds the trimmed text as a "note" activity of the case. Blank text sends nothing and says
-    // nothing; success shows "Activity added successfully", failure "Failed to add activity", each
-    // only while `shownBy` (the dialog) is still there.
+    // nothing; success shows "Activity added successfully", failure "Failed to add activity", no
+    // reply in time the house no-reply text, each only while `shownBy` (the dialog) is still there.
     static QCoro::Task<NoteResult> addNote(qint64 caseId, QString text, QPointer<QObject> shownBy);
 
 private:

@@ -138,7 +138,9 @@ QCoro::Task<> CollectionCaseDetailsDialog::addActivity() {
     m_submitting = false;
     m_add->setEnabled(true);
     m_add->setText(QStringLiteral("Add Note"));
-    if (result != CollectionsController::NoteResult::Added)
+    // No reply in time: the dialog's activities were read before the note went out and cannot show
+    // whether it landed, so it closes and the cases are read again rather than offer a second send.
+    if (result != CollectionsController::NoteResult::Added && result != CollectionsController::NoteResult::Unknown)
         co_return;
     m_note->clear();
     auto done = m_onAdded;
