@@ -469,11 +469,16 @@ TEST_F(RemindersTest, ALongSendOutlastsTheUsualReplyLimitAndNoReplyIsNoFailure) 
 
     HttpService::instance().options().longJobReceiveTimeoutMs = 300;
     r.toggle(20);
+    const int reads = backend.count("fees_getFeeReport");
     EXPECT_FALSE(await(r.sendReminders()));
     EXPECT_EQ(lastToast(), ": No reply came in time: sending the reminders may still be running. Please check whether it "
                            "finished before running it again.");
     EXPECT_EQ(r.selection(), (QList<qint64>{20}));
     EXPECT_EQ(r.sendLabel(), "Send 1 Reminder");
+    // The overdue invoices are read again (once), and nothing is sent again.
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeReport") == reads + 1 && !r.isLoading(); }));
+    EXPECT_EQ(backend.count("fees_sendPaymentReminders"), 2);
+    EXPECT_EQ(r.selection(), (QList<qint64>{20}));
 }
 
 class PlansTest : public CollectionsTest {};

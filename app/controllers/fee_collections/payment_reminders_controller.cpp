@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 
+#include "core/async.h"
 #include "services/fees/fees_exception.h"
 #include "services/fees/fees_service.h"
 #include "utils/fee_collections/collection_notice.h"
@@ -151,6 +152,7 @@ QCoro::Task<bool> PaymentRemindersController::sendReminders() {
         CollectionNotice::show(CollectionNotice::Tone::Success, QStringLiteral("Reminders sent successfully!"));
     } else if (unknown) {
         CollectionNotice::show(CollectionNotice::Tone::Error, GatewayReply::stillRunningText(QStringLiteral("sending the reminders")));
+        fireAndForget(loadOverdueInvoices(), QStringLiteral("overdue invoices after no reply"));
     } else {
         CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Failed to send reminders: ") + error);
     }
