@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "accessibility_audit.h"
@@ -515,6 +516,41 @@ TEST_F(ImportPagesTest, AccountingImportStopsAtTheFirstOfflineFailure) {
     EXPECT_TRUE(toaster.shown.last().message.startsWith("Import stopped after 1 of 2 families: "));
 }
 
+// A family save that got no reply in time may have been saved: it is no error, and nothing more
+// is sent to a backend that did not answer (it was counted as an error and the pass went on).
+TEST_F(ImportPagesTest, AccountingImportStopsAtAFamilyWithNoReplyAndCallsItNoError) {
+    for (const bool last : {false, true}) {
+        SCOPED_TRACE(last ? "the last family" : "the first of two");
+        backend.reset();
+        FeesSageImportPage page;
+        page.show();
+        await(page.readFile(file("sage.csv", last ? "Account,Name\nA1,One\n" : "Account,Name\nA1,One\nA2,Two\n"), 30));
+        page.next();
+        backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array()}}));
+        page.next();
+        waitIdle(page);
+        page.next();
+        ASSERT_EQ(page.step(), 4);
+        HttpService::instance().options().receiveTimeoutMs = 300;
+        backend.reply("fees_createFamilyAccount", ok(Json{{"family_id", 30}}));
+        backend.delay("fees_createFamilyAccount", 900);
+        page.startImport();
+        EXPECT_TRUE(testutil::waitUntil([&] { return !page.isImporting(); }, 5000));
+        EXPECT_EQ(backend.count("fees_createFamilyAccount"), 1);
+        EXPECT_EQ(page.failed(), 0);
+        EXPECT_EQ(page.succeeded(), 0);
+        const QString said = "No reply came in time: saving One may still be running. Please check whether it finished before running "
+                             "it again.";
+        EXPECT_EQ(page.errorLog(), QStringList{"Row 2: " + said});
+        EXPECT_EQ(page.statusLine()->text(), "Import stopped: " + said);
+        EXPECT_EQ(toaster.shown.last().message, QString("Import stopped after 1 of %1 families: ").arg(last ? 1 : 2) + said);
+        const QWidget *success = page.findChild<QWidget *>("sageSuccess");
+        ASSERT_TRUE(success);
+        EXPECT_FALSE(success->isVisibleTo(&page));
+        EXPECT_FALSE(page.startButton()->isVisibleTo(&page));
+    }
+}
+
 TEST_F(ImportPagesTest, AccountingImportDoesNotTakeARefusedFamilyListForNoFamilies) {
     FeesSageImportPage page;
     page.show();
@@ -535,13 +571,18 @@ TEST_F(ImportPagesTest, AccountingImportDoesNotTakeARefusedFamilyListForNoFamili
     EXPECT_EQ(page.step(), 3);
     EXPECT_EQ(backend.count("fees_createFamilyAccount"), 0);
 
-    // Read again once the backend answers: the family is matched and updated, not created.
+    // Retry reads them again on this step: the family is matched and updated, not created.
     backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array({Json{{"family_id", 17}, {"account_code", "F-017"}}})}}));
-    page.back();
-    page.next();
+    auto *retry = page.findChild<QPushButton *>(QStringLiteral("sageFamiliesRetry"));
+    ASSERT_TRUE(retry);
+    EXPECT_TRUE(retry->isVisibleTo(&page));
+    retry->click();
     waitIdle(page);
+    EXPECT_EQ(page.step(), 3);
     EXPECT_EQ(page.preview().matched, 1);
     EXPECT_TRUE(page.canProceed());
+    EXPECT_FALSE(retry->isVisibleTo(&page));
+    EXPECT_FALSE(state->isVisibleTo(&page));
 }
 
 // The first step of both imports reads at 4.5:1 or better, the "Supported Formats" box too; the

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@
 #include "plugins/plugins.h"
 #include "routes/page_registry.h"
 #include "services/fees/fees/fees_service.h"
+#include "utils/http_service.h"
 #include "views/fee_imports/import_wizard_frame.h"
 #include "views/fee_reports/fee_card_list.h"
 #include "widgets/buttons/k_button.h"
@@ -47,6 +49,10 @@ FeeCard familyCard(const ImportFamily &f) {
 }
 
 bool sendsFamilies(const QString &type) { return type == QLatin1String("accounts") || type == QLatin1String("full"); }
+
+QString noReplyText(const ImportFamily &f) {
+    return GatewayReply::stillRunningText(QStringLiteral("saving ") + (f.name.isEmpty() ? f.code : f.name));
+}
 } // namespace fees_sage_import_page_detail
 
 FeesSageImportPage::FeesSageImportPage(QWidget *parent) : QWidget(parent) {
@@ -101,6 +107,15 @@ FeesSageImportPage::FeesSageImportPage(QWidget *parent) : QWidget(parent) {
     m_familiesState = ImportWizard::text(QString(), 14, kGrey);
     m_familiesState->setObjectName(QStringLiteral("sageFamiliesState"));
     s3->addWidget(m_familiesState);
+    // The family accounts could not be read: read them again from here, not by going back a step.
+    m_familiesRetry = new QPushButton(QStringLiteral("Retry"));
+    m_familiesRetry->setObjectName(QStringLiteral("sageFamiliesRetry"));
+    m_familiesRetry->setAccessibleName(QStringLiteral("Retry loading the family accounts"));
+    connect(m_familiesRetry, &QPushButton::clicked, this, [this] {
+        if (m_step == 3 && !m_loadingFamilies)
+            loadFamilies();
+    });
+    s3->addWidget(m_familiesRetry, 0, Qt::AlignLeft);
     m_previewCards = new QWidget();
     new QVBoxLayout(m_previewCards);
     m_previewCards->layout()->setContentsMargins(0, 0, 0, 0);
@@ -365,6 +380,15 @@ void FeesSageImportPage::saveNext() {
                 self->finishPass(error);
                 return;
             }
+            // No reply in time: the family may have been saved, so it is no error, and the pass
+            // stops rather than send more to a backend that did not answer.
+            if (error.startsWith(QLatin1String("No reply came in time"))) {
+                const QString said = fees_sage_import_page_detail::noReplyText(family);
+                self->m_log << QStringLiteral("Row %1: ").arg(family.firstRow) + said;
+                ++self->m_processed;
+                self->finishPass(said);
+                return;
+            }
             ++self->m_failed;
             ++self->m_processed;
             self->m_log << QStringLiteral("Row %1: %2 - %3").arg(family.firstRow).arg(family.name.isEmpty() ? family.code : family.name, error);
@@ -410,6 +434,7 @@ void FeesSageImportPage::refresh() {
     const AccountImportPreview &p = m_preview;
     m_familiesState->setText(m_loadingFamilies ? QStringLiteral("Loading the school's family accounts...") : m_familiesError);
     m_familiesState->setVisible(m_loadingFamilies || !m_familiesError.isEmpty());
+    m_familiesRetry->setVisible(!m_loadingFamilies && !m_familiesError.isEmpty());
     LayoutReset::clear(m_previewCards->layout());
     const bool ready = m_familiesLoaded && !m_loadingFamilies;
     if (ready) {
@@ -478,7 +503,7 @@ void FeesSageImportPage::refresh() {
     }
     m_resultCards->setVisible(m_processed > 0);
     m_errors->setLog(m_log);
-    m_successBox->setVisible(finished && m_total > 0 && m_processed == m_total && m_failed == 0);
+    m_successBox->setVisible(finished && m_total > 0 && m_processed == m_total && m_failed == 0 && m_stopped.isEmpty());
     QStringList notRecorded;
     if (p.invoiceRows > 0)
         notRecorded << QStringLiteral("%1 invoice row(s) (%2)").arg(p.invoiceRows).arg(ImportWizard::rand(p.invoiceTotal.cents()));

@@ -19,6 +19,7 @@
 class QComboBox;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QStackedWidget;
 class QTableWidget;
 class QVBoxLayout;
@@ -98,6 +99,7 @@ private:
     QWidget *m_warning = nullptr;
     QLabel *m_warningText = nullptr;
     QLabel *m_familiesState = nullptr;
+    QPushButton *m_familiesRetry = nullptr;
     FeeCardList *m_familyList = nullptr;
     QLabel *m_more = nullptr;
     QLabel *m_noFamilies = nullptr;
