@@ -251,6 +251,17 @@ TEST_F(ImportPagesTest, BankStatementMatchedAgainstARefusedInvoiceListIsNotAllUn
     EXPECT_TRUE(page.matched().isEmpty());
     ASSERT_FALSE(toaster.shown.isEmpty());
     EXPECT_TRUE(toaster.shown.last().message.startsWith("The outstanding invoices could not be loaded")) << toaster.shown.last().message.toStdString();
+
+    // Retry reads them again on this step (before, only going back a step did) and matches.
+    auto *retry = page.findChild<QPushButton *>(QStringLiteral("bankImportMatchRetry"));
+    ASSERT_TRUE(retry);
+    EXPECT_TRUE(retry->isVisibleTo(&page));
+    backend.reply("fees_getFeeReport", ok(outstanding()));
+    retry->click();
+    EXPECT_TRUE(testutil::waitUntil([&] { return !page.matched().isEmpty(); }));
+    EXPECT_EQ(backend.count("fees_getFeeReport"), 2);
+    EXPECT_EQ(page.step(), 3);
+    EXPECT_FALSE(retry->isVisibleTo(&page));
 }
 
 TEST_F(ImportPagesTest, BankStatementLeftWhileTheInvoicesLoadTakesTheirLateFailureQuietly) {

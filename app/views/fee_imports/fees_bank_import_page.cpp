@@ -313,6 +313,15 @@ FeesBankImportPage::FeesBankImportPage(QWidget *parent) : QWidget(parent) {
     m_matchStatus = ImportWizard::text(QString(), 14, kGrey);
     m_matchStatus->setObjectName(QStringLiteral("bankImportMatchStatus"));
     s3->addWidget(m_matchStatus);
+    // The outstanding invoices could not be read: read them again from here.
+    m_matchRetry = new QPushButton(QStringLiteral("Retry"));
+    m_matchRetry->setObjectName(QStringLiteral("bankImportMatchRetry"));
+    m_matchRetry->setAccessibleName(QStringLiteral("Retry loading the outstanding invoices"));
+    connect(m_matchRetry, &QPushButton::clicked, this, [this] {
+        if (m_step == 3 && !m_matching)
+            fireAndForget(matchSelection(), QStringLiteral("Bank Statement Import"));
+    });
+    s3->addWidget(m_matchRetry, 0, Qt::AlignLeft);
     auto *matchCards = new QHBoxLayout();
     m_matchedCount = ImportWizard::summaryCard(QStringLiteral("Matched"), QStringLiteral("0"), MaterialIcons::checkCircle, kGreen,
                                                QStringLiteral("bankMatchedCard"));
@@ -555,9 +564,9 @@ QCoro::Task<> FeesBankImportPage::matchSelection() {
         Json filters = Json::object();
         rows = co_await services::FeesService::instance().getFeeReport(QStringLiteral("outstanding"), std::move(filters));
     } catch (const FeesException &e) {
-        error = QStringLiteral("The outstanding invoices could not be loaded (") + e.message() + QStringLiteral("). Go back and try again.");
+        error = QStringLiteral("The outstanding invoices could not be loaded (") + e.message() + QStringLiteral("). Please try again.");
     } catch (const std::exception &) {
-        error = QStringLiteral("The outstanding invoices could not be loaded. Go back and try again.");
+        error = QStringLiteral("The outstanding invoices could not be loaded. Please try again.");
     }
     if (!alive)
         co_return;
@@ -710,6 +719,7 @@ void FeesBankImportPage::refresh() {
     // Step 3.
     m_matchStatus->setText(m_matching ? QStringLiteral("Matching payments to outstanding invoices...") : m_matchError);
     m_matchStatus->setVisible(m_matching || !m_matchError.isEmpty());
+    m_matchRetry->setVisible(!m_matching && !m_matchError.isEmpty());
     ImportWizard::setSummaryValue(m_matchedCount, QStringLiteral("Matched"), QString::number(m_matched.size()));
     ImportWizard::setSummaryValue(m_unmatchedCount, QStringLiteral("Unmatched"), QString::number(m_unmatched.size()));
     ImportWizard::setSummaryValue(m_rate, QStringLiteral("Match Rate"), QString::number(matchRate()) + QLatin1Char('%'));

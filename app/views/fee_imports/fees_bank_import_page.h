@@ -24,6 +24,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 class QTableView;
 class KButton;
@@ -128,6 +129,7 @@ private:
     QLabel *m_noRows = nullptr;
     QLabel *m_problems = nullptr;
     QLabel *m_matchStatus = nullptr;
+    QPushButton *m_matchRetry = nullptr;
     QWidget *m_matchedCount = nullptr; // summary cards
     QWidget *m_unmatchedCount = nullptr;
     QWidget *m_rate = nullptr;
