@@ -552,7 +552,7 @@ TEST_F(ImportPagesTest, AccountingImportStopsAtAFamilyWithNoReplyAndCallsItNoErr
         EXPECT_EQ(page.succeeded(), 0);
         const QString said = "No reply came in time: saving One may still be running. Please check whether it finished before running "
                              "it again.";
-        EXPECT_EQ(page.errorLog(), QStringList{"Row 2: " + said});
+        EXPECT_TRUE(page.errorLog().isEmpty()); // not under "Errors": the status line says it
         EXPECT_EQ(page.statusLine()->text(), "Import stopped: " + said);
         EXPECT_EQ(toaster.shown.last().message, QString("Import stopped after 1 of %1 families: ").arg(last ? 1 : 2) + said);
         const QWidget *success = page.findChild<QWidget *>("sageSuccess");

@@ -380,13 +380,11 @@ void FeesSageImportPage::saveNext() {
                 self->finishPass(error);
                 return;
             }
-            // No reply in time: the family may have been saved, so it is no error, and the pass
-            // stops rather than send more to a backend that did not answer.
+            // No reply in time: the family may have been saved, so it is no error (nor in the
+            // error log), and the pass stops rather than send more to a backend that did not answer.
             if (error.startsWith(QLatin1String("No reply came in time"))) {
-                const QString said = fees_sage_import_page_detail::noReplyText(family);
-                self->m_log << QStringLiteral("Row %1: ").arg(family.firstRow) + said;
                 ++self->m_processed;
-                self->finishPass(said);
+                self->finishPass(fees_sage_import_page_detail::noReplyText(family));
                 return;
             }
             ++self->m_failed;
