@@ -475,6 +475,7 @@ TEST_F(RemindersTest, ALongSendOutlastsTheUsualReplyLimitAndNoReplyIsNoFailure) 
                            "finished before running it again.");
     EXPECT_EQ(r.selection(), (QList<qint64>{20}));
     EXPECT_EQ(r.sendLabel(), "Send 1 Reminder");
+    EXPECT_EQ(toaster.shown.last().argb, 0xFFFF9800u); // not the red of a failure
     // The overdue invoices are read again (once), and nothing is sent again.
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeReport") == reads + 1 && !r.isLoading(); }));
     EXPECT_EQ(backend.count("fees_sendPaymentReminders"), 2);

@@ -151,7 +151,8 @@ QCoro::Task<bool> PaymentRemindersController::sendReminders() {
         }
         CollectionNotice::show(CollectionNotice::Tone::Success, QStringLiteral("Reminders sent successfully!"));
     } else if (unknown) {
-        CollectionNotice::show(CollectionNotice::Tone::Error, GatewayReply::stillRunningText(QStringLiteral("sending the reminders")));
+        // Orange, as the register's and the plans' no-reply texts: red would say they were not sent.
+        CollectionNotice::show(CollectionNotice::Tone::Warning, GatewayReply::stillRunningText(QStringLiteral("sending the reminders")), 6000);
         fireAndForget(loadOverdueInvoices(), QStringLiteral("overdue invoices after no reply"));
     } else {
         CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Failed to send reminders: ") + error);
