@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabBar>
 #include <QTest>
@@ -24,6 +26,7 @@
 #include "views/fee_collections/apply_credit_dialog.h"
 #include "views/fee_collections/card_list_view.h"
 #include "views/fee_collections/collection_case_details_dialog.h"
+#include "views/fee_collections/collections_ui.h"
 #include "views/fee_collections/fees_admin_collections.h"
 #include "views/fee_collections/fees_admin_dashboard.h"
 #include "views/fee_collections/fees_admin_payment_plans.h"
@@ -642,4 +645,33 @@ TEST_F(CollectionPagesTest, HubAndCollectionsTextsAreReadable) {
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->findChild<QWidget *>("casesEmpty") &&
                                                  page->findChild<QWidget *>("casesEmpty")->isVisible(); }));
     EXPECT_EQ(faint(page.get(), {"0", "R 0.00"}), "");
+}
+
+// A plan of twelve instalments in a window of 800×600: the dialog's body had a fixed minimum of
+// 520 px, so the dialog did not fit and Close lay over the instalments. The body now scrolls.
+TEST_F(CollectionPagesTest, PlanDetailsFitA600PixelWindowAndScroll) {
+    window.resize(800, 600);
+    PaymentPlan plan;
+    plan.planId = 4;
+    plan.numberOfInstallments = 12;
+    QList<PaymentPlanInstallment> installments;
+    for (int i = 1; i <= 12; ++i) {
+        PaymentPlanInstallment one;
+        one.installmentNumber = i;
+        one.amount = Money::fromRand(300);
+        installments << one;
+    }
+    plan.installments = installments;
+    CollectionsUi::showDialog(new PaymentPlanDetailsDialog(plan), QStringLiteral("plan details"));
+    auto *dialog = topDialog<PaymentPlanDetailsDialog>();
+    ASSERT_TRUE(dialog);
+    QTest::qWait(50);
+    auto *close = dialog->findChild<QPushButton *>("planDetailsClose");
+    auto *scroll = dialog->findChild<QScrollArea *>();
+    ASSERT_TRUE(close && scroll);
+    const QRect closeBox(close->mapTo(&window, QPoint(0, 0)), close->size());
+    const QRect scrollBox(scroll->mapTo(&window, QPoint(0, 0)), scroll->size());
+    EXPECT_FALSE(closeBox.intersects(scrollBox));
+    EXPECT_TRUE(window.rect().contains(closeBox));
+    EXPECT_TRUE(scroll->verticalScrollBar()->maximum() > 0);
 }

@@ -5,7 +5,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "controllers/fee_collections/collections_controller.h"
@@ -99,11 +98,7 @@ CollectionCaseDetailsDialog::CollectionCaseDetailsDialog(CollectionCase c, std::
     m_note->setTabChangesFocus(true);
     m_note->setFixedHeight(m_note->fontMetrics().lineSpacing() * 3 + 16);
     bl->addWidget(m_note);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(body);
-    scroll->setMinimumHeight(qMin(540, body->sizeHint().height() + 8));
+    QWidget *scroll = CollectionsUi::dialogScroll(body, 540);
 
     auto *close = new QPushButton(QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("caseClose"));

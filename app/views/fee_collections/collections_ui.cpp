@@ -4,6 +4,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -13,6 +14,25 @@
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
+
+namespace collections_ui_detail {
+// Asks for the content's height (at most the given one) but takes less: a fixed minimum of that
+// height pushed the dialog's buttons over its last rows in a window too short for it.
+class DialogScroll : public QScrollArea {
+public:
+    explicit DialogScroll(int maxHeight) : m_max(maxHeight) {}
+    QSize sizeHint() const override {
+        const QSize base = QScrollArea::sizeHint();
+        return QSize(base.width(), widget() ? qMin(m_max, widget()->sizeHint().height() + 8) : base.height());
+    }
+    QSize minimumSizeHint() const override {
+        return QSize(QScrollArea::minimumSizeHint().width(), qMin(sizeHint().height(), 120));
+    }
+
+private:
+    int m_max;
+};
+} // namespace collections_ui_detail
 
 namespace CollectionsUi {
 QColor color(quint32 argb) { return QColor::fromRgba(argb); }
@@ -111,6 +131,14 @@ FeeTapCard *tapCard(const QString &accessibleName, const QString &objectName, in
     (*layout)->setContentsMargins(16, 12, 16, 12);
     (*layout)->setSpacing(spacing);
     return card;
+}
+
+QWidget *dialogScroll(QWidget *body, int maxHeight) {
+    auto *scroll = new collections_ui_detail::DialogScroll(maxHeight);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(body);
+    return scroll;
 }
 
 void showDialog(QWidget *dialog, const QString &what) {

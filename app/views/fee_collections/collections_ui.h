@@ -54,6 +54,9 @@ std::function<void()> opener(Page *page, void (Page::*open)(const Item &), Item 
 }
 // Shows `dialog` in a modal at most 560 wide; `what` names it in the log should it fail.
 void showDialog(QWidget *dialog, const QString &what);
+// The scrolling body of a details dialog: as tall as its content up to maxHeight where the window
+// has room, shorter (and scrolling) where it has not, so the dialog's buttons never lie over it.
+QWidget *dialogScroll(QWidget *body, int maxHeight);
 // A big centred count (`*value`, "0" at first, named `name`, read out as `caption`) over its grey
 // caption, in a new column of `w`, which it returns.
 QVBoxLayout *counter(QWidget *w, QLabel **value, const QColor &color, const QString &caption, const QString &name);

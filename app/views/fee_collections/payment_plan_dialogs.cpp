@@ -6,7 +6,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -82,11 +81,7 @@ PaymentPlanDetailsDialog::PaymentPlanDetailsDialog(const PaymentPlan &plan, QWid
             bl->addWidget(installmentCard(i));
     }
     bl->addStretch();
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(body);
-    scroll->setMinimumHeight(qMin(520, body->sizeHint().height() + 8));
+    QWidget *scroll = CollectionsUi::dialogScroll(body, 520);
     QPushButton *close = button(QStringLiteral("Close"), QStringLiteral("planDetailsClose"));
     QWidget *content = AccountingUi::dialog(AccountingUi::text(QStringLiteral("Payment Plan #") + QString::number(plan.planId), 18, 700),
                                             scroll, {close}, 480);
