@@ -138,6 +138,10 @@ TEST_F(ImportPagesTest, BankStatementFromFileToMatchesWithoutRecordingAnything) 
     ASSERT_EQ(page.step(), 4);
     EXPECT_EQ(page.stepFourNote()->text(), "Nothing was recorded. Record these payments in the payments register or your accounting package.");
     EXPECT_EQ(page.confirmList()->count(), 3);
+    // The note and the cards' captions read at 4.5:1 (they were 4.2 and 4.0); the figures keep their colours.
+    QStringList faint = testutil::faintTexts(&page);
+    faint.removeIf([](const QString &f) { return f.startsWith("\"3\"") || f.startsWith("\"R "); });
+    EXPECT_EQ(faint.join("\n").toStdString(), "");
     EXPECT_TRUE(page.doneButton()->isVisibleTo(&page));
     EXPECT_FALSE(page.nextButton()->isVisibleTo(&page));
     // Only the invoice report was asked for; nothing was written.

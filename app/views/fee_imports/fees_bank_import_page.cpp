@@ -366,7 +366,7 @@ FeesBankImportPage::FeesBankImportPage(QWidget *parent) : QWidget(parent) {
     QVBoxLayout *s4 = nullptr;
     m_steps->addWidget(ImportWizard::stepBox(QStringLiteral("Step 4: Confirm & Import"), QString(), &s4));
     m_note = ImportWizard::text(QStringLiteral("Nothing was recorded. Record these payments in the payments register or your accounting package."), 15,
-                                QColor(0xB2, 0x6A, 0x00), true);
+                                QColor(0x8F, 0x56, 0x00), true); // dark amber: 6:1 on the step's white
     m_note->setObjectName(QStringLiteral("bankImportNote"));
     s4->addWidget(m_note);
     auto *confirmCards = new QHBoxLayout();

@@ -78,7 +78,7 @@ QWidget *summaryCard(const QString &label, const QString &value, char16_t icon, 
     v->setObjectName(QStringLiteral("summaryValue"));
     v->setAlignment(Qt::AlignHCenter);
     col->addWidget(v);
-    auto *l = text(label, 12, import_wizard_frame_detail::kGrey);
+    auto *l = text(label, 12, KitColors::mutedText); // the lighter grey read at 4.0:1 on the card's tint
     l->setAlignment(Qt::AlignHCenter);
     col->addWidget(l);
     w->setAccessibleName(label + QStringLiteral(" ") + value);
