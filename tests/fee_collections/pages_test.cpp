@@ -234,6 +234,12 @@ TEST_F(CollectionPagesTest, ReversalDialogKeepsTheReasonOnRefusalAndClosesOnSucc
     dialog->reasonField()->setPlainText("Wrong amount captured");
     dialog->confirmButton()->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return dialog->errorLabel()->text() == "Invalid response format"; }));
+    // The red title and the error read at 4.5:1 (they were 3.7:1).
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testutil::faintTexts(&window, dialog).join("\n").toStdString(), "");
+    // The dialog grew by the error's line: it lay over the reason field's lower edge.
+    EXPECT_FALSE(dialog->errorLabel()->geometry().intersects(dialog->reasonField()->geometry()));
+    EXPECT_GE(dialog->errorLabel()->height(), dialog->errorLabel()->sizeHint().height());
     EXPECT_EQ(dialog->reasonField()->toPlainText(), "Wrong amount captured");
     EXPECT_TRUE(dialog->confirmButton()->isEnabled());
 

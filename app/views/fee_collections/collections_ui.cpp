@@ -211,7 +211,7 @@ QWidget *detailRow(const QString &label, const QString &value, int labelWidth) {
 DialogFoot dialogFoot(QVBoxLayout *into, const QString &namePrefix, const QString &confirmText, const QString &fill,
                       const QString &disabledFill) {
     DialogFoot f;
-    f.error = AccountingUi::text(QString(), 12, 400, QColor(0xFFF44336));
+    f.error = AccountingUi::text(QString(), 12, 400, KitColors::red);
     f.error->setObjectName(namePrefix + QStringLiteral("Error"));
     f.error->setWordWrap(true);
     f.error->hide();

@@ -11,11 +11,12 @@
 #include "views/accounting/accounting_ui.h"
 #include "views/fee_collections/collections_ui.h"
 #include "views/fee_collections/register_dialog.h"
+#include "widgets/style/app_style.h"
 
 ReversePaymentDialog::ReversePaymentDialog(PaymentsRegisterController *register_, FeePayment payment, QWidget *parent)
     : QWidget(parent), m_register(register_), m_payment(std::move(payment)) {
     QVBoxLayout *l = AccountingUi::formColumn(this, QStringLiteral("reversePaymentDialog"), 440, 10);
-    l->addWidget(AccountingUi::text(QStringLiteral("Reverse Payment"), 18, 700, QColor(0xFFF44336)));
+    l->addWidget(AccountingUi::text(QStringLiteral("Reverse Payment"), 18, 700, KitColors::red));
     QLabel *line = AccountingUi::text(MoneyFormat{}.format(m_payment.amount) + QStringLiteral(" via ") + m_payment.paymentMethod +
                                           QStringLiteral(" on ") + m_payment.paymentDate,
                                       13, 400, QColor(0xFF616161));
