@@ -332,6 +332,45 @@ TEST_F(MarksPagesTest, SaveKeepsPendingMarksUntilEveryCallIsConfirmed) {
     EXPECT_EQ(backend.count("addMarks"), calls);
 }
 
+// A save that went out and got no reply in time may have stored the marks: it is not told as
+// failed, the marks stay typed and pending, the subject is read again and nothing is sent twice.
+TEST_F(MarksPagesTest, ASaveWithoutAReplyIsNotToldAsFailedAndKeepsTheTypedMarks) {
+    const QString noReply = "Error: No reply came in time: the marks may have been saved. Please check them before saving them again.";
+    auto page = openCapture();
+    await(page->selectEntry(1)); // "Test": a criterion mark
+    type(page->markEditor(1), "33");
+    await(page->selectEntry(0)); // "Project": a sub-task mark
+    type(page->markEditor(0), "12");
+    backend.clearRequests();
+    backend.reply("addMarks", Json{{"success", true}}, 504);
+    backend.reply("addMarksAssignment", Json{{"success", true}}, 504);
+    await(page->submitAllMarks());
+    EXPECT_EQ(toastTexts().last(), noReply) << toastTexts().join(" | ").toStdString();
+    EXPECT_FALSE(toastTexts().join(" | ").contains("not have saved"));
+    EXPECT_EQ(backend.count("addMarks"), 1);
+    EXPECT_EQ(backend.count("addMarksAssignment"), 1);
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectCriteriaV2") == 1 && !page->isLoading(); }));
+    EXPECT_TRUE(page->state().hasPending());
+    EXPECT_EQ(page->markText(0), "12");
+    await(page->selectEntry(1));
+    EXPECT_EQ(page->markText(1), "33");
+
+    // The first marks page, likewise: it stays open with the marks.
+    auto *first = new MarksPage();
+    Navigator::instance().push([first] { return first; });
+    QPointer<MarksPage> alive(first);
+    ASSERT_TRUE(testutil::waitUntil([&] { return alive && !first->isLoading() && !first->tileTitles().isEmpty(); }));
+    first->toggleTile(1);
+    type(first->fieldsOfTile(1)[0], "40");
+    backend.reply("addMarks", Json{{"success", true}}, 504);
+    await(first->save());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(alive);
+    EXPECT_EQ(toastTexts().last(), noReply);
+    EXPECT_EQ(first->fieldsOfTile(1)[0]->text(), "40");
+    Navigator::instance().backFrom(first);
+}
+
 // The fields stay editable while a save runs: a mark typed or changed meanwhile was not sent, so
 // the confirmed save leaves it queued and the next Save sends it.
 TEST_F(MarksPagesTest, AMarkTypedWhileASaveRunsStaysQueuedForTheNextSave) {
@@ -749,6 +788,77 @@ TEST_F(MarksPagesTest, DeletingATaskDropsItsMarksNotSaved) {
     EXPECT_EQ(page->state().subTaskDataString(), "");
 }
 
+// A task, sub-task or custom subject written with no reply in time may have been changed: the
+// pages say so (not "Failed ..."), read their lists again and send nothing twice; a dialog stays
+// open with what was typed.
+TEST_F(MarksPagesTest, EditsWithoutAReplyAreNotToldAsFailedAndTheListIsReadAgain) {
+    auto page = openCapture();
+    const SubjectCriterionModel exam = page->state().entries()[2].row;
+    const SubjectCriterionModel research = page->state().entries()[0].rows[0];
+    const auto readAgain = [&](const char *action, int loads) {
+        return testutil::waitUntil([&] { return backend.count("getSubjectCriteriaV2") > loads && !page->isLoading(); }) &&
+               backend.count(action) == 1;
+    };
+
+    backend.clearRequests();
+    backend.reply("deleteSubjectCriterion", Json{{"success", true}}, 504);
+    auto deleting = page->showEditCriterionDialog(exam);
+    ASSERT_TRUE(press("marksDialogDelete"));
+    MarksDialog *edit = KitModal::top<MarksDialog>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return KitModal::top<MarksDialog>() && KitModal::top<MarksDialog>() != edit; }));
+    ASSERT_TRUE(press("marksDialogDelete"));
+    await(std::move(deleting));
+    EXPECT_TRUE(readAgain("deleteSubjectCriterion", 0));
+    EXPECT_EQ(toastTexts().last(), "Error: No reply came in time: the task may have been deleted. Please check the tasks before "
+                                   "deleting it again.");
+
+    backend.clearRequests();
+    backend.reply("updateSubjectCriteriaActivity", Json{{"success", true}}, 504);
+    auto editing = page->showEditActivityDialog(research);
+    MarksDialog *d = openDialog();
+    ASSERT_TRUE(d);
+    d->fieldEdit(0)->setText("Research essay");
+    ASSERT_TRUE(press("marksDialogConfirm"));
+    EXPECT_TRUE(readAgain("updateSubjectCriteriaActivity", 0));
+    EXPECT_EQ(toastTexts().last(), "Error: No reply came in time: the subtask may have been saved. Please check the subtask before "
+                                   "saving it again.");
+    EXPECT_EQ(KitModal::top<MarksDialog>(), d);
+    EXPECT_EQ(d->fieldEdit(0)->text(), "Research essay");
+    ASSERT_TRUE(press("marksDialogCancel"));
+    await(std::move(editing));
+
+    SubjectModal maths;
+    maths.subjectId = 7;
+    maths.name = "Mathematics";
+    TaskManagementPage tasks(maths, "Grade 10");
+    tasks.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !tasks.isLoading() && !tasks.tasks().isEmpty(); }));
+    backend.clearRequests();
+    backend.reply("deleteSubjectCriterion", Json{{"success", true}}, 504);
+    auto removing = tasks.confirmDeleteTask(tasks.tasks()[0]);
+    ASSERT_TRUE(press("marksDialogDelete"));
+    await(std::move(removing));
+    EXPECT_EQ(backend.count("deleteSubjectCriterion"), 1);
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectCriteriaV2") == 1 && !tasks.isLoading(); }));
+    EXPECT_EQ(toastTexts().last(), "Error: No reply came in time: the task may have been deleted. Please check the tasks before "
+                                   "deleting it again.");
+
+    backend.reply("getSubjectsPerSchool", ok(Json::array({subject(1, 7, "Robotics", 10, 1)})));
+    MarkSetupPage setup(Json{{"grade", "10"}, {"className", "10A"}});
+    setup.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !setup.isLoading() && setup.subjects().size() == 1; }));
+    backend.clearRequests();
+    backend.reply("deleteCustomSubject", Json{{"success", true}}, 504);
+    auto dropping = setup.confirmDeleteCustomSubject(setup.subjects()[0]);
+    ASSERT_TRUE(press("marksDialogDelete"));
+    await(std::move(dropping));
+    EXPECT_EQ(backend.count("deleteCustomSubject"), 1);
+    EXPECT_EQ(backend.count("getSubjectsPerSchool"), 1);
+    EXPECT_EQ(toastTexts().last(), "Error: No reply came in time: the subject may have been deleted. Please check the subjects "
+                                   "before deleting it again.");
+    EXPECT_FALSE(toastTexts().join(" | ").contains("Failed"));
+}
+
 // On the capture page too, Delete of a task or sub-task whose delete is still out sends nothing
 // more, nor asks again.
 TEST_F(MarksPagesTest, CapturePageSendsOneDeleteForATaskOrSubTaskPressedTwice) {
@@ -859,7 +969,10 @@ TEST_F(MarksPagesTest, FirstMarksPageCollectsEveryFieldAndClosesOnlyWhenConfirme
         toaster.shown.clear();
         await(page->save());
         ASSERT_TRUE(alive);
-        EXPECT_EQ(toastTexts(), QStringList{"Error: Marks were not saved"});
+        // No reply in time: the marks may be stored, which is not "not saved".
+        EXPECT_EQ(toastTexts(), QStringList{reply.delayMs ? "Error: No reply came in time: the marks may have been saved. Please "
+                                                            "check them before saving them again."
+                                                          : "Error: Marks were not saved"});
     }
 
     backend.reply("addMarks", Json{{"success", true}});
@@ -1073,6 +1186,18 @@ TEST_F(MarksPagesTest, MarkSetupTicksTheClassSubjectsAndDoneKeepsThem) {
     EXPECT_EQ(sent("addSubjectToVak", "VakID"), "411");
     EXPECT_EQ(toastTexts().last(), "Error: Class is locked");
     ASSERT_TRUE(alive);
+    EXPECT_EQ(Navigator::instance().currentPage(), page);
+
+    // No reply in time: maybe saved, not "failed"; the page stays with the ticks as they are.
+    const QList<int> ticked = page->selectedSubjectIds();
+    backend.clearRequests();
+    backend.reply("addSubjectToVak", Json{{"success", true}}, 504);
+    await(page->done());
+    ASSERT_TRUE(alive);
+    EXPECT_EQ(toastTexts().last(), "Error: No reply came in time: the class's subjects may have been saved. Please check them "
+                                   "before saving them again.");
+    EXPECT_EQ(backend.count("addSubjectToVak"), 1);
+    EXPECT_EQ(page->selectedSubjectIds(), ticked);
     EXPECT_EQ(Navigator::instance().currentPage(), page);
 
     backend.reply("addSubjectToVak", Json{{"success", true}});

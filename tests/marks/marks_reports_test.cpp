@@ -469,11 +469,20 @@ TEST_F(MarksReportsTest, UndoRulesAndARefusedUndoLeavesTheLogAsItWas) {
     EXPECT_EQ(c.entries.get().size(), 1);
     EXPECT_FALSE(c.undoing.get());
 
+    // No reply in time: it may have been undone, which is not "failed"; the log is read again.
+    backend.reply("undoMark", Json{{"success", true}}, 504);
+    const UndoResult unknown = await(c.undo(entry));
+    EXPECT_FALSE(unknown.ok);
+    EXPECT_EQ(unknown.text, "No reply came in time: the mark may have been undone. Please check the log before undoing it again.");
+    EXPECT_EQ(backend.count("undoMark"), 2);
+    EXPECT_EQ(backend.count("getMarksAuditLog"), 2);
+    EXPECT_FALSE(c.undoing.get());
+
     backend.reply("undoMark", Json{{"success", true}, {"data", Json::object()}});
     const UndoResult done = await(c.undo(entry));
     EXPECT_TRUE(done.ok);
     EXPECT_EQ(done.text, "Mark undone successfully");
-    EXPECT_EQ(backend.count("getMarksAuditLog"), 2);
+    EXPECT_EQ(backend.count("getMarksAuditLog"), 3);
 
     const int undos = backend.count("undoMark");
     EXPECT_FALSE(await(c.undo(Json{{"id", "7x"}, {"teacherId", "2001"}})).sent); // not a whole number

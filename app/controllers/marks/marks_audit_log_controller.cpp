@@ -145,6 +145,13 @@ QCoro::Task<UndoResult> MarksAuditLogController::undo(Json entry) {
         co_await fetchPage(true);
         co_return out;
     }
+    const Json &unknown = TypeUtil::field(reply, "outcomeUnknown");
+    if (unknown.is_boolean() && unknown.get<bool>()) {
+        // It may have been undone: not told as failed, and the log is read again to show it.
+        out.text = QStringLiteral("No reply came in time: the mark may have been undone. Please check the log before undoing it again.");
+        co_await fetchPage(true);
+        co_return out;
+    }
     out.text = MarksAudit::undoFailureText(reply);
     co_return out;
 }

@@ -41,21 +41,37 @@ QCoro::Task<std::optional<QList<SubjectCriterionModel>>> MarksController::findSu
 QCoro::Task<QList<LearnerCriterionData>> MarksController::fetchMarksFromCreteria(QString subjectId, QString learnerIds,
                                                                                  QString criterionId) {
     QPointer<MarksController> alive(this);
-    const auto rows = co_await MarksService::fetchMarksFromCreteria(subjectId, learnerIds, criterionId);
+    const auto rows = co_await findMarksFromCreteria(subjectId, learnerIds, criterionId);
     co_return rows.value_or(QList<LearnerCriterionData>{});
+}
+
+QCoro::Task<std::optional<QList<LearnerCriterionData>>> MarksController::findMarksFromCreteria(QString subjectId,
+                                                                                              QString learnerIds,
+                                                                                              QString criterionId) {
+    QPointer<MarksController> alive(this);
+    auto rows = co_await MarksService::fetchMarksFromCreteria(subjectId, learnerIds, criterionId);
+    if (!rows)
+        Console::line(QStringLiteral("Error fetching marks: the marks of criterion ") + criterionId + QStringLiteral(" did not load"));
+    co_return rows;
 }
 
 QCoro::Task<QList<LearnerMarksAssignment>> MarksController::getMarksPerAssignment(QString activityId, QString markKeys) {
     QPointer<MarksController> alive(this);
-    const auto rows = co_await MarksService::fetchMarksFromAssignment(activityId, markKeys);
+    const auto rows = co_await findMarksPerAssignment(activityId, markKeys);
+    co_return rows.value_or(QList<LearnerMarksAssignment>{});
+}
+
+QCoro::Task<std::optional<QList<LearnerMarksAssignment>>> MarksController::findMarksPerAssignment(QString activityId,
+                                                                                                 QString markKeys) {
+    QPointer<MarksController> alive(this);
+    auto rows = co_await MarksService::fetchMarksFromAssignment(activityId, markKeys);
     if (!rows) {
         Console::line(QStringLiteral("Error fetching subjects: the marks of sub-task ") + activityId + QStringLiteral(" did not load"));
-        co_return QList<LearnerMarksAssignment>{};
+        co_return std::nullopt;
     }
     if (alive)
         subTaskMarks.set(*rows);
-    QList<LearnerMarksAssignment> copy = *rows;
-    co_return copy;
+    co_return rows;
 }
 
 // Only the number 1 turns custom marks on; an absent "marks_terms" is 4; "marks_term_names" must
@@ -141,54 +157,57 @@ QCoro::Task<QList<SubjectModal>> MarksController::getSubjectsPerSchool(QString g
     co_return subjects;
 }
 
-QCoro::Task<WriteOutcome> MarksController::addSubjectCriterion(QString criterionScore, QString dataYear, QString description,
+QCoro::Task<MarksWriteOutcome> MarksController::addSubjectCriterion(QString criterionScore, QString dataYear, QString description,
                                                                QString grade, QString subjectId, QString term,
                                                                QString weighting) {
     co_return co_await MarksService::addSubjectCriterion(criterionScore, dataYear, description, grade, subjectId, term, weighting);
 }
-QCoro::Task<WriteOutcome> MarksController::updateSubjectCriterion(QString criterionScore, QString description, QString id,
+QCoro::Task<MarksWriteOutcome> MarksController::updateSubjectCriterion(QString criterionScore, QString description, QString id,
                                                                   QString weighting) {
     co_return co_await MarksService::updateSubjectCriterion(criterionScore, description, id, weighting);
 }
-QCoro::Task<WriteOutcome> MarksController::deleteSubjectCriterion(QString id) {
+QCoro::Task<MarksWriteOutcome> MarksController::deleteSubjectCriterion(QString id) {
     co_return co_await MarksService::deleteSubjectCriterion(id);
 }
-QCoro::Task<WriteOutcome> MarksController::addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
+QCoro::Task<MarksWriteOutcome> MarksController::addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
                                                                       std::optional<QString> weight) {
     co_return co_await MarksService::addSubjectCriteriaActivity(activity, criterionId, rawMark, weight);
 }
-QCoro::Task<WriteOutcome> MarksController::updateSubjectCriteriaActivity(QString activity, QString activityId,
+QCoro::Task<MarksWriteOutcome> MarksController::updateSubjectCriteriaActivity(QString activity, QString activityId,
                                                                          QString rawMark, std::optional<QString> weight) {
     co_return co_await MarksService::updateSubjectCriteriaActivity(activity, activityId, rawMark, weight);
 }
-QCoro::Task<WriteOutcome> MarksController::deleteSubjectCriteriaActivity(QString activityId) {
+QCoro::Task<MarksWriteOutcome> MarksController::deleteSubjectCriteriaActivity(QString activityId) {
     co_return co_await MarksService::deleteSubjectCriteriaActivity(activityId);
 }
-QCoro::Task<WriteOutcome> MarksController::addCustomSubject(QString gradeNumber, QString name) {
+QCoro::Task<MarksWriteOutcome> MarksController::addCustomSubject(QString gradeNumber, QString name) {
     co_return co_await MarksService::addCustomSubject(gradeNumber, name, userId());
 }
-QCoro::Task<WriteOutcome> MarksController::deleteCustomSubject(QString subjectId) {
+QCoro::Task<MarksWriteOutcome> MarksController::deleteCustomSubject(QString subjectId) {
     co_return co_await MarksService::deleteCustomSubject(subjectId);
 }
-QCoro::Task<WriteOutcome> MarksController::addSubjectToVak(qint64 classId, QString subjectIds) {
+QCoro::Task<MarksWriteOutcome> MarksController::addSubjectToVak(qint64 classId, QString subjectIds) {
     co_return co_await MarksService::addSubjectToVak(classId, subjectIds);
 }
 
-QCoro::Task<WriteOutcome> MarksController::saveMarks(QString criterionData, QString subTaskData) {
+QCoro::Task<MarksWriteOutcome> MarksController::saveMarks(QString criterionData, QString subTaskData) {
     QPointer<MarksController> alive(this);
     const QString teacher = teacherId();
-    WriteOutcome result{true, {}};
+    MarksWriteOutcome result;
+    result.ok = true;
     if (!criterionData.isEmpty()) {
-        const WriteOutcome o = co_await MarksService::addMarks(criterionData, teacher);
+        const MarksWriteOutcome o = co_await MarksService::addMarks(criterionData, teacher);
         if (!alive)
             co_return o;
         if (!o.ok)
             result = o;
     }
     if (!subTaskData.isEmpty()) {
-        const WriteOutcome o = co_await MarksService::addMarksFromAssignment(subTaskData, teacher);
+        const MarksWriteOutcome o = co_await MarksService::addMarksFromAssignment(subTaskData, teacher);
         if (!o.ok && result.ok)
             result = o;
+        else if (!o.ok && o.outcomeUnknown)
+            result.outcomeUnknown = true;
     }
     co_return result;
 }

@@ -60,7 +60,10 @@ QCoro::Task<Json> MarksReportsService::undoMark(qint64 logId, QString callerTeac
     CallOptions options = marks_reports_service_detail::wholeReply();
     options.bypassOfflineQueue = true;
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("undoMark"), options);
-    co_return marks_reports_service_detail::replyMap(r, "undoMark");
+    Json reply = marks_reports_service_detail::replyMap(r, "undoMark");
+    if (!r.delivered() && r.outcomeUnknown)
+        reply["outcomeUnknown"] = true;
+    co_return reply;
 }
 
 QCoro::Task<Json> MarksReportsService::fetchMarksAnalytics(QString year, QString grade, std::optional<QString> teacherId,

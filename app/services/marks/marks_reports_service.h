@@ -18,7 +18,8 @@ public:
     // "DateTo" each only when given.
     static QCoro::Task<Json> fetchMarksAuditLog(std::optional<QString> dateFrom, std::optional<QString> dateTo, int pageIndex,
                                                 std::optional<QString> subjectId, std::optional<QString> teacherId);
-    // "undoMark": "log_id", "caller_tid".
+    // "undoMark": "log_id", "caller_tid". A call that went out and got no reply in time also
+    // carries "outcomeUnknown": true (the mark may have been undone).
     static QCoro::Task<Json> undoMark(qint64 logId, QString callerTeacherId);
     // "getMarksOverview": "Grade", "Term", "DataYear", "IncludeAnalytics" "1"[, "TeacherId"].
     static QCoro::Task<Json> fetchMarksAnalytics(QString year, QString grade, std::optional<QString> teacherId, QString term);

@@ -54,23 +54,39 @@ template QList<LearnerCriterionData> MarksService::readRows<LearnerCriterionData
 template QList<LearnerMarksAssignment> MarksService::readRows<LearnerMarksAssignment>(const Json &, const QString &);
 template QList<SubjectModal> MarksService::readRows<SubjectModal>(const Json &, const QString &);
 
-WriteOutcome MarksService::outcome(const GatewayReply &reply) {
-    WriteOutcome out;
+MarksWriteOutcome MarksService::outcome(const GatewayReply &reply, const QString &noReply) {
+    MarksWriteOutcome out;
     out.ok = reply.confirmedOrQueued();
     if (out.ok)
         return out;
+    out.outcomeUnknown = !reply.delivered() && reply.outcomeUnknown;
+    if (out.outcomeUnknown && !noReply.isEmpty()) {
+        out.message = noReply;
+        return out;
+    }
     // The backend's "error", else its other words; never the gateway's own failure text.
     const Json &error = TypeUtil::field(reply.refused() ? reply.refusedReply : ReplyText::backendValue(reply), "error");
     out.message = error.is_null() ? ReplyText::backendText(reply) : TypeUtil::textForm(error);
     return out;
 }
 
-WriteOutcome MarksService::createOutcome(const GatewayReply &reply, const QString &job) {
-    WriteOutcome out = outcome(reply);
-    if (!out.ok && reply.outcomeUnknown)
-        out.message = GatewayReply::stillRunningText(job);
-    return out;
+MarksWriteOutcome MarksService::createOutcome(const GatewayReply &reply, const QString &job) {
+    return outcome(reply, GatewayReply::stillRunningText(job));
 }
+
+namespace marks_service_detail {
+// What a write that went out and got no reply in time may have done, and what to check first.
+QString noReply(const char *done, const char *check) {
+    return QStringLiteral("No reply came in time: ") + QString::fromLatin1(done) + QStringLiteral(". Please check ") +
+           QString::fromLatin1(check) + QStringLiteral(" again.");
+}
+const QString &marksNoReply() {
+    static const QString text = noReply("the marks may have been saved", "them before saving them");
+    return text;
+}
+} // namespace marks_service_detail
+
+QString MarksService::marksNoReplyText() { return marks_service_detail::marksNoReply(); }
 
 QCoro::Task<std::optional<QList<SubjectCriterionModel>>> MarksService::fetchSubjectCriteria(QString grade, QString subjectId,
                                                                                            QString termNumber, QString year) {
@@ -104,9 +120,9 @@ QCoro::Task<std::optional<QList<LearnerMarksAssignment>>> MarksService::fetchMar
     co_return readRows<LearnerMarksAssignment>(r.value, QStringLiteral("getMarksAssignments"));
 }
 
-QCoro::Task<WriteOutcome> MarksService::addMarks(QString dataString, QString teacherId) {
-    const MarksSave save = co_await saveMarks(std::move(dataString), std::move(teacherId));
-    co_return save.outcome;
+QCoro::Task<MarksWriteOutcome> MarksService::addMarks(QString dataString, QString teacherId) {
+    MarksSave save = co_await saveMarks(std::move(dataString), std::move(teacherId));
+    co_return std::move(save.outcome);
 }
 
 QCoro::Task<MarksService::MarksSave> MarksService::saveMarks(QString dataString, QString teacherId) {
@@ -114,9 +130,9 @@ QCoro::Task<MarksService::MarksSave> MarksService::saveMarks(QString dataString,
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addMarks"),
                                                                  marks_service_detail::wholeReply(false));
     MarksSave save;
-    save.outcome = outcome(r);
+    save.outcome = outcome(r, marks_service_detail::marksNoReply());
     save.queued = r.kind == GatewayReply::Kind::Queued;
-    save.outcomeUnknown = !r.delivered() && r.outcomeUnknown;
+    save.outcomeUnknown = save.outcome.outcomeUnknown;
     if (r.delivered())
         Console::line(QStringLiteral("addMarks success: ") + dumpJsonText(r.refused() ? r.refusedReply : r.value));
     else
@@ -124,11 +140,11 @@ QCoro::Task<MarksService::MarksSave> MarksService::saveMarks(QString dataString,
     co_return save;
 }
 
-QCoro::Task<WriteOutcome> MarksService::addMarksFromAssignment(QString dataString, QString teacherId) {
+QCoro::Task<MarksWriteOutcome> MarksService::addMarksFromAssignment(QString dataString, QString teacherId) {
     Json params{{"dataString", dataString}, {"TeacherId", teacherId}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addMarksAssignment"),
                                                                  marks_service_detail::wholeReply(false));
-    const WriteOutcome o = outcome(r);
+    MarksWriteOutcome o = outcome(r, marks_service_detail::marksNoReply());
     if (r.delivered())
         Console::line(QStringLiteral("addMarksFromAssignment success: ") + dumpJsonText(r.refused() ? r.refusedReply : r.value));
     else
@@ -136,7 +152,7 @@ QCoro::Task<WriteOutcome> MarksService::addMarksFromAssignment(QString dataStrin
     co_return o;
 }
 
-QCoro::Task<WriteOutcome> MarksService::addSubjectCriterion(QString criterionScore, QString dataYear, QString description,
+QCoro::Task<MarksWriteOutcome> MarksService::addSubjectCriterion(QString criterionScore, QString dataYear, QString description,
                                                             QString grade, QString subjectId, QString term,
                                                             QString weighting) {
     Json params{{"SubjectId", subjectId}, {"Description", description}, {"Weighting", weighting},
@@ -146,22 +162,22 @@ QCoro::Task<WriteOutcome> MarksService::addSubjectCriterion(QString criterionSco
     co_return createOutcome(r, QStringLiteral("adding the task"));
 }
 
-QCoro::Task<WriteOutcome> MarksService::updateSubjectCriterion(QString criterionScore, QString description, QString id,
+QCoro::Task<MarksWriteOutcome> MarksService::updateSubjectCriterion(QString criterionScore, QString description, QString id,
                                                                QString weighting) {
     Json params{{"id", id}, {"Description", description}, {"Weighting", weighting}, {"CriterionScore", criterionScore}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateSubjectCriterion"),
                                                                  marks_service_detail::wholeReply());
-    co_return outcome(r);
+    co_return outcome(r, marks_service_detail::noReply("the task may have been saved", "the task before saving it"));
 }
 
-QCoro::Task<WriteOutcome> MarksService::deleteSubjectCriterion(QString id) {
+QCoro::Task<MarksWriteOutcome> MarksService::deleteSubjectCriterion(QString id) {
     Json params{{"id", id}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteSubjectCriterion"),
                                                                  marks_service_detail::wholeReply());
-    co_return outcome(r);
+    co_return outcome(r, marks_service_detail::noReply("the task may have been deleted", "the tasks before deleting it"));
 }
 
-QCoro::Task<WriteOutcome> MarksService::addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
+QCoro::Task<MarksWriteOutcome> MarksService::addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
                                                                    std::optional<QString> weight) {
     Json params{{"CriterionId", criterionId}, {"Activity", activity}, {"RawMark", rawMark}};
     if (weight)
@@ -171,21 +187,21 @@ QCoro::Task<WriteOutcome> MarksService::addSubjectCriteriaActivity(QString activ
     co_return createOutcome(r, QStringLiteral("adding the sub-task"));
 }
 
-QCoro::Task<WriteOutcome> MarksService::updateSubjectCriteriaActivity(QString activity, QString activityId, QString rawMark,
+QCoro::Task<MarksWriteOutcome> MarksService::updateSubjectCriteriaActivity(QString activity, QString activityId, QString rawMark,
                                                                       std::optional<QString> weight) {
     Json params{{"ActivityID", activityId}, {"Activity", activity}, {"RawMark", rawMark}};
     if (weight)
         params["Weight"] = *weight;
     const GatewayReply r = co_await HttpService::instance().send(
         std::move(params), QStringLiteral("updateSubjectCriteriaActivity"), marks_service_detail::wholeReply());
-    co_return outcome(r);
+    co_return outcome(r, marks_service_detail::noReply("the subtask may have been saved", "the subtask before saving it"));
 }
 
-QCoro::Task<WriteOutcome> MarksService::deleteSubjectCriteriaActivity(QString activityId) {
+QCoro::Task<MarksWriteOutcome> MarksService::deleteSubjectCriteriaActivity(QString activityId) {
     Json params{{"ActivityID", activityId}};
     const GatewayReply r = co_await HttpService::instance().send(
         std::move(params), QStringLiteral("deleteSubjectCriteriaActivity"), marks_service_detail::wholeReply());
-    co_return outcome(r);
+    co_return outcome(r, marks_service_detail::noReply("the subtask may have been deleted", "the subtasks before deleting it"));
 }
 
 QCoro::Task<std::optional<Json>> MarksService::fetchSchoolMarksConfig() {
@@ -223,23 +239,23 @@ QCoro::Task<std::optional<QList<SubjectModal>>> MarksService::fetchSubjectsPerSc
     co_return readRows<SubjectModal>(r.value, QStringLiteral("getSubjectsPerSchool"));
 }
 
-QCoro::Task<WriteOutcome> MarksService::addCustomSubject(QString gradeNumber, QString name, QString createdBy) {
+QCoro::Task<MarksWriteOutcome> MarksService::addCustomSubject(QString gradeNumber, QString name, QString createdBy) {
     Json params{{"Name", name}, {"Grade", gradeNumber}, {"CreatedBy", createdBy}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addCustomSubject"),
                                                                  marks_service_detail::wholeReply());
     co_return createOutcome(r, QStringLiteral("adding the subject"));
 }
 
-QCoro::Task<WriteOutcome> MarksService::deleteCustomSubject(QString subjectId) {
+QCoro::Task<MarksWriteOutcome> MarksService::deleteCustomSubject(QString subjectId) {
     Json params{{"SubjectId", subjectId}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteCustomSubject"),
                                                                  marks_service_detail::wholeReply());
-    co_return outcome(r);
+    co_return outcome(r, marks_service_detail::noReply("the subject may have been deleted", "the subjects before deleting it"));
 }
 
-QCoro::Task<WriteOutcome> MarksService::addSubjectToVak(qint64 classId, QString subjectIds) {
+QCoro::Task<MarksWriteOutcome> MarksService::addSubjectToVak(qint64 classId, QString subjectIds) {
     Json params{{"VakID", classId}, {"SubjectIDs", subjectIds}};
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("addSubjectToVak"), CallOptions{});
-    co_return outcome(r);
+    co_return outcome(r, marks_service_detail::noReply("the class's subjects may have been saved", "them before saving them"));
 }

@@ -335,9 +335,11 @@ QCoro::Task<bool> MarkSetupPage::addCustomSubject(QPointer<MarkSetupPage> page, 
         co_return false;
     const QString name = mark_setup_page_detail::subjectName(values[0]);
     const QString grade = MarkRules::gradeNumber(page->m_grade);
-    const WriteOutcome o = co_await MarksController::ensure().addCustomSubject(grade, name);
+    const MarksWriteOutcome o = co_await MarksController::ensure().addCustomSubject(grade, name);
     if (page && !o.ok)
         TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to add subject") : o.message);
+    if (page && o.outcomeUnknown) // it may be there: the list behind the dialog shows it
+        fireAndForget(page->loadSubjects(), QStringLiteral("mark setup subjects"));
     co_return o.ok;
 }
 
@@ -356,12 +358,14 @@ QCoro::Task<> MarkSetupPage::confirmDeleteCustomSubject(SubjectModal s) {
     if (s.subjectId && !(deleting = m_deleting.start(*s.subjectId)))
         co_return; // confirmed in a second dialog while the first delete was out
     const QString subjectId = s.subjectId ? QString::number(*s.subjectId) : QString();
-    const WriteOutcome o = co_await MarksController::ensure().deleteCustomSubject(subjectId);
+    const MarksWriteOutcome o = co_await MarksController::ensure().deleteCustomSubject(subjectId);
     if (!alive)
         co_return;
     deleting.reset();
     if (!o.ok) {
         TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to delete subject") : o.message);
+        if (o.outcomeUnknown)
+            co_await loadSubjects();
         co_return;
     }
     if (isTicked(s))
@@ -396,13 +400,13 @@ QCoro::Task<> MarkSetupPage::done() {
         ids << QString::number(id);
     m_done->setBusy(true);
     const QString joined = ids.join(QLatin1Char(','));
-    const WriteOutcome o = co_await MarksController::ensure().addSubjectToVak(classId, joined);
+    const MarksWriteOutcome o = co_await MarksController::ensure().addSubjectToVak(classId, joined);
     if (!alive)
         co_return;
     m_done->setBusy(false);
     if (!o.ok) {
         TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to save the class's subjects") : o.message);
-        co_return;
+        co_return; // the ticks stay as the teacher left them (also after no reply: the text says to check)
     }
     Json names = Json::array();
     for (const QString &n : m_selectedNames)

@@ -357,7 +357,7 @@ QCoro::Task<> MarksPage::save() {
     m_saving = true;
     m_saveButton->setBusy(true);
     const QString teacher = MarksController::teacherId();
-    const WriteOutcome o = co_await MarksService::addMarks(data, teacher);
+    const MarksWriteOutcome o = co_await MarksService::addMarks(data, teacher);
     if (!alive)
         co_return;
     m_saving = false;
@@ -370,6 +370,7 @@ QCoro::Task<> MarksPage::save() {
             TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Marks saved"));
         co_return;
     }
+    // No reply in time: the message says they may have been saved; the page and its marks stay.
     TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Marks were not saved") : o.message);
 }
 
