@@ -37,6 +37,7 @@
 #include "views/marks/task_management_page.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 
 namespace marks_pages_test_detail {
@@ -369,6 +370,46 @@ TEST_F(MarksPagesTest, ASaveWithoutAReplyIsNotToldAsFailedAndKeepsTheTypedMarks)
     EXPECT_EQ(toastTexts().last(), noReply);
     EXPECT_EQ(first->fieldsOfTile(1)[0]->text(), "40");
     Navigator::instance().backFrom(first);
+}
+
+// Marks that could not be read are not marks not yet given: the capture page says so with Retry
+// in place of the fields, for a criterion's marks and a sub-task's alike, and Retry shows them.
+TEST_F(MarksPagesTest, MarksThatCannotBeReadAreNotShownAsEmptyFields) {
+    const StandInReply refused = StandInReply::json(refusal("Server busy"));
+    const StandInReply failed = StandInReply::json(ok(Json::array()), 500);
+    struct Case {
+        const char *action;
+        StandInReply failure;
+        int entry; // 0: the grouped "Project", 1: "Test"
+    } cases[] = {{"getMarks", refused, 1}, {"getMarks", failed, 1}, {"getMarksAssignments", refused, 0},
+                 {"getMarksAssignments", failed, 0}};
+    const Json marks = ok(Json::array({Json{{"LearnerId", "S100"}, {"CriterionId", "7"}, {"Mark", "45"}}}));
+    const Json subTaskMarks = ok(Json::array({Json{{"id", "1"}, {"ActivityID", "31"}, {"LearnerID", "T2"}, {"CriterionID", "8"},
+                                                   {"RawMark", "-1"}, {"Datayear", "2026"}, {"SID", "501"}}}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " " + std::to_string(c.failure.status));
+        backend.reply("getMarks", marks);
+        backend.reply("getMarksAssignments", subTaskMarks);
+        backend.replySequence(c.action, {c.failure});
+        MarksV2Page page;
+        page.resize(1000, 760);
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && !page.subjects().isEmpty(); }));
+        QCoreApplication::processEvents();
+        await(page.selectEntry(c.entry));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.marksFailedView()->isVisible(); }));
+        EXPECT_FALSE(page.markGrid()->isVisible());
+        EXPECT_EQ(page.marksFailedView()->message(), "The marks could not be loaded.");
+        EXPECT_TRUE(testutil::accessibilityProblems(&page).isEmpty()) << testutil::accessibilityProblems(&page).join(" | ").toStdString();
+
+        backend.reply("getMarks", marks);
+        backend.reply("getMarksAssignments", subTaskMarks);
+        page.marksFailedView()->retryButton()->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.markGrid()->isVisible(); }));
+        EXPECT_FALSE(page.marksFailedView()->isVisible());
+        await(page.selectEntry(c.entry));
+        EXPECT_EQ(page.markText(c.entry == 1 ? 0 : 1), c.entry == 1 ? "45" : "A");
+    }
 }
 
 // The fields stay editable while a save runs: a mark typed or changed meanwhile was not sent, so

@@ -40,6 +40,7 @@
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -181,6 +182,23 @@ void MarksV2Page::build() {
     m_empty = label(QString(), QStringLiteral("color: #9E9E9E; font-size: 15px;"), "marksEmpty");
     m_empty->setAlignment(Qt::AlignCenter);
     cl->addWidget(m_empty, 1);
+    {
+        QPointer<MarksV2Page> self(this);
+        m_marksFailedView = new LoadFailedView(QStringLiteral("The marks could not be loaded."),
+                                               {.objectName = QStringLiteral("marksLoadFailed"),
+                                                .messageName = QStringLiteral("marksLoadFailedText"),
+                                                .retryName = QStringLiteral("marksLoadRetry"),
+                                                .retryAccessibleName = QStringLiteral("Retry loading the marks"),
+                                                .onRetry = [self] {
+                                                    if (self)
+                                                        fireAndForget(self->getSubjectCriteria(), QStringLiteral("marks retry"));
+                                                },
+                                                .icon = true,
+                                                .fill = true},
+                                               m_content);
+        m_marksFailedView->hide();
+        cl->addWidget(m_marksFailedView, 1);
+    }
     m_model = new MarksGridModel(m_state, this);
     m_grid = new MarksGridView(m_content);
     m_grid->setGridModel(m_model);
@@ -530,7 +548,8 @@ void MarksV2Page::renderRows() {
     m_empty->setText(m_criteriaFailed ? QStringLiteral("The tasks could not be loaded. Tap the term to try again.")
                                       : MarksTexts::noData());
     m_empty->setVisible(!e);
-    m_grid->setVisible(e != nullptr);
+    m_marksFailedView->setVisible(e && m_marksFailed);
+    m_grid->setVisible(e && !m_marksFailed);
     if (!e)
         m_model->showNothing();
     else if (e->grouped())
@@ -619,6 +638,7 @@ QCoro::Task<> MarksV2Page::getSubjectCriteria(std::optional<int> index) {
     if (!alive || generation != m_generation)
         co_return;
     m_criteriaFailed = !found;
+    m_marksFailed = false;
     const QList<SubjectCriterionModel> rows = found.value_or(QList<SubjectCriterionModel>{});
     m_state.setRows(rows);
     QList<LearnerCriterionData> all;
@@ -627,10 +647,13 @@ QCoro::Task<> MarksV2Page::getSubjectCriteria(std::optional<int> index) {
         if (!row.criterionId)
             continue;
         const QString learnerIds = m_state.joinedLearnerIds(), criterionId = QString::number(*row.criterionId);
-        const auto marks = co_await MarksController::ensure().fetchMarksFromCreteria(subjectId, learnerIds, criterionId);
+        const auto marks = co_await MarksController::ensure().findMarksFromCreteria(subjectId, learnerIds, criterionId);
         if (!alive || generation != m_generation)
             co_return;
-        all += marks;
+        if (marks)
+            all += *marks;
+        else
+            m_marksFailed = true;
     }
     m_state.fillCriterionMarks(all);
     m_state.selectedCriterion = 0;
@@ -665,10 +688,13 @@ QCoro::Task<> MarksV2Page::loadAllGroupedMarks(QList<SubjectCriterionModel> rows
         if (!row.activityId)
             continue;
         const QString activityId = QString::number(*row.activityId);
-        const auto marks = co_await MarksController::ensure().getMarksPerAssignment(activityId, keys);
+        const auto marks = co_await MarksController::ensure().findMarksPerAssignment(activityId, keys);
         if (!alive || generation != m_generation)
             co_return;
-        m_state.fillSubTaskMarks(row, marks, true);
+        if (marks)
+            m_state.fillSubTaskMarks(row, *marks, true);
+        else
+            m_marksFailed = true;
     }
     if (!m_loading)
         render();
@@ -679,12 +705,14 @@ QCoro::Task<> MarksV2Page::getMarksSubAssignment(SubjectCriterionModel subTask, 
     if (!subTask.activityId)
         co_return;
     const QString activityId = QString::number(*subTask.activityId), keys = m_state.joinedMarkKeys();
-    const auto marks = co_await MarksController::ensure().getMarksPerAssignment(activityId, keys);
+    const auto marks = co_await MarksController::ensure().findMarksPerAssignment(activityId, keys);
     if (!alive || generation != m_generation)
         co_return;
     // The server's marks replace what was typed for this sub-task, except marks still pending.
-    if (!marks.isEmpty() || !m_state.hasPendingSubTaskMarks())
-        m_state.fillSubTaskMarks(subTask, marks, m_state.hasPendingSubTaskMarks());
+    if (!marks)
+        m_marksFailed = true;
+    else if (!marks->isEmpty() || !m_state.hasPendingSubTaskMarks())
+        m_state.fillSubTaskMarks(subTask, *marks, m_state.hasPendingSubTaskMarks());
     if (!m_loading)
         render();
 }

@@ -23,6 +23,7 @@
 #include "utils/http_service.h"
 
 class KButton;
+class LoadFailedView;
 class MarksCriteriaBar;
 class MarksGridModel;
 class MarksGridView;
@@ -88,6 +89,9 @@ public:
     QList<QPushButton *> subTaskCards() const { return m_subCards; }
     QTabBar *subjectTabs() const { return m_tabs; }
     QString emptyText() const;
+    // The marks of the subject on screen could not all be read: said so with Retry, in place of
+    // the fields (empty fields would read as marks not yet given).
+    LoadFailedView *marksFailedView() const { return m_marksFailedView; }
     // The export: the preview sheet of the selected subject's mark list, then the file.
     QCoro::Task<> exportMarks() { return showExportPreview(); }
     // The loaded term as a table: "No", "Learner Name", one column per criterion or sub-task.
@@ -134,6 +138,7 @@ private:
     int m_subject = 0;
     bool m_loading = true;
     bool m_criteriaFailed = false; // the selected subject's tasks did not load
+    bool m_marksFailed = false;    // a read of its marks did not answer (since the last load)
     bool m_saving = false;
     bool m_exporting = false;
     bool m_customTerms = false;
@@ -152,6 +157,7 @@ private:
     MarksGridModel *m_model = nullptr;
     MarksGridView *m_grid = nullptr;
     QLabel *m_empty = nullptr;
+    LoadFailedView *m_marksFailedView = nullptr;
     KButton *m_save = nullptr;
     QLabel *m_weighting = nullptr;
     QWidget *m_termRow = nullptr;
