@@ -312,6 +312,28 @@ TEST_F(MarksTest, AnotherSchoolsTermsAreNeverOffered) {
     EXPECT_EQ(offered(), defaults);
 }
 
+// The subjects of a class (or grade) asked for at one school and answered after a switch are not
+// kept for the next school.
+TEST_F(MarksTest, AnotherSchoolsSubjectsAreNotKeptAfterASwitch) {
+    const Json maths = Json::array({Json{{"Id", 5}, {"Subject_ID", 55}, {"Name", "Mathematics"}, {"SubjectGrade", 10}}});
+    StandInReply slowClass = StandInReply::json(Json{{"success", true}, {"autoDetected", true}, {"grade", 10}, {"data", maths}});
+    StandInReply slowGrade = StandInReply::json(ok(maths));
+    slowClass.delayMs = slowGrade.delayMs = 300;
+    backend.replySequence("getSubjectsFromKlas", {slowClass});
+    backend.replySequence("getSubjectsPerSchool", {slowGrade});
+    auto klas = marks->getSubjectsFromKlas("411");
+    auto grade = marks->getSubjectsPerSchool("Grade 10", false);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectsFromKlas") && backend.count("getSubjectsPerSchool"); }));
+    classes->forgetSchool();
+    signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+    await(std::move(klas));
+    await(std::move(grade));
+    EXPECT_TRUE(classes->classSubjects.get().isEmpty());
+    EXPECT_TRUE(classes->schoolSubjects.get().isEmpty());
+    EXPECT_FALSE(classes->subjectsAutoDetected);
+    EXPECT_FALSE(classes->subjectsGrade);
+}
+
 TEST_F(MarksTest, ClassSubjectsCarryTheDetection) {
     backend.reply("getSubjectsFromKlas",
                   Json{{"success", true}, {"autoDetected", true}, {"grade", 10},

@@ -133,8 +133,10 @@ QCoro::Task<QList<SubjectModal>> MarksController::getSubjectsFromKlas(QString cl
 
 QCoro::Task<std::optional<QList<SubjectModal>>> MarksController::findSubjectsFromKlas(QString classId) {
     QPointer<MarksController> alive(this);
+    const QString sid = SchoolDirectory::selectedSid();
     const auto result = co_await MarksService::fetchSubjectsFromKlasWithMeta(classId);
-    auto *classes = Di::tryFind<ClassController>();
+    // Answered after the user switched school: the class is the previous school's.
+    auto *classes = sid == SchoolDirectory::selectedSid() ? Di::tryFind<ClassController>() : nullptr;
     const ClassSubjects subjects = result.value_or(ClassSubjects{});
     if (!result)
         Console::line(QStringLiteral("Error fetching subjects: the subjects of class ") + classId + QStringLiteral(" did not load"));
@@ -150,9 +152,11 @@ QCoro::Task<std::optional<QList<SubjectModal>>> MarksController::findSubjectsFro
 
 QCoro::Task<QList<SubjectModal>> MarksController::getSubjectsPerSchool(QString gradeLabel, bool showAll) {
     QPointer<MarksController> alive(this);
+    const QString sid = SchoolDirectory::selectedSid();
     const auto result = co_await MarksService::fetchSubjectsPerSchool(gradeLabel, showAll);
     const QList<SubjectModal> subjects = result.value_or(QList<SubjectModal>{});
-    if (auto *classes = Di::tryFind<ClassController>())
+    auto *classes = Di::tryFind<ClassController>();
+    if (classes && sid == SchoolDirectory::selectedSid()) // not the previous school's after a switch
         classes->schoolSubjects.set(subjects);
     co_return subjects;
 }
