@@ -412,6 +412,28 @@ TEST_F(MarksPagesTest, MarksThatCannotBeReadAreNotShownAsEmptyFields) {
     }
 }
 
+// A weighting short of 100 is said in orange that reads, on its strip and in the drill-down's badge.
+TEST_F(MarksPagesTest, AWeightingShortOf100ReadsAsWellAsAComplete) {
+    backend.reply("getSubjectCriteriaV2", ok(Json::array({criterion(1, 7, "Test", 30, 50),
+                                                          criterion(2, 8, "Project", 30, 100, "Research", "20", "50", 31),
+                                                          criterion(3, 8, "Project", 30, 100, "Report", "20", "50", 32)})));
+    auto page = openCapture();
+    const auto faintWeighting = [&] {
+        QStringList faint;
+        for (const testutil::FaintText &t : testutil::faintTextList(page.get()))
+            if (t.text.contains(QLatin1Char('%')))
+                faint << t.text;
+        return faint;
+    };
+    EXPECT_EQ(page->weightingText(), "Total weighting: 60.0% (should be 100%)");
+    EXPECT_EQ(faintWeighting(), QStringList());
+    await(page->selectEntry(0));
+    ASSERT_TRUE(page->state().drillDown);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->weightingText(), "60%");
+    EXPECT_EQ(faintWeighting(), QStringList());
+}
+
 // The fields stay editable while a save runs: a mark typed or changed meanwhile was not sent, so
 // the confirmed save leaves it queued and the next Save sends it.
 TEST_F(MarksPagesTest, AMarkTypedWhileASaveRunsStaysQueuedForTheNextSave) {

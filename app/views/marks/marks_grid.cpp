@@ -36,7 +36,7 @@ QList<Line> learnerLines(const QModelIndex &index) {
         lines.append({MarksTexts::inactive(), subTask ? QColor(0xC6, 0x28, 0x28) : QColor(0x61, 0x61, 0x61), subTask});
     const QString missing = index.data(MarksGridModel::MissingRole).toString();
     if (!missing.isEmpty())
-        lines.append({missing, QColor(0xEF, 0x6C, 0x00), true});
+        lines.append({missing, QColor(0xA8, 0x43, 0x00), true}); // orange that reads at 4.5:1 on the rows
     if (index.data(MarksGridModel::NoteRole).toBool())
         lines.append({noteText(), QColor(0xC6, 0x28, 0x28), true});
     return lines;

@@ -50,6 +50,9 @@ namespace marks_v2_page_detail {
 constexpr char16_t kAdd = 0xe145, kAddTask = 0xf23a, kDownload = 0xf090, kHistory = 0xe889, kCheck = 0xe86c,
                    kUnfold = 0xe5d7, kEdit = 0xe3c9;
 
+// The weighting's warning in orange dark enough to read at 4.5:1 on its pale strip and the page.
+const QColor kWarningInk(0xA8, 0x43, 0x00);
+
 QLabel *label(const QString &text, const QString &style, const char *name = nullptr) {
     auto *l = KitText::plainLabel(text);
     l->setStyleSheet(style);
@@ -309,7 +312,7 @@ void MarksV2Page::buildHeader() {
     m_weightStrip->setAttribute(Qt::WA_StyledBackground);
     auto *row = new QHBoxLayout(m_weightStrip);
     row->setContentsMargins(8, 4, 8, 4);
-    m_weightIcon = MaterialIcons::label(MaterialIcons::warning, 18, QColor(0xEF, 0x6C, 0x00));
+    m_weightIcon = MaterialIcons::label(MaterialIcons::warning, 18, marks_v2_page_detail::kWarningInk);
     row->addWidget(m_weightIcon);
     m_weightText = new QLabel();
     m_weightText->setObjectName(QStringLiteral("marksWeighting"));
@@ -414,7 +417,7 @@ void MarksV2Page::updateWeightingSummary() {
     m_weightOk = int(ok);
     m_weightStrip->setStyleSheet(ok ? QStringLiteral("#marksWeightingStrip { background: #E8F5E9; border-radius: 6px; }")
                                     : QStringLiteral("#marksWeightingStrip { background: #FFF3E0; border-radius: 6px; }"));
-    const QColor c = ok ? QColor(0x2E, 0x7D, 0x32) : QColor(0xEF, 0x6C, 0x00);
+    const QColor c = ok ? QColor(0x2E, 0x7D, 0x32) : marks_v2_page_detail::kWarningInk;
     m_weightIcon->setText(MaterialIcons::glyph(ok ? marks_v2_page_detail::kCheck : MaterialIcons::warning));
     QPalette p = m_weightIcon->palette();
     p.setColor(QPalette::WindowText, c);
@@ -534,7 +537,7 @@ QWidget *MarksV2Page::breadcrumb() {
     outer->addWidget(scroll, 1);
     const double total = m_state.totalWeighting();
     const bool ok = MarkRules::weightingComplete(total);
-    const QColor c = ok ? QColor(0x2E, 0x7D, 0x32) : QColor(0xEF, 0x6C, 0x00);
+    const QColor c = ok ? QColor(0x2E, 0x7D, 0x32) : marks_v2_page_detail::kWarningInk;
     outer->addWidget(MaterialIcons::label(ok ? kCheck : MaterialIcons::warning, 18, c));
     m_weighting = label(QString::number(qint64(std::llround(total))) + QLatin1Char('%'),
                         QStringLiteral("color: %1; font-weight: 600;").arg(c.name()), "marksWeightingBadge");
