@@ -1220,6 +1220,24 @@ TEST_F(MarksPagesTest, FirstMarksPageWithoutSubjectsOpensMarkSetup) {
     EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<MarkSetupPage *>(Navigator::instance().currentPage()) != nullptr; }));
 }
 
+// Mark Setup's orange texts (a grade without subjects, a subject not enabled) read at 4.5:1.
+TEST_F(MarksPagesTest, MarkSetupOrangeTextsRead) {
+    MarkSetupPage page(Json{{"grade", "10"}, {"className", "10A"}});
+    page.resize(800, 600);
+    page.show();
+    backend.reply("getSubjectsPerSchool", ok(Json::array()));
+    page.chooseGrade("Grade 10");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.statusText().startsWith("No subjects found"); }));
+    EXPECT_TRUE(testutil::faintTexts(&page).isEmpty()) << testutil::faintTexts(&page).join(" | ").toStdString();
+    Json maths = subject(1, 7, "Mathematics");
+    maths["Selected"] = 0;
+    backend.reply("getSubjectsPerSchool", ok(Json::array({maths})));
+    page.setShowAll(true);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.findChild<QLabel *>("markSetupNotEnabled"); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(testutil::faintTexts(&page).isEmpty()) << testutil::faintTexts(&page).join(" | ").toStdString();
+}
+
 TEST_F(MarksPagesTest, MarkSetupTicksTheClassSubjectsAndDoneKeepsThem) {
     backend.reply("getSubjectsPerSchool", ok(Json::array({subject(1, 7, "Mathematics"), subject(3, 1, "English"),
                                                           subject(9, 90, "Robotics", 10, 1)})));

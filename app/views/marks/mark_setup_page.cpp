@@ -232,7 +232,7 @@ void MarkSetupPage::renderSubjects() {
         status = QStringLiteral("Loading...");
     else if (m_subjects.isEmpty() && !m_failed) {
         status = QStringLiteral("No subjects found for this grade. Tap 'Add Custom' to create one.");
-        style = QStringLiteral("color: #EF6C00;");
+        style = QStringLiteral("color: #A84300;"); // orange that reads at 4.5:1
     }
     m_status->setText(status);
     m_status->setStyleSheet(style);
@@ -282,7 +282,7 @@ QWidget *MarkSetupPage::subjectTile(const SubjectModal &s) {
     names->addLayout(top);
     if (m_showAll && !s.selected)
         names->addWidget(mark_setup_page_detail::text(QStringLiteral("Not enabled for your school"),
-                                                      QStringLiteral("color: #EF6C00; font-size: 12px;"), "markSetupNotEnabled"));
+                                                      QStringLiteral("color: #A84300; font-size: 12px;"), "markSetupNotEnabled"));
     row->addLayout(names, 1);
     auto *tasks = new QToolButton();
     tasks->setObjectName(QStringLiteral("markSetupManageTasks"));
