@@ -20,6 +20,7 @@
 #include "core/async.h"
 #include "controllers/marks/report_card_controller.h"
 #include "accessibility_audit.h"
+#include "widgets/style/app_style.h"
 #include "golden.h"
 #include "nav/auth_middleware.h"
 #include "plugins/i_file_saver.h"
@@ -118,6 +119,17 @@ TEST_F(MarksReportsPagesTest, ExportSheetChoosesTermsAndFormatAndHandsOverEveryR
     EXPECT_EQ(sheet.table()->rowCount(), 10);
     EXPECT_TRUE(sheet.showingLabel()->isVisibleTo(&sheet));
     EXPECT_EQ(sheet.showingLabel()->text(), "Showing 10 of 11 rows");
+    // The grey captions and the grey "A" cells read at 4.5:1.
+    window.resize(800, 600);
+    sheet.setParent(&window);
+    sheet.resize(800, 600);
+    sheet.show();
+    EXPECT_TRUE(testutil::faintTexts(&window, &sheet).isEmpty()) << testutil::faintTexts(&window, &sheet).join(" | ").toStdString();
+    QTableWidgetItem *absent = sheet.table()->item(0, 5);
+    ASSERT_TRUE(absent);
+    EXPECT_EQ(absent->text(), "A");
+    EXPECT_GE(KitColors::contrastRatio(absent->foreground().color(), Qt::white), 4.5);
+    EXPECT_GE(KitColors::contrastRatio(absent->foreground().color(), QColor(0xFA, 0xFA, 0xFA)), 4.5);
     sheet.tapTerm("Term1"); // Term2 alone
     EXPECT_EQ(sheet.selectedTerms(), QStringList({"Term2"}));
     EXPECT_EQ(sheet.table()->horizontalHeaderItem(4)->text(), "Second Total %");

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/kit_keyboard.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 
@@ -48,7 +49,7 @@ MarksExportSheet::MarksExportSheet(MarksExportData data, QHash<QString, QString>
     col->addWidget(title);
     m_counts = new QLabel();
     m_counts->setObjectName(QStringLiteral("marksExportCounts"));
-    m_counts->setStyleSheet(QStringLiteral("color: #757575; font-size: 12px;"));
+    m_counts->setStyleSheet(QStringLiteral("color: #555555; font-size: 12px;")); // grey that reads at 4.5:1
     col->addWidget(m_counts);
 
     auto *termScroll = new QScrollArea();
@@ -97,7 +98,7 @@ MarksExportSheet::MarksExportSheet(MarksExportData data, QHash<QString, QString>
     col->addWidget(m_table, 1);
     m_showing = new QLabel();
     m_showing->setObjectName(QStringLiteral("marksExportShowing"));
-    m_showing->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px; font-style: italic;"));
+    m_showing->setStyleSheet(QStringLiteral("color: #555555; font-size: 11px; font-style: italic;"));
     col->addWidget(m_showing);
     m_export = new QPushButton();
     m_export->setObjectName(QStringLiteral("marksExportButton"));
@@ -168,7 +169,7 @@ void MarksExportSheet::refresh() {
         for (int c = 0; c < header.size(); ++c) {
             auto *item = new QTableWidgetItem(row.value(c));
             if (row.value(c) == QLatin1String("A")) {
-                item->setForeground(QColor(0x9E9E9E));
+                item->setForeground(KitColors::mutedText); // grey, and readable
                 QFont f = item->font();
                 f.setItalic(true);
                 item->setFont(f);
