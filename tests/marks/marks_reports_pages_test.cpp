@@ -401,6 +401,9 @@ TEST_F(MarksReportsPagesTest, AuditLogSearchesLoadsMoreAndReportsARefusedUndo) {
     EXPECT_EQ(page.pagingText(), "Load More  (50 of 60)");
     EXPECT_EQ(page.undoButtons().size(), 49); // the UNDO entry offers none
     EXPECT_TRUE(page.clearButton()->isHidden());
+    QPushButton *undo = page.undoButtons().first();
+    undo->ensurePolished();
+    EXPECT_GE(KitColors::contrastRatio(undo->palette().color(QPalette::ButtonText), Qt::white), 4.5); // its label reads
 
     await(page.controller().loadMore());
     ASSERT_TRUE(testutil::waitUntil([&] { return page.cards().size() == 60; }));

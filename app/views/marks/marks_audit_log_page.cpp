@@ -251,8 +251,9 @@ QWidget *MarksAuditLogPage::card(const Json &entry) {
         auto *undo = new QPushButton(QStringLiteral("Undo"));
         undo->setObjectName(QStringLiteral("auditUndo"));
         undo->setAccessibleName(QStringLiteral("Undo"));
-        undo->setIcon(MaterialIcons::icon(0xe166, QColor(0xE6, 0x51, 0x00), 18));
-        undo->setStyleSheet(QStringLiteral("QPushButton { color: #E65100; border: 1px solid #E65100; border-radius: 6px; padding: 4px 10px; }"
+        // Orange dark enough that its label reads at 4.5:1 on the white card.
+        undo->setIcon(MaterialIcons::icon(0xe166, QColor(0xA8, 0x43, 0x00), 18));
+        undo->setStyleSheet(QStringLiteral("QPushButton { color: #A84300; border: 1px solid #A84300; border-radius: 6px; padding: 4px 10px; }"
                                            "QPushButton:disabled { color: #BDBDBD; border-color: #BDBDBD; }"));
         undo->setEnabled(!m_c.undoing.get());
         if (m_c.undoing.get())
