@@ -279,7 +279,7 @@ void AssessmentDashboard::renderRecent() {
     all->setObjectName(QStringLiteral("assessmentViewAll"));
     all->setAccessibleName(QStringLiteral("View All"));
     all->setFlat(true);
-    all->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(ui::hex(ui::kBlue)));
+    all->setStyleSheet(QStringLiteral("color: #23557F; font-weight: bold;")); // the blue darkened to read on the grey
     connect(all, &QPushButton::clicked, this, [] { assessment_dashboard_detail::go(QStringLiteral("/assessments/list")); });
     header->addWidget(all);
     content->addLayout(header);

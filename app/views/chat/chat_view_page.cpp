@@ -359,7 +359,7 @@ void ChatViewPage::rebuildRecipients() {
         row->addStretch();
         KButtonOptions o;
         o.color = Qt::transparent;
-        o.textColor = ChatUi::blue;
+        o.textColor = QColor(0x23, 0x55, 0x7F); // the blue darkened to read on the composer's grey
         o.icon = 0xe7fe; // person_add
         o.height = 32;
         o.onTap = [] {

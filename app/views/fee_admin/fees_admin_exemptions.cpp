@@ -38,6 +38,7 @@ namespace fees_admin_exemptions_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_exemptions"), [](const RouteCtx &) { return new FeesAdminExemptions(); });
 
 const QColor kBlue(0x32, 0x79, 0xB6);
+const QColor kDarkBlue(0x23, 0x55, 0x7F); // the blue darkened for text on the page's grey (6.8:1)
 const QColor kGrey(0x75, 0x75, 0x75);
 const QColor kDark(0x21, 0x21, 0x21);
 
@@ -165,7 +166,7 @@ FeesAdminExemptions::FeesAdminExemptions(QWidget *parent) : QWidget(parent) {
     };
     filterRow(QStringLiteral("Filter by Status"), kStatusChips, 4, m_statusChips, true);
     filterRow(QStringLiteral("Filter by Category"), kCategoryChips, 5, m_categoryChips, false);
-    auto *refresh = FeeAdminUi::textButton(QStringLiteral("Refresh"), MaterialIcons::refresh, kBlue, QStringLiteral("exemptionsRefresh"));
+    auto *refresh = FeeAdminUi::textButton(QStringLiteral("Refresh"), MaterialIcons::refresh, kDarkBlue, QStringLiteral("exemptionsRefresh"));
     connect(refresh, &QPushButton::clicked, this, [this] { fireAndForget(loadExemptions(), QStringLiteral("Fee exemptions")); });
     col->addWidget(refresh, 0, Qt::AlignRight);
 

@@ -269,7 +269,7 @@ ImportDropZone::ImportDropZone(const QString &prompt, QWidget *parent) : QWidget
     m_button->setIcon(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("cloud_upload")), import_wizard_frame_detail::kBlue, 40));
     m_button->setIconSize(QSize(40, 40));
     m_button->setStyleSheet(QStringLiteral("QPushButton { background: rgba(50,121,182,13); border: 2px solid #3279B6; border-radius: 10px;"
-                                           " color: #3279B6; font-size: 15px; padding: 12px; }"
+                                           " color: #1B4F7A; font-size: 15px; padding: 12px; }"
                                            "QPushButton:focus { border: 3px solid #1B4F7A; }"));
     connect(m_button, &QPushButton::clicked, this, &ImportDropZone::pressed);
     l->addWidget(m_button);

@@ -33,6 +33,7 @@ namespace fees_dashboard_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_dashboard"), [](const RouteCtx &) { return new FeesDashboard(); });
 
 const QColor kBlue(0x32, 0x79, 0xB6);
+const QColor kDarkBlue(0x23, 0x55, 0x7F); // the blue darkened to read on the page's grey (5:1)
 const QColor kGreen(0x05, 0x96, 0x69);
 const QColor kInk(0x0F, 0x17, 0x2A);
 const QColor kMuted(0x64, 0x74, 0x8B);
@@ -173,7 +174,7 @@ QWidget *FeesDashboard::buildActivity() {
     m_list->onActivate = [this](const FeeTransaction &) { openStatement(); };
     activity->addWidget(m_list);
     auto *more = new KButton(QStringLiteral("View full statement"), {.onTap = [this] { openStatement(); }, .color = Qt::transparent,
-                                                                     .textColor = d::kBlue, .width = 210, .height = 36, .icon = 0xe5c8});
+                                                                     .textColor = d::kDarkBlue, .width = 210, .height = 36, .icon = 0xe5c8});
     more->setObjectName(QStringLiteral("feesViewStatement"));
     more->setAccessibleName(QStringLiteral("View full statement"));
     activity->addWidget(more, 0, Qt::AlignRight);

@@ -388,7 +388,7 @@ OnboardingRequestRole::OnboardingRequestRole(QWidget *parent) : QWidget(parent) 
     // A small red text button with a back arrow.
     KButtonOptions leaveLook;
     leaveLook.color = Qt::transparent;
-    leaveLook.textColor = QColor::fromRgba(0xFFD32F2F);
+    leaveLook.textColor = KitColors::red;
     leaveLook.icon = MaterialIcons::arrowBack;
     leaveLook.height = 32;
     WriteInFlight leaving;
