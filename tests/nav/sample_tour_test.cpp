@@ -98,8 +98,9 @@ protected:
         return out;
     }
 
-    // The texts under 4.5:1 on the page shown, as "page: "text" at r:1 (ink on behind)", but for
-    // badges (a text on a backdrop of its own: their palette is the owner's) and the known ones.
+    // The texts under 4.5:1 on the page shown, labels' and buttons', as "page: "text" at r:1 (ink
+    // on behind)", but for badges and filled buttons (a text on a backdrop of its own: their
+    // palette is the owner's) and the known ones.
     static QStringList faintTextsOn(QWidget *shown, const QString &label) {
         QStringList out;
         const QString page = label.section(QStringLiteral(" at "), 0, 0);

@@ -1,13 +1,20 @@
 #include "accessibility_audit.h"
 
 #include <QAccessibleActionInterface>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCommandLinkButton>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QToolButton>
 #include <QWidget>
+#include <typeinfo>
 
+#include "widgets/buttons/k_button.h"
 #include "widgets/style/app_style.h"
 
 namespace accessibility_audit_detail {
@@ -114,6 +121,89 @@ bool ownBackdrop(const QLabel *l) {
     return box && paintsBackground(box) && box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size() == 1;
 }
 
+// What a button paints of itself alone (not its children, nothing behind it), in its own
+// coordinates: where it is see-through, the page or card shows.
+QImage paintedAlone(QWidget *w) {
+    QImage img(w->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    w->render(&img, QPoint(), QRegion(), QWidget::RenderFlags());
+    return img;
+}
+
+// A button that covers most of its box with paint of its own, opaque or tinted (a filled button,
+// a chip, a card), sets its label on a backdrop of its own.
+bool fillsItsBox(const QImage &alone) {
+    qint64 painted = 0;
+    for (int y = 0; y < alone.height(); ++y)
+        for (int x = 0; x < alone.width(); ++x)
+            painted += qAlpha(alone.pixel(x, y)) > 0;
+    return painted * 2 > qint64(alone.width()) * alone.height();
+}
+
+QRgb mostCommon(const QHash<QRgb, int> &counts) {
+    QRgb best = 0;
+    int bestCount = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > bestCount) {
+            bestCount = it.value();
+            best = it.key();
+        }
+    return best;
+}
+
+// The colour a custom-painted button gives its text: the most common colour of its most opaque
+// strokes inside its box (a few pixels in from the edges, where an outline runs), its own fill
+// aside. Invalid when it paints nothing there.
+QColor paintedInk(const QImage &alone, bool filled) {
+    const int dx = qMin(8, alone.width() / 4), dy = qMin(6, alone.height() / 4);
+    const QRect inner = alone.rect().adjusted(dx, dy, -dx, -dy);
+    QHash<QRgb, int> all, strokes;
+    int top = 0;
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            if (const QRgb c = alone.pixel(x, y); qAlpha(c) > 0) {
+                top = qMax(top, qAlpha(c));
+                ++all[qUnpremultiply(c)];
+            }
+    if (top < 128)
+        return {};
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            if (const QRgb c = alone.pixel(x, y); qAlpha(c) == top)
+                ++strokes[qUnpremultiply(c)];
+    if (filled)
+        strokes.remove(mostCommon(all)); // its fill
+    return strokes.isEmpty() ? QColor() : QColor::fromRgba(mostCommon(strokes));
+}
+
+// Qt's own buttons draw their text in the palette's foreground colour (a style sheet's "color"
+// lands there); the kit's button says what it paints; any other button paints its own.
+QColor buttonInk(const QAbstractButton *b, const QImage &alone, bool filled) {
+    if (const auto *k = qobject_cast<const KButton *>(b))
+        return k->labelColor();
+    const std::type_info &type = typeid(*b);
+    if (type == typeid(QPushButton) || type == typeid(QToolButton) || type == typeid(QCheckBox) ||
+        type == typeid(QRadioButton) || type == typeid(QCommandLinkButton))
+        return b->palette().color(b->foregroundRole());
+    return paintedInk(alone, filled);
+}
+
+// The text a button shows: an "&" before a letter marks its shortcut and is not drawn.
+QString shownText(const QAbstractButton *b) {
+    QString t = b->text();
+    t.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    t.remove(QLatin1Char('&'));
+    t.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return t.trimmed();
+}
+
+bool onlyGlyphs(const QString &s) {
+    for (const QChar c : s)
+        if (!c.isSpace() && c.category() != QChar::Other_PrivateUse && !c.isSurrogate())
+            return false;
+    return true;
+}
+
 QString describe(QAccessibleInterface *a, const QWidget *w) {
     QString s = testutil::roleName(a->role());
     if (w)
@@ -169,7 +259,8 @@ QStringList accessibleControls(QWidget *root) {
 QStringList faintTexts(QWidget *shown, QWidget *part) {
     QStringList out;
     for (const FaintText &f : faintTextList(shown, part))
-        out << QStringLiteral("\"%1\" at %2:1").arg(f.text).arg(f.ratio, 0, 'f', 2);
+        if (!(f.button && f.ownBackdrop))
+            out << QStringLiteral("\"%1\" at %2:1").arg(f.text).arg(f.ratio, 0, 'f', 2);
     return out;
 }
 
@@ -198,6 +289,32 @@ QList<FaintText> faintTextList(QWidget *shown, QWidget *part) {
         const double ratio = KitColors::contrastRatio(ink, behind);
         if (ratio < 4.5)
             out.append({l->text(), ratio, ink, behind, accessibility_audit_detail::ownBackdrop(l)});
+    }
+    // The buttons' texts. A disabled button is left out (its faint look says it is unavailable), and
+    // so is a tool button that shows only its icon (its text is its name for a reader).
+    for (QAbstractButton *b : (part ? part : shown)->findChildren<QAbstractButton *>()) {
+        const QString text = accessibility_audit_detail::shownText(b);
+        if (!b->isVisibleTo(shown) || !b->isEnabled() || text.isEmpty() || accessibility_audit_detail::onlyGlyphs(text))
+            continue;
+        if (const auto *tool = qobject_cast<QToolButton *>(b);
+            tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+            continue;
+        b->ensurePolished();
+        const QRect drawn = accessibility_audit_detail::drawnRect(b, shown);
+        const QPoint middle = b->mapTo(shown, b->rect().center());
+        if (!drawn.contains(middle) || !accessibility_audit_detail::onTopAt(b, shown, middle))
+            continue;
+        const QImage alone = accessibility_audit_detail::paintedAlone(b);
+        const bool filled = accessibility_audit_detail::fillsItsBox(alone);
+        const QColor ink = accessibility_audit_detail::buttonInk(b, alone, filled);
+        if (!ink.isValid())
+            continue; // it paints no text of its own
+        // Around the letters lies what the button stands on, or its own fill: the colour its box
+        // shows most.
+        const QColor behind = accessibility_audit_detail::mostCommonColor(shot, drawn);
+        const double ratio = KitColors::contrastRatio(ink, behind);
+        if (ratio < 4.5)
+            out.append({text, ratio, ink, behind, filled, true});
     }
     return out;
 }

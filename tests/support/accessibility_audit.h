@@ -20,17 +20,22 @@ QStringList accessibilityProblems(QWidget *root);
 QStringList accessibleControls(QWidget *root);
 QString roleName(QAccessible::Role role);
 // Each text shown in `part` (all of `shown` when null) whose colour reads at under 4.5:1 on what
-// lies behind it (the pixel at its top-left corner, above the letters) in a picture of `shown`,
-// as "text" at ratio:1. Icon glyphs are left out, and so are texts the picture does not show:
-// scrolled out of their area (or their corner is) or covered (a dialog's or sheet's barrier).
+// lies behind it in a picture of `shown`, as "text" at ratio:1: a label's on the pixel at its
+// top-left corner (above the letters), a button's on the colour its box shows most. Icon glyphs
+// are left out, and so are texts the picture does not show: scrolled out of their area (or their
+// corner, or a button's middle, is) or covered (a dialog's or sheet's barrier); and disabled
+// buttons. A filled button's label is on a backdrop of its own and is not listed here (it is in
+// faintTextList, as ownBackdrop): only the texts of flat buttons, on the page or card, are.
 QStringList faintTexts(QWidget *shown, QWidget *part = nullptr);
 // The same texts with their colour, the colour behind them and whether that is a backdrop of the
-// text's own (a badge or pill: the label, or a box holding it alone, paints a background).
+// text's own (a badge or pill: the label, or a box holding it alone, paints a background; a
+// button that covers most of its box with paint of its own).
 struct FaintText {
     QString text;
     double ratio = 0;
     QColor ink, behind;
     bool ownBackdrop = false;
+    bool button = false; // the text of a button
 };
 QList<FaintText> faintTextList(QWidget *shown, QWidget *part = nullptr);
 } // namespace testutil

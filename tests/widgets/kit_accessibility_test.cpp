@@ -38,6 +38,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/custom_snack_bar.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/style/app_style.h"
 #include "widgets/gallery/kit_gallery.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_accessibility.h"
@@ -460,6 +461,51 @@ TEST_F(AccessibilityTest, TheFaintTextAuditJudgesWhatIsDrawn) {
     EXPECT_TRUE(underSheet.value(0).startsWith("\"In the sheet\"")) << underSheet.join("\n").toStdString();
     Navigator::instance().back();
     ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+}
+
+// Buttons' texts are judged too, on what lies behind their letters: a flat button's on the page it
+// stands on (the kit's link-like button, a style sheet's grey one, a kit button that paints its
+// white text itself, on the page and on a dark bar); a filled button's label is on a backdrop of
+// its own (listed as such by faintTextList, not by faintTexts); a disabled button is left out.
+TEST_F(AccessibilityTest, TheFaintTextAuditJudgesButtonTextsOnWhatLiesBehindThem) {
+    const auto filled = [](QWidget *w, QColor c) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, c);
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+        return w;
+    };
+    auto *page = filled(new QWidget, KitColors::pageBackground);
+    auto *lay = new QVBoxLayout(page);
+    const auto flat = [](const char *text, QColor ink, bool disabled = false) {
+        return new KButton(QString::fromUtf8(text), {.onTap = [] {}, .color = Qt::transparent, .textColor = ink, .disabled = disabled});
+    };
+    lay->addWidget(flat("Forgot password?", KitColors::primary)); // app blue on the page: 4.0:1
+    lay->addWidget(flat("Delete", KitColors::red));
+    lay->addWidget(flat("Not now", QColor(0xBDBDBD), true));
+    lay->addWidget(new KButton(QStringLiteral("Confirm"), {.onTap = [] {}, .color = KitColors::green}));
+    auto *skip = new QPushButton(QStringLiteral("&Skip"));
+    skip->setStyleSheet(QStringLiteral("QPushButton { color: #9E9E9E; background: transparent; border: none; padding: 6px; }"));
+    lay->addWidget(skip);
+    auto *more = new QPushButton(QStringLiteral("More"));
+    more->setStyleSheet(QStringLiteral("QPushButton { color: #212121; background: transparent; border: none; padding: 6px; }"));
+    lay->addWidget(more);
+    lay->addWidget(new KSmallButton(QStringLiteral("Later"), [] {}));
+    auto *bar = filled(new QWidget, QColor(0x1E3A5F));
+    (new QVBoxLayout(bar))->addWidget(new KSmallButton(QStringLiteral("Next"), [] {}));
+    lay->addWidget(bar);
+    lay->addStretch();
+    Navigator::instance().push([page] { return page; });
+    settle();
+    ASSERT_TRUE(page->isVisible());
+    QStringList judged, own;
+    for (const testutil::FaintText &f : testutil::faintTextList(window.get()))
+        (f.ownBackdrop ? own : judged) << QStringLiteral("%1 %2 on %3").arg(f.text, f.ink.name(), f.behind.name());
+    EXPECT_EQ(judged.join("\n").toStdString(), "Forgot password? #3279b6 on #cbd0d6\nSkip #9e9e9e on #cbd0d6\nLater #ffffff on #cbd0d6");
+    EXPECT_EQ(own.join("\n").toStdString(), "Confirm #ffffff on #4caf50");
+    const QString listed = testutil::faintTexts(window.get()).join("\n");
+    EXPECT_FALSE(listed.contains("Confirm")) << listed.toStdString();
+    EXPECT_TRUE(listed.contains("\"Skip\" at")) << listed.toStdString();
 }
 
 TEST_F(AccessibilityTest, DialogsAreNamedByTheirTitleAndSnackBarsAreAnnounced) {
