@@ -21,6 +21,7 @@
 #include "widgets/payments/instapay_payment_button.h"
 #include "widgets/payments/ozow_payment_button.h"
 #include "widgets/payments/payment_polling_dialog.h"
+#include "widgets/style/app_style.h"
 
 namespace payment_buttons_test {
 using testutil::Fields;
@@ -420,4 +421,10 @@ TEST_F(PaymentButtonsTest, DirectPaymentStartsOnTheServerAndWaitsForPaid) {
         EXPECT_EQ(errors, QStringList{QString::fromLatin1(c.message)});
     }
     EXPECT_EQ(launcher->opened.size(), 1);
+    // The error's notice: white on a red that carries it.
+    ASSERT_FALSE(toaster.shown.isEmpty());
+    const ToastRequest &notice = toaster.shown.last();
+    EXPECT_EQ(notice.title, "Payment Error");
+    EXPECT_GE(KitColors::contrastRatio(QColor::fromRgba(notice.textArgb), QColor::fromRgba(notice.argb)), 4.5)
+        << QColor::fromRgba(notice.argb).name().toStdString();
 }

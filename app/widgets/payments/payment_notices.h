@@ -5,7 +5,8 @@
 #include <QtGlobal>
 
 namespace PaymentNotices {
-constexpr quint32 kRed = 0xFFF44336;
+// The notices' text is white: the error red is dark enough to carry it (5.6:1).
+constexpr quint32 kRed = 0xFFC62828;
 constexpr quint32 kGreen = 0xFF4CAF50;
 constexpr quint32 kOrange = 0xFFFF9800;
 constexpr quint32 kBlue = 0xFF2196F3;
