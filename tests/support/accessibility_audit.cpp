@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QHash>
+#include <QKeySequence>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -151,41 +152,42 @@ QRgb mostCommon(const QHash<QRgb, int> &counts) {
     return best;
 }
 
-// The colour a custom-painted button gives its text: the most common colour of its most opaque
-// strokes inside its box (a few pixels in from the edges, where an outline runs), its own fill
-// aside. Invalid when it paints nothing there.
-QColor paintedInk(const QImage &alone, bool filled) {
-    const int dx = qMin(8, alone.width() / 4), dy = qMin(6, alone.height() / 4);
-    const QRect inner = alone.rect().adjusted(dx, dy, -dx, -dy);
-    QHash<QRgb, int> all, strokes;
+// The colour a custom-painted button gives its text: among the pixels that change when it has no
+// text, the most common of the most opaque (the strokes' cores; their edges are blended). Invalid
+// when its text paints nothing (it shows words of its own, drawn from elsewhere).
+QColor paintedInk(QAbstractButton *b, const QImage &alone) {
+    const QString text = b->text();
+    const QKeySequence shortcut = b->shortcut(); // setText replaces it with the text's mnemonic
+    b->setText(QString());
+    const QImage bare = paintedAlone(b);
+    b->setText(text);
+    b->setShortcut(shortcut);
+    QHash<QRgb, int> strokes;
     int top = 0;
-    for (int y = inner.top(); y <= inner.bottom(); ++y)
-        for (int x = inner.left(); x <= inner.right(); ++x)
-            if (const QRgb c = alone.pixel(x, y); qAlpha(c) > 0) {
-                top = qMax(top, qAlpha(c));
-                ++all[qUnpremultiply(c)];
+    for (int pass = 0; pass < 2; ++pass)
+        for (int y = 0; y < alone.height(); ++y)
+            for (int x = 0; x < alone.width(); ++x) {
+                const QRgb c = alone.pixel(x, y);
+                if (c == bare.pixel(x, y))
+                    continue;
+                if (pass == 0)
+                    top = qMax(top, qAlpha(c));
+                else if (qAlpha(c) == top)
+                    ++strokes[qUnpremultiply(c)];
             }
-    if (top < 128)
-        return {};
-    for (int y = inner.top(); y <= inner.bottom(); ++y)
-        for (int x = inner.left(); x <= inner.right(); ++x)
-            if (const QRgb c = alone.pixel(x, y); qAlpha(c) == top)
-                ++strokes[qUnpremultiply(c)];
-    if (filled)
-        strokes.remove(mostCommon(all)); // its fill
-    return strokes.isEmpty() ? QColor() : QColor::fromRgba(mostCommon(strokes));
+    return top < 128 ? QColor() : QColor::fromRgba(mostCommon(strokes));
 }
 
 // Qt's own buttons draw their text in the palette's foreground colour (a style sheet's "color"
 // lands there); the kit's button says what it paints; any other button paints its own.
-QColor buttonInk(const QAbstractButton *b, const QImage &alone, bool filled) {
+QColor buttonInk(QAbstractButton *b, const QImage &alone) {
     if (const auto *k = qobject_cast<const KButton *>(b))
         return k->labelColor();
     const std::type_info &type = typeid(*b);
     if (type == typeid(QPushButton) || type == typeid(QToolButton) || type == typeid(QCheckBox) ||
         type == typeid(QRadioButton) || type == typeid(QCommandLinkButton))
         return b->palette().color(b->foregroundRole());
-    return paintedInk(alone, filled);
+    return paintedInk(b, alone);
 }
 
 // The text a button shows: an "&" before a letter marks its shortcut and is not drawn.
@@ -306,7 +308,7 @@ QList<FaintText> faintTextList(QWidget *shown, QWidget *part) {
             continue;
         const QImage alone = accessibility_audit_detail::paintedAlone(b);
         const bool filled = accessibility_audit_detail::fillsItsBox(alone);
-        const QColor ink = accessibility_audit_detail::buttonInk(b, alone, filled);
+        const QColor ink = accessibility_audit_detail::buttonInk(b, alone);
         if (!ink.isValid())
             continue; // it paints no text of its own
         // Around the letters lies what the button stands on, or its own fill: the colour its box

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -81,6 +82,26 @@ struct AccessibilityTest : BackendTest {
             QCoreApplication::processEvents();
     }
     static QAccessibleInterface *a11y(QWidget *w) { return QAccessible::queryAccessibleInterface(w); }
+};
+
+// A tile that paints its own words: a dark square with the words under it.
+class TileButton : public QAbstractButton {
+public:
+    TileButton(const QString &text, QColor ink) : m_ink(ink) {
+        setText(text);
+        setFixedSize(110, 120);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.fillRect(QRect(20, 6, 70, 56), QColor(0x1E3A5F));
+        p.setPen(m_ink);
+        p.drawText(QRect(0, 70, width(), 40), Qt::AlignCenter, text());
+    }
+
+private:
+    QColor m_ink;
 };
 
 struct Alert {
@@ -465,8 +486,9 @@ TEST_F(AccessibilityTest, TheFaintTextAuditJudgesWhatIsDrawn) {
 
 // Buttons' texts are judged too, on what lies behind their letters: a flat button's on the page it
 // stands on (the kit's link-like button, a style sheet's grey one, a kit button that paints its
-// white text itself, on the page and on a dark bar); a filled button's label is on a backdrop of
-// its own (listed as such by faintTextList, not by faintTexts); a disabled button is left out.
+// white text itself, on the page and on a dark bar, a tile's words under its dark square); a
+// filled button's label is on a backdrop of its own (listed as such by faintTextList, not by
+// faintTexts); a disabled button is left out.
 TEST_F(AccessibilityTest, TheFaintTextAuditJudgesButtonTextsOnWhatLiesBehindThem) {
     const auto filled = [](QWidget *w, QColor c) {
         QPalette p = w->palette();
@@ -491,6 +513,7 @@ TEST_F(AccessibilityTest, TheFaintTextAuditJudgesButtonTextsOnWhatLiesBehindThem
     more->setStyleSheet(QStringLiteral("QPushButton { color: #212121; background: transparent; border: none; padding: 6px; }"));
     lay->addWidget(more);
     lay->addWidget(new KSmallButton(QStringLiteral("Later"), [] {}));
+    lay->addWidget(new kit_accessibility_test::TileButton(QStringLiteral("Timetable"), QColor(0x9E9E9E)));
     auto *bar = filled(new QWidget, QColor(0x1E3A5F));
     (new QVBoxLayout(bar))->addWidget(new KSmallButton(QStringLiteral("Next"), [] {}));
     lay->addWidget(bar);
@@ -501,7 +524,8 @@ TEST_F(AccessibilityTest, TheFaintTextAuditJudgesButtonTextsOnWhatLiesBehindThem
     QStringList judged, own;
     for (const testutil::FaintText &f : testutil::faintTextList(window.get()))
         (f.ownBackdrop ? own : judged) << QStringLiteral("%1 %2 on %3").arg(f.text, f.ink.name(), f.behind.name());
-    EXPECT_EQ(judged.join("\n").toStdString(), "Forgot password? #3279b6 on #cbd0d6\nSkip #9e9e9e on #cbd0d6\nLater #ffffff on #cbd0d6");
+    EXPECT_EQ(judged.join("\n").toStdString(), "Forgot password? #3279b6 on #cbd0d6\nSkip #9e9e9e on #cbd0d6\nLater #ffffff on #cbd0d6\n"
+                                         "Timetable #9e9e9e on #cbd0d6");
     EXPECT_EQ(own.join("\n").toStdString(), "Confirm #ffffff on #4caf50");
     const QString listed = testutil::faintTexts(window.get()).join("\n");
     EXPECT_FALSE(listed.contains("Confirm")) << listed.toStdString();
