@@ -72,6 +72,74 @@ TEST_F(AssessmentsTest, AcceptIsOptimisticAndRollsBackWhenRefused) {
     EXPECT_TRUE(toastTexts().contains("Error: The AI suggestion is outside this section's marks"));
 }
 
+// A marking write that went out and got no reply in time may have been done: it is not told as
+// failed (an accepted mark is not put back), it is sent once, and the learners are read again.
+TEST_F(AssessmentsTest, MarkingWritesWithoutAReplyAreNotToldAsFailed) {
+    AssessmentController &c = controller();
+    Assessment assessment;
+    assessment.id = 12;
+    c.currentAssessment.set(assessment);
+    backend.reply("getLearnersForMarking", ok(Json::array({Json{{"ID", 5}, {"LearnerID", 77}, {"Status", "marked"}}})));
+    const Json sections = Json::array({Json{{"ID", 1}, {"MarksAwarded", 2}, {"AISuggestedMark", 4}, {"TotalMarks", 5}}});
+    c.currentLearnerScript.set(AssessmentLearner::fromJson(Json{{"ID", 5}, {"LearnerID", 77}, {"Sections", sections}}));
+    const QList<AssessmentSection> marks = *c.currentLearnerScript.get()->sections;
+    struct Case {
+        const char *action;
+        std::function<QCoro::Task<bool>()> write;
+        const char *told;
+    } cases[] = {
+        {"saveMarks", [&] { return c.saveMarks(5, QString(), marks); },
+         "Error: No reply came in time: the marks may have been saved. Please check the learner's marks before saving them again."},
+        {"saveMarksWithCorrection", [&] { return c.saveMarksWithCorrection({{1, QStringLiteral("x = 4")}}); },
+         "Error: No reply came in time: the marks may have been saved. Please check the learner's marks before saving them again."},
+        {"uploadAnnotatedScript", [&] { return c.saveAnnotatedPDF(5, QStringLiteral("teacher"), QByteArray("%PDF-1.4")); },
+         "Error: No reply came in time: the marked script may have been uploaded. Please check the learner's script before saving it "
+         "again."},
+        {"acceptAISuggestion", [&] { return c.acceptAISuggestion(1); },
+         "Error: No reply came in time: the AI suggestion may have been accepted. Please check the section's mark before saving."},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.action);
+        toaster.shown.clear();
+        backend.reply(k.action, Json{{"success", true}, {"data", Json::object()}}, 504);
+        const int reads = backend.count("getLearnersForMarking");
+        EXPECT_FALSE(await(k.write()));
+        EXPECT_EQ(backend.count(k.action), 1);
+        EXPECT_TRUE(toastTexts().contains(QString::fromUtf8(k.told))) << toastTexts().join('|').toStdString();
+        EXPECT_FALSE(toastTexts().join('|').contains("Failed")) << toastTexts().join('|').toStdString();
+        EXPECT_EQ(backend.count("getLearnersForMarking"), reads + 1);
+        EXPECT_FALSE(c.isSaving.get());
+    }
+    // The accepted mark stays shown: the school may hold it.
+    EXPECT_EQ((*c.currentLearnerScript.get()->sections)[0].marksAwarded, 4.0);
+    EXPECT_TRUE(c.acceptedSections.get().value(1));
+}
+
+// A bulk AI run asked for without a reply in time may have been queued: its progress is read, and
+// it is followed when the progress shows a run, or let go when it shows none; never asked twice.
+TEST_F(AssessmentsTest, ABulkRunWithoutAReplyIsFollowedOnlyWhenItsProgressShowsOne) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    AssessmentController &c = controller();
+    backend.reply("requestAIMarkingBulk", ok(Json{{"queued", 3}}), 504);
+    backend.reply("getAIMarkingProgress", ok(Json{{"queued", 2}, {"in_progress", 1}, {"done", 0}, {"failed", 0}}));
+    await(c.requestBulkAIMarking(12));
+    EXPECT_EQ(backend.count("requestAIMarkingBulk"), 1);
+    EXPECT_TRUE(toastTexts().contains("Error: No reply came in time: AI marking may have been queued. Please check its progress "
+                                      "before queuing it again."))
+        << toastTexts().join('|').toStdString();
+    EXPECT_FALSE(toastTexts().join('|').contains("Failed to queue"));
+    EXPECT_TRUE(c.isBulkRunning.get());
+    EXPECT_TRUE(c.runTimerActive());
+
+    // No run to be seen: nothing is followed or shown.
+    backend.reply("getAIMarkingProgress", ok(Json{{"queued", 0}, {"in_progress", 0}, {"done", 0}, {"failed", 0}}));
+    await(c.requestBulkAIMarking(13));
+    EXPECT_FALSE(c.isBulkRunning.get());
+    EXPECT_FALSE(c.runTimerActive());
+    EXPECT_FALSE(c.aiRunProgress.get());
+    EXPECT_EQ(backend.count("requestAIMarkingBulk"), 2);    Clock::reset();
+}
+
 TEST_F(AssessmentsTest, ALearnerLeftMeanwhileGetsNeitherTheSuggestionsNorTheSaveOfTheOneBefore) {
     AssessmentController &c = controller();
     Assessment assessment;
@@ -391,11 +459,17 @@ TEST_F(AssessmentsTest, ACreationWithoutAReplyMayHaveBeenMade) {
     StandInReply slow = StandInReply::json(ok(Json{{"assessment_id", 31}}));
     slow.delayMs = 2000;
     backend.replySequence("createAssessment", {slow});
+    backend.reply("getAssessments", ok(Json::array({Json{{"ID", 31}, {"Title", "T"}}})));
+    const int loads = backend.count("getAssessments");
     EXPECT_FALSE(await(c.createAssessment(a)));
     EXPECT_EQ(backend.count("createAssessment"), 1);
-    EXPECT_TRUE(toastTexts().contains("Error: " + GatewayReply::stillRunningText(QStringLiteral("creating the assessment"))))
+    EXPECT_TRUE(toastTexts().contains("Error: No reply came in time: the assessment may have been created. Please check the "
+                                      "assessment list before creating it again."))
         << toastTexts().join('|').toStdString();
     EXPECT_FALSE(toastTexts().contains("Error: Failed to create assessment"));
+    // The list is read again, so the teacher sees whether it is there.
+    EXPECT_EQ(backend.count("getAssessments"), loads + 1);
+    EXPECT_EQ(c.assessments.get().size(), 1);
     EXPECT_FALSE(c.isLoading.get());
 }
 
@@ -419,9 +493,13 @@ TEST_F(AssessmentsTest, OfflineCreationAndMarksFailAndAreNeverKeptForLater) {
     EXPECT_FALSE(await(AssessmentService::saveMarksWithCorrection(6, {{1, QStringLiteral("x = 4")}}, {})));
     EXPECT_FALSE(await(AssessmentService::uploadAnnotatedScript(6, QStringLiteral("teacher"), QByteArray("%PDF-1.4"))));
     // The creation went out and its connection closed unanswered: the teacher checks before trying again.
-    EXPECT_TRUE(toastTexts().contains("Error: " + GatewayReply::stillRunningText(QStringLiteral("creating the assessment"))))
+    EXPECT_TRUE(toastTexts().contains("Error: No reply came in time: the assessment may have been created. Please check the "
+                                      "assessment list before creating it again."))
         << toastTexts().join(" | ").toStdString();
-    EXPECT_TRUE(toastTexts().contains("Error: Failed to save marks")) << toastTexts().join(" | ").toStdString();
+    // The marks went out too and were not answered: they may have been saved.
+    EXPECT_TRUE(toastTexts().contains("Error: No reply came in time: the marks may have been saved. Please check the learner's marks "
+                                      "before saving them again."))
+        << toastTexts().join(" | ").toStdString();
     EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();
     setOnline(true);
 }

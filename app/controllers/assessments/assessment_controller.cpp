@@ -44,6 +44,18 @@ std::optional<double> real(const Json &reply, const char *key) {
     }
     return std::nullopt;
 }
+// What the teacher is told of a write that went out and got no reply in time: the school may hold
+// it, so it is neither reported as failed nor sent again by itself.
+const QString kCreateNoReply = QStringLiteral("No reply came in time: the assessment may have been created. Please check the "
+                                              "assessment list before creating it again.");
+const QString kMarksNoReply = QStringLiteral("No reply came in time: the marks may have been saved. Please check the learner's "
+                                             "marks before saving them again.");
+const QString kScriptNoReply = QStringLiteral("No reply came in time: the marked script may have been uploaded. Please check the "
+                                              "learner's script before saving it again.");
+const QString kAcceptNoReply = QStringLiteral("No reply came in time: the AI suggestion may have been accepted. Please check the "
+                                              "section's mark before saving.");
+const QString kBulkNoReply = QStringLiteral("No reply came in time: AI marking may have been queued. Please check its progress "
+                                            "before queuing it again.");
 Json noCloud() {
     return Json{{"googleDrive", Json{{"connected", false}}}, {"oneDrive", Json{{"connected", false}}}};
 }
@@ -177,8 +189,13 @@ QCoro::Task<bool> AssessmentController::createAssessment(NewAssessment assessmen
             if (!alive)
                 co_return true;
         } else if (creation.outcomeUnknown) {
-            // The school may have it already: a second press would create it twice.
-            KToasties::error(GatewayReply::stillRunningText(QStringLiteral("creating the assessment")));
+            // The school may have it already: a second press would create it twice. The list is
+            // read again to show whether it is there.
+            KToasties::error(assessment_controller_detail::kCreateNoReply);
+            if (session == m_session)
+                co_await fetchAssessments();
+            if (!alive)
+                co_return false;
         } else {
             KToasties::error(QStringLiteral("Failed to create assessment"));
         }
@@ -356,10 +373,18 @@ QCoro::Task<bool> AssessmentController::saveMarks(int assessmentLearnerId, QStri
     isSaving.set(true);
     bool saved = false;
     try {
-        const auto reply = co_await AssessmentService::saveMarks(assessmentLearnerId, overallComments, sections);
+        const AssessmentService::Written written =
+            co_await AssessmentService::saveMarksOutcome(assessmentLearnerId, overallComments, sections);
         if (!alive)
             co_return false;
-        if (!reply) {
+        const std::optional<Json> &reply = written.reply;
+        if (!reply && written.outcomeUnknown) {
+            // The marks typed stay on the screen; the learners are read again to show what was saved.
+            KToasties::error(d::kMarksNoReply);
+            co_await refreshMarkingLearners();
+            if (!alive)
+                co_return false;
+        } else if (!reply) {
             KToasties::error(QStringLiteral("Failed to save marks"));
         } else {
             KToasties::successful(QStringLiteral("Marks saved: ") + d::printed(*reply, "total_score") + QStringLiteral("/") +
@@ -405,16 +430,22 @@ QCoro::Task<bool> AssessmentController::saveMarksWithCorrection(QList<QPair<int,
     isSaving.set(true);
     bool saved = false;
     try {
-        const bool ok = co_await AssessmentService::saveMarksWithCorrection(*script->id, correctedTexts, *script->sections,
-                                                                                  overallComments);
+        const AssessmentService::Written written =
+            co_await AssessmentService::saveMarksWithCorrectionOutcome(*script->id, correctedTexts, *script->sections, overallComments);
         if (!alive)
             co_return false;
+        const bool ok = written.reply.has_value();
         saved = ok;
         if (ok) {
             KToasties::successful(QStringLiteral("Marks saved"));
             co_await refreshMarkingLearners();
             if (!alive)
                 co_return true;
+        } else if (written.outcomeUnknown) {
+            KToasties::error(assessment_controller_detail::kMarksNoReply);
+            co_await refreshMarkingLearners();
+            if (!alive)
+                co_return false;
         } else {
             KToasties::error(QStringLiteral("Failed to save marks"));
         }
@@ -433,10 +464,17 @@ QCoro::Task<bool> AssessmentController::saveAnnotatedPDF(int assessmentLearnerId
     isSaving.set(true);
     bool saved = false;
     try {
-        const auto reply = co_await AssessmentService::uploadAnnotatedScript(assessmentLearnerId, markerRole, pdf);
+        const AssessmentService::Written written =
+            co_await AssessmentService::uploadAnnotatedScriptOutcome(assessmentLearnerId, markerRole, pdf);
         if (!alive)
             co_return false;
-        if (!reply) {
+        const std::optional<Json> &reply = written.reply;
+        if (!reply && written.outcomeUnknown) {
+            KToasties::error(assessment_controller_detail::kScriptNoReply);
+            co_await refreshMarkingLearners();
+            if (!alive)
+                co_return false;
+        } else if (!reply) {
             KToasties::error(QStringLiteral("Failed to save annotated PDF"));
         } else {
             KToasties::successful(QStringLiteral("Annotated PDF saved successfully"));
@@ -555,11 +593,14 @@ QCoro::Task<bool> AssessmentController::acceptAISuggestion(int sectionId) {
     acceptedSections.mutate([&](QMap<int, bool> &m) { m.insert(sectionId, true); });
 
     bool ok = false;
+    bool noReply = false;
     QString failure = QStringLiteral("Failed to accept AI suggestion");
     try {
-        ok = co_await AssessmentService::acceptAISuggestion(scriptId, sectionId);
+        const AssessmentService::Written written = co_await AssessmentService::acceptAISuggestionOutcome(scriptId, sectionId);
         if (!alive)
             co_return false;
+        ok = written.reply.has_value();
+        noReply = written.outcomeUnknown;
     } catch (const std::exception &e) {
         if (!alive)
             co_return false;
@@ -569,6 +610,13 @@ QCoro::Task<bool> AssessmentController::acceptAISuggestion(int sectionId) {
     }
     if (ok)
         co_return true;
+    if (noReply) {
+        // The school may hold the accepted mark: it is not put back as if refused, and the
+        // learners are read again.
+        KToasties::error(assessment_controller_detail::kAcceptNoReply);
+        co_await refreshMarkingLearners();
+        co_return false;
+    }
     // Roll back, on the same script only (another script may have been loaded meanwhile).
     const auto now = currentLearnerScript.get();
     if (now && now->id == scriptId && now->sections) {
@@ -636,24 +684,37 @@ QCoro::Task<> AssessmentController::requestBulkAIMarking(int assessmentId) {
     aiRunProgress.set(std::nullopt);
     isBulkRunning.set(true);
     try {
-        const auto queued = co_await AssessmentService::requestBulkAIMarking(assessmentId);
+        const AssessmentService::Written written = co_await AssessmentService::requestBulkAIMarkingOutcome(assessmentId);
         if (!alive || session != m_session)
             co_return; // signed out meanwhile: the run is not followed
+        const std::optional<int> queued = written.reply ? AssessmentService::queuedCount(*written.reply) : std::nullopt;
+        const QString failure = written.outcomeUnknown ? assessment_controller_detail::kBulkNoReply
+                                                       : QStringLiteral("Failed to queue AI marking");
         if (assessmentId != m_bulkAssessmentId) {
             // Another assessment's run was asked for meanwhile: that run is the one followed and
             // shown; this reply neither ends it nor takes its timer.
             if (!queued)
-                KToasties::error(QStringLiteral("Failed to queue AI marking"));
+                KToasties::error(failure);
             co_return;
         }
-        if (!queued) {
+        if (!queued && !written.outcomeUnknown) {
             isBulkRunning.set(false);
-            KToasties::error(QStringLiteral("Failed to queue AI marking"));
+            KToasties::error(failure);
             co_return;
         }
+        if (!queued)
+            KToasties::error(failure);
         co_await pollAIMarkingProgress(assessmentId);
         if (!alive || session != m_session || assessmentId != m_bulkAssessmentId)
             co_return;
+        if (!queued && (!aiRunProgress.get() || !isBulkRunning.get())) {
+            // Without a reply the run is followed only when its progress shows one going; progress
+            // of no scripts at all is no run to show.
+            isBulkRunning.set(false);
+            if (aiRunProgress.get() && aiRunProgress.get()->totalLearners.value_or(0) <= 0)
+                aiRunProgress.set(std::nullopt);
+            co_return;
+        }
         stopRunTimer();
         if (!m_runTimer) {
             m_runTimer = Clock::createTimer(this, kRunPollMs, false);

@@ -49,6 +49,14 @@ TeachersModel teacher() {
 }
 QString orEmpty(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
+// A write's outcome: `confirmedValue` when the backend confirmed it; else none, telling whether it
+// went out and got no reply in time.
+AssessmentService::Written written(const GatewayReply &r, std::optional<Json> confirmedValue) {
+    if (r.confirmed())
+        return {std::move(confirmedValue), false};
+    return {std::nullopt, !r.delivered() && r.outcomeUnknown};
+}
+
 // Compact JSON text of a value sent as one form field.
 QString jsonText(const Json &v) { return dumpJsonText(v); }
 } // namespace assessment_service_detail
@@ -195,13 +203,7 @@ QCoro::Task<AssessmentService::Creation> AssessmentService::createAssessmentOutc
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("createAssessment"), ServiceHelpers::unqueuedWrite());
     d::logFailure("createAssessment", r);
-    Creation out;
-    if (!r.confirmed()) {
-        out.outcomeUnknown = r.outcomeUnknown;
-        co_return out;
-    }
-    out.reply = d::mapOf(r.value);
-    co_return out;
+    co_return d::written(r, d::mapOf(r.value));
 }
 
 QCoro::Task<std::optional<QList<AssessmentLearner>>> AssessmentService::fetchLearnersForMarking(int assessmentId) {
@@ -242,6 +244,12 @@ QCoro::Task<std::optional<AssessmentLearner>> AssessmentService::fetchLearnerScr
 
 QCoro::Task<std::optional<Json>> AssessmentService::uploadAnnotatedScript(int assessmentLearnerId, QString markerRole,
                                                                           QByteArray pdf) {
+    const Written w = co_await uploadAnnotatedScriptOutcome(assessmentLearnerId, std::move(markerRole), std::move(pdf));
+    co_return w.reply;
+}
+
+QCoro::Task<AssessmentService::Written> AssessmentService::uploadAnnotatedScriptOutcome(int assessmentLearnerId, QString markerRole,
+                                                                                        QByteArray pdf) {
     namespace d = assessment_service_detail;
     Json params = Json::object();
     params["AssessmentLearnerID"] = d::num(assessmentLearnerId);
@@ -261,13 +269,17 @@ QCoro::Task<std::optional<Json>> AssessmentService::uploadAnnotatedScript(int as
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("uploadAnnotatedScript"), std::move(options));
     d::logFailure("uploadAnnotatedScript", r);
-    if (!r.confirmed())
-        co_return std::nullopt;
-    co_return d::mapOf(r.value);
+    co_return d::written(r, d::mapOf(r.value));
 }
 
 QCoro::Task<std::optional<Json>> AssessmentService::saveMarks(int assessmentLearnerId, QString overallComments,
                                                               QList<AssessmentSection> sections) {
+    const Written w = co_await saveMarksOutcome(assessmentLearnerId, std::move(overallComments), std::move(sections));
+    co_return w.reply;
+}
+
+QCoro::Task<AssessmentService::Written> AssessmentService::saveMarksOutcome(int assessmentLearnerId, QString overallComments,
+                                                                            QList<AssessmentSection> sections) {
     namespace d = assessment_service_detail;
     Json marks = Json::array();
     for (const AssessmentSection &s : sections)
@@ -281,13 +293,20 @@ QCoro::Task<std::optional<Json>> AssessmentService::saveMarks(int assessmentLear
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("saveMarks"), ServiceHelpers::unqueuedWrite());
     d::logFailure("saveMarks", r);
-    if (!r.confirmed())
-        co_return std::nullopt;
-    co_return d::mapOf(r.value);
+    co_return d::written(r, d::mapOf(r.value));
 }
 
 QCoro::Task<bool> AssessmentService::saveMarksWithCorrection(int assessmentLearnerId, QList<QPair<int, QString>> correctedTexts,
                                                              QList<AssessmentSection> sections, QString overallComments) {
+    const Written w = co_await saveMarksWithCorrectionOutcome(assessmentLearnerId, std::move(correctedTexts), std::move(sections),
+                                                              std::move(overallComments));
+    co_return w.reply.has_value();
+}
+
+QCoro::Task<AssessmentService::Written> AssessmentService::saveMarksWithCorrectionOutcome(int assessmentLearnerId,
+                                                                                          QList<QPair<int, QString>> correctedTexts,
+                                                                                          QList<AssessmentSection> sections,
+                                                                                          QString overallComments) {
     namespace d = assessment_service_detail;
     Json marks = Json::array();
     for (const AssessmentSection &s : sections)
@@ -308,7 +327,9 @@ QCoro::Task<bool> AssessmentService::saveMarksWithCorrection(int assessmentLearn
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("saveMarksWithCorrection"), std::move(options));
     d::logFailure("saveMarksWithCorrection", r);
-    co_return r.confirmed() && successBool(r.value);
+    if (r.confirmed() && !successBool(r.value))
+        co_return Written{};
+    co_return d::written(r, r.value);
 }
 
 QCoro::Task<std::optional<QList<AssessmentSection>>> AssessmentService::requestAISuggestions(int assessmentLearnerId) {
@@ -325,23 +346,35 @@ QCoro::Task<std::optional<QList<AssessmentSection>>> AssessmentService::requestA
 }
 
 QCoro::Task<bool> AssessmentService::acceptAISuggestion(int assessmentLearnerId, int sectionId) {
+    const Written w = co_await acceptAISuggestionOutcome(assessmentLearnerId, sectionId);
+    co_return w.reply.has_value();
+}
+
+QCoro::Task<AssessmentService::Written> AssessmentService::acceptAISuggestionOutcome(int assessmentLearnerId, int sectionId) {
     namespace d = assessment_service_detail;
     Json params{{"AssessmentLearnerID", d::num(assessmentLearnerId)}, {"SectionID", d::num(sectionId)}};
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("acceptAISuggestion"), d::wholeReply());
     d::logFailure("acceptAISuggestion", r);
-    co_return r.confirmedOrQueued() && successBool(r.value);
+    if (r.confirmedOrQueued() && successBool(r.value))
+        co_return Written{r.value, false};
+    co_return Written{std::nullopt, !r.delivered() && r.outcomeUnknown};
 }
 
 QCoro::Task<std::optional<int>> AssessmentService::requestBulkAIMarking(int assessmentId) {
+    const Written w = co_await requestBulkAIMarkingOutcome(assessmentId);
+    if (!w.reply)
+        co_return std::nullopt; // a refused run is not started
+    co_return queuedCount(*w.reply);
+}
+
+QCoro::Task<AssessmentService::Written> AssessmentService::requestBulkAIMarkingOutcome(int assessmentId) {
     namespace d = assessment_service_detail;
     Json params{{"AssessmentID", d::num(assessmentId)}};
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("requestAIMarkingBulk"), ServiceHelpers::unqueuedWrite());
     d::logFailure("requestBulkAIMarking", r);
-    if (!r.confirmed())
-        co_return std::nullopt; // a refused run is not started
-    co_return queuedCount(r.value);
+    co_return d::written(r, r.value);
 }
 
 QCoro::Task<std::optional<Json>> AssessmentService::getAIMarkingProgress(int assessmentId) {
@@ -360,6 +393,13 @@ QCoro::Task<std::optional<Json>> AssessmentService::getAIMarkingProgress(int ass
 
 QCoro::Task<std::optional<Json>> AssessmentService::uploadBulkAssessmentPDF(int assessmentId, QString path, QString fileName,
                                                                             std::function<void(qint64, qint64)> progress) {
+    const Written w = co_await uploadBulkAssessmentPDFOutcome(assessmentId, std::move(path), std::move(fileName), std::move(progress));
+    co_return w.reply;
+}
+
+QCoro::Task<AssessmentService::Written> AssessmentService::uploadBulkAssessmentPDFOutcome(int assessmentId, QString path,
+                                                                                          QString fileName,
+                                                                                          std::function<void(qint64, qint64)> progress) {
     namespace d = assessment_service_detail;
     Json params{{"AssessmentID", d::num(assessmentId)}, {"UID", d::signedInUserId()}};
     CallOptions options = d::wholeReply();
@@ -374,7 +414,7 @@ QCoro::Task<std::optional<Json>> AssessmentService::uploadBulkAssessmentPDF(int 
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("uploadBulkAssessmentPDF"), std::move(options));
     d::logFailure("uploadBulkAssessmentPDF", r);
-    co_return d::wholeMap(r);
+    co_return Written{d::wholeMap(r), !r.delivered() && r.outcomeUnknown};
 }
 
 QCoro::Task<std::optional<Json>> AssessmentService::getBulkProcessingStatus(QString jobId) {
@@ -427,10 +467,15 @@ QCoro::Task<std::optional<Json>> AssessmentService::testGoogleDriveSetup(QString
 }
 
 QCoro::Task<std::optional<Json>> AssessmentService::disconnectCloudAccount() {
+    const Written w = co_await disconnectCloudAccountOutcome();
+    co_return w.reply;
+}
+
+QCoro::Task<AssessmentService::Written> AssessmentService::disconnectCloudAccountOutcome() {
     namespace d = assessment_service_detail;
     Json params{{"Provider", "google_drive"}};
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("disconnectCloudAccount"), d::wholeReply());
     d::logFailure("disconnectCloudAccount", r);
-    co_return d::wholeMap(r);
+    co_return Written{d::wholeMap(r), !r.delivered() && r.outcomeUnknown};
 }

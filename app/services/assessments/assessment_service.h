@@ -42,12 +42,14 @@ public:
     // "StorageType", "TID", "UID", "Description". The reply's data map when confirmed; never
     // queued offline.
     static QCoro::Task<std::optional<Json>> createAssessment(NewAssessment assessment);
-    // The same, telling also whether a create without a confirmed reply may have been made: it
-    // went out and no readable reply came (the teacher checks before creating it again).
-    struct Creation {
+    // A write's confirmed reply, telling also whether one without it may have been done: it went
+    // out and no readable reply came in time (the user checks before sending it again).
+    struct Written {
         std::optional<Json> reply;
         bool outcomeUnknown = false;
     };
+    using Creation = Written;
+    // The same as createAssessment, telling a create that got no reply in time.
     static QCoro::Task<Creation> createAssessmentOutcome(NewAssessment assessment);
     // "getLearnersForMarking": "AssessmentID".
     static QCoro::Task<std::optional<QList<AssessmentLearner>>> fetchLearnersForMarking(int assessmentId);
@@ -58,22 +60,31 @@ public:
     // "uploadAnnotatedScript": "AssessmentLearnerID", "MarkerRole", the PDF as the file part "File",
     // "FileName" "marked_script.pdf". The data map when confirmed; never queued offline.
     static QCoro::Task<std::optional<Json>> uploadAnnotatedScript(int assessmentLearnerId, QString markerRole, QByteArray pdf);
+    static QCoro::Task<Written> uploadAnnotatedScriptOutcome(int assessmentLearnerId, QString markerRole, QByteArray pdf);
     // "saveMarks": "AssessmentLearnerID", "Marks" (JSON text of each section's mark form),
     // "OverallComments" only when not empty. The data map ("total_score", "max_marks",
     // "percentage") when confirmed; never queued offline.
     static QCoro::Task<std::optional<Json>> saveMarks(int assessmentLearnerId, QString overallComments,
                                                       QList<AssessmentSection> sections);
+    static QCoro::Task<Written> saveMarksOutcome(int assessmentLearnerId, QString overallComments, QList<AssessmentSection> sections);
     // "saveMarksWithCorrection": "AssessmentLearnerID", "Marks" (the AI mark forms with every
     // value as text), "CorrectedExtractedTexts" (JSON text of section id -> text, in the given order),
     // "OverallComments" only when not empty. True when confirmed; never queued offline, as saveMarks.
     static QCoro::Task<bool> saveMarksWithCorrection(int assessmentLearnerId, QList<QPair<int, QString>> correctedTexts,
                                                      QList<AssessmentSection> sections, QString overallComments = {});
+    // The same; the reply is the whole reply when confirmed.
+    static QCoro::Task<Written> saveMarksWithCorrectionOutcome(int assessmentLearnerId, QList<QPair<int, QString>> correctedTexts,
+                                                               QList<AssessmentSection> sections, QString overallComments = {});
     // "requestAIMarking": "AssessmentLearnerID". The suggested sections (empty when refused).
     static QCoro::Task<std::optional<QList<AssessmentSection>>> requestAISuggestions(int assessmentLearnerId);
     // "acceptAISuggestion": "AssessmentLearnerID", "SectionID". True only when confirmed.
     static QCoro::Task<bool> acceptAISuggestion(int assessmentLearnerId, int sectionId);
+    // The same; the reply is the whole reply when confirmed (or queued offline).
+    static QCoro::Task<Written> acceptAISuggestionOutcome(int assessmentLearnerId, int sectionId);
     // "requestAIMarkingBulk": "AssessmentID". The queued count when confirmed.
     static QCoro::Task<std::optional<int>> requestBulkAIMarking(int assessmentId);
+    // The same; the reply is the confirmed value (its queued count read by queuedCount).
+    static QCoro::Task<Written> requestBulkAIMarkingOutcome(int assessmentId);
     // "getAIMarkingProgress": "AssessmentID". The data map; a refusal gives {} (the run is over).
     static QCoro::Task<std::optional<Json>> getAIMarkingProgress(int assessmentId);
     // "uploadBulkAssessmentPDF": "AssessmentID", "UID" and the PDF itself as the file part "File",
@@ -81,6 +92,9 @@ public:
     // file would not travel with the queued request). The whole reply.
     static QCoro::Task<std::optional<Json>> uploadBulkAssessmentPDF(int assessmentId, QString path, QString fileName,
                                                                     std::function<void(qint64, qint64)> progress = {});
+    // The same, telling an upload that went out whole and got no reply in time (the reply is then none).
+    static QCoro::Task<Written> uploadBulkAssessmentPDFOutcome(int assessmentId, QString path, QString fileName,
+                                                               std::function<void(qint64, qint64)> progress = {});
     // "getBulkProcessingStatus": "JobID". The whole reply.
     static QCoro::Task<std::optional<Json>> getBulkProcessingStatus(QString jobId);
     // "getCloudAccountStatus". The data map ("googleDrive", "oneDrive") when confirmed.
@@ -93,6 +107,8 @@ public:
     static QCoro::Task<std::optional<Json>> testGoogleDriveSetup(QString folderName);
     // "disconnectCloudAccount": "Provider" "google_drive". The whole reply.
     static QCoro::Task<std::optional<Json>> disconnectCloudAccount();
+    // The same, telling a disconnect that went out and got no reply in time (the reply is then none).
+    static QCoro::Task<Written> disconnectCloudAccountOutcome();
 
     // Reply readers and value forms (shared with tests).
     static bool successBool(const Json &value);
