@@ -224,6 +224,20 @@ TEST_F(BulkUploadTest, UnconfirmedUploadsFailAndPollingStopsWithTheScreen) {
     }
     EXPECT_EQ(backend.requests("getBulkProcessingStatus").size(), 0);
 
+    // Sent whole and no reply in time: the school may be processing it, so not "Upload Failed";
+    // the file stays chosen and nothing is sent again by itself.
+    toaster.shown.clear();
+    const qsizetype uploads = backend.requests("uploadBulkAssessmentPDF").size();
+    backend.reply("uploadBulkAssessmentPDF", Json{{"success", true}, {"data", {{"jobId", 4}}}}, 504);
+    await(screen->uploadFile());
+    QTest::qWait(50);
+    EXPECT_TRUE(toastTexts().contains(QStringLiteral("No Reply: ") + QString::fromLatin1(BulkUploadScreen::kNoReplyText)))
+        << toastTexts().join('|').toStdString();
+    EXPECT_FALSE(toastTexts().join('|').contains("Upload Failed"));
+    EXPECT_EQ(backend.requests("uploadBulkAssessmentPDF").size(), uploads + 1);
+    EXPECT_TRUE(screen->selectedFile());
+    EXPECT_FALSE(screen->isUploading());
+
     // A job that never ends is followed only while the screen is open.
     backend.reply("uploadBulkAssessmentPDF", Json{{"success", true}, {"data", {{"jobId", 5}}}});
     backend.reply("getBulkProcessingStatus", status("processing", 1, 10));

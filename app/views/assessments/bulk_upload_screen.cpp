@@ -203,10 +203,17 @@ QCoro::Task<> BulkUploadScreen::uploadFile() {
         if (self && total > 0)
             self->setUploadProgress(double(sent) / double(total));
     };
-    const std::optional<Json> reply = co_await AssessmentService::uploadBulkAssessmentPDF(m_assessmentId, file.path, file.name, progress);
+    const AssessmentService::Written written =
+        co_await AssessmentService::uploadBulkAssessmentPDFOutcome(m_assessmentId, file.path, file.name, progress);
     if (!alive)
         co_return;
     m_uploading = false;
+    const std::optional<Json> &reply = written.reply;
+    if (!reply && written.outcomeUnknown) {
+        AssessmentSnack::warning(QStringLiteral("No Reply"), QString::fromLatin1(kNoReplyText), 6000);
+        render();
+        co_return;
+    }
     if (reply && TypeUtil::field(*reply, "success") == Json(true)) {
         m_jobId = TypeUtil::parseInt(TypeUtil::field(TypeUtil::field(*reply, "data"), "jobId"));
         if (m_jobId && *m_jobId <= 0)

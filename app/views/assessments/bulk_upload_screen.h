@@ -23,6 +23,10 @@ public:
     static constexpr int kPollMs = 2000;
     // An upload the backend took without a processing job to follow: the file stays chosen.
     static constexpr const char *kNoJobText = "The server did not start processing the PDF. Please try again.";
+    // An upload that went out whole and got no reply in time: the school may be processing it, so
+    // it is not told as failed; the file stays chosen and nothing is sent again by itself.
+    static constexpr const char *kNoReplyText = "No reply came in time: the PDF may have been uploaded and may be processing. "
+                                                "Please check the learners' scripts before uploading it again.";
     // Status reads in a row that got no answer or were refused before the screen says so and stops
     // asking; Retry asks again for the same job.
     static constexpr int kMaxUnreadStatus = 3;
