@@ -267,3 +267,22 @@ TEST_F(CloudStorageTest, DisconnectIsSentOnceWhileItIsOnItsWay) {
     EXPECT_EQ(backend.requests("disconnectCloudAccount").size(), 1);
     EXPECT_FALSE(AssessmentController::ensure().isDisconnecting.get());
 }
+
+// A disconnect that went out and got no reply in time may have been done: not "Disconnect Failed",
+// the accounts are read again to show where it stands, and it is sent once.
+TEST_F(CloudStorageTest, DisconnectWithoutAReplyIsNotToldAsFailed) {
+    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", true}}}}));
+    CloudStorageSetupScreen page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.statusChipText() == "Connected"; }));
+    backend.reply("disconnectCloudAccount", Json{{"success", true}}, 504);
+    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", false}}}}));
+    const int checks = backend.count("getCloudAccountStatus");
+    await(CloudStorageSetupScreen::disconnectProvider());
+    EXPECT_TRUE(toastTexts().contains(QStringLiteral("No Reply: ") + QString::fromLatin1(CloudStorageSetupScreen::kDisconnectNoReplyText)))
+        << toastTexts().join('|').toStdString();
+    EXPECT_FALSE(toastTexts().join('|').contains("Disconnect Failed"));
+    EXPECT_EQ(backend.count("disconnectCloudAccount"), 1);
+    EXPECT_EQ(backend.count("getCloudAccountStatus"), checks + 1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.statusChipText() == "Not Connected"; }));
+}

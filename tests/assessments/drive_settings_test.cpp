@@ -122,6 +122,27 @@ TEST_F(DriveSettingsTest, AStatusReadOlderThanTheDisconnectChangesNothing) {
     EXPECT_FALSE(c.refreshing.get());
 }
 
+// A disconnect that got no reply in time may have been done: not "Disconnect failed", sent once,
+// and the status is read again to show where the Drive stands.
+TEST_F(DriveSettingsTest, ADisconnectWithoutAReplyIsNotToldAsFailed) {
+    DriveIntegrationController &c = Di::put<DriveIntegrationController>();
+    backend.reply("drive_getStatus", data(Json{{"connected", true}, {"drive_email", "drive@school"}}));
+    await(c.refreshStatus(501));
+    ASSERT_EQ(c.status.get(), DriveStatus::Connected);
+    backend.reply("drive_disconnect", data(Json::object()), 504);
+    backend.reply("drive_getStatus", data(Json{{"connected", false}}));
+    const int reads = backend.count("drive_getStatus");
+    await(c.disconnect(501));
+    EXPECT_EQ(backend.count("drive_disconnect"), 1);
+    EXPECT_EQ(backend.count("drive_getStatus"), reads + 1);
+    EXPECT_TRUE(toastTexts().contains("No reply came in time: Google Drive may have been disconnected. Please check its status before "
+                                      "disconnecting it again."))
+        << toastTexts().join('|').toStdString();
+    EXPECT_FALSE(toastTexts().join('|').contains("Disconnect failed"));
+    EXPECT_EQ(c.status.get(), DriveStatus::Disconnected);
+    EXPECT_FALSE(c.disconnecting.get());
+}
+
 TEST_F(DriveSettingsTest, AuthorisationAddressOpensOnlyOverHttps) {
     DriveIntegrationController &c = Di::put<DriveIntegrationController>();
     const std::pair<Json, bool> cases[] = {{"https://accounts.example.org/o/auth?state=s1", true},

@@ -138,6 +138,7 @@ QCoro::Task<> DriveIntegrationController::disconnect(int schoolId) {
     QPointer<DriveIntegrationController> alive(this);
     m_lastSchoolId = schoolId;
     disconnecting.set(true);
+    bool noReply = false;
     try {
         co_await DriveIntegrationService::disconnect(schoolId);
         if (!alive)
@@ -147,6 +148,14 @@ QCoro::Task<> DriveIntegrationController::disconnect(int schoolId) {
         scope.set(QString());
         status.set(DriveStatus::Disconnected);
         d::snack(QStringLiteral("Drive disconnected"), QStringLiteral("Your school Drive connection has been removed."), true);
+    } catch (const DriveIntegrationService::NoReply &e) {
+        if (!alive)
+            co_return;
+        // It may have been removed: not told as failed; the status is read again below to show it.
+        d::logError("disconnect", e);
+        d::snack(QStringLiteral("No reply came in time"),
+                 QStringLiteral("Google Drive may have been disconnected. Please check its status before disconnecting it again."), false);
+        noReply = true;
     } catch (const std::exception &e) {
         if (!alive)
             co_return;
@@ -154,4 +163,6 @@ QCoro::Task<> DriveIntegrationController::disconnect(int schoolId) {
         d::snack(QStringLiteral("Disconnect failed"), QStringLiteral("Could not disconnect Google Drive right now."), false);
     }
     disconnecting.set(false);
+    if (noReply)
+        co_await refreshStatus(schoolId);
 }

@@ -46,6 +46,8 @@ QCoro::Task<> DriveIntegrationService::disconnect(int schoolId) {
     namespace d = drive_integration_service_detail;
     Json params = d::schoolParams(schoolId);
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("drive_disconnect"), d::quiet());
+    if (!r.delivered() && r.outcomeUnknown)
+        throw NoReply(r.error.toStdString());
     if (!r.confirmedOrQueued()) {
         const QString why = r.kind == GatewayReply::Kind::Failed ? r.error : (r.refusal.isEmpty() ? QStringLiteral("refused") : r.refusal);
         throw std::runtime_error(why.toStdString());

@@ -3,6 +3,7 @@
 // its status, the authorisation address and the disconnect. Each call carries "SID" (the school
 // id as decimal text) and shows no pop-up of the backend's text.
 #include <QString>
+#include <stdexcept>
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
@@ -13,7 +14,11 @@ public:
     static QCoro::Task<Json> getStatus(int schoolId);
     // "drive_getAuthUrl": the data's "auth_url", empty when absent or when the request failed.
     static QCoro::Task<QString> getAuthUrl(int schoolId);
-    // "drive_disconnect": throws std::runtime_error unless the backend took it.
+    // "drive_disconnect": throws std::runtime_error unless the backend took it; NoReply when it
+    // went out and got no reply in time (it may have been done).
+    struct NoReply : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
     static QCoro::Task<> disconnect(int schoolId);
 
     // A map stays as it is; anything else is an empty map.

@@ -169,8 +169,13 @@ QCoro::Task<> CloudStorageSetupScreen::disconnectProvider() {
     d::setDisconnecting(true);
     AssessmentSnack::show(QStringLiteral("Disconnecting"), QStringLiteral("Removing Google Drive connection..."), AssessmentSnack::kInfo, 2000);
     try {
-        const std::optional<Json> reply = co_await AssessmentService::disconnectCloudAccount();
-        if (d::confirmed(reply)) {
+        const AssessmentService::Written written = co_await AssessmentService::disconnectCloudAccountOutcome();
+        const std::optional<Json> &reply = written.reply;
+        if (!reply && written.outcomeUnknown) {
+            // It may have been disconnected: not told as failed, and the accounts are read again.
+            AssessmentSnack::warning(QStringLiteral("No Reply"), QString::fromLatin1(kDisconnectNoReplyText), 6000);
+            co_await d::reloadAccounts();
+        } else if (d::confirmed(reply)) {
             AssessmentSnack::success(QStringLiteral("Disconnected"), d::replyMessage(reply, QStringLiteral("Google Drive disconnected successfully")), 3000);
             co_await d::reloadAccounts();
         } else {

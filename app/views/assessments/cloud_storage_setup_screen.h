@@ -17,6 +17,9 @@ class CloudStorageSetupScreen : public QWidget {
     Q_OBJECT
 public:
     explicit CloudStorageSetupScreen(QWidget *parent = nullptr);
+    // A disconnect that went out and got no reply in time: it may have been done.
+    static constexpr const char *kDisconnectNoReplyText = "No reply came in time: Google Drive may have been disconnected. Please "
+                                                          "check its status before disconnecting it again.";
 
     // "Just now", "3 minutes ago", "1 hour ago", "7 days ago", "4/3/2025"; text that does not read
     // as a date-time comes back unchanged.
