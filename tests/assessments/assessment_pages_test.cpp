@@ -26,6 +26,7 @@
 #include "views/assessments/parent_assessment_dashboard.h"
 #include "views/assessments/parent_assessment_view.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/static/load_failed_view.h"
 
 namespace assessment_pages_test_detail {
 Json paper(int id, const char *title, const char *status, int total, int marked, int learners) {
@@ -313,10 +314,19 @@ TEST_F(AssessmentsTest, CreateSaysWhenTheClassesCouldNotBeLoaded) {
     backend.reply("getCloudAccountStatus", ok(Json::object()));
     CreateAssessmentScreen page;
     page.show();
-    auto *hint = page.findChild<QLabel *>("createAssessmentClassHint");
-    ASSERT_TRUE(testutil::waitUntil([&] { return hint->text() == QStringLiteral("Your classes could not be loaded"); }));
+    auto *failed = page.findChild<LoadFailedView *>("createAssessmentClassFailed");
+    ASSERT_TRUE(failed);
+    ASSERT_TRUE(testutil::waitUntil([&] { return failed->isVisibleTo(&page); }));
+    EXPECT_EQ(failed->message(), "Your classes could not be loaded");
     EXPECT_EQ(page.findChild<QComboBox *>("createAssessmentClass")->count(), 0);
     EXPECT_FALSE(page.createEnabled());
+
+    // Retry reads the classes again.
+    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "411"}, {"VakPrefix", "10A Maths"}}})));
+    failed->retryButton()->click();
+    auto *classes = page.findChild<QComboBox *>("createAssessmentClass");
+    ASSERT_TRUE(testutil::waitUntil([&] { return classes->count() == 1; }, 15000));
+    EXPECT_FALSE(failed->isVisibleTo(&page));
 }
 
 // The teacher's own classes could not be read (a body that is no JSON, or an error status): the
@@ -652,7 +662,7 @@ TEST_F(AssessmentsTest, RouteBuildersReadTheirInputOrOpenTheList) {
 }
 
 // A refused read is not "none": the list, the dashboard, the learner grid and a child's results say
-// it could not be loaded, and the next good load shows the list again.
+// it could not be loaded with Retry, which reads it again, and the next good load shows the list again.
 TEST_F(AssessmentsTest, RefusedReadsAreNotShownAsNone) {
     backend.reply("getAssessments", refusal("No access"));
     backend.reply("getLearnersForMarking", refusal("No access"));
@@ -664,25 +674,42 @@ TEST_F(AssessmentsTest, RefusedReadsAreNotShownAsNone) {
     list.show();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getAssessments").size() >= 2 && !c.isLoading.get(); }));
     EXPECT_EQ(list.stateText(), "Assessments could not be loaded");
+    // Each page's Retry reads its list again.
+    auto retried = [&](QWidget &page, const char *view, const char *action) {
+        SCOPED_TRACE(view);
+        auto *failed = page.findChild<LoadFailedView *>(QString::fromLatin1(view));
+        if (!failed || !failed->retryButton())
+            return false;
+        const int reads = backend.count(QString::fromLatin1(action));
+        failed->retryButton()->click();
+        return testutil::waitUntil([&] { return backend.count(QString::fromLatin1(action)) == reads + 1 && !c.isLoading.get(); });
+    };
+    EXPECT_TRUE(retried(list, "assessmentListLoadFailed", "getAssessments"));
+    EXPECT_EQ(list.stateText(), "Assessments could not be loaded");
 
+    const qsizetype listed = backend.requests("getAssessments").size();
     AssessmentDashboard dashboard;
     dashboard.resize(900, 800);
     dashboard.show();
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getAssessments").size() >= 3 && !c.isLoading.get(); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getAssessments").size() > listed && !c.isLoading.get(); }));
     auto *recent = dashboard.findChild<QLabel *>("assessmentRecentEmpty");
     ASSERT_TRUE(recent);
     EXPECT_TRUE(recent->text().startsWith("Assessments could not be loaded")) << recent->text().toStdString();
     EXPECT_EQ(dashboard.counterTexts(), QStringList({"Total Assessments: —", "Draft: —", "Published: —", "Completed: —"}));
+    EXPECT_TRUE(retried(dashboard, "assessmentRecentLoadFailed", "getAssessments"));
 
     LearnerListScreen learners(Assessment::fromJson(paper(31, "Algebra", "published", 50, 0, 2)));
     learners.show();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getLearnersForMarking") && !c.isLoading.get(); }));
     EXPECT_TRUE(learners.gridStateText().startsWith("Learners could not be loaded")) << learners.gridStateText().toStdString();
+    EXPECT_TRUE(retried(learners, "learnerListLoadFailed", "getLearnersForMarking"));
 
     ParentAssessmentView child(7030);
     child.show();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getLearnerAssessments") && !c.isLoading.get(); }));
     EXPECT_EQ(child.stateText(), "Assessments could not be loaded");
+    EXPECT_TRUE(retried(child, "parentAssessmentLoadFailed", "getLearnerAssessments"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return child.stateText() == "Assessments could not be loaded"; }));
 
     // Confirmed empty lists are "none" again.
     backend.reply("getAssessments", ok(Json::array()));

@@ -21,6 +21,7 @@
 #include "widgets/buttons/k_button_rows.h"
 #include "widgets/documents/k_pdf_document.h"
 #include "widgets/documents/k_pdf_page.h"
+#include "widgets/static/load_failed_view.h"
 
 namespace marking_screen_test_detail {
 QByteArray scriptPdf(const QString &text) {
@@ -218,13 +219,32 @@ TEST_F(MarkingScreenTest, FailedLoadNeverShowsAScriptHeldForSomeoneElse) {
         page->show();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getLearnerScript").size() > asked && !c.isLoading.get(); }, 8000));
         QTest::qWait(50);
-        EXPECT_EQ(page->bodyState(), "no script") << h.dump();
+        // Said as a failure with Retry, not as a learner without a script.
+        EXPECT_EQ(page->bodyState(), "failed") << h.dump();
         EXPECT_FALSE(c.currentLearnerScript.get()) << h.dump();
         if (QPushButton *save = page->saveButton())
             QTest::mouseClick(save, Qt::LeftButton);
         QTest::qWait(50);
         EXPECT_FALSE(backend.last("saveMarks")) << h.dump();
     }
+
+    // Retry reads the script again; read, it is marked as usual.
+    const auto before = backend.requests("getLearnerScript").size();
+    auto page = std::make_unique<MarkingScreen>(31, 7);
+    page->resize(1200, 800);
+    page->show();
+    ASSERT_TRUE(testutil::waitUntil(
+        [&] { return backend.requests("getLearnerScript").size() > before && !c.isLoading.get() && page->bodyState() == "failed"; }, 8000));
+    auto *failed = page->findChild<LoadFailedView *>("markingLoadFailed");
+    ASSERT_TRUE(failed && failed->isVisibleTo(page.get()));
+    EXPECT_EQ(failed->message(), "The learner's script could not be loaded");
+    backend.replyWith("getLearnerScript", [](const StandInRequest &) {
+        return StandInReply::json(ok(script(7, "Ayanda Dube", Json::array({section(1, "Question 1", 20, 15)}))));
+    });
+    const auto asked = backend.requests("getLearnerScript").size();
+    failed->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking"; }, 8000));
+    EXPECT_EQ(backend.requests("getLearnerScript").size(), asked + 1);
 }
 
 namespace marking_screen_test_detail {

@@ -100,6 +100,7 @@ void AssessmentController::forgetSchool() {
     assessments.set({});
     assessmentsFailed.set(false);
     learnersFailed.set(false);
+    learnerScriptFailed.set(false);
     m_learnerAssessmentsFailed.clear();
     m_learnersAssessmentId = 0;
     learnerAssessments.set({});
@@ -300,12 +301,14 @@ QCoro::Task<> AssessmentController::loadLearnerScript(int assessmentId, int lear
     QPointer<AssessmentController> alive(this);
     const LoadOut load(this);
     const quint64 asked = ++m_scriptAsked;
+    learnerScriptFailed.set(false); // an earlier script's failure is not this one's
     try {
         const auto result = co_await AssessmentService::fetchLearnerScript(assessmentId, learnerId);
         if (!alive)
             co_return;
         if (asked != m_scriptAsked)
             co_return; // another learner's script was asked for meanwhile: its reply decides
+        learnerScriptFailed.set(!result);
         if (!result) {
             KToasties::error(QStringLiteral("Failed to load learner script"));
         } else {
@@ -317,6 +320,7 @@ QCoro::Task<> AssessmentController::loadLearnerScript(int assessmentId, int lear
         if (!alive || asked != m_scriptAsked)
             co_return;
         assessment_controller_detail::logError("loadLearnerScript", e);
+        learnerScriptFailed.set(true);
         KToasties::error(QStringLiteral("Error loading learner script"));
     }
 }

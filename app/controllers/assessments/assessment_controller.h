@@ -52,6 +52,9 @@ public:
     // left is not "none".
     Rx<bool> assessmentsFailed{false};
     Rx<bool> learnersFailed{false};
+    // The newest load of a learner's script failed or was refused (the script held, if any, is an
+    // earlier one): not "no script".
+    Rx<bool> learnerScriptFailed{false};
     std::optional<int> classFilter;
     std::optional<int> subjectFilter;
     std::optional<QString> statusFilter;

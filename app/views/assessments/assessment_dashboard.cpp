@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -22,6 +23,7 @@
 #include "views/assessments/learner_list_screen.h"
 #include "widgets/style/app_style.h"
 #include "widgets/builders/plain_app_bar.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 
 namespace assessment_dashboard_detail {
@@ -248,12 +250,16 @@ void AssessmentDashboard::renderRecent() {
     header->addWidget(ui::label(QStringLiteral("Recent Assessments"), QStringLiteral("font-size: 18px; font-weight: bold;")), 1);
     if (recent.isEmpty() && m_controller->assessmentsFailed.get()) {
         content->addLayout(header);
-        auto *text = ui::label(QStringLiteral("Assessments could not be loaded. Press Refresh to try again."),
-                               QStringLiteral("color: %1; font-size: 15px;").arg(KitColors::mutedText.name()));
-        text->setObjectName(QStringLiteral("assessmentRecentEmpty"));
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignCenter);
-        content->addWidget(text);
+        LoadFailedOptions o;
+        o.objectName = QStringLiteral("assessmentRecentLoadFailed");
+        o.messageName = QStringLiteral("assessmentRecentEmpty");
+        o.retryAccessibleName = QStringLiteral("Retry loading assessments");
+        QPointer<AssessmentController> controller(m_controller);
+        o.onRetry = [controller] {
+            if (controller)
+                fireAndForget(controller->fetchAssessments(), QStringLiteral("assessments retry"));
+        };
+        content->addWidget(new LoadFailedView(QStringLiteral("Assessments could not be loaded"), o));
         return;
     }
     if (recent.isEmpty()) {

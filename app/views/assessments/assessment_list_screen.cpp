@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -19,6 +20,7 @@
 #include "views/assessments/clickable_card.h"
 #include "views/assessments/learner_list_screen.h"
 #include "widgets/builders/plain_app_bar.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 
 namespace assessment_list_screen_detail {
@@ -114,13 +116,18 @@ void AssessmentListScreen::render() {
     }
     const QList<Assessment> list = m_controller->assessments.get();
     if (list.isEmpty() && m_controller->assessmentsFailed.get()) {
-        column->addStretch(1);
-        auto *title = ui::label(QStringLiteral("Assessments could not be loaded"), QStringLiteral("font-size: 17px; color: #616161;"));
-        title->setObjectName(QStringLiteral("assessmentListState"));
-        column->addWidget(title, 0, Qt::AlignHCenter);
-        column->addWidget(ui::label(QStringLiteral("Check your connection and press Refresh"), QStringLiteral("color: #9E9E9E;")), 0,
-                          Qt::AlignHCenter);
-        column->addStretch(1);
+        LoadFailedOptions o;
+        o.objectName = QStringLiteral("assessmentListLoadFailed");
+        o.messageName = QStringLiteral("assessmentListState");
+        o.retryAccessibleName = QStringLiteral("Retry loading assessments");
+        o.icon = true;
+        o.fill = true;
+        QPointer<AssessmentController> controller(m_controller);
+        o.onRetry = [controller] {
+            if (controller)
+                fireAndForget(controller->fetchAssessments(), QStringLiteral("assessments retry"));
+        };
+        column->addWidget(new LoadFailedView(QStringLiteral("Assessments could not be loaded"), o), 1);
         return;
     }
     if (list.isEmpty()) {

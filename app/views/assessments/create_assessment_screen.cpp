@@ -25,6 +25,7 @@
 #include "ui/navigator.h"
 #include "views/assessments/assessment_ui.h"
 #include "widgets/builders/plain_app_bar.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -78,6 +79,24 @@ CreateAssessmentScreen::CreateAssessmentScreen(QWidget *parent) : QWidget(parent
     m_classHint = AssessmentUi::label(QStringLiteral("Loading your classes…"), QStringLiteral("color: %1; font-size: 12px;").arg(KitColors::mutedText.name()));
     m_classHint->setObjectName(QStringLiteral("createAssessmentClassHint"));
     form->addWidget(m_classHint);
+    LoadFailedOptions failed;
+    failed.form = LoadFailedOptions::Form::Inline;
+    failed.button = LoadFailedOptions::Button::Plain;
+    failed.objectName = QStringLiteral("createAssessmentClassFailed");
+    failed.messageName = QStringLiteral("createAssessmentClassFailedText");
+    failed.retryAccessibleName = QStringLiteral("Retry loading classes and subjects");
+    m_classFailed = new LoadFailedView(QString(), failed);
+    m_classFailed->hide();
+    // Retry reads again what failed: the classes, or the chosen class's subjects.
+    connect(m_classFailed, &LoadFailedView::retryRequested, this, [this] {
+        m_classFailed->hide();
+        const int i = m_class->currentIndex();
+        if (m_classes.isEmpty())
+            fireAndForget(loadClasses(), QStringLiteral("teacher classes"));
+        else if (i >= 0 && i < m_classes.size())
+            fireAndForget(loadSubjects(m_classes[i].id), QStringLiteral("class subjects"));
+    });
+    form->addWidget(m_classFailed);
     form->addWidget(d::fieldLabel(QStringLiteral("Subject")));
     m_subject = new QComboBox();
     m_subject->setObjectName(QStringLiteral("createAssessmentSubject"));
@@ -236,6 +255,7 @@ QCoro::Task<> CreateAssessmentScreen::loadClasses() {
     m_classHint->setText(!classes ? QStringLiteral("Your classes could not be loaded")
                                   : (m_classes.isEmpty() ? QStringLiteral("No classes found") : QString()));
     m_classHint->setVisible(m_classes.isEmpty());
+    showClassFailure(classes ? QString() : m_classHint->text());
     updateCreateState();
 }
 
@@ -257,7 +277,16 @@ QCoro::Task<> CreateAssessmentScreen::loadSubjects(QString classId) {
     m_classHint->setText(!result ? QStringLiteral("The class's subjects could not be loaded")
                                  : (m_subjects.isEmpty() ? QStringLiteral("This class has no subjects yet") : QString()));
     m_classHint->setVisible(!m_classHint->text().isEmpty());
+    showClassFailure(result ? QString() : m_classHint->text());
     updateCreateState();
+}
+
+// A failed read says so with Retry in place of the hint; none: the hint as it is.
+void CreateAssessmentScreen::showClassFailure(const QString &message) {
+    m_classFailed->setMessage(message);
+    m_classFailed->setVisible(!message.isEmpty());
+    if (!message.isEmpty())
+        m_classHint->hide();
 }
 
 void CreateAssessmentScreen::renderStorage() {

@@ -11,6 +11,7 @@
 #include "models/learners/classes_model.h"
 #include "services/assessments/assessment_service.h"
 
+class LoadFailedView;
 class AssessmentController;
 class KButton;
 class QComboBox;
@@ -54,6 +55,8 @@ private:
     QComboBox *m_class = nullptr;
     QComboBox *m_subject = nullptr;
     QLabel *m_classHint = nullptr;
+    LoadFailedView *m_classFailed = nullptr; // the classes or the class's subjects could not be read
+    void showClassFailure(const QString &message);
     QLineEdit *m_title = nullptr;
     QLabel *m_titleError = nullptr;
     QPlainTextEdit *m_description = nullptr;

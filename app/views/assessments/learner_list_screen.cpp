@@ -24,6 +24,7 @@
 #include "views/assessments/clickable_card.h"
 #include "widgets/style/app_style.h"
 #include "widgets/builders/plain_app_bar.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 
 namespace learner_list_screen_detail {
@@ -261,9 +262,22 @@ void LearnerListScreen::renderGrid() {
     const bool loading = m_controller->isLoading.get() || !holdsOwnLearners();
     if (loading || m_controller->learners.get().isEmpty()) {
         auto *v = new QVBoxLayout(m_grid);
-        const QString text = loading                             ? QStringLiteral("Loading…")
-                             : m_controller->learnersFailed.get() ? QStringLiteral("Learners could not be loaded. Press Refresh to try again.")
-                                                                  : QStringLiteral("No learners found");
+        if (!loading && m_controller->learnersFailed.get()) {
+            LoadFailedOptions o;
+            o.objectName = QStringLiteral("learnerListLoadFailed");
+            o.messageName = QStringLiteral("learnerListState");
+            o.retryAccessibleName = QStringLiteral("Retry loading learners");
+            o.icon = true;
+            o.fill = true;
+            QPointer<LearnerListScreen> self(this);
+            o.onRetry = [self] {
+                if (self)
+                    self->refresh();
+            };
+            v->addWidget(new LoadFailedView(QStringLiteral("Learners could not be loaded"), o), 1);
+            return;
+        }
+        const QString text = loading ? QStringLiteral("Loading…") : QStringLiteral("No learners found");
         auto *state = ui::label(text,
                                 QStringLiteral("color: %1; font-size: 15px;").arg(KitColors::mutedText.name()));
         state->setObjectName(QStringLiteral("learnerListState"));

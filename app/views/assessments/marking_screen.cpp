@@ -37,6 +37,7 @@
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/documents/k_pdf_page.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/kit_keyboard.h"
@@ -93,6 +94,19 @@ MarkingScreen::MarkingScreen(int assessmentId, int learnerId, QWidget *parent)
     m_message->setObjectName(QStringLiteral("markingMessage"));
     m_message->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(m_message);
+    LoadFailedOptions failed;
+    failed.objectName = QStringLiteral("markingLoadFailed");
+    failed.messageName = QStringLiteral("markingLoadFailedText");
+    failed.retryAccessibleName = QStringLiteral("Retry loading the learner's script");
+    failed.icon = true;
+    failed.fill = true;
+    QPointer<MarkingScreen> me(this);
+    failed.onRetry = [me] {
+        if (me)
+            fireAndForget(me->m_controller->loadLearnerScript(me->m_assessmentId, me->m_learnerId), QStringLiteral("learner script retry"));
+    };
+    m_loadFailed = new LoadFailedView(QStringLiteral("The learner's script could not be loaded"), failed, m_stack);
+    m_stack->addWidget(m_loadFailed);
 
     // The marking view is built once and kept while the learner list refreshes, so the shown
     // document survives the reload that follows a save.
@@ -139,6 +153,7 @@ MarkingScreen::MarkingScreen(int assessmentId, int learnerId, QWidget *parent)
             render();
     });
     connect(&m_controller->isLoading, &Notifier::changed, this, [this] { render(); });
+    connect(&m_controller->learnerScriptFailed, &Notifier::changed, this, [this] { render(); });
     connect(&m_controller->isRequestingAI, &Notifier::changed, this, [this] { renderAIPanel(); });
     connect(&m_controller->acceptedSections, &Notifier::changed, this, [this] { renderAIPanel(); });
     connect(&m_controller->currentAssessment, &Notifier::changed, this, [this] { renderAIPanel(); });
@@ -220,7 +235,7 @@ QString MarkingScreen::bodyState() const {
         return QStringLiteral("loading");
     const auto script = m_controller->currentLearnerScript.get();
     if (!script)
-        return QStringLiteral("no script");
+        return m_controller->learnerScriptFailed.get() ? QStringLiteral("failed") : QStringLiteral("no script");
     if (script->displayScriptPath().isEmpty())
         return QStringLiteral("no upload");
     return QStringLiteral("marking");
@@ -235,6 +250,10 @@ void MarkingScreen::render() {
     if (state == QLatin1String("loading")) {
         m_message->setText(QStringLiteral("Loading…"));
         m_stack->setCurrentWidget(m_message);
+        return;
+    }
+    if (state == QLatin1String("failed")) {
+        m_stack->setCurrentWidget(m_loadFailed);
         return;
     }
     if (state == QLatin1String("no script")) {

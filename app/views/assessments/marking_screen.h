@@ -16,6 +16,7 @@
 
 class AssessmentController;
 class KPdfPage;
+class LoadFailedView;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -36,7 +37,7 @@ public:
     // Why the typed text is refused for a section worth `total` marks; empty when it is taken.
     static QString markError(const QString &text, std::optional<int> total);
 
-    // "loading", "no script", "no upload" or "marking".
+    // "loading", "failed" (the script could not be read: Retry), "no script", "no upload" or "marking".
     QString bodyState() const;
     QLineEdit *markField(int sectionId) const;
     QString markErrorText(int sectionId) const;
@@ -101,6 +102,7 @@ private:
     AssessmentController *m_controller = nullptr;
     QStackedWidget *m_stack = nullptr;
     QLabel *m_message = nullptr;
+    LoadFailedView *m_loadFailed = nullptr;
     QWidget *m_marking = nullptr;
     KPdfPage *m_viewer = nullptr;
     QLabel *m_viewerStatus = nullptr;

@@ -16,6 +16,7 @@
 #include "views/assessments/assessment_ui.h"
 #include "widgets/style/app_style.h"
 #include "widgets/builders/plain_app_bar.h"
+#include "widgets/static/load_failed_view.h"
 
 namespace parent_assessment_view_detail {
 // The route table opens the list instead when the id is missing, unreadable or 0.
@@ -79,11 +80,26 @@ void ParentAssessmentView::render() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     const QList<Assessment> list = m_controller->learnerAssessments.get().value(m_learnerId);
+    if (!m_loading && list.isEmpty() && m_controller->learnerAssessmentsFailed(m_learnerId)) {
+        LoadFailedOptions o;
+        o.objectName = QStringLiteral("parentAssessmentLoadFailed");
+        o.messageName = QStringLiteral("parentAssessmentState");
+        o.retryAccessibleName = QStringLiteral("Retry loading assessment results");
+        o.icon = true;
+        o.fill = true;
+        QPointer<ParentAssessmentView> self(this);
+        o.onRetry = [self] {
+            if (!self)
+                return;
+            self->m_loading = true;
+            self->render();
+            fireAndForget(self->m_controller->fetchLearnerAssessments(self->m_learnerId), QStringLiteral("learner assessments"));
+        };
+        column->addWidget(new LoadFailedView(QStringLiteral("Assessments could not be loaded"), o), 1);
+        return;
+    }
     if (m_loading || list.isEmpty()) {
-        const QString text = m_loading ? QStringLiteral("Loading…")
-                             : m_controller->learnerAssessmentsFailed(m_learnerId)
-                                 ? QStringLiteral("Assessments could not be loaded")
-                                 : QStringLiteral("No assessments available");
+        const QString text = m_loading ? QStringLiteral("Loading…") : QStringLiteral("No assessments available");
         auto *state = ui::label(text,
                                 QStringLiteral("color: %1; font-size: 15px;").arg(KitColors::mutedText.name()));
         state->setObjectName(QStringLiteral("parentAssessmentState"));
