@@ -429,6 +429,25 @@ TEST_F(AssessmentsTest, LearnerGridAndTheAIRunOverlayThatOutlivesNothing) {
     Clock::reset();
 }
 
+// A run the backend would not start has no progress to show: the overlay goes and the button is
+// offered again.
+TEST_F(AssessmentsTest, ARefusedAIRunLeavesNoOverlay) {
+    AssessmentController &c = controller();
+    backend.reply("getLearnersForMarking", ok(Json::array({script(5002, "Lerato Mahlangu", "uploaded")})));
+    backend.reply("getMarkingProgress", ok(Json::object()));
+    backend.reply("requestAIMarkingBulk", refusal("The memo has not been read yet"));
+    auto page = std::make_unique<LearnerListScreen>(Assessment::fromJson(paper(31, "Algebra", "published", 50, 0, 1)));
+    page->show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->uploadedLearnerCount() == 1; }));
+    page->setConfirmAnswerForTests(true);
+    await(page->confirmAndStartBulkAIMark());
+    EXPECT_TRUE(toastTexts().contains("Error: Failed to queue AI marking")) << toastTexts().join('|').toStdString();
+    EXPECT_FALSE(c.isBulkRunning.get());
+    EXPECT_FALSE(page->overlay()->isVisible());
+    ASSERT_TRUE(page->bulkButton());
+    EXPECT_TRUE(page->bulkButton()->isEnabled());
+}
+
 TEST_F(AssessmentsTest, AClosedLearnerListIsNotTouchedByTheRunsLateReads) {
     AssessmentController &c = controller();
     Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));

@@ -423,6 +423,16 @@ QCoro::Task<> LearnerListScreen::confirmAndStartBulkAIMark() {
     renderOverlay();
     const int id = m_assessment.id.value_or(0);
     co_await AssessmentController::ensure().requestBulkAIMarking(id);
+    if (!alive)
+        co_return;
+    // A run that was not started (refused, failed, or without a reply and no run to be seen) has
+    // no progress to show: the overlay goes, as it would after Close.
+    if (!m_controller->isBulkRunning.get() && !m_controller->aiRunProgress.get() && m_controller->bulkRunAssessmentId() == id) {
+        m_runStart.reset();
+        m_paused = false;
+        renderOverlay();
+        renderBulkButton();
+    }
 }
 
 void LearnerListScreen::toggleBulkPause() {
