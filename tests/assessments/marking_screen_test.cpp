@@ -53,6 +53,10 @@ protected:
         AssessmentsTest::SetUp();
         backend.setFallback([this](const StandInRequest &r) {
             StandInReply pdf;
+            if (r.path.endsWith(QLatin1String("/scripts/31/7.pdf")) && missingScripts > 0) {
+                --missingScripts;
+                return StandInReply::json(Json{{"success", false}}, 404);
+            }
             if (r.path.endsWith(QLatin1String("/scripts/31/7.pdf")))
                 pdf.body = shown;
             else if (r.path.endsWith(QLatin1String("/scripts/31/8.pdf")))
@@ -90,6 +94,7 @@ protected:
         QTest::keyClicks(field, text);
     }
     QByteArray shown = scriptPdf(QStringLiteral("Ayanda's script"));
+    int missingScripts = 0; // the next script fetches answered 404
 };
 
 TEST_F(MarkingScreenTest, RouteWithoutReadableIdsOpensTheList) {
@@ -293,6 +298,22 @@ TEST_F(MarkingScreenTest, NextLearnerIsNotSavedWithTheCommentsAndCorrectionsOfTh
     EXPECT_EQ(sent("saveMarks", "AssessmentLearnerID"), "31008");
     EXPECT_FALSE(sentField("saveMarks", "OverallComments"));
     EXPECT_FALSE(backend.last("saveMarksWithCorrection"));
+}
+
+// A script document that could not be fetched says so with Retry, which fetches it again.
+TEST_F(MarkingScreenTest, ScriptDocumentThatCouldNotBeFetchedIsRetried) {
+    missingScripts = 1;
+    auto page = std::make_unique<MarkingScreen>(31, 7);
+    page->resize(1200, 800);
+    page->show();
+    auto *failed = page->findChild<LoadFailedView *>("markingDocumentFailed");
+    ASSERT_TRUE(failed);
+    ASSERT_TRUE(testutil::waitUntil([&] { return failed->isVisibleTo(page.get()); }, 8000));
+    EXPECT_EQ(failed->message(), "Failed to load the script.");
+    EXPECT_TRUE(page->shownDocument().isEmpty());
+    failed->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->shownDocument() == shown; }, 8000));
+    EXPECT_FALSE(failed->isVisibleTo(page.get()));
 }
 
 TEST_F(MarkingScreenTest, ScriptThatIsNotAPdfIsNotShownAndNotUploaded) {

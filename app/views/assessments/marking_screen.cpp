@@ -126,6 +126,20 @@ MarkingScreen::MarkingScreen(int assessmentId, int learnerId, QWidget *parent)
     m_viewerStatus->setAlignment(Qt::AlignCenter);
     m_viewerStatus->setWordWrap(true);
     viewerCol->addWidget(m_viewerStatus);
+    LoadFailedOptions docFailed;
+    docFailed.objectName = QStringLiteral("markingDocumentFailed");
+    docFailed.messageName = QStringLiteral("markingDocumentFailedText");
+    docFailed.retryAccessibleName = QStringLiteral("Retry loading the script");
+    docFailed.fill = true;
+    m_documentFailed = new LoadFailedView(QStringLiteral("Failed to load the script."), docFailed, viewerBox);
+    m_documentFailed->hide();
+    // Retry fetches the same document again.
+    connect(m_documentFailed, &LoadFailedView::retryRequested, this, [this] {
+        const QString address = m_documentAddress;
+        m_documentAddress.clear();
+        showDocumentOf(address);
+    });
+    viewerCol->addWidget(m_documentFailed, 1);
     m_viewer = new KPdfPage(viewerBox);
     m_viewer->hide();
     viewerCol->addWidget(m_viewer, 1);
@@ -557,6 +571,7 @@ void MarkingScreen::showDocumentOf(const QString &address) {
     m_documentAddress = address;
     m_document.clear();
     m_viewer->hide();
+    m_documentFailed->hide();
     m_viewerStatus->setText(QStringLiteral("Loading script…"));
     m_viewerStatus->show();
     fireAndForget(loadDocument(address), QStringLiteral("learner script PDF"));
@@ -580,7 +595,8 @@ QCoro::Task<> MarkingScreen::loadDocument(QString address) {
     const QByteArray bytes = reply->readAll();
     if (reply->error() != QNetworkReply::NoError) {
         Console::line(QStringLiteral("Script PDF could not be fetched: ") + reply->errorString());
-        m_viewerStatus->setText(QStringLiteral("Failed to load the script."));
+        m_viewerStatus->hide();
+        m_documentFailed->show();
         co_return;
     }
     if (!m_viewer->setDocument(bytes, QStringLiteral("script.pdf"))) {

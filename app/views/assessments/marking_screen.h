@@ -106,6 +106,7 @@ private:
     QWidget *m_marking = nullptr;
     KPdfPage *m_viewer = nullptr;
     QLabel *m_viewerStatus = nullptr;
+    LoadFailedView *m_documentFailed = nullptr; // the script's document could not be fetched: Retry
     QWidget *m_viewerBox = nullptr;
     QWidget *m_panelBox = nullptr;
     QVBoxLayout *m_panelHost = nullptr;
