@@ -2,6 +2,7 @@
 // the list and its filter dialog, the create form (class and subject first, whole total marks,
 // refusals keep the form), the learner grid with the AI marking run and its overlay, and the
 // parents' dashboard and results.
+#include "accessibility_audit.h"
 #include "assessments_test_world.h"
 
 #include <QComboBox>
@@ -165,6 +166,7 @@ TEST_F(AssessmentsTest, CreateNeedsClassAndSubjectAndAWholeTotal) {
     create->click();
     EXPECT_EQ(page.findChild<QLabel *>("createAssessmentTitleError")->text(), "Required");
     EXPECT_EQ(page.findChild<QLabel *>("createAssessmentTotalError")->text(), "Required");
+    EXPECT_EQ(testutil::faintTexts(&page).join("\n").toStdString(), ""); // the messages read on the page
     // A total that is not a whole number is refused under the field, not turned into 100.
     QTest::keyClicks(title, "Term test");
     QTest::keyClicks(total, "12.5");
@@ -735,6 +737,7 @@ TEST_F(AssessmentsTest, RefusedReadsAreNotShownAsNone) {
     backend.reply("getLearnersForMarking", ok(Json::array()));
     fireAndForget(c.fetchAssessments(), "reload");
     ASSERT_TRUE(testutil::waitUntil([&] { return list.stateText() == "No assessments found"; }));
+    EXPECT_EQ(testutil::faintTexts(&list).join("\n").toStdString(), "");
     EXPECT_EQ(dashboard.counterTexts(), QStringList({"Total Assessments: 0", "Draft: 0", "Published: 0", "Completed: 0"}));
     fireAndForget(c.fetchLearnersForMarking(31), "reload learners");
     ASSERT_TRUE(testutil::waitUntil([&] { return learners.gridStateText() == "No learners found"; }));

@@ -21,6 +21,7 @@
 #include "views/assessments/learner_list_screen.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace assessment_list_screen_detail {
@@ -108,7 +109,7 @@ void AssessmentListScreen::render() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     if (m_controller->isLoading.get()) {
-        auto *busy = ui::label(QStringLiteral("Loading…"), QStringLiteral("color: #757575;"));
+        auto *busy = ui::label(QStringLiteral("Loading…"), QStringLiteral("color: %1;").arg(KitColors::mutedText.name()));
         busy->setObjectName(QStringLiteral("assessmentListState"));
         busy->setAlignment(Qt::AlignCenter);
         column->addWidget(busy, 1);
@@ -136,7 +137,9 @@ void AssessmentListScreen::render() {
         auto *title = ui::label(QStringLiteral("No assessments found"), QStringLiteral("font-size: 17px; color: #616161;"));
         title->setObjectName(QStringLiteral("assessmentListState"));
         column->addWidget(title, 0, Qt::AlignHCenter);
-        column->addWidget(ui::label(QStringLiteral("Create your first assessment to get started"), QStringLiteral("color: #9E9E9E;")), 0,
+        column->addWidget(ui::label(QStringLiteral("Create your first assessment to get started"),
+                                    QStringLiteral("color: %1;").arg(KitColors::mutedText.name())),
+                          0,
                           Qt::AlignHCenter);
         column->addStretch(1);
         return;

@@ -35,7 +35,8 @@ const PageRegistry::Add route(QStringLiteral("/assessments/create"), [](const Ro
 
 QLabel *fieldLabel(const QString &text) { return AssessmentUi::label(text, QStringLiteral("color: #424242; font-weight: bold;")); }
 QLabel *errorLabel(const char *object) {
-    auto *l = AssessmentUi::label(QString(), QStringLiteral("color: #D32F2F; font-size: 12px;"));
+    // The kit's red: the lighter red read under 4.5:1 on the page.
+    auto *l = AssessmentUi::label(QString(), QStringLiteral("color: %1; font-size: 12px;").arg(KitColors::red.name()));
     l->setObjectName(QString::fromLatin1(object));
     l->hide();
     return l;
