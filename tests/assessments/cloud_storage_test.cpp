@@ -138,6 +138,19 @@ TEST_F(CloudStorageTest, SignInHandsTheTokenToTheBackendAndKeepsItNowhere) {
     EXPECT_EQ(backend.requests("saveCloudAccount").size(), 3);
     EXPECT_FALSE(backend.last("disconnectCloudAccount"));
 
+    // The account went out and no reply came in time: it may be connected, so not "Connection
+    // Failed"; the accounts are read again and the save is sent once.
+    toaster.shown.clear();
+    provider->next = account();
+    provider->fail = false;
+    backend.reply("saveCloudAccount", Json{{"success", true}}, 504);
+    const int checks = backend.count("getCloudAccountStatus");
+    await(CloudStorageSetupScreen::connectProvider());
+    EXPECT_EQ(toastTexts(), QStringList{QStringLiteral("No Reply: ") + QString::fromLatin1(CloudAuthService::kSaveNoReplyText)});
+    EXPECT_EQ(backend.requests("saveCloudAccount").size(), 4);
+    EXPECT_EQ(backend.count("getCloudAccountStatus"), checks + 1);
+    EXPECT_FALSE(consoleHasSecret(kAccessToken));
+
     // Another school chosen while the browser waited: its Drive is not connected with this account.
     toaster.shown.clear();
     provider->fail = false;
@@ -145,7 +158,7 @@ TEST_F(CloudStorageTest, SignInHandsTheTokenToTheBackendAndKeepsItNowhere) {
     provider->whileSigningIn = [] { HttpService::instance().hooks().schoolId = [] { return QStringLiteral("88"); }; };
     await(CloudStorageSetupScreen::connectProvider());
     EXPECT_EQ(toastTexts(), QStringList{"Connection Failed: The school was changed during the sign-in. Please connect again."});
-    EXPECT_EQ(backend.requests("saveCloudAccount").size(), 3);
+    EXPECT_EQ(backend.requests("saveCloudAccount").size(), 4); // none more
 }
 
 TEST_F(CloudStorageTest, RefreshSignsInAgainBeforeReplacingTheBackendAccount) {

@@ -439,6 +439,13 @@ QCoro::Task<std::optional<Json>> AssessmentService::getCloudAccountStatus() {
 
 QCoro::Task<std::optional<Json>> AssessmentService::saveCloudAccount(QString accessToken, QString email, QString refreshToken,
                                                                      QString tokenExpiresAt) {
+    const Written w = co_await saveCloudAccountOutcome(std::move(accessToken), std::move(email), std::move(refreshToken),
+                                                       std::move(tokenExpiresAt));
+    co_return w.reply;
+}
+
+QCoro::Task<AssessmentService::Written> AssessmentService::saveCloudAccountOutcome(QString accessToken, QString email,
+                                                                                   QString refreshToken, QString tokenExpiresAt) {
     namespace d = assessment_service_detail;
     Json params = Json::object();
     params["Provider"] = "google_drive";
@@ -454,7 +461,7 @@ QCoro::Task<std::optional<Json>> AssessmentService::saveCloudAccount(QString acc
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("saveCloudAccount"), std::move(options));
     d::logFailure("saveCloudAccount", r);
-    co_return d::wholeMap(r);
+    co_return Written{d::wholeMap(r), !r.delivered() && r.outcomeUnknown};
 }
 
 QCoro::Task<std::optional<Json>> AssessmentService::testGoogleDriveSetup(QString folderName) {

@@ -103,6 +103,9 @@ public:
     // "TokenExpiresAt", "RootFolderId" "", "UID". Never queued offline (the token stays off disk). The whole reply.
     static QCoro::Task<std::optional<Json>> saveCloudAccount(QString accessToken, QString email, QString refreshToken,
                                                              QString tokenExpiresAt);
+    // The same, telling a save that went out and got no reply in time (the reply is then none).
+    static QCoro::Task<Written> saveCloudAccountOutcome(QString accessToken, QString email, QString refreshToken,
+                                                        QString tokenExpiresAt);
     // "testGoogleDriveSetup": "TestType" "create_folder", "FolderName". The whole reply.
     static QCoro::Task<std::optional<Json>> testGoogleDriveSetup(QString folderName);
     // "disconnectCloudAccount": "Provider" "google_drive". The whole reply.

@@ -70,11 +70,16 @@ QCoro::Task<CloudAuthResult> CloudAuthService::signInWithGoogle() {
             co_return d::failure(QStringLiteral("Failed to retrieve access token"));
         const QString expiry = expiryText(Clock::now().addSecs(kTokenLifetimeSeconds));
         d::log(QStringLiteral("Got access token, saving to backend..."));
-        const std::optional<Json> reply =
-            co_await AssessmentService::saveCloudAccount(account->accessToken, account->email, account->serverAuthCode, expiry);
+        const AssessmentService::Written written =
+            co_await AssessmentService::saveCloudAccountOutcome(account->accessToken, account->email, account->serverAuthCode, expiry);
+        const std::optional<Json> &reply = written.reply;
         if (d::confirmed(reply)) {
             CloudAuthResult done{true, QStringLiteral("Google Drive connected successfully"), account->email};
             co_return done;
+        }
+        if (!reply && written.outcomeUnknown) {
+            CloudAuthResult unknown{false, QString::fromLatin1(kSaveNoReplyText), {}, true};
+            co_return unknown;
         }
         co_return d::failure(d::messageOf(reply, QStringLiteral("Failed to save connection")));
     } catch (const std::exception &e) {

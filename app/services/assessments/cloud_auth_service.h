@@ -14,12 +14,16 @@ struct CloudAuthResult {
     bool success = false;
     QString message;
     QString email; // a successful sign-in's account
+    // The account went to the backend and no reply came in time: it may have been saved.
+    bool outcomeUnknown = false;
 };
 
 class CloudAuthService {
 public:
     static constexpr int kTokenLifetimeSeconds = 3600;
     static constexpr int kRefreshMarginSeconds = 300;
+    static constexpr const char *kSaveNoReplyText = "No reply came in time: Google Drive may have been connected. Please check "
+                                                    "its status before connecting it again.";
 
     // Never fails outward.
     static QCoro::Task<CloudAuthResult> signInWithGoogle();

@@ -128,6 +128,10 @@ QCoro::Task<> CloudStorageSetupScreen::connectProvider() {
             AssessmentSnack::success(QStringLiteral("Success"),
                                      result.message.isEmpty() ? QStringLiteral("Google Drive connected successfully") : result.message, 3000);
             co_await d::reloadAccounts();
+        } else if (result.outcomeUnknown) {
+            // It may have been connected: not told as failed, and the accounts are read again.
+            AssessmentSnack::warning(QStringLiteral("No Reply"), result.message, 6000);
+            co_await d::reloadAccounts();
         } else {
             AssessmentSnack::failure(QStringLiteral("Connection Failed"),
                                      result.message.isEmpty() ? QStringLiteral("Failed to connect Google Drive") : result.message, 4000);
