@@ -431,6 +431,30 @@ TEST_F(AssessmentsTest, LearnerGridAndTheAIRunOverlayThatOutlivesNothing) {
     Clock::reset();
 }
 
+// Opened by its address with only the id, the grid takes the assessment as the list holds it, and a
+// score is never shown out of 0 marks.
+TEST_F(AssessmentsTest, ALearnerListOpenedByIdShowsScoresOutOfThePapersMarks) {
+    controller(Json::array({paper(31, "Algebra", "published", 50, 1, 2)}));
+    Json unknownTotal = script(5002, "Lerato Mahlangu", "marked", 30);
+    Json rowTotal = script(5001, "Thabo Nkosi", "marked", 41.6);
+    rowTotal["AssessmentTotalMarks"] = 40;
+    backend.reply("getLearnersForMarking", ok(Json::array({rowTotal, unknownTotal})));
+    backend.reply("getMarkingProgress", ok(Json::object()));
+    Assessment byId;
+    byId.id = 31;
+    LearnerListScreen listed(byId);
+    listed.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return listed.cardTexts().size() == 2; }));
+    EXPECT_EQ(listed.assessment().title, "Algebra");
+    EXPECT_EQ(listed.cardTexts(), QStringList({"Thabo Nkosi | 42/50", "Lerato Mahlangu | 30/50"}));
+
+    byId.id = 32; // not in the list: the row's marks, else the score alone
+    LearnerListScreen unlisted(byId);
+    unlisted.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return unlisted.cardTexts().size() == 2; }));
+    EXPECT_EQ(unlisted.cardTexts(), QStringList({"Thabo Nkosi | 42/40", "Lerato Mahlangu | 30"}));
+}
+
 // A run the backend would not start has no progress to show: the overlay goes and the button is
 // offered again.
 TEST_F(AssessmentsTest, ARefusedAIRunLeavesNoOverlay) {
@@ -672,6 +696,16 @@ TEST_F(AssessmentsTest, RouteBuildersReadTheirInputOrOpenTheList) {
     RouteCtx withText;
     withText.arguments = "31";
     EXPECT_EQ(build("/assessments/:id/learners", withText)->objectName(), "assessmentListScreen");
+    // A map without the assessment's id takes the one the address names; with neither, the list.
+    RouteCtx named;
+    named.arguments = Json{{"id", 31}};
+    named.parameters.insert(QStringLiteral("id"), QStringLiteral("31"));
+    const auto page = build("/assessments/:id/learners", named);
+    ASSERT_EQ(page->objectName(), "learnerListScreen");
+    EXPECT_EQ(static_cast<LearnerListScreen *>(page.get())->assessment().id, 31);
+    RouteCtx unnamed;
+    unnamed.arguments = Json{{"Title", "Algebra"}};
+    EXPECT_EQ(build("/assessments/:id/learners", unnamed)->objectName(), "assessmentListScreen");
     for (const char *id : {"0", "x", "", "7003"}) {
         RouteCtx parent;
         parent.parameters.insert(QStringLiteral("learnerId"), QString::fromLatin1(id));

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <limits>
 
 #include "controllers/assessments/assessment_controller.h"
 #include "core/async.h"
@@ -29,12 +30,19 @@
 
 namespace learner_list_screen_detail {
 // The route's argument must be an Assessment (a map is read as one); anything else opens the list.
+// A map without the assessment's id takes the one its address names; with neither, the list opens
+// (its learners would be asked for as assessment 0).
 QWidget *build(const RouteCtx &c) {
     if (const Assessment *a = c.recordAs<Assessment>())
         return new LearnerListScreen(*a);
     if (c.arguments.is_object()) {
         try {
-            return new LearnerListScreen(Assessment::fromJson(c.arguments));
+            Assessment a = Assessment::fromJson(c.arguments);
+            const qint64 named = c.paramInt(QStringLiteral("id"));
+            if ((!a.id || *a.id <= 0) && named > 0 && named <= std::numeric_limits<int>::max())
+                a.id = int(named);
+            if (a.id && *a.id > 0)
+                return new LearnerListScreen(std::move(a));
         } catch (const std::exception &) {
         }
     }
@@ -54,6 +62,13 @@ LearnerListScreen::LearnerListScreen(Assessment assessment, QWidget *parent) : Q
     namespace ui = AssessmentUi;
     setObjectName(QStringLiteral("learnerListScreen"));
     m_controller = &AssessmentController::ensure();
+    // Opened by its address with only the id: the assessment as the list holds it, when it does.
+    if (m_assessment.title.isNull() && m_assessment.id)
+        for (const Assessment &a : m_controller->assessments.get())
+            if (a.id == m_assessment.id) {
+                m_assessment = a;
+                break;
+            }
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -327,9 +342,12 @@ void LearnerListScreen::renderGrid() {
         number->setAlignment(Qt::AlignCenter);
         v->addWidget(number);
         if (l.isMarked()) {
-            auto *chip = ui::chip(QString::number(std::round(l.totalScore.value_or(0)), 'f', 0) + QStringLiteral("/") +
-                                      QString::number(m_assessment.totalMarks.value_or(0)),
-                                  ui::kGreen);
+            // Out of the paper's marks as the assessment or the learner's row gives them; never "/0".
+            const std::optional<int> outOf = m_assessment.totalMarks ? m_assessment.totalMarks : l.assessmentTotalMarks;
+            QString score = QString::number(std::round(l.totalScore.value_or(0)), 'f', 0);
+            if (outOf && *outOf > 0)
+                score += QStringLiteral("/") + QString::number(*outOf);
+            auto *chip = ui::chip(score, ui::kGreen);
             chip->setObjectName(QStringLiteral("learnerCardScore"));
             v->addWidget(chip, 0, Qt::AlignHCenter);
         }

@@ -21,6 +21,7 @@ class LearnerListScreen : public QWidget {
     Q_OBJECT
 public:
     explicit LearnerListScreen(Assessment assessment, QWidget *parent = nullptr);
+    const Assessment &assessment() const { return m_assessment; }
     // Opens this screen for `a` (the route carries the record).
     static void open(const Assessment &a);
 
