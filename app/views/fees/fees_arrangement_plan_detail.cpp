@@ -83,7 +83,7 @@ FeesArrangementPlanDetail::FeesArrangementPlanDetail(Json plan, qint64 invoiceId
     m_accept->setAccessibleName(QStringLiteral("Coming soon — pending mandate setup"));
     column->addWidget(m_accept);
     auto *why = new KButton(QStringLiteral("Why is this disabled?"), {.onTap = [this] { showDisabledReason(); }, .color = Qt::transparent,
-                                                                      .textColor = QColor(0x32, 0x79, 0xB6), .height = 36});
+                                                                      .textColor = QColor(0x23, 0x55, 0x7F), .height = 36}); // app blue darkened: 4.5:1 on the page
     why->setObjectName(QStringLiteral("planWhyDisabled"));
     why->setAccessibleName(QStringLiteral("Why is this disabled?"));
     column->addWidget(why, 0, Qt::AlignHCenter);

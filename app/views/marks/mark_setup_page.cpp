@@ -113,8 +113,9 @@ MarkSetupPage::MarkSetupPage(Json args, QWidget *parent) : QWidget(parent), m_ar
     m_addCustom = new QPushButton(QStringLiteral("Add Custom"));
     m_addCustom->setObjectName(QStringLiteral("markSetupAddCustom"));
     m_addCustom->setAccessibleName(QStringLiteral("Add Custom"));
-    m_addCustom->setIcon(MaterialIcons::icon(0xe145, QColor(0x1E, 0x88, 0xE5), 18));
-    m_addCustom->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #1E88E5; } QPushButton:focus { border: 1px solid #424242; }"));
+    // The darkest blue of its family: the lighter one read at 3.2:1 on the page.
+    m_addCustom->setIcon(MaterialIcons::icon(0xe145, QColor(0x0D, 0x47, 0xA1), 18));
+    m_addCustom->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #0D47A1; } QPushButton:focus { border: 1px solid #424242; }"));
     m_addCustom->hide();
     connect(m_addCustom, &QPushButton::clicked, this, [this] { fireAndForget(showAddCustomSubjectDialog(), QStringLiteral("add custom subject")); });
     chooseRow->addWidget(m_addCustom);
