@@ -20,6 +20,7 @@
 #include "widgets/payments/direct_payment_button.h"
 #include "widgets/payments/instapay_payment_button.h"
 #include "widgets/payments/ozow_payment_button.h"
+#include "widgets/payments/payment_notices.h"
 #include "widgets/payments/payment_polling_dialog.h"
 #include "widgets/style/app_style.h"
 
@@ -428,3 +429,11 @@ TEST_F(PaymentButtonsTest, DirectPaymentStartsOnTheServerAndWaitsForPaid) {
     EXPECT_GE(KitColors::contrastRatio(QColor::fromRgba(notice.textArgb), QColor::fromRgba(notice.argb)), 4.5)
         << QColor::fromRgba(notice.argb).name().toStdString();
 }
+
+namespace payment_buttons_test {
+// Every payment notice puts white text on its bar: each bar carries it at 4.5:1.
+TEST(PaymentNoticeColours, EveryBarCarriesItsWhiteText) {
+    for (const quint32 bar : {PaymentNotices::kRed, PaymentNotices::kGreen, PaymentNotices::kOrange, PaymentNotices::kBlue, PaymentNotices::kGreyBlue})
+        EXPECT_GE(KitColors::contrastRatio(Qt::white, QColor::fromRgba(bar)), 4.5) << QColor::fromRgba(bar).name().toStdString();
+}
+} // namespace payment_buttons_test
