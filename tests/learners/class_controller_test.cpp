@@ -121,8 +121,12 @@ TEST_F(ClassControllerTest, ASchoolSwitchForgetsTheClassLists) {
     classes->selectedLearners.set({LearnersModal::fromJson(learner("1", "A"))});
     classes->classTypesList.set({ClassTypesModel::fromJson(Json{{"Name", "Register Class"}})});
     classes->selectedClass.set(cls);
+    classes->schoolSubjects.set({SubjectModal::fromJson(Json{{"ID", "7"}, {"Name", "Mathematics"}})});
+    classes->subjectsGrade = 10;
     classes->forgetSchool();
     EXPECT_TRUE(classes->classesList.get().isEmpty());
+    EXPECT_TRUE(classes->schoolSubjects.get().isEmpty());
+    EXPECT_FALSE(classes->subjectsGrade.has_value());
     EXPECT_TRUE(classes->gLearnesList.get().isEmpty());
     EXPECT_TRUE(classes->selectedLearners.get().isEmpty());
     // The class chosen and the class types are the school's own too.

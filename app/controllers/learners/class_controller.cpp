@@ -57,6 +57,9 @@ void ClassController::forgetSchool() {
     selectedTeacher.set(TeachersModel());
     selectedLearner.set(LearnersModal());
     classSubjects.set({});
+    schoolSubjects.set({}); // a grade's subjects, and how they were found, are the school's
+    subjectsAutoDetected = false;
+    subjectsGrade.reset();
     classTypesList.set({});
     classLokaalList.set({});
     disciplineList.set({});
