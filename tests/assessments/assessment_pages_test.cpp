@@ -645,6 +645,32 @@ TEST_F(AssessmentsTest, AParentsOwnChildrenFillInThePageWhenTheirRecordComesLate
     EXPECT_EQ(backend.requests("getParentDetailsWithMedical").size(), asked);
 }
 
+// A parent's record that could not be read is not a parent without children: the page says so,
+// and Retry reads it again and shows the children.
+TEST_F(AssessmentsTest, AParentsRecordThatCouldNotBeReadIsNoChildren) {
+    controller();
+    auto &parents = Di::put<ParentsController>();
+    ChannelsModel school;
+    school.ChannelID = QStringLiteral("502");
+    school.roleId = QStringLiteral("3");
+    school.linkToUser = QStringLiteral("4002");
+    channels->selectedChannel.set(school);
+    backend.reply("getParentDetailsWithMedical", Json{{"success", false}, {"desc", "Database unavailable"}});
+    ParentAssessmentDashboard page;
+    page.show();
+    QAbstractButton *retry = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (retry = page.findChild<QAbstractButton *>("parentRecordRetry")) != nullptr; }));
+    EXPECT_TRUE(page.emptyText().isEmpty()) << page.emptyText().toStdString();
+    backend.reply("getParentDetailsWithMedical",
+                  ok(Json::array({Json{{"ID", "4002"}, {"name", "Lerato"}, {"surname", "Steyn"}, {"learnerNames", "Zoe Steyn,Kagiso Radebe"},
+                                       {"LIDs", "7003,7030"}, {"Toelatingsnommers", "SPS7003,SPS7030"}}})));
+    retry->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.childNames() == QStringList({"Zoe Steyn", "Kagiso Radebe"}); }));
+    const auto *failed = page.findChild<QWidget *>("parentRecordLoadFailed");
+    EXPECT_TRUE(!failed || !failed->isVisibleTo(&page));
+    (void)parents;
+}
+
 // A child's own result: the percentage rounded half up, or the score to the hundredth over the
 // paper's marks; without either, only whether the paper was marked.
 TEST_F(AssessmentsTest, ParentChipShowsTheChildsOwnResultRounded) {

@@ -19,6 +19,7 @@
 #include "views/assessments/parent_assessment_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/builders/plain_app_bar.h"
+#include "widgets/static/load_failed_view.h"
 
 namespace parent_assessment_dashboard_detail {
 const PageRegistry::Add route(QStringLiteral("/assessments/parent"), [](const RouteCtx &) { return new ParentAssessmentDashboard(); });
@@ -80,8 +81,10 @@ ParentAssessmentDashboard::ParentAssessmentDashboard(QWidget *parent) : QWidget(
     if (auto *channels = Di::tryFind<ChannelController>())
         connect(&channels->channelLearners, &Notifier::changed, this, &ParentAssessmentDashboard::childrenChanged);
     auto *parents = Di::tryFind<ParentsController>();
-    if (parents)
+    if (parents) {
         connect(&parents->parentRecord, &Notifier::changed, this, &ParentAssessmentDashboard::childrenChanged);
+        connect(&parents->recordUnread, &Notifier::changed, this, &ParentAssessmentDashboard::render);
+    }
     loadChildren();
     render();
     // Opened before the parent's record was read: read it now.
@@ -136,6 +139,23 @@ void ParentAssessmentDashboard::render() {
     column->setSpacing(12);
     scroll->setWidget(body);
     m_host->addWidget(scroll, 1);
+    auto *parents = Di::tryFind<ParentsController>();
+    if (kids.isEmpty() && d::asParent() && parents && parents->recordUnread.get()) {
+        // A record that could not be read is not a parent without children.
+        LoadFailedOptions failed;
+        failed.objectName = QStringLiteral("parentRecordLoadFailed");
+        failed.retryName = QStringLiteral("parentRecordRetry");
+        failed.retryAccessibleName = QStringLiteral("Retry loading your children");
+        failed.icon = true;
+        failed.onRetry = [] {
+            if (auto *p = Di::tryFind<ParentsController>())
+                fireAndForget(p->fetchParentDetailsWithoutRedirect(), QStringLiteral("Parent record"));
+        };
+        column->addStretch(1);
+        column->addWidget(new LoadFailedView(QStringLiteral("Your children could not be loaded."), failed, body));
+        column->addStretch(1);
+        return;
+    }
     if (kids.isEmpty()) {
         column->addStretch(1);
         column->addWidget(ui::iconLabel(ui::Icon::person, ui::kGrey, 72), 0, Qt::AlignHCenter);
