@@ -391,7 +391,7 @@ TEST_F(ListPagesTest, CategoryMapKeysOrderFlagsAndIdOnlyOnUpdate) {
 
 // A category save that got no reply in time may have been saved: the words say to check before
 // saving again (not "Error saving category"), the list is read again to show it, and the form keeps
-// what was typed.
+// what was typed. A delete without a reply is told and followed the same way.
 TEST_F(ListPagesTest, ACategorySaveWithoutAReplyInTimeSaysToCheckFirst) {
     backend.reply("fees_getCategories", ok(Json::array()));
     auto page = open<FeesAdminCategoriesPage>();
@@ -412,6 +412,60 @@ TEST_F(ListPagesTest, ACategorySaveWithoutAReplyInTimeSaysToCheckFirst) {
     ASSERT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
     EXPECT_EQ(page->nameField()->text(), "Transport");
     EXPECT_EQ(backend.count("fees_createCategory"), 1);
+    ASSERT_TRUE(press("feeAdminSheetCancel"));
+
+    // A delete without a reply in time: the same words, and the list read again.
+    backend.reply("fees_deleteCategory", ok(Json::object()));
+    backend.delay("fees_deleteCategory", 900);
+    const int before = backend.count("fees_getCategories");
+    fireAndForget(page->deleteCategory(5, 0), "delete");
+    ASSERT_TRUE(press("feeAdminConfirmDelete"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return lastToast().contains("deleting the category"); }));
+    EXPECT_EQ(lastToast(), "Error: No reply came in time: deleting the category may still be running. Please check whether it "
+                           "finished before running it again.");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getCategories") == before + 1 && !page->isLoading(); }));
+    EXPECT_EQ(backend.count("fees_deleteCategory"), 1);
+}
+
+// A structure or discount write that got no reply in time may have been made: the words say to
+// check (not "Error creating ..."), the list is read again to show it, a save keeps its input, and
+// nothing is sent a second time.
+TEST_F(ListPagesTest, StructureAndDiscountWritesWithoutAReplyInTimeSayToCheckAndReadTheListAgain) {
+    backend.reply("fees_getFeeStructures", ok(Json::array({list_pages_test_detail::structure(7, "Tuition", 1500, 1, "Annual")})));
+    backend.reply("fees_getDiscounts", ok(Json::array({list_pages_test_detail::discount("4", 10, nullptr)})));
+    auto structures = open<FeesAdminStructures>();
+    auto discounts = open<FeesAdminDiscounts>();
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    for (const char *action : {"fees_createFeeStructure", "fees_deleteDiscount"}) {
+        backend.reply(action, ok(Json{{"id", 8}}));
+        backend.delay(action, 900);
+    }
+    const QString check = " may still be running. Please check whether it finished before running it again.";
+
+    const int structureLoads = backend.count("fees_getFeeStructures");
+    structures->openAdd();
+    structures->field(0)->setText("Sport levy");
+    structures->field(2)->setText("250");
+    structures->field(3)->setText("Term");
+    ASSERT_TRUE(press("feeAdminSheetSave"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains("No reply came in time"); }));
+    EXPECT_EQ(lastToast(), "Error: No reply came in time: saving the fee structure" + check);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeStructures") == structureLoads + 1 && !structures->isLoading(); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return structures->sheet() != nullptr; }));
+    EXPECT_EQ(structures->field(0)->text(), "Sport levy");
+    ASSERT_TRUE(press("feeAdminSheetCancel"));
+
+    const int discountLoads = backend.count("fees_getDiscounts");
+    fireAndForget(discounts->remove("4"), "delete");
+    ASSERT_TRUE(press("feeAdminConfirmDelete"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return lastToast().contains("deleting the discount"); }));
+    EXPECT_EQ(lastToast(), "Error: No reply came in time: deleting the discount" + check);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getDiscounts") == discountLoads + 1 && !discounts->isLoading(); }));
+
+    EXPECT_FALSE(toastTexts().join('|').contains("Error creating"));
+    EXPECT_FALSE(toastTexts().join('|').contains("Error deleting"));
+    EXPECT_EQ(backend.count("fees_createFeeStructure"), 1);
+    EXPECT_EQ(backend.count("fees_deleteDiscount"), 1);
 }
 
 TEST_F(ListPagesTest, CategoryColoursReadAndTheDeleteWarning) {

@@ -8,6 +8,8 @@
 
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
+#include "services/fees/fees/fees_service.h"
+#include "utils/http_service.h"
 #include "views/fee_admin/fee_admin_ui.h"
 #include "widgets/style/material_icons.h"
 
@@ -44,6 +46,13 @@ void FeeAdminListPage::failed(const QString &prefix, const QString &text, bool r
     FeeAdminUi::notice(prefix + text, true);
     m_loading = false;
     showRows();
+    if (reopenSheet)
+        fireAndForget(openSheet(), m_t.pageTitle);
+}
+
+void FeeAdminListPage::noReply(const QString &job, bool reopenSheet) {
+    FeeAdminUi::notice(GatewayReply::stillRunningText(job + QLatin1Char(' ') + m_t.thing), true);
+    load(); // the list shows whether it was done
     if (reopenSheet)
         fireAndForget(openSheet(), m_t.pageTitle);
 }
@@ -208,7 +217,11 @@ std::function<void(const QString &)> FeeAdminListPage::onListError() {
 std::function<void(const QString &)> FeeAdminListPage::onSaveError(bool update) {
     QPointer<FeeAdminListPage> self(this);
     return [self, update](const QString &error) {
-        if (self)
+        if (!self)
+            return;
+        if (fees::FeesService::noReply(error))
+            self->noReply(QStringLiteral("saving"), true);
+        else
             self->failed(update ? self->m_t.updateError : self->m_t.createError, error, true);
     };
 }
@@ -224,7 +237,11 @@ std::function<void(const Json &)> FeeAdminListPage::onSaved(bool update) {
 std::function<void(const QString &)> FeeAdminListPage::onDeleteError() {
     QPointer<FeeAdminListPage> self(this);
     return [self](const QString &error) {
-        if (self)
+        if (!self)
+            return;
+        if (fees::FeesService::noReply(error))
+            self->noReply(QStringLiteral("deleting"), false);
+        else
             self->failed(self->m_t.deleteError, error, false);
     };
 }

@@ -6,7 +6,8 @@
 //
 // A write the backend refuses comes back through the error callback: the page shows its error
 // notice with the backend's words, keeps the form and does not reload, and the sheet opens again
-// with the input kept.
+// with the input kept. A write that got no reply in time may have been made: the page says so,
+// reads the list again to show whether it was, and (for a save) keeps the input.
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -46,6 +47,7 @@ public:
         QString loadError, createError, updateError, deleteError, saveError;
         QString loadFailed; // in place of the list when it could not be read
         QString deleteTitle, deleteText;
+        QString thing; // "the fee structure": what a write that got no reply in time was about
     };
 
     // The page's operations.
@@ -89,6 +91,7 @@ protected:
 
     void listed(const QList<Row> &rows);
     void failed(const QString &prefix, const QString &text, bool reopenSheet);
+    void noReply(const QString &job, bool reopenSheet);
     void saved(bool update);
     void deleted();
     const Texts &texts() const { return m_t; }

@@ -340,19 +340,23 @@ QCoro::Task<> FeesAdminCategoriesPage::deleteCategory(qint64 id, qint64 structur
         co_return;
     m_loading = true;
     m_panel->showLoading();
-    bool done = false;
+    bool reload = false;
     try {
         co_await services::FeesService::instance().deleteCategory(id);
         FeeAdminUi::notice(QStringLiteral("Category deleted successfully"), false);
-        done = true;
+        reload = true;
     } catch (const std::exception &e) {
-        FeeAdminUi::notice(QStringLiteral("Error deleting category: ") + fees_admin_categories_page_detail::errorText(e), true);
+        // No reply in time: the category may be gone; the list read again shows whether it is.
+        reload = FeesException::outcomeUnknownOf(e);
+        FeeAdminUi::notice(reload ? GatewayReply::stillRunningText(QStringLiteral("deleting the category"))
+                                  : QStringLiteral("Error deleting category: ") + fees_admin_categories_page_detail::errorText(e),
+                           true);
     }
     if (!alive)
         co_return;
     m_loading = false;
     showList();
-    if (done)
+    if (reload)
         fireAndForget(loadCategories(), QStringLiteral("Fee categories"));
 }
 

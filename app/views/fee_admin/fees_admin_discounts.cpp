@@ -43,6 +43,7 @@ FeeAdminListPage::Texts texts() {
     t.saveError = QStringLiteral("Error saving discount: ");
     t.deleteTitle = QStringLiteral("Delete Discount");
     t.deleteText = QStringLiteral("Are you sure you want to delete this discount? This action cannot be undone.");
+    t.thing = QStringLiteral("the discount");
     return t;
 }
 

@@ -44,6 +44,7 @@ FeeAdminListPage::Texts texts() {
     t.saveError = QStringLiteral("Error saving fee structure: ");
     t.deleteTitle = QStringLiteral("Delete Fee Structure");
     t.deleteText = QStringLiteral("Are you sure you want to delete this fee structure? This action cannot be undone.");
+    t.thing = QStringLiteral("the fee structure");
     return t;
 }
 } // namespace fees_admin_structures_detail

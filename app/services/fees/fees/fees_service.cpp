@@ -198,6 +198,8 @@ QString FeesService::saveAction(const Json &account) {
     return QStringLiteral("fees_createFamilyAccount");
 }
 
+bool FeesService::noReply(const QString &error) { return error == GatewayReply::stillRunningText(QStringLiteral("the change")); }
+
 void FeesService::saveFamilyAccount(Json account, OnError onError, OnMap onSuccess) {
     const QString action = saveAction(account);
     start(std::move(account), true, Json::object(), action, Result::Map,

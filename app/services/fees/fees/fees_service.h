@@ -47,6 +47,8 @@ public:
     // "0"), else "fees_createFamilyAccount".
     void saveFamilyAccount(Json account, OnError onError, OnMap onSuccess);
     static QString saveAction(const Json &account);
+    // Whether an error callback's text is the one for a write that got no reply in time.
+    static bool noReply(const QString &error);
 
     // What the success callbacks receive, by operation.
     enum class Result { Maps, Families, Structures, Map, Nothing };
