@@ -294,11 +294,14 @@ TEST_F(BillingPagesTest, AnInvoiceNotCreatedKeepsTheDialogAndItsChoices) {
     backend.reply("fees_createInvoice", ok(Json{{"success", true}}));
     backend.delay("fees_createInvoice", 900);
     toaster.shown.clear();
+    const int listReads = backend.count("fees_getUninvoicedLearners");
     dialog->createButton()->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty() && !dialog->createButton()->isBusy(); }));
     EXPECT_EQ(lastToast(), "Error: No reply came in time: the invoice may still be running. Please check whether it finished "
                            "before running it again.");
     ASSERT_TRUE(KitModal::openContents().contains(dialog));
+    // The list is read again to show whether the learner was invoiced.
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getUninvoicedLearners") == listReads + 1; }));
     HttpService::instance().options().receiveTimeoutMs = 30000;
     backend.delay("fees_createInvoice", 0);
 

@@ -542,11 +542,15 @@ QCoro::Task<bool> FeesUninvoicedLearnersPage::createInvoice(qint64 learnerId, qi
         BillingNotice::show(message.is_null() ? QStringLiteral("Failed to create invoice") : TypeUtil::textForm(message), true);
     } catch (const std::exception &e) {
         // No reply in time is no failure: the invoice may exist, and pressing again would bill twice.
-        if (alive)
-            BillingNotice::show(FeesException::outcomeUnknownOf(e)
-                                    ? GatewayReply::stillRunningText(QStringLiteral("the invoice"))
+        // The list read again shows whether the learner is still uninvoiced.
+        if (!alive)
+            co_return false;
+        const bool unknown = FeesException::outcomeUnknownOf(e);
+        BillingNotice::show(unknown ? GatewayReply::stillRunningText(QStringLiteral("the invoice"))
                                     : QStringLiteral("Error creating invoice: ") + QString::fromUtf8(e.what()),
-                                true);
+                            true);
+        if (unknown)
+            fireAndForget(loadData(), QStringLiteral("Uninvoiced learners"));
     }
     co_return false;
 }
