@@ -629,6 +629,45 @@ TEST_F(BillingPagesTest, TemplateGenerationOutlastsTheUsualReplyLimitAndNoReplyI
     }
 }
 
+// A template delete or family account save that got no reply in time may have been done: the words
+// say to check (not "Error deleting template" / "Error saving family account"), the list is read
+// again to show it, the family form keeps what was typed, and nothing is sent twice.
+TEST_F(BillingPagesTest, TemplateDeleteAndFamilySaveWithoutAReplyInTimeSayToCheckAndReadTheListAgain) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    const QString check = " may still be running. Please check whether it finished before running it again.";
+    backend.reply("fees_getInvoiceTemplates", ok(Json::array({Json{{"template_id", 4}, {"name", "Term fees"}}})));
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    backend.reply("fees_deleteInvoiceTemplate", ok(Json::object()));
+    backend.delay("fees_deleteInvoiceTemplate", 900);
+    auto templates = open<FeesInvoiceTemplatesPage>();
+    const int templateLoads = backend.count("fees_getInvoiceTemplates");
+    auto del = templates->deleteTemplate(4);
+    ASSERT_TRUE(press("billingConfirmOk"));
+    await(std::move(del));
+    EXPECT_EQ(lastToast(), "Error: No reply came in time: deleting the template" + check);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getInvoiceTemplates") == templateLoads + 1; }));
+    EXPECT_EQ(backend.count("fees_deleteInvoiceTemplate"), 1);
+
+    backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array()}}));
+    backend.reply("fees_createFamilyAccount", ok(Json{{"family_id", 9}}));
+    backend.delay("fees_createFamilyAccount", 900);
+    auto families = open<FeesFamilyAccountsPage>();
+    const int familyLoads = backend.count("fees_getFamilyAccounts");
+    families->openCreateForm();
+    ASSERT_TRUE(families->form());
+    families->form()->findChild<QLineEdit *>("familyFormCode")->setText("FAM003");
+    families->form()->findChild<QLineEdit *>("familyFormName")->setText("Naidoo Family");
+    families->form()->findChild<KButton *>("familyFormSave")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return lastToast().contains("saving the family account"); }));
+    EXPECT_EQ(lastToast(), "Error: No reply came in time: saving the family account" + check);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFamilyAccounts") == familyLoads + 1; }));
+    ASSERT_TRUE(families->form());
+    EXPECT_EQ(families->form()->findChild<QLineEdit *>("familyFormCode")->text(), "FAM003");
+    EXPECT_EQ(backend.count("fees_createFamilyAccount"), 1);
+    EXPECT_FALSE(toastTexts().join('|').contains("Error deleting template"));
+    EXPECT_FALSE(toastTexts().join('|').contains("Error saving family account"));
+}
+
 TEST_F(BillingPagesTest, TemplateFormSendsItsFieldsAndKeepsThemWhenTheSaveFails) {
     backend.reply("fees_getInvoiceTemplates", ok(Json::array()));
     backend.reply("fees_getFeeStructures", ok(Json::array({structure(3, "A", 100), structure(7, "B", 200)})));

@@ -16,6 +16,7 @@
 #include "core/clock.h"
 #include "routes/page_registry.h"
 #include "services/fees/fees/fees_service.h"
+#include "utils/http_service.h"
 #include "utils/fee_billing/billing_notice.h"
 #include "utils/fee_billing/billing_rules.h"
 #include "utils/type_util.h"
@@ -541,9 +542,16 @@ void FeesFamilyAccountsPage::saveFamilyAccount() {
             run->end();
             if (!self)
                 return;
-            BillingNotice::show(QStringLiteral("Error saving family account: ") + text, true);
+            // No reply in time: the account may have been saved; the list read again shows whether
+            // it was, and the form keeps what was typed.
+            const bool unknown = fees::FeesService::noReply(text);
+            BillingNotice::show(unknown ? GatewayReply::stillRunningText(QStringLiteral("saving the family account"))
+                                        : QStringLiteral("Error saving family account: ") + text,
+                                true);
             self->m_loading = false;
             KitModal::setBusy(self->m_form, false);
+            if (unknown)
+                self->loadFamilyAccounts();
         },
         [self, update, run](const Json &) {
             run->end();
