@@ -359,6 +359,20 @@ TEST_F(ExemptionsPageTest, ConsentSwitchSendsItsChangeAndShowsTheBackendsState) 
     EXPECT_EQ(lastToast(), ": Failed to update consent");
     EXPECT_TRUE(page.given("fee_processing"));
     EXPECT_EQ(backend.count("fees_getDataConsentStatus"), 2);
+
+    // No reply in time is no "Failed": the consent may have been recorded, so the status is read
+    // again to show what the school holds.
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("fees_updateDataConsent", Json{{"success", true}});
+    backend.delay("fees_updateDataConsent", 900);
+    backend.reply("fees_getDataConsentStatus", status(false));
+    page.switchFor("fee_processing")->toggle();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isSaving(); }));
+    EXPECT_EQ(lastToast(), ": No reply came in time: updating the consent may still be running. Please check whether it finished "
+                           "before running it again.");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getDataConsentStatus") == 3 && !page.isLoading(); }));
+    EXPECT_FALSE(page.given("fee_processing"));
+    EXPECT_EQ(backend.count("fees_updateDataConsent"), 3);
 }
 
 TEST_F(ExemptionsPageTest, ConsentLoadRefusedShowsTheErrorWithRetry) {

@@ -13,13 +13,18 @@ constexpr bool kWrite = true;
 constexpr bool kLongJob = true; // the backend answers when the whole run is done
 
 // One whole-reply operation: the gateway adds "SID" and "school_id" as text; never raises.
-QCoro::Task<Json> whole(const char *actionName, const char *failure, const char *debugPrefix, Json params) {
+// `noReplyJob`: for a write, what the message names when no reply came in time (the backend may
+// have made it).
+QCoro::Task<Json> whole(const char *actionName, const char *failure, const char *debugPrefix, Json params,
+                        const char *noReplyJob = nullptr) {
     CallOptions o;
     o.kind = ValueKind::Map;
     o.succeededMappingKey = QString();
     const QString action = QString::fromLatin1(actionName);
     const GatewayReply reply = co_await HttpService::instance().send(std::move(params), action, o);
     Json out = FeesWire::wholeOutcome(failure, reply);
+    if (noReplyJob && reply.kind == GatewayReply::Kind::Failed && reply.outcomeUnknown)
+        out["message"] = GatewayReply::stillRunningText(QString::fromLatin1(noReplyJob));
     const Json &message = TypeUtil::field(out, "message");
     if (reply.kind == GatewayReply::Kind::Failed && message.is_string())
         FeesWire::debug(QString::fromLatin1(debugPrefix) + QStringLiteral("Exception: ") + TypeUtil::textForm(message));
@@ -166,7 +171,8 @@ QCoro::Task<Json> FeesService::updateDataConsent(QString consentType, bool conse
     p["consent_type"] = consentType;
     p["consent_given"] = flag(consentGiven);
     p["consent_method"] = "app";
-    return whole("fees_updateDataConsent", "Failed to update consent", "Error updating consent: ", std::move(p));
+    return whole("fees_updateDataConsent", "Failed to update consent", "Error updating consent: ", std::move(p),
+                 "updating the consent");
 }
 
 QCoro::Task<Json> FeesService::getSettings() {

@@ -45,6 +45,7 @@ public:
     QCoro::Task<Json> calculateMeansTest(qint64 numberOfDependents, Money householdIncome);
     QCoro::Task<Json> generateDoEReport(QString reportType, qint64 year, std::optional<qint64> quarter = std::nullopt);
     QCoro::Task<Json> getDataConsentStatus();
+    // No reply in time: the message is GatewayReply::stillRunningText("updating the consent").
     QCoro::Task<Json> updateDataConsent(QString consentType, bool consentGiven);
 
     QCoro::Task<Json> getSettings();                           // "fees_getSettings": map

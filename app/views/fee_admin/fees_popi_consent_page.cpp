@@ -11,6 +11,7 @@
 #include "core/async.h"
 #include "routes/page_registry.h"
 #include "services/fees/fees_service.h"
+#include "utils/http_service.h"
 #include "utils/type_util.h"
 #include "views/fee_admin/fee_admin_replies.h"
 #include "views/fee_admin/fee_admin_ui.h"
@@ -159,7 +160,10 @@ QCoro::Task<> FeesPopiConsentPage::updateConsent(QString type, bool given) {
             SnackbarUtils::showSuccessSnackbar(this, QStringLiteral("Consent updated successfully"));
             reload = true;
         } else {
-            SnackbarUtils::showErrorSnackbar(this, FeeAdminReplies::messageOr(reply, QStringLiteral("Failed to update consent")));
+            const QString said = FeeAdminReplies::messageOr(reply, QStringLiteral("Failed to update consent"));
+            SnackbarUtils::showErrorSnackbar(this, said);
+            // No reply in time: the consent may have been recorded; the status read again shows it.
+            reload = said == GatewayReply::stillRunningText(QStringLiteral("updating the consent"));
         }
     } catch (const std::exception &e) {
         if (!alive)
