@@ -631,7 +631,8 @@ TEST_F(BillingPagesTest, TemplateGenerationOutlastsTheUsualReplyLimitAndNoReplyI
 
 // A template delete or family account save that got no reply in time may have been done: the words
 // say to check (not "Error deleting template" / "Error saving family account"), the list is read
-// again to show it, the family form keeps what was typed, and nothing is sent twice.
+// again to show it, the family form keeps what was typed, and nothing is sent twice (a template's
+// delete pressed again while it is out asks nothing).
 TEST_F(BillingPagesTest, TemplateDeleteAndFamilySaveWithoutAReplyInTimeSayToCheckAndReadTheListAgain) {
     HttpService::instance().options().receiveTimeoutMs = 300;
     const QString check = " may still be running. Please check whether it finished before running it again.";
@@ -643,6 +644,10 @@ TEST_F(BillingPagesTest, TemplateDeleteAndFamilySaveWithoutAReplyInTimeSayToChec
     const int templateLoads = backend.count("fees_getInvoiceTemplates");
     auto del = templates->deleteTemplate(4);
     ASSERT_TRUE(press("billingConfirmOk"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_deleteInvoiceTemplate") == 1; }));
+    // Pressed again while it is out: nothing is asked or sent.
+    await(templates->deleteTemplate(4));
+    EXPECT_TRUE(KitModal::openContents().isEmpty());
     await(std::move(del));
     EXPECT_EQ(lastToast(), "Error: No reply came in time: deleting the template" + check);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getInvoiceTemplates") == templateLoads + 1; }));

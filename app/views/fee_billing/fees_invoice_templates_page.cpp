@@ -252,10 +252,15 @@ QCoro::Task<> FeesInvoiceTemplatesPage::generateFromTemplate(qint64 templateId) 
 
 QCoro::Task<> FeesInvoiceTemplatesPage::deleteTemplate(qint64 templateId) {
     QPointer alive(this);
+    if (m_deleting.contains(templateId))
+        co_return; // its delete is still out
     const bool go = co_await BillingUi::confirm(QStringLiteral("Delete Template"),
                                                 QStringLiteral("Are you sure you want to delete this template? This action cannot be undone."),
                                                 QStringLiteral("CANCEL"), QStringLiteral("DELETE"), BillingUi::kRed);
     if (!alive || !go)
+        co_return;
+    const auto deleting = m_deleting.start(templateId);
+    if (!deleting)
         co_return;
     QString failure;
     bool unknown = false;

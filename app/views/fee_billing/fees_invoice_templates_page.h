@@ -7,6 +7,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "core/keys_in_flight.h"
 #include "models/fees/fee_structure.h"
 #include "models/fees/invoice_template.h"
 
@@ -42,6 +43,7 @@ private:
 
     bool m_loading = false;
     bool m_generating = false;
+    KeysInFlight<qint64> m_deleting; // a template's delete while it is out: a second press asks and sends nothing
     quint64 m_templatesAsked = 0; // calls of loadTemplates so far
     bool m_templatesRead = false;   // a list has been read; a failed reload keeps it
     bool m_templatesFailed = false; // the newest read failed
