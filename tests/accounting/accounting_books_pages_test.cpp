@@ -961,6 +961,56 @@ TEST_F(AccountingBooksPagesTest, ReconciliationLoadsSelectsAndReconcilesInBulk) 
     Clock::reset();
 }
 
+// A reconcile or unmatch that got no reply may have been done: it is not called "Failed" (which
+// invites a second send), nothing is sent again, and the lines are read again to show where they stand.
+TEST_F(AccountingBooksPagesTest, AReconcileWithNoReplySaysItMayBeDoneAndReadsTheLinesAgain) {
+    backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"total":3,"transactions":[
+        {"id":11,"amount":-150.5,"is_reconciled":0},{"id":13,"amount":99,"is_reconciled":true},
+        {"id":14,"amount":10,"is_reconciled":0}]}})"));
+    backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{"summary":{"unreconciled_count":2}}})"));
+    BankReconciliationPage page(js(R"({"id":5,"account_name":"Main"})"));
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 3; }));
+
+    backend.replyWith("acc_reconcileTransaction", [](const StandInRequest &req) {
+        StandInReply r = StandInReply::json(Json{{"success", true}});
+        r.dropConnection = req.field("bank_transaction_id") == QLatin1String("14");
+        return r;
+    });
+    page.setSelected(11, true);
+    page.setSelected(14, true);
+    int reads = backend.count("acc_getBankTransactions");
+    await(page.reconcileSelected());
+    EXPECT_EQ(lastSnack(), "1 transactions reconciled. No reply came in time for 1: they may have been reconciled. Please check "
+                           "the list before reconciling them again.");
+    EXPECT_EQ(backend.count("acc_reconcileTransaction"), 2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getBankTransactions") == reads + 1 && !page.isLoading(); }));
+
+    backend.dropConnection("acc_reconcileTransaction");
+    const struct {
+        bool unmatch;
+        const char *said, *failed;
+    } cases[] = {
+        {false, "No reply came in time: the transaction may have been reconciled. Please check the list before reconciling it again.",
+         "Failed to reconcile"},
+        {true, "No reply came in time: the transaction may have been unmatched. Please check the list before unmatching it again.",
+         "Failed to unmatch"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.said);
+        const int sent = backend.count("acc_reconcileTransaction");
+        reads = backend.count("acc_getBankTransactions");
+        toaster.shown.clear();
+        await(k.unmatch ? page.unmatchLine(13) : page.reconcileLine(11));
+        EXPECT_EQ(lastSnack(), k.said);
+        for (const auto &t : toaster.shown)
+            EXPECT_NE(t.message, k.failed);
+        EXPECT_EQ(backend.count("acc_reconcileTransaction"), sent + 1);
+        EXPECT_FALSE(page.selection().contains(11));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getBankTransactions") == reads + 1 && !page.isLoading(); }));
+    }
+}
+
 TEST_F(AccountingBooksPagesTest, ReconcileSelectedPressedAgainWhileTheBatchRunsSendsItOnce) {
     backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"total":2,"transactions":[
         {"id":11,"transaction_date":"2025-06-01","amount":-150.5,"is_reconciled":0},

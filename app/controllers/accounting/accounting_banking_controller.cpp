@@ -121,15 +121,18 @@ QCoro::Task<bool> AccountingBankingController::loadReconciliationSummary(qint64 
     co_return false;
 }
 
-QCoro::Task<bool> AccountingBankingController::reconcileTransaction(QString action, qint64 bankTransactionId) {
+QCoro::Task<AccountingReplies::WriteAnswer> AccountingBankingController::reconcileTransaction(QString action,
+                                                                                           qint64 bankTransactionId) {
     QPointer alive(this);
+    AccountingReplies::WriteAnswer answer;
     try {
         const Json reply =
             co_await accounting_banking_controller_detail::service().reconcileTransaction(action, bankTransactionId);
         if (!alive)
-            co_return false;
-        co_return AccountingReplies::succeeded(reply);
-    } catch (const std::exception &) {
+            co_return AccountingReplies::WriteAnswer{};
+        answer.ok = AccountingReplies::succeeded(reply);
+    } catch (const std::exception &e) {
+        answer.outcomeUnknown = AccountingReplies::outcomeUnknown(e);
     }
-    co_return false;
+    co_return answer;
 }

@@ -35,8 +35,9 @@ public:
     // Only the newest call's reply changes the summary; another account's is emptied first, as for
     // the lines. True when this call's summary was taken; false when it failed or was overtaken.
     QCoro::Task<bool> loadReconciliationSummary(qint64 bankAccountId);
-    // Whether the backend confirmed it; reloads nothing.
-    QCoro::Task<bool> reconcileTransaction(QString action, qint64 bankTransactionId);
+    // Confirmed when the backend accepted it; outcomeUnknown when it went out and no reply came.
+    // Reloads nothing.
+    QCoro::Task<AccountingReplies::WriteAnswer> reconcileTransaction(QString action, qint64 bankTransactionId);
 
 protected:
     void resetState() override;

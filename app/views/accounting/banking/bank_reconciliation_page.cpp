@@ -433,7 +433,7 @@ QCoro::Task<> BankReconciliationPage::reconcileSelected() {
     if (!run)
         co_return;
     const QList<qint64> ids = m_selected;
-    int done = 0;
+    int done = 0, unknown = 0;
     for (qint64 id : ids) {
         auto *c = Di::tryFind<AccountingBankingController>();
         if (!c)
@@ -442,17 +442,24 @@ QCoro::Task<> BankReconciliationPage::reconcileSelected() {
             m_selected.clear(); // the last school's lines: the rest are not sent for the new one
             co_return;
         }
-        const bool ok = co_await c->reconcileTransaction(QStringLiteral("manual_reconcile"), id);
+        const AccountingReplies::WriteAnswer answer = co_await c->reconcileTransaction(QStringLiteral("manual_reconcile"), id);
         if (!alive)
             co_return;
-        done += ok ? 1 : 0;
+        done += answer.ok ? 1 : 0;
+        unknown += answer.outcomeUnknown ? 1 : 0;
     }
     m_selected.clear();
     start();
     // Green only when every selected line was reconciled: a count short of the selection is a
-    // failure for the lines left over.
+    // failure for the lines left over. Lines without a reply may be reconciled: the list read
+    // again shows where they stand.
     const quint32 colour = done == ids.size() ? AccountingUi::kGreen : done == 0 ? AccountingUi::kRed : AccountingUi::kOrange;
-    AccountingUi::snack(QString::number(done) + QStringLiteral(" transactions reconciled"), colour, 4000);
+    QString text = QString::number(done) + QStringLiteral(" transactions reconciled");
+    if (unknown > 0)
+        text += QStringLiteral(". No reply came in time for %1: they may have been reconciled. Please check the list before "
+                               "reconciling them again.")
+                    .arg(unknown);
+    AccountingUi::snack(text, colour, unknown > 0 ? 8000 : 4000);
 }
 
 QCoro::Task<> BankReconciliationPage::reconcileLine(qint64 id) {
@@ -463,13 +470,19 @@ QCoro::Task<> BankReconciliationPage::reconcileLine(qint64 id) {
     const auto writing = m_lineWrites.start(id); // a second press while the line's write is out would send it again
     if (!writing)
         co_return;
-    const bool ok = co_await c->reconcileTransaction(QStringLiteral("manual_reconcile"), id);
+    const AccountingReplies::WriteAnswer answer = co_await c->reconcileTransaction(QStringLiteral("manual_reconcile"), id);
     if (!alive)
         co_return;
-    if (ok) {
+    if (answer.ok) {
         m_selected.removeAll(id); // reconciled now: a bulk run must not send it again
         start();
         AccountingUi::snack(QStringLiteral("Transaction reconciled"), AccountingUi::kGreen, 4000);
+    } else if (answer.outcomeUnknown) { // "Failed" would invite a second send of what may be done
+        m_selected.removeAll(id);
+        start();
+        AccountingUi::snack(QStringLiteral("No reply came in time: the transaction may have been reconciled. Please check the "
+                                           "list before reconciling it again."),
+                            AccountingUi::kRed, 8000);
     } else {
         AccountingUi::snack(QStringLiteral("Failed to reconcile"), AccountingUi::kRed, 4000);
     }
@@ -483,12 +496,17 @@ QCoro::Task<> BankReconciliationPage::unmatchLine(qint64 id) {
     const auto writing = m_lineWrites.start(id);
     if (!writing)
         co_return;
-    const bool ok = co_await c->reconcileTransaction(QStringLiteral("unmatch"), id);
+    const AccountingReplies::WriteAnswer answer = co_await c->reconcileTransaction(QStringLiteral("unmatch"), id);
     if (!alive)
         co_return;
-    if (ok) {
+    if (answer.ok) {
         start();
         AccountingUi::snack(QStringLiteral("Transaction unmatched"), AccountingUi::kBlue, 4000);
+    } else if (answer.outcomeUnknown) {
+        start();
+        AccountingUi::snack(QStringLiteral("No reply came in time: the transaction may have been unmatched. Please check the "
+                                           "list before unmatching it again."),
+                            AccountingUi::kRed, 8000);
     } else {
         AccountingUi::snack(QStringLiteral("Failed to unmatch"), AccountingUi::kRed, 4000);
     }
