@@ -13,7 +13,8 @@ namespace setup_controller_test {
 Json js(const char *text) { return parseJson(QByteArray(text)); }
 
 // The call, without its answer.
-QCoro::Task<> ended(QCoro::Task<bool> call) { co_await std::move(call); }
+template <class T>
+QCoro::Task<> ended(QCoro::Task<T> call) { co_await std::move(call); }
 
 // Keys in order, each with its kind ("b" flag, "i" integer, "r" real, "s" text, "l" list).
 std::string shape(const Json &data) {

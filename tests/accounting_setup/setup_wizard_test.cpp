@@ -694,6 +694,45 @@ TEST_F(SetupWizardTest, WizardCompletionWithoutConfirmation) {
     EXPECT_TRUE(snacks().contains("Setup completed successfully!"));
 }
 
+// A step save or the completion that got no reply may have been done: the wizard stays where it is
+// and says so rather than "Failed". The bank accounts step reads its accounts again, so the next
+// save carries them with the ids the backend gave them instead of creating them a second time.
+TEST_F(SetupWizardTest, AStepSaveOrCompletionWithNoReplyMayHaveBeenDone) {
+    const QString stepNoReply = "No reply came in time: this step may have been saved. Please check it before saving it again.";
+    auto w = open(R"({"success":true,"setup_completed":false,"setup_step_completed":3})");
+    ASSERT_TRUE(stepShown(*w, 3, "Step04BankAccounts"));
+    auto &c = Di::find<AccountingSetupController>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getBankAccounts") >= 1 && !c.isLoading.get(); }));
+    c.addBankAccount(Json{{"account_name", "Main Operating Account"}});
+    StandInReply dropped = StandInReply::json(js(R"({"success":true})"));
+    dropped.dropConnection = true;
+    backend.replySequence("acc_saveSetupStep", {dropped, StandInReply::json(js(R"({"success":true})"))});
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[{"id":9,"account_name":"Main Operating Account"}]})"));
+    mainButton(w.get())->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return snacks().contains(stepNoReply); }));
+    EXPECT_FALSE(snacks().contains("Failed to save step"));
+    EXPECT_TRUE(stepShown(*w, 3, "Step04BankAccounts"));
+    EXPECT_EQ(backend.count("acc_saveSetupStep"), 1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return c.setupBankAccounts.get().dump() == R"([{"id":9,"account_name":"Main Operating Account"}])"; }));
+    mainButton(w.get())->click();
+    ASSERT_TRUE(stepShown(*w, 4, "Step05FeeCategories"));
+    EXPECT_EQ(parseJson(backend.last("acc_saveSetupStep")->field("data").toUtf8())["bank_accounts"].dump(),
+              R"([{"id":9,"account_name":"Main Operating Account"}])");
+
+    QPointer<AccountingSetupWizard> review = onNavigator(open(R"({"success":true,"setup_completed":false,"setup_step_completed":11})"));
+    ASSERT_TRUE(stepShown(*review, 11, "Step12ReviewComplete"));
+    backend.dropConnection("acc_completeSetup");
+    mainButton(review.data())->click();
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        return snacks().contains("No reply came in time: the setup may have been completed. Please check the accounting dashboard "
+                                 "before completing it again.");
+    }));
+    EXPECT_FALSE(snacks().contains("Failed to complete setup"));
+    EXPECT_TRUE(stepShown(*review, 11, "Step12ReviewComplete"));
+    EXPECT_FALSE(routes.contains("replace /fees_admin_dashboard"));
+    EXPECT_EQ(backend.count("acc_completeSetup"), 1);
+}
+
 // While the wizard saves a step or completes, the step takes no input: the review's own button
 // cannot complete a second time, and nothing typed meanwhile is counted as saved by a save that
 // did not carry it.

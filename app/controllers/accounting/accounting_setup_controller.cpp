@@ -317,63 +317,67 @@ Json AccountingSetupController::_getStepData(int step) const {
     return d;
 }
 
-QCoro::Task<bool> AccountingSetupController::saveStep(int step) {
+QCoro::Task<AccountingReplies::WriteAnswer> AccountingSetupController::saveStep(int step) {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
     isLoading.set(true);
-    bool ok = false;
+    AccountingReplies::WriteAnswer answer;
     try {
         Json data = _getStepData(step);
         const Json reply = co_await AccountingService::instance().saveSetupStep(std::move(data), step);
         if (!alive)
-            co_return false;
+            co_return AccountingReplies::WriteAnswer{};
+        answer.ok = AccountingReplies::succeeded(reply);
         if (forgets != schoolForgets())
-            co_return AccountingReplies::succeeded(reply); // saved for the school left meanwhile: nothing here moves
-        if (AccountingReplies::succeeded(reply)) {
+            co_return answer; // saved for the school left meanwhile: nothing here moves
+        if (answer.ok) {
             if (setupStepCompleted.get() < step)
                 setupStepCompleted.set(step);
             m_readBack.insert(step); // stored now: later saves of it are no longer defaults
             m_unsaved.remove(step);
-            ok = true;
-            if (step == 4)
-                co_await takeSavedBankAccounts();
-            if (!alive)
-                co_return true;
         }
     } catch (const std::exception &e) {
         if (!alive)
-            co_return false;
+            co_return AccountingReplies::WriteAnswer{false, AccountingReplies::outcomeUnknown(e)};
         Console::line(QStringLiteral("AccountingSetupController: Error saving step ") + QString::number(step) +
                       QStringLiteral(": ") + AccountingReplies::errorText(e));
+        answer.outcomeUnknown = AccountingReplies::outcomeUnknown(e);
+        if (forgets != schoolForgets())
+            co_return answer;
+    }
+    if (step == 4 && (answer.ok || answer.outcomeUnknown)) {
+        co_await takeSavedBankAccounts();
+        if (!alive)
+            co_return answer;
     }
     if (forgets == schoolForgets())
         isLoading.set(false);
-    co_return ok;
+    co_return answer;
 }
 
-QCoro::Task<bool> AccountingSetupController::completeSetup() {
+QCoro::Task<AccountingReplies::WriteAnswer> AccountingSetupController::completeSetup() {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
     isLoading.set(true);
-    bool ok = false;
+    AccountingReplies::WriteAnswer answer;
     try {
         const Json reply = co_await AccountingService::instance().completeSetup();
         if (!alive)
-            co_return false;
+            co_return AccountingReplies::WriteAnswer{};
+        answer.ok = AccountingReplies::succeeded(reply);
         if (forgets != schoolForgets())
-            co_return AccountingReplies::succeeded(reply); // completed for the school left meanwhile
-        if (AccountingReplies::succeeded(reply)) {
+            co_return answer; // completed for the school left meanwhile
+        if (answer.ok)
             setupCompleted.set(true);
-            ok = true;
-        }
     } catch (const std::exception &e) {
         if (!alive)
-            co_return false;
+            co_return AccountingReplies::WriteAnswer{false, AccountingReplies::outcomeUnknown(e)};
         Console::line(QStringLiteral("AccountingSetupController: Error completing setup: ") + AccountingReplies::errorText(e));
+        answer.outcomeUnknown = AccountingReplies::outcomeUnknown(e);
     }
     if (forgets == schoolForgets())
         isLoading.set(false);
-    co_return ok;
+    co_return answer;
 }
 
 QCoro::Task<> AccountingSetupController::loadChartTemplate() {

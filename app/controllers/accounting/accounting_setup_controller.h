@@ -87,11 +87,15 @@ public:
     // integer (after the completion flag was read; nothing after it is read then).
     bool applyStatus(const Json &reply);
 
-    // Saves step n (1-12) as "acc_saveSetupStep"; true only when the backend accepted it.
-    QCoro::Task<bool> saveStep(int step);
+    // Saves step n (1-12) as "acc_saveSetupStep"; confirmed only when the backend accepted it,
+    // outcomeUnknown when it went out and no reply came (it may have been saved). Step 4 then
+    // reads the bank accounts again: those just added carry no id, and sent again as they are
+    // they would be created a second time.
+    QCoro::Task<AccountingReplies::WriteAnswer> saveStep(int step);
     // The data object of step n, built from the fields; an empty object for any other number.
     Json _getStepData(int step) const;
-    QCoro::Task<bool> completeSetup();
+    // Confirmed when the backend completed the setup; outcomeUnknown when no reply came.
+    QCoro::Task<AccountingReplies::WriteAnswer> completeSetup();
     QCoro::Task<> loadChartTemplate();
     // Confirmed when the backend applied the template; outcomeUnknown when no reply came (the
     // chart may have been made: applied again, its accounts could be made twice).

@@ -406,13 +406,15 @@ QCoro::Task<> AccountingSetupWizard::_nextStep() {
     m_isSaving = true;
     rebuild();
     QPointer<AccountingSetupController> c = m_controller;
-    bool ok = false;
+    AccountingReplies::WriteAnswer answer;
     if (c)
-        ok = co_await c->saveStep(index + 1);
+        answer = co_await c->saveStep(index + 1);
     if (!alive)
         co_return;
     m_isSaving = false;
-    if (!ok)
+    if (answer.outcomeUnknown) // "Failed" would invite a second send of what may be stored
+        showSnackBar(QString::fromUtf8(SetupUi::kStepNoReply), true);
+    else if (!answer.ok)
         showSnackBar(QStringLiteral("Failed to save step"), true);
     else if (m_currentStep < accounting_setup_wizard_detail::kLast)
         m_currentStep += 1;
@@ -452,20 +454,23 @@ QCoro::Task<> AccountingSetupWizard::_saveAndReturn() {
     m_isSaving = true;
     rebuild();
     QPointer<AccountingSetupController> c = m_controller;
-    bool ok = c != nullptr;
+    AccountingReplies::WriteAnswer answer{c != nullptr};
     for (int step : steps) {
-        if (!ok || !c)
+        if (!answer.ok || !c)
             break;
-        ok = co_await c->saveStep(step);
+        answer = co_await c->saveStep(step);
         if (!alive)
             co_return;
     }
     if (!alive)
         co_return;
-    if (!ok) {
+    if (!answer.ok) {
         m_isSaving = false;
         rebuild();
-        showSnackBar(QStringLiteral("Failed to save settings"), true);
+        showSnackBar(answer.outcomeUnknown ? QStringLiteral("No reply came in time: the settings may have been saved. Please check "
+                                                            "them before saving them again.")
+                                           : QStringLiteral("Failed to save settings"),
+                     true);
         co_return;
     }
     showSnackBar(QStringLiteral("Settings saved successfully!"));
@@ -486,15 +491,17 @@ QCoro::Task<> AccountingSetupWizard::_completeSetup() {
     m_isSaving = true;
     rebuild();
     QPointer<AccountingSetupController> c = m_controller;
-    bool ok = false;
+    AccountingReplies::WriteAnswer answer;
     if (c)
-        ok = co_await c->completeSetup();
+        answer = co_await c->completeSetup();
     if (!alive)
         co_return;
-    if (!ok) {
+    if (!answer.ok) {
         m_isSaving = false;
         rebuild();
-        showSnackBar(QStringLiteral("Failed to complete setup"), true);
+        showSnackBar(answer.outcomeUnknown ? QString::fromUtf8(SetupUi::kCompleteNoReply)
+                                           : QStringLiteral("Failed to complete setup"),
+                     true);
         co_return;
     }
     showSnackBar(QStringLiteral("Setup completed successfully!"));

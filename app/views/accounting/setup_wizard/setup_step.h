@@ -45,6 +45,12 @@ inline constexpr quint32 kDarkGreen = 0xFF2E7D32;
 inline constexpr quint32 kPurple = 0xFF9C27B0;
 inline constexpr quint32 kTeal = 0xFF009688;
 inline constexpr quint32 kTextGrey = 0xFF757575;
+// A step save or the completion went out and no reply came: it may have been done, so the
+// wizard stays where it is and says to check rather than "Failed", which invites a second send.
+inline constexpr const char *kStepNoReply =
+    "No reply came in time: this step may have been saved. Please check it before saving it again.";
+inline constexpr const char *kCompleteNoReply = "No reply came in time: the setup may have been completed. Please check "
+                                                "the accounting dashboard before completing it again.";
 
 // A tinted box with an icon and a text (word-wrapped).
 QWidget *notice(const QString &text, quint32 background, quint32 accent, char16_t icon, const QString &objectName = {});

@@ -233,14 +233,18 @@ QCoro::Task<> Step12ReviewComplete::_completeSetup() {
     QPointer<QWidget> shown(progress);
     fireAndForget(KitModal::show(progress, modal), QStringLiteral("completing setup"));
     QPointer<AccountingSetupController> c = m_c;
-    bool ok = false;
+    AccountingReplies::WriteAnswer answer;
     if (c)
-        ok = co_await c->completeSetup();
+        answer = co_await c->completeSetup();
     if (shown)
         KitModal::close(shown);
     if (!alive)
         co_return;
-    if (!ok) {
+    if (answer.outcomeUnknown) {
+        AccountingUi::snack(QString::fromUtf8(SetupUi::kCompleteNoReply), AccountingUi::kRed, 8000);
+        co_return;
+    }
+    if (!answer.ok) {
         AccountingUi::snack(QStringLiteral("Failed to complete setup. Please try again."), AccountingUi::kRed);
         co_return;
     }
