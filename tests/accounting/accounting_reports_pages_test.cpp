@@ -485,9 +485,12 @@ TEST_F(AccountingReportsPagesTest, YearEndOutlastsTheUsualReplyLimitAndNoReplyIs
 
     HttpService::instance().options().longJobReceiveTimeoutMs = 300;
     const qsizetype toasts = toaster.shown.size();
+    const int reads = backend.count("acc_getYearEndStatus");
     await(page.runYearEnd(false));
     EXPECT_EQ(lastSnack(), "No reply came in time: year-end processing may still be running. Please check whether it "
                            "finished before running it again.");
+    EXPECT_EQ(backend.count("acc_getYearEndStatus"), reads + 1); // read again to show whether the year closed
+    EXPECT_EQ(backend.count("acc_runYearEnd"), 2);
     for (qsizetype i = toasts; i < toaster.shown.size(); ++i)
         EXPECT_NE(toaster.shown[i].message, "Year-end processing failed. Please try again.");
     EXPECT_TRUE(Di::find<AccountingReportsController>().yearEndOutcomeUnknown.get());

@@ -208,6 +208,7 @@ QCoro::Task<std::optional<Json>> AccountingReportsController::runYearEndProcess(
     isYearEndProcessing.set(true);
     yearEndOutcomeUnknown.set(false);
     std::optional<Json> result;
+    bool readAgain = false;
     try {
         const Json reply = co_await accounting_reports_controller_detail::service().runYearEnd(financialYearId, force);
         if (!alive)
@@ -228,8 +229,17 @@ QCoro::Task<std::optional<Json>> AccountingReportsController::runYearEndProcess(
                       AccountingReplies::errorText(e));
         result.reset();
         const auto *failure = dynamic_cast<const AccountingException *>(&e);
-        if (alive && forgets == schoolForgets() && failure && failure->outcomeUnknown())
+        if (alive && forgets == schoolForgets() && failure && failure->outcomeUnknown()) {
             yearEndOutcomeUnknown.set(true);
+            readAgain = true;
+        }
+    }
+    // The year may have been closed: the status read again shows where it stands, instead of the
+    // open year and its Run buttons inviting a second close.
+    if (readAgain) {
+        co_await loadYearEndStatus();
+        if (!alive)
+            co_return std::nullopt;
     }
     if (alive && forgets == schoolForgets())
         isYearEndProcessing.set(false);
