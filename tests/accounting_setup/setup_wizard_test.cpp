@@ -475,6 +475,20 @@ TEST_F(SetupWizardTest, BankAccountsThatCouldNotBeLoadedAreNotNoneAddedYet) {
     EXPECT_FALSE(c.bankAccountsLoadFailed.get());
 }
 
+// A template preview that could not be read is said, with Retry, rather than no preview at all.
+TEST_F(SetupWizardTest, ATemplatePreviewThatCouldNotBeLoadedSaysSo) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    backend.replyRaw("acc_getSchoolTemplate", 500, "down", "text/plain");
+    Step03ChartOfAccounts step(&c, [](bool) {});
+    step.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return step.findChild<QWidget *>("templatePreviewFailed") != nullptr; }));
+    EXPECT_EQ(testutil::accessibilityProblems(&step).join("\n").toStdString(), "");
+    backend.reply("acc_getSchoolTemplate", js(R"({"success":true,"data":[{"account_code":"1000","account_name":"Assets","is_header":1}]})"));
+    step.findChild<QAbstractButton *>("templatePreviewRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return step.findChild<QWidget *>("templateRow_0") != nullptr; }));
+    EXPECT_FALSE(step.findChild<QWidget *>("templatePreviewFailed"));
+}
+
 // Applying the template makes the school's accounts: when no reply came it may have been done, and
 // the step says so (applied again, its accounts could be made twice); a refusal still says nothing.
 TEST_F(SetupWizardTest, ATemplateAppliedWithNoReplyMayHaveBeenApplied) {

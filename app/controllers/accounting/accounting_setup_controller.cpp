@@ -101,7 +101,7 @@ void AccountingSetupController::resetState() {
                   &S::gatewayApiKey, &S::gatewaySecretKey, &S::vatRatePercent, &S::fullExemptionThreshold,
                   &S::partialExemptionThreshold, &S::invoiceRetentionYears, &S::paymentRetentionYears,
                   &S::auditLogRetentionYears, &S::openingBalanceOption, &S::openingBalanceRows,
-                  &S::bankAccountsLoadFailed);
+                  &S::bankAccountsLoadFailed, &S::templateLoadFailed);
     _initDefaultFeeCategories(); // what onInit gave it
     m_readBack.clear();
     m_edited.clear();
@@ -389,10 +389,12 @@ QCoro::Task<> AccountingSetupController::loadChartTemplate() {
         if (!alive || forgets != schoolForgets())
             co_return;
         templateAccounts.set(AccountingReplies::rows(list));
+        templateLoadFailed.set(false);
     } catch (const std::exception &e) {
         if (!alive || forgets != schoolForgets())
             co_return;
         Console::line(QStringLiteral("AccountingSetupController: Error loading chart template: ") + AccountingReplies::errorText(e));
+        templateLoadFailed.set(true);
     }
     isLoading.set(false);
 }

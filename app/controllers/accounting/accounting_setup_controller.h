@@ -46,6 +46,8 @@ public:
     Rx<Json> setupBankAccounts{Json::array()};
     // The last read of the school's bank accounts failed: an empty list then is not "none added".
     Rx<bool> bankAccountsLoadFailed{false};
+    // The last template load failed and no preview is held: the step says so instead of showing none.
+    Rx<bool> templateLoadFailed{false};
     Rx<Json> setupFeeCategories{Json::array()};
     Rx<Json> setupFeeStructures{Json::array()};
     // Step 7.

@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -76,6 +77,7 @@ Step03ChartOfAccounts::Step03ChartOfAccounts(AccountingSetupController *controll
     column()->addStretch(1);
 
     connect(&controller->templateAccounts, &Notifier::changed, this, &Step03ChartOfAccounts::rebuildPreview);
+    connect(&controller->templateLoadFailed, &Notifier::changed, this, &Step03ChartOfAccounts::rebuildPreview);
     rebuildAction();
     rebuildPreview();
     QPointer<Step03ChartOfAccounts> self(this);
@@ -116,6 +118,19 @@ void Step03ChartOfAccounts::rebuildPreview() {
     namespace d = step03_chart_of_accounts_detail;
     LayoutReset::clear(m_previewLayout);
     const Json accounts = m_c ? m_c->templateAccounts.get() : Json::array();
+    if ((!accounts.is_array() || accounts.empty()) && m_c && m_c->templateLoadFailed.get()) {
+        // No preview at all would read as a template without accounts.
+        QPointer<Step03ChartOfAccounts> self(this);
+        m_previewLayout->addWidget(new LoadFailedView(
+            QStringLiteral("Could not load the template preview. Check your connection and try again."),
+            {.form = LoadFailedOptions::Form::Inline, .button = LoadFailedOptions::Button::Plain,
+             .objectName = QStringLiteral("templatePreviewFailed"), .retryName = QStringLiteral("templatePreviewRetry"),
+             .retryAccessibleName = QStringLiteral("Retry loading the template preview"), .onRetry = [self] {
+                 if (self)
+                     fireAndForget(self->_loadTemplate(), QStringLiteral("chart template"));
+             }}));
+        return;
+    }
     if (!accounts.is_array() || accounts.empty())
         return;
     m_previewLayout->addWidget(AccountingUi::text(QStringLiteral("Template Preview"), 16, 700));
