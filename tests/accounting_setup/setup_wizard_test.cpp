@@ -745,6 +745,21 @@ TEST_F(SetupWizardTest, AStepSaveOrCompletionWithNoReplyMayHaveBeenDone) {
     EXPECT_TRUE(stepShown(*review, 11, "Step12ReviewComplete"));
     EXPECT_FALSE(routes.contains("replace /fees_admin_dashboard"));
     EXPECT_EQ(backend.count("acc_completeSetup"), 1);
+
+    // "Save & Return" in a reconfigure stays on the wizard with the same word.
+    auto again = open(R"({"success":true,"data":{"setup_completed":true,"setup_step_completed":12}})", Json{{"startStep", 7}});
+    ASSERT_TRUE(stepShown(*again, 7, "Step08PaymentGateway"));
+    find<QRadioButton>(again.get(), "gateway_manual")->click();
+    backend.replySequence("acc_saveSetupStep", {dropped});
+    const int saves = backend.count("acc_saveSetupStep");
+    find<QPushButton>(again.get(), "setupSaveReturn")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        return snacks().contains("No reply came in time: the settings may have been saved. Please check them before saving them again.");
+    }));
+    EXPECT_FALSE(snacks().contains("Failed to save settings"));
+    EXPECT_FALSE(snacks().contains("Settings saved successfully!"));
+    EXPECT_EQ(backend.count("acc_saveSetupStep"), saves + 1);
+    EXPECT_TRUE(stepShown(*again, 7, "Step08PaymentGateway"));
 }
 
 // While the wizard saves a step or completes, the step takes no input: the review's own button
