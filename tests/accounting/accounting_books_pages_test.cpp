@@ -1044,6 +1044,28 @@ TEST_F(AccountingBooksPagesTest, ReconcileSelectedPressedAgainWhileTheBatchRunsS
     }
 }
 
+// A line of a bulk run still going is not sent again by its own "Mark as reconciled".
+TEST_F(AccountingBooksPagesTest, ALineOfARunningBulkReconcileIsNotSentAgainOnItsOwn) {
+    backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"total":2,"transactions":[
+        {"id":11,"amount":-150.5,"is_reconciled":0},{"id":14,"amount":10,"is_reconciled":0}]}})"));
+    backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{"summary":{}}})"));
+    BankReconciliationPage page(js(R"({"id":5,"account_name":"Main"})"));
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 2; }));
+    backend.reply("acc_reconcileTransaction", Json{{"success", true}});
+    backend.delay("acc_reconcileTransaction", 150);
+    page.setSelected(11, true);
+    page.setSelected(14, true);
+    QCoro::Task<> batch = page.reconcileSelected();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_reconcileTransaction") == 1; }));
+    await(page.reconcileLine(14)); // not sent yet by the batch
+    await(page.reconcileLine(11)); // out with the batch now
+    EXPECT_EQ(backend.count("acc_reconcileTransaction"), 1);
+    await(std::move(batch));
+    EXPECT_EQ(backend.count("acc_reconcileTransaction"), 2);
+    EXPECT_EQ(lastSnack(), "2 transactions reconciled");
+}
+
 TEST_F(AccountingBooksPagesTest, ABulkReconcileStopsWhenTheSchoolIsLeft) {
     // Three lines of school 77's account are being reconciled when the school is left: the lines
     // not sent yet are not sent for the next school, nor is the account loaded again for it.

@@ -432,7 +432,15 @@ QCoro::Task<> BankReconciliationPage::reconcileSelected() {
     const std::optional<WriteInFlight::Run> run = m_reconciling.start();
     if (!run)
         co_return;
-    const QList<qint64> ids = m_selected;
+    // Every line of the batch is claimed while it runs: its own Mark as reconciled pressed meanwhile
+    // sends nothing, and a line whose own write is already out is left to that write.
+    QList<qint64> ids;
+    std::vector<KeysInFlight<qint64>::Run> claimed;
+    for (qint64 id : std::as_const(m_selected))
+        if (std::optional<KeysInFlight<qint64>::Run> line = m_lineWrites.start(id)) {
+            claimed.push_back(std::move(*line));
+            ids << id;
+        }
     int done = 0, unknown = 0;
     for (qint64 id : ids) {
         auto *c = Di::tryFind<AccountingBankingController>();
