@@ -97,9 +97,6 @@ bool onTopAt(const QWidget *w, const QWidget *shown, QPoint point) {
     return !top || top == w || top->isAncestorOf(w) || w->isAncestorOf(top);
 }
 
-bool paintsBackground(const QWidget *w) {
-    return w->autoFillBackground() || w->styleSheet().contains(QLatin1String("background"));
-}
 
 QColor mostCommonColor(const QImage &shot, const QRect &area) {
     QHash<QRgb, int> counts;
@@ -115,14 +112,7 @@ QColor mostCommonColor(const QImage &shot, const QRect &area) {
         }
     return QColor::fromRgb(best);
 }
-bool ownBackdrop(const QLabel *l) {
-    if (paintsBackground(l))
-        return true;
-    const QWidget *box = l->parentWidget();
-    return box && paintsBackground(box) && box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size() == 1;
-}
-
-// What a button paints of itself alone (not its children, nothing behind it), in its own
+// What a widget paints of itself alone (not its children, nothing behind it), in its own
 // coordinates: where it is see-through, the page or card shows.
 QImage paintedAlone(QWidget *w) {
     QImage img(w->size(), QImage::Format_ARGB32_Premultiplied);
@@ -131,14 +121,34 @@ QImage paintedAlone(QWidget *w) {
     return img;
 }
 
-// A button that covers most of its box with paint of its own, opaque or tinted (a filled button,
-// a chip, a card), sets its label on a backdrop of its own.
+// A widget that covers most of its box with paint of its own, opaque or tinted (a filled button,
+// a chip, a card), sets its text on a backdrop of its own.
 bool fillsItsBox(const QImage &alone) {
     qint64 painted = 0;
     for (int y = 0; y < alone.height(); ++y)
         for (int x = 0; x < alone.width(); ++x)
             painted += qAlpha(alone.pixel(x, y)) > 0;
     return painted * 2 > qint64(alone.width()) * alone.height();
+}
+
+// Whether a widget paints a backdrop, judged by what it draws: a style sheet that names a
+// background ("background: transparent", or one for the widgets inside) may paint none.
+bool paintsBackdrop(QWidget *w) { return !w->size().isEmpty() && fillsItsBox(paintedAlone(w)); }
+
+// A label on a backdrop of its own (a badge or pill): it paints one, or the box it lies in alone
+// paints one close around it. A card holding a single text is the surface it is read on, not a
+// badge: its texts are judged against it.
+bool ownBackdrop(QLabel *l, bool labelPaints) {
+    if (labelPaints)
+        return true;
+    QWidget *box = l->parentWidget();
+    if (!box || box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size() != 1)
+        return false;
+    const QRect g = l->geometry();
+    const int top = g.top(), bottom = box->height() - 1 - g.bottom(), left = g.left(), right = box->width() - 1 - g.right();
+    if (qMax(top, bottom) > 8 || qMax(left, right) > 16)
+        return false;
+    return paintsBackdrop(box);
 }
 
 QRgb mostCommon(const QHash<QRgb, int> &counts) {
@@ -283,14 +293,15 @@ QList<FaintText> faintTextList(QWidget *shown, QWidget *part) {
             !accessibility_audit_detail::onTopAt(l, shown, drawn.center()))
             continue;
         // A label that paints its own backdrop may round it off (a number in a circle): its
-        // corner then shows what lies around it. Its backdrop is the colour it covers most.
+        // corner then shows what lies around it. Its backdrop is the colour it covers most. Any
+        // other label is read on what shows at its corner (the most common colour of its box
+        // would be its letters' on a gradient, or under large type).
+        const bool paints = accessibility_audit_detail::paintsBackdrop(l);
         const QColor ink = l->palette().color(QPalette::WindowText),
-                     behind = accessibility_audit_detail::paintsBackground(l)
-                                  ? accessibility_audit_detail::mostCommonColor(shot, drawn)
-                                  : shot.pixelColor(corner);
+                     behind = paints ? accessibility_audit_detail::mostCommonColor(shot, drawn) : shot.pixelColor(corner);
         const double ratio = KitColors::contrastRatio(ink, behind);
         if (ratio < 4.5)
-            out.append({l->text(), ratio, ink, behind, accessibility_audit_detail::ownBackdrop(l)});
+            out.append({l->text(), ratio, ink, behind, accessibility_audit_detail::ownBackdrop(l, paints)});
     }
     // The buttons' texts. A disabled button is left out (its faint look says it is unavailable), and
     // so is a tool button that shows only its icon (its text is its name for a reader).

@@ -28,8 +28,9 @@ QString roleName(QAccessible::Role role);
 // faintTextList, as ownBackdrop): only the texts of flat buttons, on the page or card, are.
 QStringList faintTexts(QWidget *shown, QWidget *part = nullptr);
 // The same texts with their colour, the colour behind them and whether that is a backdrop of the
-// text's own (a badge or pill: the label, or a box holding it alone, paints a background; a
-// button that covers most of its box with paint of its own).
+// text's own (a badge or pill: the label, or a box holding it alone and close around it, paints
+// a background, as drawn, not as a style sheet names it; a button that covers most of its box
+// with paint of its own).
 struct FaintText {
     QString text;
     double ratio = 0;

@@ -7,6 +7,7 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -530,6 +531,69 @@ TEST_F(AccessibilityTest, TheFaintTextAuditJudgesButtonTextsOnWhatLiesBehindThem
     const QString listed = testutil::faintTexts(window.get()).join("\n");
     EXPECT_FALSE(listed.contains("Confirm")) << listed.toStdString();
     EXPECT_TRUE(listed.contains("\"Skip\" at")) << listed.toStdString();
+}
+
+// A label's backdrop is what is drawn, not what its style sheet names. Texts whose style sheet
+// says "background: transparent" were taken as painting their own: an orange amount on a white
+// card went unjudged as a badge, and a white amount on a blue gradient was read on the colour its
+// box shows most (its own letters: white on white). A white card holding a single text is the
+// surface it is read on; a pill close around its text, and a label painting its own, are badges.
+TEST_F(AccessibilityTest, TheFaintTextAuditReadsLabelsOnWhatIsDrawnBehindThem) {
+    const auto label = [](const char *shown, const char *css, int px = 14) {
+        auto *l = new QLabel(QString::fromUtf8(shown));
+        QFont f = l->font();
+        f.setPixelSize(px);
+        f.setBold(true);
+        l->setFont(f);
+        l->setStyleSheet(QString::fromLatin1(css));
+        return l;
+    };
+    const auto box = [](const char *name, const char *css, QWidget *child, int margin) {
+        auto *b = new QWidget;
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAttribute(Qt::WA_StyledBackground);
+        b->setStyleSheet(QString::fromLatin1(css));
+        auto *l = new QHBoxLayout(b);
+        l->setContentsMargins(margin, margin / 2, margin, margin / 2);
+        l->addWidget(child);
+        return b;
+    };
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("auditPage"));
+    page->setStyleSheet(QStringLiteral("#auditPage { background: #CBD0D6; }"));
+    auto *lay = new QVBoxLayout(page);
+    auto *card = new QWidget;
+    card->setObjectName(QStringLiteral("card"));
+    card->setStyleSheet(QStringLiteral("#card { background: white; border-radius: 12px; }"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    auto *cardLay = new QVBoxLayout(card);
+    cardLay->setContentsMargins(16, 12, 16, 12);
+    cardLay->addWidget(label("School fees", "color: #212121; background: transparent;"));
+    cardLay->addWidget(label("R 1 500.00", "color: #FF9800; background: transparent;", 18));
+    lay->addWidget(card);
+    lay->addWidget(box("single", "#single { background: white; border-radius: 12px; }",
+                       label("R 2 000.00", "color: #FF9800; background: transparent;"), 24));
+    lay->addWidget(box("pill", "#pill { background: #FF9800; border-radius: 10px; }",
+                       label("Overdue", "color: white; background: transparent;", 11), 6),
+                   0, Qt::AlignLeft);
+    lay->addWidget(label("3", "color: white; background: #FF9800; border-radius: 8px; padding: 2px 6px;", 11), 0, Qt::AlignLeft);
+    auto *hero = new QWidget;
+    hero->setObjectName(QStringLiteral("hero"));
+    hero->setAttribute(Qt::WA_StyledBackground);
+    hero->setStyleSheet(QStringLiteral("#hero { border-radius: 18px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                                       "stop:0 #1E40AF, stop:1 #3279B6); } #hero QLabel { color: white; }"));
+    hero->setFixedHeight(140);
+    (new QHBoxLayout(hero))->addWidget(label("R 12 845", "background: transparent;", 32), 0, Qt::AlignLeft | Qt::AlignBottom);
+    lay->addWidget(hero);
+    lay->addStretch();
+    Navigator::instance().push([page] { return page; });
+    settle();
+    ASSERT_TRUE(page->isVisible());
+    QStringList judged, own;
+    for (const testutil::FaintText &f : testutil::faintTextList(window.get()))
+        (f.ownBackdrop ? own : judged) << QStringLiteral("%1 %2 on %3").arg(f.text, f.ink.name(), f.behind.name());
+    EXPECT_EQ(judged.join("\n").toStdString(), "R 1 500.00 #ff9800 on #ffffff\nR 2 000.00 #ff9800 on #ffffff");
+    EXPECT_EQ(own.join("\n").toStdString(), "Overdue #ffffff on #ff9800\n3 #ffffff on #ff9800");
 }
 
 TEST_F(AccessibilityTest, DialogsAreNamedByTheirTitleAndSnackBarsAreAnnounced) {
