@@ -34,7 +34,7 @@ const PageRegistry::Add page(QStringLiteral("/fees_dashboard"), [](const RouteCt
 
 const QColor kBlue(0x32, 0x79, 0xB6);
 const QColor kDarkBlue(0x23, 0x55, 0x7F); // the blue darkened to read on the page's grey (5:1)
-const QColor kGreen(0x05, 0x96, 0x69);
+const QColor kGreen(0x04, 0x78, 0x57);
 const QColor kInk(0x0F, 0x17, 0x2A);
 const QColor kMuted(0x64, 0x74, 0x8B);
 

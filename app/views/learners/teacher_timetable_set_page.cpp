@@ -91,7 +91,7 @@ TeacherTimetableSetPage::TeacherTimetableSetPage(QWidget *parent) : QWidget(pare
     m_chipsRow->addStretch(1);
     chipsScroll->setWidget(chipsHolder);
     chipsCol->addWidget(chipsScroll);
-    m_hint = SettingsUi::label(QString(), 12, QColor(0x61, 0x61, 0x61));
+    m_hint = SettingsUi::label(QString(), 12, KitColors::mutedText);
     m_hint->setObjectName(QStringLiteral("timetableHint"));
     chipsCol->addWidget(m_hint);
     col->addWidget(m_chipsBox);

@@ -131,7 +131,7 @@ QWidget *block(const Json &b) {
         return boxed(w, QStringLiteral("background: #FFF3E0; border-left: 4px solid #FF9800;"), QStringLiteral("helpWarning"));
     }
     if (kind == QLatin1String("highlight")) {
-        auto *l = AccountingUi::text(str(b, "text"), 18, 700, QColor(AccountingUi::kPrimary));
+        auto *l = AccountingUi::text(str(b, "text"), 18, 700, QColor(0xFF1565C0));
         l->setAlignment(Qt::AlignCenter);
         return boxed(l, QStringLiteral("background: #E8F1F8; border-radius: 8px;"), QStringLiteral("helpHighlight"));
     }
