@@ -594,6 +594,67 @@ TEST_F(HomePanelsScreensTest, ChildOptionsRefusalsAreFailures) {
     EXPECT_EQ(backend.count("removeLearnerFromParent"), before);
 }
 
+// Unlinking and a new photo that failed on the way: no reply in time may have done it (the parent
+// checks, the children are read again, nothing is sent twice), and a server's failure is said in
+// plain words, never the gateway's own text.
+TEST_F(HomePanelsScreensTest, UnlinkAndPhotoFailuresOnTheWaySayWhatMayHaveHappened) {
+    using home_panels_screens_test_detail::OnePicture;
+    ParentsPanel *panel = openParents();
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("getParentDetailsWithMedical", Json{{"success", true}, {"data", Json::array({parentJson()})}});
+    StandInReply slow = StandInReply::json(Json{{"success", true}, {"message", "Removed"}});
+    slow.delayMs = 2000;
+    StandInReply broken;
+    broken.status = 500;
+    broken.body = "<html>Internal error at 10.0.0.7</html>";
+    broken.contentType = "text/html";
+    struct Case {
+        const char *what;
+        StandInReply reply;
+        QString unlinkTold, photoTold;
+        bool readAgain;
+    };
+    const std::vector<Case> cases{
+        {"no reply", slow,
+         QStringLiteral("Error: No reply came in time: Ben Botha may have been removed from your account. Please check your "
+                        "children before trying again."),
+         QStringLiteral("Error: No reply came in time: the photo of Anna Botha may have been updated. Please check it before "
+                        "sending it again."),
+         true},
+        {"server failed", broken, QStringLiteral("Error: The server had a problem. Please try again later."),
+         QStringLiteral("Error: The photo was not updated."), false}};
+    const auto picture = std::make_shared<OnePicture>(testutil::pictureBytes(Qt::darkBlue, {400, 300}));
+    Plugins::registerPlugin<IFilePicker>(picture);
+    Plugins::registerPlugin<ICamera>(picture);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        toaster.shown.clear();
+        const int reads = backend.count("getParentDetailsWithMedical");
+        const int unlinks = backend.count("removeLearnerFromParent");
+        backend.replySequence("removeLearnerFromParent", {c.reply});
+        fireAndForget(panel->deleteLearner(1), "delete");
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                                   Navigator::instance().topWidget()->accessibleName() == "Remove Learner"; }));
+        home_panels_screens_test_detail::button(Navigator::instance().topWidget(), "parentsTextDialogAction1")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.unlinkTold); }, 3000)) << toastTexts().join("|").toStdString();
+        EXPECT_EQ(backend.count("removeLearnerFromParent"), unlinks + 1);
+        if (c.readAgain) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getParentDetailsWithMedical") > reads; }));
+        }
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+
+        toaster.shown.clear();
+        const int uploads = backend.count("UPLOAD_IMAGE");
+        backend.replySequence("UPLOAD_IMAGE", {c.reply});
+        fireAndForget(panel->replacePhoto(0), "replace photo");
+        ASSERT_TRUE(testutil::waitUntil([] { return home_panels_screens_test_detail::button(Navigator::instance().topWidget(), "pictureFromGallery"); }));
+        home_panels_screens_test_detail::button(Navigator::instance().topWidget(), "pictureFromGallery")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.photoTold); }, 3000)) << toastTexts().join("|").toStdString();
+        EXPECT_EQ(backend.count("UPLOAD_IMAGE"), uploads + 1);
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
+}
+
 // After a child is removed the selection stays on the child the parent picked, at its new place,
 // or goes to the first child when that one was removed.
 TEST_F(HomePanelsScreensTest, RemovingAChildKeepsThePickedChildSelected) {

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/console.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
 #include "utils/service_helpers.h"
 #include "utils/type_util.h"
@@ -29,6 +30,11 @@ Json ParentChildService::photoParams(const QByteArray &bytes, const QString &sch
 }
 
 QCoro::Task<bool> ParentChildService::uploadLearnerPhoto(QByteArray bytes, QString schoolId, QString admissionNumber) {
+    const PhotoUpload sent = co_await sendLearnerPhoto(std::move(bytes), std::move(schoolId), std::move(admissionNumber));
+    co_return sent.done;
+}
+
+QCoro::Task<PhotoUpload> ParentChildService::sendLearnerPhoto(QByteArray bytes, QString schoolId, QString admissionNumber) {
     try {
         Json params = photoParams(bytes, schoolId, admissionNumber);
         // Told "not updated" when offline, so never replayed later behind the parent's back.
@@ -37,14 +43,14 @@ QCoro::Task<bool> ParentChildService::uploadLearnerPhoto(QByteArray bytes, QStri
         const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("UPLOAD_IMAGE"), o);
         if (!r.delivered()) {
             Console::line(QStringLiteral("Upload error: ") + r.error);
-            co_return false;
+            co_return PhotoUpload{false, r.outcomeUnknown};
         }
         Console::line(QStringLiteral("Upload response: ") + (r.confirmed() ? QStringLiteral("success") : r.refusal));
-        co_return r.confirmed();
+        co_return PhotoUpload{r.confirmed(), false};
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Upload error: ") + QString::fromUtf8(e.what()));
     }
-    co_return false;
+    co_return PhotoUpload{};
 }
 
 QCoro::Task<RemoveLearnerOutcome> ParentChildService::removeLearnerFromParent(QString learnerId, QString parentId) {
@@ -63,12 +69,16 @@ QCoro::Task<RemoveLearnerOutcome> ParentChildService::removeLearnerFromParent(QS
         } else if (r.refused()) {
             out.message = r.refusal;
         } else if (!r.delivered()) {
-            out.message = r.error;
+            // The gateway's own text (an address, a status line) stays in the console.
+            Console::line(QStringLiteral("removeLearnerFromParent failed: ") + r.error);
+            out.outcomeUnknown = r.outcomeUnknown;
+            out.message = ReplyText::failureText(r);
         } else {
             out.message = QStringLiteral("Invalid response");
         }
     } catch (const std::exception &e) {
-        out = RemoveLearnerOutcome{false, QString::fromUtf8(e.what())};
+        Console::line(QStringLiteral("removeLearnerFromParent: ") + QString::fromUtf8(e.what()));
+        out = RemoveLearnerOutcome{false, QStringLiteral("Failed to remove learner"), false};
     }
     co_return out;
 }

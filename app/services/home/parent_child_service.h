@@ -11,6 +11,14 @@
 struct RemoveLearnerOutcome {
     bool success = false;
     QString message; // the reply's "message" (or "desc"), or the failure's text
+    bool outcomeUnknown = false; // sent in full, no reply in time: the link may be gone
+};
+
+// What became of a photo sent: confirmed, or not; one not confirmed that went out in full without
+// a reply in time may still have been stored.
+struct PhotoUpload {
+    bool done = false;
+    bool outcomeUnknown = false;
 };
 
 class ParentChildService {
@@ -26,6 +34,8 @@ public:
     // "UPLOAD_IMAGE" with "imageBytes" (Base64), "SID" and "userSpesificID" (the admission number
     // trimmed). True only when the backend confirmed the upload.
     static QCoro::Task<bool> uploadLearnerPhoto(QByteArray bytes, QString schoolId, QString admissionNumber);
+    // As uploadLearnerPhoto, with whether an upload not confirmed may still have been stored.
+    static QCoro::Task<PhotoUpload> sendLearnerPhoto(QByteArray bytes, QString schoolId, QString admissionNumber);
 
     // "removeLearnerFromParent" with "LID" and "PID" (the whole reply read).
     static QCoro::Task<RemoveLearnerOutcome> removeLearnerFromParent(QString learnerId, QString parentId);

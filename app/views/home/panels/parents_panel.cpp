@@ -768,10 +768,10 @@ QCoro::Task<> ParentsPanel::replacePhoto(int index) {
         progress.close();
         co_return;
     }
-    bool done = false;
+    PhotoUpload sent;
     bool failed = false;
     try {
-        done = co_await ParentChildService::uploadLearnerPhoto(prepared, sid, child.admissionNumber);
+        sent = co_await ParentChildService::sendLearnerPhoto(prepared, sid, child.admissionNumber);
     } catch (const std::exception &) {
         failed = true;
     }
@@ -782,7 +782,16 @@ QCoro::Task<> ParentsPanel::replacePhoto(int index) {
         HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Error uploading photo"));
         co_return;
     }
-    if (!done) {
+    // The photo may have been stored: the parent checks before sending it again, and the
+    // child's picture is read again.
+    if (sent.outcomeUnknown) {
+        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("No reply came in time: the photo of ") + child.name +
+                                                             QStringLiteral(" may have been updated. Please check it before "
+                                                                            "sending it again."));
+        HomePanelUi::refreshLearnerPhotos();
+        co_return;
+    }
+    if (!sent.done) {
         HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("The photo was not updated."));
         co_return;
     }
@@ -826,6 +835,17 @@ QCoro::Task<> ParentsPanel::deleteLearner(int index) {
     progress.close();
     if (!alive)
         co_return;
+    // The link may be gone: the parent is told to check, and the children are read again.
+    if (r.outcomeUnknown) {
+        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("No reply came in time: ") + child.name +
+                                                             QStringLiteral(" may have been removed from your account. Please "
+                                                                            "check your children before trying again."));
+        if (auto *parents = Di::tryFind<ParentsController>())
+            co_await parents->fetchParentDetailsWithoutRedirect();
+        if (alive)
+            rebuildChildren();
+        co_return;
+    }
     if (!r.success) {
         HomePanelUi::snackError(QStringLiteral("Error"), r.message.isEmpty() ? QStringLiteral("Failed to remove learner") : r.message);
         co_return;
