@@ -1392,10 +1392,14 @@ TEST_F(HomePanelsScreensTest, AReplacedPhotoIsSentReducedFromEitherSource) {
 // keyboard meet them (the page tour sees a staff member's home only).
 TEST_F(HomePanelsScreensTest, ThePanelsAndTheirDialogsReadWell) {
     KitAccessibility::ensureInstalled();
-    const auto audit = [](QWidget *w) {
+    // Texts read at 4.5:1 or better, but for the countdown's time (48 px bold, in the blue of its box).
+    const auto audit = [this](QWidget *w) {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-        return testutil::accessibilityProblems(w).join("\n").toStdString();
+        QStringList problems = testutil::accessibilityProblems(w);
+        if (w->objectName() != QLatin1String("pickupCountdownDialog"))
+            problems += testutil::faintTexts(&host, w);
+        return problems.join("\n").toStdString();
     };
     const auto waitTop = [](const char *name) {
         return testutil::waitUntil([name] { return Navigator::instance().topWidget() &&
@@ -1415,4 +1419,19 @@ TEST_F(HomePanelsScreensTest, ThePanelsAndTheirDialogsReadWell) {
     ASSERT_TRUE(waitTop("pickupCountdownDialog"));
     EXPECT_EQ(audit(Navigator::instance().topWidget()), "") << "countdown";
     home_panels_screens_test_detail::button(Navigator::instance().topWidget(), "pickupClose")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+
+    Di::find<UserController>().learnerRecord.set(LearnersModal::fromJson(Json{{"ID", "7003"}, {"Name", "Zoe"}, {"FullName", "Zoe Steyn"},
+                                                                            {"Toelatingsnommer", "SPS7003"}}));
+    Json s = ChannelsFixture::school("502", "4");
+    s["linkToUser"] = "7003";
+    Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(s));
+    auto *learners = new LearnersPanel;
+    fireAndForget(Navigator::instance().push([learners] { return learners; }), "learners");
+    ASSERT_TRUE(testutil::waitUntil([learners] { return learners->isVisible() && learners->grid()->tiles().size() == 18; }));
+    EXPECT_EQ(audit(learners), "") << "learners";
+    learners->showCodeDialog();
+    ASSERT_TRUE(waitTop("learnerCodeDialog"));
+    EXPECT_EQ(audit(Navigator::instance().topWidget()), "") << "learner code";
+    Navigator::instance().back();
 }

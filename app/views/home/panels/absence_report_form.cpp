@@ -21,6 +21,7 @@
 #include "widgets/safe_image.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/style/app_style.h"
 
 namespace absence_report_form_detail {
 const QColor kDarkRed = QColor::fromRgba(0xFFA51A10);
@@ -153,7 +154,7 @@ void AbsenceReportForm::rebuildAttachment() {
         ul->addWidget(t1);
         auto *t2 = new QLabel(QStringLiteral("Camera or Gallery"), upload);
         t2->setAlignment(Qt::AlignCenter);
-        t2->setStyleSheet(QStringLiteral("color: grey;"));
+        t2->setStyleSheet(QStringLiteral("color: %1;").arg(KitColors::mutedText.name()));
         ul->addWidget(t2);
         connect(upload, &QPushButton::clicked, this, [this] { fireAndForget(attachPicture(), QStringLiteral("Sick note picture")); });
         al->addWidget(upload);

@@ -15,6 +15,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/style/app_style.h"
 
 namespace complete_profile_dialog_detail {
 const QStringList kTitles{QStringLiteral("Mr"), QStringLiteral("Mrs"), QStringLiteral("Ms"), QStringLiteral("Dr"),
@@ -59,7 +60,7 @@ CompleteProfileDialog::CompleteProfileDialog(bool many, QWidget *parent) : QWidg
                                 box);
     sentence->setObjectName(QStringLiteral("completeProfileSentence"));
     sentence->setWordWrap(true);
-    sentence->setStyleSheet(QStringLiteral("color: grey;"));
+    sentence->setStyleSheet(QStringLiteral("color: %1;").arg(KitColors::mutedText.name()));
     l->addWidget(sentence);
     auto *dropdown = new KDropDown(titleChoices(r.title), [this](const QString &t) { m_title = t; }, m_title,
                                    QStringLiteral("Title *"), box);

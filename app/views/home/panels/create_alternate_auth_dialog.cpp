@@ -23,6 +23,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/style/app_style.h"
 
 namespace create_alternate_auth_dialog_detail {
 QString digits(const QString &text) {
@@ -124,7 +125,7 @@ CreateAlternateAuthDialog::CreateAlternateAuthDialog(const LearnersModal &learne
     fl->addWidget(expiry);
     auto *limit = new QLabel(QStringLiteral("Maximum 30 days from today. Authorization can be used multiple times until expiry."), form);
     limit->setWordWrap(true);
-    limit->setStyleSheet(QStringLiteral("color: grey; font-size: 11px;"));
+    limit->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(KitColors::mutedText.name()));
     fl->addWidget(limit);
     fl->addStretch(1);
     scroll->setWidget(form);

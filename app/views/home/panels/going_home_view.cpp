@@ -16,6 +16,7 @@
 #include "widgets/qr/k_qr_code.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/style/app_style.h"
 
 namespace going_home_view_detail {
 // A code drawn at 200 logical pixels scans from a phone held to the screen; the quiet zone is
@@ -148,7 +149,7 @@ GoingHomeView::GoingHomeView(qint64 learnerId, QWidget *parent) : QWidget(parent
     auto *current = new QLabel(QStringLiteral("Current Learner: ") + m_current, this);
     current->setTextFormat(Qt::PlainText);
     current->setObjectName(QStringLiteral("goingHomeCurrent"));
-    current->setStyleSheet(QStringLiteral("font-size: 14px; color: grey;"));
+    current->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(KitColors::mutedText.name()));
     l->addWidget(current);
     const QList<GoingHomeLearner> children = m_children;
     const QString parentId = m_parentId;

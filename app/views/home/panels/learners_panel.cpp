@@ -32,6 +32,7 @@
 #include "widgets/cards/k_card_name.h"
 #include "widgets/safe_image.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/style/app_style.h"
 
 namespace learners_panel_detail {
 MiscellaneousController *misc() { return Di::tryFind<MiscellaneousController>(); }
@@ -323,7 +324,7 @@ void LearnersPanel::showCodeDialog() {
     l->addWidget(qrWithCode(info.code));
     auto *caption = new QLabel(info.caption, box);
     caption->setAlignment(Qt::AlignCenter);
-    caption->setStyleSheet(QStringLiteral("color: grey;"));
+    caption->setStyleSheet(QStringLiteral("color: %1;").arg(KitColors::mutedText.name()));
     l->addWidget(caption);
     auto *row = new QHBoxLayout;
     KButtonOptions copy;
