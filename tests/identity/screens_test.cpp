@@ -304,6 +304,16 @@ TEST_F(SignInKeyboardTest, TheVersionLineReadsOnThePage) {
     EXPECT_EQ(testutil::faintTexts(&host, version->parentWidget()).join("\n").toStdString(), "");
 }
 
+// A new user starts typing at once: the screen opens with the focus in the e-mail field.
+TEST_F(SignInKeyboardTest, TypingStartsInTheEmailField) {
+    auto *login = openSignIn();
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(testutil::waitUntil([&] { return editor("loginEmail")->hasFocus(); }))
+        << screens_test_detail::focusName(QApplication::focusWidget()).toStdString();
+    QTest::keyClicks(QApplication::focusWidget(), "parent@sample.school");
+    EXPECT_EQ(login->emailController()->text(), "parent@sample.school");
+}
+
 TEST_F(SignInKeyboardTest, TabFollowsTheScreenAndEnterSignsIn) {
     auto *login = openSignIn();
     ASSERT_TRUE(login);

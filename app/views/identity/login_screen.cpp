@@ -1,5 +1,6 @@
 #include "login_screen.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -7,6 +8,7 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "controllers/channels/channel_controller.h"
@@ -177,6 +179,28 @@ LoginScreen::LoginScreen(QWidget *parent)
     connect(m_email, &KTextController::textChanged, this, [this](const QString &t) {
         if (!t.isEmpty())
             Clock::singleShot(100, this, [this] { scrollToFields(); });
+    });
+}
+
+void LoginScreen::showEvent(QShowEvent *e) {
+    QWidget::showEvent(e);
+    if (m_focusPlaced)
+        return;
+    m_focusPlaced = true;
+    // The first time the screen shows, typing goes to the e-mail field, unless the user has already
+    // put the focus somewhere on it. Left to the next turn: the navigator gives the page itself
+    // the focus once the page is in place.
+    QPointer<LoginScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->isVisible())
+            return;
+        QWidget *now = QApplication::focusWidget();
+        if (now && now != self && self->isAncestorOf(now) && now != self->m_scroll && now != self->m_scroll->viewport())
+            return;
+        if (now && now != self && !self->isAncestorOf(now) && now->window() == self->window())
+            return; // a pop-up or another page holds it
+        if (auto *line = login_screen_detail::lineOf(self->m_emailField))
+            line->setFocus(Qt::OtherFocusReason);
     });
 }
 

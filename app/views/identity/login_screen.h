@@ -25,6 +25,9 @@ public:
     QCoro::Task<> openForgotPassword();
     QCoro::Task<> openCreateAccount();
 
+protected:
+    void showEvent(QShowEvent *e) override;
+
 private:
     QCoro::Task<> popupLoginScreen(QString title, int mode);
     // The pop-up's request; its button stays busy until the reply, and the pop-up closes once the
@@ -40,4 +43,5 @@ private:
     KTextField *m_passwordField = nullptr;
     KButton *m_signInButton = nullptr;
     QScrollArea *m_scroll = nullptr;
+    bool m_focusPlaced = false;
 };
