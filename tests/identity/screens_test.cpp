@@ -24,6 +24,7 @@
 #include "routes/page_registry.h"
 #include "routes/not_available_page.h"
 #include "ui/navigator.h"
+#include "utils/http_service.h"
 #include "accessibility_audit.h"
 #include "views/identity/login_screen.h"
 #include "views/identity/social_sign_in_buttons.h"
@@ -417,21 +418,28 @@ TEST_F(SignInKeyboardTest, EmailRequestsAreOneAtATimeAndSayWhatWasAskedFor) {
     EXPECT_TRUE(toastTexts().contains("Success: Password reset. Please check your email for login details."))
         << toastTexts().join(" | ").toStdString();
 
-    // Each road says what was asked for, on success and on failure.
+    // Each road says what was asked for, on success and on failure; with no reply in time the
+    // e-mail may be on its way, and asking again would send a second one.
     struct Row {
         const char *createAccount;
         bool accepted;
         const char *shown;
+        int delayMs = 0;
     };
     const Row rows[] = {
         {"", true, "Success: Password reset. Please check your email for login details."},
         {"", false, "Error: Failed to reset password. Please try again."},
         {"1", true, "Success: Account created successfully. Please check your email for login details."},
         {"1", false, "Error: Failed to create account. Please try again."},
+        {"", false, "Error: No reply came in time: the password may have been reset. Please check your email before asking again.", 2000},
+        {"1", false, "Error: No reply came in time: the account may have been created. Please check your email before trying again.", 2000},
     };
-    backend.delay("userPasswordRecoveryV2", 0);
+    HttpService::instance().options().receiveTimeoutMs = 300;
     for (const Row &r : rows) {
-        backend.reply("userPasswordRecoveryV2", Json{{"success", r.accepted}, {"desc", ""}});
+        backend.delay("userPasswordRecoveryV2", r.delayMs);
+        backend.reply("userPasswordRecoveryV2", Json{{"success", true}, {"desc", ""}});
+        if (!r.accepted && r.delayMs == 0)
+            backend.reply("userPasswordRecoveryV2", Json{{"success", false}, {"desc", ""}});
         toaster.shown.clear();
         auto &users = Di::find<UserController>();
         EXPECT_EQ(testutil::await(users.sendUserPassword("a@b.c", r.createAccount, "Ann", "Lee")), r.accepted);

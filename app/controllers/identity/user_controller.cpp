@@ -720,8 +720,18 @@ QCoro::Task<bool> UserController::sendUserPassword(QString email, QString create
                     {"welcomeEmail", "1"}};
         // The same action serves both roads; each says what was asked for.
         const bool newAccount = createAccount == QLatin1String("1");
-        const bool ok = co_await UserService::sendUserPassword(std::move(params));
-        if (ok)
+        const UserService::PasswordMailSent sent = co_await UserService::sendUserPassword(std::move(params));
+        const bool ok = sent == UserService::PasswordMailSent::Sent;
+        // No reply: it may have been done, and asking again would send a second e-mail (a second
+        // new password).
+        if (sent == UserService::PasswordMailSent::NoReply)
+            user_controller_detail::sessionSnack(QStringLiteral("Error"),
+                         newAccount ? QStringLiteral("No reply came in time: the account may have been created. Please check your "
+                                                     "email before trying again.")
+                                    : QStringLiteral("No reply came in time: the password may have been reset. Please check your "
+                                                     "email before asking again."),
+                         user_controller_detail::kUcRed);
+        else if (ok)
             user_controller_detail::sessionSnack(QStringLiteral("Success"),
                          newAccount ? QStringLiteral("Account created successfully. Please check your email for login details.")
                                     : QStringLiteral("Password reset. Please check your email for login details."),

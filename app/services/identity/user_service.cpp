@@ -177,12 +177,15 @@ QCoro::Task<std::optional<LearnersModal>> UserService::getLearnersDetails(QStrin
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> UserService::sendUserPassword(Json params) {
+QCoro::Task<UserService::PasswordMailSent> UserService::sendUserPassword(Json params) {
     using namespace user_service_detail;
-    CallOptions o;
+    // A copy replayed later would reset the password (or open the account) behind the user's back.
+    CallOptions o = ServiceHelpers::unqueuedWrite();
     o.succeededMappingKey = QString();
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("userPasswordRecoveryV2"), o);
-    co_return r.delivered() && r.value.is_object() && !isRefusal(r.value);
+    if (r.delivered() && r.value.is_object() && !isRefusal(r.value))
+        co_return PasswordMailSent::Sent;
+    co_return r.outcomeUnknown ? PasswordMailSent::NoReply : PasswordMailSent::NotSent;
 }
 
 QCoro::Task<bool> UserService::acceptTermsAndConditions(QString userId) {

@@ -48,8 +48,10 @@ public:
     static QCoro::Task<std::optional<TeachersModel>> getTeacherDetails(QString teacherId);
     static QCoro::Task<std::optional<LearnersModal>> getLearnersDetails(QString learnerId,
                                                                         std::optional<QString> toelatingsNommer = {});
-    // "userPasswordRecoveryV2": true when the backend accepted the request.
-    static QCoro::Task<bool> sendUserPassword(Json params);
+    // "userPasswordRecoveryV2": sent (the backend answered with a record), not sent, or no reply
+    // came after it went out in full, so the e-mail may be on its way. Never queued offline.
+    enum class PasswordMailSent { Sent, NotSent, NoReply };
+    static QCoro::Task<PasswordMailSent> sendUserPassword(Json params);
     // "acceptTermsAndConditions", then the two consent records: true when the backend confirmed.
     static QCoro::Task<bool> acceptTermsAndConditions(QString userId);
     // "deleteAccount": true when the backend confirmed.
