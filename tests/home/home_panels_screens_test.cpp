@@ -655,6 +655,26 @@ TEST_F(HomePanelsScreensTest, UnlinkAndPhotoFailuresOnTheWaySayWhatMayHaveHappen
     }
 }
 
+// A learner's own record that could not be read: a blank card is not what a failed read shows.
+TEST_F(HomePanelsScreensTest, ALearnerRecordThatCouldNotBeReadOffersRetry) {
+    Json s = ChannelsFixture::school("502", "4");
+    s["linkToUser"] = "7003";
+    Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(s));
+    auto &users = Di::find<UserController>();
+    auto *panel = new LearnersPanel;
+    fireAndForget(Navigator::instance().push([panel] { return panel; }), "panel");
+    ASSERT_TRUE(testutil::waitUntil([panel] { return panel->isVisible(); }));
+    auto *failed = panel->findChild<LoadFailedView *>("learnerRecordFailed");
+    ASSERT_TRUE(failed);
+    backend.reply("getLearnerDetails", Json::object(), 500);
+    await(users.getLearnerDetails());
+    EXPECT_TRUE(failed->isVisible());
+    backend.reply("getLearnerDetails", ok(Json{{"ID", "7003"}, {"Name", "Zoe"}, {"FullName", "Zoe Steyn"}, {"Toelatingsnommer", "SPS7003"}}));
+    failed->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return users.learnerRecord.get().fullName == "Zoe Steyn"; }));
+    EXPECT_FALSE(failed->isVisible());
+}
+
 // After a child is removed the selection stays on the child the parent picked, at its new place,
 // or goes to the first child when that one was removed.
 TEST_F(HomePanelsScreensTest, RemovingAChildKeepsThePickedChildSelected) {

@@ -191,6 +191,7 @@ void UserController::clearLoginData() {
     ++m_sessionsEnded;
     if (!teacherRecord.get().id.isEmpty())
         teacherRecord.set(TeachersModel());
+    learnerRecordFailed.set(false);
     if (!learnerRecord.get().id.isEmpty())
         learnerRecord.set(LearnersModal());
     user_controller_detail::clearSessionCaches();
@@ -202,6 +203,7 @@ void UserController::forgetSchoolRecords() {
     ++m_teacherAsked;
     ++m_learnerAsked;
     teacherRecord.set(TeachersModel());
+    learnerRecordFailed.set(false);
     learnerRecord.set(LearnersModal());
 }
 
@@ -835,6 +837,7 @@ QCoro::Task<LearnersModal> UserController::getLearnerDetails() {
         LearnersModal l = reply ? *reply : LearnersModal::fromJson(Json::object()); // none: the blank record
         if (!alive || asked != m_learnerAsked)
             co_return l; // a newer call or a sign-out meanwhile decides
+        learnerRecordFailed.set(!reply);
         learnerRecord.set(l);
         update();
         co_return l;

@@ -49,6 +49,8 @@ public:
     Rx<QList<CptdModel>> &cptdList = cptdRecords; // the name the CPTD screens use
     Rx<TeachersModel> teacherRecord;
     Rx<LearnersModal> learnerRecord;
+    // The last read of learnerRecord failed (it holds the blank record): the panel offers Retry.
+    Rx<bool> learnerRecordFailed{false};
     Rx<bool> isLoggedIn{false};
     Rx<bool> isFromOnboarding{true};
     Rx<bool> isOfflineSession{false};

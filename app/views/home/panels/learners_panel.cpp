@@ -31,6 +31,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/cards/k_card_name.h"
 #include "widgets/safe_image.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/style/app_style.h"
 
@@ -63,6 +64,18 @@ LearnersPanel::LearnersPanel(QWidget *parent) : QWidget(parent) {
     auto *l = new QVBoxLayout(content);
     m_cardSlot = new QVBoxLayout;
     l->addLayout(m_cardSlot);
+    LoadFailedOptions failed;
+    failed.form = LoadFailedOptions::Form::Inline;
+    failed.objectName = QStringLiteral("learnerRecordFailed");
+    failed.retryName = QStringLiteral("learnerRecordRetry");
+    failed.retryAccessibleName = QStringLiteral("Retry loading your details");
+    failed.onRetry = [] {
+        if (auto *users = Di::tryFind<UserController>())
+            fireAndForget(users->getLearnerDetails(), QStringLiteral("Learner record"));
+    };
+    m_recordFailed = new LoadFailedView(QStringLiteral("Your details could not be loaded."), failed, content);
+    m_recordFailed->hide();
+    l->addWidget(m_recordFailed, 0, Qt::AlignHCenter);
     QPointer<LearnersPanel> self(this);
     l->addWidget(new RecentActionsWidget(QStringLiteral("learner"), [self](const RecentActionModel &a) {
         if (self)
@@ -82,8 +95,16 @@ LearnersPanel::LearnersPanel(QWidget *parent) : QWidget(parent) {
         connect(&rules->configList, &Notifier::changed, this, &LearnersPanel::rebuildDisplayItems);
         connect(&rules->reading, &Notifier::changed, this, &LearnersPanel::rebuildDisplayItems);
     }
-    if (auto *users = Di::tryFind<UserController>())
+    if (auto *users = Di::tryFind<UserController>()) {
         connect(&users->learnerRecord, &Notifier::changed, this, &LearnersPanel::rebuildCard);
+        QPointer<UserController> source(users);
+        auto showFailed = [self, source] {
+            if (self && source)
+                self->m_recordFailed->setVisible(source->learnerRecordFailed.get());
+        };
+        connect(&users->learnerRecordFailed, &Notifier::changed, this, showFailed);
+        showFailed();
+    }
     if (auto *m = misc())
         connect(&m->selectedMenuItem, &Notifier::changed, this, [this] {
             auto *mm = learners_panel_detail::misc();

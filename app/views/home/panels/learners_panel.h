@@ -42,5 +42,6 @@ private:
     PanelTileGrid *m_grid = nullptr;
     KCardName *m_card = nullptr;
     QVBoxLayout *m_cardSlot = nullptr;
+    QWidget *m_recordFailed = nullptr; // the learner's record could not be read: message and Retry
     bool m_bookingsOpened = false;
 };
