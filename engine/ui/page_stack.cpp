@@ -28,6 +28,15 @@ OverlayFrame::OverlayFrame(Kind kind, QWidget *content, QColor barrier, bool dis
     }
 }
 
+bool OverlayFrame::event(QEvent *e) {
+    // The content's size hint changed after it was placed (a line shown or hidden, a text that
+    // grew): Qt tells its parent with a layout request. Placing it again at the same size changes
+    // nothing, so this settles.
+    if (e->type() == QEvent::LayoutRequest)
+        place();
+    return QWidget::event(e);
+}
+
 void OverlayFrame::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.fillRect(rect(), m_barrier);

@@ -24,7 +24,7 @@ public:
     // busy with something whose end it must see); closing it through the navigator still works.
     void setHeldOpen(bool on) { m_heldOpen = on; }
     bool heldOpen() const { return m_heldOpen; }
-    void place(); // lays the content out in the current geometry
+    void place(); // lays the content out in the current geometry; again whenever the content asks for another size
     // Moves the focus into the content: the control it asked for, else its first text field, else
     // its first control, else the frame itself (so that Escape reaches it).
     void takeFocus();
@@ -35,6 +35,7 @@ Q_SIGNALS:
     void dismissRequested(); // barrier clicked when dismissible, or Escape pressed when escapeCloses (not while held open)
 
 protected:
+    bool event(QEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;

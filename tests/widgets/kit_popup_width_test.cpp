@@ -3,7 +3,10 @@
 #include "widgets/dialogs/k_popup.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -17,6 +20,15 @@ void settle() {
 QWidget *named(QWidget *root, const QString &name) {
     return root->objectName() == name ? root : root->findChild<QWidget *>(name);
 }
+// Counts the resize events a widget receives while it lives.
+struct ResizeCounter : QObject {
+    explicit ResizeCounter(QWidget *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override {
+        count += e->type() == QEvent::Resize;
+        return false;
+    }
+    int count = 0;
+};
 } // namespace kit_popup_width_test
 
 // A framed content in the stateful pop-up keeps the wrapper's width (500 on wide windows) instead
@@ -76,5 +88,60 @@ TEST(KitPopupWidth, ADialogWithAMinimumWidthStandsCentred) {
         EXPECT_LE(std::abs(g.center().x() - frame->rect().center().x()), 1) << g.x() << "+" << g.width();
         EXPECT_LE(std::abs(g.center().y() - frame->rect().center().y()), 1) << g.y() << "+" << g.height();
         EXPECT_GE(g.width(), r.minimumWidth);
+    }
+}
+
+// A dialog whose content grows after it opened (an error line shown under a field once a request
+// was refused) is sized and placed again: the line no longer lies over the field, the dialog stays
+// centred and within the window (capped at the room it has), and it shrinks back once the line is
+// hidden. Placing it again settles: no further resizes follow.
+TEST(KitPopupWidth, ADialogFollowsItsContentWhenItGrowsAfterOpening) {
+    struct Row { int lines; int windowHeight; bool fits; };
+    for (const Row r : {Row{1, 600, true}, Row{3, 600, true}, Row{4, 340, false}}) {
+        SCOPED_TRACE(r.lines);
+        QWidget window;
+        window.resize(800, r.windowHeight);
+        auto *content = new QWidget();
+        auto *l = new QVBoxLayout(content);
+        auto *field = new QPlainTextEdit();
+        auto *error = new QLabel();
+        error->setWordWrap(true);
+        error->hide();
+        l->addWidget(new QLabel("Reason"));
+        l->addWidget(field);
+        l->addWidget(error);
+        l->addWidget(new QPushButton("Confirm"));
+        auto *frame = new OverlayFrame(OverlayFrame::Kind::Dialog, content, Qt::transparent, true, false, &window);
+        frame->setGeometry(window.rect());
+        window.show();
+        kit_popup_width_test::settle();
+        const QRect opened = content->geometry();
+        ASSERT_LT(opened.height(), int(frame->height() * 0.9));
+
+        QStringList lines;
+        for (int i = 0; i < r.lines; ++i)
+            lines << QStringLiteral("The request was refused.");
+        error->setText(lines.join("\n"));
+        error->show();
+        kit_popup_width_test::settle();
+
+        const QRect g = content->geometry();
+        EXPECT_GT(g.height(), opened.height());
+        EXPECT_TRUE(frame->rect().contains(g)) << g.y() << "+" << g.height();
+        EXPECT_LE(std::abs(g.center().y() - frame->rect().center().y()), 1);
+        EXPECT_FALSE(error->geometry().intersects(field->geometry()));
+        if (r.fits)
+            EXPECT_GE(g.height(), content->sizeHint().height());
+        else
+            EXPECT_EQ(g.height(), int(frame->height() * 0.9));
+
+        // Settled: nothing resizes it again by itself.
+        kit_popup_width_test::ResizeCounter resizes(content);
+        kit_popup_width_test::settle();
+        EXPECT_EQ(resizes.count, 0);
+
+        error->hide();
+        kit_popup_width_test::settle();
+        EXPECT_EQ(content->geometry(), opened);
     }
 }
