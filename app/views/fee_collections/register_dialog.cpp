@@ -4,7 +4,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/page_stack.h"
 #include "widgets/kit_modal.h"
 
 namespace RegisterDialog {
@@ -25,17 +24,7 @@ void setSubmitting(QWidget *dialog, QPushButton *cancel, QPushButton *confirm, b
 
 void showError(QLabel *error, const QString &text) {
     error->setText(text);
-    error->show();
-    // The dialog was placed at its size without the error: it grows by the error's lines, which
-    // else lay over the field above them.
-    for (QWidget *w = error->parentWidget(); w; w = w->parentWidget()) {
-        if (w->layout())
-            w->layout()->invalidate();
-        if (auto *frame = qobject_cast<OverlayFrame *>(w)) {
-            frame->place();
-            break;
-        }
-    }
+    error->show(); // the dialog's frame grows by the error's lines
 }
 
 bool closeWhenAnswered(QWidget *dialog, const PaymentsRegisterController::Outcome &out) {
