@@ -876,4 +876,6 @@ QString GatewayReply::stillRunningText(const QString &job) {
            QStringLiteral(" may still be running. Please check whether it finished before running it again.");
 }
 
-WriteOutcome WriteOutcome::of(const GatewayReply &reply) { return WriteOutcome{reply.accepted(), ReplyText::backendText(reply)}; }
+WriteOutcome WriteOutcome::of(const GatewayReply &reply) {
+    return WriteOutcome{reply.accepted(), ReplyText::backendText(reply), !reply.delivered() && reply.outcomeUnknown};
+}

@@ -482,5 +482,12 @@ TEST(WriteOutcomeTest, AcceptedOnlyWhenNotRefusedOrFailed) {
         const WriteOutcome o = WriteOutcome::of(r);
         EXPECT_EQ(o.ok, c.ok) << c.value;
         EXPECT_EQ(o.message, QString::fromLatin1(c.message)) << c.value;
+        EXPECT_FALSE(o.outcomeUnknown) << c.value;
     }
+    // A write that went out and got no reply in time: the backend may have done it.
+    GatewayReply lost;
+    lost.kind = K::Failed;
+    lost.outcomeUnknown = true;
+    EXPECT_TRUE(WriteOutcome::of(lost).outcomeUnknown);
+    EXPECT_FALSE(WriteOutcome::of(lost).ok);
 }

@@ -161,53 +161,53 @@ QCoro::Task<QList<SubjectModal>> MarksController::getSubjectsPerSchool(QString g
     co_return subjects;
 }
 
-QCoro::Task<MarksWriteOutcome> MarksController::addSubjectCriterion(QString criterionScore, QString dataYear, QString description,
+QCoro::Task<WriteOutcome> MarksController::addSubjectCriterion(QString criterionScore, QString dataYear, QString description,
                                                                QString grade, QString subjectId, QString term,
                                                                QString weighting) {
     co_return co_await MarksService::addSubjectCriterion(criterionScore, dataYear, description, grade, subjectId, term, weighting);
 }
-QCoro::Task<MarksWriteOutcome> MarksController::updateSubjectCriterion(QString criterionScore, QString description, QString id,
+QCoro::Task<WriteOutcome> MarksController::updateSubjectCriterion(QString criterionScore, QString description, QString id,
                                                                   QString weighting) {
     co_return co_await MarksService::updateSubjectCriterion(criterionScore, description, id, weighting);
 }
-QCoro::Task<MarksWriteOutcome> MarksController::deleteSubjectCriterion(QString id) {
+QCoro::Task<WriteOutcome> MarksController::deleteSubjectCriterion(QString id) {
     co_return co_await MarksService::deleteSubjectCriterion(id);
 }
-QCoro::Task<MarksWriteOutcome> MarksController::addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
+QCoro::Task<WriteOutcome> MarksController::addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
                                                                       std::optional<QString> weight) {
     co_return co_await MarksService::addSubjectCriteriaActivity(activity, criterionId, rawMark, weight);
 }
-QCoro::Task<MarksWriteOutcome> MarksController::updateSubjectCriteriaActivity(QString activity, QString activityId,
+QCoro::Task<WriteOutcome> MarksController::updateSubjectCriteriaActivity(QString activity, QString activityId,
                                                                          QString rawMark, std::optional<QString> weight) {
     co_return co_await MarksService::updateSubjectCriteriaActivity(activity, activityId, rawMark, weight);
 }
-QCoro::Task<MarksWriteOutcome> MarksController::deleteSubjectCriteriaActivity(QString activityId) {
+QCoro::Task<WriteOutcome> MarksController::deleteSubjectCriteriaActivity(QString activityId) {
     co_return co_await MarksService::deleteSubjectCriteriaActivity(activityId);
 }
-QCoro::Task<MarksWriteOutcome> MarksController::addCustomSubject(QString gradeNumber, QString name) {
+QCoro::Task<WriteOutcome> MarksController::addCustomSubject(QString gradeNumber, QString name) {
     co_return co_await MarksService::addCustomSubject(gradeNumber, name, userId());
 }
-QCoro::Task<MarksWriteOutcome> MarksController::deleteCustomSubject(QString subjectId) {
+QCoro::Task<WriteOutcome> MarksController::deleteCustomSubject(QString subjectId) {
     co_return co_await MarksService::deleteCustomSubject(subjectId);
 }
-QCoro::Task<MarksWriteOutcome> MarksController::addSubjectToVak(qint64 classId, QString subjectIds) {
+QCoro::Task<WriteOutcome> MarksController::addSubjectToVak(qint64 classId, QString subjectIds) {
     co_return co_await MarksService::addSubjectToVak(classId, subjectIds);
 }
 
-QCoro::Task<MarksWriteOutcome> MarksController::saveMarks(QString criterionData, QString subTaskData) {
+QCoro::Task<WriteOutcome> MarksController::saveMarks(QString criterionData, QString subTaskData) {
     QPointer<MarksController> alive(this);
     const QString teacher = teacherId();
-    MarksWriteOutcome result;
+    WriteOutcome result;
     result.ok = true;
     if (!criterionData.isEmpty()) {
-        const MarksWriteOutcome o = co_await MarksService::addMarks(criterionData, teacher);
+        const WriteOutcome o = co_await MarksService::addMarks(criterionData, teacher);
         if (!alive)
             co_return o;
         if (!o.ok)
             result = o;
     }
     if (!subTaskData.isEmpty()) {
-        const MarksWriteOutcome o = co_await MarksService::addMarksFromAssignment(subTaskData, teacher);
+        const WriteOutcome o = co_await MarksService::addMarksFromAssignment(subTaskData, teacher);
         if (!o.ok && result.ok)
             result = o;
         else if (!o.ok && o.outcomeUnknown)

@@ -60,24 +60,24 @@ public:
     QCoro::Task<QList<SubjectModal>> getSubjectsPerSchool(QString gradeLabel, bool showAll);
 
     // Writes; see MarksService.
-    QCoro::Task<MarksWriteOutcome> addSubjectCriterion(QString criterionScore, QString dataYear, QString description, QString grade,
+    QCoro::Task<WriteOutcome> addSubjectCriterion(QString criterionScore, QString dataYear, QString description, QString grade,
                                                   QString subjectId, QString term, QString weighting);
-    QCoro::Task<MarksWriteOutcome> updateSubjectCriterion(QString criterionScore, QString description, QString id, QString weighting);
-    QCoro::Task<MarksWriteOutcome> deleteSubjectCriterion(QString id);
-    QCoro::Task<MarksWriteOutcome> addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
+    QCoro::Task<WriteOutcome> updateSubjectCriterion(QString criterionScore, QString description, QString id, QString weighting);
+    QCoro::Task<WriteOutcome> deleteSubjectCriterion(QString id);
+    QCoro::Task<WriteOutcome> addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
                                                          std::optional<QString> weight);
-    QCoro::Task<MarksWriteOutcome> updateSubjectCriteriaActivity(QString activity, QString activityId, QString rawMark,
+    QCoro::Task<WriteOutcome> updateSubjectCriteriaActivity(QString activity, QString activityId, QString rawMark,
                                                             std::optional<QString> weight);
-    QCoro::Task<MarksWriteOutcome> deleteSubjectCriteriaActivity(QString activityId);
-    QCoro::Task<MarksWriteOutcome> addCustomSubject(QString gradeNumber, QString name);
-    QCoro::Task<MarksWriteOutcome> deleteCustomSubject(QString subjectId);
-    QCoro::Task<MarksWriteOutcome> addSubjectToVak(qint64 classId, QString subjectIds);
+    QCoro::Task<WriteOutcome> deleteSubjectCriteriaActivity(QString activityId);
+    QCoro::Task<WriteOutcome> addCustomSubject(QString gradeNumber, QString name);
+    QCoro::Task<WriteOutcome> deleteCustomSubject(QString subjectId);
+    QCoro::Task<WriteOutcome> addSubjectToVak(qint64 classId, QString subjectIds);
 
     // Saves pending marks: criterion marks ("addMarks") first, then sub-task marks
     // ("addMarksAssignment"); either may be empty (not sent). Ok only when every call sent was
     // confirmed; the message of the first that was not. `outcomeUnknown` when a call that was not
     // confirmed went out and got no reply in time (its marks may be stored).
-    QCoro::Task<MarksWriteOutcome> saveMarks(QString criterionData, QString subTaskData);
+    QCoro::Task<WriteOutcome> saveMarks(QString criterionData, QString subTaskData);
 
     // The signed-in user's teacher id ("0" when none) and user id ("" when none).
     static QString teacherId();

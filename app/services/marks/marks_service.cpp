@@ -54,8 +54,8 @@ template QList<LearnerCriterionData> MarksService::readRows<LearnerCriterionData
 template QList<LearnerMarksAssignment> MarksService::readRows<LearnerMarksAssignment>(const Json &, const QString &);
 template QList<SubjectModal> MarksService::readRows<SubjectModal>(const Json &, const QString &);
 
-MarksWriteOutcome MarksService::outcome(const GatewayReply &reply, const QString &noReply) {
-    MarksWriteOutcome out;
+WriteOutcome MarksService::outcome(const GatewayReply &reply, const QString &noReply) {
+    WriteOutcome out;
     out.ok = reply.confirmedOrQueued();
     if (out.ok)
         return out;
@@ -70,7 +70,7 @@ MarksWriteOutcome MarksService::outcome(const GatewayReply &reply, const QString
     return out;
 }
 
-MarksWriteOutcome MarksService::createOutcome(const GatewayReply &reply, const QString &job) {
+WriteOutcome MarksService::createOutcome(const GatewayReply &reply, const QString &job) {
     return outcome(reply, GatewayReply::stillRunningText(job));
 }
 
@@ -120,7 +120,7 @@ QCoro::Task<std::optional<QList<LearnerMarksAssignment>>> MarksService::fetchMar
     co_return readRows<LearnerMarksAssignment>(r.value, QStringLiteral("getMarksAssignments"));
 }
 
-QCoro::Task<MarksWriteOutcome> MarksService::addMarks(QString dataString, QString teacherId) {
+QCoro::Task<WriteOutcome> MarksService::addMarks(QString dataString, QString teacherId) {
     MarksSave save = co_await saveMarks(std::move(dataString), std::move(teacherId));
     co_return std::move(save.outcome);
 }
@@ -140,11 +140,11 @@ QCoro::Task<MarksService::MarksSave> MarksService::saveMarks(QString dataString,
     co_return save;
 }
 
-QCoro::Task<MarksWriteOutcome> MarksService::addMarksFromAssignment(QString dataString, QString teacherId) {
+QCoro::Task<WriteOutcome> MarksService::addMarksFromAssignment(QString dataString, QString teacherId) {
     Json params{{"dataString", dataString}, {"TeacherId", teacherId}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addMarksAssignment"),
                                                                  marks_service_detail::wholeReply(false));
-    MarksWriteOutcome o = outcome(r, marks_service_detail::marksNoReply());
+    WriteOutcome o = outcome(r, marks_service_detail::marksNoReply());
     if (r.delivered())
         Console::line(QStringLiteral("addMarksFromAssignment success: ") + dumpJsonText(r.refused() ? r.refusedReply : r.value));
     else
@@ -152,7 +152,7 @@ QCoro::Task<MarksWriteOutcome> MarksService::addMarksFromAssignment(QString data
     co_return o;
 }
 
-QCoro::Task<MarksWriteOutcome> MarksService::addSubjectCriterion(QString criterionScore, QString dataYear, QString description,
+QCoro::Task<WriteOutcome> MarksService::addSubjectCriterion(QString criterionScore, QString dataYear, QString description,
                                                             QString grade, QString subjectId, QString term,
                                                             QString weighting) {
     Json params{{"SubjectId", subjectId}, {"Description", description}, {"Weighting", weighting},
@@ -162,7 +162,7 @@ QCoro::Task<MarksWriteOutcome> MarksService::addSubjectCriterion(QString criteri
     co_return createOutcome(r, QStringLiteral("adding the task"));
 }
 
-QCoro::Task<MarksWriteOutcome> MarksService::updateSubjectCriterion(QString criterionScore, QString description, QString id,
+QCoro::Task<WriteOutcome> MarksService::updateSubjectCriterion(QString criterionScore, QString description, QString id,
                                                                QString weighting) {
     Json params{{"id", id}, {"Description", description}, {"Weighting", weighting}, {"CriterionScore", criterionScore}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateSubjectCriterion"),
@@ -170,14 +170,14 @@ QCoro::Task<MarksWriteOutcome> MarksService::updateSubjectCriterion(QString crit
     co_return outcome(r, marks_service_detail::noReply("the task may have been saved", "the task before saving it"));
 }
 
-QCoro::Task<MarksWriteOutcome> MarksService::deleteSubjectCriterion(QString id) {
+QCoro::Task<WriteOutcome> MarksService::deleteSubjectCriterion(QString id) {
     Json params{{"id", id}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteSubjectCriterion"),
                                                                  marks_service_detail::wholeReply());
     co_return outcome(r, marks_service_detail::noReply("the task may have been deleted", "the tasks before deleting it"));
 }
 
-QCoro::Task<MarksWriteOutcome> MarksService::addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
+QCoro::Task<WriteOutcome> MarksService::addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
                                                                    std::optional<QString> weight) {
     Json params{{"CriterionId", criterionId}, {"Activity", activity}, {"RawMark", rawMark}};
     if (weight)
@@ -187,7 +187,7 @@ QCoro::Task<MarksWriteOutcome> MarksService::addSubjectCriteriaActivity(QString 
     co_return createOutcome(r, QStringLiteral("adding the sub-task"));
 }
 
-QCoro::Task<MarksWriteOutcome> MarksService::updateSubjectCriteriaActivity(QString activity, QString activityId, QString rawMark,
+QCoro::Task<WriteOutcome> MarksService::updateSubjectCriteriaActivity(QString activity, QString activityId, QString rawMark,
                                                                       std::optional<QString> weight) {
     Json params{{"ActivityID", activityId}, {"Activity", activity}, {"RawMark", rawMark}};
     if (weight)
@@ -197,7 +197,7 @@ QCoro::Task<MarksWriteOutcome> MarksService::updateSubjectCriteriaActivity(QStri
     co_return outcome(r, marks_service_detail::noReply("the subtask may have been saved", "the subtask before saving it"));
 }
 
-QCoro::Task<MarksWriteOutcome> MarksService::deleteSubjectCriteriaActivity(QString activityId) {
+QCoro::Task<WriteOutcome> MarksService::deleteSubjectCriteriaActivity(QString activityId) {
     Json params{{"ActivityID", activityId}};
     const GatewayReply r = co_await HttpService::instance().send(
         std::move(params), QStringLiteral("deleteSubjectCriteriaActivity"), marks_service_detail::wholeReply());
@@ -239,21 +239,21 @@ QCoro::Task<std::optional<QList<SubjectModal>>> MarksService::fetchSubjectsPerSc
     co_return readRows<SubjectModal>(r.value, QStringLiteral("getSubjectsPerSchool"));
 }
 
-QCoro::Task<MarksWriteOutcome> MarksService::addCustomSubject(QString gradeNumber, QString name, QString createdBy) {
+QCoro::Task<WriteOutcome> MarksService::addCustomSubject(QString gradeNumber, QString name, QString createdBy) {
     Json params{{"Name", name}, {"Grade", gradeNumber}, {"CreatedBy", createdBy}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addCustomSubject"),
                                                                  marks_service_detail::wholeReply());
     co_return createOutcome(r, QStringLiteral("adding the subject"));
 }
 
-QCoro::Task<MarksWriteOutcome> MarksService::deleteCustomSubject(QString subjectId) {
+QCoro::Task<WriteOutcome> MarksService::deleteCustomSubject(QString subjectId) {
     Json params{{"SubjectId", subjectId}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteCustomSubject"),
                                                                  marks_service_detail::wholeReply());
     co_return outcome(r, marks_service_detail::noReply("the subject may have been deleted", "the subjects before deleting it"));
 }
 
-QCoro::Task<MarksWriteOutcome> MarksService::addSubjectToVak(qint64 classId, QString subjectIds) {
+QCoro::Task<WriteOutcome> MarksService::addSubjectToVak(qint64 classId, QString subjectIds) {
     Json params{{"VakID", classId}, {"SubjectIDs", subjectIds}};
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("addSubjectToVak"), CallOptions{});

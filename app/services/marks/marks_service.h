@@ -27,12 +27,6 @@ struct ClassSubjects {
     std::optional<int> grade;   // the grade it used
 };
 
-// How a marks write ended; `outcomeUnknown`: it went out and no reply came in time, so the backend
-// may have done it (`message` then says so, and the screen reads its lists again).
-struct MarksWriteOutcome : WriteOutcome {
-    bool outcomeUnknown = false;
-};
-
 class MarksService {
 public:
     // "getSubjectCriteriaV2": "Grade", "SubjectID", "Term" ("Term" + the term number), "DataYear".
@@ -46,35 +40,35 @@ public:
                                                                                              QString markKeys);
 
     // "addMarks" / "addMarksAssignment": "dataString" and "TeacherId", without the busy indicator.
-    static QCoro::Task<MarksWriteOutcome> addMarks(QString dataString, QString teacherId);
+    static QCoro::Task<WriteOutcome> addMarks(QString dataString, QString teacherId);
     // "addMarks" as above, also telling a save stored offline (to be sent later) from a sent one.
     struct MarksSave {
-        MarksWriteOutcome outcome;
+        WriteOutcome outcome;
         bool queued = false;
         bool outcomeUnknown = false; // sent, but no reply came: the marks may be stored
     };
     static QCoro::Task<MarksSave> saveMarks(QString dataString, QString teacherId);
-    static QCoro::Task<MarksWriteOutcome> addMarksFromAssignment(QString dataString, QString teacherId);
+    static QCoro::Task<WriteOutcome> addMarksFromAssignment(QString dataString, QString teacherId);
     // What a screen says when marks it sent got no reply in time.
     static QString marksNoReplyText();
 
     // Criteria and sub-tasks. A weight that is none is not sent at all.
     // "addSubjectCriterion": "SubjectId", "Description", "Weighting", "CriterionScore", "Grade", "Term", "DataYear".
-    static QCoro::Task<MarksWriteOutcome> addSubjectCriterion(QString criterionScore, QString dataYear, QString description,
+    static QCoro::Task<WriteOutcome> addSubjectCriterion(QString criterionScore, QString dataYear, QString description,
                                                          QString grade, QString subjectId, QString term, QString weighting);
     // "updateSubjectCriterion": "id", "Description", "Weighting", "CriterionScore".
-    static QCoro::Task<MarksWriteOutcome> updateSubjectCriterion(QString criterionScore, QString description, QString id,
+    static QCoro::Task<WriteOutcome> updateSubjectCriterion(QString criterionScore, QString description, QString id,
                                                             QString weighting);
     // "deleteSubjectCriterion": "id".
-    static QCoro::Task<MarksWriteOutcome> deleteSubjectCriterion(QString id);
+    static QCoro::Task<WriteOutcome> deleteSubjectCriterion(QString id);
     // "addSubjectCriteriaActivity": "CriterionId", "Activity", "RawMark"[, "Weight"].
-    static QCoro::Task<MarksWriteOutcome> addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
+    static QCoro::Task<WriteOutcome> addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
                                                                 std::optional<QString> weight);
     // "updateSubjectCriteriaActivity": "ActivityID", "Activity", "RawMark"[, "Weight"].
-    static QCoro::Task<MarksWriteOutcome> updateSubjectCriteriaActivity(QString activity, QString activityId, QString rawMark,
+    static QCoro::Task<WriteOutcome> updateSubjectCriteriaActivity(QString activity, QString activityId, QString rawMark,
                                                                    std::optional<QString> weight);
     // "deleteSubjectCriteriaActivity": "ActivityID".
-    static QCoro::Task<MarksWriteOutcome> deleteSubjectCriteriaActivity(QString activityId);
+    static QCoro::Task<WriteOutcome> deleteSubjectCriteriaActivity(QString activityId);
 
     // "getSchoolMarksConfig": the whole reply when the backend confirmed it.
     static QCoro::Task<std::optional<Json>> fetchSchoolMarksConfig();
@@ -83,18 +77,18 @@ public:
     // "getSubjectsPerSchool": "Grade" (the label as shown, "Grade R"), "ShowAll" "1"/"0".
     static QCoro::Task<std::optional<QList<SubjectModal>>> fetchSubjectsPerSchool(QString gradeLabel, bool showAll);
     // "addCustomSubject": "Name", "Grade" (the grade number), "CreatedBy".
-    static QCoro::Task<MarksWriteOutcome> addCustomSubject(QString gradeNumber, QString name, QString createdBy);
+    static QCoro::Task<WriteOutcome> addCustomSubject(QString gradeNumber, QString name, QString createdBy);
     // "deleteCustomSubject": "SubjectId".
-    static QCoro::Task<MarksWriteOutcome> deleteCustomSubject(QString subjectId);
+    static QCoro::Task<WriteOutcome> deleteCustomSubject(QString subjectId);
     // "addSubjectToVak": "VakID" (a number), "SubjectIDs" (joined by ",").
-    static QCoro::Task<MarksWriteOutcome> addSubjectToVak(qint64 classId, QString subjectIds);
+    static QCoro::Task<WriteOutcome> addSubjectToVak(qint64 classId, QString subjectIds);
 
     // How a write ended (see the header's note); `noReply` is the message when it went out and
     // no reply came in time (empty: none).
-    static MarksWriteOutcome outcome(const GatewayReply &reply, const QString &noReply = QString());
+    static WriteOutcome outcome(const GatewayReply &reply, const QString &noReply = QString());
     // The same for a create: when no reply came after it went out, the backend may have made the
     // record, and the message says to check before adding it again (`job`: "adding the task").
-    static MarksWriteOutcome createOutcome(const GatewayReply &reply, const QString &job);
+    static WriteOutcome createOutcome(const GatewayReply &reply, const QString &job);
     // Rows read strictly: the first row that cannot be read empties the list (console line with
     // the label, the row's position and the error).
     template <class T>

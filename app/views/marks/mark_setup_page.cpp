@@ -336,7 +336,7 @@ QCoro::Task<bool> MarkSetupPage::addCustomSubject(QPointer<MarkSetupPage> page, 
         co_return false;
     const QString name = mark_setup_page_detail::subjectName(values[0]);
     const QString grade = MarkRules::gradeNumber(page->m_grade);
-    const MarksWriteOutcome o = co_await MarksController::ensure().addCustomSubject(grade, name);
+    const WriteOutcome o = co_await MarksController::ensure().addCustomSubject(grade, name);
     if (page && !o.ok)
         TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to add subject") : o.message);
     if (page && o.outcomeUnknown) // it may be there: the list behind the dialog shows it
@@ -359,7 +359,7 @@ QCoro::Task<> MarkSetupPage::confirmDeleteCustomSubject(SubjectModal s) {
     if (s.subjectId && !(deleting = m_deleting.start(*s.subjectId)))
         co_return; // confirmed in a second dialog while the first delete was out
     const QString subjectId = s.subjectId ? QString::number(*s.subjectId) : QString();
-    const MarksWriteOutcome o = co_await MarksController::ensure().deleteCustomSubject(subjectId);
+    const WriteOutcome o = co_await MarksController::ensure().deleteCustomSubject(subjectId);
     if (!alive)
         co_return;
     deleting.reset();
@@ -401,7 +401,7 @@ QCoro::Task<> MarkSetupPage::done() {
         ids << QString::number(id);
     m_done->setBusy(true);
     const QString joined = ids.join(QLatin1Char(','));
-    const MarksWriteOutcome o = co_await MarksController::ensure().addSubjectToVak(classId, joined);
+    const WriteOutcome o = co_await MarksController::ensure().addSubjectToVak(classId, joined);
     if (!alive)
         co_return;
     m_done->setBusy(false);

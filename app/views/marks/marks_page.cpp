@@ -357,7 +357,7 @@ QCoro::Task<> MarksPage::save() {
     m_saving = true;
     m_saveButton->setBusy(true);
     const QString teacher = MarksController::teacherId();
-    const MarksWriteOutcome o = co_await MarksService::addMarks(data, teacher);
+    const WriteOutcome o = co_await MarksService::addMarks(data, teacher);
     if (!alive)
         co_return;
     m_saving = false;

@@ -809,7 +809,7 @@ QCoro::Task<> MarksV2Page::submitAllMarks() {
     // What is sent: the fields stay editable while the save runs, and a mark typed meanwhile is
     // not part of it, so only these leave the queue when the save is confirmed.
     const Json sentCriterion = m_state.pendingCriterionMarks(), sentSubTask = m_state.pendingSubTaskMarks();
-    const MarksWriteOutcome outcome = co_await MarksController::ensure().saveMarks(criterionData, subTaskData);
+    const WriteOutcome outcome = co_await MarksController::ensure().saveMarks(criterionData, subTaskData);
     if (!alive)
         co_return;
     if (outcome.ok) {
@@ -849,7 +849,7 @@ QCoro::Task<> MarksV2Page::historyThenReload() {
     co_await getSubjectCriteria();
 }
 
-QCoro::Task<> MarksV2Page::afterEdit(MarksWriteOutcome outcome, const char *failedText) {
+QCoro::Task<> MarksV2Page::afterEdit(WriteOutcome outcome, const char *failedText) {
     QPointer<MarksV2Page> alive(this);
     if (outcome.ok) {
         co_await getSubjectCriteria();
@@ -862,7 +862,7 @@ QCoro::Task<> MarksV2Page::afterEdit(MarksWriteOutcome outcome, const char *fail
         co_await getSubjectCriteria();
 }
 
-void MarksV2Page::readAgainAfterNoReply(QPointer<MarksV2Page> page, const MarksWriteOutcome &outcome) {
+void MarksV2Page::readAgainAfterNoReply(QPointer<MarksV2Page> page, const WriteOutcome &outcome) {
     if (page && !outcome.ok && outcome.outcomeUnknown)
         fireAndForget(page->getSubjectCriteria(), QStringLiteral("marks after no reply"));
 }
@@ -902,7 +902,7 @@ QCoro::Task<bool> MarksV2Page::addCriterion(QPointer<MarksV2Page> page, QStringL
     const QString subjectId = s.subjectId ? QString::number(*s.subjectId) : QString();
     const QString term = QStringLiteral("Term") + QString::number(page->m_state.selectedTerm + 1);
     const QString weighting = MarkRules::realText(values[1]).value_or(QStringLiteral("0.0"));
-    const MarksWriteOutcome o =
+    const WriteOutcome o =
         co_await MarksController::ensure().addSubjectCriterion(score, year, description, grade, subjectId, term, weighting);
     if (page && !o.ok)
         marks_v2_page_detail::editFailed(o, "Failed to add criterion");
@@ -940,7 +940,7 @@ QCoro::Task<bool> MarksV2Page::addActivity(QPointer<MarksV2Page> page, SubjectCr
         co_return true; // no criterion to add it under: the dialog closes without a write
     const std::optional<QString> weight = values[2].isEmpty() ? std::nullopt : std::optional<QString>(values[2].trimmed());
     const QString name = values[0].trimmed(), criterionId = QString::number(*row.criterionId), raw = values[1].trimmed();
-    const MarksWriteOutcome o = co_await MarksController::ensure().addSubjectCriteriaActivity(name, criterionId, raw, weight);
+    const WriteOutcome o = co_await MarksController::ensure().addSubjectCriteriaActivity(name, criterionId, raw, weight);
     if (page && !o.ok)
         marks_v2_page_detail::editFailed(o, "Failed to add subtask");
     readAgainAfterNoReply(page, o);
@@ -978,7 +978,7 @@ QCoro::Task<> MarksV2Page::showEditActivityDialog(SubjectCriterionModel row) {
         std::optional<KeysInFlight<int>::Run> deleting = m_deletingSubTasks.start(*row.activityId);
         if (!deleting)
             co_return; // a second dialog confirmed while the first delete was out
-        const MarksWriteOutcome o = co_await MarksController::ensure().deleteSubjectCriteriaActivity(activityId);
+        const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriteriaActivity(activityId);
         deleting.reset();
         if (alive && o.ok)
             m_state.forgetSubTask(row);
@@ -994,7 +994,7 @@ QCoro::Task<bool> MarksV2Page::updateActivity(QPointer<MarksV2Page> page, Subjec
         co_return true; // nothing to update: the dialog closes without a write
     const std::optional<QString> weight = values[2].isEmpty() ? std::nullopt : std::optional<QString>(values[2].trimmed());
     const QString name = values[0].trimmed(), activityId = QString::number(*row.activityId), raw = values[1].trimmed();
-    const MarksWriteOutcome o = co_await MarksController::ensure().updateSubjectCriteriaActivity(name, activityId, raw, weight);
+    const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriteriaActivity(name, activityId, raw, weight);
     if (page && !o.ok)
         marks_v2_page_detail::editFailed(o, "Failed to update subtask");
     readAgainAfterNoReply(page, o);
@@ -1039,7 +1039,7 @@ QCoro::Task<> MarksV2Page::showEditCriterionDialog(SubjectCriterionModel row) {
         std::optional<KeysInFlight<int>::Run> deleting = m_deletingTasks.start(*row.id);
         if (!deleting)
             co_return; // a second dialog confirmed while the first delete was out
-        const MarksWriteOutcome o = co_await MarksController::ensure().deleteSubjectCriterion(id);
+        const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriterion(id);
         deleting.reset();
         if (alive && o.ok)
             m_state.forgetTask(row);
@@ -1056,7 +1056,7 @@ QCoro::Task<bool> MarksV2Page::updateCriterion(QPointer<MarksV2Page> page, Subje
     const QString score = values[2].trimmed(), description = values[0].trimmed(), id = QString::number(*row.id);
     // A field left empty is sent empty, as the task list sends it, not as a weighting of 0.
     const QString weighting = MarkRules::realText(values[1]).value_or(QString());
-    const MarksWriteOutcome o = co_await MarksController::ensure().updateSubjectCriterion(score, description, id, weighting);
+    const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriterion(score, description, id, weighting);
     if (page && !o.ok)
         marks_v2_page_detail::editFailed(o, "Failed to update");
     readAgainAfterNoReply(page, o);

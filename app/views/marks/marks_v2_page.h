@@ -102,10 +102,10 @@ private:
     QCoro::Task<> getSubjects();
     QCoro::Task<> loadAllGroupedMarks(QList<SubjectCriterionModel> rows, int generation);
     QCoro::Task<> getMarksSubAssignment(SubjectCriterionModel subTask, int generation);
-    QCoro::Task<> afterEdit(MarksWriteOutcome outcome, const char *failedText); // failedText: a literal
+    QCoro::Task<> afterEdit(WriteOutcome outcome, const char *failedText); // failedText: a literal
     // A dialog's write that went out and got no reply in time: the page reads the subject again
     // behind the dialog (which keeps what was typed).
-    static void readAgainAfterNoReply(QPointer<MarksV2Page> page, const MarksWriteOutcome &outcome);
+    static void readAgainAfterNoReply(QPointer<MarksV2Page> page, const WriteOutcome &outcome);
     // The dialogs' writes, run while their dialog stays open: true once confirmed; a refusal or
     // failure shows its error.
     static QCoro::Task<bool> addCriterion(QPointer<MarksV2Page> page, QStringList values);

@@ -219,7 +219,7 @@ QCoro::Task<bool> TaskManagementPage::addTask(QPointer<TaskManagementPage> page,
     const QString subjectId = page->m_subject.subjectId ? QString::number(*page->m_subject.subjectId) : QString();
     const QString score = values[2].trimmed(), description = values[0].trimmed(), weighting = values[1].trimmed();
     const QString grade = page->gradeNum(), term = QStringLiteral("Term") + page->termNumber(), year = page->m_dataYear;
-    const MarksWriteOutcome o =
+    const WriteOutcome o =
         co_await MarksController::ensure().addSubjectCriterion(score, year, description, grade, subjectId, term, weighting);
     if (page && !o.ok)
         TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to add task") : o.message);
@@ -253,7 +253,7 @@ QCoro::Task<bool> TaskManagementPage::updateTask(QPointer<TaskManagementPage> pa
         co_return false;
     const QString score = values[2].trimmed(), description = values[0].trimmed(), weighting = values[1].trimmed();
     const QString id = task.id ? QString::number(*task.id) : QString();
-    const MarksWriteOutcome o = co_await MarksController::ensure().updateSubjectCriterion(score, description, id, weighting);
+    const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriterion(score, description, id, weighting);
     if (page && !o.ok)
         TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to update task") : o.message);
     if (page && o.outcomeUnknown) // it may have been done: the list behind the dialog is read again
@@ -276,7 +276,7 @@ QCoro::Task<> TaskManagementPage::confirmDeleteTask(SubjectCriterionModel task) 
     if (task.id && !(deleting = m_deleting.start(*task.id)))
         co_return; // confirmed in a second dialog while the first delete was out
     const QString id = task.id ? QString::number(*task.id) : QString();
-    const MarksWriteOutcome o = co_await MarksController::ensure().deleteSubjectCriterion(id);
+    const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriterion(id);
     if (!alive)
         co_return;
     deleting.reset();
