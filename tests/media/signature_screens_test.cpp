@@ -8,6 +8,7 @@
 #include "views/media/signature_screen.h"
 #include "views/media/text_input_screen.h"
 #include "widgets/builders/signature_pad.h"
+#include "widgets/style/app_style.h"
 
 class SignatureScreensTest : public PdfFormWorld {
 protected:
@@ -82,8 +83,12 @@ TEST_F(SignatureScreensTest, ItemsMarkRequiredAndSignedFieldsAndChangingFieldCle
     EXPECT_FALSE(picker->itemData(1, Qt::FontRole).value<QFont>().bold());
     EXPECT_EQ(picker->itemText(1), "witness");
     // An entry with an empty image still counts as signed, but shows no existing signature.
-    EXPECT_EQ(picker->itemData(0, Qt::ForegroundRole).value<QColor>(), QColor::fromRgb(0x4CAF50));
-    EXPECT_EQ(picker->itemData(1, Qt::ForegroundRole).value<QColor>(), QColor::fromRgb(0x4CAF50));
+    // Signed names are green and read on the list's white.
+    for (int i : {0, 1}) {
+        const QColor signedInk = picker->itemData(i, Qt::ForegroundRole).value<QColor>();
+        EXPECT_GT(signedInk.green(), 2 * std::max(signedInk.red(), signedInk.blue())) << i;
+        EXPECT_GE(KitColors::contrastRatio(signedInk, Qt::white), 4.5) << i;
+    }
     EXPECT_EQ(picker->itemData(2, Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
     EXPECT_FALSE(screen->existingSignature());
     screen->pad()->addStroke(QPolygonF{{5, 5}, {80, 40}});

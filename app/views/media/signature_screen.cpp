@@ -17,6 +17,8 @@
 
 namespace signature_screen_detail {
 constexpr char16_t kClear = 0xe14c;
+// A signed field's name: a green that reads on the list's white (the lighter #4CAF50 reads at 2.8:1).
+const QColor kSignedText(0x2E, 0x7D, 0x32);
 bool signedField(const SignatureList &list, const QString &field) {
     for (const SignatureInfo &s : list)
         if (s.fieldName == field)
@@ -171,7 +173,7 @@ void SignatureScreen::render() {
         QFont f = m_picker->font();
         f.setBold(m_required.contains(field));
         m_picker->setItemData(i, f, Qt::FontRole);
-        m_picker->setItemData(i, signature_screen_detail::signedField(*m_signatures, field) ? QColor::fromRgb(0x4CAF50) : QColor(Qt::black),
+        m_picker->setItemData(i, signature_screen_detail::signedField(*m_signatures, field) ? signature_screen_detail::kSignedText : QColor(Qt::black),
                               Qt::ForegroundRole);
     }
     m_picker->setCurrentIndex(m_selected ? m_fields.indexOf(*m_selected) : -1);
