@@ -209,6 +209,33 @@ TEST_F(VoiceRecordingTest, PanelRecordsAttachesDeletesAndNeverReplacesANoteWithA
     EXPECT_EQ(status->text(), "Tap to record");
 }
 
+// A computer without a microphone is told so, not that a permission is missing; a refused
+// permission keeps its own text. Either way the panel stays idle.
+TEST_F(VoiceRecordingTest, PanelSaysWhenThereIsNoMicrophoneRatherThanAskingForPermission) {
+    struct Case {
+        const char *name;
+        bool available, permission;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"no microphone", false, false, "Error: No microphone found. Connect a microphone to record voice notes."},
+        {"permission refused", true, false, "Error: Microphone permission required for voice recording"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        toaster.shown.clear();
+        recorder->available = c.available;
+        recorder->permission = c.permission;
+        VoiceRecordingWidget panel(VoiceRecordingWidget::Options{}, &window);
+        await(panel.toggleRecording());
+        EXPECT_TRUE(toasted(c.error)) << toastTexts().join("\n").toStdString();
+        EXPECT_EQ(panel.findChild<QLabel *>("voiceStatus")->text(), "Tap to record");
+        EXPECT_TRUE(panel.findChild<QPushButton *>("recordButton")->isEnabled());
+        EXPECT_FALSE(service().isRecording.get());
+        EXPECT_EQ(recorder->starts, 0);
+    }
+}
+
 TEST_F(VoiceRecordingTest, PanelShowsAGivenNoteAndPlaysItWithDefaults) {
     MediaAttachment note = MediaAttachment::createVoiceNoteAttachment("", 0, 2048);
     note.filename.reset();

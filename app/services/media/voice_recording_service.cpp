@@ -94,6 +94,11 @@ void VoiceRecordingService::onClose() {
     Controller::onClose();
 }
 
+bool VoiceRecordingService::microphonePresent() {
+    const auto recorder = Plugins::get<IRecorder>();
+    return recorder && recorder->isAvailable();
+}
+
 QCoro::Task<bool> VoiceRecordingService::requestPermissions() {
     QPointer<VoiceRecordingService> alive(this);
     bool granted = false;

@@ -38,6 +38,8 @@ public:
     void onClose() override;
 
     QCoro::Task<bool> requestPermissions();
+    // Whether a microphone is there to record with (the desktop asks no permission for one).
+    static bool microphonePresent();
     // True when a recording now runs.
     QCoro::Task<bool> startRecording();
     // The finished recording; none while idle or when the recorder yielded nothing usable. A

@@ -263,6 +263,11 @@ QCoro::Task<> VoiceRecordingWidget::toggleRecording() {
 
 QCoro::Task<> VoiceRecordingWidget::startRecording() {
     QPointer<VoiceRecordingWidget> alive(this);
+    // Without a microphone the permission is not what is missing: say what is.
+    if (!VoiceRecordingService::microphonePresent()) {
+        showError(QStringLiteral("No microphone found. Connect a microphone to record voice notes."));
+        co_return;
+    }
     m_busy = true;
     refresh();
     bool started = false;
