@@ -2,7 +2,36 @@
 #include <gtest/gtest.h>
 
 #include "backend_test.h"
+#include "plugins/i_camera_stream.h"
+#include "plugins/plugin_error.h"
+#include "plugins/plugins.h"
 #include "views/media/face_screens.h"
+
+namespace face_screens_test_detail {
+// A camera that is there but cannot be started (in use by another program, unplugged meanwhile).
+class BusyCamera : public ICameraStreamController {
+public:
+    QCoro::Task<> initialize() override {
+        throw PluginError(PluginError::kFailed, QStringLiteral("the camera could not be started: device busy"));
+        co_return;
+    }
+    bool isInitialized() const override { return false; }
+    void startStream(std::function<void(const CameraFrame &)>) override {}
+    QCoro::Task<> stopStream() override { co_return; }
+    QCoro::Task<> dispose() override { co_return; }
+};
+class OneBusyCamera : public ICameraStream {
+public:
+    QCoro::Task<QList<CameraDescription>> availableCameras() override {
+        CameraDescription d;
+        d.id = QStringLiteral("video0");
+        co_return QList<CameraDescription>{d};
+    }
+    std::shared_ptr<ICameraStreamController> createController(const CameraDescription &) override {
+        return std::make_shared<BusyCamera>();
+    }
+};
+} // namespace face_screens_test_detail
 
 class FaceScreensTest : public BackendTest {};
 
@@ -18,4 +47,11 @@ TEST_F(FaceScreensTest, TestScreenWithoutCamerasSaysSoAndResetClearsTheReference
     EXPECT_EQ(screen.resultText(), "Tap \"Capture & Compare\" with face in frame");
     screen.reset();
     EXPECT_EQ(screen.resultText(), "Reference cleared. Tap \"Capture Reference\" again.");
+}
+
+TEST_F(FaceScreensTest, TestScreenSaysWhenTheCameraCannotBeStarted) {
+    Plugins::registerPlugin<ICameraStream>(std::make_shared<face_screens_test_detail::OneBusyCamera>());
+    FaceRecognitionTestScreen screen;
+    EXPECT_TRUE(testutil::waitUntil([&] { return screen.statusText() != "Initialising…"; }, 2000));
+    EXPECT_EQ(screen.statusText(), "ERROR: failed: the camera could not be started: device busy");
 }

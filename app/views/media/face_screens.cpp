@@ -163,6 +163,9 @@ QCoro::Task<> FaceRecognitionTestScreen::init() {
             m_status->setText(QStringLiteral("ERROR: Play Services not available on this device"));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("FaceRecognitionTest error: ") + QString::fromUtf8(e.what()));
+        // A camera that is busy or refuses is said, not left at "Initialising…" for good.
+        if (alive)
+            m_status->setText(QStringLiteral("ERROR: ") + QString::fromUtf8(e.what()));
     }
 }
 
