@@ -182,3 +182,35 @@ TEST_F(NfcSheetTest, TheLookUpShowsAProgressDialogThatClosesOnlyItself) {
         EXPECT_EQ(Navigator::instance().currentPage(), page);
     }
 }
+
+// A look-up whose answer never came is said (scan again), not taken as a tag the school does
+// not know; a refusal ("Unknown tag") is the backend's own word and adds nothing.
+TEST_F(NfcSheetTest, ALookUpWithoutAnAnswerSaysSoAndAnUnknownTagDoesNot) {
+    openNavigator();
+    signIn();
+    const struct {
+        const char *name;
+        std::optional<Json> reply; // none: the connection drops
+        int status;
+        bool told;
+    } cases[] = {{"the connection drops", std::nullopt, 200, true},
+                 {"a server error", Json{{"error", "boom"}}, 500, true},
+                 {"an unknown tag", parseJson(R"({"success":false,"desc":"Unknown tag"})"), 200, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        toaster.shown.clear();
+        backend.reset();
+        if (c.reply)
+            backend.reply("nfc_scanTag", *c.reply, c.status);
+        else
+            backend.dropConnection("nfc_scanTag");
+        auto got = std::make_shared<std::optional<std::optional<NfcTagModel>>>();
+        fireAndForget(resolve(got), "resolve");
+        advance(NfcScanSheet::kShowFoundMs + 100);
+        ASSERT_TRUE(testutil::waitUntil([got] { return got->has_value(); }));
+        EXPECT_FALSE(**got);
+        const QString failed = "Lookup Failed: Could not look up the tag. Check your connection and try again.";
+        EXPECT_EQ(toastTexts().contains(failed), c.told) << toastTexts().join("\n").toStdString();
+        EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+    }
+}

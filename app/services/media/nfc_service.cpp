@@ -120,10 +120,16 @@ QCoro::Task<> stopScan() {
 }
 
 QCoro::Task<std::optional<NfcTagModel>> lookupTag(QString uid) {
+    const TagLookup found = co_await lookUpTag(std::move(uid));
+    co_return found.tag;
+}
+
+QCoro::Task<TagLookup> lookUpTag(QString uid) {
+    TagLookup out;
     const QString sid = SchoolDirectory::selectedSid();
     if (!SchoolDirectory::isSchoolSelected(sid)) {
         logServiceError(QStringLiteral("lookupTag"), QStringLiteral("No channel selected"));
-        co_return std::nullopt;
+        co_return out;
     }
     Json params{{"SID", sid}, {"tag_uid", uid}};
     CallOptions options;
@@ -131,16 +137,18 @@ QCoro::Task<std::optional<NfcTagModel>> lookupTag(QString uid) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("nfc_scanTag"), options);
     if (!r.delivered()) {
         logServiceError(QStringLiteral("lookupTag"), r.error);
-        co_return std::nullopt;
+        out.failed = true;
+        co_return out;
     }
     if (r.refused() || !r.value.is_object())
-        co_return std::nullopt;
+        co_return out;
     try {
-        co_return NfcTagModel::fromJson(r.value);
+        out.tag = NfcTagModel::fromJson(r.value);
     } catch (const std::exception &e) {
         logServiceError(QStringLiteral("lookupTag"), nfc_service_detail::what(e));
+        out.failed = true;
     }
-    co_return std::nullopt;
+    co_return out;
 }
 
 QCoro::Task<Json> linkToItem(QString itemId, QString label, QString linkedBy, QString uid) {

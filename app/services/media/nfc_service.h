@@ -19,6 +19,13 @@ QCoro::Task<std::optional<QString>> scanTagUid();
 QCoro::Task<> stopScan();
 // "nfc_scanTag": what the selected school's backend has for the UID; none when unknown or failed.
 QCoro::Task<std::optional<NfcTagModel>> lookupTag(QString uid);
+// The same look-up, telling a tag the backend does not know (none, not failed) from one whose
+// answer never came or could not be read (failed): the latter says nothing about the tag.
+struct TagLookup {
+    std::optional<NfcTagModel> tag;
+    bool failed = false;
+};
+QCoro::Task<TagLookup> lookUpTag(QString uid);
 // "nfc_linkTag": links a sticker to an item. The reply map, or {"success": false, "message": ...}.
 QCoro::Task<Json> linkToItem(QString itemId, QString label, QString linkedBy, QString uid);
 // The UID in a tag's data: the first of nfca, nfcb, nfcf, nfcv, isodep, mifare that carries an

@@ -7,6 +7,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/toaster.h"
 #include "services/media/nfc_service.h"
 #include "ui/navigator.h"
 #include "widgets/static/loading_indicator.h"
@@ -134,13 +135,23 @@ QCoro::Task<std::optional<NfcTagModel>> showNfcScanAndResolve(QString title) {
     o.escapeCloses = false;
     o.name = QStringLiteral("nfcLookupProgress");
     fireAndForget(Navigator::instance().showDialog(progress, o), QStringLiteral("NFC look-up"));
-    std::optional<NfcTagModel> tag;
+    NfcService::TagLookup found;
     try {
-        tag = co_await NfcService::lookupTag(*uid);
+        found = co_await NfcService::lookUpTag(*uid);
     } catch (const std::exception &) {
     }
     Navigator::instance().closeWhenOnTop(progress);
-    co_return tag;
+    // No answer says nothing about the tag: the user is told to scan again, not left guessing.
+    if (found.failed) {
+        ToastRequest t;
+        t.title = QStringLiteral("Lookup Failed");
+        t.message = QStringLiteral("Could not look up the tag. Check your connection and try again.");
+        t.argb = 0xFFA51A10; // the kit's red: white reads on it
+        t.textArgb = 0xFFFFFFFF;
+        t.durationMs = 3000;
+        Toaster::post(t);
+    }
+    co_return found.tag;
 }
 
 } // namespace NfcScan
