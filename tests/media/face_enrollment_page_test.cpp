@@ -280,6 +280,9 @@ TEST_F(FaceEnrollmentPageTest, TheBodyFillsThePageBelowTheBarAndItsTextsRead) {
     EXPECT_EQ(summary->text(), "1 of 3 enrolled, 1 failed");
     QWidget *body = summary->parentWidget();
     EXPECT_EQ(testutil::faintTexts(&window, body).join("\n").toStdString(), "");
+    // The bar's count badge reads on the bar too.
+    const QString badge = shown->findChild<QLabel *>(QStringLiteral("enrolledBadge"))->text();
+    EXPECT_FALSE(testutil::faintTexts(&window, shown).join("\n").contains(badge)) << badge.toStdString();
     auto *list = shown->findChild<QListView *>(QStringLiteral("faceLearnerList"));
     const QRect onPage(list->mapTo(&window, QPoint(0, 0)), list->size());
     EXPECT_GT(onPage.bottom(), 560) << "the list ends " << 600 - onPage.bottom() << " px above the window's foot";

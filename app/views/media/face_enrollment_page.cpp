@@ -258,7 +258,8 @@ FaceEnrollmentPage::FaceEnrollmentPage(std::shared_ptr<FaceEnroller> enroller, Q
 
     m_badge = new QLabel(this);
     m_badge->setObjectName(QStringLiteral("enrolledBadge"));
-    m_badge->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.25); color: white; border-radius: 16px; padding: 4px 12px;"));
+    // A shade darker than the bar under it: on a lightened bar the white count read at 3.2:1.
+    m_badge->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.3); color: white; border-radius: 16px; padding: 4px 12px;"));
 
     // The frame is the top bar only: the body below it fills the rest of the page, on white, so
     // the list has the page's height and the coloured texts read.
