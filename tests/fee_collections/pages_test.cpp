@@ -439,6 +439,20 @@ TEST_F(CollectionPagesTest, PlanDialogInvoicesThatCouldNotBeReadSaySoWithRetry) 
     EXPECT_EQ(backend.count("fees_createPaymentPlan"), 0);
 }
 
+// The dialog opens on a spinner while the invoices are read, so the focus landed on Cancel and
+// stayed there: once the invoices show it is on the first field.
+TEST_F(CollectionPagesTest, PlanDialogStartsOnTheFirstField) {
+    backend.reply("fees_getPaymentPlans", ok(Json::array()));
+    auto page = open<FeesAdminPaymentPlans>();
+    backend.reply("fees_getFeeReport", ok(Json::array({Json{{"invoice_id", 42}, {"invoice_number", "INV-0042"}, {"balance_due", 1000}}})));
+    backend.delay("fees_getFeeReport", 100);
+    page->showCreatePlanDialog();
+    auto *dialog = topDialog<CreatePaymentPlanDialog>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(testutil::waitUntil([&] { return dialog->invoicePicker()->isVisible(); }));
+    EXPECT_EQ(dialog->focusWidget(), dialog->invoicePicker());
+}
+
 // Escape or a click outside while the plan is created would drop the answer: the dialog stays,
 // then tells the user and reloads the list.
 TEST_F(CollectionPagesTest, PlanDialogStaysWhileCreatingThroughEscapeAndClicksOutside) {

@@ -177,7 +177,16 @@ CreatePaymentPlanDialog::CreatePaymentPlanDialog(std::function<void()> onCreated
 }
 
 void CreatePaymentPlanDialog::render() {
-    m_stack->setCurrentIndex(m_form->invoicesLoading() ? 0 : m_form->invoicesFailed() ? 2 : 1);
+    const int shown = m_form->invoicesLoading() ? 0 : m_form->invoicesFailed() ? 2 : 1;
+    const bool formAppears = shown == 1 && m_stack->currentIndex() != 1;
+    m_stack->setCurrentIndex(shown);
+    // The dialog opens on its spinner, where only Cancel can take the focus: once the invoices are
+    // read, the focus goes to the first field unless the user moved it to a button of their own.
+    if (formAppears) {
+        QWidget *focused = focusWidget();
+        if (!focused || focused == m_cancel || !focused->isVisible())
+            m_invoices->setFocus(Qt::OtherFocusReason);
+    }
     const int n = int(m_form->invoices().size());
     if (!m_form->invoicesLoading() && n != m_shownInvoices) {
         m_shownInvoices = n;
