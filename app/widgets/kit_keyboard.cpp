@@ -53,14 +53,15 @@ bool isTextEditor(const QWidget *w) {
     return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QTextEdit *>(w);
 }
 
-// Controls that wear the ring: anything reached with Tab, except plain scroll areas and the
-// barrier of a dialog (it takes the focus only so that Escape reaches it).
+// Controls that wear the ring: anything reached with Tab, except plain scroll areas (a screen's
+// own "kitScrollFocus" one, reached with Tab to scroll by keys, wears it) and the barrier of a
+// dialog (it takes the focus only so that Escape reaches it).
 bool wearsRing(const QWidget *w) {
     if (!w || !(w->focusPolicy() & Qt::TabFocus) || w->isWindow())
         return false;
     if (w->inherits("OverlayFrame"))
         return false;
-    if (qobject_cast<const QAbstractScrollArea *>(w) && !isTextEditor(w))
+    if (qobject_cast<const QAbstractScrollArea *>(w) && !isTextEditor(w) && !w->property("kitScrollFocus").toBool())
         return false;
     return true;
 }

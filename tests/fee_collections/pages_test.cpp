@@ -668,7 +668,8 @@ TEST_F(CollectionPagesTest, HubAndCollectionsTextsAreReadable) {
 }
 
 // A plan of twelve instalments in a window of 800×600: the dialog's body had a fixed minimum of
-// 520 px, so the dialog did not fit and Close lay over the instalments. The body now scrolls.
+// 520 px, so the dialog did not fit and Close lay over the instalments. The body now scrolls, by
+// mouse and from the keyboard.
 TEST_F(CollectionPagesTest, PlanDetailsFitA600PixelWindowAndScroll) {
     window.resize(800, 600);
     PaymentPlan plan;
@@ -694,4 +695,16 @@ TEST_F(CollectionPagesTest, PlanDetailsFitA600PixelWindowAndScroll) {
     EXPECT_FALSE(closeBox.intersects(scrollBox));
     EXPECT_TRUE(window.rect().contains(closeBox));
     EXPECT_TRUE(scroll->verticalScrollBar()->maximum() > 0);
+
+    // Only text lies in the list: Tab reaches the list itself, and the keys scroll it.
+    ASSERT_TRUE(testutil::waitUntil([&] { return close->hasFocus() || scroll->hasFocus(); }));
+    if (close->hasFocus())
+        QTest::keyClick(close, Qt::Key_Tab);
+    ASSERT_TRUE(scroll->hasFocus());
+    QTest::keyClick(scroll, Qt::Key_PageDown);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    const int paged = scroll->verticalScrollBar()->value();
+    QTest::keyClick(scroll, Qt::Key_Down);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), paged);
+    EXPECT_EQ(testutil::accessibilityProblems(dialog).join("\n").toStdString(), "");
 }

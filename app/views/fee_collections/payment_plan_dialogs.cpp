@@ -82,6 +82,12 @@ PaymentPlanDetailsDialog::PaymentPlanDetailsDialog(const PaymentPlan &plan, QWid
     }
     bl->addStretch();
     QWidget *scroll = CollectionsUi::dialogScroll(body, 520);
+    // The details hold only text, so Tab would pass the list by and only the mouse could scroll it:
+    // it takes the focus itself and scrolls with the arrow and page keys.
+    scroll->setObjectName(QStringLiteral("planDetailsScroll"));
+    scroll->setProperty("kitScrollFocus", true);
+    scroll->setFocusPolicy(Qt::StrongFocus);
+    scroll->setAccessibleName(QStringLiteral("Plan details"));
     QPushButton *close = button(QStringLiteral("Close"), QStringLiteral("planDetailsClose"));
     QWidget *content = AccountingUi::dialog(AccountingUi::text(QStringLiteral("Payment Plan #") + QString::number(plan.planId), 18, 700),
                                             scroll, {close}, 480);
