@@ -2,6 +2,8 @@
 // the create dialog, and the general ledger's paging, page sums and drill-down arguments.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -10,6 +12,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QVBoxLayout>
+#include <memory>
 
 #include "accessibility_audit.h"
 #include "backend_test.h"
@@ -19,6 +23,7 @@
 #include "core/di.h"
 #include "widgets/input/k_text_field.h"
 #include "views/accounting/accounting_dashboard.h"
+#include "views/accounting/accounting_ui.h"
 #include "views/accounting/general_ledger/gl_transactions_page.h"
 #include "views/accounting/general_ledger/journal_entries_page.h"
 #include "views/accounting/general_ledger/journal_entry_editor.h"
@@ -874,5 +879,26 @@ TEST_F(AccountingPagesTest, VatPeriodAndAFailedGeneration) {
     backend.replyRaw("acc_getVatReport", 500, "down", "text/plain");
     await(bar.generate());
     EXPECT_EQ(bar.state(), VatPeriodBar::State::Failed);
+}
+// The dialog frame's white reached every label in it, so a text on a grey card stood in a white
+// box: a label now shows the card behind it, while the dialog itself stays white.
+TEST_F(AccountingPagesTest, ADialogsTextsLieOnTheirCard) {
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("greyCard"));
+    card->setStyleSheet(QStringLiteral("QFrame#greyCard { background: #EEEEEE; }"));
+    auto *cl = new QVBoxLayout(card);
+    cl->setContentsMargins(12, 12, 12, 12);
+    QLabel *text = AccountingUi::text(QStringLiteral("Closed"), 14);
+    text->setMinimumWidth(200); // room right of the word, where only the ground shows
+    cl->addWidget(text);
+    QLabel *title = AccountingUi::text(QStringLiteral("Year end"), 18, 700);
+    std::unique_ptr<QWidget> dialog(AccountingUi::dialog(title, card, {}, 400));
+    dialog->resize(400, 200);
+    dialog->show();
+    QTest::qWait(20);
+    const QImage shot = dialog->grab().toImage();
+    const auto ground = [&](QWidget *w) { return shot.pixelColor(w->mapTo(dialog.get(), QPoint(w->width() - 3, 2))); };
+    EXPECT_EQ(ground(text), QColor(0xEE, 0xEE, 0xEE));
+    EXPECT_EQ(ground(title), QColor(Qt::white));
 }
 } // namespace accounting_pages_test

@@ -131,7 +131,8 @@ QCoro::Task<> showForm(QWidget *dialog) {
 QWidget *dialog(QWidget *title, QWidget *body, QList<QWidget *> actions, int width) {
     auto *w = new QWidget();
     w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("background: white;"));
+    // White for the dialog and its controls; a text takes the ground it lies on (a grey card).
+    w->setStyleSheet(QStringLiteral("* { background: white; } QLabel { background: transparent; }"));
     w->setMinimumWidth(qMin(width, 900));
     auto *l = new QVBoxLayout(w);
     l->setContentsMargins(24, 20, 24, 16);
