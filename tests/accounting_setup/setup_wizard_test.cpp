@@ -317,9 +317,9 @@ TEST_F(SetupWizardTest, VatRateMustReadFrom0To100) {
         bool ok;
         double kept;
         const char *label, *vat;
-    } cases[] = {{"15,5", false, 15, "VAT @ 15.0%", "R 150.00"},  {"-15", false, 15, "VAT @ 15.0%", "R 150.00"},
-                 {"150", false, 15, "VAT @ 15.0%", "R 150.00"},   {"abc", false, 15, "VAT @ 15.0%", "R 150.00"},
-                 {"16.5", true, 16.5, "VAT @ 16.5%", "R 165.00"}, {"1e1", false, 16.5, "VAT @ 16.5%", "R 165.00"}};
+    } cases[] = {{"15,5", false, 15, "VAT @ 15.0%", "R\u00A0150.00"},  {"-15", false, 15, "VAT @ 15.0%", "R\u00A0150.00"},
+                 {"150", false, 15, "VAT @ 15.0%", "R\u00A0150.00"},   {"abc", false, 15, "VAT @ 15.0%", "R\u00A0150.00"},
+                 {"16.5", true, 16.5, "VAT @ 16.5%", "R\u00A0165.00"}, {"1e1", false, 16.5, "VAT @ 16.5%", "R\u00A0165.00"}};
     for (const Case &k : cases) {
         paste(k.typed);
         EXPECT_EQ(error->isVisibleTo(field), !k.ok) << k.typed;
@@ -592,7 +592,7 @@ TEST_F(SetupWizardTest, OpeningBalancesFromCsvAndByHand) {
     step._addManualEntry();
     ASSERT_EQ(c.openingBalanceRows.get().size(), 3u);
     EXPECT_EQ(c._getStepData(11)["opening_balance_option"], "manual");
-    EXPECT_EQ(text(&step, "importedTotal"), "Total: R 1600.00");
+    EXPECT_EQ(text(&step, "importedTotal"), "Total: R\u00A01600.00");
     step._removeOpeningBalance(1);
     EXPECT_EQ(c.openingBalanceRows.get().size(), 2u);
     EXPECT_EQ(c.openingBalanceRows.get()[1]["learner_number"], "L001");
@@ -634,7 +634,7 @@ TEST_F(SetupWizardTest, ReviewRows) {
     EXPECT_EQ(initial[3][1].second, "Not set");
     EXPECT_EQ(initial[7].size(), 1);
     EXPECT_EQ(initial[8][0].second, "15.0%");
-    EXPECT_EQ(initial[10][1].second, "R 0.00");
+    EXPECT_EQ(initial[10][1].second, "R\u00A00.00");
     c.schoolAddress.set("12 Oak Avenue, Pretoria, Gauteng, 0181 South Africa");
     c.setupBankAccounts.set(js(R"([{"account_name":"Savings","is_primary":0},{"account_name":"Main","is_primary":"1"},{"account_name":"Other","is_primary":true}])"));
     c.setupFeeStructures.set(js(R"([{"amount":1000,"frequency":"monthly"},{"amount":12000,"frequency":"annual"}])"));
@@ -643,8 +643,15 @@ TEST_F(SetupWizardTest, ReviewRows) {
     EXPECT_EQ(rows[0][2].second, "12 Oak Avenue, Pretoria, Gaute...");
     EXPECT_EQ(rows[3][0].second, "3 account(s)");
     EXPECT_EQ(rows[3][1].second, "Main");
-    EXPECT_EQ(rows[5][1].second, "R 13000.00");
-    EXPECT_EQ(rows[10][1].second, "R 300.00");
+    EXPECT_EQ(rows[5][1].second, "R\u00A013000.00");
+    EXPECT_EQ(rows[10][1].second, "R\u00A0300.00");
+    // A figure in a row that wraps keeps its "R" with the number: in a row too narrow for it the
+    // figure stays one line rather than leaving the "R" on a line of its own.
+    Step12ReviewComplete review(&c, [](bool) {}, [](int) {});
+    auto *total = review.findChild<QLabel *>("review_5_1");
+    ASSERT_TRUE(total && total->wordWrap());
+    const int oneLine = total->heightForWidth(1000);
+    EXPECT_EQ(total->heightForWidth(total->fontMetrics().horizontalAdvance(total->text()) - 4), oneLine);
     EXPECT_EQ(Step09VatSettings::example("15").first, "150.00");
     EXPECT_EQ(Step09VatSettings::example("abc").second, "1150.00");
     EXPECT_EQ(Step09VatSettings::example("0").second, "1000.00");
@@ -947,15 +954,15 @@ TEST_F(SetupWizardTest, OpeningBalanceTablesShowTheRowsAndDeleteFromTheirLastCol
     ASSERT_TRUE(preview);
     EXPECT_EQ(headers(preview), "Learner #|Name|Balance");
     EXPECT_EQ(preview->model()->rowCount(), 2);
-    EXPECT_EQ(cells(preview, 0), "001|Ann|R 1500.00");
-    EXPECT_EQ(cells(preview, 1), "002||R -150.00");
+    EXPECT_EQ(cells(preview, 0), "001|Ann|R\u00A01500.00");
+    EXPECT_EQ(cells(preview, 1), "002||R\u00A0-150.00");
 
     step._importPreviewData();
     QTableView *balances = find<QTableView>(&step, "balancesTable");
     ASSERT_TRUE(balances);
     EXPECT_EQ(headers(balances), "#|Learner #|Name|Balance|");
-    EXPECT_EQ(cells(balances, 0), "1|001|Ann|R 1500.00|Delete");
-    EXPECT_EQ(cells(balances, 1), "2|002|Unknown|R -150.00|Delete");
+    EXPECT_EQ(cells(balances, 0), "1|001|Ann|R\u00A01500.00|Delete");
+    EXPECT_EQ(cells(balances, 1), "2|002|Unknown|R\u00A0-150.00|Delete");
     EXPECT_EQ(balances->model()->index(0, 4).data(Qt::ToolTipRole).toString(), "Delete this opening balance");
     QTest::mouseClick(balances->viewport(), Qt::LeftButton, {}, balances->visualRect(balances->model()->index(0, 3)).center());
     EXPECT_EQ(c.openingBalanceRows.get().size(), 2u); // the balance itself deletes nothing
@@ -963,7 +970,7 @@ TEST_F(SetupWizardTest, OpeningBalanceTablesShowTheRowsAndDeleteFromTheirLastCol
     ASSERT_EQ(c.openingBalanceRows.get().size(), 1u);
     balances = find<QTableView>(&step, "balancesTable");
     ASSERT_TRUE(balances);
-    EXPECT_EQ(cells(balances, 0), "1|002|Unknown|R -150.00|Delete");
+    EXPECT_EQ(cells(balances, 0), "1|002|Unknown|R\u00A0-150.00|Delete");
     balances->setFocus();
     balances->setCurrentIndex(balances->model()->index(0, 4));
     QTest::keyClick(balances, Qt::Key_Return);

@@ -188,6 +188,9 @@ QString twoDecimals(Money amount) {
     return f.number(amount);
 }
 
+QString money(const QString &figure) { return QStringLiteral("R\u00A0") + figure; }
+QString money(Money amount) { return money(twoDecimals(amount)); }
+
 Money amountOf(const Json &entry, const char *key) {
     if (!entry.is_object())
         return Money();

@@ -89,6 +89,10 @@ struct Choice {
 void addChoice(QVBoxLayout *into, const Choice &choice, const QString &focusedName);
 // An amount with two decimals, no thousands separator, a minus sign when negative ("-150.00").
 QString twoDecimals(Money amount);
+// A figure in rand as the steps show it ("R 150.00"), the "R" held to the number by a no-break
+// space so that a wrapping line never leaves it on a line of its own.
+QString money(const QString &figure);
+QString money(Money amount);
 // The amount of a list entry's key (null or unreadable: 0).
 Money amountOf(const Json &entry, const char *key);
 // A flag as the accounting replies send it: true, 1 or "1".

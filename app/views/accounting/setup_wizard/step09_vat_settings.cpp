@@ -93,7 +93,7 @@ Step09VatSettings::Step09VatSettings(AccountingSetupController *controller, std:
     auto *calc = SetupUi::titledBox(QStringLiteral("VAT Calculation"), {QStringLiteral("VAT is calculated as follows:")},
                                     SetupUi::kLightBlue, AccountingUi::kBlue, 0xea5f, QStringLiteral("vatCalculation"));
     calc->layout()->addWidget(SetupUi::row({AccountingUi::text(QStringLiteral("Fee Amount (excl)"), 14), nullptr,
-                                            d::mono(QStringLiteral("R 1,000.00"), false, QStringLiteral("vatExampleBase"))}));
+                                            d::mono(SetupUi::money(QStringLiteral("1,000.00")), false, QStringLiteral("vatExampleBase"))}));
     calc->layout()->addWidget(SetupUi::row({m_vatLabel, nullptr, m_vatAmount}));
     auto *divider = new QWidget();
     divider->setFixedHeight(1);
@@ -146,6 +146,6 @@ void Step09VatSettings::applyRate() {
 void Step09VatSettings::refreshExample() {
     const auto [vat, total] = example(m_rate->text());
     m_vatLabel->setText(QStringLiteral("VAT @ ") + m_rate->text() + QStringLiteral("%"));
-    m_vatAmount->setText(QStringLiteral("R ") + vat);
-    m_total->setText(QStringLiteral("R ") + total);
+    m_vatAmount->setText(SetupUi::money(vat));
+    m_total->setText(SetupUi::money(total));
 }

@@ -113,7 +113,7 @@ public:
             const QString name = textOf(e, "learner_name");
             return name.isEmpty() && m_columns == Columns::Entries ? QStringLiteral("Unknown") : name;
         }
-        case 2: return QStringLiteral("R ") + SetupUi::twoDecimals(SetupUi::amountOf(e, "balance"));
+        case 2: return SetupUi::money(SetupUi::amountOf(e, "balance"));
         default: return {};
         }
     }
@@ -322,7 +322,7 @@ void Step11OpeningBalances::rebuildEntries() {
         total += SetupUi::amountOf(e, "balance");
     auto *heading = AccountingUi::text(QStringLiteral("Imported Balances (") + QString::number(rows.size()) + QLatin1Char(')'), 16, 700);
     heading->setObjectName(QStringLiteral("importedHeading"));
-    auto *totalLabel = AccountingUi::text(QStringLiteral("Total: R ") + SetupUi::twoDecimals(total), 15, 700, QColor(SetupUi::kDarkGreen));
+    auto *totalLabel = AccountingUi::text(QStringLiteral("Total: ") + SetupUi::money(total), 15, 700, QColor(SetupUi::kDarkGreen));
     totalLabel->setObjectName(QStringLiteral("importedTotal"));
     m_entriesLayout->addWidget(SetupUi::row({heading, nullptr, totalLabel}));
     // One table for any number of entries; the last column deletes its row (click, or Enter on the cell).

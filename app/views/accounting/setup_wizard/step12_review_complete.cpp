@@ -85,7 +85,7 @@ QList<QList<std::pair<QString, QString>>> Step12ReviewComplete::summary(const Ac
     for (const Json &s : c.setupFeeStructures.get())
         fees += SetupUi::amountOf(s, "amount");
     out << Rows{{"Defined", QString::number(c.setupFeeStructures.get().size()) + QStringLiteral(" fee structure(s)")},
-                {"Total Monthly", QStringLiteral("R ") + SetupUi::twoDecimals(fees)}};
+                {"Total Monthly", SetupUi::money(fees)}};
     // 7 Invoice settings.
     out << Rows{{"Invoice Prefix", c.invoiceNoPrefix.get()},
                 {"Statement Prefix", c.statementNoPrefix.get()},
@@ -114,7 +114,7 @@ QList<QList<std::pair<QString, QString>>> Step12ReviewComplete::summary(const Ac
     for (const Json &e : c.openingBalanceRows.get())
         outstanding += SetupUi::amountOf(e, "balance");
     out << Rows{{"Imported", QString::number(c.openingBalanceRows.get().size()) + QStringLiteral(" balance(s)")},
-                {"Total Outstanding", QStringLiteral("R ") + SetupUi::twoDecimals(outstanding)}};
+                {"Total Outstanding", SetupUi::money(outstanding)}};
     return out;
 }
 
