@@ -161,6 +161,24 @@ TEST_F(PaymentDashboardTest, InvoiceNotesShowAsWritten) {
     EXPECT_EQ(tip.toPlainText(), "Notes: <b>Pay</b> by Friday<!-- x -->");
 }
 
+// The status drop-down, shorter than the date fields beside it, sat a few pixels lower than they
+// did in an 800-wide window: the three fields now share their top and height.
+TEST_F(PaymentDashboardTest, TheFilterFieldsLineUp) {
+    window.resize(800, 600);
+    ParentPaymentDashboard *page = open();
+    ASSERT_TRUE(page);
+    QTest::qWait(20);
+    const auto box = [&](const char *name) {
+        auto *w = page->findChild<QWidget *>(QString::fromLatin1(name));
+        return w ? QRect(w->mapTo(page, QPoint(0, 0)), w->size()) : QRect();
+    };
+    const QRect status = box("statusFilter");
+    for (const char *date : {"startDateField", "endDateField"}) {
+        EXPECT_EQ(status.top(), box(date).top()) << date;
+        EXPECT_EQ(status.height(), box(date).height()) << date;
+    }
+}
+
 TEST_F(PaymentDashboardTest, FiltersSendWhatThePartSays) {
     ParentPaymentDashboard *page = open();
     PaymentUi::setDatePicker([](QDate, QDate initial, QDate) -> QCoro::Task<std::optional<QDate>> { co_return initial.addDays(-10); });

@@ -250,6 +250,12 @@ QWidget *ParentPaymentDashboard::filterSection() {
         dateCol->addWidget(b);
         row->addLayout(dateCol, 1);
     }
+    // The drop-down is shorter than the date fields: at their height, and each column's field
+    // under its caption at the top, the three fields line up.
+    m_statusBox->setFixedHeight(m_startButton->sizeHint().height());
+    for (int i = 0; i < row->count(); ++i)
+        if (auto *column = qobject_cast<QVBoxLayout *>(row->itemAt(i)->layout()))
+            column->addStretch(1);
     col->addLayout(row);
     col->addWidget(PaymentUi::button(T(PayText::ClearFilters), "clear", kGrey, QStringLiteral("clearFilters"), [this] { clearFilters(); }),
                    0, Qt::AlignLeft);
