@@ -707,4 +707,7 @@ TEST_F(CollectionPagesTest, PlanDetailsFitA600PixelWindowAndScroll) {
     QTest::keyClick(scroll, Qt::Key_Down);
     EXPECT_GT(scroll->verticalScrollBar()->value(), paged);
     EXPECT_EQ(testutil::accessibilityProblems(dialog).join("\n").toStdString(), "");
+    // The due dates read on the instalments' grey (the status badges keep their own colours).
+    for (const QString &faint : testutil::faintTexts(&window, dialog))
+        EXPECT_FALSE(faint.startsWith("\"Due:")) << faint.toStdString();
 }

@@ -14,6 +14,7 @@
 #include "views/accounting/accounting_ui.h"
 #include "views/fee_collections/collections_ui.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
 
 namespace collection_case_details_dialog_detail {
 const QColor kMuted(0xFF757575);
@@ -43,7 +44,8 @@ QWidget *activityCard(const CollectionActivity &a) {
     top->addWidget(AccountingUi::icon(activityIcon(a.activityType), 16, QColor(0xFF3279B6)));
     top->addWidget(AccountingUi::text(a.getActivityTypeDisplay(), 13, 700), 1);
     if (!a.activityDate.isEmpty())
-        top->addWidget(AccountingUi::text(CollectionLabels::dateOrText(a.activityDate, QStringLiteral("MMM dd, HH:mm")), 11, 400, kMuted));
+        top->addWidget(AccountingUi::text(CollectionLabels::dateOrText(a.activityDate, QStringLiteral("MMM dd, HH:mm")), 11, 400,
+                                          KitColors::mutedText)); // on the card's grey, not the dialog's white
     l->addLayout(top);
     if (!a.description.isEmpty()) {
         QLabel *d = AccountingUi::text(a.description, 13);
@@ -51,7 +53,7 @@ QWidget *activityCard(const CollectionActivity &a) {
         l->addWidget(d);
     }
     if (!a.performedBy.isNull()) {
-        QLabel *by = AccountingUi::text(QStringLiteral("By: ") + a.performedBy, 11, 400, kMuted);
+        QLabel *by = AccountingUi::text(QStringLiteral("By: ") + a.performedBy, 11, 400, KitColors::mutedText);
         QFont f = by->font();
         f.setItalic(true);
         by->setFont(f);

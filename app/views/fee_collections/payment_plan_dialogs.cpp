@@ -18,6 +18,7 @@
 #include "views/fee_collections/collections_ui.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/style/app_style.h"
 
 namespace payment_plan_dialogs_detail {
 const QColor kMuted(0xFF757575);
@@ -38,7 +39,7 @@ QWidget *installmentCard(const PaymentPlanInstallment &i) {
     auto *mid = new QVBoxLayout;
     mid->addWidget(AccountingUi::text(QStringLiteral("Installment #") + QString::number(i.installmentNumber), 14, 700));
     const QString due = i.dueDate.isEmpty() ? QStringLiteral("N/A") : CollectionLabels::dateOrText(i.dueDate, QStringLiteral("MMM dd, yyyy"));
-    mid->addWidget(AccountingUi::text(QStringLiteral("Due: ") + due, 12, 400, kMuted));
+    mid->addWidget(AccountingUi::text(QStringLiteral("Due: ") + due, 12, 400, KitColors::mutedText)); // on the card's grey
     l->addLayout(mid, 1);
     auto *right = new QVBoxLayout;
     QLabel *amount = AccountingUi::text(money(i.amount), 14, 700);
