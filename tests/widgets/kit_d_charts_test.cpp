@@ -6,10 +6,13 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QtMath>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+
+#include "widgets/style/app_style.h"
 
 namespace kit_d_charts_test {
 QImage render(QWidget &w, QSize size = {400, 260}) {
@@ -73,6 +76,23 @@ TEST(KitCharts, HoverShowsTheBarsTooltipInsideTheWidget) {
     const QImage after = chart.grab().toImage();
     EXPECT_NE(before, after);
     EXPECT_TRUE(chart.accessibleDescription().contains("83.3"));
+}
+
+// A tooltip's text reads at 4.5:1 on its bubble: the charts' blue grey (where white reads at 4.4:1)
+// and a light bubble a caller may give.
+TEST(KitCharts, TooltipTextReadsOnItsBubble) {
+    for (const QColor bubble : {QColor(0x60, 0x7D, 0x8B), QColor(0xFF, 0xCA, 0x28), QColor(0x1E, 0x3A, 0x8A)}) {
+        QImage img(220, 80, QImage::Format_ARGB32_Premultiplied);
+        img.fill(bubble); // only the text differs from the bubble
+        QPainter p(&img);
+        KChart::drawTooltip(p, QRectF(img.rect()), QPointF(110, 70), QStringLiteral("Grade 8: 83.3%"), bubble);
+        p.end();
+        double best = 1;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                best = std::max(best, KitColors::contrastRatio(img.pixelColor(x, y), bubble));
+        EXPECT_GE(best, 4.5) << bubble.name().toStdString();
+    }
 }
 
 TEST(KitCharts, HostileValuesNeverCrashOrSpill) {

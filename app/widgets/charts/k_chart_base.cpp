@@ -130,9 +130,10 @@ void drawTooltip(QPainter &p, const QRectF &bounds, QPointF anchor, const QStrin
     box.moveTop(std::clamp(box.top(), bounds.top(), bounds.bottom() - h));
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(background.isValid() ? background : QColor(0x60, 0x7D, 0x8B));
+    const QColor bubble = background.isValid() ? background : QColor(0x60, 0x7D, 0x8B);
+    p.setBrush(bubble);
     p.drawRoundedRect(box, 4, 4);
-    p.setPen(textColor);
+    p.setPen(textColor.isValid() ? textColor : KitColors::readableTextOn(bubble));
     p.drawText(box, Qt::AlignCenter, text);
     p.restore();
 }

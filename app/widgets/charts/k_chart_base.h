@@ -43,9 +43,10 @@ double finite(double v, double fallback = 0);
 // below 0.01, so a small value never reads as 0).
 QString formatValue(double v);
 QFont labelFont(qreal pixelSize = 11, int weight = 400);
-// A rounded bubble holding text near anchor, kept inside bounds.
+// A rounded bubble holding text near anchor, kept inside bounds. Without a text colour the text is
+// white or black, whichever reads better on the bubble (white reads at under 4.5:1 on blue grey).
 void drawTooltip(QPainter &p, const QRectF &bounds, QPointF anchor, const QString &text, const QColor &background,
-                 const QColor &textColor = Qt::white);
+                 const QColor &textColor = QColor());
 // Accessible summary: "name: v1, v2, ..." cut after limit values.
 QString describeValues(const QString &name, const QStringList &labels, const QList<double> &values, int limit = 24);
 } // namespace KChart
