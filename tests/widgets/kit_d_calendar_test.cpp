@@ -17,6 +17,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
 #include "test_util.h"
 
 namespace kit_d_calendar_test {
@@ -265,6 +266,29 @@ TEST_F(CalendarTest, MonthViewCellsOverflowAndSpanningEntries) {
     ctrl.forward();
     ASSERT_EQ(dates.count(), 1);
     EXPECT_EQ(dates.first().at(0).value<QList<QDate>>().first(), QDate(2025, 3, 31));
+}
+
+// The days of the months before and after are lighter than the month's own, but still read at
+// 4.5:1 on the calendar.
+TEST_F(CalendarTest, OtherMonthsDayNumbersStillRead) {
+    ctrl.setView(CalendarViewMode::Month);
+    // Feb 24 opens March's first week; Mar 3 is below it. Each number stands above its day's box.
+    view->setEntries({{"feb", at(QDate(2025, 2, 24), 10), at(QDate(2025, 2, 24), 11), "Feb"},
+                      {"mar", at(QDate(2025, 3, 3), 10), at(QDate(2025, 3, 3), 11), "Mar"}});
+    const QImage img = view->grab().toImage();
+    const qreal dpr = img.devicePixelRatio();
+    const QColor base = view->palette().color(QPalette::Base);
+    auto numberInk = [&](const QString &id) {
+        const QRectF box = view->entryRect(id);
+        double best = 1;
+        for (qreal y = box.top() - 20; y < box.top() - 1; y += 0.5)
+            for (qreal x = box.center().x() - 12; x < box.center().x() + 12; x += 0.5)
+                best = std::max(best, KitColors::contrastRatio(img.pixelColor((QPointF(x, y) * dpr).toPoint()), base));
+        return best;
+    };
+    const double february = numberInk("feb"), march = numberInk("mar");
+    EXPECT_GE(february, 4.5);
+    EXPECT_GT(march, february + 2) << "the month's own days stand out";
 }
 
 // Month cells never get too short to show an entry: at 800 x 600 every day with entries draws its

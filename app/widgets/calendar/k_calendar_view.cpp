@@ -1145,7 +1145,8 @@ void KCalendarView::paintMonth(QPainter &p) {
             p.drawEllipse(n);
             p.setPen(Qt::white);
         } else {
-            p.setPen(days[k].month() == shownMonth.month() ? text : KitColors::grey400);
+            // The other months' days are lighter, but still read at 4.5:1: they can be chosen too.
+            p.setPen(days[k].month() == shownMonth.month() ? text : KitColors::grey600);
         }
         p.drawText(n, Qt::AlignCenter, QString::number(days[k].day()));
         if (days[k] == selected) {
