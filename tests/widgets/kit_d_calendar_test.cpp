@@ -7,6 +7,7 @@
 #include <QTimeEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 #include "core/clock.h"
@@ -574,6 +575,51 @@ TEST_F(CalendarTest, RangePickerOrdersItsDaysAndTimePickerAnswers) {
     auto cancelled = KDatePickers::pickTime(QTime(8, 0));
     QTest::mouseClick(KitModal::top<KTimeSelector>()->cancelButton(), Qt::LeftButton);
     EXPECT_EQ(testutil::await(std::move(cancelled)), std::nullopt);
+}
+
+// Every day number and day name of a picker's calendar, weekends and the months around included,
+// reads at 4.5:1 on its cell (a range's light blue and its ends too), in the colours the calendar
+// gives each cell. Days outside the range the picker allows are disabled and left out.
+std::vector<std::string> faintDays(QCalendarWidget *cal) {
+    QAbstractItemModel *model = cal->findChild<QTableView *>()->model();
+    std::vector<std::string> out;
+    for (int r = 0; r < model->rowCount(); ++r)
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QModelIndex i = model->index(r, c);
+            const QString text = i.data().toString();
+            if (text.isEmpty() || !(i.flags() & Qt::ItemIsEnabled))
+                continue;
+            const QColor ink = i.data(Qt::ForegroundRole).value<QBrush>().color();
+            const QColor behind = i.data(Qt::BackgroundRole).value<QBrush>().color();
+            const double ratio = KitColors::contrastRatio(ink, behind);
+            if (ratio < 4.5)
+                out.push_back(QStringLiteral("%1 (row %2) at %3:1").arg(text).arg(r).arg(ratio, 0, 'f', 2).toStdString());
+        }
+    // The chosen day is drawn in the selection colours.
+    const QPalette pal = cal->findChild<QTableView *>()->palette();
+    const double chosen = KitColors::contrastRatio(pal.color(QPalette::HighlightedText), pal.color(QPalette::Highlight));
+    if (chosen < 4.5)
+        out.push_back(QStringLiteral("the chosen day at %1:1").arg(chosen, 0, 'f', 2).toStdString());
+    return out;
+}
+
+TEST_F(CalendarTest, PickerDaysReadOnTheirCells) {
+    KDateRangeSelector range(QDate(2025, 1, 1), QDate(2025, 12, 31), KDateRange{QDate(2025, 3, 6), QDate(2025, 3, 18)});
+    range.resize(420, 420);
+    range.show();
+    EXPECT_EQ(faintDays(range.findChild<QCalendarWidget *>()), std::vector<std::string>{});
+
+    QWidget window;
+    window.resize(600, 700);
+    window.show();
+    auto day = KDatePickers::pickDay(QDate(2025, 1, 1), QDate(2025, 3, 12), QDate(2025, 12, 31));
+    auto *cal = KitModal::top<QWidget>()->findChild<QCalendarWidget *>();
+    ASSERT_TRUE(cal);
+    EXPECT_EQ(faintDays(cal), std::vector<std::string>{});
+    for (QPushButton *b : KitModal::top<QWidget>()->findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("Cancel"))
+            QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(testutil::await(std::move(day)), std::nullopt);
 }
 
 TEST_F(CalendarTest, DayPickerCarriesTheScreensNamesAndAnswersTheDay) {

@@ -25,6 +25,24 @@ KDatePickers::TimePicker &timePicker() {
     return p;
 }
 
+// Qt's calendar draws Saturday and Sunday in pure red, the days of the months around the shown one
+// in its disabled grey and the chosen day white on the desktop's light selection blue, all under
+// 4.5:1; the kit's red, muted grey and dark blue read and still set those days apart.
+void readableDays(QCalendarWidget *cal) {
+    for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday}) {
+        QTextCharFormat f = cal->weekdayTextFormat(day);
+        f.setForeground(KitColors::red);
+        cal->setWeekdayTextFormat(day, f);
+    }
+    QPalette pal = cal->palette();
+    pal.setColor(QPalette::Disabled, QPalette::Text, KitColors::mutedText);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Highlight, KitColors::blue800);
+        pal.setColor(group, QPalette::HighlightedText, KitColors::white);
+    }
+    cal->setPalette(pal);
+}
+
 QHBoxLayout *buttonRow(QWidget *owner, QPushButton *&cancel, QPushButton *&ok) {
     auto *row = new QHBoxLayout;
     cancel = new QPushButton(QStringLiteral("Cancel"), owner);
@@ -51,6 +69,7 @@ KDateRangeSelector::KDateRangeSelector(QDate first, QDate last, std::optional<KD
     m_cal->setAccessibleName(QStringLiteral("Choose the first and the last day"));
     m_cal->setDateRange(first, last);
     m_cal->setGridVisible(false);
+    k_date_pickers_detail::readableDays(m_cal);
     lay->addWidget(m_cal);
     lay->addLayout(k_date_pickers_detail::buttonRow(this, m_cancel, m_ok));
     if (initial && initial->start.isValid() && initial->end.isValid()) {
@@ -173,6 +192,7 @@ QCoro::Task<std::optional<QDate>> pickDay(QDate first, QDate initial, QDate last
     cal->setAccessibleName(names.calendarAccessible.isEmpty() ? QStringLiteral("Calendar") : names.calendarAccessible);
     cal->setDateRange(first, last);
     cal->setSelectedDate(initial);
+    k_date_pickers_detail::readableDays(cal);
     lay->addWidget(cal);
     auto *row = new QHBoxLayout;
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), content);
