@@ -519,6 +519,15 @@ TEST_F(CalendarTest, TheKeyboardMovesOverDaysAndHoursAndPressesWhatItIsOn) {
     EXPECT_FALSE(view->grab().isNull());
 }
 
+// Tab goes from the calendar to its period buttons in the order they stand in: Today, Previous, Next.
+TEST_F(CalendarTest, TabTakesThePeriodButtonsInTheirOrder) {
+    QStringList order;
+    for (QWidget *w = view->nextInFocusChain(); w && w != view.get() && order.size() < 3; w = w->nextInFocusChain())
+        if (view->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible())
+            order << w->accessibleName();
+    EXPECT_EQ(order, (QStringList{"Today", "Previous", "Next"}));
+}
+
 TEST_F(CalendarTest, TwoThousandEntriesInOneMonth) {
     ctrl.setView(CalendarViewMode::Month);
     QList<CalendarEntry> many;

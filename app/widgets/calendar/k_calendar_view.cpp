@@ -95,6 +95,9 @@ KCalendarView::KCalendarView(KCalendarController *controller, QWidget *parent)
     row->addWidget(m_today);
     row->addWidget(m_prev);
     row->addWidget(m_next);
+    // Tab goes through the buttons in the order they stand in.
+    setTabOrder(m_today, m_prev);
+    setTabOrder(m_prev, m_next);
     m_scroll = new QScrollBar(Qt::Vertical, this);
     m_scroll->setObjectName(QStringLiteral("calendarScroll"));
     m_scroll->setAccessibleName(QStringLiteral("Scroll the calendar"));
