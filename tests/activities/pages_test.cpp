@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QToolButton>
 #include <algorithm>
@@ -49,6 +51,7 @@
 #include "widgets/input/fixed_auto_complete.h"
 #include "widgets/input/k_auto_complete.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/style/app_style.h"
 
 namespace pages_test_detail {
 class Reader : public INfc {
@@ -830,6 +833,33 @@ TEST_F(ActivityPages, CalendarTabsLoadOnceAndSourcesFailAlone) {
     EXPECT_EQ(view.tabs()->loadFor(SchoolCalendarSources::Tab::All), all);
     EXPECT_EQ(view.tabs()->loadsStarted(), 2);
     EXPECT_EQ(view.calendar()->entries().size(), 2);
+}
+
+// The event types' legend: every run of its text, the small grey explanations included, reads at
+// 4.5:1 on the menu it opens in.
+TEST_F(ActivityPages, CalendarLegendTextsRead) {
+    TabbedCalendarView view([] {});
+    view.resize(800, 600);
+    view.show();
+    QTest::mouseClick(view.findChild<QPushButton *>(QStringLiteral("calendarLegend")), Qt::LeftButton);
+    QMenu *menu = view.findChild<QMenu *>();
+    ASSERT_TRUE(menu);
+    auto *box = menu->findChild<QLabel *>(QStringLiteral("calendarLegendBox"));
+    ASSERT_TRUE(box);
+    const QColor behind = menu->palette().color(QPalette::Window);
+    QTextDocument doc;
+    doc.setHtml(box->text());
+    QStringList faint;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.hasProperty(QTextFormat::ForegroundBrush) && KitColors::contrastRatio(f.foreground().color(), behind) < 4.5)
+                faint << it.fragment().text();
+        }
+    EXPECT_EQ(faint.join(QStringLiteral(" | ")).toStdString(), "");
+    menu->close();
+    SchoolCalendarLoad *all = view.tabs()->loadFor(SchoolCalendarSources::Tab::All);
+    EXPECT_TRUE(testutil::waitUntil([all] { return all->done; })); // nothing of this view's left for the next test
 }
 
 TEST_F(ActivityPages, CalendarEntryRules) {

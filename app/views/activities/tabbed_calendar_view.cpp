@@ -25,6 +25,7 @@
 #include "views/notes/learner_notes_page.h"
 #include "widgets/calendar/k_calendar_controller.h"
 #include "widgets/calendar/k_calendar_view.h"
+#include "widgets/style/app_style.h"
 
 namespace tabbed_calendar_view_detail {
 struct TabInfo {
@@ -317,10 +318,12 @@ void TabbedCalendarView::showLegend() {
                                   {"🏟️", "Fixtures", "Scheduled matches"},
                                   {"🔴", "Live Games", "Scoreboard games in progress"},
                                   {"✅", "Completed", "Past scoreboard games"}};
+    // The small lines in the kit's muted grey: plain grey reads at under 4:1 on the menu.
+    const QString muted = KitColors::mutedText.name();
     for (const QStringList &r : rows)
-        html += QStringLiteral("<tr><td style='font-size:16px; padding-right:8px'>%1</td><td><b>%2</b><br><small style='color:grey'>%3</small></td></tr>")
-                    .arg(r[0], r[1], r[2]);
-    html += QStringLiteral("</table><hr><i><small style='color:grey'>Tap any event to view details</small></i>");
+        html += QStringLiteral("<tr><td style='font-size:16px; padding-right:8px'>%1</td><td><b>%2</b><br><small style='color:%4'>%3</small></td></tr>")
+                    .arg(r[0], r[1], r[2], muted);
+    html += QStringLiteral("</table><hr><i><small style='color:%1'>Tap any event to view details</small></i>").arg(muted);
     box->setText(html);
     box->setContentsMargins(10, 8, 10, 8);
     auto *action = new QWidgetAction(menu);
