@@ -20,6 +20,7 @@
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/documents/k_pdf_page.h"
 #include "widgets/safe_image.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 
 NewsImageViewerPage::NewsImageViewerPage(const QString &url, QWidget *parent) : QWidget(parent), m_url(url) {
@@ -95,6 +96,25 @@ NewsPdfViewerPage::NewsPdfViewerPage(const QString &url, QWidget *parent) : QWid
     m_status->setObjectName(QStringLiteral("newsPdfStatus"));
     m_status->setAlignment(Qt::AlignCenter);
     col->addWidget(m_status);
+    // A document that could not be fetched or read is said so with Retry, not left at the words alone.
+    LoadFailedOptions failed;
+    failed.objectName = QStringLiteral("newsPdfLoadFailed");
+    failed.retryName = QStringLiteral("newsPdfRetry");
+    failed.retryAccessibleName = QStringLiteral("Retry loading the document");
+    failed.icon = true;
+    failed.fill = true;
+    QPointer self(this);
+    failed.onRetry = [self] {
+        if (!self)
+            return;
+        self->m_failed->hide();
+        self->m_status->setText(QStringLiteral("Loading…"));
+        self->m_status->show();
+        fireAndForget(self->load(), QStringLiteral("PDF"));
+    };
+    m_failed = new LoadFailedView(QStringLiteral("Failed to load the document."), failed, this);
+    m_failed->hide();
+    col->addWidget(m_failed, 1);
     m_pdf = new KPdfPage(this);
     m_pdf->hide();
     col->addWidget(m_pdf, 1);
@@ -117,14 +137,18 @@ QCoro::Task<> NewsPdfViewerPage::load() {
     if (!alive)
         co_return;
     const QByteArray bytes = reply->readAll();
+    const auto showFailed = [this] {
+        m_status->hide();
+        m_failed->show();
+    };
     if (reply->error() != QNetworkReply::NoError) {
         Console::line(QStringLiteral("PDF could not be fetched: ") + reply->errorString());
-        m_status->setText(QStringLiteral("Failed to load the document."));
+        showFailed();
         co_return;
     }
     const QString name = url.fileName().isEmpty() ? QStringLiteral("document.pdf") : url.fileName();
     if (!m_pdf->setDocument(bytes, name)) {
-        m_status->setText(QStringLiteral("Failed to load the document."));
+        showFailed();
         co_return;
     }
     m_status->hide();

@@ -8,6 +8,7 @@
 class QLabel;
 class QScrollArea;
 class KPdfPage;
+class LoadFailedView;
 class SafeImageView;
 
 class NewsImageViewerPage : public QWidget {
@@ -37,10 +38,12 @@ public:
     QString address() const { return m_url; }
     KPdfPage *pdf() const { return m_pdf; }
     QLabel *status() const { return m_status; }
+    LoadFailedView *failed() const { return m_failed; }
 
 private:
     QCoro::Task<> load();
     QString m_url;
     KPdfPage *m_pdf = nullptr;
     QLabel *m_status = nullptr;
+    LoadFailedView *m_failed = nullptr; // a fetch that failed, with Retry
 };
