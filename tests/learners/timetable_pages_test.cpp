@@ -2,6 +2,8 @@
 // slots with their messages and dialogs, and the day pages.
 #include "learners_test_world.h"
 
+#include "accessibility_audit.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
@@ -487,9 +489,10 @@ TEST_F(TimetablePagesTest, ATimetableThatCouldNotBeReadOffersNoSlotsToEdit) {
     auto manual = open<TimeTableManualPage>();
     EXPECT_FALSE(manual->hasGrid());
     EXPECT_EQ(manual->failureText(), "Could not load the timetable");
+    ASSERT_TRUE(manual->retryButton()->isVisibleTo(manual.get())); // no need to leave the page to try again
     backend.reply("getLearnersTimeTable", mine);
-    await(manual->loadTimetableData());
-    ASSERT_TRUE(manual->hasGrid());
+    manual->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return manual->hasGrid(); }));
     EXPECT_EQ(manual->slotText(1, 1), "Maths 10A");
     backend.reply("getLearnersTimeTable", Json::object(), 500);
     await(manual->loadTimetableData());
@@ -663,22 +666,35 @@ TEST_F(TimetablePagesTest, DayPagesNumberTeachingPeriodsAndShareTheChosenDay) {
 }
 
 TEST_F(TimetablePagesTest, ADayThatCouldNotBeReadIsNoFreeDay) {
-    backend.reply("getLearnersTimeTable", Json::object(), 500);
-    TimeTablePage page("5001");
-    page.show();
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") > 0 && !page.isWaiting(); }));
-    EXPECT_TRUE(page.showsEmpty());
-    EXPECT_EQ(page.emptyText(), "The timetable could not be loaded. Choose the day again to try again.");
+    // No answer, and an answer with an entry it cannot read ("breakTime" as text): a failure with
+    // Retry, never "No timetable entries found".
+    Json unreadable = entry(1, 2, "", "Break", "b");
+    unreadable["breakTime"] = "1";
+    for (const auto &[body, status] : {std::pair{Json::object(), 500},
+                                       std::pair{ok(Json::array({entry(1, 1, "411", "Maths 10A"), unreadable})), 200}}) {
+        backend.reply("getLearnersTimeTable", body, status);
+        const int before = backend.count("getLearnersTimeTable");
+        TimeTablePage page("5001");
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") > before && !page.isWaiting(); }));
+        EXPECT_FALSE(page.showsEmpty()) << status;
+        EXPECT_EQ(page.failureText(), "The timetable could not be loaded.") << status;
+        EXPECT_TRUE(page.retryButton()->isVisibleTo(&page));
+        EXPECT_TRUE(testutil::accessibilityProblems(&page).isEmpty()) << testutil::accessibilityProblems(&page).join(" | ").toStdString();
 
-    // A refusal is the backend's "none"; a good read shows the day.
-    backend.reply("getLearnersTimeTable", refusal("No timetable"));
-    page.chooseDay(0);
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") > 1 && !page.isWaiting(); }));
-    EXPECT_EQ(page.emptyText(), "No timetable entries found");
-    backend.reply("getLearnersTimeTable", ok(Json::array({entry(1, 1, "411", "Maths 10A")})));
-    page.chooseDay(0);
-    ASSERT_TRUE(testutil::waitUntil([&] { return page.rowTexts().size() == 1; }));
-    EXPECT_FALSE(page.showsEmpty());
+        // Retry reads the same day again; a refusal is the backend's "none", a good read shows the day.
+        backend.reply("getLearnersTimeTable", refusal("No timetable"));
+        page.retryButton()->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") > before + 1 && !page.isWaiting(); }));
+        EXPECT_EQ(sent("getLearnersTimeTable", "selectedDay"), "1");
+        EXPECT_TRUE(page.showsEmpty());
+        EXPECT_EQ(page.emptyText(), "No timetable entries found");
+        EXPECT_TRUE(page.failureText().isEmpty());
+        backend.reply("getLearnersTimeTable", ok(Json::array({entry(1, 1, "411", "Maths 10A")})));
+        page.chooseDay(0);
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.rowTexts().size() == 1; }));
+        EXPECT_FALSE(page.showsEmpty());
+    }
 }
 
 TEST_F(TimetablePagesTest, TheDaysOfferedAreTheSelectedSchoolsAfterASwitchASignOutOrALateReply) {

@@ -38,5 +38,6 @@ QCoro::Task<std::optional<QList<TimeTableModel>>> TimeTableService::loadLearnerT
         co_return std::nullopt;
     if (r.refused())
         co_return QList<TimeTableModel>();
-    co_return ServiceHelpers::readReplyList<TimeTableModel>(r.value, action);
+    // An entry that cannot be read says nothing of the day: not read, rather than a free day.
+    co_return ServiceHelpers::tryReadReplyList<TimeTableModel>(r.value, action);
 }

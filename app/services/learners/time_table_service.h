@@ -22,7 +22,7 @@ public:
     // ("teachers") timetable; an empty list when the request failed, was refused or an entry
     // cannot be read.
     static QCoro::Task<QList<TimeTableModel>> fetchLearnerTimeTableService(QString lid, QString selectedDay, QString whose);
-    // The same, telling a failed request (nullopt, as above) from a day without entries; a
-    // refusal is the backend's "none", as for the editors' read.
+    // The same, telling a failed request or an entry it cannot read (nullopt) from a day without
+    // entries; a refusal is the backend's "none", as for the editors' read.
     static QCoro::Task<std::optional<QList<TimeTableModel>>> loadLearnerTimeTable(QString lid, QString selectedDay, QString whose);
 };

@@ -24,6 +24,7 @@
 #include "widgets/learners/room_menu.h"
 #include "widgets/settings/settings_ui.h"
 #include "widgets/learners/timetable_grid.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -91,13 +92,17 @@ TimeTableManualPage::TimeTableManualPage(QWidget *parent) : QWidget(parent) {
     m_grid = new TimetableGrid();
     connect(m_grid, &TimetableGrid::cellTapped, this, &TimeTableManualPage::onCellTapped);
     m_stack->addWidget(m_grid);
-    // A load that stopped (no teacher, an error) says so here rather than spinning on.
-    m_failureLabel = label(QString(), 14, 400);
-    m_failureLabel->setObjectName(QStringLiteral("timetableFailure"));
-    m_failureLabel->setAlignment(Qt::AlignCenter);
-    m_failureLabel->setWordWrap(true);
-    m_failureLabel->setMinimumHeight(150);
-    m_stack->addWidget(m_failureLabel);
+    // A load that stopped (no teacher, an error) says so here rather than spinning on, with Retry.
+    LoadFailedOptions failed;
+    failed.objectName = QStringLiteral("timetableFailureView");
+    failed.messageName = QStringLiteral("timetableFailure");
+    failed.retryName = QStringLiteral("timetableRetry");
+    failed.retryAccessibleName = QStringLiteral("Retry the timetable");
+    failed.fill = true;
+    failed.onRetry = [this] { fireAndForget(loadTimetableData(), QStringLiteral("Teacher Timetable")); };
+    m_failureView = new LoadFailedView(QString(), failed);
+    m_failureView->setMinimumHeight(150);
+    m_stack->addWidget(m_failureView);
     scheduleCol->addWidget(m_stack);
     col->addWidget(schedule);
 
@@ -146,7 +151,8 @@ QString TimeTableManualPage::teacherFullName() const {
 bool TimeTableManualPage::isOwn() const { return !m_class.tid.isNull() && m_class.tid == teacherId(); }
 
 QString TimeTableManualPage::titleText() const { return m_frame->titleLabel() ? m_frame->titleLabel()->text() : QString(); }
-QString TimeTableManualPage::failureText() const { return m_stack->currentWidget() == m_failureLabel ? m_failureLabel->text() : QString(); }
+QString TimeTableManualPage::failureText() const { return m_stack->currentWidget() == m_failureView ? m_failureView->message() : QString(); }
+QAbstractButton *TimeTableManualPage::retryButton() const { return m_failureView->retryButton(); }
 QString TimeTableManualPage::addingForText() const { return m_addingCard->isVisibleTo(this) ? m_addingText->text() : QString(); }
 
 QString TimeTableManualPage::slotText(int day, int period) const {
@@ -225,7 +231,7 @@ void TimeTableManualPage::apply() {
     m_addingCard->setVisible(!m_class.id.isNull());
     m_addingText->setText(QStringLiteral("Adding entries for: ") +
                           (m_class.vakPrefix.isNull() ? QStringLiteral("Unknown Class") : m_class.vakPrefix));
-    m_failureLabel->setText(m_failure);
+    m_failureView->setMessage(m_failure);
     m_stack->setCurrentIndex(m_loading ? 0 : m_built ? 1 : m_failure.isEmpty() ? 0 : 2);
     if (!m_built)
         return;

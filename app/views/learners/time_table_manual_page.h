@@ -15,7 +15,9 @@
 #include "models/learners/classes_model.h"
 #include "models/learners/time_table_model.h"
 
+class QAbstractButton;
 class QLabel;
+class LoadFailedView;
 class QMenu;
 class QStackedWidget;
 class CustomAppBar;
@@ -37,6 +39,7 @@ public:
     QString titleText() const;
     QString addingForText() const;
     QString failureText() const; // what the schedule card says after a load that built no grid
+    QAbstractButton *retryButton() const; // its Retry, which loads again
     std::optional<QPair<int, int>> selectedSlot() const { return m_selectedSlot; }
 
 private:
@@ -70,6 +73,6 @@ private:
     QLabel *m_addingText = nullptr;
     QStackedWidget *m_stack = nullptr;
     TimetableGrid *m_grid = nullptr;
-    QLabel *m_failureLabel = nullptr;
+    LoadFailedView *m_failureView = nullptr;
     QPointer<QMenu> m_roomMenu;
 };

@@ -21,6 +21,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/static/k_divider.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
@@ -104,6 +105,16 @@ void TimeTablePage::build(const QString &title) {
     m_empty->setObjectName(QStringLiteral("timeTableEmpty"));
     m_empty->setWordWrap(true);
     m_stack->addWidget(m_empty);
+    // A day that could not be read is no free day: it says so, with Retry.
+    LoadFailedOptions failed;
+    failed.objectName = QStringLiteral("timeTableFailed");
+    failed.messageName = QStringLiteral("timeTableFailedText");
+    failed.retryName = QStringLiteral("timeTableRetry");
+    failed.retryAccessibleName = QStringLiteral("Retry the timetable");
+    failed.fill = true;
+    failed.onRetry = [this] { fireAndForget(fetchDay(), QStringLiteral("Timetable")); };
+    m_failed = new LoadFailedView(QStringLiteral("The timetable could not be loaded."), failed);
+    m_stack->addWidget(m_failed);
     col->addWidget(m_stack, 1);
 
     auto *l = new QVBoxLayout(this);
@@ -195,9 +206,11 @@ QCoro::Task<> TimeTablePage::fetchDay() {
     // Only the newest read is shown.
     if (!alive || generation != m_generation)
         co_return;
-    showEntries(entries.value_or(QList<TimeTableModel>()));
-    if (!entries) // no answer is not a free day
-        m_empty->setText(QStringLiteral("The timetable could not be loaded. Choose the day again to try again."));
+    if (!entries) {
+        m_stack->setCurrentWidget(m_failed);
+        co_return;
+    }
+    showEntries(*entries);
 }
 
 QList<QString> TimeTablePage::displayNumbers(const QList<TimeTableModel> &entries) {
@@ -285,6 +298,8 @@ QList<QAbstractButton *> TimeTablePage::dayButtons() const {
 bool TimeTablePage::isWaiting() const { return m_stack->currentIndex() == 0; }
 bool TimeTablePage::showsEmpty() const { return m_stack->currentIndex() == 2; }
 QString TimeTablePage::emptyText() const { return m_empty->text(); }
+QString TimeTablePage::failureText() const { return m_stack->currentWidget() == m_failed ? m_failed->message() : QString(); }
+QAbstractButton *TimeTablePage::retryButton() const { return m_failed->retryButton(); }
 
 QStringList TimeTablePage::rowTexts() const {
     QStringList out;

@@ -15,6 +15,7 @@
 class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
+class LoadFailedView;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -35,6 +36,10 @@ public:
     bool isWaiting() const;
     bool showsEmpty() const;
     QString emptyText() const;
+    // The day could not be read (no reply, an error status, a reply it cannot read): its message,
+    // with Retry; empty while the page shows anything else.
+    QString failureText() const;
+    QAbstractButton *retryButton() const;
     // Per row: "BREAK TIME" rows as "start|BREAK TIME|end", cards as "number|start|end|VakPrefix|teacher".
     QStringList rowTexts() const;
     QString titleText() const;
@@ -60,6 +65,7 @@ private:
     QStackedWidget *m_stack = nullptr;
     QVBoxLayout *m_rows = nullptr;
     QLabel *m_empty = nullptr;
+    LoadFailedView *m_failed = nullptr;
 };
 
 class TeacherTimeTablePage : public TimeTablePage {
