@@ -697,6 +697,35 @@ TEST_F(TimetablePagesTest, ADayThatCouldNotBeReadIsNoFreeDay) {
     }
 }
 
+// The day held is the school's and the user's: gone after a switch or a sign-out, and a read
+// asked for at the previous school and answered late is not kept.
+TEST_F(TimetablePagesTest, TheDayHeldIsForgottenAtASchoolSwitchOrSignOut) {
+    auto &channels = Di::putPermanent<ChannelController>();
+    Di::remove<TimeTableController>(); // as at start-up: built after the school controller
+    timetables = &Di::put<TimeTableController>();
+    auto school = [](const char *sid) { return ChannelsModel::fromJson(Json{{"ChannelID", sid}, {"roleId", "3"}}); };
+    channels.selectedChannel.set(school("601"));
+    backend.reply("getLearnersTimeTable", ok(Json::array({entry(1, 1, "411", "Maths 10A")})));
+    auto read = [this] { return timetables->loadLearnerTimeTable("5001", "1", "learners"); };
+    await(read());
+    ASSERT_EQ(timetables->entries.get().size(), 1);
+    channels.selectedChannel.set(school("602"));
+    EXPECT_TRUE(timetables->entries.get().isEmpty());
+
+    backend.delay("getLearnersTimeTable", 300);
+    auto late = read();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") == 2; }));
+    channels.selectedChannel.set(school("601"));
+    await(std::move(late));
+    EXPECT_TRUE(timetables->entries.get().isEmpty());
+
+    backend.delay("getLearnersTimeTable", 0);
+    await(read());
+    ASSERT_EQ(timetables->entries.get().size(), 1);
+    users->clearLoginData();
+    EXPECT_TRUE(timetables->entries.get().isEmpty());
+}
+
 TEST_F(TimetablePagesTest, TheDaysOfferedAreTheSelectedSchoolsAfterASwitchASignOutOrALateReply) {
     // The settings' controller as at start-up: built after the school controller.
     Di::remove<VezizizController>();

@@ -19,4 +19,12 @@ public:
     QCoro::Task<QList<TimeTableModel>> fetchLearnerTimeTable(QString lid, QString selectedDay, QString whose);
     // The same, nullopt when the day could not be read (`entries` then holds none).
     QCoro::Task<std::optional<QList<TimeTableModel>>> loadLearnerTimeTable(QString lid, QString selectedDay, QString whose);
+
+protected:
+    void onInit() override;
+
+private:
+    // The day held is the last school's or user's: forgotten, and a read asked for before is not kept.
+    void forget();
+    quint64 m_forgets = 0;
 };
