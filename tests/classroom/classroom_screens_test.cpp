@@ -894,6 +894,82 @@ TEST_F(ClassroomScreensTest, AKeptAwardSentAgainGoesOnlyToTheLearnersNotReached)
     }
 }
 
+// An award whose request got no reply in time may have been recorded: it is not called failed,
+// the class is read again, and a kept award sent again goes only to the learners refused.
+TEST_F(ClassroomScreensTest, AnAwardWithNoReplyIsNotFailedNorSentAgain) {
+    Clock::setManual(QDateTime(QDate(2025, 3, 15), QTime(9, 0)));
+    classes->isMerit.set(false);
+    await(classes->getDiscipline(false, ""));
+    const QList<LearnersModal> three{inList("11"), inList("12"), inList("13")};
+    int recorded = 0;
+    auto openDialog = [&](const QList<LearnersModal> &learners) {
+        MeritDialog::voidAddMertis("Demerit", learners, [&recorded](const DisciplineModel &, const QString &, const QList<QByteArray> &) {
+            ++recorded;
+        });
+        return qobject_cast<MeritDialogContent *>(inOverlay<QWidget>("meritDialog"));
+    };
+    // 1101 gets no reply in time, 1102 is refused, 1103 too.
+    backend.replyWith("addDiscipline", [](const StandInRequest &r) {
+        return r.field("AdminNr") == "1101" ? StandInReply::json(ok(Json{{"isDuplicate", false}}), 504)
+                                            : StandInReply::json(refused("Closed"));
+    });
+    MeritDialogContent *content = openDialog(three);
+    ASSERT_TRUE(content);
+    content->pickType("Late for class");
+    content->takeSignatures({"S1", "S2", "S3"}, {0, 0, 0}, {0, 0, 0});
+    int notified = 0;
+    QObject listening;
+    QObject::connect(classes, &Notifier::changed, &listening, [&notified] { ++notified; });
+    content->done();
+    auto told = [this] {
+        for (const QString &t : toastTexts())
+            if (t.startsWith("Not Confirmed"))
+                return t;
+        return QString();
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] { return !told().isEmpty(); }));
+    EXPECT_EQ(told(), "Not Confirmed: Not added for: Kagiso Radebe, Anele Mthembu. No reply came in time: the demerit may have been added "
+                      "for Zoe Steyn. Please check their merits before adding it again.");
+    EXPECT_FALSE(told().contains("was not added"));
+    EXPECT_EQ(recorded, 0); // not known to be recorded
+    EXPECT_GE(notified, 1); // the class is read again
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+
+    // Sent again as kept: only to those refused, never to the one that may have it.
+    backend.clearRequests();
+    backend.reply("addDiscipline", ok(Json{{"isDuplicate", false}}));
+    content = openDialog(three);
+    ASSERT_TRUE(content);
+    ASSERT_EQ(content->award().chosen.id, "21");
+    content->done();
+    ASSERT_TRUE(toasted("Demerit Added: Demerit added for 2 learners"));
+    QStringList sent;
+    for (const StandInRequest &r : backend.requests("addDiscipline"))
+        sent << r.field("AdminNr");
+    sent.sort();
+    EXPECT_EQ(sent, (QStringList{"1102", "1103"}));
+    Clock::advance(60000);
+
+    // Nobody answered: nothing is kept to be sent again by itself.
+    backend.reply("addDiscipline", ok(Json{{"isDuplicate", false}}), 504);
+    toaster.shown.clear();
+    recorded = 0;
+    content = openDialog({inList("12")});
+    ASSERT_TRUE(content);
+    content->pickType("Late for class");
+    content->takeSignatures({"S2"}, {0}, {0});
+    content->done();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !told().isEmpty(); }));
+    EXPECT_EQ(told(), "Not Confirmed: No reply came in time: the demerit may have been added for Kagiso Radebe. Please check their merits "
+                      "before adding it again.");
+    EXPECT_EQ(recorded, 0);
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    content = openDialog({inList("12")});
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->award().chosen.id, "");
+    KPopup::closeTop();
+}
+
 // "Back At School" for an absent learner, "Yes": the question stays open while the demerit is
 // sent, so it can be answered again meanwhile; the learner goes back to school once, and the
 // award's end closes only the question and its learner dialog.

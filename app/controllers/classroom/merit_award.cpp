@@ -118,6 +118,24 @@ std::optional<MeritAward::Message> MeritAward::outcomeMessage(const MeritAwardOu
     const int s = int(o.succeeded.size()), d = int(o.duplicates.size()), f = int(o.failed.size());
     const QString notFor = f > 0 ? QStringLiteral(" Not added for: ") + o.failed.join(QStringLiteral(", ")) + QLatin1Char('.')
                                  : QString();
+    if (!o.noReply.isEmpty()) {
+        // Whatever else happened, these may hold the award already: checked before it is given again.
+        QStringList said;
+        if (s > 0)
+            said << Word + QStringLiteral(" added for ") + QString::number(s) + learnerWord(s) + QLatin1Char('.');
+        if (d > 0)
+            said << QString::number(d) + QStringLiteral(" already received this ") + word + QStringLiteral(" in the last 5 minutes.");
+        if (f > 0)
+            said << notFor.trimmed();
+        said << QStringLiteral("No reply came in time: the ") + word + QStringLiteral(" may have been added for ") +
+                    o.noReply.join(QStringLiteral(", ")) + QStringLiteral(". Please check their merits before adding it again.");
+        Message m;
+        m.kind = Message::Kind::Warning;
+        m.title = QStringLiteral("Not Confirmed");
+        m.text = said.join(QLatin1Char(' '));
+        m.durationMs = 6000;
+        return m;
+    }
     Message m;
     if (s == 0 && f > 0) {
         m.kind = Message::Kind::Error;
@@ -194,12 +212,16 @@ QCoro::Task<MeritAwardOutcome> MeritAward::submit(QString classId, QString teach
             out.succeeded << names[qsizetype(i)];
         else if (outcome == QLatin1String("duplicate"))
             out.duplicates << names[qsizetype(i)];
+        else if (outcome == QLatin1String("noReply"))
+            out.noReply << names[qsizetype(i)];
         else
             out.failed << names[qsizetype(i)];
         if (outcome == QLatin1String("success") || outcome == QLatin1String("duplicate"))
             out.reachedIds << ids[qsizetype(i)];
+        if (outcome == QLatin1String("noReply"))
+            out.noReplyIds << ids[qsizetype(i)];
     }
-    out.ok = !(out.succeeded.isEmpty() && !out.failed.isEmpty());
+    out.ok = !out.succeeded.isEmpty() || (out.failed.isEmpty() && out.noReply.isEmpty());
     if (const auto m = outcomeMessage(out, isMerit)) {
         const TopSnackBar::Kind kind = m->kind == Message::Kind::Success  ? TopSnackBar::Kind::Success
                                        : m->kind == Message::Kind::Error ? TopSnackBar::Kind::Error

@@ -5,7 +5,7 @@
 // "addDiscipline" per learner with an admission number, all at once, one outcome message).
 //
 // A learner whose award failed is named in the outcome ("Not added for ..."), also when every
-// award failed.
+// award failed; one whose request got no reply in time is named apart, as possibly added.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,8 +18,12 @@
 
 struct MeritAwardOutcome {
     QStringList succeeded, duplicates, failed; // full names (admission number when none)
+    // Sent, but no reply came in time: the school may have recorded it, so it is neither called
+    // failed nor sent again by itself.
+    QStringList noReply;
     QStringList reachedIds; // ids of the learners who have the award now (added, or already given)
-    bool ok = false; // false when somebody failed and nobody succeeded
+    QStringList noReplyIds; // ids of those in noReply
+    bool ok = false; // false when nobody is known to have received it and somebody failed or got no reply
 };
 
 class MeritAward {

@@ -425,7 +425,8 @@ QCoro::Task<QString> ClassService::processSingleDemerit(QString admissionNumber,
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addDiscipline"), o);
     if (!r.delivered()) {
         Console::line(QStringLiteral("addDiscipline failed for ") + admissionNumber + QStringLiteral(": ") + r.error);
-        co_return QStringLiteral("failed");
+        // It went out and no reply came: the school may have recorded it.
+        co_return r.outcomeUnknown ? QStringLiteral("noReply") : QStringLiteral("failed");
     }
     // A refusal arrives whole (the action passes refusals through); an accepted reply as its data.
     if (r.refused()) {

@@ -84,9 +84,16 @@ QCoro::Task<> submit(std::shared_ptr<MeritAward> award, MeritDialogContent::OnRe
         const QString user = userId();
         const QPointer<ClassController> owner(c);
         const MeritAwardOutcome out = co_await award->submit(classId, LearnerActions::teacherId(), merit);
+        // Those with no reply may hold it already: never sent again by a kept award, and the
+        // class is read again so it shows what the school holds.
+        if (!out.noReply.isEmpty())
+            if (auto *again = Di::tryFind<ClassController>())
+                again->update();
         if (!out.ok) {
-            award->alreadyGiven << out.reachedIds;
-            draft() = Draft{owner, user, award->title(), merit, idsOf(award->awardedLearners()), award, award->chosen.id};
+            award->alreadyGiven << out.reachedIds << out.noReplyIds;
+            // Kept only when somebody is left to send it to.
+            if (!out.failed.isEmpty())
+                draft() = Draft{owner, user, award->title(), merit, idsOf(award->awardedLearners()), award, award->chosen.id};
         } else {
             if (onRecorded)
                 onRecorded(award->chosen, award->notes, {});
