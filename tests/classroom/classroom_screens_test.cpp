@@ -1043,8 +1043,11 @@ TEST_F(ClassroomScreensTest, MeritsThatCouldNotBeLoadedAreNotNone) {
     auto *text = page.findChild<QLabel *>("noMerits");
     ASSERT_TRUE(text);
     EXPECT_EQ(text->text(), "Merits could not be loaded");
+    auto *retry = page.findChild<QAbstractButton *>("meritsRetry");
+    ASSERT_TRUE(retry); // tried again without leaving the page
     backend.reply("getLearnerMerits", ok(Json::array()));
-    await(page.load());
+    retry->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerMerits") == 2 && !page.isLoading(); }));
     text = page.findChild<QLabel *>("noMerits");
     ASSERT_TRUE(text);
     EXPECT_EQ(text->text(), "No merits available");

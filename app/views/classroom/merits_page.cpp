@@ -15,6 +15,7 @@
 #include "ui/navigator.h"
 #include "utils/type_util.h"
 #include "views/classroom/classroom_ui.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -103,9 +104,24 @@ void MeritsPage::render() {
         m_body->addWidget(busy, 1);
         return;
     }
+    if (m_failed) {
+        // Not "No merits available": whether the learner has any is not known.
+        LoadFailedOptions o;
+        o.objectName = QStringLiteral("meritsFailed");
+        o.messageName = QStringLiteral("noMerits");
+        o.retryName = QStringLiteral("meritsRetry");
+        o.retryAccessibleName = QStringLiteral("Retry the merits");
+        o.fill = true;
+        QPointer<MeritsPage> self(this);
+        o.onRetry = [self] {
+            if (self)
+                fireAndForget(self->load(), QStringLiteral("merits"));
+        };
+        m_body->addWidget(new LoadFailedView(QStringLiteral("Merits could not be loaded"), o), 1);
+        return;
+    }
     if (m_list.isEmpty()) {
-        QLabel *none = ClassroomUi::label(m_failed ? QStringLiteral("Merits could not be loaded") : QStringLiteral("No merits available"), 16,
-                                          QColor(0x42, 0x42, 0x42));
+        QLabel *none = ClassroomUi::label(QStringLiteral("No merits available"), 16, QColor(0x42, 0x42, 0x42));
         none->setObjectName(QStringLiteral("noMerits"));
         none->setAlignment(Qt::AlignCenter);
         m_body->addWidget(none, 1);
