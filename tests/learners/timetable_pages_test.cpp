@@ -408,6 +408,7 @@ TEST_F(TimetablePagesTest, TheManualEditorNeedsATeacherAndEditsOnlyItsOwnClass) 
         EXPECT_FALSE(page->hasGrid());
         EXPECT_EQ(toastTexts().last(), "Error: No teacher selected");
         EXPECT_EQ(page->failureText(), "No teacher selected"); // said in the card, not left spinning
+        EXPECT_FALSE(page->retryButton()->isVisibleTo(page.get())); // nothing to read again without a teacher
         EXPECT_EQ(page->titleText(), "Teacher Timetable - Teacher");
     }
     TeachersModel teacher;

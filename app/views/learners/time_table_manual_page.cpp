@@ -1,5 +1,6 @@
 #include "views/learners/time_table_manual_page.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -232,6 +233,8 @@ void TimeTableManualPage::apply() {
     m_addingText->setText(QStringLiteral("Adding entries for: ") +
                           (m_class.vakPrefix.isNull() ? QStringLiteral("Unknown Class") : m_class.vakPrefix));
     m_failureView->setMessage(m_failure);
+    // Without a teacher there is nothing to read again: the teacher is chosen on the class page.
+    m_failureView->retryButton()->setVisible(m_failure != QLatin1String("No teacher selected"));
     m_stack->setCurrentIndex(m_loading ? 0 : m_built ? 1 : m_failure.isEmpty() ? 0 : 2);
     if (!m_built)
         return;
