@@ -193,6 +193,49 @@ TEST_F(SampleBackendTest, KeepsTimetableSlotsWithTheirClashesForTheRun) {
     EXPECT_EQ(day("").body["data"].size(), before);
 }
 
+// The sample timetables read as a school week: a learner's day is lessons named by subject with
+// their teacher and times, one a period, and no teacher or room is in two places at once.
+TEST_F(SampleBackendTest, TimetablesReadAsASchoolWeek) {
+    for (int day = 1; day <= 6; ++day) {
+        SCOPED_TRACE(day);
+        const Json entries = call({{"path", "getLearnersTimeTable"}, {"SID", "502"}, {"LID", "7003"}, {"case", "learners"},
+                                   {"selectedDay", QString::number(day)}}).body["data"];
+        QStringList periods;
+        int lessons = 0;
+        for (const Json &e : entries) {
+            if (e["breakTime"] == 1)
+                continue;
+            ++lessons;
+            const QString subject = e["VakPrefix"].get<QString>();
+            EXPECT_TRUE(subject.endsWith(" 4A") && subject != "4A") << subject.toStdString(); // "English 4A", not the class alone
+            EXPECT_FALSE(e["TeacherFullName"].get<QString>().isEmpty());
+            EXPECT_NE(e["PeriodeStart"], "-1");
+            EXPECT_FALSE(periods.contains(e["Periode"].get<QString>()));
+            periods << e["Periode"].get<QString>();
+        }
+        EXPECT_GE(lessons, 4);
+    }
+    for (const auto &[sid, teachers] : {std::pair{"501", QStringList{"2001", "2002", "2003", "2004", "2005"}},
+                                        std::pair{"502", QStringList{"3001", "3002", "3003"}}}) {
+        QStringList rooms;
+        for (const QString &tid : teachers) {
+            QStringList taken;
+            for (const Json &e : call({{"path", "getLearnersTimeTable"}, {"SID", sid}, {"LID", tid}, {"case", "teachers"},
+                                       {"selectedDay", ""}}).body["data"]) {
+                if (e["breakTime"] == 1)
+                    continue;
+                const QString slot = e["Dae"].get<QString>() + "/" + e["Periode"].get<QString>();
+                EXPECT_FALSE(taken.contains(slot)) << sid << " teacher " << tid.toStdString() << " twice at " << slot.toStdString();
+                taken << slot;
+                if (const QString room = e["KlasLokaalID"].get<QString>(); !room.isEmpty()) {
+                    EXPECT_FALSE(rooms.contains(slot + " " + room)) << sid << " room " << room.toStdString() << " twice at " << slot.toStdString();
+                    rooms << slot + " " + room;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(SampleBackendTest, FeeSchoolOfOneParentKeepsItsWritesForTheRun) {
     // The seeded invoices and payments and six recent months of tuition, one statement per month.
     const Answer statements = call({{"path", "fees_getStatements"}, {"SID", "502"}, {"school_id", "502"}});

@@ -330,7 +330,8 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                                        {"Dae", QString::number(row[0].get<int>())},
                                        {"Periode", QString::number(period)},
                                        {"KlasID", classId},
-                                       {"VakPrefix", cls ? (*cls)["VakPrefix"] : Json("")},
+                                       // A register class's lesson names its subject ("English 4A").
+                                       {"VakPrefix", row.size() > 4 ? row[4] : cls ? (*cls)["VakPrefix"] : Json("")},
                                        {"KlasLokaalID", row[3]},
                                        {"TeacherFullName", teacher ? fullName(*teacher) : QString()},
                                        {"PeriodeStart", periods[size_t(period - 1)]["start"]},
