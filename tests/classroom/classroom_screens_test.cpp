@@ -328,6 +328,8 @@ TEST_F(ClassroomScreensTest, ARollCallReloadAnsweredAfterAnotherClassWasOpenedIs
         if (!c->isSelectedCard())
             card = c;
     ASSERT_TRUE(card);
+    EXPECT_EQ(card->countText(), ""); // its learners were not read: no "0 learners"
+    EXPECT_FALSE(card->accessibleName().contains("learners"));
     emit page->grid()->tapped(1); // picked in 401: not carried into 402's actions
     ASSERT_EQ(classes->selectedLearners.get().size(), 1);
     card->click();

@@ -164,7 +164,9 @@ QList<LearnersModal> ClassRoster::previewFor(const ClassesModel &c) const {
     return isSelectedClass(c) ? loadedLearners().mid(0, 4) : QList<LearnersModal>();
 }
 
-int ClassRoster::countFor(const ClassesModel &c) const { return isSelectedClass(c) ? int(loadedLearners().size()) : 0; }
+std::optional<int> ClassRoster::countFor(const ClassesModel &c) const {
+    return isSelectedClass(c) ? std::optional<int>(int(loadedLearners().size())) : std::nullopt;
+}
 
 QString ClassRoster::title() const {
     auto *c = class_roster_detail::classes();

@@ -52,7 +52,8 @@ public:
     QList<ClassesModel> filteredCards() const;
     bool isSelectedClass(const ClassesModel &c) const;
     QList<LearnersModal> previewFor(const ClassesModel &c) const; // first four loaded learners of the selected class
-    int countFor(const ClassesModel &c) const;
+    // The selected class's loaded learners; none for the others, whose learners are not read.
+    std::optional<int> countFor(const ClassesModel &c) const;
     QString title() const;        // "<n> class · Term <t>"
     QString termPill() const;     // "<year> · T<term>"
     QString pageTitle() const;    // "Class Details | <name>"

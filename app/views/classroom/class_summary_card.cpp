@@ -10,7 +10,7 @@ QColor blend(const QColor &a, const QColor &b, double t) {
 }
 } // namespace class_summary_card_detail
 
-ClassSummaryCard::ClassSummaryCard(const ClassesModel &cls, const QList<LearnersModal> &preview, int learnerCount, bool selected,
+ClassSummaryCard::ClassSummaryCard(const ClassesModel &cls, const QList<LearnersModal> &preview, std::optional<int> learnerCount, bool selected,
                                    std::optional<QString> nextLesson, QWidget *parent)
     : QAbstractButton(parent), m_subject(ClassCardRules::subjectName(cls)), m_grade(ClassCardRules::gradeLabel(cls)),
       m_avatars(ClassCardRules::avatarInitials(preview, m_subject)), m_count(learnerCount), m_selected(selected),
@@ -20,7 +20,7 @@ ClassSummaryCard::ClassSummaryCard(const ClassesModel &cls, const QList<Learners
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(152);
-    setAccessibleName(m_subject + QStringLiteral(", ") + m_grade + QStringLiteral(", ") + countText() +
+    setAccessibleName(m_subject + QStringLiteral(", ") + m_grade + (m_count ? QStringLiteral(", ") + countText() : QString()) +
                       (selected ? QStringLiteral(", selected") : QString()));
 }
 
@@ -33,7 +33,8 @@ QFont ClassSummaryCard::avatarFont() const {
     return f;
 }
 
-QString ClassSummaryCard::countText() const { return QString::number(m_count) + QStringLiteral(" learners"); }
+// A class whose learners were not read shows no count: "0 learners" would say it has none.
+QString ClassSummaryCard::countText() const { return m_count ? QString::number(*m_count) + QStringLiteral(" learners") : QString(); }
 
 void ClassSummaryCard::paintEvent(QPaintEvent *) {
     using class_summary_card_detail::blend;

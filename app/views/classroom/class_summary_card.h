@@ -16,7 +16,8 @@
 class ClassSummaryCard : public QAbstractButton {
     Q_OBJECT
 public:
-    ClassSummaryCard(const ClassesModel &cls, const QList<LearnersModal> &preview, int learnerCount, bool selected,
+    // `learnerCount`: none when the class's learners were not read (the card then shows no count).
+    ClassSummaryCard(const ClassesModel &cls, const QList<LearnersModal> &preview, std::optional<int> learnerCount, bool selected,
                      std::optional<QString> nextLesson, QWidget *parent = nullptr);
     QString subject() const { return m_subject; }
     QString grade() const { return m_grade; }
@@ -38,7 +39,7 @@ protected:
 private:
     QString m_subject, m_grade;
     QStringList m_avatars;
-    int m_count;
+    std::optional<int> m_count;
     bool m_selected;
     std::optional<QString> m_next;
     ClassCardStatus m_status;
