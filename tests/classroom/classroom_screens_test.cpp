@@ -813,10 +813,17 @@ TEST_F(ClassroomScreensTest, AnAwardNobodyReceivedOpensAgainAsItWasForTheSameLea
     struct Case {
         const char *name;
         QList<LearnersModal> learners;
+        bool atAnotherSchool;
         bool kept;
-    } cases[] = {{"other learners", {inList("11")}, false}, {"the same learners", both, true}};
+    } cases[] = {{"other learners", {inList("11")}, false, false},
+                 {"the same learners at another school", both, true, false},
+                 {"the same learners", both, false, true}};
+    const auto schoolOfTheTest = HttpService::instance().hooks().schoolId;
     for (const Case &c : cases) {
+        if (c.atAnotherSchool)
+            HttpService::instance().hooks().schoolId = [] { return QStringLiteral("502"); };
         content = openDialog(c.learners);
+        HttpService::instance().hooks().schoolId = schoolOfTheTest;
         ASSERT_TRUE(content) << c.name;
         EXPECT_EQ(content->award().notes, c.kept ? "Arrived at 09:10" : "") << c.name;
         EXPECT_EQ(content->award().chosen.id, c.kept ? "21" : "") << c.name;

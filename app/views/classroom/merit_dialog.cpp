@@ -18,6 +18,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "core/toaster.h"
+#include "services/learners/school_directory.h"
 #include "services/settings/rating_service.h"
 #include "views/classroom/classroom_ui.h"
 #include "widgets/builders/k_signature.h"
@@ -35,12 +36,12 @@ QCoro::Task<std::optional<QStringList>> loadTypes(QString search) {
 
 // An award nobody received is kept, with its type, notes and signatures, for the next time the
 // same user opens the dialog for the same learners: the dialog closed before the sending failed.
-// Held in memory only, for the user who typed it, while the class controller it was made under
-// lives. Learners the attempt did reach (already given it) are in the award's alreadyGiven, for
+// Held in memory only, for the user who typed it at the school it was typed at, while the class
+// controller it was made under lives. Learners the attempt did reach (already given it) are in the award's alreadyGiven, for
 // the type it was sent with: sent again with that type, it goes only to the others.
 struct Draft {
     QPointer<ClassController> classes;
-    QString userId, title;
+    QString userId, schoolId, title;
     bool isMerit = false;
     QStringList learnerIds;
     std::shared_ptr<MeritAward> award;
@@ -67,7 +68,8 @@ QStringList idsOf(const QList<LearnersModal> &learners) {
 std::optional<Draft> takeDraft(const QString &title, const QList<LearnersModal> &learners) {
     std::optional<Draft> &d = draft();
     if (!d || !d->classes || d->classes != Di::tryFind<ClassController>() || d->userId != userId() || d->userId.isEmpty() ||
-        d->title != title || d->isMerit != isMerit() || d->learnerIds != idsOf(learners))
+        d->schoolId != SchoolDirectory::selectedSid() || d->title != title || d->isMerit != isMerit() ||
+        d->learnerIds != idsOf(learners))
         return std::nullopt;
     std::optional<Draft> kept = std::move(d);
     d.reset();
@@ -82,6 +84,7 @@ QCoro::Task<> submit(std::shared_ptr<MeritAward> award, MeritDialogContent::OnRe
         const QString classId = c ? c->selectedClass.get().id : QString();
         const bool merit = c ? c->isMerit.get() : false;
         const QString user = userId();
+        const QString school = SchoolDirectory::selectedSid();
         const QPointer<ClassController> owner(c);
         const MeritAwardOutcome out = co_await award->submit(classId, LearnerActions::teacherId(), merit);
         // Those with no reply may hold it already: never sent again by a kept award, and the
@@ -93,7 +96,7 @@ QCoro::Task<> submit(std::shared_ptr<MeritAward> award, MeritDialogContent::OnRe
             award->alreadyGiven << out.reachedIds << out.noReplyIds;
             // Kept only when somebody is left to send it to.
             if (!out.failed.isEmpty())
-                draft() = Draft{owner, user, award->title(), merit, idsOf(award->awardedLearners()), award, award->chosen.id};
+                draft() = Draft{owner, user, school, award->title(), merit, idsOf(award->awardedLearners()), award, award->chosen.id};
         } else {
             if (onRecorded)
                 onRecorded(award->chosen, award->notes, {});
