@@ -206,10 +206,24 @@ TEST_F(ClassroomScreensTest, ClassPageSaysWhenLearnersCouldNotBeLoaded) {
         ASSERT_TRUE(testutil::waitUntil([&] { return page->footerText() == k.footer; })) << k.name << ": " << page->footerText().toStdString();
         EXPECT_EQ(page->grid()->gridModel()->rowCount(), k.rows) << k.name;
         EXPECT_FALSE(page->roster()->hasMore()) << k.name;
+        // A failure offers Retry, and a class none of whose learners could be read shows no count.
+        const bool failed = k.failure.status != 200;
+        auto *retry = page->findChild<QAbstractButton *>("rosterRetry");
+        ASSERT_TRUE(retry) << k.name;
+        EXPECT_EQ(retry->isVisibleTo(page), failed) << k.name;
+        const bool unread = failed && k.rows == 0;
+        EXPECT_EQ(page->rosterCountText().isEmpty(), unread) << k.name;
+        ASSERT_FALSE(page->cards().isEmpty()) << k.name;
+        EXPECT_EQ(page->cards().first()->countText().isEmpty(), unread) << k.name;
         const int before = *asked;
         await(page->roster()->loadMore());
         QTest::qWait(50);
         EXPECT_EQ(*asked, before) << k.name;
+        if (failed) {
+            retry->click();
+            ASSERT_TRUE(testutil::waitUntil([&] { return *asked > before && !page->roster()->loading() && !page->roster()->reloading(); }))
+                << k.name;
+        }
     }
 }
 

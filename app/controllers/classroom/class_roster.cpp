@@ -165,7 +165,9 @@ QList<LearnersModal> ClassRoster::previewFor(const ClassesModel &c) const {
 }
 
 std::optional<int> ClassRoster::countFor(const ClassesModel &c) const {
-    return isSelectedClass(c) ? std::optional<int>(int(loadedLearners().size())) : std::nullopt;
+    if (!isSelectedClass(c) || (m_failed && loadedLearners().isEmpty()))
+        return std::nullopt;
+    return int(loadedLearners().size());
 }
 
 QString ClassRoster::title() const {

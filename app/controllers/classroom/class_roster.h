@@ -32,6 +32,7 @@ public:
     bool hasMore() const { return m_hasMore; }
     bool loading() const { return m_loading; }
     bool loadingMore() const { return m_loadingMore; }
+    bool failed() const { return m_failed; } // the last first load, or a page after it, could not be read
     // A first load (shown or in the background) whose reply has not arrived yet.
     bool reloading() const { return m_settledGeneration != m_generation; }
     ClassFilter filter() const { return m_filter; }
@@ -52,7 +53,8 @@ public:
     QList<ClassesModel> filteredCards() const;
     bool isSelectedClass(const ClassesModel &c) const;
     QList<LearnersModal> previewFor(const ClassesModel &c) const; // first four loaded learners of the selected class
-    // The selected class's loaded learners; none for the others, whose learners are not read.
+    // The selected class's loaded learners; none for the others, whose learners are not read, and
+    // none when its learners could not be read.
     std::optional<int> countFor(const ClassesModel &c) const;
     QString title() const;        // "<n> class · Term <t>"
     QString termPill() const;     // "<year> · T<term>"

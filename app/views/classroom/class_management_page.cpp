@@ -25,6 +25,7 @@
 #include "views/classroom/learner_dialog.h"
 #include "views/classroom/learner_grid.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -133,6 +134,16 @@ ClassManagementPage::ClassManagementPage(QWidget *parent) : QWidget(parent), m_r
     m_footer->setObjectName(QStringLiteral("rosterFooter"));
     m_footer->setAlignment(Qt::AlignCenter);
     col->addWidget(m_footer);
+    LoadFailedOptions failed;
+    failed.form = LoadFailedOptions::Form::Inline;
+    failed.objectName = QStringLiteral("rosterFailed");
+    failed.messageName = QStringLiteral("rosterFailedText");
+    failed.retryName = QStringLiteral("rosterRetry");
+    failed.retryAccessibleName = QStringLiteral("Retry loading learners");
+    failed.onRetry = [this] { fireAndForget(m_roster->firstLoad(true), QStringLiteral("class first load")); };
+    m_rosterFailed = new LoadFailedView(QString(), failed);
+    m_rosterFailed->hide();
+    col->addWidget(m_rosterFailed, 0, Qt::AlignHCenter);
     col->addSpacing(16);
     col->addStretch(1);
 
@@ -239,8 +250,14 @@ void ClassManagementPage::refreshTexts() {
     m_caption->setText(m_roster->teacherCaption());
     m_rosterHeading->setText(m_roster->rosterHeading());
     m_rosterSub->setText(m_roster->pageTitle() + QStringLiteral(" roster"));
-    m_rosterCount->setText(QString::number(m_roster->loadedLearners().size()) + QStringLiteral(" learners"));
+    // A class whose learners could not be read has no count to show ("0 learners" would say none).
+    const bool unread = m_roster->failed() && m_roster->loadedLearners().isEmpty();
+    m_rosterCount->setText(unread ? QString() : QString::number(m_roster->loadedLearners().size()) + QStringLiteral(" learners"));
     m_footer->setText(m_roster->loadingMore() ? QStringLiteral("Loading more...") : m_roster->footerText());
+    const bool failed = m_roster->failed() && !m_roster->loading() && !m_roster->loadingMore();
+    m_rosterFailed->setMessage(failed ? m_roster->footerText() : QString());
+    m_rosterFailed->setVisible(failed);
+    m_footer->setVisible(!failed);
     for (int i = 0; i < m_filterTabs.size(); ++i) {
         const bool on = int(m_roster->filter()) == i;
         m_filterTabs[i]->setChecked(on);

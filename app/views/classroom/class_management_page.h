@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+class LoadFailedView;
 class ClassRoster;
 class LearnerGridView;
 class QGridLayout;
@@ -57,6 +58,7 @@ private:
     QLabel *m_rosterSub = nullptr;
     QLabel *m_rosterCount = nullptr;
     QLabel *m_footer = nullptr;
+    LoadFailedView *m_rosterFailed = nullptr; // in the footer's place after a failed load, with Retry
     QWidget *m_filterBar = nullptr;
     QList<QPushButton *> m_filterTabs;
     QTimer *m_fillCheck = nullptr;
