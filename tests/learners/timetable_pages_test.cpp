@@ -882,11 +882,35 @@ TEST_F(TimetablePagesTest, TheTeacherRouteShowsTheSignedInTeachersTimetable) {
     EXPECT_EQ(teacher->lid(), "2001"); // the teacher record's id, not the user's
     EXPECT_EQ(teacher->titleText(), "Timetable");
 
+    // Without the teacher record the page asks for it first and reads no empty teacher's day; a
+    // record that cannot be had is a failure with Retry, not "No timetable entries found".
+    ASSERT_TRUE(testutil::waitUntil([&] { return !teacher->isWaiting(); }));
+    page.reset(); // it would read its own day again when the next one's day is chosen
+    auto &channels = Di::putPermanent<ChannelController>();
+    channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "501"}, {"roleId", "3"}, {"linkToUser", "2001"}}));
     users->teacherRecord.set(TeachersModel{});
-    backend.reply("getTeacherDetails", ok(Json{{"ID", "2001"}, {"Name", "Thandi"}}));
+    backend.reply("getTeacherDetails", Json::object(), 500);
+    QCoreApplication::processEvents();
+    backend.clearRequests();
     std::unique_ptr<QWidget> later(PageRegistry::build(ctx));
     auto *waiting = qobject_cast<TeacherTimeTablePage *>(later.get());
     ASSERT_TRUE(waiting);
-    EXPECT_EQ(waiting->lid(), "0");
+    EXPECT_EQ(waiting->lid(), "");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !waiting->failureText().isEmpty(); }));
+    EXPECT_EQ(waiting->failureText(), "Your teacher record could not be loaded.");
+    waiting->chooseDay(1); // a day chosen meanwhile reads nothing either
+    QTest::qWait(50);
+    EXPECT_EQ(backend.count("getLearnersTimeTable"), 0);
+    EXPECT_EQ(waiting->failureText(), "Your teacher record could not be loaded.");
+
+    backend.reply("getTeacherDetails", ok(Json{{"ID", "2001"}, {"Name", "Thandi"}}));
+    const int asked = backend.count("getTeacherDetails");
+    EXPECT_GE(asked, 1);
+    waiting->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") == 1 && !waiting->isWaiting(); }));
+    EXPECT_GT(backend.count("getTeacherDetails"), asked);
+    EXPECT_EQ(waiting->lid(), "2001");
+    EXPECT_EQ(sent("getLearnersTimeTable", "LID"), "2001");
+    EXPECT_TRUE(waiting->showsEmpty());
 }
 

@@ -112,7 +112,13 @@ void TimeTablePage::build(const QString &title) {
     failed.retryName = QStringLiteral("timeTableRetry");
     failed.retryAccessibleName = QStringLiteral("Retry the timetable");
     failed.fill = true;
-    failed.onRetry = [this] { fireAndForget(fetchDay(), QStringLiteral("Timetable")); };
+    failed.onRetry = [this] {
+        const std::function<void()> retry = m_retry;
+        if (retry)
+            retry();
+        else
+            fireAndForget(fetchDay(), QStringLiteral("Timetable"));
+    };
     m_failed = new LoadFailedView(QStringLiteral("The timetable could not be loaded."), failed);
     m_stack->addWidget(m_failed);
     col->addWidget(m_stack, 1);
@@ -195,8 +201,15 @@ QCoro::Task<> TimeTablePage::fetchDay() {
     const int generation = ++m_generation;
     auto *cc = Di::tryFind<ClassController>();
     const QString selectedDay = QString::number((cc ? cc->selectedTimetableDay : 0) + 1);
-    Console::line(QStringLiteral("Using explicit case parameter: ") + m_whose + QStringLiteral(" for LID: ") + m_lid);
+    if (m_lid.isEmpty()) {
+        // Whose timetable it is is not known yet: the page waits, or keeps saying why it cannot.
+        if (!m_retry)
+            m_stack->setCurrentIndex(0);
+        co_return;
+    }
     m_stack->setCurrentIndex(0);
+    m_retry = nullptr;
+    Console::line(QStringLiteral("Using explicit case parameter: ") + m_whose + QStringLiteral(" for LID: ") + m_lid);
     auto *tt = Di::tryFind<TimeTableController>();
     if (!tt) {
         showEntries({});
@@ -207,10 +220,22 @@ QCoro::Task<> TimeTablePage::fetchDay() {
     if (!alive || generation != m_generation)
         co_return;
     if (!entries) {
-        m_stack->setCurrentWidget(m_failed);
+        showFailure(QStringLiteral("The timetable could not be loaded."), nullptr);
         co_return;
     }
     showEntries(*entries);
+}
+
+void TimeTablePage::showWaiting() {
+    m_retry = nullptr;
+    m_stack->setCurrentIndex(0);
+}
+
+void TimeTablePage::showFailure(const QString &message, std::function<void()> retry) {
+    ++m_generation; // a read still out shows nothing
+    m_retry = std::move(retry);
+    m_failed->setMessage(message);
+    m_stack->setCurrentWidget(m_failed);
 }
 
 QList<QString> TimeTablePage::displayNumbers(const QList<TimeTableModel> &entries) {
@@ -324,7 +349,8 @@ TeacherTimeTablePage::TeacherTimeTablePage(QString lid, QWidget *parent)
 TeacherTimeTablePage *TeacherTimeTablePage::forSignedInTeacher() {
     auto *user = Di::tryFind<UserController>();
     const QString id = user ? user->teacherRecord.get().id : QString();
-    auto *page = new TeacherTimeTablePage(time_table_page_detail::teacherIdAsNumber(id));
+    // Without the record the page waits for it rather than reading an empty teacher's day.
+    auto *page = new TeacherTimeTablePage(user && id.isEmpty() ? QString() : time_table_page_detail::teacherIdAsNumber(id));
     if (user && id.isEmpty())
         fireAndForget(page->loadTeacher(), QStringLiteral("Timetable"));
     return page;
@@ -336,8 +362,18 @@ QCoro::Task<> TeacherTimeTablePage::loadTeacher() {
     if (!user)
         co_return;
     const TeachersModel teacher = co_await user->getTeacherDetails();
-    if (!alive || teacher.id.isEmpty())
+    if (!alive)
         co_return;
+    if (teacher.id.isEmpty()) {
+        QPointer<TeacherTimeTablePage> self(this);
+        showFailure(QStringLiteral("Your teacher record could not be loaded."), [self] {
+            if (self) {
+                self->showWaiting();
+                fireAndForget(self->loadTeacher(), QStringLiteral("Timetable"));
+            }
+        });
+        co_return;
+    }
     setLid(time_table_page_detail::teacherIdAsNumber(teacher.id));
 }
 

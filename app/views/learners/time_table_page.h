@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 #include "models/learners/time_table_model.h"
@@ -48,8 +49,12 @@ public:
     static QList<QString> displayNumbers(const QList<TimeTableModel> &entries);
 
 protected:
+    // An empty `lid`: the page waits (spinning) until setLid gives it one.
     TimeTablePage(QString lid, QString whose, QString title, bool firstDay, QWidget *parent);
     void setLid(const QString &lid);
+    // Shows the failure block with `message`; its Retry runs `retry` (else reads the day again).
+    void showFailure(const QString &message, std::function<void()> retry);
+    void showWaiting();
 
 private:
     void build(const QString &title);
@@ -66,6 +71,7 @@ private:
     QVBoxLayout *m_rows = nullptr;
     QLabel *m_empty = nullptr;
     LoadFailedView *m_failed = nullptr;
+    std::function<void()> m_retry; // what the failure block's Retry runs; none: read the day again
 };
 
 class TeacherTimeTablePage : public TimeTablePage {
@@ -73,8 +79,9 @@ class TeacherTimeTablePage : public TimeTablePage {
 public:
     // A teacher's timetable; opens on the day chosen last.
     explicit TeacherTimeTablePage(QString lid, QWidget *parent = nullptr);
-    // The signed-in teacher's timetable: their teacher record's "ID" as a whole number ("0" when
-    // it has none), asked for first when the record is not loaded yet.
+    // The signed-in teacher's timetable: their teacher record's "ID" as a whole number, asked for
+    // first when the record is not loaded yet (nothing is read for no teacher; a record that
+    // cannot be had is a failure with Retry).
     static TeacherTimeTablePage *forSignedInTeacher();
 
 private:
