@@ -426,7 +426,12 @@ TEST_F(SectionsTest, AcademicChartCategoriesAndAttentionList) {
         names << AcademicSectionView::attentionName(l);
     }
     EXPECT_EQ(ids, QStringList({"5003", "5004", "S-77"}));
-    EXPECT_EQ(names, QStringList({"Pieter van der Merwe", "Ayesha null", "Kagiso null"}));
+    EXPECT_EQ(names, QStringList({"Pieter van der Merwe", "Ayesha", "Kagiso"}));
+    // A name part the school did not send is left out, never shown as "null".
+    for (const auto &[learner, name] : {std::pair{R"({"surname": "Dlamini"})", "Dlamini"},
+                                        {R"({"name": "Sipho", "surname": "Dube"})", "Sipho Dube"},
+                                        {R"({"name": null, "surname": null})", "Unknown"}})
+        EXPECT_EQ(AcademicSectionView::attentionName(j(learner)), name) << learner;
     EXPECT_EQ(text(&s, "atRiskBadge"), "3 students");
     const auto rows = s.findChildren<QPushButton *>("atRiskRow");
     ASSERT_EQ(rows.size(), 3);

@@ -92,9 +92,12 @@ QString AcademicSectionView::attentionName(const Json &learner) {
     const Json &full = SectionValues::at(learner, "full_name");
     if (!full.is_null())
         return SectionValues::text(full, QString());
-    return (SectionValues::textAt(learner, "name", QStringLiteral("null")) + QLatin1Char(' ') +
-            SectionValues::textAt(learner, "surname", QStringLiteral("null")))
-        .trimmed();
+    // A part the school did not send is left out: a learner without a surname reads by the first
+    // name, not as "Ayesha null".
+    const QString joined = (SectionValues::textAt(learner, "name", QString()).trimmed() + QLatin1Char(' ') +
+                            SectionValues::textAt(learner, "surname", QString()).trimmed())
+                               .trimmed();
+    return joined.isEmpty() ? QStringLiteral("Unknown") : joined;
 }
 
 QString AcademicSectionView::attentionId(const Json &learner) {
