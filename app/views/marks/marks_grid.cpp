@@ -99,7 +99,7 @@ QVariant MarksGridModel::data(const QModelIndex &index, int role) const {
     const LearnersModal &learner = learners.at(i);
     switch (index.column()) {
     case LearnerColumn: {
-        const QString name = learner.toelatingsnommer + QStringLiteral(" - ") + learner.fullName;
+        const QString name = MarksTexts::learnerLabel(learner.toelatingsnommer, learner.fullName);
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return name;
         if (role == InactiveRole)

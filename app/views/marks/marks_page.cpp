@@ -300,7 +300,7 @@ void MarksPage::buildTileContent(int index) {
     }
     for (const LearnersModal &l : m_learners) {
         auto *row = new QHBoxLayout();
-        row->addWidget(marks_page_detail::text(l.toelatingsnommer + QStringLiteral(" - ") + l.fullName, QString()), 1);
+        row->addWidget(marks_page_detail::text(MarksTexts::learnerLabel(l.toelatingsnommer, l.fullName), QString()), 1);
         auto *edit = new QLineEdit(m_fields.value(marks_page_detail::key(t.criterionId, l.id)));
         edit->setObjectName(QStringLiteral("marksPageField"));
         edit->setPlaceholderText(MarksTexts::marksLabel());

@@ -36,3 +36,8 @@ QString MarksTexts::discardQuestion() {
                 "Punte is verander maar nog nie gestoor nie. Wil jy voortgaan en die veranderinge weggooi",
                 "Amamaki ashintshiwe kodwa awagcinwanga. Ingabe ufuna ukuqhubeka futhi ulahle izinguquko");
 }
+
+QString MarksTexts::learnerLabel(const QString &admissionNumber, const QString &fullName) {
+    const QString number = admissionNumber.trimmed();
+    return number.isEmpty() ? fullName : number + QStringLiteral(" - ") + fullName;
+}

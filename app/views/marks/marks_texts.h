@@ -16,4 +16,6 @@ QString marksLabel();   // "Marks"
 QString noData();       // "No data"
 QString search();       // "Search"
 QString discardQuestion(); // the question asked before pending marks are discarded
+// A learner row's label: "<admission number> - <full name>", just the name when there is no number.
+QString learnerLabel(const QString &admissionNumber, const QString &fullName);
 } // namespace MarksTexts
