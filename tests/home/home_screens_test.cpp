@@ -32,6 +32,8 @@
 #include "views/home/menu_assign.h"
 #include "views/home/menu_card.h"
 #include "views/home/menu_options.h"
+#include "utils/failed_api_tracker.h"
+#include "widgets/static/loading_indicator.h"
 #include "views/home/panel_config_page.h"
 #include "views/home/take_picture_screen.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -351,15 +353,19 @@ TEST_F(HomeScreensTest, AMenuThatCouldNotBeReadSaysSoAndRetries) {
         {"no answer", dropped, true},
         {"none", StandInReply::json(Json{{"success", true}, {"data", Json::array()}}), false},
     };
+    // Only a read that failed is kept as a failed call: an answer of no menus is an answer.
+    auto &tracker = Di::putPermanent<FailedApiTracker>();
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
         auto &c = enter("0");
         c.menuList.set({});
+        tracker.clearAll();
         KvStore::instance().remove(ChannelController::menuCacheKey("501", "0"));
         backend.replyWith("getUserMenu", [r = k.reply](const StandInRequest &) { return r; });
         MenuOptions page(true, true);
         DrawerMenuList drawer;
         await(c.fetchMenu());
+        EXPECT_EQ(tracker.hasFailedCalls(), k.failed);
         auto *failed = page.findChild<LoadFailedView *>("menuLoadFailed");
         ASSERT_EQ(failed != nullptr, k.failed);
         EXPECT_EQ(drawer.findChild<LoadFailedView *>("drawerMenuLoadFailed") != nullptr, k.failed);
@@ -387,6 +393,30 @@ TEST_F(HomeScreensTest, AMenuThatCouldNotBeReadSaysSoAndRetries) {
     await(c.fetchMenu());
     EXPECT_FALSE(page.findChild<LoadFailedView *>("menuLoadFailed"));
     EXPECT_EQ(page.sectionNames().size(), 3);
+}
+
+// While the menu is read, with nothing held to show meanwhile, the tab says it is loading rather
+// than standing empty; a menu already held stays on screen while a fresh read is out.
+TEST_F(HomeScreensTest, TheMenuTabShowsLoadingWhileTheMenuIsRead) {
+    auto &c = enter("0");
+    c.menuList.set({});
+    backend.reply("getUserMenu", Json{{"success", true}, {"data", home_screens_test_detail::sampleMenu()}});
+    backend.delay("getUserMenu", 300);
+    MenuOptions page(true, true);
+    EXPECT_FALSE(page.findChild<QWidget *>("menuLoading"));
+    auto read = c.fetchMenu();
+    auto *loading = page.findChild<QWidget *>("menuLoading");
+    ASSERT_TRUE(loading);
+    EXPECT_TRUE(loading->findChild<LoadingIndicator *>());
+    EXPECT_TRUE(page.sectionNames().isEmpty());
+    await(std::move(read));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(page.findChild<QWidget *>("menuLoading"));
+    EXPECT_EQ(page.sectionNames().size(), 3);
+    auto again = c.fetchMenu();
+    EXPECT_FALSE(page.findChild<QWidget *>("menuLoading"));
+    EXPECT_EQ(page.sectionNames().size(), 3);
+    await(std::move(again));
 }
 
 // The school banner over the menu page reads on the whole of its blue-to-green ground.

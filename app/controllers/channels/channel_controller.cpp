@@ -199,6 +199,7 @@ void ChannelController::forgetUserLists() {
     joinChannels.set({});
     channelMenu.set({});
     menuUnread.set(false);
+    menuLoading.set(false);
     // What the last user looked up in the school's directory is not the next one's to see.
     clearDirectory();
     // Nor their school search: its text and filters, and hits that leave out the schools they had
@@ -648,9 +649,11 @@ QCoro::Task<> ChannelController::fetchMenu() {
         if (sid.isEmpty() || role.isEmpty() || uid.isEmpty()) {
             Console::line(QStringLiteral("fetchMenu: missing IDs (SID '") + sid + QStringLiteral("', role '") + role +
                           QStringLiteral("', user '") + uid + QStringLiteral("')"));
+            menuLoading.set(false); // a read still out was for other IDs
             co_return;
         }
         registerMenuRetryHandler();
+        menuLoading.set(true);
         auto r = co_await ChannelServices::fetchMenus(sid, role, uid);
         if (!alive || asked != m_menuAsked)
             co_return; // a newer call (another school or role chosen meanwhile) decides
@@ -660,18 +663,26 @@ QCoro::Task<> ChannelController::fetchMenu() {
             KvStore::instance().setString(menuCacheKey(sid, role), dumpJsonText(writeList(list)));
             clearMenuFailure();
             menuUnread.set(false);
+            menuLoading.set(false);
             update();
             co_return;
         }
         loadMenuFromCache(sid, role);
         menuUnread.set(!r && channelMenu.get().isEmpty());
-        trackMenuFailure(QStringLiteral("Server fetch failed, using cache"));
+        // A school that answered with no menu answered: only a read that failed is a failed call
+        // (one tracked would stay in the failed-call list for good, as its retry finds none either).
+        if (r)
+            clearMenuFailure();
+        else
+            trackMenuFailure(QStringLiteral("Server fetch failed, using cache"));
+        menuLoading.set(false);
     } catch (const std::exception &e) {
         if (!alive || asked != m_menuAsked)
             co_return;
         loadMenuFromCache(channel_controller_detail::chanOrEmpty(selectedChannel.get().ChannelID), channel_controller_detail::chanOrEmpty(selectedChannel.get().roleId));
         menuUnread.set(channelMenu.get().isEmpty());
         trackMenuFailure(QString::fromUtf8(e.what()));
+        menuLoading.set(false);
     }
 }
 

@@ -45,6 +45,8 @@ public:
     // The newest menu read failed or was refused and no stored copy stood in: the empty menu held
     // is not the school's.
     Rx<bool> menuUnread{false};
+    // The newest menu read is out (set by fetchMenu, cleared when it ends, is superseded or the user signs out).
+    Rx<bool> menuLoading{false};
     // Menu assignment, the school directory, roles and school search (filled by their own operations).
     Rx<QList<MenuModel>> allMenus;
     Rx<QList<MenuModel>> &allMenuList = allMenus;

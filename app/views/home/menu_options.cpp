@@ -33,6 +33,7 @@
 #include "widgets/input/custom_input_bar.h"
 #include "widgets/kit_env.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -282,6 +283,7 @@ MenuOptions::MenuOptions(bool allMenus, bool embedded, QWidget *parent)
     if (auto *c = channels()) {
         connect(c, &Notifier::changed, this, [this] { rebuildIfChanged(); });
         connect(&c->menuUnread, &Notifier::changed, this, [this] { rebuildIfChanged(); });
+        connect(&c->menuLoading, &Notifier::changed, this, [this] { rebuildIfChanged(); });
     }
     rebuild();
 }
@@ -293,8 +295,10 @@ MenuOptions::Shown MenuOptions::shown() const {
         for (const MenuModel &e : m_allMenus ? c->menuList.get() : c->currentMenu.get().displayMenu)
             s.entries.push_back(e.toJson());
     s.rewardCoin = m_allMenus && showsRewardCoinTile();
-    if (auto *c = menu_options_detail::channels())
+    if (auto *c = menu_options_detail::channels()) {
         s.unread = m_allMenus && c->menuUnread.get() && c->menuList.get().isEmpty();
+        s.loading = m_allMenus && !s.unread && c->menuLoading.get() && c->menuList.get().isEmpty();
+    }
     s.language = int(KitEnv::language());
     return s;
 }
@@ -349,6 +353,19 @@ void MenuOptions::rebuild() {
                                           o);
         m_sections->addWidget(failed);
         m_sectionWidgets.append(failed);
+        return;
+    }
+    if (m_shown.loading) {
+        // An empty tab while the read is out would read as a school without menus.
+        auto *box = new QWidget;
+        box->setObjectName(QStringLiteral("menuLoading"));
+        box->setMinimumHeight(160);
+        auto *bl = new QVBoxLayout(box);
+        auto *spinner = new LoadingIndicator(36, box);
+        spinner->setAccessibleName(tr3("Loading", "Laai", "Kuyalayisha"));
+        bl->addWidget(spinner, 0, Qt::AlignCenter);
+        m_sections->addWidget(box);
+        m_sectionWidgets.append(box);
         return;
     }
     QList<MenuModel> menu = c->menuList.get();

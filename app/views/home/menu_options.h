@@ -45,6 +45,7 @@ private:
         Json entries; // the entries' stored forms: QList cannot compare a type that holds itself
         bool rewardCoin = false;
         bool unread = false; // the menu could not be read and nothing stands in for it
+        bool loading = false; // the menu is being read and nothing stands in for it meanwhile
         int language = 0;
         bool operator==(const Shown &) const = default;
     };
