@@ -573,6 +573,34 @@ TEST_F(NewsEditorTest, CategoriesThatCouldNotBeReadAreNotListedToEdit) {
     }
 }
 
+// The categories shown are the selected school's, read as soon as the page opens, also before the
+// teacher record has loaded; with no school known yet nothing is read (never for a school "0")
+// until one is.
+TEST_F(NewsEditorTest, CategoriesAreReadForTheSelectedSchoolNeverForSchoolZero) {
+    start();
+    news();
+    auto &users = Di::find<UserController>();
+    TeachersModel editor = users.teacherRecord.get();
+    editor.sid.clear(); // the record still loading: no school of its own yet
+    users.teacherRecord.set(editor);
+    open<ManageCategoriesPage>("/ManageCategoriesPage");
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getNewsCategory") == 1; }));
+    EXPECT_EQ(backend.last("getNewsCategory")->field("SID"), "77");
+
+    backend.clearRequests();
+    auto &channels = Di::find<ChannelController>();
+    ChannelsModel none = channels.selectedChannel.get();
+    none.ChannelID.clear();
+    channels.selectedChannel.set(none);
+    ManageCategoriesPage *page = open<ManageCategoriesPage>("/ManageCategoriesPage");
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(testutil::waitUntil([this] { return backend.count("getNewsCategory") > 0; }, 300));
+    editor.sid = QStringLiteral("77");
+    users.teacherRecord.set(editor);
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getNewsCategory") == 1; }));
+    EXPECT_EQ(backend.last("getNewsCategory")->field("SID"), "77");
+}
+
 // F5 reloads the categories from the page, and not from a dialog open over it.
 TEST_F(NewsEditorTest, RefreshKeyReloadsThePageButNotFromADialogOverIt) {
     start();

@@ -9,6 +9,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/home/menu_access.h"
 #include "controllers/home/miscellaneous_controller.h"
 #include "controllers/identity/user_controller.h"
@@ -68,14 +69,25 @@ ManageCategoriesPage::ManageCategoriesPage(QWidget *parent) : QWidget(parent) {
         connect(&news->newsCategories, &Notifier::changed, this, &ManageCategoriesPage::rebuild);
         connect(&news->isLoading, &Notifier::changed, this, &ManageCategoriesPage::rebuild);
     }
+    const auto schoolKnown = [this] {
+        if (m_waitingForSchool && !schoolToRead().isEmpty())
+            fireAndForget(loadCategories(), QStringLiteral("Categories"));
+    };
+    if (auto *c = Di::tryFind<ChannelController>())
+        connect(&c->selectedChannel, &Notifier::changed, this, schoolKnown);
+    if (auto *u = Di::tryFind<UserController>())
+        connect(&u->teacherRecord, &Notifier::changed, this, schoolKnown);
     rebuild();
     fireAndForget(loadCategories(), QStringLiteral("Categories"));
 }
 
-QString ManageCategoriesPage::schoolOfTeacher() {
+QString ManageCategoriesPage::schoolToRead() {
+    auto *c = Di::tryFind<ChannelController>();
+    const QString selected = c ? c->selectedChannel.get().ChannelID : QString();
+    if (!selected.isEmpty())
+        return selected;
     auto *u = Di::tryFind<UserController>();
-    const QString sid = u ? u->teacherRecord.get().sid : QString();
-    return sid.isEmpty() ? QStringLiteral("0") : sid;
+    return u ? u->teacherRecord.get().sid : QString();
 }
 
 QCoro::Task<> ManageCategoriesPage::loadCategories() {
@@ -83,7 +95,15 @@ QCoro::Task<> ManageCategoriesPage::loadCategories() {
     auto *news = Di::tryFind<NewsController>();
     if (!news || !m_allowed)
         co_return;
-    const bool ok = co_await news->fetchNewsCategory(schoolOfTeacher());
+    const QString school = schoolToRead();
+    // Not yet known (the teacher record still loading): read once it is, never for a school "0",
+    // whose empty answer would even have a default category made for it.
+    m_waitingForSchool = school.isEmpty();
+    if (m_waitingForSchool) {
+        rebuild();
+        co_return;
+    }
+    const bool ok = co_await news->fetchNewsCategory(school);
     if (alive && !ok)
         Console::line(QStringLiteral("❌ Error loading categories: the categories could not be read"));
 }
@@ -96,7 +116,7 @@ void ManageCategoriesPage::rebuild() {
     list->setObjectName(QStringLiteral("categoryList"));
     auto *l = new QVBoxLayout(list);
     const QList<NewsCategory> cats = news ? news->newsCategories.get() : QList<NewsCategory>{};
-    if (news && news->isLoading.get()) {
+    if (m_waitingForSchool || (news && news->isLoading.get())) {
         l->addWidget(NoteUi::label(QStringLiteral("Loading…"), 13, NoteUi::kGrey), 0, Qt::AlignCenter);
     } else if (news && news->categoriesUnread) {
         // What is held then only stands in: a row would rename or delete a category by an id the

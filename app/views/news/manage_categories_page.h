@@ -26,8 +26,11 @@ public:
 
 private:
     void rebuild();
-    static QString schoolOfTeacher();
+    // The school whose categories are shown: the selected one, else the teacher record's; empty
+    // while neither is known (nothing is read for no school).
+    static QString schoolToRead();
     bool m_allowed = false;
+    bool m_waitingForSchool = false;
     bool m_changed = false;
     std::optional<NewsCategory> m_editing;
     QScrollArea *m_scroll = nullptr;
