@@ -249,6 +249,7 @@ TEST_F(MarksPagesTest, CaptureGridMovesFieldToFieldAndNamesEveryCell) {
         const char *name, *description;
     } cells[] = {
         {0, MarksGridModel::LearnerColumn, "T1 - Anele Dube", ""},
+        {2, MarksGridModel::LearnerColumn, "Cara Nel", ""}, // no admission number: the name alone
         {0, MarksGridModel::MarkColumn, "Marks Anele Dube", "45"},
         {1, MarksGridModel::MarkColumn, "Marks Ben Botha", "No mark"},
     };
@@ -335,13 +336,14 @@ TEST_F(MarksPagesTest, SaveKeepsPendingMarksUntilEveryCallIsConfirmed) {
 
 // A save that went out and got no reply in time may have stored the marks: it is not told as
 // failed, the marks stay typed and pending, the subject is read again and nothing is sent twice.
+// The page stays on the criterion and sub-task the teacher was on.
 TEST_F(MarksPagesTest, ASaveWithoutAReplyIsNotToldAsFailedAndKeepsTheTypedMarks) {
     const QString noReply = "Error: No reply came in time: the marks may have been saved. Please check them before saving them again.";
     auto page = openCapture();
-    await(page->selectEntry(1)); // "Test": a criterion mark
-    type(page->markEditor(1), "33");
     await(page->selectEntry(0)); // "Project": a sub-task mark
     type(page->markEditor(0), "12");
+    await(page->selectEntry(1)); // "Test": a criterion mark
+    type(page->markEditor(1), "33");
     backend.clearRequests();
     backend.reply("addMarks", Json{{"success", true}}, 504);
     backend.reply("addMarksAssignment", Json{{"success", true}}, 504);
@@ -352,9 +354,20 @@ TEST_F(MarksPagesTest, ASaveWithoutAReplyIsNotToldAsFailedAndKeepsTheTypedMarks)
     EXPECT_EQ(backend.count("addMarksAssignment"), 1);
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectCriteriaV2") == 1 && !page->isLoading(); }));
     EXPECT_TRUE(page->state().hasPending());
-    EXPECT_EQ(page->markText(0), "12");
-    await(page->selectEntry(1));
+    EXPECT_EQ(page->state().selectedCriterion, 1);
     EXPECT_EQ(page->markText(1), "33");
+    await(page->selectEntry(0));
+    EXPECT_EQ(page->markText(0), "12");
+    // A later sub-task of the first criterion, opened in drill-down, is kept too.
+    await(page->selectSubTask(1));
+    type(page->markEditor(0), "15");
+    await(page->submitAllMarks());
+    EXPECT_EQ(backend.count("getSubjectCriteriaV2"), 2);
+    EXPECT_EQ(page->state().selectedCriterion, 0);
+    ASSERT_TRUE(page->state().selectedSubTask);
+    EXPECT_EQ(page->state().selectedSubTask->activityName(), "Report");
+    EXPECT_TRUE(page->state().drillDown);
+    EXPECT_EQ(page->markText(0), "15");
 
     // The first marks page, likewise: it stays open with the marks.
     auto *first = new MarksPage();
@@ -484,9 +497,9 @@ TEST_F(MarksPagesTest, SubTasksSharingANameKeepTheirOwnMarks) {
 
 // Tasks that could not be loaded say so on the capture page and on task management, instead of
 // "no tasks" (which invites adding them again); a confirmed empty list still reads as none, and
-// tapping the term again loads them.
+// tapping the term again loads them. On the capture page the failure has a Retry of its own.
 TEST_F(MarksPagesTest, TasksThatDidNotLoadAreNotShownAsNoTasks) {
-    const QString failed = "The tasks could not be loaded. Tap the term to try again.";
+    const QString failed = "The tasks could not be loaded.";
     const StandInReply failures[] = {StandInReply::json(refusal("Server busy")), StandInReply::json(ok(Json::array()), 500)};
     SubjectModal maths;
     maths.subjectId = 7;
@@ -501,23 +514,49 @@ TEST_F(MarksPagesTest, TasksThatDidNotLoadAreNotShownAsNoTasks) {
     };
     for (const StandInReply &failure : failures) {
         SCOPED_TRACE(failure.status);
-        backend.replySequence("getSubjectCriteriaV2", {failure, StandInReply::json(ok(Json::array()))});
+        backend.replySequence("getSubjectCriteriaV2", {failure, failure, StandInReply::json(ok(Json::array()))});
         MarksV2Page capture;
         capture.show();
         ASSERT_TRUE(testutil::waitUntil([&] { return !capture.isLoading() && !capture.subjects().isEmpty(); }));
-        EXPECT_EQ(capture.emptyText(), failed);
+        LoadFailedView *tasksFailed = capture.tasksFailedView();
+        EXPECT_TRUE(tasksFailed->isVisible());
+        EXPECT_EQ(tasksFailed->message(), "The tasks could not be loaded.");
+        EXPECT_EQ(capture.emptyText(), "");
         capture.tapTerm(0);
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectCriteriaV2") >= 2 && !capture.isLoading(); }));
+        EXPECT_TRUE(tasksFailed->isVisible());
+        auto *retry = capture.findChild<QAbstractButton *>("marksTasksRetry");
+        ASSERT_TRUE(retry && retry->isVisible());
+        EXPECT_EQ(retry->accessibleName(), "Retry loading the tasks");
+        QTest::mouseClick(retry, Qt::LeftButton);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectCriteriaV2") >= 3 && !capture.isLoading(); }));
+        EXPECT_FALSE(tasksFailed->isVisible());
         EXPECT_EQ(capture.emptyText(), MarksTexts::noData());
 
         backend.clearRequests();
-        backend.replySequence("getSubjectCriteriaV2", {failure, StandInReply::json(ok(Json::array()))});
+        backend.replySequence("getSubjectCriteriaV2", {failure, failure, StandInReply::json(ok(Json::array()))});
         TaskManagementPage tasks(maths, "Grade 10");
         tasks.show();
         ASSERT_TRUE(testutil::waitUntil([&] { return !tasks.isLoading(); }));
-        EXPECT_EQ(taskText(tasks), failed);
+        const auto taskFailure = [&tasks] {
+            for (LoadFailedView *v : tasks.findChildren<LoadFailedView *>("taskLoadFailed"))
+                if (!v->isHidden() || !v->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                    return v->message();
+            return QString();
+        };
+        EXPECT_EQ(taskFailure(), failed);
+        EXPECT_EQ(taskText(tasks), "");
         tasks.selectTerm(0);
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectCriteriaV2") >= 2 && !tasks.isLoading(); }));
+        EXPECT_EQ(taskFailure(), failed);
+        QAbstractButton *taskRetry = nullptr;
+        for (LoadFailedView *v : tasks.findChildren<LoadFailedView *>("taskLoadFailed"))
+            if (!v->isHidden() || !v->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                taskRetry = v->retryButton();
+        ASSERT_TRUE(taskRetry);
+        EXPECT_EQ(taskRetry->accessibleName(), "Retry loading the tasks");
+        taskRetry->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectCriteriaV2") >= 3 && !tasks.isLoading(); }));
         EXPECT_EQ(taskText(tasks), "No tasks for Term 1");
         backend.clearRequests();
     }

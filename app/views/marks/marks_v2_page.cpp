@@ -201,6 +201,22 @@ void MarksV2Page::build() {
                                                m_content);
         m_marksFailedView->hide();
         cl->addWidget(m_marksFailedView, 1);
+        // Tasks that did not load are not "no tasks": a criterion added then could be a second
+        // copy. Retry reads them again, as a tap on the term does.
+        m_tasksFailedView = new LoadFailedView(QStringLiteral("The tasks could not be loaded."),
+                                               {.objectName = QStringLiteral("marksTasksLoadFailed"),
+                                                .messageName = QStringLiteral("marksTasksLoadFailedText"),
+                                                .retryName = QStringLiteral("marksTasksRetry"),
+                                                .retryAccessibleName = QStringLiteral("Retry loading the tasks"),
+                                                .onRetry = [self] {
+                                                    if (self)
+                                                        fireAndForget(self->getSubjectCriteria(), QStringLiteral("marks tasks retry"));
+                                                },
+                                                .icon = true,
+                                                .fill = true},
+                                               m_content);
+        m_tasksFailedView->hide();
+        cl->addWidget(m_tasksFailedView, 1);
     }
     m_model = new MarksGridModel(m_state, this);
     m_grid = new MarksGridView(m_content);
@@ -547,10 +563,9 @@ QWidget *MarksV2Page::breadcrumb() {
 
 void MarksV2Page::renderRows() {
     const CriterionItem *e = selectedEntry();
-    // Tasks that did not load are not "no tasks": a criterion added then could be a second copy.
-    m_empty->setText(m_criteriaFailed ? QStringLiteral("The tasks could not be loaded. Tap the term to try again.")
-                                      : MarksTexts::noData());
-    m_empty->setVisible(!e);
+    m_empty->setText(MarksTexts::noData());
+    m_empty->setVisible(!e && !m_criteriaFailed);
+    m_tasksFailedView->setVisible(!e && m_criteriaFailed);
     m_marksFailedView->setVisible(e && m_marksFailed);
     m_grid->setVisible(e && !m_marksFailed);
     if (!e)
@@ -829,7 +844,53 @@ QCoro::Task<> MarksV2Page::submitAllMarks() {
     m_save->setText(MarksTexts::save());
     m_save->setDisabledState(false);
     if (!outcome.ok && outcome.outcomeUnknown)
-        co_await getSubjectCriteria();
+        co_await readAgainKeepingPlace();
+}
+
+QCoro::Task<> MarksV2Page::readAgainKeepingPlace() {
+    QPointer<MarksV2Page> alive(this);
+    const CriterionItem *e = selectedEntry();
+    const std::optional<CriterionItem> was = e ? std::optional<CriterionItem>(*e) : std::nullopt;
+    const QString subTaskKey = m_state.selectedSubTaskKey;
+    const bool drillDown = m_state.drillDown;
+    const int subject = m_subject, term = m_state.selectedTerm;
+    co_await getSubjectCriteria();
+    // Another subject, term or load meanwhile: that one decides what is shown.
+    if (!alive || !was || m_loading || subject != m_subject || term != m_state.selectedTerm)
+        co_return;
+    const QList<CriterionItem> entries = m_state.entries();
+    int index = -1;
+    for (int i = 0; i < entries.size() && index < 0; ++i) {
+        const CriterionItem &c = entries[i];
+        if (c.grouped() != was->grouped())
+            continue;
+        // A criterion without an id is told by its row's own id.
+        if (c.criterionId != 0 ? c.criterionId == was->criterionId : (was->criterionId == 0 && c.head().id == was->head().id))
+            index = i;
+    }
+    if (index < 0)
+        co_return; // gone: the reload's first criterion stays
+    const CriterionItem entry = entries[index];
+    m_state.selectedCriterion = index;
+    if (!entry.grouped() || entry.rows.isEmpty()) {
+        render();
+        co_return;
+    }
+    SubjectCriterionModel row = entry.rows.first();
+    for (const SubjectCriterionModel &r : entry.rows)
+        if (MarksCaptureState::subTaskKey(r) == subTaskKey)
+            row = r;
+    const bool sameSubTask = MarksCaptureState::subTaskKey(row) == m_state.selectedSubTaskKey;
+    m_state.selectedSubTask = row;
+    m_state.selectedSubTaskKey = MarksCaptureState::subTaskKey(row);
+    m_state.drillDown = drillDown;
+    render();
+    const int generation = m_generation;
+    if (index != 0) // the reload filled the first criterion's sub-tasks only
+        co_await loadAllGroupedMarks(entry.rows, generation);
+    if (!alive || generation != m_generation || (index == 0 && sameSubTask))
+        co_return;
+    fireAndForget(getMarksSubAssignment(row, generation), QStringLiteral("subtask marks"));
 }
 
 void MarksV2Page::openHistory() { fireAndForget(historyThenReload(), QStringLiteral("mark history")); }

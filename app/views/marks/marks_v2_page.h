@@ -92,6 +92,7 @@ public:
     // The marks of the subject on screen could not all be read: said so with Retry, in place of
     // the fields (empty fields would read as marks not yet given).
     LoadFailedView *marksFailedView() const { return m_marksFailedView; }
+    LoadFailedView *tasksFailedView() const { return m_tasksFailedView; }
     // The export: the preview sheet of the selected subject's mark list, then the file.
     QCoro::Task<> exportMarks() { return showExportPreview(); }
     // The loaded term as a table: "No", "Learner Name", one column per criterion or sub-task.
@@ -103,6 +104,9 @@ private:
     QCoro::Task<> loadAllGroupedMarks(QList<SubjectCriterionModel> rows, int generation);
     QCoro::Task<> getMarksSubAssignment(SubjectCriterionModel subTask, int generation);
     QCoro::Task<> afterEdit(WriteOutcome outcome, const char *failedText); // failedText: a literal
+    // Reads the subject again and goes back to the criterion and sub-task the teacher was on
+    // (a save that got no reply in time; the reload itself starts at the first criterion).
+    QCoro::Task<> readAgainKeepingPlace();
     // A dialog's write that went out and got no reply in time: the page reads the subject again
     // behind the dialog (which keeps what was typed).
     static void readAgainAfterNoReply(QPointer<MarksV2Page> page, const WriteOutcome &outcome);
@@ -158,6 +162,7 @@ private:
     MarksGridView *m_grid = nullptr;
     QLabel *m_empty = nullptr;
     LoadFailedView *m_marksFailedView = nullptr;
+    LoadFailedView *m_tasksFailedView = nullptr; // the selected subject's tasks did not load
     KButton *m_save = nullptr;
     QLabel *m_weighting = nullptr;
     QWidget *m_termRow = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
@@ -15,6 +16,7 @@
 #include "views/marks/marks_dialog.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/checked_label_room.h"
@@ -146,9 +148,20 @@ void TaskManagementPage::render() {
     if (m_loading) {
         m_listLayout->addWidget(text(QStringLiteral("Loading..."), QStringLiteral("color: #616161;")));
     } else if (m_failed) {
-        m_listLayout->addWidget(text(QStringLiteral("The tasks could not be loaded. Tap the term to try again."),
-                                     QStringLiteral("color: #C62828; font-weight: 600;"), "taskEmpty"),
-                                0, Qt::AlignHCenter);
+        // Not "no tasks": one added then could be a second copy. Retry reads them again, as a tap
+        // on the term does.
+        QPointer<TaskManagementPage> self(this);
+        LoadFailedOptions o;
+        o.objectName = QStringLiteral("taskLoadFailed");
+        o.messageName = QStringLiteral("taskLoadFailedText");
+        o.retryName = QStringLiteral("taskRetry");
+        o.retryAccessibleName = QStringLiteral("Retry loading the tasks");
+        o.icon = true;
+        o.onRetry = [self] {
+            if (self)
+                fireAndForget(self->loadCriteria(), QStringLiteral("tasks retry"));
+        };
+        m_listLayout->addWidget(new LoadFailedView(QStringLiteral("The tasks could not be loaded."), o));
     } else if (m_tasks.isEmpty()) {
         m_listLayout->addWidget(MaterialIcons::label(0xe85d, 48, QColor(0xBD, 0xBD, 0xBD)), 0, Qt::AlignHCenter);
         m_listLayout->addWidget(text(QStringLiteral("No tasks for ") + MarksController::getTermDisplayName(m_term),
