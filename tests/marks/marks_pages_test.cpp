@@ -279,6 +279,8 @@ TEST_F(MarksPagesTest, CaptureGridMovesFieldToFieldAndNamesEveryCell) {
     EXPECT_EQ(page->state().criterionDataString(), R"({"0":{"7":{"S100":"45","T2":"50"}}})");
     const QStringList problems = testutil::accessibilityProblems(page.get());
     EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+    const QStringList faint = testutil::faintTexts(page.get());
+    EXPECT_TRUE(faint.isEmpty()) << faint.join("\n").toStdString();
 }
 
 // The breadcrumb's sub-task chip is markup around the sub-task's name; the name shows as written.
@@ -301,6 +303,19 @@ TEST_F(MarksPagesTest, TheBreadcrumbShowsTheSubTaskNameAsWritten) {
         shown.setHtml(chip->text());
         EXPECT_EQ(shown.toPlainText(), QString::fromUtf8(names[i]) + QStringLiteral(" /50"));
     }
+}
+
+// The drill-down header's texts on the page's grey read at 4.5:1 or better (the chips' own
+// colours aside), the "complete" weighting badge among them.
+TEST_F(MarksPagesTest, TheDrillDownHeaderReadsOnThePage) {
+    auto page = openCapture();
+    await(page->selectSubTask(1));
+    QCoreApplication::processEvents(); // the new breadcrumb is shown by a queued call
+    QStringList faint;
+    for (const testutil::FaintText &f : testutil::faintTextList(page.get()))
+        if (!f.ownBackdrop)
+            faint << QStringLiteral("\"%1\" at %2:1").arg(f.text).arg(f.ratio, 0, 'f', 2);
+    EXPECT_TRUE(faint.isEmpty()) << faint.join("\n").toStdString();
 }
 
 TEST_F(MarksPagesTest, SaveKeepsPendingMarksUntilEveryCallIsConfirmed) {
@@ -522,6 +537,7 @@ TEST_F(MarksPagesTest, TasksThatDidNotLoadAreNotShownAsNoTasks) {
         EXPECT_TRUE(tasksFailed->isVisible());
         EXPECT_EQ(tasksFailed->message(), "The tasks could not be loaded.");
         EXPECT_EQ(capture.emptyText(), "");
+        EXPECT_TRUE(capture.findChild<QWidget *>("marksWeightingStrip")->isHidden()); // no total to tell
         capture.tapTerm(0);
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectCriteriaV2") >= 2 && !capture.isLoading(); }));
         EXPECT_TRUE(tasksFailed->isVisible());
@@ -532,6 +548,8 @@ TEST_F(MarksPagesTest, TasksThatDidNotLoadAreNotShownAsNoTasks) {
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectCriteriaV2") >= 3 && !capture.isLoading(); }));
         EXPECT_FALSE(tasksFailed->isVisible());
         EXPECT_EQ(capture.emptyText(), MarksTexts::noData());
+        EXPECT_EQ(capture.weightingText(), "Total weighting: 0.0% (should be 100%)");
+        EXPECT_FALSE(capture.findChild<QWidget *>("marksWeightingStrip")->isHidden());
 
         backend.clearRequests();
         backend.replySequence("getSubjectCriteriaV2", {failure, failure, StandInReply::json(ok(Json::array()))});

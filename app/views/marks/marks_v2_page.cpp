@@ -52,6 +52,9 @@ constexpr char16_t kAdd = 0xe145, kAddTask = 0xf23a, kDownload = 0xf090, kHistor
 
 // The weighting's warning in orange dark enough to read at 4.5:1 on its pale strip and the page.
 const QColor kWarningInk(0xA8, 0x43, 0x00);
+// The drill-down header's "complete" green: it stands on the page's grey, not on a green strip,
+// so it is darker than the strip's to read at 4.5:1 or better.
+const QColor kDoneOnPage(0x1B, 0x5E, 0x20);
 
 QLabel *label(const QString &text, const QString &style, const char *name = nullptr) {
     auto *l = KitText::plainLabel(text);
@@ -348,9 +351,10 @@ void MarksV2Page::buildHeader() {
     m_addSubtaskLink = new QPushButton(QStringLiteral("Add Subtask"), m_header);
     m_addSubtaskLink->setObjectName(QStringLiteral("marksAddSubtaskLink"));
     m_addSubtaskLink->setAccessibleName(QStringLiteral("Add Subtask"));
-    m_addSubtaskLink->setIcon(MaterialIcons::icon(MaterialIcons::addCircle, QColor(0x1E, 0x88, 0xE5), 20));
+    // A darker blue than the icons': the link reads at 4.5:1 or better on the page's grey.
+    m_addSubtaskLink->setIcon(MaterialIcons::icon(MaterialIcons::addCircle, KitColors::blue800, 20));
     m_addSubtaskLink->setCursor(Qt::PointingHandCursor);
-    m_addSubtaskLink->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #1E88E5; text-align: left; padding: 2px; }"
+    m_addSubtaskLink->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #1565C0; text-align: left; padding: 2px; }"
                                                    "QPushButton:focus { border: 1px solid #424242; }"));
     connect(m_addSubtaskLink, &QPushButton::clicked, this, [this] {
         if (const CriterionItem *e = selectedEntry())
@@ -372,7 +376,8 @@ void MarksV2Page::renderHeader() {
     m_subCards.clear();
     const bool drill = m_state.drillDown;
     m_termRow->setVisible(!drill);
-    m_weightStrip->setVisible(!drill);
+    // Tasks that did not load have no total weighting: "0.0% (should be 100%)" would be a guess.
+    m_weightStrip->setVisible(!drill && !m_criteriaFailed);
     m_criteria->setVisible(!drill);
     m_addSubtaskLink->setVisible(!drill && !m_state.entries().isEmpty());
     m_criteria->criteriaModel()->reload();
@@ -553,7 +558,7 @@ QWidget *MarksV2Page::breadcrumb() {
     outer->addWidget(scroll, 1);
     const double total = m_state.totalWeighting();
     const bool ok = MarkRules::weightingComplete(total);
-    const QColor c = ok ? QColor(0x2E, 0x7D, 0x32) : marks_v2_page_detail::kWarningInk;
+    const QColor c = ok ? marks_v2_page_detail::kDoneOnPage : marks_v2_page_detail::kWarningInk;
     outer->addWidget(MaterialIcons::label(ok ? kCheck : MaterialIcons::warning, 18, c));
     m_weighting = label(QString::number(qint64(std::llround(total))) + QLatin1Char('%'),
                         QStringLiteral("color: %1; font-weight: 600;").arg(c.name()), "marksWeightingBadge");
