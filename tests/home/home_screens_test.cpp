@@ -373,6 +373,14 @@ TEST_F(HomeScreensTest, AMenuThatCouldNotBeReadSaysSoAndRetries) {
         if (!failed)
             continue;
         EXPECT_EQ(failed->message(), "The menus could not be loaded.");
+        if (std::string(k.name) == "refused") {
+            // Its replay answered with no menu: answered, so no longer a failed call.
+            backend.reply("getUserMenu", Json{{"success", true}, {"data", Json::array()}});
+            await(tracker.retryAllFailedCalls());
+            EXPECT_FALSE(tracker.hasFailedCalls());
+            EXPECT_FALSE(c.menuUnread.get());
+            continue;
+        }
         auto *retry = page.findChild<QAbstractButton *>("menuRetry");
         ASSERT_TRUE(retry);
         EXPECT_EQ(retry->accessibleName(), "Retry loading the menus");

@@ -737,8 +737,14 @@ QCoro::Task<bool> ChannelController::retryMenu() {
     const QString uid = signedInUserId();
     try {
         auto r = co_await ChannelServices::fetchMenus(sid, role, uid);
-        if (!alive || asked != m_menuAsked || !r || r->isEmpty())
+        if (!alive || asked != m_menuAsked || !r)
             co_return false; // failed, or another school or role was chosen meanwhile: its menu decides
+        if (r->isEmpty()) {
+            // Answered with no menu: the call no longer fails (what is shown is as fetchMenu leaves it).
+            loadMenuFromCache(sid, role);
+            menuUnread.set(false);
+            co_return true;
+        }
         channelMenu.set(*r);
         KvStore::instance().setString(menuCacheKey(sid, role), dumpJsonText(writeList(*r)));
         menuUnread.set(false);
