@@ -24,8 +24,8 @@ public:
     static double termAxisMax(const Json &terms);
     // Failing then at-risk learners by average, lowest first (a missing average sorts as 100).
     static QList<Json> needingAttention(const Json &academicStats);
-    // A learner's name in the attention list: "full_name", else name and surname ("null" for a
-    // missing part) joined and trimmed.
+    // A learner's name in the attention list: "full_name", else the name and surname the school
+    // sent, joined and trimmed ("Unknown" with neither).
     static QString attentionName(const Json &learner);
     // The id a learner row opens: "learner_id", else "SamsNr"; empty with neither.
     static QString attentionId(const Json &learner);
