@@ -22,18 +22,28 @@ QDateTime local(const QDateTime &d) { return d.toLocalTime(); }
 
 QString Formatters::formatDateV2(const QDateTime &d) { return formatters_detail::dateLocale().toString(formatters_detail::local(d).date(), QStringLiteral("MMMM d, yyyy")); }
 QString Formatters::formatDateV2_NoYear(const QDateTime &d) { return formatters_detail::dateLocale().toString(formatters_detail::local(d).date(), QStringLiteral("MMMM d")); }
+// A date or time that is not set (an empty or unreadable field of a reply) is shown as nothing,
+// not as "-1:-1 AM".
 QString Formatters::formatDateTime(const QDateTime &d) {
+    if (!d.isValid())
+        return QString();
     const QTime t = formatters_detail::local(d).time();
     return formatDateV2_NoYear(d) + QStringLiteral(" - ") + formatters_detail::two(t.hour()) + QLatin1Char(':') + formatters_detail::two(t.minute());
 }
 QString Formatters::formatTime(const QDateTime &d) {
+    if (!d.isValid())
+        return QString();
     const QTime t = formatters_detail::local(d).time();
     const int h = t.hour();
     const int h12 = h % 12 == 0 ? 12 : h % 12;
     return formatters_detail::two(h12) + QLatin1Char(':') + formatters_detail::two(t.minute()) + (h < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
 }
 QString Formatters::formatTimeOfDay(const QTime &t) { return formatters_detail::dateLocale().toString(QTime(t.hour(), t.minute()), QStringLiteral("h:mm AP")); }
-QString Formatters::formatTimeOfDay24(const QTime &t) { return formatters_detail::two(t.hour()) + QLatin1Char(':') + formatters_detail::two(t.minute()); }
+QString Formatters::formatTimeOfDay24(const QTime &t) {
+    if (!t.isValid())
+        return QString();
+    return formatters_detail::two(t.hour()) + QLatin1Char(':') + formatters_detail::two(t.minute());
+}
 QString Formatters::convertDateTimeTo24HourTimeString(const QDateTime &d) { return formatters_detail::local(d).time().toString(QStringLiteral("HH:mm:ss")); }
 QDateTime Formatters::timeToDateTime(const QTime &t) { return QDateTime(Clock::now().date(), QTime(t.hour(), t.minute(), 0)); }
 QTime Formatters::convertDateTimeToTimeOfDay(const QDateTime &d) {
@@ -66,7 +76,15 @@ QString Formatters::kCurrencySymbol(const QString &countryCode) {
     return symbols.value(countryCode.toUpper(), QStringLiteral("R"));
 }
 
-QString Formatters::removeLastChar(const QString &text) { return text.isEmpty() ? text : text.left(text.size() - 1); }
+// The last character as a reader sees it: an emoji is two UTF-16 units, and removing one left
+// half a character.
+QString Formatters::removeLastChar(const QString &text) {
+    if (text.isEmpty())
+        return text;
+    const qsizetype n = text.size();
+    const bool pair = n >= 2 && text.at(n - 1).isLowSurrogate() && text.at(n - 2).isHighSurrogate();
+    return text.left(n - (pair ? 2 : 1));
+}
 
 QString Formatters::leftWhole(const QString &text, qsizetype n) {
     if (n > 0 && n < text.size() && text.at(n - 1).isHighSurrogate())

@@ -21,6 +21,11 @@ TEST(FormattersTest, DatesAndTimes) {
     EXPECT_EQ(formatTimeOfDay24(QTime(7, 4)), "07:04");
     EXPECT_EQ(formatTimeOfDay(QTime(19, 4)), "7:04 PM");
     EXPECT_EQ(convertDateTimeTo24HourTimeString(QDateTime(day, QTime(21, 4, 9))), "21:04:09");
+    // A date or time that is not set (an empty or unreadable reply field) shows as nothing.
+    for (const QString &text : {formatTime(QDateTime()), formatDateTime(QDateTime()), formatDateV2(QDateTime()),
+                                formatDateV2_NoYear(QDateTime()), formatTimeOfDay(QTime()), formatTimeOfDay24(QTime()),
+                                convertDateTimeTo24HourTimeString(QDateTime())})
+        EXPECT_EQ(text, QString());
 }
 
 // A time the backend sends with "Z" or an offset is read as UTC: shown in the device's time.
@@ -55,6 +60,7 @@ TEST(FormattersTest, ColoursAndTexts) {
         EXPECT_EQ(kCurrencySymbol(code), QString::fromUtf8(sym)) << code;
     EXPECT_EQ(removeLastChar("a"), "");
     EXPECT_EQ(removeLastChar(""), "");
+    EXPECT_EQ(removeLastChar(QStringLiteral("Hi \U0001F600")), "Hi "); // an emoji goes whole
     const qint64 tag = getRandomNumTag().toLongLong();
     EXPECT_TRUE(tag >= 0 && tag <= 99999999);
 }
