@@ -45,6 +45,21 @@ TEST(ToastWidgets, ToastsQueueOverTheWindow) {
     EXPECT_TRUE(testutil::waitUntil([&] { return !host.current(); }, 4000));
 }
 
+// A burst of different toasts (many calls failing at once) keeps only the newest few waiting, so
+// the last word shows within seconds rather than after minutes of old ones.
+TEST(ToastWidgets, ABurstOfToastsKeepsOnlyTheNewestWaiting) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    ToastHost host(&window);
+    for (int i = 0; i < 40; ++i)
+        KToasties::error(QStringLiteral("Could not load list %1").arg(i));
+    ASSERT_TRUE(host.current());
+    EXPECT_EQ(host.current()->messageLabel()->text(), "Could not load list 0");
+    EXPECT_EQ(host.queued(), ToastHost::kMaxWaiting);
+    host.cancelAll();
+}
+
 // A long title and a message holding a word longer than the bar (an address, a reference) wrap
 // inside the bar, floating or stacked, at 800 px and at 400 px: nothing runs past the bar's edge,
 // and the bar is tall enough for every line.

@@ -202,6 +202,13 @@ void ToastHost::show(const ToastRequest &toast) {
     };
     if (m_queue.isEmpty() ? m_current && same(m_current->toast()) : same(m_queue.last()))
         return;
+    // Each toast shows for its 2 s: a burst (many calls failing at once) would otherwise keep the
+    // window showing old news for minutes. Beyond a few waiting, the oldest one without a button
+    // makes room.
+    if (m_queue.size() >= kMaxWaiting) {
+        const auto plain = std::find_if(m_queue.begin(), m_queue.end(), [](const ToastRequest &o) { return o.actionLabel.isEmpty(); });
+        m_queue.erase(plain != m_queue.end() ? plain : m_queue.begin());
+    }
     m_queue.append(toast);
     if (!m_current)
         showNext();

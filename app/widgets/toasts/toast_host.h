@@ -38,6 +38,9 @@ class ToastHost : public QObject, public Toaster {
     Q_OBJECT
 public:
     // Installs itself as the app's toaster for as long as it lives.
+    // Toasts waiting behind the one shown, at most.
+    static constexpr int kMaxWaiting = 3;
+
     explicit ToastHost(QWidget *window);
     ~ToastHost() override;
 
