@@ -281,6 +281,13 @@ QCoro::Task<Json> FailedApiTracker::retryAllFailedCalls() {
     Json errors = Json::array();
     int failed = 0;
     for (const auto &c : snapshot) {
+        // Signed out or another user signed in while the replay ran: the rest were that session's
+        // reads, and are not sent under the next one.
+        if (currentUserKey() != me) {
+            isRetrying.set(false);
+            lastRetryMessage.set(QStringLiteral("Retry interrupted"));
+            co_return Json{{"success", false}, {"message", "Retry interrupted"}};
+        }
         bool ok = false;
         bool refused = false;
         try {

@@ -278,6 +278,32 @@ TEST_F(GatewayOffline, ReplayNeverCrossesUsers) {
     EXPECT_FALSE(KvStore::instance().contains("failed_api_calls"));
 }
 
+// A replay still running when its user signs out (or another signs in) sends none of the old
+// session's remaining reads under the new one.
+TEST_F(GatewayOffline, AReplayStopsWhenItsUserChanges) {
+    QString user = "alice";
+    FailedApiTracker::setUserKeyProvider([&] { return user; });
+    backend.replyRaw("getNews", 500, "", "text/plain");
+    backend.replyRaw("getEvents", 500, "", "text/plain");
+    send(Json{{"SID", "1"}}, "getNews");
+    send(Json{{"SID", "1"}}, "getEvents");
+    ASSERT_EQ(tracker->failedCount(), 2);
+    backend.reply("getNews", Json{{"success", true}, {"data", Json::array()}});
+    backend.reply("getEvents", Json{{"success", true}, {"data", Json::array()}});
+    backend.delay("getNews", 300);
+    backend.clearRequests();
+    auto replay = tracker->retryAllFailedCalls();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getNews") > 0; }, 5000));
+    user = "bob";
+    tracker->clearAll();
+    const Json r = await(std::move(replay));
+    EXPECT_EQ(r["message"], "Retry interrupted");
+    EXPECT_EQ(backend.count("getEvents"), 0);
+    EXPECT_FALSE(tracker->isRetrying.get());
+    EXPECT_EQ(tracker->failedCount(), 0);
+    FailedApiTracker::setUserKeyProvider({});
+}
+
 // A read whose failure comes back after its session ended (signed out, another user signed in)
 // is not kept: the tracker would key it to the session current at the failure and replay the
 // last user's read in the next one.
