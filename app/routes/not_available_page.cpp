@@ -10,6 +10,34 @@
 #include "core/di.h"
 #include "ui/navigator.h"
 
+namespace not_available_page_detail {
+// "Back" and "Log Out" in a row; the page shows the one that fits (see updateWayOut).
+QHBoxLayout *wayOutRow(QWidget *page, const QString &prefix, QPushButton *&back, QPushButton *&logOut) {
+    auto *row = new QHBoxLayout;
+    back = new QPushButton(QStringLiteral("Back"), page);
+    back->setObjectName(prefix + QStringLiteral("Back"));
+    QObject::connect(back, &QPushButton::clicked, page, [page] { Navigator::instance().backFrom(page); });
+    row->addWidget(back);
+    logOut = new QPushButton(QStringLiteral("Log Out"), page);
+    logOut->setObjectName(prefix + QStringLiteral("LogOut"));
+    QObject::connect(logOut, &QPushButton::clicked, page, [] {
+        if (auto *users = Di::tryFind<UserController>())
+            fireAndForget(users->logOutUser(), QStringLiteral("Sign-out"));
+        else
+            fireAndForget(Navigator::instance().offAllNamed(QStringLiteral("/loginScreen")), QStringLiteral("Sign-out"));
+    });
+    row->addWidget(logOut);
+    row->addStretch(1);
+    return row;
+}
+
+void showWayOut(QWidget *page, QPushButton *back, QPushButton *logOut) {
+    const bool canGoBack = Navigator::instance().hasPageBelow(page);
+    back->setVisible(canGoBack);
+    logOut->setVisible(!canGoBack);
+}
+} // namespace not_available_page_detail
+
 const QString NotAvailablePage::text = QStringLiteral("This page is not available in this version.");
 
 NotAvailablePage::NotAvailablePage(const QString &builderKey, QWidget *parent)
@@ -22,22 +50,7 @@ NotAvailablePage::NotAvailablePage(const QString &builderKey, const QString &hea
     setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
-    auto *row = new QHBoxLayout;
-    m_back = new QPushButton(QStringLiteral("Back"), this);
-    m_back->setObjectName(QStringLiteral("notAvailableBack"));
-    connect(m_back, &QPushButton::clicked, this, [] { Navigator::instance().back(); });
-    row->addWidget(m_back);
-    m_logOut = new QPushButton(QStringLiteral("Log Out"), this);
-    m_logOut->setObjectName(QStringLiteral("notAvailableLogOut"));
-    connect(m_logOut, &QPushButton::clicked, this, [] {
-        if (auto *users = Di::tryFind<UserController>())
-            fireAndForget(users->logOutUser(), QStringLiteral("Sign-out"));
-        else
-            fireAndForget(Navigator::instance().offAllNamed(QStringLiteral("/loginScreen")), QStringLiteral("Sign-out"));
-    });
-    row->addWidget(m_logOut);
-    row->addStretch(1);
-    layout->addLayout(row);
+    layout->addLayout(not_available_page_detail::wayOutRow(this, QStringLiteral("notAvailable"), m_back, m_logOut));
     layout->addStretch(1);
     if (!heading.isEmpty()) {
         auto *title = new QLabel(heading, this);
@@ -65,19 +78,25 @@ void NotAvailablePage::showEvent(QShowEvent *e) {
     QWidget::showEvent(e);
 }
 
-void NotAvailablePage::updateWayOut() {
-    const bool canGoBack = Navigator::instance().hasPageBelow(this);
-    m_back->setVisible(canGoBack);
-    m_logOut->setVisible(!canGoBack);
-}
+void NotAvailablePage::updateWayOut() { not_available_page_detail::showWayOut(this, m_back, m_logOut); }
 
 RouteNoticePage::RouteNoticePage(const QString &text, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("routeNoticePage"));
     setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    // The same way out as the not-available page: the notice alone left nothing to press.
+    layout->addLayout(not_available_page_detail::wayOutRow(this, QStringLiteral("routeNotice"), m_back, m_logOut));
     auto *label = new QLabel(text, this);
     label->setObjectName(QStringLiteral("routeNoticeText"));
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    layout->addWidget(label);
+    layout->addWidget(label, 1);
+    not_available_page_detail::showWayOut(this, m_back, m_logOut);
+}
+
+void RouteNoticePage::showEvent(QShowEvent *e) {
+    not_available_page_detail::showWayOut(this, m_back, m_logOut);
+    QWidget::showEvent(e);
 }

@@ -28,9 +28,19 @@ private:
     QPushButton *m_logOut = nullptr;
 };
 
-// A bare page with one centred text (used where a route has no page for missing input).
+// A page with one centred text (used where a route has no page for missing input), with the
+// same way out.
 class RouteNoticePage : public QWidget {
     Q_OBJECT
 public:
     explicit RouteNoticePage(const QString &text, QWidget *parent = nullptr);
+    QPushButton *backButton() const { return m_back; }
+    QPushButton *logOutButton() const { return m_logOut; }
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    QPushButton *m_back = nullptr;
+    QPushButton *m_logOut = nullptr;
 };

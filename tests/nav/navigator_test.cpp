@@ -204,6 +204,13 @@ TEST_F(NavigatorTest, FallbackPagesOpenForMissingInput) {
     auto *notice = nav().currentPage()->findChild<QLabel *>("routeNoticeText");
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->text(), "Locker details not found");
+    // The notice has a way back; a page with nothing to press was a dead end.
+    host.show();
+    auto *back = nav().currentPage()->findChild<QPushButton *>("routeNoticeBack");
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->isHidden());
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(keyOf(nav().currentPage()), "/assessments/:assessmentId/mark/:learnerId");
 }
 
 TEST_F(NavigatorTest, PlainRegistrationsLeaveWithTheirRoute) {
