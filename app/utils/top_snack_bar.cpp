@@ -12,7 +12,7 @@ Colours coloursOf(TopSnackBar::Kind kind) {
     case TopSnackBar::Kind::Success:
         return {0xFFE8F5E9, 0xFF1B5E20};
     case TopSnackBar::Kind::Warning:
-        return {0xFFFFF3E0, 0xFFE65100};
+        return {0xFFFFF3E0, 0xFFBF360C}; // orange 900 read at 3.5:1 on its light orange
     case TopSnackBar::Kind::Error:
         return {0xFFFFEBEE, 0xFFB71C1C};
     case TopSnackBar::Kind::Info:

@@ -7,7 +7,9 @@
 #include <QSignalSpy>
 #include <QWidget>
 
+#include "accessibility_audit.h"
 #include "test_util.h"
+#include "utils/top_snack_bar.h"
 #include "utils/k_toasties.h"
 #include "widgets/toasts/form_checks.h"
 #include "widgets/toasts/snackbar_utils.h"
@@ -57,6 +59,22 @@ TEST(ToastWidgets, ABurstOfToastsKeepsOnlyTheNewestWaiting) {
     ASSERT_TRUE(host.current());
     EXPECT_EQ(host.current()->messageLabel()->text(), "Could not load list 0");
     EXPECT_EQ(host.queued(), ToastHost::kMaxWaiting);
+    host.cancelAll();
+}
+
+// Each kind of top snack bar reads at 4.5:1 or better (the warning's orange read at 3.5:1).
+TEST(ToastWidgets, TopSnackBarsReadOnTheirBackground) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    ToastHost host(&window);
+    for (auto kind : {TopSnackBar::Kind::Success, TopSnackBar::Kind::Warning, TopSnackBar::Kind::Error, TopSnackBar::Kind::Info}) {
+        host.cancelAll();
+        TopSnackBar::show(kind, "Class saved", "The class list was read again");
+        ASSERT_TRUE(host.current());
+        QApplication::processEvents();
+        EXPECT_EQ(testutil::faintTexts(&window).join("; ").toStdString(), "") << int(kind);
+    }
     host.cancelAll();
 }
 
