@@ -8,7 +8,9 @@
 #include "routes/app_pages.h"
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
+#include "views/identity/identity_snacks.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/toasts/toast_host.h"
 
 class PagesAccessibilityTest : public IdentityFixture {};
 
@@ -39,4 +41,20 @@ TEST_F(PagesAccessibilityTest, EveryPageReadsWell) {
         EXPECT_EQ(testutil::accessibilityProblems(page).join("\n").toStdString(), "") << key.toStdString();
         delete page;
     }
+}
+
+// The identity screens' tinted snack bars read on their tint (the caution's orange read at 3:1).
+TEST_F(PagesAccessibilityTest, TintedSnackBarsRead) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    ToastHost host(&window);
+    for (auto tint : {IdentitySnacks::Tint::Error, IdentitySnacks::Tint::Caution}) {
+        host.cancelAll();
+        IdentitySnacks::tinted("Role requested", "The school will review your request", tint, 3000);
+        ASSERT_TRUE(host.current());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(testutil::faintTexts(&window).join("; ").toStdString(), "") << int(tint);
+    }
+    host.cancelAll();
 }

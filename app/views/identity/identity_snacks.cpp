@@ -18,7 +18,8 @@ void IdentitySnacks::tinted(const QString &title, const QString &message, Tint t
     t.title = title;
     t.message = message;
     t.argb = tint == Tint::Error ? 0xFFFFCDD2 : 0xFFFFE0B2;
-    t.textArgb = tint == Tint::Error ? 0xFFB71C1C : 0xFFE65100;
+    // Dark enough to read at 4.5:1 on its tint (the brighter #E65100 read at 3:1 on the orange).
+    t.textArgb = tint == Tint::Error ? 0xFFB71C1C : 0xFFA33F00;
     t.position = ToastRequest::Position::Top;
     t.durationMs = durationMs;
     Toaster::post(t);
