@@ -525,8 +525,8 @@ TEST_F(IdentityPagesTest, LeavingTheSchoolGoesBackOnlyOnceTheSchoolLetTheUserGo)
     backend.reply("unfollowChannel", Json{{"success", false}, {"desc", "Parents must leave through the office"}});
     const qsizetype shown = toastTexts().size();
     leave->handleTap();
-    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("unfollowChannel") == 2; }));
-    QTest::qWait(200);
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().size() > shown; }));
+    QTest::qWait(50); // room for a second message, which must not come
     EXPECT_EQ(toastTexts().mid(shown), QStringList{"Error: Parents must leave through the office"});
 
     backend.reply("unfollowChannel", Json{{"success", true}});

@@ -126,8 +126,7 @@ TEST_F(RemoteConfigTest, MaintenanceBlocksTheAppUntilRetryFindsItOff) {
     backend.reply(remote_config_test_detail::kPath, remote_config_test_detail::reply(Json{{"min_version", "1.0.0"}}));
     QTest::mouseClick(notice->findChild<QPushButton *>("noticeRetry"), Qt::LeftButton);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(remote_config_test_detail::kPath) == 3; }, 3000));
-    QTest::qWait(700);
-    EXPECT_FALSE(notice->isVisible());
+    EXPECT_TRUE(testutil::waitUntil([&] { return !notice->isVisible(); }));
     EXPECT_TRUE(pages->isEnabled());
     QTest::mouseClick(pageButton, Qt::LeftButton);
     EXPECT_EQ(opened, 1);
