@@ -134,6 +134,26 @@ TEST_F(LearnerActionsTest, BackToSchoolWaitsAndRollsBackWhenRefused) {
     EXPECT_TRUE(classes->selectedLearners.get().isEmpty());
 }
 
+// The class page it was marked on closed, and another opened, while the 1.5 s ran: that other
+// class is not read again and keeps its picked learners.
+TEST_F(LearnerActionsTest, BackToSchoolReloadsOnlyTheClassItWasMarkedIn) {
+    backend.reply("backAtSchool", ok());
+    bool done = false;
+    fireAndForget([](QCoro::Task<bool> t, bool *d) -> QCoro::Task<> { co_await std::move(t); *d = true; }(
+                      LearnerActions::backToSchool("12", LearnerActions::BackToSchoolTexts::backInClass()), &done),
+                  "back");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("backAtSchool") == 1; }));
+    ASSERT_TRUE(waitForQuietLoads()); // answered: the reload waits on the clock
+    Di::remove<ClassController>();
+    classes = &Di::putPermanent<ClassController>();
+    classes->refreshRequested.set(false);
+    classes->selectedLearners.set({learner("31", "Lwazi", "Ndlovu", "3101")});
+    Clock::advance(1500);
+    ASSERT_TRUE(testutil::waitUntil([&] { return done; }));
+    EXPECT_FALSE(classes->refreshRequested.get());
+    EXPECT_EQ(classes->selectedLearners.get().size(), 1);
+}
+
 TEST_F(LearnerActionsTest, RemoveLearnerRestoresWhenTheBackendRefuses) {
     backend.reply("deleteLearnerFromClass", refused("Not your class"));
     EXPECT_FALSE(await(LearnerActions::removeFromClass(inList("11"))));

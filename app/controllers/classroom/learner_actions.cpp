@@ -170,7 +170,10 @@ QCoro::Task<bool> LearnerActions::backToSchool(QString learnerId, BackToSchoolTe
     const StatusSnapshot snapshot = LearnerStatusOps::optimisticallyUpdateLearnerStatus(learnerId, StatusChange::backInClass());
     learner_actions_detail::backToSchoolBar(texts.title, texts.success, true);
     ClassService::Sent sent;
-    if (auto *c = learner_actions_detail::classes()) {
+    // The class read again afterwards is the one this learner was marked in: by then the page (and
+    // its controller) may have closed, or another session's opened.
+    const QPointer<ClassController> marked(learner_actions_detail::classes());
+    if (auto *c = marked.data()) {
         const QString endTime = getCurretnTimeDateString();
         // The operation's own reason and description, or the teacher's words and no reason.
         const QString description = texts.defaults ? QStringLiteral("") : teacherFullName() + texts.descriptionSuffix;
@@ -183,7 +186,8 @@ QCoro::Task<bool> LearnerActions::backToSchool(QString learnerId, BackToSchoolTe
     }
     if (sent.ok) {
         co_await Clock::delay(1500);
-        LearnerStatusOps::reloadClassManagement();
+        if (marked && learner_actions_detail::classes() == marked.data())
+            LearnerStatusOps::reloadClassManagement();
         co_return true;
     }
     LearnerStatusOps::rollbackLearnerStatus(learnerId, snapshot);
