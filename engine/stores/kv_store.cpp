@@ -553,6 +553,13 @@ bool KvStore::takeOverLegacyFile(std::vector<KvRow> &rows) {
 
 void KvStore::readRows(const std::vector<KvRow> &rows) {
     for (const KvRow &row : rows) {
+        // The program's keys are UTF-8 text; a key of other bytes (a damaged file) would be listed
+        // under a name that finds nothing.
+        if (QString::fromStdString(row.key).toStdString() != row.key) {
+            Console::line(QStringLiteral("⚠️ Key-value store \"%1\": a key that is not text (\"%2\") was left out")
+                              .arg(m_name, QString::fromStdString(row.key)));
+            continue;
+        }
         auto value = tryParseJson(row.value);
         if (!value) {
             Console::line(QStringLiteral("⚠️ Key-value store \"%1\": the value of \"%2\" could not be read; reading it as absent")
