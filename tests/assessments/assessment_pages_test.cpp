@@ -587,9 +587,9 @@ TEST_F(AssessmentsTest, LongTitlesWrapInsideTheWindow) {
         page->resize(800, 600);
         page->show();
         ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QLabel *>(QString::fromLatin1(c.chip)) != nullptr; }));
-        QTest::qWait(50); // the page's own reload draws its cards again
-        QLabel *chip = page->findChild<QLabel *>(QString::fromLatin1(c.chip));
-        ASSERT_TRUE(chip);
+        QTest::qWait(50); // the page's own reload draws its cards again, and on a slow machine later
+        QLabel *chip = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (chip = page->findChild<QLabel *>(QString::fromLatin1(c.chip))) != nullptr; }));
         EXPECT_LE(page->minimumSizeHint().width(), 800);
         EXPECT_LE(chip->mapTo(page.get(), QPoint(chip->width(), 0)).x(), 800);
     }
