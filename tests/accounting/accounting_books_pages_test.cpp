@@ -154,13 +154,13 @@ TEST_F(AccountingBooksPagesTest, AChartOrBankListThatCouldNotBeLoadedIsNotAnEmpt
     EXPECT_FALSE(find<QWidget>(&chart, "accountsEmptyState"));
     EXPECT_FALSE(find<QPushButton>(&chart, "addFirstAccount"));
     ASSERT_TRUE(find<QWidget>(&chart, "accountsLoadFailed"));
-    EXPECT_TRUE(find<QWidget>(&chart, "accountsLoadFailed")->isVisible());
+    // A widget put into a shown page shows once the event loop runs again (on a slow machine later).
+    EXPECT_TRUE(testutil::waitUntil([&] { return find<QWidget>(&chart, "accountsLoadFailed")->isVisible(); }));
     BankAccountsPage banks;
     banks.show();
     ASSERT_TRUE(testutil::waitUntil([&] { return !banks.isLoading() && backend.count("acc_getBankAccounts") == 1; }));
-    QTest::qWait(30);
+    EXPECT_TRUE(testutil::waitUntil([&] { return find<QWidget>(&banks, "bankLoadFailed")->isVisible(); }));
     EXPECT_FALSE(find<QWidget>(&banks, "bankEmptyState")->isVisible());
-    EXPECT_TRUE(find<QWidget>(&banks, "bankLoadFailed")->isVisible());
     EXPECT_EQ(testutil::accessibilityProblems(&banks).join("\n").toStdString(), "");
 
     // Retry once the backend answers: the lists, or the empty states when there truly are none.
