@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "accessibility_audit.h"
 #include "classroom_world.h"
 #include "recording_offline_queue.h"
 #include "controllers/classroom/class_roster.h"
@@ -1920,3 +1921,16 @@ TEST_F(ClassroomScreensTest, OddLearnerRecordsAreShownAsTheyRead) {
     emit page->grid()->tapped(5); // no such row: nothing happens
 }
 
+
+// While the school's learners are still being read, "Loading" reads on the page (it read at 4.0:1).
+TEST_F(ClassroomScreensTest, LearnerManagementLoadingReads) {
+    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
+    backend.delay("getAllLearners", 1500);
+    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    ASSERT_TRUE(page);
+    auto *loading = page->findChild<QLabel *>("loadingText");
+    ASSERT_TRUE(loading);
+    ASSERT_TRUE(testutil::waitUntil([&] { return loading->isVisible(); }));
+    EXPECT_EQ(testutil::faintTexts(page).join("; ").toStdString(), "");
+    backend.delay("getAllLearners", 0);
+}

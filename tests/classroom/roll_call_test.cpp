@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "accessibility_audit.h"
 #include "classroom_world.h"
 #include "controllers/classroom/mark_absent.h"
 #include "controllers/classroom/roll_call.h"
@@ -547,4 +548,22 @@ TEST_F(RollCallTest, AnswersAfterASchoolSwitchAreNotShownAsTheNextSchools) {
             EXPECT_FALSE(toastTexts().contains(text)) << c.name << ": " << toastTexts().join("|").toStdString();
         backend.delay(c.write, 0);
     }
+}
+
+// While the class is still being read, its "Loading..." reads on the page (it read at 3.1:1).
+TEST_F(RollCallTest, TheLoadingNoticeReads) {
+    backend.delay("getChildrenDetails", 1500);
+    fireAndForget(Navigator::instance().offAllNamed("/ClassManagementPage"), "class page");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentPage() != nullptr; }));
+    fireAndForget(Navigator::instance().toNamed("/rollCallPage"), "open");
+    RollCallPage *page = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (page = qobject_cast<RollCallPage *>(Navigator::instance().currentPage())) != nullptr; }));
+    auto *notice = page->findChild<QLabel *>("rollCallNotice");
+    ASSERT_TRUE(notice);
+    ASSERT_TRUE(testutil::waitUntil([&] { return notice->isVisible(); }));
+    EXPECT_EQ(notice->text(), "Loading...");
+    // The counters' white on their fills is the page's palette; the notice is plain text.
+    const QStringList faint = testutil::faintTexts(page).filter("Loading");
+    EXPECT_EQ(faint.join("; ").toStdString(), "");
+    backend.delay("getChildrenDetails", 0);
 }

@@ -47,6 +47,7 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 #include "widgets/utils/write_in_flight.h"
+#include "widgets/style/app_style.h"
 
 namespace learner_management_page_detail {
 using ClassroomTexts::tr;
@@ -236,7 +237,7 @@ LearnerManagementPage::LearnerManagementPage(Json arguments, QWidget *parent) : 
 
     m_loadingScreen = new QWidget;
     auto *ll = new QVBoxLayout(m_loadingScreen);
-    QLabel *loading = ClassroomUi::label(tr("Loading"), 13, QColor(0x75, 0x75, 0x75));
+    QLabel *loading = ClassroomUi::label(tr("Loading"), 13, KitColors::mutedText);
     loading->setAlignment(Qt::AlignCenter);
     loading->setObjectName(QStringLiteral("loadingText"));
     ll->addWidget(loading, 1);

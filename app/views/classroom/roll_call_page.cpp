@@ -36,6 +36,7 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/style/app_style.h"
 
 namespace roll_call_page_detail {
 const PageRegistry::Add page(QStringLiteral("/rollCallPage"), [](const RouteCtx &) { return new RollCallPage(); });
@@ -138,7 +139,7 @@ void RollCallPage::buildListMode() {
     QPushButton *doneButton = ClassroomUi::button(ClassroomTexts::tr("Done"), QStringLiteral("rollCallDone"), kGreen, [this] { done(); });
     row->addWidget(doneButton, 1);
 
-    m_empty = ClassroomUi::label(QStringLiteral("Loading..."), 13, QColor(0x64, 0x74, 0x8B));
+    m_empty = ClassroomUi::label(QStringLiteral("Loading..."), 13, KitColors::mutedText);
     m_empty->setObjectName(QStringLiteral("rollCallNotice"));
     m_empty->setAlignment(Qt::AlignCenter);
 
