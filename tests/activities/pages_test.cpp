@@ -1954,6 +1954,42 @@ TEST_F(ActivityPages, TheSchoolCalendarIsReadAgainAfterASchoolSwitch) {
     EXPECT_EQ(view.tabs()->loadFor(SchoolCalendarSources::Tab::All)->entries.size(), 1);
 }
 
+// A calendar closed, or switched to another school, while its sport is still being read asks
+// nothing more for it: the fixtures and games of the last school are not fetched after it.
+TEST_F(ActivityPages, ACalendarNoLongerShownAsksNoMoreOfItsSport) {
+    const QString fixturesPath = QStringLiteral("/api_web/services/scoreboard/fixtures/list_fixtures.php");
+    const QString gamesPath = QStringLiteral("/api_web/services/scoreboard/games.php");
+    backend.reply(fixturesPath, Json{{"success", true}, {"fixtures", Json::array()}});
+    backend.reply(gamesPath, Json{{"success", true}, {"games", Json::array()}});
+    backend.reply("sports_getEvents", Json{{"success", true}, {"events", Json::array()}});
+    backend.delay("sports_getEvents", 300);
+    Di::find<UserController>().isLoggedIn.set(false); // the feed does not load on its own
+    Di::putPermanent<NewsController>();
+    {
+        TabbedCalendarView closed([] {});
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("sports_getEvents") == 1; }));
+    }
+    testutil::waitUntil([] { return false; }, 600); // the closed view's events are answered by now
+    EXPECT_EQ(backend.count(fixturesPath), 0);
+    EXPECT_EQ(backend.count(gamesPath), 0);
+
+    backend.clearRequests();
+    TabbedCalendarView view([] {});
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("sports_getEvents") == 1; }));
+    auto &channels = Di::find<ChannelController>();
+    ChannelsModel next = channels.selectedChannel.get();
+    next.ChannelID = QStringLiteral("78");
+    channels.selectedChannel.set(next);
+    SchoolCalendarLoad *all = view.tabs()->loadFor(SchoolCalendarSources::Tab::All);
+    ASSERT_TRUE(testutil::waitUntil([all] { return all->done; }));
+    testutil::waitUntil([] { return false; }, 300);
+    QStringList schools;
+    for (const StandInRequest &r : backend.requests())
+        if (r.action == fixturesPath || r.action == gamesPath)
+            schools << r.field("school_id");
+    EXPECT_EQ(schools, (QStringList{"78", "78"}));
+}
+
 // A new event whose reply was lost (it may be stored) no longer says it failed and keeps the form
 // for a second press that created it twice: the page closes with a word to check the events
 // list, and the list is marked to be read again.

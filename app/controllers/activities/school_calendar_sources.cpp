@@ -165,10 +165,11 @@ std::optional<SchoolCalendarEntry> SchoolCalendarSources::gameEntry(const Json &
     return out;
 }
 
-QCoro::Task<QList<SchoolCalendarEntry>> SchoolCalendarSources::sportEntries(QString schoolId) {
+QCoro::Task<QList<SchoolCalendarEntry>> SchoolCalendarSources::sportEntries(QString schoolId, std::function<bool()> stillWanted) {
     QList<SchoolCalendarEntry> out;
     if (schoolId.isEmpty())
         co_return out;
+    const auto gone = [&stillWanted] { return stillWanted && !stillWanted(); };
     // Sport events.
     const Json events = co_await getSportEvents(schoolId);
     if (!school_calendar_sources_detail::succeeded(events) && events.contains("message"))
@@ -181,6 +182,8 @@ QCoro::Task<QList<SchoolCalendarEntry>> SchoolCalendarSources::sportEntries(QStr
                 Console::line(QStringLiteral("Error parsing sport event: ") + QString::fromUtf8(ex.what()));
             }
         }
+    if (gone())
+        co_return out;
     // Fixtures.
     const Json fixtures = co_await listFixtures(schoolId);
     for (const Json &f : fixtures) {
@@ -190,6 +193,8 @@ QCoro::Task<QList<SchoolCalendarEntry>> SchoolCalendarSources::sportEntries(QStr
             Console::line(QStringLiteral("Error fetching fixtures for calendar: ") + QString::fromUtf8(ex.what()));
         }
     }
+    if (gone())
+        co_return out;
     // Scoreboard games.
     const QString url = URLS::apiBase() + QStringLiteral("/services/scoreboard/games.php?school_id=") +
                         QString::fromLatin1(QUrl::toPercentEncoding(schoolId)) + QStringLiteral("&limit=0");

@@ -37,8 +37,10 @@ QCoro::Task<Json> getSportEvents(QString schoolId);
 // The school's fixtures ("fixtures" of a reply whose "success" is true; none otherwise).
 QCoro::Task<Json> listFixtures(QString schoolId);
 
-// The three sport sources, one after the other, for a school (none without one).
-QCoro::Task<QList<SchoolCalendarEntry>> sportEntries(QString schoolId);
+// The three sport sources, one after the other, for a school (none without one). When
+// `stillWanted` says no between two of them (the screen closed, another school chosen), the rest
+// are not asked and what was read so far is given.
+QCoro::Task<QList<SchoolCalendarEntry>> sportEntries(QString schoolId, std::function<bool()> stillWanted = {});
 // Notes of the range around `anchor` for a parent or learner (none for anyone else).
 QCoro::Task<QList<SchoolCalendarEntry>> academicEntries(bool parentOrLearner, QString learnerRecordId, QDate anchor, Range range);
 // The news articles held now, with the category list.

@@ -186,6 +186,7 @@ TabbedCalendarView::TabbedCalendarView(std::function<void()> onNewsSelected, QWi
     // The tabs hold the last school's sport and the last learner's notes: after a switch they are
     // read again for the school chosen.
     ChannelController::onSchoolChanged(this, [this] {
+        ++m_school;
         m_tabs->forget();
         showLoad();
     });
@@ -220,6 +221,9 @@ CalendarEntry TabbedCalendarView::toEntry(const SchoolCalendarEntry &e) {
 
 QCoro::Task<QList<SchoolCalendarEntry>> TabbedCalendarView::loadTab(Tab tab) {
     QPointer<TabbedCalendarView> alive(this);
+    // A closed view, or one switched to another school, asks no more of this school's sport.
+    const int schoolTurn = m_school;
+    auto stillWanted = [alive, schoolTurn] { return alive && alive->m_school == schoolTurn; };
     auto *channels = Di::tryFind<ChannelController>();
     const QString school = channels ? channels->selectedChannel.get().ChannelID : QString();
     auto *users = Di::tryFind<UserController>();
@@ -238,10 +242,10 @@ QCoro::Task<QList<SchoolCalendarEntry>> TabbedCalendarView::loadTab(Tab tab) {
     if (tab == Tab::Academic)
         co_return co_await SchoolCalendarSources::academicEntries(parentOrLearner, learner, anchor, range);
     if (tab == Tab::Sport)
-        co_return co_await SchoolCalendarSources::sportEntries(school);
+        co_return co_await SchoolCalendarSources::sportEntries(school, stillWanted);
     // All: notes and sport load at the same time.
     QCoro::Task<QList<SchoolCalendarEntry>> notesLoad = SchoolCalendarSources::academicEntries(parentOrLearner, learner, anchor, range);
-    QCoro::Task<QList<SchoolCalendarEntry>> sportLoad = SchoolCalendarSources::sportEntries(school);
+    QCoro::Task<QList<SchoolCalendarEntry>> sportLoad = SchoolCalendarSources::sportEntries(school, stillWanted);
     const QList<SchoolCalendarEntry> notes = co_await std::move(notesLoad);
     if (!alive)
         co_return news;

@@ -54,4 +54,5 @@ private:
     QList<QPushButton *> m_modeButtons;
     QList<QPushButton *> m_tabButtons;
     QPushButton *m_legend = nullptr;
+    int m_school = 0; // bumped on a school switch: loads of the last school stop asking
 };
