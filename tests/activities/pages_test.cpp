@@ -52,6 +52,7 @@
 #include "widgets/input/k_auto_complete.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/app_style.h"
+#include "support/accessibility_audit.h"
 
 namespace pages_test_detail {
 class Reader : public INfc {
@@ -858,6 +859,7 @@ TEST_F(ActivityPages, CalendarLegendTextsRead) {
         }
     EXPECT_EQ(faint.join(QStringLiteral(" | ")).toStdString(), "");
     menu->close();
+    EXPECT_EQ(testutil::faintTexts(&view).join(QStringLiteral(" | ")).toStdString(), ""); // the view buttons not chosen too
     SchoolCalendarLoad *all = view.tabs()->loadFor(SchoolCalendarSources::Tab::All);
     EXPECT_TRUE(testutil::waitUntil([all] { return all->done; })); // nothing of this view's left for the next test
 }
@@ -868,6 +870,20 @@ TEST_F(ActivityPages, CalendarEntryRules) {
                                        {"match_date", "2026-03-05 10:00:00"}});
     ASSERT_TRUE(paused);
     EXPECT_EQ(paused->subject, "🔴 A vs B");
+    // Each kind's sign is drawn once before the subject, whether the reader put it there or not.
+    const Json fixture{{"id", 7}, {"home_team_name", "A"}, {"away_team_name", "B"}, {"fixture_date", "2026-03-06 14:00:00"}};
+    const Json event{{"id", 1}, {"event_name", "Festival"}, {"sport", "rugby"}, {"start_date", "2026-03-10"}, {"end_date", "2026-03-10"}};
+    CalendarEntry bare;
+    bare.id = QStringLiteral("note_5_lid_12");
+    bare.subject = QStringLiteral("Essay");
+    const std::pair<CalendarEntry, QString> lines[] = {
+        {TabbedCalendarView::toEntry(fixtureEntry(fixture)), QStringLiteral("🏟️ A vs B")},
+        {TabbedCalendarView::toEntry(sportEventEntry(event)), QStringLiteral("🏆 Festival (Rugby)")},
+        {TabbedCalendarView::toEntry(*paused), QStringLiteral("🔴 A vs B")},
+        {bare, QStringLiteral("📝 Essay")},
+    };
+    for (const auto &[entry, line] : lines)
+        EXPECT_EQ(TabbedCalendarView::entryLine(entry).toStdString(), line.toStdString());
     EXPECT_EQ(paused->id, "sport_game_hockey_3");
     const auto done = gameEntry(Json{{"id", 4}, {"home_team", "A"}, {"status", "completed"}, {"match_date", "2026-03-05 10:00:00"}});
     EXPECT_EQ(done->subject, "✅ A (0-0)");

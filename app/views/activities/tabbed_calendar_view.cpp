@@ -54,8 +54,7 @@ bool isSport(const QString &id) {
 }
 
 void paintEntry(QPainter &p, const QRectF &r, const CalendarEntry &e, const KCalendarView::EntryPaint &how) {
-    const QString sign = TabbedCalendarView::kindSign(e.id);
-    const QString line = sign.isEmpty() ? e.subject : sign + QLatin1Char(' ') + e.subject;
+    const QString line = TabbedCalendarView::entryLine(e);
     const bool badge = !e.notes.isEmpty() && (e.id.startsWith(QLatin1String("note_")) || isSport(e.id));
     p.setRenderHint(QPainter::Antialiasing);
     QFont f = p.font();
@@ -208,6 +207,12 @@ QString TabbedCalendarView::kindSign(const QString &id) {
     return QStringLiteral("📰");
 }
 
+QString TabbedCalendarView::entryLine(const CalendarEntry &e) {
+    // The readers already start most subjects with their sign: it is drawn once.
+    const QString sign = kindSign(e.id);
+    return sign.isEmpty() || e.subject.startsWith(sign) ? e.subject : sign + QLatin1Char(' ') + e.subject;
+}
+
 CalendarEntry TabbedCalendarView::toEntry(const SchoolCalendarEntry &e) {
     CalendarEntry c;
     c.id = e.id;
@@ -296,10 +301,11 @@ void TabbedCalendarView::showLoad() {
 
 void TabbedCalendarView::refreshButtons() {
     using namespace tabbed_calendar_view_detail;
+    // The views not chosen in a deep blue: the app blue reads at under 4.5:1 on light grounds.
     for (int i = 0; i < m_modeButtons.size(); ++i) {
         const bool on = kModes[i].mode == m_mode;
         m_modeButtons[i]->setStyleSheet(on ? QStringLiteral("QPushButton { background: #3279B6; color: white; border-radius: 14px; padding: 4px 12px; }")
-                                           : QStringLiteral("QPushButton { background: transparent; color: #3279B6; border-radius: 14px; padding: 4px 12px; }"));
+                                           : QStringLiteral("QPushButton { background: transparent; color: #0D47A1; border-radius: 14px; padding: 4px 12px; }"));
     }
     for (int i = 0; i < m_tabButtons.size(); ++i) {
         const bool on = kTabs[i].tab == m_tab;

@@ -35,6 +35,8 @@ public:
     static CalendarEntry toEntry(const SchoolCalendarEntry &e);
     // The sign drawn before an entry's subject, by the kind its id names.
     static QString kindSign(const QString &id);
+    // The line drawn for an entry: its sign, then its subject.
+    static QString entryLine(const CalendarEntry &e);
 
 private:
     QCoro::Task<QList<SchoolCalendarEntry>> loadTab(Tab tab);
