@@ -220,8 +220,8 @@ TEST_F(SampleBackendTest, TimetablesReadAsASchoolWeek) {
         QStringList rooms;
         for (const QString &tid : teachers) {
             QStringList taken;
-            for (const Json &e : call({{"path", "getLearnersTimeTable"}, {"SID", sid}, {"LID", tid}, {"case", "teachers"},
-                                       {"selectedDay", ""}}).body["data"]) {
+            const Answer week = call({{"path", "getLearnersTimeTable"}, {"SID", sid}, {"LID", tid}, {"case", "teachers"}, {"selectedDay", ""}});
+            for (const Json &e : week.body["data"]) {
                 if (e["breakTime"] == 1)
                     continue;
                 const QString slot = e["Dae"].get<QString>() + "/" + e["Periode"].get<QString>();
