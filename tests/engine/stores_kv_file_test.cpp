@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -84,6 +85,16 @@ protected:
     }
     void TearDown() override { KvStore::setFolder(parking.path()); }
     QString path(const QString &name) const { return dir.path() + QLatin1Char('/') + name; }
+    // Lays down what a previous run left, as the next start finds it. Stores live for the whole
+    // run, and one an earlier test opened made its file here when set-up pointed it at this folder;
+    // so the stores are parked while the files are written and start again on them.
+    void leftByAnEarlierRun(const std::function<void()> &write) {
+        KvStore::setFolder(parking.path());
+        ASSERT_TRUE(QDir(dir.path()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(dir.path()));
+        write();
+        KvStore::setFolder(dir.path());
+    }
     QTemporaryDir dir;
     QTemporaryDir parking;
 };
@@ -119,12 +130,14 @@ TEST(KvStoreChild, Run) {
 }
 
 TEST_F(KvFileTest, TakesOverTheOlderFileAndSealedValuesStaySealed) {
-    QFile::copy(QStringLiteral(QUORVALE_FIXTURES_DIR "/engine/kv_storage_v0.json"), path("storage.json"));
-    const Json older = parseJson(readAll(path("storage.json")));
-    Console::Capture capture;
     KvStore &kv = KvStore::instance();
+    kv.forgetSecretsForTests(); // the store may have been unlocked by an earlier test
     kv.setSecretKeys({"TOKEN", "USER_MODEL"});
-    kv.reload();
+    Console::Capture capture;
+    leftByAnEarlierRun([&] {
+        QFile::copy(QStringLiteral(QUORVALE_FIXTURES_DIR "/engine/kv_storage_v0.json"), path("storage.json"));
+    });
+    const Json older = parseJson(readAll(QStringLiteral(QUORVALE_FIXTURES_DIR "/engine/kv_storage_v0.json")));
 
     EXPECT_TRUE(capture.contains("moved from storage.json to storage.db"));
     EXPECT_FALSE(QFile::exists(path("storage.json")));
@@ -153,11 +166,12 @@ TEST_F(KvFileTest, TakesOverTheOlderFileAndSealedValuesStaySealed) {
 }
 
 TEST_F(KvFileTest, FailedTakeOverKeepsTheOlderFileAndSaysSo) {
-    QFile::copy(QStringLiteral(QUORVALE_FIXTURES_DIR "/engine/kv_storage_v0.json"), path("prefs.json"));
-    ASSERT_TRUE(QDir().mkpath(path("prefs.db"))); // in the way: the new file cannot be made
-    Console::Capture capture;
     KvStore &kv = KvStore::named("prefs");
-    kv.reload();
+    Console::Capture capture;
+    leftByAnEarlierRun([&] {
+        QFile::copy(QStringLiteral(QUORVALE_FIXTURES_DIR "/engine/kv_storage_v0.json"), path("prefs.json"));
+        ASSERT_TRUE(QDir().mkpath(path("prefs.db"))); // in the way: the new file cannot be made
+    });
     EXPECT_TRUE(capture.contains("could not be opened"));
     EXPECT_TRUE(capture.contains("kept the old file"));
     EXPECT_TRUE(QFile::exists(path("prefs.json")));

@@ -29,8 +29,16 @@ protected:
     // Every test gets a store of its own: stores live for the whole run.
     KvStore &store() {
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        auto &kv = KvStore::named(QStringLiteral("secret_%1").arg(QString::fromLatin1(info->name())));
+        auto &kv = fresh(QStringLiteral("secret_%1").arg(QString::fromLatin1(info->name())));
         kv.setSecretKeys({"TOKEN", "USER_MODEL"});
+        return kv;
+    }
+    // A store as a new run finds it: a repeated test meets the store it used before, still
+    // holding that run's data key.
+    static KvStore &fresh(const QString &name) {
+        auto &kv = KvStore::named(name);
+        kv.forgetSecretsForTests();
+        kv.reload();
         return kv;
     }
     static QByteArray bytesOf(const QString &path) {
@@ -75,7 +83,7 @@ TEST_F(KvSecretTest, WrongKeyOrChangedValueReadsAsAbsentAndIsKept) {
         bool tamper;
     };
     for (const Case &c : {Case{"wrong key", false}, Case{"changed on disk", true}}) {
-        auto &kv = KvStore::named(c.tamper ? "secret_tampered" : "secret_wrongkey");
+        auto &kv = fresh(c.tamper ? "secret_tampered" : "secret_wrongkey");
         kv.setSecretKeys({"TOKEN"});
         ASSERT_TRUE(kv.unlockSecretsWithKey(key('a')));
         ASSERT_TRUE(kv.setString("TOKEN", kToken));
@@ -146,7 +154,7 @@ TEST_F(KvSecretTest, BeforeUnlockSecretsStayInMemoryAndSealedOnesReadAsAbsent) {
     EXPECT_EQ(kv.getString("TOKEN"), kToken);
 
     // Removing while locked takes the sealed value off the disk (sign-out before unlock).
-    auto &locked = KvStore::named("secret_locked");
+    auto &locked = fresh("secret_locked");
     locked.setSecretKeys({"USER_MODEL"});
     ASSERT_TRUE(kvtest::writeStored(locked, R"({"USER_MODEL":{"$sealed":")" + sealed->toBase64() + R"("},"n":1})"));
     ASSERT_TRUE(locked.remove("USER_MODEL"));
@@ -167,7 +175,7 @@ TEST_F(KvSecretTest, UnlockReadsOrCreatesTheDataKeyInTheSecretStore) {
     ASSERT_TRUE(kv.setString("TOKEN", kToken));
 
     // Later unlocks (this store or another) find the same key; the value still opens.
-    ASSERT_TRUE(testutil::await(KvStore::named("secret_other").unlockSecrets()));
+    ASSERT_TRUE(testutil::await(fresh("secret_other").unlockSecrets()));
     ASSERT_TRUE(testutil::await(kv.unlockSecrets()));
     EXPECT_EQ(testutil::await(SecretStore::read(name)), stored);
     kv.reload();
@@ -202,7 +210,7 @@ TEST_F(KvSecretTest, WithoutAnAnswerForTheDataKeyNoKeyIsMadeAndSealedValuesStay)
         SecretStore::setFakeServiceForTests(&service);
 
         // A previous run left the token sealed with the stored data key.
-        auto &kv = KvStore::named(QStringLiteral("secret_unanswered_%1").arg(int(c.answer)));
+        auto &kv = fresh(QStringLiteral("secret_unanswered_%1").arg(int(c.answer)));
         kv.setSecretKeys({"TOKEN"});
         const auto sealed = BoxCipher::seal(dataKey, dumpJson(Json(kToken)), "quorvale.kv:" + kv.name().toUtf8() + ":TOKEN");
         ASSERT_TRUE(sealed);
