@@ -823,6 +823,22 @@ TEST_F(TimetablePagesTest, ADayOrAClassChosenFromTheKeyboardKeepsTheFocus) {
     ASSERT_TRUE(QApplication::focusWidget());
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "dayButton_3");
 
+    // A late reply rebuilds the row while another window is active: the chosen day still has the
+    // focus when the page is active again.
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_EQ(page.focusWidget(), page.dayButtons()[2]);
+    veziziz->notify();
+    ASSERT_TRUE(page.focusWidget());
+    EXPECT_EQ(page.focusWidget()->objectName(), "dayButton_3");
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "dayButton_3");
+
     // The same for the class chips of "Set My Timetable".
     backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
     backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A"), classOf("412", "Maths 11A")})));

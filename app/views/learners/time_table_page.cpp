@@ -141,11 +141,13 @@ void TimeTablePage::setLid(const QString &lid) {
 
 void TimeTablePage::rebuildDayButtons() {
     // A day chosen from the keyboard rebuilds the buttons: the focus goes to the new button of the
-    // same day, not out of the row.
+    // same day, not out of the row. The window's focus is asked, not the application's: a late
+    // reply may rebuild them while another window is active, and the focus is there on return.
     int focused = -1;
     const QList<QAbstractButton *> before = dayButtons();
+    const QWidget *windowFocus = window()->focusWidget();
     for (int i = 0; i < before.size(); ++i)
-        if (before[i]->hasFocus())
+        if (before[i] == windowFocus)
             focused = i;
     while (m_buttons->count() > 1) {
         QLayoutItem *item = m_buttons->takeAt(0);
