@@ -852,6 +852,15 @@ TEST_F(TimetablePagesTest, ADayOrAClassChosenFromTheKeyboardKeepsTheFocus) {
     ASSERT_TRUE(QApplication::focusWidget());
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "classChip_412");
     EXPECT_TRUE(set->classChips().contains(qobject_cast<QAbstractButton *>(QApplication::focusWidget())));
+    // Drawn again for a narrower window while another window is active.
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    set->resize(600, 800);
+    ASSERT_TRUE(testutil::waitUntil([&] { return set->width() == 600; }));
+    QApplication::setActiveWindow(set.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(set.get()));
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "classChip_412");
 }
 
 // A long class name in an 80-wide slot is drawn smaller rather than cut off at its edges, and the

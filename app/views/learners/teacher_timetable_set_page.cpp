@@ -317,10 +317,12 @@ void TeacherTimetableSetPage::apply() {
     m_stack->setCurrentIndex(m_loading ? 0 : 1);
     const bool wide = isWide();
     // Chips. A chip chosen from the keyboard rebuilds them: the focus goes to the new chip of the
-    // same class, not out of the row.
+    // same class, not out of the row. The window's focus is asked: a late reply may rebuild them
+    // while another window is active.
     QString focusedChip;
+    const QWidget *windowFocus = window()->focusWidget();
     for (QAbstractButton *chip : classChips())
-        if (chip->hasFocus())
+        if (chip == windowFocus)
             focusedChip = chip->objectName();
     while (m_chipsRow->count() > 1) {
         QLayoutItem *item = m_chipsRow->takeAt(0);
