@@ -208,6 +208,9 @@ TEST_F(NewsFeedTest, ArticlesThatArriveWhileTheFeedIsHiddenAreBuiltWhenItIsShown
 // not "no news", an old copy says its age, a failed archive read is not an empty archive. With no
 // articles to show, the reason is the one message (not also "No news available"), with Retry.
 TEST_F(NewsFeedTest, FeedShowsWhyItsListIsNotFresh) {
+    // The feed's own start-up read is still out when the offline read below ends: the feed shows
+    // it is loading until then, and after it says why its list is empty.
+    backend.delay(QStringLiteral("getNewsSubscriptions"), 300);
     auto &c = enter(true);
     NewsDetailsImproved *f = open();
     auto *notice = f->findChild<QLabel *>(QStringLiteral("newsNotice"));
@@ -217,6 +220,7 @@ TEST_F(NewsFeedTest, FeedShowsWhyItsListIsNotFresh) {
     const NewsCategory sport{3, QStringLiteral("Sport")};
     setOnline(false);
     await(c.fetchNews(QStringLiteral("77"), sport, true));
+    ASSERT_TRUE(testutil::waitUntil([&c] { return !c.isLoading.get(); }));
     EXPECT_FALSE(notice->isVisible());
     EXPECT_FALSE(empty->isVisible());
     EXPECT_TRUE(failed->isVisible());
