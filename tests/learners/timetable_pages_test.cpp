@@ -810,7 +810,9 @@ TEST_F(TimetablePagesTest, ADayOrAClassChosenFromTheKeyboardKeepsTheFocus) {
     QApplication::setActiveWindow(&page);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isWaiting(); }));
-    ASSERT_GE(page.dayButtons().size(), 3);
+    // A row built or rebuilt by a late reply shows its buttons on the next turn of the event loop,
+    // and a button not shown yet takes no focus.
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.dayButtons().size() >= 3 && page.dayButtons()[1]->isVisible(); }));
     page.dayButtons()[1]->setFocus();
     QTest::keyClick(page.dayButtons()[1], Qt::Key_Space);
     ASSERT_TRUE(testutil::waitUntil([&] { return classes->selectedTimetableDay == 1; }));
@@ -846,6 +848,7 @@ TEST_F(TimetablePagesTest, ADayOrAClassChosenFromTheKeyboardKeepsTheFocus) {
     QApplication::setActiveWindow(set.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(set.get()));
     ASSERT_EQ(set->classChips().size(), 2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return set->classChips()[1]->isVisible(); }));
     set->classChips()[1]->setFocus();
     QTest::keyClick(set->classChips()[1], Qt::Key_Space);
     EXPECT_EQ(set->hintText(), "Tap an empty slot to add Maths 11A. Tap a filled slot to remove it.");
