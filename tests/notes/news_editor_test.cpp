@@ -595,10 +595,14 @@ TEST_F(NewsEditorTest, CategoriesAreReadForTheSelectedSchoolNeverForSchoolZero) 
     ManageCategoriesPage *page = open<ManageCategoriesPage>("/ManageCategoriesPage");
     ASSERT_TRUE(page);
     EXPECT_FALSE(testutil::waitUntil([this] { return backend.count("getNewsCategory") > 0; }, 300));
+    auto *add = page->findChild<QAbstractButton *>("addCategoryButton");
+    ASSERT_TRUE(add);
+    EXPECT_FALSE(add->isEnabled()); // nothing is added for no school
     editor.sid = QStringLiteral("77");
     users.teacherRecord.set(editor);
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getNewsCategory") == 1; }));
     EXPECT_EQ(backend.last("getNewsCategory")->field("SID"), "77");
+    EXPECT_TRUE(add->isEnabled());
 }
 
 // F5 reloads the categories from the page, and not from a dialog open over it.

@@ -55,6 +55,7 @@ ManageCategoriesPage::ManageCategoriesPage(QWidget *parent) : QWidget(parent) {
     m_scroll->setWidgetResizable(true);
     l->addWidget(m_scroll, 1);
     QPushButton *add = NoteUi::button(QStringLiteral("+"), QStringLiteral("addCategoryButton"), QStringLiteral("Add Category"));
+    m_add = add;
     add->setFixedSize(48, 48);
     add->setStyleSheet(QStringLiteral("QPushButton { background: #1E88E5; color: white; border-radius: 24px; font-size: 20px; }"));
     connect(add, &QPushButton::clicked, this, [this] { fireAndForget(showCategoryDialog(), QStringLiteral("Add category")); });
@@ -116,6 +117,9 @@ void ManageCategoriesPage::rebuild() {
     list->setObjectName(QStringLiteral("categoryList"));
     auto *l = new QVBoxLayout(list);
     const QList<NewsCategory> cats = news ? news->newsCategories.get() : QList<NewsCategory>{};
+    // No school known yet: a category added now would be written for no school.
+    if (m_add)
+        m_add->setEnabled(!m_waitingForSchool);
     if (m_waitingForSchool || (news && news->isLoading.get())) {
         l->addWidget(NoteUi::label(QStringLiteral("Loading…"), 13, NoteUi::kGrey), 0, Qt::AlignCenter);
     } else if (news && news->categoriesUnread) {

@@ -9,6 +9,7 @@
 #include "models/news/news_category.h"
 
 class QLineEdit;
+class QPushButton;
 class QScrollArea;
 
 class ManageCategoriesPage : public QWidget {
@@ -34,4 +35,5 @@ private:
     bool m_changed = false;
     std::optional<NewsCategory> m_editing;
     QScrollArea *m_scroll = nullptr;
+    QPushButton *m_add = nullptr;
 };
