@@ -165,14 +165,14 @@ TEST_F(NfcServiceTest, AReadThatRunsOutOfTimeLeavesTheReaderToANewerRead) {
 }
 
 TEST_F(NfcServiceTest, LookupReadsTheBackendsTagAndUnknownTagsGiveNone) {
-    EXPECT_EQ(await(NfcService::lookupTag("04A5")), std::nullopt); // no school
+    EXPECT_EQ(await(NfcService::lookupTag("04A5")).tag, std::nullopt); // no school
     EXPECT_EQ(backend.count("nfc_scanTag"), 0);
     EXPECT_EQ(await(NfcService::linkToItem("5", "Bag", "9", "04A5"))["message"], "No channel selected");
 
     signIn();
     backend.reply("nfc_scanTag", parseJson(R"({"success":true,"data":{"id":"3","SID":77,"LID":"12","tag_uid":"04A5",
         "learner_name":"Thandi","learner_surname":"Mokoena"}})"));
-    const auto tag = await(NfcService::lookupTag("04A5"));
+    const auto tag = await(NfcService::lookupTag("04A5")).tag;
     ASSERT_TRUE(tag);
     EXPECT_EQ(tag->lid, 12);
     EXPECT_EQ(tag->learnerFullName(), "Thandi Mokoena");
@@ -181,7 +181,7 @@ TEST_F(NfcServiceTest, LookupReadsTheBackendsTagAndUnknownTagsGiveNone) {
     EXPECT_EQ(req.field("tag_uid"), "04A5");
 
     backend.reply("nfc_scanTag", parseJson(R"({"success":false,"desc":"Unknown tag"})"));
-    EXPECT_EQ(await(NfcService::lookupTag("FFFF")), std::nullopt);
+    EXPECT_EQ(await(NfcService::lookupTag("FFFF")).tag, std::nullopt);
 }
 
 TEST_F(NfcServiceTest, LinkingAStickerSendsItsFieldsAndARefusalIsNoSuccess) {

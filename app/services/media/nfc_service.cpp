@@ -119,12 +119,7 @@ QCoro::Task<> stopScan() {
     co_return;
 }
 
-QCoro::Task<std::optional<NfcTagModel>> lookupTag(QString uid) {
-    const TagLookup found = co_await lookUpTag(std::move(uid));
-    co_return found.tag;
-}
-
-QCoro::Task<TagLookup> lookUpTag(QString uid) {
+QCoro::Task<TagLookup> lookupTag(QString uid) {
     TagLookup out;
     const QString sid = SchoolDirectory::selectedSid();
     if (!SchoolDirectory::isSchoolSelected(sid)) {

@@ -17,15 +17,14 @@ QCoro::Task<bool> isAvailable();
 // One tag's UID as upper-case hex, or none (no identifier within 30 s, reader error, no reader).
 QCoro::Task<std::optional<QString>> scanTagUid();
 QCoro::Task<> stopScan();
-// "nfc_scanTag": what the selected school's backend has for the UID; none when unknown or failed.
-QCoro::Task<std::optional<NfcTagModel>> lookupTag(QString uid);
-// The same look-up, telling a tag the backend does not know (none, not failed) from one whose
-// answer never came or could not be read (failed): the latter says nothing about the tag.
+// "nfc_scanTag": what the selected school's backend has for the UID. A tag the backend does not
+// know (or no school selected) gives no tag, not failed; an answer that never came or could not
+// be read is failed, and says nothing about the tag.
 struct TagLookup {
     std::optional<NfcTagModel> tag;
     bool failed = false;
 };
-QCoro::Task<TagLookup> lookUpTag(QString uid);
+QCoro::Task<TagLookup> lookupTag(QString uid);
 // "nfc_linkTag": links a sticker to an item. The reply map, or {"success": false, "message": ...}.
 QCoro::Task<Json> linkToItem(QString itemId, QString label, QString linkedBy, QString uid);
 // The UID in a tag's data: the first of nfca, nfcb, nfcf, nfcv, isodep, mifare that carries an

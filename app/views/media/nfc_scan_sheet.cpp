@@ -137,7 +137,7 @@ QCoro::Task<std::optional<NfcTagModel>> showNfcScanAndResolve(QString title) {
     fireAndForget(Navigator::instance().showDialog(progress, o), QStringLiteral("NFC look-up"));
     NfcService::TagLookup found;
     try {
-        found = co_await NfcService::lookUpTag(*uid);
+        found = co_await NfcService::lookupTag(*uid);
     } catch (const std::exception &) {
     }
     Navigator::instance().closeWhenOnTop(progress);
