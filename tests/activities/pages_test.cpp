@@ -1852,6 +1852,35 @@ TEST_F(ActivityPages, GymVisitsThatCouldNotBeReadAreNotNoVisits) {
         EXPECT_FALSE(page.findChild<QWidget *>("gymVisitsFailed"));
     }
 }
+// The packages offered to the role that could not be read are said to be so, with Retry, not an
+// empty "Choose Package" that leaves nothing to apply for and says nothing; a role offered none says so.
+TEST_F(ActivityPages, GymPackagesThatCouldNotBeReadAreNotNoPackages) {
+    backend.reply("gymMember", refused("No gym membership"));
+    backend.reply("gymVisits", ok(Json::array()));
+    backend.reply("gymPackages", Json{{"x", 1}}, 500);
+    {
+        AccessControlPage page;
+        ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>("gymPackagesFailed") != nullptr; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(page.findChild<QLabel *>("gymPackagesFailedText")->text(), "The packages could not be loaded.");
+        EXPECT_EQ(page.findChild<KButton *>("gymPackagesRetry")->accessibleName(), "Retry loading packages");
+        EXPECT_FALSE(page.findChild<QWidget *>("noGymPackages"));
+        backend.reply("gymPackages", ok(Json::array({Json{{"ID", "1"}, {"Description", "Monthly"}, {"Duration", "1"}}})));
+        page.findChild<KButton *>("gymPackagesRetry")->click();
+        ASSERT_TRUE(testutil::waitUntil([this] { return gym->packages.get().size() == 1; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(page.findChild<QWidget *>("gymPackagesFailed"));
+        EXPECT_FALSE(page.findChild<QWidget *>("noGymPackages"));
+    }
+    for (const Json &none : {ok(Json::array()), refused("No packages")}) {
+        gym->clearForSignOut();
+        backend.reply("gymPackages", none);
+        AccessControlPage page;
+        ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>("noGymPackages") != nullptr; }));
+        EXPECT_FALSE(page.findChild<QWidget *>("gymPackagesFailed"));
+    }
+}
+
 // Offline a ticket sale is not sent at all and says a connection is needed (it went out to fail
 // at the connection); a sale whose reply was lost closes with a word to check the marketplace,
 // instead of staying open to put the same tickets on sale a second time.

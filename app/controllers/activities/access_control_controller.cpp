@@ -20,6 +20,8 @@ void AccessControlController::clearForSignOut() {
     ++m_membersAsked;
     m_memberRead = false;
     visitsReadFailed = false;
+    packagesRead = false;
+    packagesReadFailed = false;
     member.set(AccessControlModel::fromJson(Json::object()));
     packages.set({});
     visits.set({});
@@ -60,8 +62,14 @@ QCoro::Task<QList<GymPackagesModel>> AccessControlController::gymPackages() {
     const QString role = channels ? channels->selectedChannel.get().roleId : QString();
     const quint64 session = m_session;
     const std::optional<QList<GymPackagesModel>> loaded = co_await AccessControlService::gymPackages(role);
-    if (!alive || session != m_session || !loaded)
+    if (!alive || session != m_session)
         co_return QList<GymPackagesModel>{};
+    packagesReadFailed = !loaded;
+    if (!loaded) {
+        update();
+        co_return QList<GymPackagesModel>{};
+    }
+    packagesRead = true;
     packages.set(*loaded);
     update();
     co_return *loaded;

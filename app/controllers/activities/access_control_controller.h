@@ -27,6 +27,11 @@ public:
     // The newest read of the visits failed (or was refused): an empty `visits` then says nothing
     // about the user's visits.
     bool visitsReadFailed = false;
+    // The packages offered to the user's role were read since the last sign-out or school switch,
+    // and whether the newest read of them failed: an empty `packages` is then no school without
+    // packages, and nothing can be applied for until they are read.
+    bool packagesRead = false;
+    bool packagesReadFailed = false;
 
     void onInit() override;
     // At sign-out and at a school switch: the user's membership, packages, visits and last search

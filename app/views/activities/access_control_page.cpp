@@ -308,6 +308,23 @@ QWidget *AccessControlPage::applyView() {
     row2->addSpacing(8);
     row2->addLayout(right, 1);
     l->addLayout(row2);
+    // No package to choose is said: a failed read (with Retry) is no school without packages.
+    AccessControlController *c = ctrl();
+    if (c->packages.get().isEmpty() && c->packagesReadFailed) {
+        LoadFailedOptions failed;
+        failed.form = LoadFailedOptions::Form::Inline;
+        failed.objectName = QStringLiteral("gymPackagesFailed");
+        failed.messageName = QStringLiteral("gymPackagesFailedText");
+        failed.retryName = QStringLiteral("gymPackagesRetry");
+        failed.retryAccessibleName = QStringLiteral("Retry loading packages");
+        failed.onRetry = [] { fireAndForget(ctrl()->gymPackages(), QStringLiteral("gym packages")); };
+        l->addWidget(new LoadFailedView(QStringLiteral("The packages could not be loaded."), failed));
+    } else if (c->packages.get().isEmpty() && c->packagesRead) {
+        auto *none = new QLabel(QStringLiteral("No gym packages are offered for your role at this school."));
+        none->setObjectName(QStringLiteral("noGymPackages"));
+        none->setWordWrap(true);
+        l->addWidget(none);
+    }
     const std::optional<QDate> end = endDate();
     if (!m_package.ID.isEmpty() && m_start) {
         l->addWidget(heading(QStringLiteral("Costs")));
