@@ -159,10 +159,24 @@ TEST_F(Scheduling, SchedulesBecomeFilteredCalendarEntries) {
     scheduling->selectedActivityType.set(hockey);
     EXPECT_TRUE(scheduling->checkValidActivityPerLocation(scheduling->meetings.get()).isEmpty());
 
-    // A schedule without times keeps the entries the calendar has.
-    backend.reply(rest("/activity/valid/schedules"), ok(Json::array({Json{{"activity_date", "2026-03-05"}}})));
-    EXPECT_TRUE(await(scheduling->fetchActivitiesPerLocation()).isEmpty());
-    EXPECT_EQ(scheduling->meetings.get().size(), 2);
+    // A schedule without times (or with no colour) keeps the entries the calendar has, and the
+    // calendar says the days' bookings could not be read until a read of them succeeds.
+    EXPECT_FALSE(scheduling->schedulesReadFailed.get());
+    for (const Json &unreadable : {Json{{"activity_date", "2026-03-05"}}, [] {
+             Json s = schedule(3, "2026-03-05", "09:00:00", "10:00:00", 3, 1);
+             s["activity"]["activity_type"]["act_color"] = "blue";
+             return s;
+         }()}) {
+        backend.reply(rest("/activity/valid/schedules"), ok(Json::array({schedule(4, "2026-03-05", "08:00:00", "09:00:00", 3, 1), unreadable})));
+        EXPECT_TRUE(await(scheduling->fetchActivitiesPerLocation()).isEmpty());
+        EXPECT_EQ(scheduling->meetings.get().size(), 2);
+        EXPECT_TRUE(scheduling->schedulesReadFailed.get());
+        backend.reply(rest("/activity/valid/schedules"), ok(Json::array()));
+        await(scheduling->fetchActivitiesPerLocation());
+        EXPECT_FALSE(scheduling->schedulesReadFailed.get());
+        EXPECT_TRUE(scheduling->meetings.get().isEmpty());
+        scheduling->meetings.set({Meeting{}, Meeting{}});
+    }
 }
 
 TEST_F(Scheduling, AnOlderRangeAnsweredLateDoesNotReplaceTheNewerOnesEntries) {

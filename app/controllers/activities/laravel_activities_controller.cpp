@@ -268,8 +268,10 @@ QCoro::Task<QList<ValidSchedule>> LaravelActivitiesController::fetchActivitiesPe
     for (const ValidSchedule &s : *loaded) {
         const std::optional<Meeting> m = Meeting::fromSchedule(s);
         if (!m) {
-            // One unreadable schedule keeps the calendar as it was.
+            // One unreadable schedule keeps the calendar as it was, and says that these days'
+            // bookings could not be read: its entries are another range's, its empty hours not free.
             Console::line(QStringLiteral("fetchActivitiesPerLocation: a schedule without a readable date, time or colour"));
+            schedulesReadFailed.set(true);
             co_return QList<ValidSchedule>{};
         }
         built << *m;
