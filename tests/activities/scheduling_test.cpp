@@ -298,6 +298,13 @@ TEST_F(Scheduling, ABookingIsAddedOnlyWhenStoredAndConflictsAreShown) {
                                  {"conflicting_schedules", Json::array({schedule(7, "2026-03-04", "10:00:00", "11:00:00", 3, 1, true),
                                                                         schedule(8, "2026-03-04", "10:00:00", "11:00:00", 3, 1)})}}),
          true, 1, false},
+        // Clashes whose records do not read (an id sent as text) are clashes all the same.
+        {StandInReply::json(Json{{"success", true}, {"conflicting_schedules", Json::array({[] {
+                                     Json s = schedule(7, "2026-03-04", "10:00:00", "11:00:00", 3, 1, true);
+                                     s["activity"]["act_id"] = "7";
+                                     return s;
+                                 }()})}}),
+         false, 0, false},
         {StandInReply::json(refused("Location is closed")), false, 0, false},
         {StandInReply::json(Json{{"message", "Server Error"}}, 422), false, 0, false},
     };

@@ -311,7 +311,8 @@ QCoro::Task<LaravelActivitiesController::StoreResult> LaravelActivitiesControlle
     }
     if (!reply) {
         // Not stored: the booking pop-up stays open with its choices.
-        KToasties::error(QStringLiteral("Unable to add the schedule"));
+        KToasties::error(w.clashesUnread ? QStringLiteral("Unable to add the schedule: it clashes with other bookings at this location")
+                                         : QStringLiteral("Unable to add the schedule"));
         co_return result;
     }
     result.stored = true;

@@ -168,10 +168,13 @@ QCoro::Task<ActivitiesService::ScheduleWrite> ActivitiesService::storeActivities
         co_return out;
     }
     const Json &conflicts = activities_service_detail::created(r) ? TypeUtil::field(r.statusBody, "conflicting_schedules") : r.value;
-    if (conflicts.is_null())
+    if (conflicts.is_null() || (conflicts.is_array() && conflicts.empty())) {
         out.conflicts = QList<ValidSchedule>{};
-    else
-        out.conflicts = ServiceHelpers::readReplyList<ValidSchedule>(conflicts, QStringLiteral("storeActivitiesPerLocation"));
+        co_return out;
+    }
+    // Clashes named in records that do not read are still clashes: the schedule was not added.
+    out.conflicts = ServiceHelpers::tryReadReplyList<ValidSchedule>(conflicts, QStringLiteral("storeActivitiesPerLocation"));
+    out.clashesUnread = !out.conflicts;
     co_return out;
 }
 

@@ -66,10 +66,12 @@ QCoro::Task<std::optional<QList<ValidSchedule>>> fetchActivitiesPerLocation(Json
 // empty when none); none when the schedule was not stored.
 QCoro::Task<std::optional<QList<ValidSchedule>>> storeActivitiesPerLocation(Json params);
 // POST "/activity-schedules" as storeActivitiesPerLocation; a schedule not stored that went out in
-// full without a readable reply may still have been booked (outcomeUnknown).
+// full without a readable reply may still have been booked (outcomeUnknown); one answered with
+// clashes whose records do not read was not added (clashesUnread).
 struct ScheduleWrite {
     std::optional<QList<ValidSchedule>> conflicts;
     bool outcomeUnknown = false;
+    bool clashesUnread = false;
 };
 QCoro::Task<ScheduleWrite> storeActivitiesPerLocationWrite(Json params);
 // GET "/locations" with page 1.
