@@ -12,6 +12,7 @@
 #include "core/clock.h"
 #include "services/activities/activities_service.h"
 #include "views/activities/activity_calendar.h"
+#include "widgets/calendar/k_calendar_controller.h"
 #include "widgets/calendar/k_calendar_view.h"
 #include "widgets/static/load_failed_view.h"
 
@@ -216,6 +217,28 @@ TEST_F(Scheduling, TheBookingCalendarSaysWhenTheBookingsCouldNotBeRead) {
     await(scheduling->fetchActivitiesPerLocation());
     EXPECT_TRUE(failed->isVisibleTo(&calendar));
     EXPECT_EQ(calendar.calendar()->entries().size(), 1);
+}
+
+// The booking calendar's view buttons say which view is shown (checked, as a screen reader reads
+// it), whichever way the view was changed; they looked alike whatever the view.
+TEST_F(Scheduling, TheBookingCalendarsViewButtonsSayWhichViewIsShown) {
+    backend.reply(rest("/activity/valid/schedules"), ok(Json::array()));
+    CalendarComponent calendar;
+    auto *day = calendar.findChild<QAbstractButton *>("bookingViewDay");
+    auto *week = calendar.findChild<QAbstractButton *>("bookingViewWeek");
+    ASSERT_TRUE(day && week);
+    EXPECT_TRUE(day->isCheckable() && week->isCheckable());
+    EXPECT_TRUE(day->isChecked());
+    EXPECT_FALSE(week->isChecked());
+    week->click();
+    EXPECT_EQ(calendar.calendar()->controller()->view(), CalendarViewMode::Week);
+    EXPECT_TRUE(week->isChecked());
+    EXPECT_FALSE(day->isChecked());
+    week->click(); // pressing the view shown keeps it shown
+    EXPECT_TRUE(week->isChecked());
+    calendar.calendar()->controller()->setView(CalendarViewMode::Day);
+    EXPECT_TRUE(day->isChecked());
+    EXPECT_FALSE(week->isChecked());
 }
 
 // The booking filters say when the school's locations could not be read, with Retry; they offered

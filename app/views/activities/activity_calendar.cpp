@@ -1,5 +1,6 @@
 #include "views/activities/activity_calendar.h"
 
+#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -211,12 +212,22 @@ CalendarComponent::CalendarComponent(QWidget *parent) : QWidget(parent), m_valid
     m_controller = new KCalendarController(this);
     m_controller->setView(CalendarViewMode::Day);
     m_controller->setDisplayDate(Clock::now().date());
+    // The view shown is the checked button, for the eye and for a screen reader alike.
+    auto *views = new QButtonGroup(this);
+    views->setExclusive(true);
     for (const auto &[label, mode] : QList<QPair<QString, CalendarViewMode>>{{"Day", CalendarViewMode::Day}, {"Week", CalendarViewMode::Week}}) {
         auto *b = new QPushButton(label, this);
         b->setObjectName(QStringLiteral("bookingView") + label);
         b->setAccessibleName(label + QStringLiteral(" view"));
+        b->setCheckable(true);
         const CalendarViewMode m = mode;
+        b->setChecked(m_controller->view() == m);
+        views->addButton(b);
         connect(b, &QPushButton::clicked, this, [this, m] { m_controller->setView(m); });
+        connect(m_controller, &KCalendarController::viewChanged, b, [b, m](CalendarViewMode v) {
+            if (v == m)
+                b->setChecked(true);
+        });
         modes->addWidget(b);
     }
     modes->addStretch(1);
