@@ -864,6 +864,31 @@ TEST_F(ActivityPages, CalendarLegendTextsRead) {
     EXPECT_TRUE(testutil::waitUntil([all] { return all->done; })); // nothing of this view's left for the next test
 }
 
+// The school calendar's view and tab shown are its checked buttons, as a screen reader reads them:
+// they told them apart by colour alone.
+TEST_F(ActivityPages, CalendarViewAndTabShownAreChecked) {
+    TabbedCalendarView view([] {});
+    const auto checked = [&view](const char *name) {
+        auto *b = view.findChild<QPushButton *>(QString::fromLatin1(name));
+        EXPECT_TRUE(b && b->isCheckable()) << name;
+        return b && b->isChecked();
+    };
+    const auto press = [&view](const char *name) { view.findChild<QPushButton *>(QString::fromLatin1(name))->click(); };
+    EXPECT_TRUE(checked("calendarModeMonth"));
+    EXPECT_FALSE(checked("calendarModeDay"));
+    EXPECT_TRUE(checked("calendarTabAll"));
+    EXPECT_FALSE(checked("calendarTabSport"));
+    press("calendarModeDay");
+    press("calendarTabSport");
+    press("calendarTabSport"); // the tab shown pressed again stays shown
+    EXPECT_TRUE(checked("calendarModeDay"));
+    EXPECT_FALSE(checked("calendarModeMonth"));
+    EXPECT_TRUE(checked("calendarTabSport"));
+    EXPECT_FALSE(checked("calendarTabAll"));
+    for (SchoolCalendarLoad *load : {view.tabs()->loadFor(SchoolCalendarSources::Tab::All), view.tabs()->loadFor(SchoolCalendarSources::Tab::Sport)})
+        EXPECT_TRUE(testutil::waitUntil([load] { return load->done; })); // nothing of this view's left for the next test
+}
+
 TEST_F(ActivityPages, CalendarEntryRules) {
     using namespace SchoolCalendarSources;
     const auto paused = gameEntry(Json{{"id", 3}, {"sport", "Hockey"}, {"home_team", "A"}, {"away_team", "B"}, {"status", "paused"},

@@ -1,5 +1,6 @@
 #include "views/activities/tabbed_calendar_view.h"
 
+#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -127,9 +128,14 @@ TabbedCalendarView::TabbedCalendarView(std::function<void()> onNewsSelected, QWi
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
 
+    // The view and the tab shown are the checked buttons, which a screen reader reads as such.
+    auto *modeGroup = new QButtonGroup(this);
+    auto *tabGroup = new QButtonGroup(this);
     auto *bar = new QHBoxLayout;
     for (const ModeInfo &m : kModes) {
         auto *b = new QPushButton(QString::fromLatin1(m.label), this);
+        b->setCheckable(true);
+        modeGroup->addButton(b);
         b->setObjectName(QStringLiteral("calendarMode") + QString::fromLatin1(m.label));
         b->setAccessibleName(QString::fromLatin1(m.label) + QStringLiteral(" view"));
         const CalendarViewMode mode = m.mode;
@@ -149,6 +155,8 @@ TabbedCalendarView::TabbedCalendarView(std::function<void()> onNewsSelected, QWi
     auto *tabs = new QHBoxLayout;
     for (const TabInfo &t : kTabs) {
         auto *b = new QPushButton(QString::fromUtf8(t.icon) + QLatin1Char(' ') + QString::fromLatin1(t.label), this);
+        b->setCheckable(true);
+        tabGroup->addButton(b);
         b->setObjectName(QString::fromLatin1(t.name));
         b->setAccessibleName(QString::fromLatin1(t.label));
         const Tab tab = t.tab;
@@ -304,11 +312,13 @@ void TabbedCalendarView::refreshButtons() {
     // The views not chosen in a deep blue: the app blue reads at under 4.5:1 on light grounds.
     for (int i = 0; i < m_modeButtons.size(); ++i) {
         const bool on = kModes[i].mode == m_mode;
+        m_modeButtons[i]->setChecked(on);
         m_modeButtons[i]->setStyleSheet(on ? QStringLiteral("QPushButton { background: #3279B6; color: white; border-radius: 14px; padding: 4px 12px; }")
                                            : QStringLiteral("QPushButton { background: transparent; color: #0D47A1; border-radius: 14px; padding: 4px 12px; }"));
     }
     for (int i = 0; i < m_tabButtons.size(); ++i) {
         const bool on = kTabs[i].tab == m_tab;
+        m_tabButtons[i]->setChecked(on);
         const QString colour = QColor::fromRgba(kTabs[i].argb).name();
         m_tabButtons[i]->setStyleSheet(
             on ? QStringLiteral("QPushButton { background: %1; color: white; border-radius: 16px; padding: 6px 14px; }").arg(colour)
