@@ -43,6 +43,7 @@
 #include "views/activities/tabbed_calendar_view.h"
 #include "views/media/qr_scanner.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/buttons/k_button_rows.h"
 #include "widgets/calendar/k_calendar_controller.h"
 #include "widgets/calendar/k_calendar_view.h"
 #include "widgets/calendar/k_date_pickers.h"
@@ -243,6 +244,25 @@ TEST_F(ActivityPages, TheMemberPopupHoldsTheLastPickedMembersRecord) {
     EXPECT_EQ(page.selectedUser().id, "6");
     EXPECT_EQ(page.selectedMembership().ID, "18"); // "Add Visit" records Anna's visit
     EXPECT_EQ(page.selectedMembership().pdfsSignedPath, "anna.pdf");
+}
+
+// The gym administrator's mode shown is the checked one of "Qr Scanner" and "Manual", as a screen
+// reader reads it: they were told apart by their green alone.
+TEST_F(ActivityPages, TheGymAdministratorsModeShownIsChecked) {
+    AccessControlAdminPage page;
+    const auto modes = [&page] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return page.findChild<KButtonRows *>("gymAdminModes");
+    };
+    ASSERT_TRUE(modes());
+    EXPECT_TRUE(modes()->leftButton()->isChecked());
+    EXPECT_FALSE(modes()->rightButton()->isChecked());
+    for (int pressed = 0; pressed < 2; ++pressed) { // pressing the mode shown again keeps it shown
+        modes()->rightButton()->click();
+        ASSERT_TRUE(modes());
+        EXPECT_FALSE(modes()->leftButton()->isChecked());
+        EXPECT_TRUE(modes()->rightButton()->isChecked());
+    }
 }
 
 TEST_F(ActivityPages, AnEmptySchoolShowsThePlaceholderOnce) {

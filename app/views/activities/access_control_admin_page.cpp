@@ -125,6 +125,11 @@ void AccessControlAdminPage::setMode(int mode) {
     };
     m_modes = new KButtonRows(ro, m_modesBox);
     m_modes->setObjectName(QStringLiteral("gymAdminModes"));
+    // The mode shown is the checked button, for a screen reader as the green is for the eye.
+    for (KButton *b : {m_modes->leftButton(), m_modes->rightButton()})
+        b->setCheckable(true);
+    m_modes->leftButton()->setChecked(mode == 0);
+    m_modes->rightButton()->setChecked(mode == 1);
     m_modesBox->layout()->addWidget(m_modes);
 }
 
