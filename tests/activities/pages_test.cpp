@@ -2004,7 +2004,11 @@ TEST_F(ActivityPages, CheckInFollowsASchoolSwitch) {
     for (ActivityCheckInBase *page : pages) {
         SCOPED_TRACE(page->objectName().toStdString());
         EXPECT_TRUE(chessOnly(page));
+        toaster.shown.clear();
+        // The code scanned for the last school's activity records nothing, and says so.
         EXPECT_FALSE(await(page->handleCode("FIELD_A")));
+        EXPECT_TRUE(toastTexts().join('|').contains("The activity is no longer selected; the check-in was not recorded."))
+            << toastTexts().join('|').toStdString();
     }
     EXPECT_EQ(backend.count("actAddAttendance"), 0);
 }

@@ -183,8 +183,14 @@ QString ActivityCheckInBase::learnerId() {
 
 QCoro::Task<bool> ActivityCheckInBase::handleCode(QString code) {
     QPointer<ActivityCheckInBase> alive(this);
-    if (!m_selected || code.trimmed().isEmpty())
+    if (code.trimmed().isEmpty())
         co_return false;
+    if (!m_selected) {
+        // A school switch (or a reload) while the scanner was open: nothing is checked in, and
+        // the learner is told rather than left to think the scan counted.
+        KToasties::error(QStringLiteral("The activity is no longer selected; the check-in was not recorded."));
+        co_return false;
+    }
     const ActivitiesModel event = *m_selected;
     if (!ActivityCheckIn::codeMatches(code, event)) {
         KToasties::error(QStringLiteral("This code is not the location of ") + event.name);
