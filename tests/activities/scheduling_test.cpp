@@ -241,25 +241,49 @@ TEST_F(Scheduling, TheBookingCalendarsViewButtonsSayWhichViewIsShown) {
     EXPECT_FALSE(week->isChecked());
 }
 
-// The booking filters say when the school's locations could not be read, with Retry; they offered
-// "All" alone, so no booking could be made ("Please select a location first") and nothing said why.
-TEST_F(Scheduling, TheBookingFiltersSayWhenTheLocationsCouldNotBeRead) {
-    backend.reply(rest("/activity-types"), ok(Json::array()));
-    backend.reply(rest("/locations"), refused("No access"));
-    SportCalendar filters;
-    ASSERT_TRUE(testutil::waitUntil([&] { return filters.findChild<LoadFailedView *>("locationsLoadFailed") != nullptr; }));
-    EXPECT_FALSE(filters.findChild<QComboBox *>("locationFilter"));
-    auto *retry = filters.findChild<QAbstractButton *>("locationsRetry");
-    ASSERT_TRUE(retry);
-    EXPECT_EQ(retry->accessibleName(), "Retry loading locations");
+// The booking filters say when the school's locations or activity types could not be read, with
+// Retry: they offered "All" alone, so no booking could be made ("Please select a location first"),
+// or the type chosen went back to "All", and nothing said why.
+TEST_F(Scheduling, TheBookingFiltersSayWhenTheLocationsOrTypesCouldNotBeRead) {
+    struct Case {
+        const char *path, *failedName, *retryName, *retryAccessible, *comboName;
+        Json one;
+    };
+    const Case cases[] = {
+        {"/locations", "locationsLoadFailed", "locationsRetry", "Retry loading locations", "locationFilter",
+         Json::array({Json{{"loc_id", 14}, {"loc_name", "Pool"}}})},
+        {"/activity-types", "typesLoadFailed", "typesRetry", "Retry loading activity types", "typeFilter",
+         Json::array({Json{{"act_type_id", 2}, {"act_type_name", "Hockey"}}})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        scheduling->forgetSchool();
+        backend.reply(rest("/activity-types"), ok(Json::array()));
+        backend.reply(rest("/locations"), ok(Json::array()));
+        backend.reply(rest(c.path), refused("No access"));
+        SportCalendar filters;
+        ASSERT_TRUE(testutil::waitUntil([&] { return filters.findChild<LoadFailedView *>(c.failedName) != nullptr; }));
+        EXPECT_FALSE(filters.findChild<QComboBox *>(c.comboName));
+        auto *retry = filters.findChild<QAbstractButton *>(c.retryName);
+        ASSERT_TRUE(retry);
+        EXPECT_EQ(retry->accessibleName(), c.retryAccessible);
 
-    backend.reply(rest("/locations"), ok(Json::array({Json{{"loc_id", 14}, {"loc_name", "Pool"}}})));
-    retry->click();
-    ASSERT_TRUE(testutil::waitUntil([&] { return filters.findChild<QComboBox *>("locationFilter") != nullptr; }));
-    EXPECT_EQ(filters.findChild<QComboBox *>("locationFilter")->count(), 2);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(filters.findChild<LoadFailedView *>("locationsLoadFailed"));
-    EXPECT_FALSE(scheduling->locationsReadFailed.get());
+        backend.reply(rest(c.path), ok(c.one));
+        retry->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return filters.findChild<QComboBox *>(c.comboName) != nullptr; }));
+        EXPECT_EQ(filters.findChild<QComboBox *>(c.comboName)->count(), 2);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(filters.findChild<LoadFailedView *>(c.failedName));
+        EXPECT_FALSE(scheduling->locationsReadFailed.get());
+        EXPECT_FALSE(scheduling->typesReadFailed.get());
+    }
+    // A failed read of the types keeps the types and the type chosen.
+    scheduling->selectedActivityType.set(scheduling->activityTypes.get()[1]);
+    backend.reply(rest("/activity-types"), Json(), 500);
+    EXPECT_EQ(await(scheduling->fetchActivityTypes()).size(), 2);
+    EXPECT_EQ(scheduling->activityTypes.get().size(), 2);
+    EXPECT_EQ(scheduling->selectedActivityType.get().actTypeId, 2);
+    EXPECT_TRUE(scheduling->typesReadFailed.get());
 }
 
 TEST_F(Scheduling, APickersListKeepsTheNewestTextsReply) {

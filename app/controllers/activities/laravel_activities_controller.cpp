@@ -72,6 +72,7 @@ void LaravelActivitiesController::forgetSchool() {
     meetings.set({});
     schedulesReadFailed.set(false);
     locationsReadFailed.set(false);
+    typesReadFailed.set(false);
     update();
 }
 
@@ -95,7 +96,12 @@ QCoro::Task<QList<ActivityType>> LaravelActivitiesController::fetchActivityTypes
     const std::optional<QList<ActivityType>> loaded = co_await ActivitiesService::getActivitiesType(std::move(none));
     if (!alive || forgets != m_forgets)
         co_return QList<ActivityType>{}; // gone, or another school's (or user's) by now
-    QList<ActivityType> list = loaded.value_or(QList<ActivityType>{});
+    typesReadFailed.set(!loaded);
+    if (!loaded) {
+        auto held = activityTypes.get();
+        co_return held;
+    }
+    QList<ActivityType> list = *loaded;
     if (!hasAll(list, [](const ActivityType &t) { return t.actTypeName; })) {
         list.prepend(allTypes());
         selectedActivityType.set(choiceIn(list, selectedActivityType.get(), allTypes(),

@@ -34,6 +34,9 @@ public:
     // The newest read of the locations failed (or was refused): "All" alone is then no school
     // without fields, and a booking cannot be made until they are read.
     Rx<bool> locationsReadFailed{false};
+    // The newest read of the types failed (or was refused): the types and the type chosen are
+    // kept as they were, and "All" alone is then no school without types.
+    Rx<bool> typesReadFailed{false};
     std::optional<QDate> rangeFrom;
     std::optional<QDate> rangeTo;
 
@@ -45,7 +48,8 @@ public:
     void forgetSchool();
 
     // The school's types with an "All" entry first. When the backend lists no "All", the type
-    // chosen stays chosen if the list still has it, else "All" is chosen.
+    // chosen stays chosen if the list still has it, else "All" is chosen. A failed read leaves
+    // the types and the choice as they were (and answers them).
     QCoro::Task<QList<ActivityType>> fetchActivityTypes();
     // The names of the types matching `search` (kept in foundActivityTypes). Only the newest
     // call's reply is kept: a pick is looked up among the suggestions shown.

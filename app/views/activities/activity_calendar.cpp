@@ -123,7 +123,21 @@ void SportCalendar::render() {
     LayoutReset::clear(m_body);
     LaravelActivitiesController *c = ctrl();
     QPointer<SportCalendar> self(this);
-    if (!c->activityTypes.get().isEmpty()) {
+    if (c->typesReadFailed.get()) {
+        // Not a school without types: the filter is offered again once they are read.
+        m_body->addWidget(text(QStringLiteral("<b>Types</b>")));
+        LoadFailedOptions failed;
+        failed.form = LoadFailedOptions::Form::Inline;
+        failed.objectName = QStringLiteral("typesLoadFailed");
+        failed.messageName = QStringLiteral("typesLoadFailedText");
+        failed.retryName = QStringLiteral("typesRetry");
+        failed.retryAccessibleName = QStringLiteral("Retry loading activity types");
+        failed.onRetry = [self] {
+            if (self)
+                fireAndForget(self->load(), QStringLiteral("sport calendar filters"));
+        };
+        m_body->addWidget(new LoadFailedView(QStringLiteral("The activity types could not be loaded."), failed));
+    } else if (!c->activityTypes.get().isEmpty()) {
         m_body->addWidget(text(QStringLiteral("<b>Types</b>")));
         auto *types = new QComboBox;
         types->setObjectName(QStringLiteral("typeFilter"));
