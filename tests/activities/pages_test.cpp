@@ -2312,6 +2312,65 @@ TEST_F(ActivityPages, ATaskWithoutAReplyIsNotAddedAgain) {
     Navigator::instance().resetForTests();
 }
 
+// Offline an event, an event's changes or a task is kept for later, not yet stored: each form says
+// it was saved offline and will be sent once back online, never that it was created, updated or added.
+TEST_F(ActivityPages, AnEventOrTaskKeptOfflineIsNotCalledDone) {
+    useRealNavigator();
+    RecordingOfflineQueue queue;
+    TeachersModel teacher;
+    teacher.id = "3001";
+    teacher.fullName = "Thandi Mokoena";
+    Di::find<ChannelController>().channelTeachers.set({teacher});
+    struct Case {
+        const char *action, *said, *notSaid;
+        std::function<void()> save;
+    };
+    QWidget host;
+    ActEvents events;
+    const Case cases[] = {
+        {"addActivities", "Saved offline: the event will be created once you are back online.", "Event created successfully!",
+         [this] {
+             ImprovedNewEvent page;
+             QTest::keyClicks(page.findChild<KTextField *>("eventName")->findChild<QLineEdit *>(), "Gala");
+             QTest::keyClicks(page.findChild<KTextField *>("eventLocation")->findChild<QLineEdit *>(), "GYM");
+             EXPECT_TRUE(await(page.saveEvent()));
+         }},
+        {"updateActivities", "Saved offline: The changes will be saved once you are back online.", "Event updated successfully!",
+         [this] {
+             NewEventInput in;
+             in.eventId = "12";
+             in.eventName = "Gala";
+             in.dateStart = QDateTime(QDate(2026, 3, 5), QTime(14, 0));
+             in.dateEnd = QDateTime(QDate(2026, 3, 5), QTime(16, 0));
+             in.place = "HALL";
+             NewEvent form(in);
+             EXPECT_TRUE(await(form.save()));
+         }},
+        {"addActivitiesTasks", "Saved offline: The task will be added once you are back online.", "Task added successfully!",
+         [&] {
+             QWidget *dialog = openAddTaskDialog(events, host);
+             ASSERT_TRUE(dialog);
+             dialog->findChild<QLineEdit *>("taskTitle")->setText("Chairs");
+             dialog->findChild<QLineEdit *>("taskDescription")->setText("Fifty");
+             dialog->findChild<KAutoComplete *>("taskTeacher")->chooseInline("Thandi Mokoena");
+             dialog->findChild<KButton *>("addTask")->click();
+             EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+         }},
+    };
+    setOnline(false);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        toaster.shown.clear();
+        queue.endpoints.clear();
+        c.save();
+        EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
+        EXPECT_FALSE(toastTexts().join('|').contains(c.notSaid));
+        EXPECT_EQ(queue.endpoints, QStringList{c.action});
+    }
+    setOnline(true);
+    Navigator::instance().resetForTests();
+}
+
 // The edit form without an event id adds one. When that add's reply was lost (it may be stored) it
 // no longer says it failed and keeps everything for a second Add that made the event twice: the
 // form is emptied with a word to check the events list, and the list is marked to be read again.

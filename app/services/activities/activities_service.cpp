@@ -29,7 +29,11 @@ std::optional<QList<T>> listOf(const GatewayReply &r, const QString &label) {
     return ServiceHelpers::readReplyList<T>(r.value, label);
 }
 
-bool writeTaken(const GatewayReply &r) { return r.confirmedOrQueued(); }
+// A write on the main backend: taken when confirmed or kept offline for later.
+ActivitiesService::EventWrite mainWrite(const GatewayReply &r) {
+    const bool taken = r.confirmedOrQueued();
+    return ActivitiesService::EventWrite{taken, !taken && r.outcomeUnknown, r.kind == GatewayReply::Kind::Queued};
+}
 
 ActivitiesService::EventWrite restWrite(const GatewayReply &r) {
     const bool taken = ActivitiesService::restWriteTaken(r);
@@ -58,8 +62,7 @@ QCoro::Task<bool> ActivitiesService::addActivity(Json params) {
 
 QCoro::Task<ActivitiesService::EventWrite> ActivitiesService::addActivityWrite(Json params) {
     const GatewayReply r = co_await activities_service_detail::mainCall(std::move(params), QStringLiteral("addActivities"));
-    const bool taken = activities_service_detail::writeTaken(r);
-    co_return EventWrite{taken, !taken && r.outcomeUnknown};
+    co_return activities_service_detail::mainWrite(r);
 }
 
 QCoro::Task<bool> ActivitiesService::updateActivity(Json params) {
@@ -69,8 +72,7 @@ QCoro::Task<bool> ActivitiesService::updateActivity(Json params) {
 
 QCoro::Task<ActivitiesService::EventWrite> ActivitiesService::updateActivityWrite(Json params) {
     const GatewayReply r = co_await activities_service_detail::mainCall(std::move(params), QStringLiteral("updateActivities"));
-    const bool taken = activities_service_detail::writeTaken(r);
-    co_return EventWrite{taken, !taken && r.outcomeUnknown};
+    co_return activities_service_detail::mainWrite(r);
 }
 
 QCoro::Task<bool> ActivitiesService::addAttendance(Json params) {
@@ -80,8 +82,7 @@ QCoro::Task<bool> ActivitiesService::addAttendance(Json params) {
 
 QCoro::Task<ActivitiesService::EventWrite> ActivitiesService::addAttendanceWrite(Json params) {
     const GatewayReply r = co_await activities_service_detail::mainCall(std::move(params), QStringLiteral("actAddAttendance"));
-    const bool taken = activities_service_detail::writeTaken(r);
-    co_return EventWrite{taken, !taken && r.outcomeUnknown};
+    co_return activities_service_detail::mainWrite(r);
 }
 
 QCoro::Task<std::optional<QList<ActivitiesTaskModel>>> ActivitiesService::fetchActivitiesTask(Json params) {
@@ -96,8 +97,7 @@ QCoro::Task<bool> ActivitiesService::addActivitiesTask(Json params) {
 
 QCoro::Task<ActivitiesService::EventWrite> ActivitiesService::addActivitiesTaskWrite(Json params) {
     const GatewayReply r = co_await activities_service_detail::mainCall(std::move(params), QStringLiteral("addActivitiesTasks"));
-    const bool taken = activities_service_detail::writeTaken(r);
-    co_return EventWrite{taken, !taken && r.outcomeUnknown};
+    co_return activities_service_detail::mainWrite(r);
 }
 
 QCoro::Task<bool> ActivitiesService::completeActivityTask(QString taskID, QString status) {
@@ -109,8 +109,7 @@ QCoro::Task<ActivitiesService::EventWrite> ActivitiesService::completeActivityTa
     Json params{{"taskID", taskID}, {"Status", status}};
     const GatewayReply r =
         co_await activities_service_detail::mainCall(std::move(params), QStringLiteral("completeActivitiesTasks"), false);
-    const bool taken = activities_service_detail::writeTaken(r);
-    co_return EventWrite{taken, !taken && r.outcomeUnknown};
+    co_return activities_service_detail::mainWrite(r);
 }
 
 QCoro::Task<std::optional<QList<ActivityType>>> ActivitiesService::getActivitiesType(Json params) {

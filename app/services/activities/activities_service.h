@@ -17,10 +17,12 @@ struct GatewayReply;
 
 namespace ActivitiesService {
 // What an event write came to: taken (confirmed, or kept offline for later) or not; one not taken
-// that went out in full without a readable reply may still have been carried out.
+// that went out in full without a readable reply may still have been carried out. One kept
+// offline (queued) is taken but not yet done: it is sent once the connection is back.
 struct EventWrite {
     bool taken = false;
     bool outcomeUnknown = false;
+    bool queued = false;
 };
 
 // "getActivities": the caller's map ("SID", or "search" and "pageIndex").

@@ -469,5 +469,8 @@ QCoro::Task<> ActEvents::addTask(QString actId, QString title, QString descripti
         co_return;
     }
     Navigator::instance().backFrom(dialog); // only the task's own dialog, while it is on top
-    TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task added successfully!"));
+    if (w.queued) // kept offline, it is not added yet
+        TopSnackBar::success(QStringLiteral("Saved offline"), QStringLiteral("The task will be added once you are back online."));
+    else
+        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task added successfully!"));
 }

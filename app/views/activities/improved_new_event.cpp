@@ -258,7 +258,9 @@ QCoro::Task<bool> ImprovedNewEvent::saveEvent() {
         KToasties::error(QStringLiteral("Failed to save event: the event was not saved"));
         co_return false;
     }
-    KToasties::successful(QStringLiteral("Event created successfully!"));
+    // Kept offline, it is not created yet: said so, rather than that it was.
+    KToasties::successful(w.queued ? QStringLiteral("Saved offline: the event will be created once you are back online.")
+                                   : QStringLiteral("Event created successfully!"));
     Navigator::instance().backFrom(this); // only this page, never what was opened over it meanwhile
     co_return true;
 }

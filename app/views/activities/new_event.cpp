@@ -245,7 +245,14 @@ QCoro::Task<bool> NewEvent::save() {
         Q_EMIT saved(false);
         co_return false;
     }
-    if (ok) {
+    if (ok && w.queued) {
+        // Kept offline, it is not stored yet: said so, rather than that it was.
+        TopSnackBar::success(QStringLiteral("Saved offline"),
+                             update ? QStringLiteral("The changes will be saved once you are back online.")
+                                    : QStringLiteral("The event will be created once you are back online."));
+        if (!update)
+            clearForm();
+    } else if (ok) {
         TopSnackBar::success(QStringLiteral("Success"),
                              update ? QStringLiteral("Event updated successfully!") : QStringLiteral("Event created successfully!"));
         if (!update)
