@@ -365,10 +365,14 @@ TEST_F(ActivityPages, CreateFormSavesOnlyWhenTakenAndKeepsTheEndAfterTheStart) {
     backend.reply("addActivities", refused("Duplicate"));
     EXPECT_FALSE(await(page.saveEvent()));
     EXPECT_FALSE(toastTexts().contains("Success: Event created successfully!"));
+    EXPECT_FALSE(backend.last("addActivities")->hasField("description")); // none typed, none sent
+    // The description typed goes with the event, not dropped.
+    QTest::keyClicks(page.findChild<KTextField *>("eventDescription")->findChild<QLineEdit *>(), " Bring water ");
     backend.reply("addActivities", ok(Json::array()));
     EXPECT_TRUE(await(page.saveEvent()));
     EXPECT_TRUE(toastTexts().contains("Success: Event created successfully!"));
     const auto sent = backend.last("addActivities");
+    EXPECT_EQ(sent->field("description"), "Bring water");
     EXPECT_EQ(sent->field("eventName"), "Gala");
     EXPECT_EQ(sent->field("place"), "GYM");
     EXPECT_EQ(sent->field("date_start"), "2026-03-05 18:00:00");

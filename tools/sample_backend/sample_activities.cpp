@@ -104,6 +104,8 @@ std::optional<StandInReply> SampleActivities::answerEvents(const StandInRequest 
                {"SID", r.field("SID")}};
         if (a == QLatin1String("addActivities")) {
             e["act_id"] = std::to_string(m_next++);
+            if (r.hasField("description"))
+                e["description"] = r.field("description").toStdString();
             m_events.push_back(e);
             return StandInReply::json(ok(Json::array(), "Event added"));
         }

@@ -99,11 +99,13 @@ QCoro::Task<bool> ActivitiesController::addActivity(QString eventName, QString d
 QCoro::Task<ActivitiesService::EventWrite> ActivitiesController::addActivityWrite(QString eventName, QString dateStart,
                                                                                    QString dateEnd, QString responsibleTID,
                                                                                    QString place, QString allowedTID,
-                                                                                   QString allowedRID) {
+                                                                                   QString allowedRID, QString description) {
     QPointer<ActivitiesController> alive(this);
     Json params{{"eventName", eventName},   {"date_start", dateStart}, {"date_end", dateEnd},
                 {"responsibleTID", responsibleTID}, {"place", place},      {"allowedTID", allowedTID},
                 {"allowedRID", allowedRID}};
+    if (!description.isEmpty())
+        params["description"] = description;
     const ActivitiesService::EventWrite w = co_await ActivitiesService::addActivityWrite(std::move(params));
     if (!alive)
         co_return w;

@@ -53,10 +53,11 @@ public:
     QCoro::Task<bool> addActivity(QString eventName, QString dateStart, QString dateEnd, QString responsibleTID,
                                   QString place, QString allowedTID, QString allowedRID);
     // addActivity with what became of the write. One that got no readable reply may be stored:
-    // the events list is then marked for reloading too.
+    // the events list is then marked for reloading too. A description typed goes with it as
+    // "description" (none is sent when empty).
     QCoro::Task<ActivitiesService::EventWrite> addActivityWrite(QString eventName, QString dateStart, QString dateEnd,
                                                                 QString responsibleTID, QString place, QString allowedTID,
-                                                                QString allowedRID);
+                                                                QString allowedRID, QString description = {});
     QCoro::Task<bool> updateActivity(QString aID, QString eventName, QString dateStart, QString dateEnd,
                                      QString responsibleTID, QString place, QString allowedTID, QString allowedRID);
     // updateActivity with what became of the write; after one without a readable reply (the

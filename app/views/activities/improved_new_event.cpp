@@ -238,7 +238,9 @@ QCoro::Task<bool> ImprovedNewEvent::saveEvent() {
     const QString to = NewEvent::wireDateTime(m_end);
     const QString place = m_location->text().trimmed().toUpper();
     const QString none = QStringLiteral("");
-    const ActivitiesService::EventWrite w = co_await events->addActivityWrite(name, from, to, none, place, none, none);
+    // The description typed goes with the event rather than being dropped.
+    const QString description = m_description->text().trimmed();
+    const ActivitiesService::EventWrite w = co_await events->addActivityWrite(name, from, to, none, place, none, none, description);
     const bool ok = w.taken;
     if (!alive)
         co_return ok;
