@@ -87,6 +87,27 @@ protected:
         KTextField::setDatePicker([day](QDate, QDate, QDate) -> QCoro::Task<std::optional<QDate>> { co_return day; });
         KDatePickers::setTimePicker([time](QTime) -> QCoro::Task<std::optional<QTime>> { co_return time; });
     }
+    // Adds the task "Chairs" ("Fifty", Thandi Mokoena responsible) through event 12's add-task
+    // dialog and waits for the dialog to close.
+    void addChairsTask(ActEvents &page, QWidget &host) {
+        QWidget *dialog = openAddTaskDialog(page, host);
+        ASSERT_TRUE(dialog);
+        dialog->findChild<QLineEdit *>("taskTitle")->setText("Chairs");
+        dialog->findChild<QLineEdit *>("taskDescription")->setText("Fifty");
+        dialog->findChild<KAutoComplete *>("taskTeacher")->chooseInline("Thandi Mokoena");
+        dialog->findChild<KButton *>("addTask")->click();
+        EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
+    // The edit form's input for event 12, "Gala" at the hall on 5 March 2026, 14:30 to 16:00.
+    static NewEventInput galaEdit() {
+        NewEventInput in;
+        in.eventId = "12";
+        in.eventName = "Gala";
+        in.dateStart = QDateTime(QDate(2026, 3, 5), QTime(14, 30));
+        in.dateEnd = QDateTime(QDate(2026, 3, 5), QTime(16, 0));
+        in.place = "HALL";
+        return in;
+    }
     // Opens the event's add-task dialog in a shown window (`host`); null when it did not open.
     QWidget *openAddTaskDialog(ActEvents &page, QWidget &host) {
         host.resize(900, 700);
@@ -2122,13 +2143,7 @@ TEST_F(ActivityPages, ANewEventWithoutAReplyIsNotCreatedAgain) {
 // An update whose reply was lost may be stored: it is not called "not saved", the events list is
 // marked to be read again, and the form keeps the changes.
 TEST_F(ActivityPages, AnUpdateWithoutAReplyIsNotCalledNotSaved) {
-    NewEventInput in;
-    in.eventId = "12";
-    in.eventName = "Gala";
-    in.dateStart = QDateTime(QDate(2026, 3, 5), QTime(14, 30));
-    in.dateEnd = QDateTime(QDate(2026, 3, 5), QTime(16, 0));
-    in.place = "HALL";
-    NewEvent form(in);
+    NewEvent form(galaEdit());
     StandInReply brokenOff = StandInReply::json(ok(Json::array()));
     brokenOff.truncate = true;
     backend.replySequence("updateActivities", {brokenOff});
@@ -2302,13 +2317,7 @@ TEST_F(ActivityPages, ATaskWithoutAReplyIsNotAddedAgain) {
     backend.replySequence("addActivitiesTasks", {brokenOff});
     QWidget host;
     ActEvents page;
-    QWidget *dialog = openAddTaskDialog(page, host);
-    ASSERT_TRUE(dialog);
-    dialog->findChild<QLineEdit *>("taskTitle")->setText("Chairs");
-    dialog->findChild<QLineEdit *>("taskDescription")->setText("Fifty");
-    dialog->findChild<KAutoComplete *>("taskTeacher")->chooseInline("Thandi Mokoena");
-    dialog->findChild<KButton *>("addTask")->click();
-    EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    addChairsTask(page, host);
     EXPECT_EQ(backend.count("addActivitiesTasks"), 1);
     const QString shown = toastTexts().join('|');
     EXPECT_TRUE(shown.contains("the task may have been added")) << shown.toStdString();
@@ -2341,25 +2350,11 @@ TEST_F(ActivityPages, AnEventOrTaskKeptOfflineIsNotCalledDone) {
          }},
         {"updateActivities", "Saved offline: The changes will be saved once you are back online.", "Event updated successfully!",
          [this] {
-             NewEventInput in;
-             in.eventId = "12";
-             in.eventName = "Gala";
-             in.dateStart = QDateTime(QDate(2026, 3, 5), QTime(14, 0));
-             in.dateEnd = QDateTime(QDate(2026, 3, 5), QTime(16, 0));
-             in.place = "HALL";
-             NewEvent form(in);
+             NewEvent form(galaEdit());
              EXPECT_TRUE(await(form.save()));
          }},
         {"addActivitiesTasks", "Saved offline: The task will be added once you are back online.", "Task added successfully!",
-         [&] {
-             QWidget *dialog = openAddTaskDialog(events, host);
-             ASSERT_TRUE(dialog);
-             dialog->findChild<QLineEdit *>("taskTitle")->setText("Chairs");
-             dialog->findChild<QLineEdit *>("taskDescription")->setText("Fifty");
-             dialog->findChild<KAutoComplete *>("taskTeacher")->chooseInline("Thandi Mokoena");
-             dialog->findChild<KButton *>("addTask")->click();
-             EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
-         }},
+         [&] { addChairsTask(events, host); }},
     };
     setOnline(false);
     for (const Case &c : cases) {

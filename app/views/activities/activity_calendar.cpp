@@ -118,6 +118,22 @@ QCoro::Task<> SportCalendar::load() {
     render();
 }
 
+QWidget *SportCalendar::filterLoadFailed(const QString &key, const QString &what) {
+    // "typesLoadFailed", "typesRetry", ...: the read of both lists is offered again.
+    QPointer<SportCalendar> self(this);
+    LoadFailedOptions failed;
+    failed.form = LoadFailedOptions::Form::Inline;
+    failed.objectName = key + QStringLiteral("LoadFailed");
+    failed.messageName = key + QStringLiteral("LoadFailedText");
+    failed.retryName = key + QStringLiteral("Retry");
+    failed.retryAccessibleName = QStringLiteral("Retry loading ") + what;
+    failed.onRetry = [self] {
+        if (self)
+            fireAndForget(self->load(), QStringLiteral("sport calendar filters"));
+    };
+    return new LoadFailedView(QStringLiteral("The ") + what + QStringLiteral(" could not be loaded."), failed);
+}
+
 void SportCalendar::render() {
     using namespace activity_calendar_detail;
     LayoutReset::clear(m_body);
@@ -126,17 +142,7 @@ void SportCalendar::render() {
     if (c->typesReadFailed.get()) {
         // Not a school without types: the filter is offered again once they are read.
         m_body->addWidget(text(QStringLiteral("<b>Types</b>")));
-        LoadFailedOptions failed;
-        failed.form = LoadFailedOptions::Form::Inline;
-        failed.objectName = QStringLiteral("typesLoadFailed");
-        failed.messageName = QStringLiteral("typesLoadFailedText");
-        failed.retryName = QStringLiteral("typesRetry");
-        failed.retryAccessibleName = QStringLiteral("Retry loading activity types");
-        failed.onRetry = [self] {
-            if (self)
-                fireAndForget(self->load(), QStringLiteral("sport calendar filters"));
-        };
-        m_body->addWidget(new LoadFailedView(QStringLiteral("The activity types could not be loaded."), failed));
+        m_body->addWidget(filterLoadFailed(QStringLiteral("types"), QStringLiteral("activity types")));
     } else if (!c->activityTypes.get().isEmpty()) {
         m_body->addWidget(text(QStringLiteral("<b>Types</b>")));
         auto *types = new QComboBox;
@@ -171,17 +177,7 @@ void SportCalendar::render() {
     if (c->locationsReadFailed.get()) {
         // Not a school without fields: a booking needs a location, so the read is offered again.
         m_body->addWidget(text(QStringLiteral("<hr><b>Locations</b>")));
-        LoadFailedOptions failed;
-        failed.form = LoadFailedOptions::Form::Inline;
-        failed.objectName = QStringLiteral("locationsLoadFailed");
-        failed.messageName = QStringLiteral("locationsLoadFailedText");
-        failed.retryName = QStringLiteral("locationsRetry");
-        failed.retryAccessibleName = QStringLiteral("Retry loading locations");
-        failed.onRetry = [self] {
-            if (self)
-                fireAndForget(self->load(), QStringLiteral("sport calendar filters"));
-        };
-        m_body->addWidget(new LoadFailedView(QStringLiteral("The locations could not be loaded."), failed));
+        m_body->addWidget(filterLoadFailed(QStringLiteral("locations"), QStringLiteral("locations")));
     } else if (c->locations.get().isEmpty()) {
         m_body->addWidget(text(QStringLiteral("Loading…"), "locationsLoading"));
     } else {

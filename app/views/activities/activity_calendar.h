@@ -42,6 +42,8 @@ public:
 
 private:
     void render();
+    // The filter's list (`key`: "types" or "locations") could not be read, with Retry.
+    QWidget *filterLoadFailed(const QString &key, const QString &what);
     QVBoxLayout *m_body = nullptr;
 };
 
