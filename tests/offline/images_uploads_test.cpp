@@ -200,10 +200,10 @@ TEST_F(ImageCache, ABadIndexEntryIsSkippedAndTheRestStillServes) {
 class UploadTest : public OfflineFixture {};
 
 // A host that takes a request body `perTick` bytes every 10 ms (none: never reads on), as a slow
-// uplink does, then answers success.
+// uplink does, then answers success; or, `headOnly`, begins the answer and falls silent.
 class SlowUplink : public QObject {
 public:
-    explicit SlowUplink(qint64 perTick) : m_perTick(perTick) {
+    explicit SlowUplink(qint64 perTick, bool headOnly = false) : m_perTick(perTick), m_headOnly(headOnly) {
         m_server.listen(QHostAddress::LocalHost);
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
             m_socket = m_server.nextPendingConnection();
@@ -234,9 +234,10 @@ private:
         m_tick.stop();
         const QByteArray body = R"({"success":true})";
         m_socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                        QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                        QByteArray::number(body.size()) + "\r\n\r\n" + (m_headOnly ? body.left(4) : body));
     }
     qint64 m_perTick;
+    bool m_headOnly;
     QTcpServer m_server;
     QTcpSocket *m_socket = nullptr;
     QTimer m_tick;
@@ -288,7 +289,7 @@ TEST_F(UploadTest, SendingCountsOnlyAgainstNoProgressAndTheReplyLimitStartsOnceT
 TEST_F(UploadTest, OutcomeTellsNoReplyFromFailure) {
     HttpService::instance().options().sendTimeoutMs = 300;
     HttpService::instance().options().receiveTimeoutMs = 300;
-    SlowUplink stalled(0);
+    SlowUplink stalled(0), silentMidReply(1024 * 1024, true);
     StandInReply dropped;
     dropped.dropConnection = true;
     StandInReply late = StandInReply::json(Json{{"success", true}});
@@ -296,23 +297,24 @@ TEST_F(UploadTest, OutcomeTellsNoReplyFromFailure) {
     const struct {
         const char *name;
         StandInReply reply;
-        bool stalls; // the host never takes the file
+        SlowUplink *host; // else the stand-in backend
         bool ok, unknown;
-    } cases[] = {{"ok", StandInReply::json(Json{{"success", true}, {"data", {{"fileName", "srv.pdf"}}}}), false, true, false},
-                 {"refused", StandInReply::json(Json{{"success", false}, {"message", "Quota"}}), false, false, false},
-                 {"error status", StandInReply::json(Json{{"success", true}}, 500), false, false, false},
-                 {"proxy gave up", StandInReply::json(Json{{"success", true}}, 504), false, false, true},
-                 {"no reply in time", late, false, false, true},
-                 {"closed after sending", dropped, false, false, true},
-                 {"never sent", StandInReply::json(Json{{"success", true}}), true, false, false}};
+    } cases[] = {{"ok", StandInReply::json(Json{{"success", true}, {"data", {{"fileName", "srv.pdf"}}}}), nullptr, true, false},
+                 {"refused", StandInReply::json(Json{{"success", false}, {"message", "Quota"}}), nullptr, false, false},
+                 {"error status", StandInReply::json(Json{{"success", true}}, 500), nullptr, false, false},
+                 {"proxy gave up", StandInReply::json(Json{{"success", true}}, 504), nullptr, false, true},
+                 {"no reply in time", late, nullptr, false, true},
+                 {"closed after sending", dropped, nullptr, false, true},
+                 {"reply falls silent half-way", {}, &silentMidReply, false, true},
+                 {"never sent", {}, &stalled, false, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Settings::setOverride("primary_host", c.stalls ? stalled.origin() : backend.origin());
+        Settings::setOverride("primary_host", c.host ? c.host->origin() : backend.origin());
         backend.replySequence("universalUpload", {c.reply});
         int errors = 0;
         UploadCallbacks cb;
         cb.onError = [&] { ++errors; };
-        const UploadResult r = testutil::await(Uploads::upload("a1.pdf", c.stalls ? QByteArray(48 * 1024 * 1024, 'x') : QByteArray("x"),
+        const UploadResult r = testutil::await(Uploads::upload("a1.pdf", c.host == &stalled ? QByteArray(48 * 1024 * 1024, 'x') : QByteArray("x"),
                                                                UploadCategory::News, "77", cb), 10000);
         EXPECT_EQ(r.ok, c.ok);
         EXPECT_EQ(r.outcomeUnknown, c.unknown);

@@ -105,6 +105,7 @@ QCoro::Task<UploadResult> Uploads::upload(QString fileName, QByteArray bytes, Up
         const int responseMs = HttpService::instance().options().receiveTimeoutMs;
         const QString sending = QStringLiteral("send timeout: no progress within ");
         const QString waiting = QStringLiteral("no response within ");
+        const QString stalling = QStringLiteral("reply stalled: no progress within ");
         QString timedOut;
         QString phase = sending;
         int phaseMs = sendMs;
@@ -135,9 +136,20 @@ QCoro::Task<UploadResult> Uploads::upload(QString fileName, QByteArray bytes, Up
                 arm(waiting, responseMs);
             }
         });
+        // Once the reply has begun, its body must keep coming: a reply that stops half-way would
+        // otherwise leave the upload running for ever.
+        auto armStall = [&] {
+            phase = stalling;
+            phaseMs = responseMs;
+            watchdog.start(responseMs);
+        };
         QObject::connect(raw, &QNetworkReply::metaDataChanged, &watchdog, [&] {
             answered = true;
-            watchdog.stop();
+            armStall();
+        });
+        QObject::connect(raw, &QNetworkReply::downloadProgress, &watchdog, [&] {
+            if (answered && timedOut.isEmpty())
+                armStall();
         });
         watchdog.start(phaseMs);
         co_await raw;
@@ -145,7 +157,7 @@ QCoro::Task<UploadResult> Uploads::upload(QString fileName, QByteArray bytes, Up
         const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         // Once the file is out, a missing or broken reply leaves the server's side unknown.
         if (!timedOut.isEmpty())
-            unknown = phase == waiting;
+            unknown = phase == waiting || (phase == stalling && (status == 0 || status == 200 || status == 502 || status == 504));
         else
             unknown = sentWhole && ((raw->error() != QNetworkReply::NoError && (status == 0 || status == 200)) ||
                                     status == 502 || status == 504);
