@@ -87,6 +87,22 @@ TEST_F(Polling, EventsAreGroupedAndDispatchedAndTheMultiplierSkipsTicks) {
     EXPECT_EQ(activity.state.get(), AppActivityState::Active);
 }
 
+// The poll runs every 5 s behind whatever the user does: it must not hold the app-wide busy flag
+// (buttons ignore taps while it is up) or pop up the reply's message.
+TEST_F(Polling, EventPollsStayOutOfSight) {
+    QList<bool> loading;
+    HttpService::instance().hooks().setLoading = [&](bool on) { loading << on; };
+    HttpService::instance().hooks().schoolId = [] { return QStringLiteral("77"); };
+    auto &events = Di::putPermanent<EventPollingService>();
+    backend.reply("getEvents", Json{{"success", true}, {"desc", "Events checked"},
+                                    {"data", {{"success", true}, {"events", Json::array()}}}});
+    backend.delay("getEvents", 200);
+    Clock::advance(EventPollingService::kIntervalMs);
+    ASSERT_TRUE(testutil::waitUntil([&] { return requestsFor("getEvents") == 1 && !events.isPolling.get(); }));
+    EXPECT_TRUE(loading.isEmpty());
+    EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join(" | ").toStdString();
+}
+
 TEST_F(Polling, DataVersionsReportOnlyChangedKnownDomains) {
     auto &versions = Di::putPermanent<DataVersionService>();
     backend.reply("sync_getDataVersions", Json{{"success", true}, {"data", {{"data", {{"news", 5}, {"marks", "a1"}}}}}});

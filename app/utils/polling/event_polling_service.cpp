@@ -51,8 +51,14 @@ QCoro::Task<> EventPollingService::poll() {
     isPolling.set(true);
     try {
         Json params{{"SID", sid}, {"since", QString::number(m_lastServerTime)}};
+        // A poll in the background: it neither raises the app-wide busy flag (every button would
+        // ignore taps while it waits, for as long as a silent backend keeps it waiting, and its end
+        // would lower the flag of the user's own save) nor shows the reply's message every 5 s.
+        CallOptions o;
+        o.showLoadingIndicator = false;
+        o.shouldShowPopup = false;
         const GatewayReply r = co_await HttpService::instance().send(
-            std::move(params), QStringLiteral("getEvents"), {}, {},
+            std::move(params), QStringLiteral("getEvents"), o, {},
             [](const QString &message) { Console::line(QStringLiteral("EventPolling error: ") + message); });
         if (!alive)
             co_return;
