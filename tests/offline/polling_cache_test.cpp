@@ -88,8 +88,9 @@ TEST_F(Polling, EventsAreGroupedAndDispatchedAndTheMultiplierSkipsTicks) {
 }
 
 // The poll runs every 5 s behind whatever the user does: it must not hold the app-wide busy flag
-// (buttons ignore taps while it is up) or pop up the reply's message.
-TEST_F(Polling, EventPollsStayOutOfSight) {
+// (buttons ignore taps while it is up), pop up the reply's message, or keep asking a backend that
+// does not answer every 5 s.
+TEST_F(Polling, EventPollsStayOutOfSightAndBackOffWhileTheyFail) {
     QList<bool> loading;
     HttpService::instance().hooks().setLoading = [&](bool on) { loading << on; };
     HttpService::instance().hooks().schoolId = [] { return QStringLiteral("77"); };
@@ -101,6 +102,23 @@ TEST_F(Polling, EventPollsStayOutOfSight) {
     ASSERT_TRUE(testutil::waitUntil([&] { return requestsFor("getEvents") == 1 && !events.isPolling.get(); }));
     EXPECT_TRUE(loading.isEmpty());
     EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join(" | ").toStdString();
+
+    // Ticks 2..: failing polls wait 10, 20, 40 s, then a minute; an answer brings every tick back.
+    backend.delay("getEvents", 0);
+    backend.replyRaw("getEvents", 500, "down", "text/plain");
+    QList<int> polledAt;
+    for (int tick = 2; tick <= 42; ++tick) {
+        if (tick == 30)
+            backend.reply("getEvents", Json{{"success", true}, {"data", {{"success", true}, {"events", Json::array()}}}});
+        const int before = requestsFor("getEvents");
+        Clock::advance(EventPollingService::kIntervalMs);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !events.isPolling.get(); }));
+        if (requestsFor("getEvents") > before)
+            polledAt << tick;
+    }
+    EXPECT_EQ(polledAt, (QList<int>{2, 4, 8, 16, 28, 40, 41, 42}));
+    EXPECT_TRUE(loading.isEmpty());
+
 }
 
 TEST_F(Polling, DataVersionsReportOnlyChangedKnownDomains) {

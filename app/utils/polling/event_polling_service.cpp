@@ -1,6 +1,7 @@
 #include "utils/polling/event_polling_service.h"
 
 #include <QPointer>
+#include <algorithm>
 
 #include "core/async.h"
 #include "core/clock.h"
@@ -29,6 +30,10 @@ void EventPollingService::onClose() {
 void EventPollingService::on(const QString &type, Listener listener) { m_listeners[type].append(std::move(listener)); }
 
 void EventPollingService::tick() {
+    if (m_backoffTicks > 0) {
+        --m_backoffTicks;
+        return;
+    }
     if (auto *activity = Di::tryFind<AppActivityService>()) {
         const int m = activity->pollingMultiplier();
         if (m > 1) {
@@ -62,6 +67,14 @@ QCoro::Task<> EventPollingService::poll() {
             [](const QString &message) { Console::line(QStringLiteral("EventPolling error: ") + message); });
         if (!alive)
             co_return;
+        // A backend out of reach is asked less and less often (10 s, 20 s, 40 s, then every
+        // minute) instead of every 5 s; the first answer brings the normal pace back.
+        if (r.delivered()) {
+            m_failures = 0;
+        } else {
+            m_failures = std::min(m_failures + 1, kMaxBackoffDoublings);
+            m_backoffTicks = std::min((1 << m_failures) - 1, kMaxBackoffTicks);
+        }
         const Json &v = r.value;
         if (r.delivered() && v.is_object() && TypeUtil::field(v, "success") == Json(true)) {
             const Json &st = TypeUtil::field(v, "server_time");

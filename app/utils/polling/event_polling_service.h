@@ -1,6 +1,7 @@
 #pragma once
 // Asks the backend every 5 s (stretched by the activity multiplier) for the events since its
-// last poll ("getEvents") and hands them, grouped by type, to the listeners of each type.
+// last poll ("getEvents") and hands them, grouped by type, to the listeners of each type. After a
+// failed poll it waits longer before the next, up to a minute.
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -17,6 +18,8 @@ class EventPollingService : public Controller {
     Q_OBJECT
 public:
     static constexpr int kIntervalMs = 5000;
+    static constexpr int kMaxBackoffTicks = 11; // at most 60 s between polls while they fail
+    static constexpr int kMaxBackoffDoublings = 4;
     using Listener = std::function<void(const QList<RealtimeEvent> &)>;
 
     Rx<bool> isPolling{false};     // a poll is running (also keeps polls from overlapping)
@@ -37,4 +40,6 @@ private:
     QHash<QString, QList<Listener>> m_listeners;
     ClockTimer *m_timer = nullptr;
     int m_tick = 0;
+    int m_failures = 0;     // polls failed in a row
+    int m_backoffTicks = 0; // ticks still to let pass before the next poll
 };
