@@ -20,6 +20,7 @@ bool ActivityDetector::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::Wheel:
     case QEvent::TouchBegin:
     case QEvent::TabletPress:
+    case QEvent::KeyPress:
         break;
     default:
         return false;

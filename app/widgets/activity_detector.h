@@ -1,6 +1,7 @@
 #pragma once
-// Reports the user's pointer activity anywhere in a window (press, move, wheel) to the app
-// activity service, without taking the events from the widgets that receive them.
+// Reports the user's activity anywhere in a window (pointer press, move, wheel, and key presses:
+// someone working by keyboard alone is not idle) to the app activity service, without taking the
+// events from the widgets that receive them.
 #include <QObject>
 #include <QPointer>
 

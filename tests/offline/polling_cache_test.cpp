@@ -1,11 +1,18 @@
 #include "offline_fixture.h"
 
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <functional>
+
 #include "stores/secret_store.h"
 #include "utils/connectivity_service.h"
 #include "utils/offline/cache_service.h"
 #include "utils/polling/app_activity_service.h"
 #include "utils/polling/data_version_service.h"
 #include "utils/polling/event_polling_service.h"
+#include "widgets/activity_detector.h"
 
 namespace polling_cache_test {
 
@@ -119,6 +126,30 @@ TEST_F(Polling, EventPollsStayOutOfSightAndBackOffWhileTheyFail) {
     EXPECT_EQ(polledAt, (QList<int>{2, 4, 8, 16, 28, 40, 41, 42}));
     EXPECT_TRUE(loading.isEmpty());
 
+}
+
+// Whoever works the window, by pointer or by keyboard alone, is active: typing must not leave the
+// application idle and its polls stretched three-fold.
+TEST_F(Polling, PointerAndKeyboardBothCountAsActivity) {
+    auto &activity = Di::putPermanent<AppActivityService>();
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    (new QVBoxLayout(&window))->addWidget(field);
+    new ActivityDetector(&window);
+    window.show();
+    field->setFocus();
+    const struct {
+        const char *name;
+        std::function<void()> act;
+    } cases[] = {{"click", [&] { QTest::mouseClick(field, Qt::LeftButton); }},
+                 {"key", [&] { QTest::keyClick(field, Qt::Key_A); }}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Clock::advance(AppActivityService::kIdleTimeoutMs);
+        ASSERT_EQ(activity.state.get(), AppActivityState::Idle);
+        c.act();
+        EXPECT_EQ(activity.state.get(), AppActivityState::Active);
+    }
 }
 
 TEST_F(Polling, DataVersionsReportOnlyChangedKnownDomains) {
