@@ -97,7 +97,7 @@ TEST_F(Polling, EventsAreGroupedAndDispatchedAndTheMultiplierSkipsTicks) {
 // The poll runs every 5 s behind whatever the user does: it must not hold the app-wide busy flag
 // (buttons ignore taps while it is up), pop up the reply's message, or keep asking a backend that
 // does not answer every 5 s.
-TEST_F(Polling, EventPollsStayOutOfSightAndBackOffWhileTheyFail) {
+TEST_F(Polling, EventPollsStayOutOfSightBackOffWhileTheyFailAndStopAtSignOut) {
     QList<bool> loading;
     HttpService::instance().hooks().setLoading = [&](bool on) { loading << on; };
     HttpService::instance().hooks().schoolId = [] { return QStringLiteral("77"); };
@@ -126,6 +126,14 @@ TEST_F(Polling, EventPollsStayOutOfSightAndBackOffWhileTheyFail) {
     EXPECT_EQ(polledAt, (QList<int>{2, 4, 8, 16, 28, 40, 41, 42}));
     EXPECT_TRUE(loading.isEmpty());
 
+    // Signed out (the school stays selected): no more polls.
+    HttpService::instance().hooks().token = [] { return QString(); };
+    const int before = requestsFor("getEvents");
+    for (int i = 0; i < 3; ++i) {
+        Clock::advance(EventPollingService::kIntervalMs);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !events.isPolling.get(); }));
+    }
+    EXPECT_EQ(requestsFor("getEvents"), before);
 }
 
 // Whoever works the window, by pointer or by keyboard alone, is active: typing must not leave the
@@ -180,6 +188,13 @@ TEST_F(Polling, DataVersionsReportOnlyChangedKnownDomains) {
     EXPECT_TRUE(Di::find<DataVersionService>().isPolling());
     Clock::advance(DataVersionService::kIntervalMs);
     EXPECT_TRUE(testutil::waitUntil([&] { return requestsFor("sync_getDataVersions") == n + 2; }));
+
+    // Signed out: the checks stop asking.
+    HttpService::instance().hooks().token = [] { return QString(); };
+    EXPECT_TRUE(testutil::await(Di::find<DataVersionService>().checkForChanges()).isEmpty());
+    Clock::advance(DataVersionService::kIntervalMs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requestsFor("sync_getDataVersions"), n + 2);
 }
 
 TEST_F(Polling, EncryptedCacheKeySchemaAndInvalidation) {

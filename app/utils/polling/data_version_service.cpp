@@ -57,6 +57,9 @@ QCoro::Task<QMap<QString, bool>> DataVersionService::checkForChanges() {
         co_return changed;
     if (auto *c = Di::tryFind<ConnectivityService>(); c && !c->isOnline.get())
         co_return changed;
+    // Nobody signed in: there is no one to ask for.
+    if (const auto &hooks = HttpService::instance().hooks(); !hooks.token || hooks.token().isEmpty())
+        co_return changed;
     QPointer<DataVersionService> alive(this);
     try {
         CallOptions o;

@@ -1,8 +1,8 @@
 #pragma once
 // Watches the backend for changes of its data domains: every 120 s it asks for one version hash
 // per domain ("sync_getDataVersions"), reports the domains whose hash changed and keeps the
-// hashes across restarts ("data_version_hashes"). Quiet while offline or with the remote flag
-// "change_detection_enabled" off.
+// hashes across restarts ("data_version_hashes"). Quiet while offline, while nobody is signed in
+// or with the remote flag "change_detection_enabled" off.
 #include <QMap>
 #include <QString>
 #include <qcoro/qcorotask.h>

@@ -50,7 +50,9 @@ QCoro::Task<> EventPollingService::poll() {
         co_return;
     const auto &hooks = HttpService::instance().hooks();
     const QString sid = hooks.schoolId ? hooks.schoolId() : QString();
-    if (sid.isEmpty())
+    // Signed out, the last school stays selected: its events are no longer anyone's to ask for.
+    const bool signedIn = hooks.token && !hooks.token().isEmpty();
+    if (sid.isEmpty() || !signedIn)
         co_return;
     QPointer<EventPollingService> alive(this);
     isPolling.set(true);

@@ -1,7 +1,8 @@
 #pragma once
 // Asks the backend every 5 s (stretched by the activity multiplier) for the events since its
 // last poll ("getEvents") and hands them, grouped by type, to the listeners of each type. After a
-// failed poll it waits longer before the next, up to a minute.
+// failed poll it waits longer before the next, up to a minute. Quiet while no school is selected
+// or nobody is signed in.
 #include <QHash>
 #include <QList>
 #include <QString>
