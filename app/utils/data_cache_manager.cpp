@@ -1,5 +1,6 @@
 #include "utils/data_cache_manager.h"
 
+#include <QHash>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 #include <qcoro/qcorofuture.h>
@@ -11,6 +12,34 @@
 #include "utils/type_util.h"
 
 namespace data_cache_manager_detail {
+// The entries being printed on a worker, by key, each with the number of its printing. Whatever
+// happens to the key meanwhile (a newer copy, a removal at sign-out) takes the key out or puts a
+// newer number in, and the finished printing is then not stored: it would bring back an older
+// list, or the last user's.
+struct Printing {
+    QHash<QString, quint64> latest;
+    quint64 next = 0;
+};
+Printing &printing() {
+    static Printing p;
+    return p;
+}
+quint64 startPrinting(const QString &key) {
+    const quint64 n = ++printing().next;
+    printing().latest.insert(key, n);
+    return n;
+}
+// True when the printing is still the newest word on its key (it is then done with).
+bool finishPrinting(const QString &key, quint64 n) {
+    auto &latest = printing().latest;
+    const auto it = latest.constFind(key);
+    if (it == latest.constEnd() || *it != n)
+        return false;
+    latest.erase(it);
+    return true;
+}
+void overtakePrinting(const QString &key) { printing().latest.remove(key); }
+
 Json entryOf(Json data, const QDateTime &cachedAt, const QString &schoolId, int ttlMinutes, const std::optional<QString> &userId) {
     Json entry = Json::object();
     // Room for all five keys first: a growing ordered map copies its entries, "data" included.
@@ -35,6 +64,7 @@ QCoro::Task<> cache(std::shared_ptr<Json> data, QString key, QString schoolId, i
         co_return;
     }
     try {
+        overtakePrinting(key);
         KvStore::instance().setValue(key, dumpJsonText(entryOf(std::move(*data), cachedAt, schoolId, ttlMinutes, userId)));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("⚠️ Could not cache ") + key + QStringLiteral(": ") + QString::fromUtf8(e.what()));
@@ -52,10 +82,14 @@ std::shared_ptr<PrintedCacheEntry> DataCacheManager::printEntry(Json data, const
 }
 
 QCoro::Task<> DataCacheManager::storeWhenPrinted(QFuture<std::shared_ptr<PrintedCacheEntry>> printing, QString key) {
+    const quint64 mine = data_cache_manager_detail::startPrinting(key);
     try {
         const std::shared_ptr<PrintedCacheEntry> entry = co_await printing;
+        if (!data_cache_manager_detail::finishPrinting(key, mine))
+            co_return; // overtaken by a newer copy or removed meanwhile
         KvStore::instance().setPrintedValue(key, std::move(entry->text), std::move(entry->stored));
     } catch (const std::exception &e) {
+        data_cache_manager_detail::finishPrinting(key, mine);
         Console::line(QStringLiteral("⚠️ Could not cache ") + key + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
 }
@@ -142,6 +176,7 @@ QCoro::Task<> DataCacheManager::clearCachesByPrefix(QString prefix) {
 }
 
 void DataCacheManager::removeByPrefix(const QString &prefix) {
+    data_cache_manager_detail::printing().latest.removeIf([&prefix](QHash<QString, quint64>::iterator it) { return it.key().startsWith(prefix); });
     KvStore &store = KvStore::instance();
     for (const QString &k : store.keys())
         if (k.startsWith(prefix))

@@ -37,8 +37,9 @@ public:
     // The entry cacheData stores, printed; touches no store or clock, so any thread may call it.
     static std::shared_ptr<PrintedCacheEntry> printEntry(Json data, const QDateTime &cachedAt, const QString &schoolId,
                                                          int ttlMinutes, const std::optional<QString> &userId);
-    // Stores the entry once it is printed (window's thread; the text is moved, not copied). A
-    // failed printing is a console line and leaves the last copy.
+    // Stores the entry once it is printed (window's thread; the text is moved, not copied), unless
+    // a newer copy of the key was stored or the key removed meanwhile. A failed printing is a
+    // console line and leaves the last copy.
     static QCoro::Task<> storeWhenPrinted(QFuture<std::shared_ptr<PrintedCacheEntry>> printing, QString key);
     static std::optional<CachedDataResult> getCachedData(const QString &key);
     // The same with a large entry (a school's list) parsed on the worker of large replies, so

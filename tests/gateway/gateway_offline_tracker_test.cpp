@@ -6,6 +6,7 @@
 
 #include "core/clock.h"
 #include "core/console.h"
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 #include "utils/connectivity_service.h"
 #include "utils/data_cache_manager.h"
@@ -478,5 +479,55 @@ TEST_F(ConnectivityTest, LargeListsAreCachedAsSmallOnesAre) {
     const auto kept = DataCacheManager::getCachedData("large_1");
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->data, large);
+}
+// A large copy is printed on a worker and stored when it is done; what happened to its key in the
+// meantime wins: a newer copy (small or large, whichever is done first) or a removal at sign-out.
+TEST_F(ConnectivityTest, APrintedCopyDoesNotOverwriteWhatCameAfterIt) {
+    const auto entry = [](const char *text) {
+        return DataCacheManager::printEntry(Json::array({text}), Clock::now(), "77", 45, std::nullopt);
+    };
+    const Json kNone;
+    const struct {
+        const char *name;
+        bool secondLarge; // else a small copy or a removal
+        bool removal;
+        bool olderFinishesFirst;
+        Json kept;
+    } cases[] = {{"small copy after it", false, false, false, Json::array({"new"})},
+                 {"removal after it", false, true, false, kNone},
+                 {"large copy after it, done first", true, false, false, Json::array({"new"})},
+                 {"large copy after it, done last", true, false, true, Json::array({"new"})}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString key = QStringLiteral("learners_list_77");
+        KvStore::instance().remove(key);
+        QPromise<std::shared_ptr<PrintedCacheEntry>> older, newer;
+        older.start();
+        newer.start();
+        auto first = DataCacheManager::storeWhenPrinted(older.future(), key);
+        std::optional<QCoro::Task<>> second;
+        if (c.secondLarge)
+            second.emplace(DataCacheManager::storeWhenPrinted(newer.future(), key));
+        else if (c.removal)
+            DataCacheManager::removeByPrefix(QStringLiteral("learners_list_"));
+        else
+            testutil::await(DataCacheManager::cacheData(Json::array({"new"}), key, "77", 45));
+        auto finish = [](QPromise<std::shared_ptr<PrintedCacheEntry>> &p, std::shared_ptr<PrintedCacheEntry> e) {
+            p.addResult(std::move(e));
+            p.finish();
+        };
+        if (c.secondLarge && !c.olderFinishesFirst) {
+            finish(newer, entry("new"));
+            testutil::await(std::move(*second));
+        }
+        finish(older, entry("old"));
+        testutil::await(std::move(first));
+        if (c.secondLarge && c.olderFinishesFirst) {
+            finish(newer, entry("new"));
+            testutil::await(std::move(*second));
+        }
+        const auto stored = DataCacheManager::getCachedData(key);
+        EXPECT_EQ(stored ? stored->data : Json(), c.kept);
+    }
 }
 } // namespace gateway_offline_tracker_test
