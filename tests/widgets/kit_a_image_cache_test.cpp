@@ -97,6 +97,27 @@ TEST_F(ImageCacheTest, StoresWithoutTokenServesFromDiskUntilStaleAndEmpties) {
     EXPECT_TRUE(cache.cachedFile(QUrl(base() + "/b.png")).isEmpty());
 }
 
+// A host that answers a picture with a page ("200 OK", maintenance text) is not cached as the
+// picture: once the host serves it again, the next load (or the page's retry) gets it.
+TEST_F(ImageCacheTest, APageInsteadOfAPictureIsNotKept) {
+    bool down = true;
+    backend.setFallback([&down](const StandInRequest &) {
+        StandInReply r;
+        r.body = down ? QByteArray("<html><body>Down for maintenance</body></html>") : kit_a_image_cache_test::pngBytes();
+        r.contentType = down ? "text/html" : "image/png";
+        return r;
+    });
+    DiskImageCache cache({"page_cache", 3600, 10, {}});
+    const QUrl url(base() + "/learner/8.png");
+    EXPECT_TRUE(testutil::await(cache.getFile(url)).startsWith("<html>")); // handed over as it came
+    EXPECT_EQ(cache.fileCount(), 0);
+    EXPECT_TRUE(cache.cachedFile(url).isEmpty());
+    down = false;
+    EXPECT_EQ(testutil::await(cache.getFile(url)), kit_a_image_cache_test::pngBytes());
+    EXPECT_EQ(backend.requests().size(), 2);
+    EXPECT_EQ(cache.fileCount(), 1);
+}
+
 // A picture still downloading when the caches are emptied at sign-out is handed to the page that
 // asked for it but not stored for the next user of the computer.
 TEST_F(ImageCacheTest, APictureArrivingAfterTheCacheWasEmptiedIsNotStored) {

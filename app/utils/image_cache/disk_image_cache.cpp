@@ -1,8 +1,10 @@
 #include "utils/image_cache/disk_image_cache.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -233,6 +235,14 @@ QCoro::Task<QByteArray> DiskImageCache::getFile(QUrl url) {
     // handed to the page that asked but not kept for the next one.
     if (!alive || bytes.isEmpty() || emptied != m_emptied)
         co_return bytes;
+    // Only a picture is kept: a host's error or maintenance page sent as "200 OK" kept for the
+    // stale period would fail the picture, and every retry of it, long after the host is back.
+    {
+        QBuffer sniff(&bytes);
+        sniff.open(QIODevice::ReadOnly);
+        if (QImageReader::imageFormat(&sniff).isEmpty())
+            co_return bytes;
+    }
     const QString key = cacheKeyFor(url);
     const QString name = QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
     // Written beside its place and renamed into it, without waiting for the disk: a picture lost in

@@ -1,7 +1,8 @@
 #pragma once
 // A named disk cache of downloaded pictures: files in a folder of their own, an index kept as one
 // JSON record, entries stale after a period, at most a number of files (least recently used go
-// first). A picture is written without waiting for the disk (a lost one is fetched again); the
+// first). Only bytes that are a picture are kept (a page sent in its place is handed over, not
+// kept). A picture is written without waiting for the disk (a lost one is fetched again); the
 // index is written on a worker, once for a burst of pictures, a short while after the last change
 // and at the latest when the cache goes. Cache keys and the index never hold a session token or other credential: they are
 // stripped from the address before it becomes a key. All caches can be emptied at sign-out.
