@@ -120,7 +120,10 @@ TEST_F(RemoteConfigTest, MaintenanceBlocksTheAppUntilRetryFindsItOff) {
 
     // Retry while maintenance goes on: the notice comes back.
     QTest::mouseClick(notice->findChild<QPushButton *>("noticeRetry"), Qt::LeftButton);
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(remote_config_test_detail::kPath) == 2 && notice->isVisible(); }, 3000));
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        auto *retry = notice->findChild<QPushButton *>("noticeRetry");
+        return backend.count(remote_config_test_detail::kPath) == 2 && notice->isVisible() && retry && retry->isEnabled();
+    }, 3000));
 
     // Retry once it is over (version high enough): the application is usable again.
     backend.reply(remote_config_test_detail::kPath, remote_config_test_detail::reply(Json{{"min_version", "1.0.0"}}));
@@ -130,6 +133,50 @@ TEST_F(RemoteConfigTest, MaintenanceBlocksTheAppUntilRetryFindsItOff) {
     EXPECT_TRUE(pages->isEnabled());
     QTest::mouseClick(pageButton, Qt::LeftButton);
     EXPECT_EQ(opened, 1);
+}
+
+// A slow server must not open the application while Retry waits for it, nor take a second fetch.
+TEST_F(RemoteConfigTest, RetryKeepsTheAppBlockedWhileItsFetchIsOut) {
+    using remote_config_test_detail::kPath;
+    backend.reply(kPath, remote_config_test_detail::reply(Json{{"maintenance", Json{{"enabled", true}}}}));
+    QWidget host;
+    host.resize(800, 600);
+    auto *pages = new QWidget(&host);
+    host.show();
+    Di::putPermanent<RemoteConfigService>();
+    auto *notice = RemoteConfigNotice::attach(&host, pages);
+    load();
+    ASSERT_TRUE(testutil::waitUntil([&] { return notice->isVisible(); }, 3000));
+
+    backend.reply(kPath, remote_config_test_detail::reply(Json{{"maintenance", Json{{"enabled", true}, {"message", "Back at six."}}}}));
+    backend.delay(kPath, 1500);
+    auto *retry = notice->findChild<QPushButton *>("noticeRetry");
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(kPath) == 2; }, 3000));
+    QTest::qWait(700); // past the notice's own 500 ms
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_FALSE(pages->isEnabled());
+    EXPECT_FALSE(retry->isEnabled());
+    QTest::mouseClick(retry, Qt::LeftButton);
+
+    // Still on: the notice stays, with the texts just read and Retry pressable again.
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        auto *msg = notice->findChild<QLabel *>("noticeMessage");
+        return msg && msg->text() == "Back at six.";
+    }, 5000));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_FALSE(pages->isEnabled());
+    EXPECT_TRUE(testutil::waitUntil([&] {
+        auto *b = notice->findChild<QPushButton *>("noticeRetry");
+        return b && b->isEnabled();
+    }));
+    EXPECT_EQ(backend.count(kPath), 2); // the second press sent nothing
+
+    // Over: the application opens once the answer says so.
+    backend.delay(kPath, 0);
+    backend.reply(kPath, remote_config_test_detail::reply(Json::object()));
+    QTest::mouseClick(notice->findChild<QPushButton *>("noticeRetry"), Qt::LeftButton);
+    EXPECT_TRUE(testutil::waitUntil([&] { return !notice->isVisible() && pages->isEnabled(); }, 3000));
 }
 
 TEST_F(RemoteConfigTest, ForcedUpdateShowsBothVersions) {

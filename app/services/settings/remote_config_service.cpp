@@ -169,14 +169,22 @@ void RemoteConfigService::checkVersionAndShowDialogs() {
         notice = Notice::Maintenance;
     else if (isVersionLower(*currentVersion, c->minVersion))
         notice = Notice::ForceUpdate;
-    if (!notice)
+    const quint64 check = ++m_checks;
+    if (!notice) {
+        blockingNotice.set(std::nullopt); // a Retry that finds the application usable again
         return;
-    Clock::singleShot(kNoticeDelayMs, this, [this, n = *notice] { blockingNotice.set(n); });
+    }
+    Clock::singleShot(kNoticeDelayMs, this, [this, check, n = *notice] {
+        if (check == m_checks)
+            blockingNotice.set(n);
+    });
 }
 
 QCoro::Task<> RemoteConfigService::retry() {
     QPointer alive(this);
-    blockingNotice.set(std::nullopt);
+    if (retrying.get())
+        co_return;
+    retrying.set(true);
     try {
         const bool checked = co_await fetchFromServer();
         if (!alive)
@@ -187,4 +195,6 @@ QCoro::Task<> RemoteConfigService::retry() {
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("[RemoteConfig] Error loading config: ") + remote_config_service_detail::what(e));
     }
+    if (alive)
+        retrying.set(false);
 }

@@ -35,11 +35,15 @@ public:
     // The configuration document's address on the active backend host.
     static QString configUrl();
 
-    // The maintenance notice's "Retry": fetch again whatever the cache's age, then check.
+    // The maintenance notice's "Retry": fetch again whatever the cache's age, then check. The
+    // notice stays while the fetch is out, so a slow or silent server does not open the
+    // application meanwhile; a second Retry then does nothing.
     QCoro::Task<> retry();
     // The notice blocking the application (500 ms after the check decides it); none while the
     // application is usable. The UI layer shows it over every page.
     Rx<std::optional<Notice>> blockingNotice;
+    // A Retry's fetch is out.
+    Rx<bool> retrying{false};
 
     void onInit() override;
     void onClose() override;
@@ -49,4 +53,5 @@ private:
     QCoro::Task<bool> fetchFromServer(); // true when it ran the notice check
     void loadCachedConfigFallback();
     void checkVersionAndShowDialogs();
+    quint64 m_checks = 0; // notice checks so far: a delayed notice of an older check is not shown
 };

@@ -23,6 +23,12 @@ RemoteConfigNotice::RemoteConfigNotice(RemoteConfigService &service, QWidget *ho
     setFocusPolicy(Qt::StrongFocus);
     host->installEventFilter(this);
     connect(&service.blockingNotice, &Notifier::changed, this, &RemoteConfigNotice::render);
+    // A Retry that finds maintenance still on keeps the notice: it shows the texts read now.
+    connect(&service.config, &Notifier::changed, this, [this] {
+        if (isVisible())
+            render();
+    });
+    connect(&service.retrying, &Notifier::changed, this, &RemoteConfigNotice::showRetrying);
     hide();
     render();
 }
@@ -98,6 +104,20 @@ void RemoteConfigNotice::buildMaintenance() {
             fireAndForget(m_service->retry(), QStringLiteral("Remote configuration retry"));
     });
     l->addWidget(retry, 0, Qt::AlignRight);
+    showRetrying();
+}
+
+void RemoteConfigNotice::showRetrying() {
+    auto *retry = m_card ? m_card->findChild<QPushButton *>(QStringLiteral("noticeRetry")) : nullptr;
+    if (!retry || !m_service)
+        return;
+    const bool out = m_service->retrying.get();
+    const bool hadFocus = retry->hasFocus();
+    retry->setEnabled(!out);
+    if (out && hadFocus)
+        setFocus(); // the keyboard stays on the notice, and comes back to Retry after
+    else if (!out && hasFocus())
+        retry->setFocus();
 }
 
 void RemoteConfigNotice::buildForceUpdate() {

@@ -28,6 +28,7 @@ private:
     void render();
     void buildMaintenance();
     void buildForceUpdate();
+    void showRetrying(); // Retry waits while its fetch is out
     QPointer<RemoteConfigService> m_service;
     QPointer<QWidget> m_pages;
     QFrame *m_card = nullptr;

@@ -40,8 +40,10 @@ QPushButton *SettingsUi::button(const QString &text, const QColor &fill, const Q
     b->setMinimumHeight(36);
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
                                     " padding: 8px 16px; font-weight: 600; }"
-                                    "QPushButton:focus { outline: none; border: 2px solid %3; }")
-                         .arg(KitColors::css(fill), KitColors::css(textColor), KitColors::css(fill.darker(140))));
+                                    "QPushButton:focus { outline: none; border: 2px solid %3; }"
+                                    "QPushButton:disabled { background: %4; }")
+                         .arg(KitColors::css(fill), KitColors::css(textColor), KitColors::css(fill.darker(140)),
+                              KitColors::css(fill.lighter(135))));
     return b;
 }
 
