@@ -475,6 +475,31 @@ TEST_F(SettingsPagesTest, ClickingALanguageInTheCardLeavesTheClickedRowAliveUnti
     EXPECT_EQ(c.currentLanguageCode(), "zu");
 }
 
+// The card is drawn anew when the change starts and when it ends: the keyboard stays on the row
+// it chose (it was lost, and Tab started again from the window's first control).
+TEST_F(SettingsPagesTest, ChoosingALanguageInTheCardByKeyboardKeepsTheFocusOnThatRow) {
+    auto &c = localization();
+    auto *card = new LanguageSelectorWidget(&host);
+    card->resize(400, 400);
+    card->show();
+    QApplication::setActiveWindow(&host);
+    auto focusedRow = [&] {
+        QWidget *f = host.focusWidget();
+        return f ? f->objectName() : QString();
+    };
+    card->findChild<LanguageRow *>("languageRow_af")->setFocus();
+    QTest::keyClick(host.focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(c.isChangingLanguage.get());
+    EXPECT_EQ(focusedRow(), "languageRow_af");
+    QTest::keyClick(host.focusWidget(), Qt::Key_Space); // inert meanwhile: no second change
+    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isChangingLanguage.get(); }, 8000));
+    EXPECT_EQ(c.currentLanguageCode(), "af");
+    EXPECT_EQ(focusedRow(), "languageRow_af");
+    QTest::keyClick(host.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(focusedRow(), "languageRow_zu");
+    delete card;
+}
+
 // The settings dialogs are read by their titles, not by their icons' code names.
 TEST_F(SettingsPagesTest, SettingsDialogsAreReadByTheirTitles) {
     localization();

@@ -16,13 +16,13 @@ LanguageRow::LanguageRow(const LocaleInfo &info, bool selected, bool busy, bool 
     : QFrame(parent), m_info(info), m_selected(selected), m_inert(inert), m_onTap(std::move(onTap)) {
     setObjectName(QStringLiteral("languageRow_") + info.languageCode());
     setAccessibleName(info.nativeName);
-    setFocusPolicy(inert ? Qt::NoFocus : Qt::StrongFocus);
+    // An inert row (while a change runs) ignores presses but keeps the keyboard: the row a
+    // keyboard user chose is focused again when the list is drawn anew.
+    setFocusPolicy(Qt::StrongFocus);
     setCursor(inert ? Qt::ArrowCursor : Qt::PointingHandCursor);
     // A choice among languages: a radio button for screen readers, checked when it is the one in use.
-    if (!inert) {
-        KitAccessibility::setPressable(this, [this] { tap(); }, QAccessible::RadioButton);
-        KitAccessibility::setChecked(this, selected);
-    }
+    KitAccessibility::setPressable(this, [this] { tap(); }, QAccessible::RadioButton);
+    KitAccessibility::setChecked(this, selected);
     const QColor primary = KitColors::primary;
     // The selected row's tint is laid on white, so it is the same on the page's grey as on a card.
     setStyleSheet(selected ? QStringLiteral("#%1 { background: %2; border: 2px solid %3; border-radius: 12px; }"

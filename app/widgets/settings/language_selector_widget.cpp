@@ -31,8 +31,12 @@ QList<LanguageRow *> LanguageSelectorWidget::rows() const {
 
 void LanguageSelectorWidget::render() {
     // A tap on a row changes the language at once and so rebuilds the card from inside that row's
-    // own click: the old rows go once the click has been handled, not under it.
+    // own click: the old rows go once the click has been handled, not under it. The row that had
+    // the keyboard gets it back among the new rows (the window is asked: another may be active).
+    QString focusedRow;
     if (m_content) {
+        if (QWidget *f = window()->focusWidget(); f && m_content->isAncestorOf(f))
+            focusedRow = f->objectName();
         m_content->hide();
         layout()->removeWidget(m_content);
         m_content->deleteLater();
@@ -62,4 +66,7 @@ void LanguageSelectorWidget::render() {
                 fireAndForget(m_controller->changeLanguage(code), QStringLiteral("Change language"));
         }));
     }
+    if (!focusedRow.isEmpty())
+        if (auto *row = m_content->findChild<LanguageRow *>(focusedRow))
+            row->setFocus();
 }
