@@ -471,6 +471,32 @@ TEST_F(HomeScreensTest, MenuSearchFindsSectionsByTheirShownName) {
     }
 }
 
+// A language chosen while the menu is open: its names were left in the old language until the
+// menu was read again.
+TEST_F(HomeScreensTest, MenuNamesFollowALanguageSwitch) {
+    auto &c = enter("1");
+    c.menuList.set(readList<MenuModel>(
+        Json::array({home_screens_test_detail::menuEntry("20", "School Fees", "/fees", ""),
+                     home_screens_test_detail::menuEntry("30", "Admin", "", "",
+                                                         Json::array({home_screens_test_detail::menuEntry("31", "Yard Duty", "/yardDuty", "")}))}),
+        "menu", OnBadItem::Fail));
+    auto &loc = Di::putPermanent<LocalizationController>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    MenuOptions page(true, true);
+    auto headers = [&] {
+        QStringList out;
+        for (auto *h : page.findChildren<QToolButton *>("menuSectionHeader"))
+            out << h->accessibleName();
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(headers(), (QStringList{"Admin", "School Fees"}));
+    EXPECT_EQ(page.tileLabels(), (QStringList{"Yard Duty", "School Fees"}));
+    loc.appliedLocale.set(QLocale(QLocale::Afrikaans));
+    EXPECT_EQ(headers(), (QStringList{"Administrasie", "Skoolgelde"}));
+    EXPECT_EQ(page.tileLabels(), (QStringList{"Hooftoesig", "Skoolgelde"}));
+}
+
 TEST_F(HomeScreensTest, TappedTilesAreRecordedAndReplayed) {
     enter("1");
     auto *page = open<MenuOptions>("/MenuOptionsIcons");

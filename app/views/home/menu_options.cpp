@@ -13,6 +13,7 @@
 #include "controllers/home/menu_access.h"
 #include "controllers/home/recent_actions_controller.h"
 #include "controllers/identity/user_controller.h"
+#include "controllers/settings/localization_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
@@ -285,6 +286,9 @@ MenuOptions::MenuOptions(bool allMenus, bool embedded, QWidget *parent)
         connect(&c->menuUnread, &Notifier::changed, this, [this] { rebuildIfChanged(); });
         connect(&c->menuLoading, &Notifier::changed, this, [this] { rebuildIfChanged(); });
     }
+    // The menu's names are shown in the language in force: a switch shows them in the new one.
+    if (auto *loc = Di::tryFind<LocalizationController>())
+        connect(&loc->appliedLocale, &Notifier::changed, this, [this] { rebuild(); });
     rebuild();
 }
 
