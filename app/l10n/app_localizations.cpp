@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "controllers/settings/localization_controller.h"
+#include "core/console.h"
 #include "core/di.h"
 
 namespace app_localizations_detail {
@@ -140,6 +141,12 @@ int AppLocalizations::mergeLanguageData(const QString &code, const Json &data) {
         const QString value = it.value().get<QString>();
         if (value.trimmed().isEmpty())
             continue;
+        if (value.size() > kMaxMergedTextChars) {
+            Console::line(QStringLiteral("Language file of %1: the text of %2 is too long (%3 characters), kept the built-in one")
+                              .arg(code, key)
+                              .arg(value.size()));
+            continue;
+        }
         if (textIndex().contains(key))
             taken.insert(key, value);
         else if (messageIndex().contains(key) && value.contains(QLatin1String("%1")))

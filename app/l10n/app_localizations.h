@@ -53,9 +53,13 @@ public:
 #undef L10N_MESSAGE
 
     // Merges a downloaded language file over the built-in texts of its language: every entry whose
-    // key the catalogue knows and whose value is non-empty text replaces that text (messages must
-    // keep their "%1"); other entries are ignored. Answers how many texts were taken.
+    // key the catalogue knows and whose value is non-empty text of at most kMaxMergedTextChars
+    // characters replaces that text (messages must keep their "%1"); other entries are ignored.
+    // Answers how many texts were taken.
     static int mergeLanguageData(const QString &code, const Json &data);
+    // Several times the longest built-in text: anything longer is not a control's text, and
+    // drawing it would hold the window.
+    static constexpr qsizetype kMaxMergedTextChars = 500;
     // Drops merged texts of one language (empty code: of all).
     static void clearMerged(const QString &code = {});
 

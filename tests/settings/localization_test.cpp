@@ -43,9 +43,16 @@ TEST(AppLocalizationsTest, DownloadedTextsMergeOverBuiltInOnes) {
                     {"inDays", "oor dae"},       // a message without its value is ignored
                     {"unknownKey", "ignored"},
                     {"rateApp", 5},               // not text
-                    {"status", "  "}};            // blank
-    EXPECT_EQ(L::mergeLanguageData("af", data), 2);
+                    {"status", "  "},             // blank
+                    {"language", QString(L::kMaxMergedTextChars, QLatin1Char('t'))},
+                    // Far longer than any text of a control: a page drawing it would stall.
+                    {"logout", QString(L::kMaxMergedTextChars + 1, QLatin1Char('x'))},
+                    {"needPermission", QString(L::kMaxMergedTextChars, QLatin1Char('y')) + "%1"}};
+    EXPECT_EQ(L::mergeLanguageData("af", data), 3);
     const L af(L::Language::Af);
+    EXPECT_EQ(af.language().size(), L::kMaxMergedTextChars);
+    EXPECT_EQ(af.logout(), "Meld Af");
+    EXPECT_EQ(af.needPermission("1"), "Jy benodig toestemming van 1");
     EXPECT_EQ(af.feedback(), "Terugvoer (nuut)");
     EXPECT_EQ(af.payNow("5.00"), "Betaal (R5.00)");
     EXPECT_EQ(af.inDays("2"), "oor 2 dae");
