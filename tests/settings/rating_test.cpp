@@ -12,10 +12,11 @@ public:
         opened << qMakePair(url, mode);
         if (raise)
             throw std::runtime_error("no application for the link");
-        co_return true;
+        co_return !refuse;
     }
     QList<QPair<QUrl, LaunchMode>> opened;
     bool raise = false;
+    bool refuse = false; // no application takes the link, without an error
 };
 } // namespace rating_test_detail
 
@@ -104,14 +105,23 @@ TEST_F(RatingTest, SharingMarksThePromoterAndStopsPrompts) {
     EXPECT_EQ(dialogs, 0);
 }
 
+// A link that raises an error and one that nothing opens (a refusal was counted as a share,
+// which stopped the rating prompts and told the user nothing).
 TEST_F(RatingTest, ShareFallsBackAndFinallyShowsTheLink) {
-    launcher->raise = true;
-    testutil::await(service().shareViaWhatsApp());
-    ASSERT_EQ(launcher->opened.size(), 2);
-    EXPECT_EQ(launcher->opened.last().second, LaunchMode::PlatformDefault);
-    EXPECT_FALSE(prefs().getBool("has_rated_app"));
-    ASSERT_EQ(toaster.shown.size(), 1);
-    EXPECT_EQ(toaster.shown.first().title, "Share");
-    EXPECT_TRUE(toaster.shown.first().message.startsWith("Could not open WhatsApp. Copy this link to share: "));
+    for (const bool raise : {true, false}) {
+        SCOPED_TRACE(raise ? "raises" : "refuses");
+        launcher->opened.clear();
+        toaster.shown.clear();
+        launcher->raise = raise;
+        launcher->refuse = !raise;
+        testutil::await(service().shareViaWhatsApp());
+        ASSERT_EQ(launcher->opened.size(), 2);
+        EXPECT_EQ(launcher->opened.last().second, LaunchMode::PlatformDefault);
+        EXPECT_FALSE(prefs().getBool("has_rated_app"));
+        EXPECT_FALSE(prefs().getBool("has_shared_app"));
+        ASSERT_EQ(toaster.shown.size(), 1);
+        EXPECT_EQ(toaster.shown.first().title, "Share");
+        EXPECT_TRUE(toaster.shown.first().message.startsWith("Could not open WhatsApp. Copy this link to share: "));
+    }
 }
 

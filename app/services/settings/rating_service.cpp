@@ -98,10 +98,14 @@ QCoro::Task<> RatingService::shareViaWhatsApp() {
         if (!launcher)
             throw std::runtime_error("no URL launcher");
         const bool opened = co_await launcher->launch(url, LaunchMode::ExternalApplication);
-        Q_UNUSED(opened);
-        if (alive)
-            co_await markAsOrganicPromoter();
-        co_return;
+        if (opened) {
+            if (alive)
+                co_await markAsOrganicPromoter();
+            co_return;
+        }
+        // A desktop with nothing to open the link refuses it without an error: nothing was
+        // shared, so the user is not counted a promoter and is told how to share instead.
+        Console::line(QStringLiteral("Error sharing via WhatsApp: the link was not opened"));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error sharing via WhatsApp: ") + QString::fromUtf8(e.what()));
     }
