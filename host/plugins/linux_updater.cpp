@@ -102,8 +102,11 @@ std::optional<UpdateInfo> LinuxUpdater::newestInFeed(const QByteArray &xml, cons
 }
 
 QCoro::Task<> LinuxUpdater::setFeedURL(QUrl feed) {
-    if (!linux_updater_detail::isWebUrl(feed))
-        throw PluginError(PluginError::kRefused, QStringLiteral("the update feed must be an http or https address"));
+    // The feed names the download the user will run: a feed over plain http could be swapped on
+    // the way for one pointing at any https address, so it keeps the download's own rule.
+    if (!linux_updater_detail::isSafeDownload(feed))
+        throw PluginError(PluginError::kRefused,
+                          QStringLiteral("the update feed must be an https address (plain http only from this machine)"));
     m_feed = feed;
     co_return;
 }

@@ -345,6 +345,9 @@ TEST(LinuxUpdater, FindsTheNewestPublishedVersion) {
 
     LinuxUpdater updater("1.9.62+434");
     EXPECT_THROW(testutil::await(updater.setFeedURL(QUrl("file:///etc/appcast.xml"))), PluginError);
+    // A plain http feed could be swapped on the way for one naming another download.
+    EXPECT_THROW(testutil::await(updater.setFeedURL(QUrl("http://app.example/updates/appcast.xml"))), PluginError);
+    EXPECT_NO_THROW(testutil::await(updater.setFeedURL(QUrl("http://127.0.0.1:8080/updates/appcast.xml"))));
     EXPECT_NO_THROW(testutil::await(updater.setFeedURL(QUrl("https://app.example/updates/appcast.xml"))));
     EXPECT_NO_THROW(testutil::await(updater.setScheduledCheckInterval(86400)));
 }
