@@ -284,6 +284,19 @@ TEST_F(SettingsPagesTest, DisplayPageSetsTheMode) {
     EXPECT_EQ(KvStore::instance().getString("theme_mode_pref"), "dark");
     testutil::await(theme.setMode(ThemeController::Mode::System));
     EXPECT_TRUE(page.choice("system")->isChecked());
+
+    // The row's label chooses as well as its radio (a click there did nothing).
+    page.resize(800, 600);
+    page.show();
+    QLabel *label = nullptr;
+    for (auto *l : page.findChildren<QLabel *>())
+        if (l->text() == "Light")
+            label = l;
+    ASSERT_TRUE(label);
+    QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
+    EXPECT_EQ(theme.themeMode.get(), ThemeController::Mode::Light);
+    EXPECT_TRUE(page.choice("light")->isChecked());
+    EXPECT_EQ(KvStore::instance().getString("theme_mode_pref"), "light");
 }
 
 // The display page's heading and tip lie on the page's grey-blue background: they read there.

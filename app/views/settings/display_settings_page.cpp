@@ -30,6 +30,20 @@ const Choice kChoices[] = {
     {ThemeController::Mode::Dark, "dark_mode", "Dark (beta)",
      "Flips light backgrounds to dark while keeping brand colours and hues recognisable. Photos and logos stay original."},
 };
+
+// A choice's whole row chooses it, its label and description included, not only the radio.
+class ChoiceRow : public QWidget {
+public:
+    using QWidget::QWidget;
+    QRadioButton *radio = nullptr;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override {
+        if (radio && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && !radio->isChecked())
+            radio->click();
+        QWidget::mouseReleaseEvent(e);
+    }
+};
 } // namespace display_settings_page_detail
 
 DisplaySettingsPage::DisplaySettingsPage(QWidget *parent) : QWidget(parent) {
@@ -59,7 +73,8 @@ DisplaySettingsPage::DisplaySettingsPage(QWidget *parent) : QWidget(parent) {
             cardCol->addWidget(line);
         }
         first = false;
-        auto *row = new QWidget(card);
+        auto *row = new ChoiceRow(card);
+        row->setCursor(Qt::PointingHandCursor);
         auto *r = new QHBoxLayout(row);
         r->setContentsMargins(16, 12, 16, 12);
         r->setSpacing(12);
@@ -71,6 +86,7 @@ DisplaySettingsPage::DisplaySettingsPage(QWidget *parent) : QWidget(parent) {
         auto *radio = new QRadioButton(row);
         radio->setObjectName(QStringLiteral("displayChoice_") + ThemeController::textOf(c.mode));
         radio->setAccessibleName(QString::fromUtf8(c.label));
+        row->radio = radio;
         group->addButton(radio);
         r->addWidget(radio);
         const ThemeController::Mode mode = c.mode;
