@@ -179,6 +179,44 @@ TEST_F(RemoteConfigTest, RetryKeepsTheAppBlockedWhileItsFetchIsOut) {
     EXPECT_TRUE(testutil::waitUntil([&] { return !notice->isVisible() && pages->isEnabled(); }, 3000));
 }
 
+// The notices' texts come from the backend: one longer than a small window has room for was cut
+// off mid-line; it scrolls now, with the button still in reach.
+TEST_F(RemoteConfigTest, ALongNoticeTextScrollsInASmallWindow) {
+    QString message;
+    for (int i = 0; i < 60; ++i)
+        message += QStringLiteral("The school's servers are moving to a new home this weekend. ");
+    const struct {
+        const char *name;
+        Json data;
+        const char *button;
+    } cases[] = {
+        {"maintenance", Json{{"maintenance", Json{{"enabled", true}, {"message", message}}}}, "noticeRetry"},
+        {"forced update", Json{{"min_version", "2.0.0"}, {"force_update_message", message}}, "noticeUpdateNow"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        Di::resetForTests();
+        KvStore::instance().clear();
+        backend.reply(remote_config_test_detail::kPath, remote_config_test_detail::reply(k.data));
+        QWidget host;
+        host.resize(800, 600);
+        auto *pages = new QWidget(&host);
+        host.show();
+        Di::putPermanent<RemoteConfigService>();
+        auto *notice = RemoteConfigNotice::attach(&host, pages);
+        load();
+        ASSERT_TRUE(testutil::waitUntil([&] { return notice->isVisible() && notice->findChild<QLabel *>("noticeMessage"); }, 3000));
+        QCoreApplication::processEvents();
+        auto *msg = notice->findChild<QLabel *>("noticeMessage");
+        EXPECT_GE(msg->height(), msg->heightForWidth(msg->width())); // laid out whole, not squeezed
+        QWidget *view = msg->parentWidget();                           // the part of it in sight
+        EXPECT_LT(view->height(), msg->height());
+        auto *button = notice->findChild<QPushButton *>(k.button);
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(host.rect().contains(QRect(button->mapTo(&host, QPoint(0, 0)), button->size())));
+    }
+}
+
 TEST_F(RemoteConfigTest, ForcedUpdateShowsBothVersions) {
     backend.reply(remote_config_test_detail::kPath, remote_config_test_detail::reply(Json{{"min_version", "2.0.0"}}));
     QWidget host;

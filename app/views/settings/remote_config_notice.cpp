@@ -90,7 +90,7 @@ void RemoteConfigNotice::buildMaintenance() {
     auto *msg = SettingsUi::label(c.maintenanceMessage, 15, QColor(0x21, 0x21, 0x21));
     msg->setObjectName(QStringLiteral("noticeMessage"));
     msg->setAlignment(Qt::AlignCenter);
-    l->addWidget(msg);
+    l->addWidget(SettingsUi::scrollingText(msg));
     if (c.estimatedEnd) {
         auto *back = SettingsUi::label(QStringLiteral("Expected back: ") + *c.estimatedEnd, 13, QColor(0x75, 0x75, 0x75));
         back->setObjectName(QStringLiteral("noticeExpectedBack"));
@@ -133,7 +133,7 @@ void RemoteConfigNotice::buildForceUpdate() {
     l->addLayout(title);
     auto *msg = SettingsUi::label(c.forceUpdateMessage, 15, QColor(0x21, 0x21, 0x21));
     msg->setObjectName(QStringLiteral("noticeMessage"));
-    l->addWidget(msg);
+    l->addWidget(SettingsUi::scrollingText(msg));
     auto *box = new QFrame();
     box->setObjectName(QStringLiteral("versionBox"));
     box->setStyleSheet(QStringLiteral("#versionBox { background: #FFF3E0; border: 1px solid #FFB74D; border-radius: 8px; }"));

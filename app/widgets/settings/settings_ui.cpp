@@ -4,12 +4,43 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
+#include <algorithm>
 
 #include "ui/navigator.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+
+namespace settings_ui_detail {
+// Tells its layout the height its text takes at a width; its least height is a few lines, so a
+// window too short for the whole text squeezes it (and it scrolls) before the controls around it.
+class TextScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return widget() ? widget()->heightForWidth(w) : 0; }
+    QSize sizeHint() const override {
+        const int w = widget() ? widget()->sizeHint().width() : 0;
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override {
+        return {0, std::min(heightForWidth(std::max(width(), 1)), 3 * fontMetrics().height())};
+    }
+};
+} // namespace settings_ui_detail
+
+QScrollArea *SettingsUi::scrollingText(QLabel *text, QWidget *parent) {
+    auto *scroll = new settings_ui_detail::TextScroll(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(text);
+    return scroll;
+}
 
 QLabel *SettingsUi::label(const QString &text, int px, const QColor &color, int weight, QWidget *parent) {
     auto *l = new QLabel(text, parent);

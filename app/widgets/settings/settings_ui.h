@@ -7,6 +7,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QWidget;
 
 namespace SettingsUi {
@@ -20,6 +21,9 @@ QPushButton *button(const QString &text, const QColor &fill, const QColor &textC
 QLabel *numberBadge(int number, const QColor &accent, QWidget *parent = nullptr);
 // A page's top bar in the app blue: back button, optional icon and the title label (returned).
 QWidget *pageBar(const char *iconName, bool centredTitle, QLabel **title, QWidget *parent = nullptr);
+// A text as tall as it needs to be; where the window is shorter, it scrolls instead of being cut
+// (a notice's text comes from the backend and can be of any length).
+QScrollArea *scrollingText(QLabel *text, QWidget *parent = nullptr);
 // A white rounded card for dialog content, at most maxWidth wide.
 QFrame *dialogCard(int maxWidth, QWidget *parent = nullptr);
 } // namespace SettingsUi
