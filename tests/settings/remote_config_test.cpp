@@ -1,4 +1,5 @@
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include "services/settings/remote_config_service.h"
@@ -211,6 +212,9 @@ TEST_F(RemoteConfigTest, ALongNoticeTextScrollsInASmallWindow) {
         EXPECT_GE(msg->height(), msg->heightForWidth(msg->width())); // laid out whole, not squeezed
         QWidget *view = msg->parentWidget();                           // the part of it in sight
         EXPECT_LT(view->height(), msg->height());
+        auto *area = qobject_cast<QScrollArea *>(view->parentWidget());
+        ASSERT_TRUE(area);
+        EXPECT_TRUE(area->focusPolicy() & Qt::TabFocus); // the keyboard scrolls it too
         auto *button = notice->findChild<QPushButton *>(k.button);
         ASSERT_TRUE(button);
         EXPECT_TRUE(host.rect().contains(QRect(button->mapTo(&host, QPoint(0, 0)), button->size())));

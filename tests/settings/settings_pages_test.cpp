@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -24,6 +25,7 @@
 #include "views/settings/language_selection_page.h"
 #include "views/settings/localization_demo_page.h"
 #include "views/settings/terms_acceptance_page.h"
+#include "views/settings/terms_dialog.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/help/context_help_button.h"
 #include "widgets/settings/grouped_settings_menu.h"
@@ -425,6 +427,52 @@ TEST_F(SettingsPagesTest, SettingsMenuAddsNothingToTheHeadersHeight) {
         EXPECT_EQ(menu->size(), QSize(36, 36));
         EXPECT_EQ(with.findChild<QWidget *>("appBarHeader")->height(), without.findChild<QWidget *>("appBarHeader")->height())
             << width;
+    }
+}
+
+// Text that scrolls with nothing in it to focus: Tab never reached it, so at 800x600 a keyboard
+// user read only its first screen (the help tabs, the demo page, the terms, a feature's steps).
+TEST_F(SettingsPagesTest, TextThatScrollsIsReachedAndScrolledByKeyboard) {
+    localization();
+    QStringList steps;
+    for (int i = 0; i < 12; ++i)
+        steps << QStringLiteral("Step %1 of planning the bus routes for the term").arg(i + 1);
+    const ContextHelp help{"Bus routes", "Plan the routes.", steps};
+    const struct {
+        const char *name;
+        std::function<QWidget *()> make;
+        std::function<QScrollArea *(QWidget *)> area;
+    } cases[] = {
+        {"help", [] { return new HelpPage(); },
+         [](QWidget *w) { return qobject_cast<QScrollArea *>(w->findChild<QTabWidget *>("helpTabs")->currentWidget()); }},
+        {"demo", [] { return new LocalizationDemoPage(); }, [](QWidget *w) { return w->findChild<QScrollArea *>(); }},
+        {"terms", [] { return new TermsDialog(); },
+         [](QWidget *w) { return w->findChild<QScrollArea *>("termsDialogScroll"); }},
+        {"context help", [&] { return ContextHelpButton::buildHelpDialog(help, 480); },
+         [](QWidget *w) { return w->findChild<QScrollArea *>("helpDialogScroll"); }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        QWidget window;
+        window.resize(800, 600);
+        auto *page = k.make();
+        page->setParent(&window);
+        page->resize(800, 600);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QCoreApplication::processEvents();
+        QScrollArea *area = k.area(page);
+        ASSERT_TRUE(area);
+        ASSERT_GT(area->verticalScrollBar()->maximum(), 0);
+        bool reached = false;
+        for (int i = 0; i < 30 && !reached; ++i) {
+            QTest::keyClick(window.focusWidget() ? window.focusWidget() : &window, Qt::Key_Tab);
+            reached = window.focusWidget() == area;
+        }
+        ASSERT_TRUE(reached);
+        EXPECT_FALSE(area->accessibleName().isEmpty());
+        QTest::keyClick(area, Qt::Key_PageDown);
+        EXPECT_GT(area->verticalScrollBar()->value(), 0);
     }
 }
 

@@ -176,10 +176,11 @@ QWidget *sectionCard(const Section &s) {
 
 // A tab's scroll area; its sections are put in the first time the tab is shown (fillTab), so the
 // page opens with the first tab's alone.
-QScrollArea *tabPage() {
+QScrollArea *tabPage(const QString &name) {
     auto *scroll = new QScrollArea();
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    SettingsUi::readableByKeyboard(scroll, name); // text alone: the keyboard scrolls it
     return scroll;
 }
 
@@ -269,7 +270,7 @@ HelpPage::HelpPage(QWidget *parent) : QWidget(parent) {
     m_tabs->setUsesScrollButtons(true);
     m_tabs->setMinimumHeight(480);
     for (int i = 0; i < count; ++i)
-        m_tabs->addTab(tabPage(), QString::fromLatin1(allTabs()[i].name));
+        m_tabs->addTab(tabPage(QString::fromLatin1(allTabs()[i].name)), QString::fromLatin1(allTabs()[i].name));
     const auto fill = [this](int i) {
         if (i >= 0 && i < allTabs().size())
             fillTab(qobject_cast<QScrollArea *>(m_tabs->widget(i)), allTabs()[i]);

@@ -52,6 +52,8 @@ LocalizationDemoPage::LocalizationDemoPage(QWidget *parent) : QWidget(parent) {
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Below the language rows is text alone: the keyboard reaches it by scrolling the page.
+    SettingsUi::readableByKeyboard(scroll, QStringLiteral("Translation Demo"));
     auto *body = new QWidget();
     auto *col = new QVBoxLayout(body);
     col->setContentsMargins(16, 16, 16, 16);

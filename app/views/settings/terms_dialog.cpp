@@ -13,6 +13,7 @@
 #include "ui/navigator.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
+#include "widgets/settings/settings_ui.h"
 #include "widgets/style/material_icons.h"
 
 namespace terms_dialog_detail {
@@ -122,6 +123,8 @@ TermsDialog::TermsDialog(QWidget *parent) : QWidget(parent) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setObjectName(QStringLiteral("termsDialogScroll"));
+    SettingsUi::readableByKeyboard(scroll, QStringLiteral("Terms and Conditions")); // the keyboard reads it all
     auto *body = new QWidget(scroll);
     body->setObjectName(QStringLiteral("termsDialogBody"));
     auto *bcol = new QVBoxLayout(body);

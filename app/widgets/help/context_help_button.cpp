@@ -139,6 +139,8 @@ QWidget *ContextHelpButton::buildHelpDialog(const ContextHelp &help, int maxHeig
     auto *scroll = new QScrollArea(card);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setObjectName(QStringLiteral("helpDialogScroll"));
+    SettingsUi::readableByKeyboard(scroll, help.title); // steps alone: the keyboard scrolls them
     auto *body = new QWidget();
     auto *col = new QVBoxLayout(body);
     col->setContentsMargins(16, 16, 16, 16);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <algorithm>
 
@@ -39,7 +40,18 @@ QScrollArea *SettingsUi::scrollingText(QLabel *text, QWidget *parent) {
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(text);
+    readableByKeyboard(scroll, text->text().left(80));
+    // A text that fits is no stop for Tab; one that scrolls is.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll,
+                     [scroll](int, int max) { scroll->setFocusPolicy(max > 0 ? Qt::StrongFocus : Qt::NoFocus); });
     return scroll;
+}
+
+void SettingsUi::readableByKeyboard(QScrollArea *area, const QString &name) {
+    area->setProperty("kitScrollFocus", true); // the kit takes plain scroll areas out of the Tab order
+    area->setFocusPolicy(Qt::StrongFocus);
+    area->setAccessibleName(name);
 }
 
 QLabel *SettingsUi::label(const QString &text, int px, const QColor &color, int weight, QWidget *parent) {

@@ -24,6 +24,9 @@ QWidget *pageBar(const char *iconName, bool centredTitle, QLabel **title, QWidge
 // A text as tall as it needs to be; where the window is shorter, it scrolls instead of being cut
 // (a notice's text comes from the backend and can be of any length).
 QScrollArea *scrollingText(QLabel *text, QWidget *parent = nullptr);
+// A scroll area holding text alone: nothing in it takes the focus, so the area itself stays in the
+// Tab order, named for screen readers, and scrolls with the arrow and page keys.
+void readableByKeyboard(QScrollArea *area, const QString &name);
 // A white rounded card for dialog content, at most maxWidth wide.
 QFrame *dialogCard(int maxWidth, QWidget *parent = nullptr);
 } // namespace SettingsUi
