@@ -73,8 +73,7 @@ DisplaySettingsPage::DisplaySettingsPage(QWidget *parent) : QWidget(parent) {
             cardCol->addWidget(line);
         }
         first = false;
-        auto *row = new ChoiceRow(card);
-        row->setCursor(Qt::PointingHandCursor);
+        auto *row = new ChoiceRow(card); // a larger target for its radio, which the keyboard uses
         auto *r = new QHBoxLayout(row);
         r->setContentsMargins(16, 12, 16, 12);
         r->setSpacing(12);
