@@ -21,6 +21,19 @@ protected:
         testutil::await(RemoteConfigService::initialize());
         return Di::find<RemoteConfigService>();
     }
+    // Loads `data` with the notice layer over an 800x600 `host`; the notice once it shows.
+    RemoteConfigNotice *showNotice(QWidget &host, const Json &data) {
+        backend.reply(remote_config_test_detail::kPath, remote_config_test_detail::reply(data));
+        host.resize(800, 600);
+        auto *pages = new QWidget(&host);
+        pages->setObjectName("pages");
+        host.show();
+        Di::putPermanent<RemoteConfigService>();
+        auto *notice = RemoteConfigNotice::attach(&host, pages);
+        load();
+        EXPECT_TRUE(testutil::waitUntil([&] { return notice->isVisible() && notice->card(); }, 3000));
+        return notice;
+    }
 };
 
 TEST(RemoteConfigRecord, ReadsLoosely) {
@@ -139,15 +152,10 @@ TEST_F(RemoteConfigTest, MaintenanceBlocksTheAppUntilRetryFindsItOff) {
 // A slow server must not open the application while Retry waits for it, nor take a second fetch.
 TEST_F(RemoteConfigTest, RetryKeepsTheAppBlockedWhileItsFetchIsOut) {
     using remote_config_test_detail::kPath;
-    backend.reply(kPath, remote_config_test_detail::reply(Json{{"maintenance", Json{{"enabled", true}}}}));
     QWidget host;
-    host.resize(800, 600);
-    auto *pages = new QWidget(&host);
-    host.show();
-    Di::putPermanent<RemoteConfigService>();
-    auto *notice = RemoteConfigNotice::attach(&host, pages);
-    load();
-    ASSERT_TRUE(testutil::waitUntil([&] { return notice->isVisible(); }, 3000));
+    auto *notice = showNotice(host, Json{{"maintenance", Json{{"enabled", true}}}});
+    ASSERT_TRUE(notice->isVisible());
+    auto *pages = host.findChild<QWidget *>("pages");
 
     backend.reply(kPath, remote_config_test_detail::reply(Json{{"maintenance", Json{{"enabled", true}, {"message", "Back at six."}}}}));
     backend.delay(kPath, 1500);
@@ -198,15 +206,9 @@ TEST_F(RemoteConfigTest, ALongNoticeTextScrollsInASmallWindow) {
         SCOPED_TRACE(k.name);
         Di::resetForTests();
         KvStore::instance().clear();
-        backend.reply(remote_config_test_detail::kPath, remote_config_test_detail::reply(k.data));
         QWidget host;
-        host.resize(800, 600);
-        auto *pages = new QWidget(&host);
-        host.show();
-        Di::putPermanent<RemoteConfigService>();
-        auto *notice = RemoteConfigNotice::attach(&host, pages);
-        load();
-        ASSERT_TRUE(testutil::waitUntil([&] { return notice->isVisible() && notice->findChild<QLabel *>("noticeMessage"); }, 3000));
+        auto *notice = showNotice(host, k.data);
+        ASSERT_TRUE(notice->isVisible());
         QCoreApplication::processEvents();
         auto *msg = notice->findChild<QLabel *>("noticeMessage");
         EXPECT_GE(msg->height(), msg->heightForWidth(msg->width())); // laid out whole, not squeezed
