@@ -98,11 +98,18 @@ TEST_F(RemoteConfigTest, CacheIsUsedWithinTheHourAndAsFallback) {
     EXPECT_TRUE(hasLine("[RemoteConfig] Using cached fallback"));
     EXPECT_FALSE(RemoteConfigService::getFeatureFlag("x"));
 
-    // A 200 without "success" changes nothing at all.
-    backend.reply(remote_config_test_detail::kPath, Json{{"success", false}, {"data", Json::object()}});
-    Di::resetForTests();
-    load();
-    EXPECT_TRUE(RemoteConfigService::getFeatureFlag("x"));
+    // A 200 without "success", or whose "data" is no document, changes nothing at all: the cached
+    // copy stays for the next fallback.
+    for (const Json &body : {Json{{"success", false}, {"data", Json::object()}}, Json{{"success", true}, {"data", Json::array()}},
+                             Json{{"success", true}, {"data", "maintenance"}}}) {
+        SCOPED_TRACE(body.dump());
+        backend.reply(remote_config_test_detail::kPath, body);
+        Di::resetForTests();
+        auto &service = load();
+        EXPECT_FALSE(service.config.get().has_value());
+        EXPECT_TRUE(RemoteConfigService::getFeatureFlag("x"));
+        EXPECT_EQ(KvStore::instance().getString("remote_app_config"), "{\"features\":{\"x\":false}}");
+    }
 }
 
 TEST_F(RemoteConfigTest, MaintenanceBlocksTheAppUntilRetryFindsItOff) {

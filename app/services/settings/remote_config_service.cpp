@@ -132,8 +132,10 @@ QCoro::Task<bool> RemoteConfigService::fetchFromServer() {
         loadCachedConfigFallback();
         co_return false;
     }
+    // The document is an object: any other "data" (a list, a text) is a reply without a document
+    // and changes nothing, so it cannot replace a good cached copy with defaults.
     if (!body.is_object() || !body.contains("success") || body["success"] != Json(true) || !body.contains("data") ||
-        body["data"].is_null())
+        !body["data"].is_object())
         co_return false;
     const Json &data = body["data"];
     RemoteConfig parsed;
