@@ -21,6 +21,9 @@ OverlayFrame::OverlayFrame(Kind kind, QWidget *content, QColor barrier, bool dis
     setFocusPolicy(Qt::StrongFocus);
     m_returnFocus = QApplication::focusWidget();
     if (content) {
+        // The control the content gave the focus to while it was built (Qt forgets it on the move
+        // into the frame): the frame's first focus goes there.
+        m_firstFocus = content->focusWidget();
         content->setParent(this);
         if (!content->autoFillBackground() && content->styleSheet().isEmpty())
             content->setAutoFillBackground(true);
@@ -66,6 +69,8 @@ QList<QWidget *> OverlayFrame::focusables() const { return m_content ? FocusOrde
 void OverlayFrame::takeFocus() {
     const QList<QWidget *> all = focusables();
     QWidget *want = m_content ? m_content->focusWidget() : nullptr;
+    if (!want)
+        want = m_firstFocus;
     if (want && !all.contains(want))
         want = nullptr;
     for (QWidget *w : all)

@@ -55,6 +55,7 @@ private:
     bool m_heldOpen = false;
     bool m_fullHeight;
     QPointer<QWidget> m_returnFocus;
+    QPointer<QWidget> m_firstFocus;
 };
 
 class PageStack : public QWidget {

@@ -1,5 +1,7 @@
 // The calendar view (day, week, month, schedule), its controller and the date and time pickers.
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCalendarWidget>
 #include <QPainter>
 #include <QSignalSpy>
@@ -10,7 +12,9 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
+#include "accessibility_audit.h"
 #include "core/clock.h"
+#include "ui/focus_order.h"
 #include "ui/navigator.h"
 #include "widgets/calendar/k_calendar_controller.h"
 #include "widgets/calendar/k_calendar_view.h"
@@ -674,6 +678,48 @@ TEST_F(CalendarTest, TheDateFieldsDialogIsNamed) {
     for (QPushButton *b : content->findChildren<QPushButton *>())
         if (b->text() == QStringLiteral("Cancel"))
             QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(testutil::await(std::move(day)), std::nullopt);
+}
+} // namespace kit_d_calendar_test
+
+namespace kit_d_calendar_test {
+// A picker's calendar reads and is used as its days are: the days' grid by the calendar's name, the
+// month's arrows by what they do, and Tab reaches the arrows, the month and the year before the days,
+// in the order they stand.
+TEST_F(CalendarTest, PickerCalendarsAreNamedAndTheirMonthButtonsReachedWithTab) {
+    QWidget window;
+    window.resize(600, 700);
+    window.show();
+    KDateRangeSelector range(QDate(2025, 1, 1), QDate(2025, 12, 31), KDateRange{QDate(2025, 3, 6), QDate(2025, 3, 18)});
+    auto day = KDatePickers::pickDay(QDate(2025, 1, 1), QDate(2025, 3, 12), QDate(2025, 12, 31));
+    QWidget *dialog = KitModal::top<QWidget>();
+    ASSERT_TRUE(dialog);
+    // It still opens on the days.
+    EXPECT_EQ(dialog->focusWidget(), dialog->findChild<QAbstractItemView *>()) << (dialog->focusWidget() ? dialog->focusWidget()->objectName().toStdString() : "");
+    for (QWidget *content : {static_cast<QWidget *>(&range), dialog}) {
+        content->show();
+        auto *cal = content->findChild<QCalendarWidget *>();
+        ASSERT_TRUE(cal);
+        SCOPED_TRACE(cal->accessibleName().toStdString());
+        EXPECT_EQ(testutil::accessibilityProblems(content).join(QLatin1Char('\n')).toStdString(), "");
+        QStringList order;
+        for (QWidget *w : FocusOrder::of(content))
+            if (cal->isAncestorOf(w)) {
+                QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+                order << (w->objectName() == QLatin1String("qt_calendar_yearbutton") ? QStringLiteral("year")
+                          : w->objectName() == QLatin1String("qt_calendar_monthbutton") ? QStringLiteral("month")
+                                                                                         : a->text(QAccessible::Name));
+            }
+        EXPECT_EQ(order.join(QStringLiteral(" | ")).toStdString(),
+                  ("Previous month | month | year | Next month | " + cal->accessibleName()).toStdString());
+        // The arrow turns the month, also when a screen reader presses it.
+        auto *next = cal->findChild<QAbstractButton *>(QStringLiteral("qt_calendar_nextmonth"));
+        ASSERT_TRUE(next);
+        const int month = cal->monthShown();
+        QAccessible::queryAccessibleInterface(next)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(cal->monthShown(), month % 12 + 1);
+    }
+    KitModal::close(dialog);
     EXPECT_EQ(testutil::await(std::move(day)), std::nullopt);
 }
 } // namespace kit_d_calendar_test

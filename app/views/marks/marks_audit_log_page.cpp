@@ -20,6 +20,7 @@
 #include "utils/top_snack_bar.h"
 #include "views/marks/marks_dialog.h"
 #include "widgets/builders/plain_app_bar.h"
+#include "widgets/calendar/k_date_pickers.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -62,6 +63,7 @@ QCoro::Task<std::optional<QDate>> dialogPicker(QDate initial, QString title) {
     cal->setMinimumDate(QDate(2020, 1, 1));
     cal->setMaximumDate(Clock::now().date());
     cal->setSelectedDate(initial);
+    KDatePickers::makeReadable(cal);
     col->addWidget(cal);
     auto *row = new QHBoxLayout();
     row->addStretch(1);

@@ -1,5 +1,6 @@
 #include "widgets/calendar/k_date_pickers.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QKeyEvent>
@@ -23,24 +24,6 @@ KDatePickers::RangePicker &rangePicker() {
 KDatePickers::TimePicker &timePicker() {
     static KDatePickers::TimePicker p;
     return p;
-}
-
-// Qt's calendar draws Saturday and Sunday in pure red, the days of the months around the shown one
-// in its disabled grey and the chosen day white on the desktop's light selection blue, all under
-// 4.5:1; the kit's red, muted grey and dark blue read and still set those days apart.
-void readableDays(QCalendarWidget *cal) {
-    for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday}) {
-        QTextCharFormat f = cal->weekdayTextFormat(day);
-        f.setForeground(KitColors::red);
-        cal->setWeekdayTextFormat(day, f);
-    }
-    QPalette pal = cal->palette();
-    pal.setColor(QPalette::Disabled, QPalette::Text, KitColors::mutedText);
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        pal.setColor(group, QPalette::Highlight, KitColors::blue800);
-        pal.setColor(group, QPalette::HighlightedText, KitColors::white);
-    }
-    cal->setPalette(pal);
 }
 
 QHBoxLayout *buttonRow(QWidget *owner, QPushButton *&cancel, QPushButton *&ok) {
@@ -69,7 +52,7 @@ KDateRangeSelector::KDateRangeSelector(QDate first, QDate last, std::optional<KD
     m_cal->setAccessibleName(QStringLiteral("Choose the first and the last day"));
     m_cal->setDateRange(first, last);
     m_cal->setGridVisible(false);
-    k_date_pickers_detail::readableDays(m_cal);
+    KDatePickers::makeReadable(m_cal);
     lay->addWidget(m_cal);
     lay->addLayout(k_date_pickers_detail::buttonRow(this, m_cancel, m_ok));
     if (initial && initial->start.isValid() && initial->end.isValid()) {
@@ -192,7 +175,7 @@ QCoro::Task<std::optional<QDate>> pickDay(QDate first, QDate initial, QDate last
     cal->setAccessibleName(names.calendarAccessible.isEmpty() ? QStringLiteral("Calendar") : names.calendarAccessible);
     cal->setDateRange(first, last);
     cal->setSelectedDate(initial);
-    k_date_pickers_detail::readableDays(cal);
+    KDatePickers::makeReadable(cal);
     lay->addWidget(cal);
     auto *row = new QHBoxLayout;
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), content);
@@ -214,6 +197,48 @@ QCoro::Task<std::optional<QDate>> pickDay(QDate first, QDate initial, QDate last
     if (!v.isValid() || !v.toDate().isValid())
         co_return std::nullopt;
     co_return v.toDate();
+}
+
+// Qt's calendar draws Saturday and Sunday in pure red, the days of the months around the shown one
+// in its disabled grey and the chosen day white on the desktop's light selection blue, all under
+// 4.5:1; the kit's red, muted grey and dark blue read and still set those days apart.
+// For screen readers and the keyboard: the calendar hands its focus to the days' grid and so was one
+// Tab stop, with the month's arrows (unnamed), the month and the year out of reach; they now come
+// before the days, as they stand, the arrows named by what they do and the grid by the calendar.
+// The week numbers' column went too: its empty corner cell read as a nameless cell.
+void makeReadable(QCalendarWidget *cal) {
+    for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday}) {
+        QTextCharFormat f = cal->weekdayTextFormat(day);
+        f.setForeground(KitColors::red);
+        cal->setWeekdayTextFormat(day, f);
+    }
+    QPalette pal = cal->palette();
+    pal.setColor(QPalette::Disabled, QPalette::Text, KitColors::mutedText);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Highlight, KitColors::blue800);
+        pal.setColor(group, QPalette::HighlightedText, KitColors::white);
+    }
+    cal->setPalette(pal);
+    cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    cal->setFocusPolicy(Qt::NoFocus);
+    struct Part {
+        const char *object, *spoken;
+    };
+    for (const Part &p : {Part{"qt_calendar_prevmonth", "Previous month"}, Part{"qt_calendar_monthbutton", nullptr},
+                          Part{"qt_calendar_yearbutton", nullptr}, Part{"qt_calendar_nextmonth", "Next month"}})
+        if (auto *b = cal->findChild<QAbstractButton *>(QString::fromLatin1(p.object))) {
+            b->setFocusPolicy(Qt::TabFocus);
+            if (p.spoken) {
+                b->setAccessibleName(QString::fromLatin1(p.spoken));
+                b->setToolTip(QString::fromLatin1(p.spoken));
+            }
+        }
+    // The picker opens on the days, as before.
+    if (auto *days = cal->findChild<QAbstractItemView *>()) {
+        days->setFocusPolicy(Qt::StrongFocus); // the calendar passed its own policy on to it
+        days->setAccessibleName(cal->accessibleName());
+        days->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void setRangePicker(RangePicker picker) { k_date_pickers_detail::rangePicker() = std::move(picker); }

@@ -78,5 +78,9 @@ QCoro::Task<std::optional<QTime>> pickTime(QTime initial);
 // Escape or a click outside nothing. Screens keep their own test seams in front of it.
 QCoro::Task<std::optional<QDate>> pickDay(QDate first, QDate initial, QDate last, KDayDialogNames names = {});
 void setRangePicker(RangePicker picker); // null restores the dialog
+// A month calendar of a picker dialog, in the kit's readable day colours, its parts named for screen
+// readers and reached with Tab (the month's arrows, the month, the year, then the days, which take
+// the dialog's first focus). Call it once the calendar has its accessible name.
+void makeReadable(QCalendarWidget *cal);
 void setTimePicker(TimePicker picker);
 } // namespace KDatePickers
