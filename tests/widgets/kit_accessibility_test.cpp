@@ -7,6 +7,7 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -271,6 +272,13 @@ TEST_F(AccessibilityTest, TheKitsControlsSayWhatTheyAre) {
              return d;
          },
          {"ComboBox: Please select"}, "Choose a Grade"},
+        {"drop-down in a form's row, named by the row's label",
+         [] {
+             auto *form = new QWidget;
+             (new QFormLayout(form))->addRow("Grade *", new KDropDown({"Grade 1", "Grade 2"}, [](const QString &) {}, "Grade 1"));
+             return form;
+         },
+         {"ComboBox: Grade 1"}, "Grade *"},
         {"drop-down with a caption",
          [] { return new KCaptionDropDown("Frequency", {"monthly", "term"}, "term", [](const QString &) {}); },
          {"ComboBox: term"}, "Frequency"},

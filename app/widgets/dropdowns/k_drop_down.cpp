@@ -45,9 +45,16 @@ KDropDown::KDropDown(QStringList items, std::function<void(const QString &)> onC
 }
 
 void KDropDown::showEvent(QShowEvent *e) {
-    // Untitled, the name a screen gives this widget is the combo box's label, unseen.
+    // Untitled, the name a screen gives this widget is the combo box's label, unseen; so is the
+    // label of the form's row it stands in (written as that label is: a lone '&' marks a shortcut).
+    // A screen reader finds a combo box's label only beside it, not beside this widget.
     const bool titled = m_title && m_title->objectName() == QLatin1String("title");
-    if (!titled && !accessibleName().isEmpty()) {
+    QString rowLabel;
+    if (!titled && accessibleName().isEmpty() && parentWidget())
+        for (QObject *o : parentWidget()->children())
+            if (auto *l = qobject_cast<QLabel *>(o); l && l->buddy() == this && l->textFormat() != Qt::RichText)
+                rowLabel = l->text();
+    if (!titled && (!accessibleName().isEmpty() || !rowLabel.isEmpty())) {
         if (!m_title) {
             m_title = new QLabel(m_combo->parentWidget());
             m_title->setObjectName("comboName");
@@ -55,7 +62,7 @@ void KDropDown::showEvent(QShowEvent *e) {
             m_title->hide();
             m_title->setBuddy(m_combo);
         }
-        m_title->setText(KitKeyboard::shownAsWritten(accessibleName()));
+        m_title->setText(rowLabel.isEmpty() ? KitKeyboard::shownAsWritten(accessibleName()) : rowLabel);
     }
     QWidget::showEvent(e);
 }
