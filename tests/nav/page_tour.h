@@ -2,6 +2,7 @@
 // Opens every page of the route table the way the program opens it (by name, through the navigator,
 // its binding run) for a signed-in staff member of a selected school, then the pages other pages
 // open by builder key, and hands each page, settled, to a check.
+#include "accessibility_audit.h"
 #include "backend_test.h"
 
 #include <QAbstractButton>
@@ -221,11 +222,32 @@ inline QStringList settledSpinners(QWidget *page) {
     return waitingSpinners(page);
 }
 
+// A name made of icon glyphs only is no name: a screen reader cannot say it.
+inline QString spokenName(QWidget *w) {
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+    return a ? KitAccessibility::withoutIcons(a->text(QAccessible::Name)) : QString();
+}
+
+inline QStringList unnamedControls(QWidget *page) {
+    QStringList out;
+    const QList<QWidget *> all = page->findChildren<QWidget *>();
+    for (QWidget *w : all) {
+        if (!w->isVisible() || !w->isEnabled() || !isControl(w) || partOfAControl(w) ||
+            KitAccessibility::isDecorative(w))
+            continue;
+        if (spokenName(w).trimmed().isEmpty())
+            out << describe(w);
+    }
+    return out;
+}
+
 // Presses every visible, enabled button of the page once (not those that go back; of a menu button,
 // each entry of its menu), then the buttons of a dialog or sheet that press opened, closes what is
 // still open and comes back to the page when a press opened another. What it checks is that
-// nothing crashes, hangs or is left open. Returns the presses made on the page.
-inline int pressEveryButton(QWidget *page) {
+// nothing crashes, hangs or is left open; with `unnamed`, each dialog or sheet a press opened is
+// also read as a screen reader reads it (its own name, its controls' names, what the audit finds),
+// one line a problem. Returns the presses made on the page.
+inline int pressEveryButton(QWidget *page, QStringList *unnamed = nullptr) {
     Navigator &nav = Navigator::instance();
     // A menu or a dialog runs an event loop of its own inside the press; this closes it there.
     QTimer closer;
@@ -249,7 +271,26 @@ inline int pressEveryButton(QWidget *page) {
         return shown && nav.currentPage() == shown;
     };
     // The buttons of the dialogs and sheets a press opened are pressed too, as long as each is open.
-    const auto pressDialogButtons = [] {
+    QSet<const QWidget *> read; // the frames read already (a dialog stays open over several presses)
+    const auto readDialogs = [&] {
+        if (!unnamed || !shown)
+            return;
+        // Every dialog and sheet open in the window, those shown through the navigator directly too.
+        for (QWidget *frame : shown->window()->findChildren<QWidget *>()) {
+            if (!frame->inherits("OverlayFrame") || !frame->isVisible() || read.contains(frame))
+                continue;
+            read.insert(frame);
+            const QList<QWidget *> inner = frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+            const QString what = QStringLiteral("the dialog ") + (inner.isEmpty() ? describe(frame) : describe(inner.first()));
+            if (spokenName(frame).isEmpty())
+                *unnamed << what + QStringLiteral(" has no name");
+            for (const QString &o : unnamedControls(frame))
+                *unnamed << what + QStringLiteral(": ") + o;
+            for (const QString &o : testutil::accessibilityProblems(frame))
+                *unnamed << what + QStringLiteral(" (audit): ") + o;
+        }
+    };
+    const auto pressDialogButtons = [&] {
         for (QWidget *opened : KitModal::openContents()) {
             const QPointer<QWidget> content(opened);
             QList<QPointer<QAbstractButton>> inner;
@@ -261,12 +302,14 @@ inline int pressEveryButton(QWidget *page) {
                 if (b && b->isVisible() && b->isEnabled()) {
                     b->click();
                     testutil::waitUntil([] { return false; }, 30);
+                    readDialogs(); // what that press opened over it
                 }
             }
         }
     };
     const auto settle = [&] {
         testutil::waitUntil([] { return false; }, 40);
+        readDialogs();
         pressDialogButtons();
         for (int i = 0; i < 6 && !KitModal::openContents().isEmpty(); ++i) {
             for (QWidget *content : KitModal::openContents())
@@ -274,6 +317,7 @@ inline int pressEveryButton(QWidget *page) {
             testutil::waitUntil([] { return false; }, 20);
         }
         dropDeleted();
+        read.clear();
     };
     int pressed = 0;
     for (const QPointer<QAbstractButton> &b : buttons) {
@@ -312,25 +356,6 @@ inline int pressEveryButton(QWidget *page) {
         settle();
     }
     return pressed;
-}
-
-// A name made of icon glyphs only is no name: a screen reader cannot say it.
-inline QString spokenName(QWidget *w) {
-    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
-    return a ? KitAccessibility::withoutIcons(a->text(QAccessible::Name)) : QString();
-}
-
-inline QStringList unnamedControls(QWidget *page) {
-    QStringList out;
-    const QList<QWidget *> all = page->findChildren<QWidget *>();
-    for (QWidget *w : all) {
-        if (!w->isVisible() || !w->isEnabled() || !isControl(w) || partOfAControl(w) ||
-            KitAccessibility::isDecorative(w))
-            continue;
-        if (spokenName(w).trimmed().isEmpty())
-            out << describe(w);
-    }
-    return out;
 }
 
 // A lone '&' in the text of a control Qt draws itself is taken for a shortcut mark: it is not
@@ -572,11 +597,20 @@ protected:
     // presses opened is closed again. How many presses depends on what the pages show in time.
     void pressEveryButtonOnEveryPage() {
         int pressed = 0;
-        const Tour tour = visitEveryPage([&](const QString &, QWidget *page) { pressed += page_tour::pressEveryButton(page); });
+        QStringList unnamed;
+        const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
+            QStringList here;
+            pressed += page_tour::pressEveryButton(page, &here);
+            for (const QString &o : std::as_const(here))
+                if (!unnamed.contains(label + QStringLiteral(": ") + o))
+                    unnamed << label + QStringLiteral(": ") + o;
+        });
         std::cout << "Buttons and menu entries pressed: " << pressed << " on " << tour.visited << " pages\n";
         EXPECT_GT(tour.visited, 100);
         EXPECT_GT(pressed, 150);
         EXPECT_TRUE(KitModal::openContents().isEmpty());
+        // What the presses opened reads as the pages do.
+        EXPECT_EQ(unnamed.join(QLatin1Char('\n')).toStdString(), "");
     }
 
     // Opens each page once and calls visit(label, page) while it is the current page. A route whose
