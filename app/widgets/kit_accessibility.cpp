@@ -120,6 +120,17 @@ QString plainText(const QLabel *l) {
 
 bool isWindowLike(const QWidget *w) { return w->isWindow() && !w->parentWidget(); }
 
+// A page of the navigator (it takes the focus from what it covers when it opens) is read by its
+// first heading shown, its app bar's title.
+QString pageTitle(const QWidget *page) {
+    const QList<QLabel *> labels = page->findChildren<QLabel *>();
+    for (const QLabel *l : labels)
+        if (l->isVisibleTo(page) && l->property(kRole).toInt() == QAccessible::Heading)
+            if (const QString t = KitAccessibility::withoutIcons(plainText(l)); !t.isEmpty())
+                return t;
+    return {};
+}
+
 bool labelIsDecorative(const QLabel *l) {
     if (!l->accessibleName().isEmpty())
         return false;
@@ -180,6 +191,8 @@ public:
             return KitAccessibility::nameFromContent(w);
         if (isWindowLike(w))
             return w->windowTitle();
+        if (w->parentWidget() && w->parentWidget()->inherits("PageStack"))
+            return pageTitle(w);
         return {};
     }
 

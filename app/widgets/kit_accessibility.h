@@ -8,7 +8,8 @@
 //   and glyphs are left out of every other name;
 // - the navigator's dialogs and bottom sheets are dialogs named after their title;
 // - snack bars and toasts are alerts, announced when they appear;
-// - a plain top-level window is a frame named after its title;
+// - a plain top-level window is a frame named after its title; a page of the navigator is named by
+//   its first heading (its app bar's title), so the page the focus enters is said;
 // - when first shown: scroll areas leave the Tab order (the "kitScrollFocus" property keeps one in),
 //   an unnamed icon button is named by its tool tip or its icon, an unnamed text field by its buddy
 //   label or its placeholder, a text field's clear button "Clear"; an icon a text field shows for an

@@ -37,6 +37,7 @@
 #include "widgets/input/k_searchable_dropdown.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/plain_app_bar.h"
 #include "widgets/builders/k_pagination_with_custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/custom_snack_bar.h"
@@ -646,4 +647,51 @@ TEST_F(AccessibilityTest, DialogsAreNamedByTheirTitleAndSnackBarsAreAnnounced) {
     EXPECT_EQ(alerts[0].name, "Error, Could not save");
     EXPECT_EQ(alerts[1].role, QAccessible::AlertMessage);
     EXPECT_EQ(alerts[1].name, "Saved, The record is saved");
+}
+
+// A page that opens takes the focus from what it covers (to its first control, or itself); a screen
+// reader says the page the focus entered by the title its app bar shows.
+TEST_F(AccessibilityTest, APageThatOpensIsReadByItsTitle) {
+    struct Row {
+        const char *what;
+        std::function<QWidget *()> build;
+        QString name;
+    };
+    const QList<Row> rows = {
+        {"page in the kit's frame", [] { return new CustomAppBar("Learners", {.children = QList<QWidget *>{new QLabel("list")}}); }, "Learners"},
+        {"page with the plain bar",
+         [] {
+             auto *page = new QWidget;
+             auto *col = new QVBoxLayout(page);
+             col->addWidget(new PlainAppBar("Audit Log", true));
+             col->addWidget(new QLabel("entries"));
+             return page;
+         },
+         "Audit Log"},
+        {"page without a heading",
+         [] {
+             auto *page = new QWidget;
+             (new QVBoxLayout(page))->addWidget(new QLabel("only words"));
+             return page;
+         },
+         ""},
+    };
+    Navigator &nav = Navigator::instance();
+    QApplication::setActiveWindow(window.get());
+    QPointer<KButton> opener;
+    fireAndForget(nav.push([&opener] { return opener = new KButton("Open", {.onTap = [] {}}); }), "below");
+    settle();
+    ASSERT_TRUE(opener);
+    for (const Row &r : rows) {
+        opener->setFocus();
+        fireAndForget(nav.push(r.build), "open");
+        settle();
+        QWidget *page = nav.currentPage();
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(page && focused) << r.what;
+        EXPECT_TRUE(focused == page || page->isAncestorOf(focused)) << r.what;
+        EXPECT_EQ(a11y(page)->text(QAccessible::Name), r.name) << r.what;
+        nav.back();
+        settle();
+    }
 }

@@ -8,6 +8,7 @@
 #include "ui/navigator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/text/kit_text.h"
 
 PlainAppBar::PlainAppBar(const QString &title, bool back, QList<QWidget *> actions, QWidget *parent)
@@ -31,6 +32,7 @@ PlainAppBar::PlainAppBar(const QString &title, bool back, QList<QWidget *> actio
     row->addWidget(m_back);
     m_title = KitText::plainLabel(title, this);
     m_title->setAlignment(Qt::AlignCenter);
+    KitAccessibility::setRole(m_title, QAccessible::Heading); // screen readers jump between headings and read the page by it
     KTextStyle{QString(), Qt::white, 20, 500}.applyTo(m_title);
     row->addWidget(m_title, 1);
     auto *right = new QWidget(this);
