@@ -1,6 +1,7 @@
 // Text fields, the e-mail check and the choice controls (drop-downs, switch, chips).
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -25,6 +26,7 @@
 #include "widgets/input/k_switch.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_env.h"
+#include "widgets/style/app_style.h"
 #include "test_util.h"
 
 namespace kit_b_field_test {
@@ -535,6 +537,27 @@ TEST(CustomInputBar, TypingReportsTheSearchTileDoesNothing) {
     QTest::mouseClick(bar->searchTile(), Qt::LeftButton);
     EXPECT_EQ(changes.size(), 2);
     EXPECT_EQ(bar->searchTile()->focusPolicy(), Qt::NoFocus); // the tap leaves the focus where it was
+}
+
+// The bar's white letters and hint read on the bar itself, whatever the page's ground is (the menu
+// page's is a light grey).
+TEST(CustomInputBar, ItsTextAndHintReadOnTheBar) {
+    QWidget window;
+    QPalette ground = window.palette();
+    ground.setColor(QPalette::Window, QColor(0xCD, 0xD3, 0xDA));
+    window.setPalette(ground);
+    window.setAutoFillBackground(true);
+    auto *bar = new CustomInputBar("Search", nullptr, {}, &window);
+    window.resize(400, 100);
+    bar->resize(400, 60);
+    window.show();
+    QCoreApplication::processEvents();
+    const QImage shot = window.grab().toImage();
+    QLineEdit *input = bar->input();
+    const QColor behind = shot.pixelColor(input->mapTo(&window, QPoint(input->width() - 3, 3))); // past the text and the cursor
+    const QPalette pal = input->palette();
+    EXPECT_GE(KitColors::contrastRatio(pal.color(QPalette::Text), behind), 4.5) << behind.name().toStdString();
+    EXPECT_GE(KitColors::contrastRatio(pal.color(QPalette::PlaceholderText), behind), 4.5) << behind.name().toStdString();
 }
 
 TEST(CustomTextField, WritesTheControllerAndShowsTheError) {

@@ -8,6 +8,7 @@
 
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_env.h"
+#include "widgets/style/app_style.h"
 
 CustomInputBar::CustomInputBar(const QString &hint, KTextController *controller,
                                std::function<void(const QString &)> onChanged, QWidget *parent)
@@ -17,7 +18,10 @@ CustomInputBar::CustomInputBar(const QString &hint, KTextController *controller,
     auto *bar = new QFrame(this);
     bar->setObjectName("inputBar");
     bar->setFixedHeight(60);
-    bar->setStyleSheet("#inputBar { border: 2px solid white; border-radius: 12px; }");
+    // The white-on-blue bar: filled blue itself, so its white letters read on any page (on the menu
+    // page's light grey they read at 1.5:1); a deep blue, so the blue search tile stands out on it.
+    bar->setStyleSheet(QStringLiteral("#inputBar { background: %1; border: 2px solid white; border-radius: 12px; }")
+                           .arg(KitColors::blue800.name()));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(10, 0, 0, 0);
     m_input = new QLineEdit(controller ? controller->text() : QString(), bar);
@@ -25,6 +29,10 @@ CustomInputBar::CustomInputBar(const QString &hint, KTextController *controller,
     m_input->setPlaceholderText(hint.isEmpty() ? QStringLiteral("Search") : hint);
     m_input->setFrame(false);
     m_input->setStyleSheet("QLineEdit { color: white; font-size: 14px; font-weight: 600; background: transparent; }");
+    // The hint in the same white (Qt would draw it at half strength).
+    QPalette hintInk = m_input->palette();
+    hintInk.setColor(QPalette::PlaceholderText, KitColors::white);
+    m_input->setPalette(hintInk);
     row->addWidget(m_input, 1);
     m_tile = new QToolButton(bar);
     KitAccessibility::setDecorative(m_tile); // it does nothing: screen readers pass it by
