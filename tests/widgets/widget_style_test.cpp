@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -11,6 +12,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
+
+#include "widgets/style/app_style.h"
 
 // Flat scroll bars: the handle is drawn where the style's geometry puts it (so a press lands on
 // what is shown), at either end and in the middle, both ways, darker while dragged, on a pixel
@@ -115,4 +118,22 @@ TEST(WidgetStyle, FlatToolButtonsShadeTheBarTheyStandOn) {
     }
     EXPECT_LT(hovered.pixelColor(edge).lightness(), bar.lightness());
     EXPECT_LT(pressed.pixelColor(edge).lightness(), hovered.pixelColor(edge).lightness());
+}
+
+// A plain field's hint ("Search learner name...") reads on the field: Qt draws it in the text's
+// colour at half strength, about 4:1 on white.
+TEST(WidgetStyle, AFieldsHintReadsOnTheField) {
+    WidgetStyle::ensureInstalled();
+    QLineEdit field;
+    field.setPlaceholderText(QStringLiteral("Search learner name..."));
+    field.ensurePolished();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const QPalette pal = field.palette();
+        const QColor base = pal.color(group, QPalette::Base);
+        QColor hint = pal.color(group, QPalette::PlaceholderText);
+        const double a = hint.alphaF(); // drawn over the field's base
+        hint = QColor::fromRgbF(hint.redF() * a + base.redF() * (1 - a), hint.greenF() * a + base.greenF() * (1 - a),
+                                hint.blueF() * a + base.blueF() * (1 - a));
+        EXPECT_GE(KitColors::contrastRatio(hint, base), 4.5) << hint.name().toStdString() << " on " << base.name().toStdString();
+    }
 }

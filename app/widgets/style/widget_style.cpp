@@ -6,6 +6,8 @@
 #include <QStyleOptionSlider>
 #include <algorithm>
 
+#include "widgets/style/app_style.h"
+
 namespace widget_style_detail {
 // A small chevron pointing along the bar, in the middle of `r`.
 void drawArrow(QPainter *p, const QRect &r, Qt::ArrowType dir, const QColor &color) {
@@ -28,6 +30,14 @@ void drawArrow(QPainter *p, const QRect &r, Qt::ArrowType dir, const QColor &col
 
 WidgetStyle::WidgetStyle(const QString &baseKey)
     : QProxyStyle(baseKey), m_overFusion(baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) {}
+
+void WidgetStyle::polish(QPalette &palette) {
+    QProxyStyle::polish(palette);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const bool lightField = palette.color(group, QPalette::Base).lightnessF() > 0.5;
+        palette.setColor(group, QPalette::PlaceholderText, lightField ? KitColors::mutedText : QColor(0xBB, 0xBB, 0xBB));
+    }
+}
 
 void WidgetStyle::ensureInstalled() {
     if (!qApp || qobject_cast<WidgetStyle *>(QApplication::style()))

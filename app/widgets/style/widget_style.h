@@ -8,6 +8,8 @@
 // Over Fusion too, a flat (auto-raise) tool button under the pointer or pressed gets a see-through
 // dark shade instead of Fusion's near-white raised panel, which hid the white icons of the
 // buttons on coloured bars (a conversation's back button) as soon as the pointer reached them.
+// A field's hint (its placeholder) is drawn in a grey that reads on the field, not in Qt's text
+// colour at half strength (about 4:1 on white).
 #include <QProxyStyle>
 
 class WidgetStyle : public QProxyStyle {
@@ -19,6 +21,8 @@ public:
     // window is polished again). Needs the QApplication.
     static void ensureInstalled();
 
+    using QProxyStyle::polish;
+    void polish(QPalette &palette) override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                             const QWidget *widget = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
