@@ -35,7 +35,14 @@ HostWindow::HostWindow(QWidget *parent) : QWidget(parent) {
     Q_UNUSED(once);
     setWindowTitle(QStringLiteral("Quorvale"));
     const QScreen *screen = QGuiApplication::primaryScreen();
-    setGeometry(initialGeometry(screen ? screen->availableGeometry() : QRect()));
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    setMinimumSize(minimumFor(available));
+    setGeometry(initialGeometry(available));
+}
+
+QSize HostWindow::minimumFor(const QRect &available) {
+    const QSize least(800, 600);
+    return available.isValid() ? least.boundedTo(available.size()) : least;
 }
 
 QRect HostWindow::initialGeometry(const QRect &available) {

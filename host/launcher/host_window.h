@@ -21,6 +21,9 @@ public:
     // Where the window opens: at (10, 10), 1280 by 720, moved and shrunk just enough to lie
     // inside `available` (the screen without its panels) when the screen is smaller.
     static QRect initialGeometry(const QRect &available);
+    // The least the window may be shrunk to: 800 × 600, the smallest size every page is laid out
+    // for, or the whole available area of a smaller screen.
+    static QSize minimumFor(const QRect &available);
 
 Q_SIGNALS:
     void firstFrameDrawn();

@@ -28,6 +28,19 @@ TEST(HostWindow, OpensTitledAtItsPlaceAndSize) {
     for (const auto &c : cases)
         EXPECT_EQ(HostWindow::initialGeometry(c.available), c.expected) << c.available.x() << "," << c.available.y() << " "
                                                                           << c.available.width() << "x" << c.available.height();
+    // It shrinks no further than 800 by 600, the least every page is laid out for (or a smaller screen's whole area).
+    EXPECT_EQ(window.minimumSize(), HostWindow::minimumFor(QGuiApplication::primaryScreen()->availableGeometry()));
+    const struct {
+        QRect available;
+        QSize least;
+    } smallest[] = {
+        {QRect(0, 0, 1920, 1080), QSize(800, 600)},
+        {QRect(0, 32, 800, 568), QSize(800, 568)},
+        {QRect(0, 0, 640, 480), QSize(640, 480)},
+        {QRect(), QSize(800, 600)},
+    };
+    for (const auto &c : smallest)
+        EXPECT_EQ(HostWindow::minimumFor(c.available), c.least) << c.available.width() << "x" << c.available.height();
     EXPECT_FALSE(window.isVisible());
     // Assistive technology reads it as the program's frame.
     QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&window);
