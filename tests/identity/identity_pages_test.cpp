@@ -573,6 +573,30 @@ TEST_F(IdentityPagesTest, TeacherInvitationCountsDownAndExpires) {
     Clock::reset();
 }
 
+// The pop-up is sized when it opens, while the code is still loading: the code that arrives then
+// shows whole, not in a strip to be scrolled through.
+TEST_F(IdentityPagesTest, TheInvitationCodeShowsWholeInItsPopUp) {
+    backend.reply("generateTeacherInvitation",
+                  Json{{"success", true}, {"data", Json{{"qr_string", "QV-INV-501"}, {"expires_in_seconds", 900}, {"max_uses", 5}}}});
+    backend.delay("generateTeacherInvitation", 100);
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        host.resize(size);
+        QCoreApplication::processEvents();
+        TeacherInvitationQRDialog::open();
+        TeacherInvitationQRDialog *dialog = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            dialog = overlay() ? overlay()->findChild<TeacherInvitationQRDialog *>() : nullptr;
+            return dialog && dialog->qrCode() && dialog->qrCode()->isVisible();
+        })) << size.width();
+        QCoreApplication::processEvents();
+        for (QWidget *part : {static_cast<QWidget *>(dialog->qrCode()), static_cast<QWidget *>(dialog->countdownLabel()),
+                              dialog->findChild<QWidget *>("invitationRegenerate")})
+            EXPECT_EQ(part->visibleRegion().boundingRect(), part->rect()) << size.width() << " " << part->objectName().toStdString();
+        KPopup::closeTop();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
+}
+
 // A new code asked for while the old one runs out is shown, not "Invitation expired"; of two
 // presses the later one's code is shown.
 TEST_F(IdentityPagesTest, ANewInvitationCodeIsShownEvenWhenTheOldOneRunsOutMeanwhile) {

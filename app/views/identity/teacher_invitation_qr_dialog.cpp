@@ -1,8 +1,10 @@
 #include "teacher_invitation_qr_dialog.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "controllers/channels/channel_controller.h"
@@ -42,12 +44,23 @@ TeacherInvitationQRDialog::TeacherInvitationQRDialog(QWidget *parent) : QWidget(
     l->addWidget(IdentityUi::button(QStringLiteral("Close"), 0xFF9E9E9E, QStringLiteral("invitationClose"), [] { KPopup::closeTop(); }));
     m_timer = Clock::createTimer(this, 1000, false);
     connect(m_timer, &ClockTimer::timeout, this, [this] { tick(); });
+    // The pop-up takes its height from its content once, when it opens, while the code is still
+    // loading: the room the code needs is kept from the start, or it would show in a strip a few
+    // lines high, to be scrolled through.
+    m_loading = false;
+    m_qr = QStringLiteral("QV");
+    buildContent();
+    setMinimumHeight(sizeHint().height());
+    m_loading = true;
+    m_qr.clear();
     buildContent();
     fireAndForget(generateInvitation(), "generateTeacherInvitation");
 }
 
 void TeacherInvitationQRDialog::open() {
     DialogStaticOptions o;
+    // The dialog's own 320, the pop-up's margins, and room for the scroll bar a small window needs.
+    o.width = 360 + QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     fireAndForget(KPopup::popUp(QString(), {new TeacherInvitationQRDialog()}, o), "teacher invitation");
 }
 
