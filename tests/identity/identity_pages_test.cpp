@@ -759,6 +759,35 @@ TEST_F(IdentityPagesTest, ProfileShowsTheParentTabOnlyToParentsAndChecksTheField
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/home"; }));
 }
 
+TEST_F(IdentityPagesTest, ProfileSaysWhenTheParentRecordCouldNotBeReadAndRetries) {
+    selectSchool("3");
+    // Refused, then a server error: neither is a parent without details.
+    for (const bool refused : {true, false}) {
+        if (refused)
+            backend.reply("getParentDetailsWithMedical", Json{{"success", false}, {"desc", "No access"}});
+        else
+            backend.replyRaw("getParentDetailsWithMedical", 500, "Internal Server Error");
+        await(parents->fetchParentDetailsWithoutRedirect());
+        ASSERT_TRUE(parents->recordUnread.get()) << refused;
+        auto *page = open<MyProfile>("/myProfile");
+        ASSERT_TRUE(page);
+        page->tabs()->animateTo(1);
+        auto *failed = page->parentRecordFailed();
+        ASSERT_TRUE(failed);
+        EXPECT_TRUE(testutil::waitUntil([&] { return failed->isVisible(); })) << refused;
+        EXPECT_EQ(failed->message(), "Your details could not be loaded.");
+
+        backend.reply("getParentDetailsWithMedical",
+                      Json{{"success", true},
+                           {"data", Json::array({Json{{"title", "Mr"}, {"name", "Pieter"}, {"surname", "Botha"}, {"email", "p@x.co.za"},
+                                                      {"cell", "0821234567"}, {"is_verified", "1"}}})}});
+        failed->retryButton()->click();
+        EXPECT_TRUE(testutil::waitUntil([&] { return page->parentField(1)->text() == "Pieter"; })) << refused;
+        EXPECT_FALSE(failed->isVisible()) << refused;
+        parents->forgetSchool();
+    }
+}
+
 TEST_F(IdentityPagesTest, ProfileUpdatePressedAgainWhileItIsOutSendsOnce) {
     selectSchool("3");
     parents->parentRecord.set(ParentsDetailsModel::fromJson(Json{{"title", "Mr"},   {"name", "Pieter"},      {"surname", "Botha"},

@@ -31,6 +31,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_env.h"
 #include "widgets/qr/k_qr_code.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 
@@ -247,6 +248,26 @@ QWidget *MyProfile::parentTab() {
     auto *note = new QLabel(QStringLiteral("ⓘ Changes will be reviewed by your school"));
     note->setStyleSheet(QStringLiteral("color: #1565C0; background: #E3F2FD; padding: 8px; border-radius: 8px;"));
     l->addWidget(note);
+    // A record that could not be read is said, with Retry: blank fields would read as details the
+    // school does not have.
+    LoadFailedOptions failed;
+    failed.form = LoadFailedOptions::Form::Inline;
+    failed.objectName = QStringLiteral("parentRecordLoadFailed");
+    failed.retryName = QStringLiteral("parentRecordRetry");
+    failed.retryAccessibleName = QStringLiteral("Retry loading your details");
+    failed.onRetry = [] {
+        if (auto *p = Di::tryFind<ParentsController>())
+            fireAndForget(p->fetchParentDetailsWithoutRedirect(), "parent record retry");
+    };
+    m_recordFailed = new LoadFailedView(QStringLiteral("Your details could not be loaded."), failed);
+    auto *p = Di::tryFind<ParentsController>();
+    m_recordFailed->setVisible(p && p->recordUnread.get());
+    if (p)
+        connect(&p->recordUnread, &Notifier::changed, m_recordFailed, [this] {
+            auto *again = Di::tryFind<ParentsController>();
+            m_recordFailed->setVisible(again && again->recordUnread.get());
+        });
+    l->addWidget(m_recordFailed);
     const struct {
         QString label;
         KInputKind kind;

@@ -14,6 +14,7 @@ class KButton;
 class KTabController;
 class KTextController;
 class KTextField;
+class LoadFailedView;
 class QLabel;
 
 // The code as text above its 250 x 250 QR image.
@@ -44,6 +45,7 @@ public:
     KTextField *parentField(int i) const { return m_fields.value(i); }
     QLabel *codeLabel() const { return m_codeLabel; }
     QLabel *microsoftLabel() const { return m_msLabel; }
+    LoadFailedView *parentRecordFailed() const { return m_recordFailed; }
 
 private:
     void fillFromParentRecord();
@@ -61,6 +63,7 @@ private:
     QLabel *m_msLabel = nullptr;
     KButton *m_msButton = nullptr;
     KButton *m_update = nullptr;
+    LoadFailedView *m_recordFailed = nullptr; // the parent record could not be read
     WriteInFlight m_updating; // one change request at a time
 };
 
