@@ -288,6 +288,33 @@ TEST_F(IdentityPagesTest, ReviewPageAsksForRoleZeroWithoutACatalogue) {
     EXPECT_EQ(page->roleSelect()->dropDown()->shownValue(), "Please select");
 }
 
+TEST_F(IdentityPagesTest, RolesThatCouldNotBeReadAreSaidWithRetryOnTheReviewAndRequestPages) {
+    backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array()}});
+    const Json catalogue{{"success", true}, {"data", Json::array({Json{{"ID", "1"}, {"RolDesc", "Teacher"}, {"RoleID", "2"}}})}};
+    for (const char *route : {"/requestRoleAccept", "/requestRole"}) {
+        channels->roleCatalogue.set({}); // the catalogue the last page read goes
+        channels->rolesLoaded.set(false);
+        channels->selectedRole.set(RolesModel{});
+        backend.reply("getPermCategories", Json{{"success", false}, {"desc", "No access"}});
+        fireAndForget(Navigator::instance().offAllNamed(route), "open");
+        RoleSelect *select = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            auto *page = Navigator::instance().currentPage();
+            select = page ? page->findChild<RoleSelect *>() : nullptr;
+            return select && select->loadFailed()->isVisible();
+        })) << route;
+        EXPECT_EQ(select->loadFailed()->message(), "The school's roles could not be loaded.") << route;
+        const int asked = backend.count("getPermCategories");
+        testutil::waitUntil([] { return false; }, 200);
+        EXPECT_EQ(backend.count("getPermCategories"), asked) << route << ": a failed read is not asked again by itself";
+
+        backend.reply("getPermCategories", catalogue);
+        select->loadFailed()->retryButton()->click();
+        EXPECT_TRUE(testutil::waitUntil([&] { return select->dropDown()->items().contains("Teacher"); })) << route;
+        EXPECT_FALSE(select->loadFailed()->isVisible()) << route;
+    }
+}
+
 TEST_F(IdentityPagesTest, RequestSendsTheChosenRoleAndTheLearnerSheetLinksByIdNumber) {
     backend.reply("requestRole", Json{{"success", true}, {"data", Json::object()}});
     backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array()}});

@@ -10,6 +10,7 @@
 #include "core/di.h"
 #include "models/identity/roles_model.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/static/load_failed_view.h"
 
 namespace role_select_detail {
 bool hasRole(const QList<RolesAllModel> &list, const char *roleId) {
@@ -60,9 +61,21 @@ RoleSelect::RoleSelect(bool isUser, QWidget *parent) : QWidget(parent), m_isUser
     m_drop->setObjectName(QStringLiteral("roleDropDown"));
     m_drop->setAccessibleName(title);
     l->addWidget(m_drop);
+    // Roles that could not be read are said, with Retry: an empty choice (or, when asking, only the
+    // learner and bus-driver roles) would read as all the school offers.
+    LoadFailedOptions failed;
+    failed.form = LoadFailedOptions::Form::Inline;
+    failed.objectName = QStringLiteral("rolesLoadFailed");
+    failed.retryName = QStringLiteral("rolesRetry");
+    failed.retryAccessibleName = QStringLiteral("Retry loading the roles");
+    failed.onRetry = [] { fireAndForget(role_select_detail::channels().fetchAllRolesOnce(), "fetchAllRolesOnce"); };
+    m_failed = new LoadFailedView(QStringLiteral("The school's roles could not be loaded."), failed, this);
+    l->addWidget(m_failed);
     ChannelController &c = role_select_detail::channels();
     connect(&c, &Notifier::changed, this, [this] { rebuild(); });
     connect(&c.roleCatalogue, &Notifier::changed, this, [this] { rebuild(); });
+    // Not a rebuild: that would ask again at once, and a failing read would ask without end.
+    connect(&c.rolesLoadFailed, &Notifier::changed, this, [this] { showFailure(); });
     rebuild();
     m_built = true;
 }
@@ -85,6 +98,12 @@ void RoleSelect::rebuild() {
     const QString desc = c.selectedRole.get().RolDesc;
     m_drop->setItems(texts);
     m_drop->setValue(!desc.isNull() && !desc.isEmpty() ? desc : (texts.isEmpty() ? QString() : texts.first()));
+    showFailure();
+}
+
+void RoleSelect::showFailure() {
+    ChannelController &c = role_select_detail::channels();
+    m_failed->setVisible(c.rolesLoadFailed.get() && c.roleCatalogue.get().isEmpty());
 }
 
 void RoleSelect::choose(const QString &text) {

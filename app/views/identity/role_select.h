@@ -11,6 +11,7 @@
 #include "models/identity/roles_all_model.h"
 
 class KDropDown;
+class LoadFailedView;
 
 class RoleSelect : public QWidget {
     Q_OBJECT
@@ -24,14 +25,18 @@ public:
     static QStringList choiceTexts(const QList<RolesAllModel> &offered);
 
     KDropDown *dropDown() const { return m_drop; }
+    // Shown while the school's roles could not be read and none are held.
+    LoadFailedView *loadFailed() const { return m_failed; }
     // A user's choice of the text (first entry with that description).
     void choose(const QString &text);
 
 private:
     void rebuild();
+    void showFailure();
     bool m_isUser;
     bool m_built = false; // the constructor has run: the page's own first load has been asked for
     KDropDown *m_drop = nullptr;
+    LoadFailedView *m_failed = nullptr;
     QList<RolesAllModel> m_offered;
 };
 
