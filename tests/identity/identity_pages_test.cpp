@@ -30,6 +30,7 @@
 #include "views/identity/complete_parent_profile.h"
 #include "views/identity/edit_user.h"
 #include "views/identity/my_profile.h"
+#include "views/identity/parent_to_learner_sheet.h"
 #include "views/identity/request_role_accept.h"
 #include "views/identity/request_role_screen.h"
 #include "views/identity/role_list.h"
@@ -372,6 +373,44 @@ TEST_F(IdentityPagesTest, RequestSendsTheChosenRoleAndTheLearnerSheetLinksByIdNu
     await(sheet->link());
     EXPECT_TRUE(toastTexts().contains("Success: Linked to Anna Botha")) << toastTexts().join(" | ").toStdString();
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SwitchChannels"; }));
+}
+
+// A link that went out and got no reply may have been made: neither sheet calls it failed (Link
+// pressed again would ask a second time); each keeps what was typed and reads the schools again.
+TEST_F(IdentityPagesTest, ALinkWithoutAReplyIsNotToldAsFailedAndTheSchoolsAreReadAgain) {
+    StandInReply broken = StandInReply::json(Json{{"success", true}});
+    broken.truncate = true;
+    backend.replySequence("linkParentWithLearnersMultiple", {broken});
+    backend.replySequence("quickLinkLearner", {broken});
+    users->isLoggedIn.set(true); // the schools are read for a signed-in user
+    channels->userId = users->sessionUser.get().id;
+
+    ParentToLearnerSheet parent(nullptr, true);
+    parent.learnerFields().first()->controller()->setText("0801015009087");
+    for (const char *own : {"Your Name", "Your Surname", "Your ID / Passport Number", "Your Cell Number", "Your Email"})
+        parent.field(own)->controller()->setText("x");
+    parent.relationshipDropDown()->pick("Mother");
+    ASSERT_TRUE(parent.check().isEmpty()) << parent.check().toStdString();
+    int schools = backend.count("getUserChannelV2");
+    const qsizetype shown = toastTexts().size();
+    await(parent.link());
+    EXPECT_EQ(backend.count("linkParentWithLearnersMultiple"), 1);
+    const QString told = toastTexts().mid(shown).join(" | ");
+    EXPECT_TRUE(told.contains("No reply came in time: your account may have been linked")) << told.toStdString();
+    EXPECT_FALSE(told.contains("Failed to link") || told.contains("Could not reach")) << told.toStdString();
+    EXPECT_EQ(parent.learnerFields().first()->text(), "0801015009087");
+    EXPECT_GT(backend.count("getUserChannelV2"), schools);
+    EXPECT_FALSE(parent.linkButton()->isBusy());
+
+    LearnerLinkSheet learner(QStringLiteral("501"));
+    learner.idField()->controller()->setText("0801015009087");
+    schools = backend.count("getUserChannelV2");
+    await(learner.link());
+    EXPECT_EQ(backend.count("quickLinkLearner"), 1);
+    EXPECT_EQ(learner.errorLine()->text(), "No reply came in time: you may have been linked. Please check your schools before linking again.");
+    EXPECT_EQ(learner.idField()->text(), "0801015009087");
+    EXPECT_GT(backend.count("getUserChannelV2"), schools);
+    EXPECT_FALSE(learner.linkButton()->isBusy());
 }
 
 // A request that went out and got no reply may be at the school: the page says so rather than

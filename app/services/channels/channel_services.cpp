@@ -343,6 +343,8 @@ QCoro::Task<Json> ChannelServices::linkParentWithLearners(Json params) {
     if (!r.delivered()) {
         // The gateway's text (its address, a status line, a proxy's page) is for the console.
         Json failed{{"success", false}, {"message", ReplyText::failureText(r)}};
+        if (r.outcomeUnknown)
+            failed["noReply"] = true; // it went out in full: the school may have made the link
         co_return failed;
     }
     if (r.refused()) {

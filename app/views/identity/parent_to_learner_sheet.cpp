@@ -197,5 +197,16 @@ QCoro::Task<> ParentToLearnerSheet::link() {
         AppNavigation::offAllNamed(QStringLiteral("/SwitchChannels"));
         co_return;
     }
+    if (TypeUtil::toBool(TypeUtil::field(reply, "noReply"))) {
+        // Not "failed": the school may have made the link, and Link pressed again would ask a
+        // second time. The sheet keeps what was typed; the user's schools are read again.
+        IdentitySnacks::show(false, QStringLiteral("No reply"),
+                             QStringLiteral("No reply came in time: your account may have been linked. Please check your "
+                                            "schools before linking again."),
+                             false, 6000);
+        if (auto *again = Di::tryFind<ChannelController>())
+            co_await again->refreshChannels();
+        co_return;
+    }
     IdentitySnacks::show(false, QStringLiteral("Error"), message.isEmpty() ? QStringLiteral("Failed to link learner(s)") : message);
 }

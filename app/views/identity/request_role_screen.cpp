@@ -318,7 +318,16 @@ QCoro::Task<> LearnerLinkSheet::link() {
         m_busy = false;
         m_link->setBusy(false);
         if (!r.refused() && !r.delivered()) {
-            setError(QStringLiteral("An error occurred. Please try again."));
+            if (!r.outcomeUnknown) {
+                setError(QStringLiteral("An error occurred. Please try again."));
+                co_return;
+            }
+            // Not "failed": the school may have made the link, and Link pressed again would ask a
+            // second time. The user's schools are read again.
+            setError(QStringLiteral("No reply came in time: you may have been linked. Please check your schools before "
+                                    "linking again."));
+            if (auto *c = Di::tryFind<ChannelController>())
+                co_await c->refreshChannels();
             co_return;
         }
         const Json reply = r.refused() ? r.refusedReply : r.value;
