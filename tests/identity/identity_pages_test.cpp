@@ -944,6 +944,25 @@ TEST_F(IdentityPagesTest, LinkCodePopUpShowsTheUserIdAsQr) {
     EXPECT_EQ(qr->text(), "1001");
     EXPECT_EQ(popup->findChild<QLabel *>("qrCodeText")->text(), "1001");
     EXPECT_TRUE(consoleHas("User Code data: 1001"));
+    KPopup::closeTop();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    // The code, its image and the words under it show whole in the 300-wide pop-up, in a small
+    // window and a large one: none cut off at the side or to be scrolled to.
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        host.resize(size);
+        QCoreApplication::processEvents();
+        page->showCode();
+        popup = overlay();
+        ASSERT_TRUE(popup) << size.width();
+        ASSERT_TRUE(testutil::waitUntil([&] { return popup->findChild<QLabel *>("codeCaption")->isVisible(); }));
+        QCoreApplication::processEvents();
+        for (const char *part : {"qrImage", "qrCodeText", "codeCaption"}) {
+            auto *w = popup->findChild<QWidget *>(part);
+            EXPECT_EQ(w->visibleRegion().boundingRect(), w->rect()) << size.width() << " " << part;
+        }
+        KPopup::closeTop();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
 }
 
 // "Yes" under "Caution!" pressed again while the deletion is out sends nothing more; once the

@@ -91,6 +91,7 @@ QWidget *qrWithCode(const QString &code) {
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("qrWithCode"));
     auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0); // the 250 image fits the 300-wide code pop-ups
     auto *header = KitText::plainLabel(code);
     header->setObjectName(QStringLiteral("qrCodeText"));
     header->setAlignment(Qt::AlignCenter);
@@ -395,6 +396,9 @@ void MyProfile::showCode() {
     auto *caption = new QLabel(text);
     caption->setObjectName(QStringLiteral("codeCaption"));
     caption->setWordWrap(true);
+    // As wide as the image: the pop-up's height is taken from the text's lines at this width (at
+    // its natural width it counted too few, and the text was cut off at the side).
+    caption->setMaximumWidth(250);
     caption->setAlignment(Qt::AlignCenter);
     DialogStaticOptions o;
     o.centerTitle = true;
