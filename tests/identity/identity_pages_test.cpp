@@ -965,6 +965,36 @@ TEST_F(IdentityPagesTest, LinkCodePopUpShowsTheUserIdAsQr) {
     }
 }
 
+// A learner whose record could not be read has no admission code to show: Show reads the record
+// again and shows the code, or says it could not be loaded (it did nothing at all).
+TEST_F(IdentityPagesTest, AdmissionCodeNotReadIsReadAgainWhenShowIsPressed) {
+    Json school = channel("501", "4");
+    school["linkToUser"] = "7003";
+    channels->selectedChannel.set(ChannelsModel::fromJson(school));
+    backend.reply("getLearnerDetails", Json::object(), 500);
+    await(users->getLearnerDetails());
+    ASSERT_TRUE(users->learnerRecordFailed.get());
+    auto *page = open<MyProfile>("/myProfile");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->codeLabel()->text(), "Admission Code");
+
+    const int asked = backend.count("getLearnerDetails");
+    page->showCode();
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Admission Code: Your admission code could not be loaded. "
+                                                                       "Please check your connection and try again."); }))
+        << toastTexts().join(" | ").toStdString();
+    EXPECT_EQ(backend.count("getLearnerDetails"), asked + 1);
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+
+    backend.reply("getLearnerDetails", Json{{"success", true}, {"data", Json{{"ID", "7003"}, {"Name", "Zoe"}, {"Toelatingsnommer", "SPS7003"}}}});
+    page->showCode();
+    QWidget *popup = overlay();
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(popup->findChild<KQrCode *>("qrImage"));
+    EXPECT_EQ(popup->findChild<KQrCode *>("qrImage")->text(), "SPS7003");
+    KPopup::closeTop();
+}
+
 // "Yes" under "Caution!" pressed again while the deletion is out sends nothing more; once the
 // refusal is in, the pop-up is still there and Yes asks again.
 TEST_F(IdentityPagesTest, AccountDeletionPressedAgainWhileItIsOutSendsOnce) {

@@ -391,8 +391,13 @@ void MyProfile::showCode() {
                  "Sebenzisa lokhu kuphela uma uxhuma i-akhawunti yakho okokuqala. Ukuze uskene nsuku zonke, sebenzisa Ikhodi "
                  "Yokungena ngenhla.");
     }
-    if (code.isEmpty())
+    if (code.isEmpty()) {
+        // Not a learner without a number: the record could not be read. It is read again, and
+        // the code shown once it comes.
+        if (learner && u->learnerRecordFailed.get())
+            fireAndForget(readAdmissionCodeAgain(), "admission code");
         return;
+    }
     auto *caption = new QLabel(text);
     caption->setObjectName(QStringLiteral("codeCaption"));
     caption->setWordWrap(true);
@@ -404,6 +409,28 @@ void MyProfile::showCode() {
     o.centerTitle = true;
     o.width = 300;
     fireAndForget(KPopup::popUp(title, {qrWithCode(code), caption}, o), "code pop-up");
+}
+
+QCoro::Task<> MyProfile::readAdmissionCodeAgain() {
+    QPointer<MyProfile> alive(this);
+    auto *u = Di::tryFind<UserController>();
+    if (!u || m_readingCode)
+        co_return;
+    m_readingCode = true;
+    const LearnersModal learner = co_await u->getLearnerDetails();
+    if (!alive)
+        co_return;
+    m_readingCode = false;
+    auto *again = Di::tryFind<UserController>();
+    if (!again)
+        co_return;
+    if (again->learnerRecordFailed.get()) {
+        IdentitySnacks::show(false, QStringLiteral("Admission Code"),
+                             QStringLiteral("Your admission code could not be loaded. Please check your connection and try again."));
+        co_return;
+    }
+    if (!learner.toelatingsnommer.isEmpty())
+        showCode();
 }
 
 void MyProfile::askDelete() {

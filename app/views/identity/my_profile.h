@@ -52,6 +52,8 @@ private:
     QWidget *accountTab();
     QWidget *parentTab();
     void refreshMicrosoft();
+    // The learner's record, read again after a failed read, then its code shown.
+    QCoro::Task<> readAdmissionCodeAgain();
 
     bool m_completeDetails;
     bool m_parentTab = false;
@@ -65,6 +67,7 @@ private:
     KButton *m_update = nullptr;
     LoadFailedView *m_recordFailed = nullptr; // the parent record could not be read
     WriteInFlight m_updating; // one change request at a time
+    bool m_readingCode = false; // the learner's record is being read again for its code
 };
 
 class QRCodeGene : public QWidget {
