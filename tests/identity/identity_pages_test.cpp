@@ -1179,6 +1179,55 @@ TEST_F(IdentityPagesTest, TeacherDialogKeepsWhatWasTypedUntilTheTeacherIsSaved) 
     EXPECT_EQ(backend.count("addTeacher"), 2);
 }
 
+// Enter in the last field of a pop-up or sheet form sends it, as its button does: the new
+// teacher, the user's new name (never the block beside it), the school e-mail for the code, the
+// code, the learner's ID number.
+TEST_F(IdentityPagesTest, EnterInAFormsLastFieldSendsIt) {
+    backend.reply("addTeacher", Json{{"success", true}});
+    backend.reply("updateUser", Json{{"success", true}, {"data", Json{{"success", true}}}});
+    // Refused, so that no step opens later over the next case.
+    backend.reply("linkAccSend", Json{{"success", false}, {"desc", "Unknown address"}});
+    backend.reply("linkAccVerify", Json{{"success", false}, {"desc", "Wrong code"}});
+    backend.reply("quickLinkLearner", Json{{"success", false}, {"message", "No learner with that ID"}});
+    auto *page = open<RequestRolePage>("/requestRole");
+    ASSERT_TRUE(page);
+    const struct {
+        const char *form, *field, *text, *action;
+        std::function<void()> openIt;
+    } cases[] = {
+        {"teacher", "formField_Class", "7B", "addTeacher", [] { RoleManagement::onTeachersEC(dumpJsonText(Json::object()), false); }},
+        {"user", "formField_Surname", "Dlamini", "updateUser",
+         [] { RoleManagement::onUserEdit(dumpJsonText(Json{{"ID", "1002"}, {"Name", "Sipho"}, {"Surname", "Dube"}})); }},
+        {"school e-mail", "schoolEmail", "teacher@school.example", "linkAccSend", [page] { page->block()->openEmailStep1(); }},
+        {"code", "verifyCodeField", "482913", "linkAccVerify", [page] { page->block()->openEmailStep2(); }},
+        {"learner", "learnerIdNumber", "0801015009087", "quickLinkLearner",
+         [] { fireAndForget(KPopup::kShowBottomSheet(new LearnerLinkSheet(QStringLiteral("501"))), "learner sheet"); }},
+    };
+    for (const auto &c : cases) {
+        c.openIt();
+        KTextField *field = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+            field = top ? top->findChild<KTextField *>(c.field) : nullptr;
+            return field && field->isVisible();
+        })) << c.form;
+        if (QString(c.form) == "teacher")
+            for (const char *label : {"Email", "Name", "Surname"})
+                Navigator::instance().topWidget()->findChild<KTextField *>(QString("formField_") + label)->controller()->setText("x");
+        field->controller()->setText(c.text);
+        field->editor()->setFocus();
+        QTest::keyClick(field->editor(), Qt::Key_Return);
+        EXPECT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == 1; })) << c.form;
+        if (QString(c.action) == "updateUser") {
+            EXPECT_EQ(backend.last("updateUser")->field("Surname"), "Dlamini");
+            EXPECT_EQ(backend.last("updateUser")->field("Status"), "");
+        }
+        testutil::waitUntil([] { return false; }, 50);
+        while (Navigator::instance().isOverlayOpen())
+            KPopup::closeTop();
+    }
+}
+
 // "Update" in a user's pop-up pressed again while the change is out sends it once; "Block" sends
 // the id and "Status" "-1" with the other keys empty.
 TEST_F(IdentityPagesTest, RoleUserUpdatePressedTwiceSendsOnceAndBlockSendsTheStatus) {

@@ -26,6 +26,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/app_style.h"
@@ -183,6 +184,7 @@ void RequestRoleBlock::openEmailStep1() {
             fireAndForget(self->sendCode(step), "linkAccSend");
     });
     m_sending.showOn(send);
+    KitKeyboard::setMainButton(send); // Enter in the address sends the code
     l->addWidget(send);
     fireAndForget(sheet(w, 1, 2), "teacher step 1");
 }
@@ -208,6 +210,7 @@ void RequestRoleBlock::openEmailStep2() {
             fireAndForget(self->verifyCode(step), "linkAccVerify");
     });
     m_verifying.showOn(verify);
+    KitKeyboard::setMainButton(verify); // Enter in the code verifies it
     l->addWidget(verify);
     fireAndForget(sheet(w, 2, 2), "teacher step 2");
 }
@@ -286,6 +289,7 @@ LearnerLinkSheet::LearnerLinkSheet(QString schoolId, QWidget *parent) : QWidget(
     l->addWidget(m_error);
     m_link = IdentityUi::button(QStringLiteral("Link Account"), 0xFF3279B6, QStringLiteral("learnerLinkButton"),
                                 [this] { fireAndForget(link(), "quickLinkLearner"); });
+    KitKeyboard::setMainButton(m_link); // Enter in the ID number links
     l->addWidget(m_link);
 }
 

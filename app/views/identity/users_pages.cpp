@@ -20,6 +20,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/utils/write_in_flight.h"
 
 namespace users_pages_detail {
@@ -212,7 +213,7 @@ void RoleManagement::onTeachersEC(const QString &teacherJson, bool isEdit) {
     const QList<KTextController *> c = f.controllers;
     const QString id = t.id;
     const QPointer<QWidget> dialog(box);
-    l->addWidget(IdentityUi::button(isEdit ? QStringLiteral("Update") : QStringLiteral("Create"), 0xFF3279B6, QStringLiteral("saveTeacher"),
+    KButton *save = IdentityUi::button(isEdit ? QStringLiteral("Update") : QStringLiteral("Create"), 0xFF3279B6, QStringLiteral("saveTeacher"),
                                     [c, id, isEdit, dialog] {
                                         QStringList missing;
                                         if (c[1]->text().isEmpty())
@@ -235,7 +236,9 @@ void RoleManagement::onTeachersEC(const QString &teacherJson, bool isEdit) {
                                         params["Afkorting"] = c[4]->text();
                                         params["RegKlas"] = c[5]->text();
                                         fireAndForget(saveTeacher(std::move(params), isEdit, dialog), "save teacher");
-                                    }));
+                                    });
+    KitKeyboard::setMainButton(save); // Enter in the last field saves
+    l->addWidget(save);
     DialogStaticOptions o;
     o.height = 600;
     fireAndForget(KPopup::popUp(isEdit ? QStringLiteral("Update Teacher") : QStringLiteral("Create Teacher"), {box}, o), "teacher dialog");
@@ -269,6 +272,7 @@ void RoleManagement::onUserEdit(const QString &userJson) {
         fireAndForget(updateUserOnce(updating, id, ch), "update user");
     });
     updating.showOn(update);
+    KitKeyboard::setMainButton(update); // Enter in the last field updates (never blocks)
     row->addWidget(update);
     l->addLayout(row);
     DialogStaticOptions o;
