@@ -995,6 +995,33 @@ TEST_F(IdentityPagesTest, AdmissionCodeNotReadIsReadAgainWhenShowIsPressed) {
     KPopup::closeTop();
 }
 
+// The generator's image follows the window's width (at most 600), and in a low window keeps to
+// the room under the field, so that the whole code shows and can be scanned.
+TEST_F(IdentityPagesTest, GeneratedCodeShowsWholeInSmallAndLargeWindows) {
+    EXPECT_EQ(QRCodeGene::sideFor(480), 480);
+    EXPECT_EQ(QRCodeGene::sideFor(1000), 600);
+    auto *page = open<QRCodeGene>("/QRCodeGene");
+    ASSERT_TRUE(page);
+    page->code()->setText("HELLO-12345");
+    const struct {
+        QSize window;
+        int side; // 0: whatever fits
+    } cases[] = {{{1920, 1080}, 600}, {{800, 600}, 0}, {{900, 800}, 600}};
+    for (const auto &c : cases) {
+        host.resize(c.window);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const QPixmap shown = page->image()->pixmap();
+        ASSERT_FALSE(shown.isNull());
+        if (c.side)
+            EXPECT_EQ(shown.width(), c.side) << c.window.width();
+        EXPECT_GT(shown.width(), 300) << c.window.width();
+        const QRect visible = page->image()->visibleRegion().boundingRect();
+        EXPECT_GE(visible.height(), shown.height()) << c.window.width() << "x" << c.window.height();
+        EXPECT_GE(visible.width(), shown.width()) << c.window.width();
+    }
+}
+
 // "Yes" under "Caution!" pressed again while the deletion is out sends nothing more; once the
 // refusal is in, the pop-up is still there and Yes asks again.
 TEST_F(IdentityPagesTest, AccountDeletionPressedAgainWhileItIsOutSendsOnce) {

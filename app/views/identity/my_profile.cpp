@@ -1,9 +1,11 @@
 #include "my_profile.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -509,6 +511,7 @@ QRCodeGene::QRCodeGene(QWidget *parent) : QWidget(parent) {
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     auto *tab = new QWidget;
+    m_tab = tab;
     auto *tl = new QVBoxLayout(tab);
     m_code = new KTextController(QString(), this);
     KTextFieldOptions o;
@@ -516,6 +519,7 @@ QRCodeGene::QRCodeGene(QWidget *parent) : QWidget(parent) {
     o.keyboardType = KInputKind::Text;
     auto *f = new KTextField(QStringLiteral("Code"), o);
     f->setObjectName(QStringLiteral("qrGeneCode"));
+    m_field = f;
     tl->addWidget(f);
     m_image = new QLabel;
     m_image->setObjectName(QStringLiteral("qrGeneImage"));
@@ -529,13 +533,28 @@ QRCodeGene::QRCodeGene(QWidget *parent) : QWidget(parent) {
     ao.topTabController = tabs;
     l->addWidget(new CustomAppBar(QStringLiteral("My Profile"), ao, this));
     connect(m_code, &KTextController::textChanged, this, [this] { redraw(); });
+    tab->installEventFilter(this); // the room under the field is known once the tab has its size
     redraw();
 }
 
 void QRCodeGene::resizeEvent(QResizeEvent *) { redraw(); }
 
+bool QRCodeGene::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_tab && event->type() == QEvent::Resize)
+        redraw();
+    return QWidget::eventFilter(watched, event);
+}
+
 void QRCodeGene::redraw() {
-    const int side = sideFor(window() ? window()->width() : width());
+    int side = sideFor(window() ? window()->width() : width());
+    // In a low window the image keeps to the room under the field: cut off at the bottom, the
+    // code could not be scanned.
+    if (m_tab && m_field && m_tab->height() > 0) {
+        const QLayout *tl = m_tab->layout();
+        const int room = m_tab->height() - m_field->geometry().bottom() - 2 * tl->spacing() - tl->contentsMargins().bottom();
+        if (room > 0)
+            side = std::min(side, room);
+    }
     QrStyle style;
     QImage logo(QStringLiteral(":/assets/images/only_logo_trans.png"));
     if (!logo.isNull())

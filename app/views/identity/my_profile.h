@@ -81,9 +81,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void redraw();
     KTextController *m_code = nullptr;
     QLabel *m_image = nullptr;
+    QWidget *m_tab = nullptr;
+    QWidget *m_field = nullptr;
 };
