@@ -702,10 +702,13 @@ TEST_F(SessionTest, AccountDeletionSignsOutOnlyWhenTheBackendConfirmsIt) {
         bool online;
         Json reply;
         bool signedOut;
+        bool noReply = false; // it went out and the reply broke off: the account may be gone
     };
     const Case cases[] = {
-        {"offline", false, Json{{"success", true}}, false},
+        // Seen as offline, and the line dropped once the request is in: it may have gone through.
+        {"offline", false, Json{{"success", true}}, false, true},
         {"refused", true, Json{{"success", false}, {"desc", "Not allowed"}}, false},
+        {"no reply", true, Json{{"success", true}}, false, true},
         {"confirmed", true, Json{{"success", true}}, true},
     };
     auto &users = startControllers();
@@ -717,9 +720,13 @@ TEST_F(SessionTest, AccountDeletionSignsOutOnlyWhenTheBackendConfirmsIt) {
         backend.clearRequests();
         StandInReply reply = StandInReply::json(c.reply);
         reply.dropConnection = !c.online; // out of reach: no answer comes
+        reply.truncate = c.noReply;
         backend.replyWith("deleteAccount", [reply](const StandInRequest &) { return reply; });
         setOnline(c.online);
+        const qsizetype shown = toastTexts().size();
         await(users.userDelete());
+        EXPECT_EQ(toastTexts().mid(shown).join(" | ").contains("No reply came in time: your account may have been deleted"), c.noReply)
+            << toastTexts().mid(shown).join(" | ").toStdString();
         EXPECT_EQ(users.isLoggedIn.get(), !c.signedOut);
         EXPECT_EQ(KvStore::instance().contains("TOKEN"), !c.signedOut);
         EXPECT_EQ(routes, c.signedOut ? QStringList{"/loginScreen"} : QStringList{});

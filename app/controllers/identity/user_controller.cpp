@@ -756,11 +756,17 @@ QCoro::Task<> UserController::userDelete() {
     QPointer<UserController> alive(this);
     try {
         Json params{{"id", sessionUser.get().id}};
-        const bool ok = co_await UserService::userDelete(std::move(params));
+        const UserService::AccountDeletion deleted = co_await UserService::userDelete(std::move(params));
         if (!alive)
             co_return;
-        if (ok)
+        if (deleted == UserService::AccountDeletion::Deleted)
             co_await logOutUser();
+        else if (deleted == UserService::AccountDeletion::NoReply)
+            // Not "not deleted": the account may be gone, and Yes pressed again would be refused.
+            user_controller_detail::sessionSnack(QStringLiteral("No reply"),
+                                                 QStringLiteral("No reply came in time: your account may have been deleted. Please "
+                                                                "check before deleting it again."),
+                                                 user_controller_detail::kUcLightAmber, user_controller_detail::kUcDarkAmber, 8000);
     } catch (...) {
     }
     if (alive)

@@ -215,13 +215,15 @@ QCoro::Task<> UserService::recordPopiaConsent(QString consentType) {
         Console::line(QStringLiteral("❌ Consent not recorded: ") + consentType + QStringLiteral(" - ") + r.error);
 }
 
-QCoro::Task<bool> UserService::userDelete(Json params) {
+QCoro::Task<UserService::AccountDeletion> UserService::userDelete(Json params) {
     // The account goes only when the backend says it went: a deletion kept offline would sign the
     // user out of an account that still exists, and be carried out at their next sign-in.
     CallOptions o;
     o.bypassOfflineQueue = true;
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteAccount"), o);
-    co_return r.confirmed();
+    if (r.confirmed())
+        co_return AccountDeletion::Deleted;
+    co_return !r.delivered() && r.outcomeUnknown ? AccountDeletion::NoReply : AccountDeletion::NotDeleted;
 }
 
 // ---- role requests, CPTD and user editing -----------------------------------------------

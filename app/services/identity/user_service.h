@@ -54,8 +54,10 @@ public:
     static QCoro::Task<PasswordMailSent> sendUserPassword(Json params);
     // "acceptTermsAndConditions", then the two consent records: true when the backend confirmed.
     static QCoro::Task<bool> acceptTermsAndConditions(QString userId);
-    // "deleteAccount": true when the backend confirmed.
-    static QCoro::Task<bool> userDelete(Json params);
+    // "deleteAccount": deleted (the backend confirmed), not deleted, or no reply came after it went
+    // out in full, so the account may be gone. Never queued offline.
+    enum class AccountDeletion { Deleted, NotDeleted, NoReply };
+    static QCoro::Task<AccountDeletion> userDelete(Json params);
 
     // Role requests. "requestRole" {"SID", "Role", "UID"}: taken (or queued offline), not taken, or
     // no reply came after it went out in full, so the school may have the request.
