@@ -224,7 +224,7 @@ struct HttpService::Call {
     SuccessFn onSuccess;
     FailFn onFail;
     bool hadContext = false;
-    bool loadingRaised = false;
+    int loadingRound = 0; // the busy round this call raised the flag in (0: it holds it not)
     QString token; // for masking it wherever it might surface
     bool outcomeUnknown = false; // see GatewayReply::outcomeUnknown
     std::shared_ptr<http_service_detail::ReadBody> body; // read off the window's thread (large replies)
@@ -337,9 +337,26 @@ void HttpService::logFormData(const QList<QPair<QString, QString>> &fields, cons
     Console::line(QStringLiteral("📎 Form files: [") + fileFields.join(QStringLiteral(", ")) + QLatin1Char(']'));
 }
 
-void HttpService::setLoading(bool on) {
-    if (m_hooks.setLoading)
-        m_hooks.setLoading(on);
+// The busy flag is one for the whole app, so it goes up with the first call out and down only
+// when the last of them has ended.
+void HttpService::raiseLoading(Call &call) {
+    if (call.loadingRound)
+        return;
+    call.loadingRound = m_busyRound;
+    if (m_busyCalls++ == 0 && m_hooks.setLoading)
+        m_hooks.setLoading(true);
+}
+
+void HttpService::lowerLoading(Call &call) {
+    const bool held = call.loadingRound == m_busyRound;
+    call.loadingRound = 0;
+    if (held && m_busyCalls > 0 && --m_busyCalls == 0 && m_hooks.setLoading)
+        m_hooks.setLoading(false);
+}
+
+void HttpService::forgetBusyCallsForTests() {
+    m_busyCalls = 0;
+    ++m_busyRound;
 }
 
 QCoro::Task<GatewayReply> HttpService::send(Json params, QString action, CallOptions options, SuccessFn onSuccess,
@@ -457,10 +474,8 @@ QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
             // Reads go out and fail there.
         }
 
-        if (o.showLoadingIndicator) {
-            call->loadingRaised = true;
-            setLoading(true);
-        }
+        if (o.showLoadingIndicator)
+            raiseLoading(*call);
         // Counted while out, so that closing the window can warn that a change may be lost.
         struct Counted {
             int *count;
@@ -635,8 +650,7 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
     replyClock.stop();
 
     // The transfer has ended: flags down.
-    if (call->loadingRaised)
-        setLoading(false);
+    lowerLoading(*call);
     if (m_hooks.clearUploading)
         m_hooks.clearUploading();
 
@@ -826,8 +840,7 @@ GatewayReply HttpService::judge(Call &call, int status, const QByteArray &body, 
 GatewayReply HttpService::failWithException(Call &call, const QString &error) {
     const QString s = QStringLiteral("Exception in request ") + URLS::apiBase() + QStringLiteral(" url => ") + maskSecrets(error);
     Console::line(maskSecrets(s));
-    if (call.opts.showLoadingIndicator)
-        setLoading(false);
+    lowerLoading(call);
     if (!call.params.empty())
         reportError(call.params);
     trackFailure(call, s);

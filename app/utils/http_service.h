@@ -124,7 +124,7 @@ struct GatewayHooks {
     std::function<QString()> token;             // default: key-value store "TOKEN"
     std::function<QString()> schoolId;          // "ChannelID" of the selected school
     std::function<QString()> schoolLogo;        // "Logo" of the selected school
-    std::function<void(bool)> setLoading;       // the app-wide busy flag
+    std::function<void(bool)> setLoading;       // the app-wide busy flag: up while any call that raised it is out
     std::function<void()> clearUploading;       // the upload flag goes false when a call ends
     std::function<QCoro::Task<bool>()> connected; // replaces the connectivity service's answer (tests)
 };
@@ -189,6 +189,8 @@ public:
     HttpOptions &options() { return m_options; }
     // Writes sent to the backend whose answer has not come yet (queued offline writes are not out).
     int writesOut() const { return m_writesOut; }
+    // Forgets the calls holding the busy flag up; one of those ending later no longer lowers it.
+    void forgetBusyCallsForTests();
     QNetworkAccessManager &client();
     // A download outside the gateway (pictures, photos) ends as a failure once no data has come for
     // the client-wide receive limit, rather than waiting for good on a host that stalls.
@@ -206,12 +208,15 @@ private:
     GatewayReply failWithException(Call &call, const QString &error);
     void reportError(const Json &params);
     void trackFailure(Call &call, const QString &error);
-    void setLoading(bool on);
+    void raiseLoading(Call &call);
+    void lowerLoading(Call &call);
 
     QPointer<QNetworkAccessManager> m_client;
     GatewayHooks m_hooks;
     HttpOptions m_options;
     int m_writesOut = 0;
+    int m_busyCalls = 0;  // calls out that raised the busy flag
+    int m_busyRound = 1;  // a call lowers the flag only in the round it raised it
 };
 
 namespace gateway_detail {

@@ -77,9 +77,8 @@ protected:
                                    learner("13", "Anele", "Mthembu", "1103")});
     }
 
-    // The learner pages ignore taps while any load runs, and their busy flag is one flag that a
-    // call ending clears while others still run (and one load starts another). A test presses once
-    // every call that raised it has ended and none has started for a while.
+    // The learner pages ignore taps while any load runs, and one load starts another. A test
+    // presses once every call that raised the busy flag has ended and none has started for a while.
     bool waitForQuietLoads(int quietMs = 250) {
         return testutil::waitUntil([this, quietMs] { return m_loads->out <= 0 && m_loads->sinceChange.elapsed() > quietMs; });
     }

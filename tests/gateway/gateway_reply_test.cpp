@@ -421,20 +421,27 @@ TEST_F(GatewayReplies, CallbackResultIsTheCallResult) {
     EXPECT_FALSE(none.has_value());
 }
 
-TEST_F(GatewayReplies, BusyFlagIsOneFlag) {
+TEST_F(GatewayReplies, BusyFlagStaysUpUntilTheLastCallEnds) {
     backend.reply("getFast", Json{{"success", true}});
+    backend.replyRaw("getBroken", 404, "x", "text/plain");
     backend.reply("getSlow2", Json{{"success", true}});
     backend.delay("getSlow2", 300);
     auto slow = HttpService::instance().send(Json::object(), "getSlow2");
+    // Calls that end while the slow one is out: a success, a failed transfer, and a success whose
+    // callback throws (which ends on the failure path after the transfer already ended).
     await(HttpService::instance().send(Json::object(), "getFast"));
-    EXPECT_EQ(loadingEvents, (QList<bool>{true, true, false})); // cleared while the slow call still runs
+    await(HttpService::instance().send(Json::object(), "getBroken"));
+    await(HttpService::instance().send(Json::object(), "getFast", {}, [](const Json &) { throw std::runtime_error("boom"); }));
+    EXPECT_EQ(loadingEvents, (QList<bool>{true}));
     await(std::move(slow));
-    EXPECT_EQ(loadingEvents.last(), false);
+    EXPECT_EQ(loadingEvents, (QList<bool>{true, false}));
     loadingEvents.clear();
     CallOptions quiet;
     quiet.showLoadingIndicator = false;
     send(Json::object(), "getFast", quiet);
     EXPECT_TRUE(loadingEvents.isEmpty());
+    send(Json::object(), "getFast");
+    EXPECT_EQ(loadingEvents, (QList<bool>{true, false}));
 }
 
 TEST_F(GatewayReplies, GetQueryMaskedInLines) {

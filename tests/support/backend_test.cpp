@@ -114,6 +114,7 @@ void BackendTest::SetUp() {
     m_saved->hooks = HttpService::instance().hooks();
     m_saved->options = HttpService::instance().options();
     HttpService::instance().hooks().setLoading = [this](bool on) { loadingEvents << on; };
+    HttpService::instance().forgetBusyCallsForTests();
 
     AppNavigation::Backend recorder;
     recorder.replaceStack = [this](const QString &r, RouteArgs args) {
