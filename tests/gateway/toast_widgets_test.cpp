@@ -62,6 +62,28 @@ TEST(ToastWidgets, ABurstOfToastsKeepsOnlyTheNewestWaiting) {
     host.cancelAll();
 }
 
+// Stacked bars show at once: a burst keeps only the newest few on screen, newest at the bottom,
+// all inside the window.
+TEST(ToastWidgets, ABurstOfStackedBarsKeepsOnlyTheNewestOnScreen) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    ToastHost host(&window);
+    for (int i = 0; i < 12; ++i)
+        host.show({.title = "Error", .message = QStringLiteral("Could not load list %1").arg(i), .argb = 0xE6EF5350u, .stacked = true});
+    const QList<QWidget *> bars = host.stackedBars();
+    ASSERT_EQ(bars.size(), ToastHost::kMaxStacked);
+    EXPECT_EQ(bars.last()->findChild<QLabel *>("snackBarMessage")->text(), "Could not load list 11");
+    EXPECT_EQ(bars.first()->findChild<QLabel *>("snackBarMessage")->text(), "Could not load list 9");
+    for (QWidget *bar : bars)
+        EXPECT_GE(bar->y(), 0);
+    int shown = 0;
+    for (QWidget *bar : window.findChildren<QWidget *>("snackBar"))
+        shown += bar->isVisible() ? 1 : 0;
+    EXPECT_EQ(shown, ToastHost::kMaxStacked);
+    host.cancelAll();
+}
+
 // Each kind of top snack bar reads at 4.5:1 or better (the warning's orange read at 3.5:1).
 TEST(ToastWidgets, TopSnackBarsReadOnTheirBackground) {
     QWidget window;

@@ -266,6 +266,14 @@ void ToastHost::place() {
 }
 
 void ToastHost::showStacked(const ToastRequest &toast) {
+    // A burst would otherwise stack bars past the top of the window, each hiding the page for 3 s.
+    m_stacked.removeAll(nullptr);
+    while (m_stacked.size() >= kMaxStacked) {
+        if (QWidget *oldest = m_stacked.takeFirst()) {
+            oldest->hide();
+            oldest->deleteLater();
+        }
+    }
     auto *bar = new toast_host_detail::StackedBar(toast, m_window);
     m_stacked.append(bar);
     bar->show();

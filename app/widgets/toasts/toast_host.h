@@ -40,6 +40,8 @@ public:
     // Installs itself as the app's toaster for as long as it lives.
     // Toasts waiting behind the one shown, at most.
     static constexpr int kMaxWaiting = 3;
+    // Stacked bars on screen at once, at most; a newer one takes the oldest one's place.
+    static constexpr int kMaxStacked = 3;
 
     explicit ToastHost(QWidget *window);
     ~ToastHost() override;
