@@ -864,6 +864,19 @@ TEST_F(TimetablePagesTest, ADayOrAClassChosenFromTheKeyboardKeepsTheFocus) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(set.get()));
     ASSERT_TRUE(QApplication::focusWidget());
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "classChip_412");
+    // A reload (after an add, or Refresh) shows the spinner in place of the chips and the grid:
+    // whatever had the focus has it again when the load ends.
+    for (const char *name : {"classChip_412", "timetableRefresh"}) {
+        QWidget *before = set->findChild<QWidget *>(name);
+        ASSERT_TRUE(before) << name;
+        before->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), before) << name;
+        await(set->loadAll());
+        ASSERT_TRUE(QApplication::focusWidget()) << name;
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), name);
+        EXPECT_TRUE(QApplication::focusWidget()->isVisible()) << name;
+    }
+    EXPECT_EQ(set->hintText(), "Tap an empty slot to add Maths 11A. Tap a filled slot to remove it.");
 }
 
 // A long class name in an 80-wide slot is drawn smaller rather than cut off at its edges, and the

@@ -314,16 +314,32 @@ void TeacherTimetableSetPage::selectClass(const QString &classId) {
 
 void TeacherTimetableSetPage::apply() {
     using namespace teacher_timetable_set_page_detail;
-    m_stack->setCurrentIndex(m_loading ? 0 : 1);
-    const bool wide = isWide();
     // Chips. A chip chosen from the keyboard rebuilds them: the focus goes to the new chip of the
     // same class, not out of the row. The window's focus is asked: a late reply may rebuild them
     // while another window is active.
     QString focusedChip;
-    const QWidget *windowFocus = window()->focusWidget();
+    QWidget *windowFocus = window()->focusWidget();
     for (QAbstractButton *chip : classChips())
         if (chip == windowFocus)
             focusedChip = chip->objectName();
+    // A reload swaps in the spinner, which takes the focus: what had it (a chip, Refresh, the
+    // grid) gets it back when the load ends, unless the user has moved on meanwhile.
+    QWidget *spinner = m_stack->widget(0);
+    QWidget *content = m_stack->widget(1);
+    if (m_loading && m_stack->currentIndex() == 1 && windowFocus && content->isAncestorOf(windowFocus)) {
+        m_chipAfterLoad = focusedChip;
+        m_focusAfterLoad = focusedChip.isEmpty() ? windowFocus : nullptr;
+    }
+    const bool focusBack = !m_loading && m_stack->currentIndex() == 0 && (!windowFocus || spinner->isAncestorOf(windowFocus));
+    if (focusBack && focusedChip.isEmpty())
+        focusedChip = m_chipAfterLoad;
+    const QPointer<QWidget> focusAfterLoad = focusBack ? m_focusAfterLoad : nullptr;
+    if (!m_loading) {
+        m_chipAfterLoad.clear();
+        m_focusAfterLoad = nullptr;
+    }
+    m_stack->setCurrentIndex(m_loading ? 0 : 1);
+    const bool wide = isWide();
     while (m_chipsRow->count() > 1) {
         QLayoutItem *item = m_chipsRow->takeAt(0);
         // Later: the chip being pressed may be among them.
@@ -380,6 +396,8 @@ void TeacherTimetableSetPage::apply() {
     m_failureLabel->setVisible(!m_failure.isEmpty());
     m_grid->setVisible(m_failure.isEmpty());
     applyGrid();
+    if (focusAfterLoad && focusAfterLoad->isVisibleTo(window()) && focusAfterLoad->isEnabled())
+        focusAfterLoad->setFocus(Qt::OtherFocusReason);
     // Legend.
     QLayout *legend = m_legend->layout();
     LayoutReset::clear(legend);

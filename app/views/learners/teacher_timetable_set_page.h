@@ -93,4 +93,8 @@ private:
     QWidget *m_legend = nullptr;
     QPointer<QMenu> m_roomMenu;
     bool m_lastWide = true;
+    // What had the focus when a reload swapped in the spinner: a chip by name (the chips are
+    // built again), else the control itself.
+    QString m_chipAfterLoad;
+    QPointer<QWidget> m_focusAfterLoad;
 };
