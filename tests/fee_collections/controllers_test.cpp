@@ -482,6 +482,34 @@ TEST_F(RemindersTest, ALongSendOutlastsTheUsualReplyLimitAndNoReplyIsNoFailure) 
     EXPECT_EQ(r.selection(), (QList<qint64>{20}));
 }
 
+// The read after a send with no reply no longer lists an invoice paid meanwhile: its tick goes,
+// so the button counts and the next send holds only invoices the page shows.
+TEST_F(RemindersTest, TicksOnInvoicesNoLongerListedAreDropped) {
+    setToday(2025, 6, 30);
+    backend.reply("fees_getFeeReport", ok(Json::array({invoice(10, "2025-01-01", "issued", 1), invoice(20, "2025-02-01", "issued", 1),
+                                                       invoice(30, "2025-03-01", "issued", 1)})));
+    PaymentRemindersController r;
+    await(r.loadOverdueInvoices());
+    r.toggle(30);
+    r.toggle(20);
+    HttpService::instance().options().longJobReceiveTimeoutMs = 300;
+    backend.reply("fees_sendPaymentReminders", ok(Json::object()));
+    backend.delay("fees_sendPaymentReminders", 900);
+    backend.reply("fees_getFeeReport", ok(Json::array({invoice(10, "2025-01-01", "issued", 1), invoice(30, "2025-03-01", "issued", 1)})));
+    const int reads = backend.count("fees_getFeeReport");
+    EXPECT_FALSE(await(r.sendReminders()));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeReport") == reads + 1 && !r.isLoading(); }));
+    EXPECT_EQ(r.selection(), (QList<qint64>{30}));
+    EXPECT_FALSE(r.isSelected(20));
+    EXPECT_EQ(r.sendLabel(), "Send 1 Reminder");
+    r.toggle(10);
+    EXPECT_EQ(r.selectAllLabel(), "Deselect All");
+    // A read that fails keeps the ticks with the rows shown.
+    backend.replyRaw("fees_getFeeReport", 500, "down", "text/plain");
+    await(r.loadOverdueInvoices());
+    EXPECT_EQ(r.selection(), (QList<qint64>{30, 10}));
+}
+
 class PlansTest : public CollectionsTest {};
 
 TEST_F(PlansTest, FilterGoesIntoTheRequestAndCountersFollowTheList) {

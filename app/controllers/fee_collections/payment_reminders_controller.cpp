@@ -46,10 +46,16 @@ QCoro::Task<> PaymentRemindersController::loadOverdueInvoices() {
         m_days.clear();
         m_invoices.reserve(rows->size());
         m_days.reserve(rows->size());
+        QSet<qint64> listed;
         for (Row &r : *rows) {
             m_days.append(r.days);
+            listed.insert(r.invoice.invoiceId);
             m_invoices.append(std::move(r.invoice));
         }
+        // A tick on an invoice no longer overdue (paid, or reminded and settled since) would be
+        // sent with the next reminders and counted on the button, with no row to untick it.
+        m_selection.removeIf([&listed](qint64 id) { return !listed.contains(id); });
+        m_selected.intersect(listed);
     } else {
         CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Failed to load overdue invoices."));
     }

@@ -25,8 +25,9 @@ public:
     bool isSelected(qint64 invoiceId) const { return m_selected.contains(invoiceId); }
     QString reminderType() const { return m_type; }
 
-    // The "outstanding" report, kept to invoices overdue by at least a day, most overdue first.
-    // A failure keeps the list and shows "Failed to load overdue invoices.".
+    // The "outstanding" report, kept to invoices overdue by at least a day, most overdue first;
+    // ticks on invoices it no longer lists are dropped. A failure keeps the list and the ticks
+    // and shows "Failed to load overdue invoices.".
     QCoro::Task<> loadOverdueInvoices();
 
     // An id of 0 (a row without "invoice_id") is never selected.
