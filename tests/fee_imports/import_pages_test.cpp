@@ -620,6 +620,30 @@ TEST_F(ImportPagesTest, FirstStepsAreReadable) {
     EXPECT_EQ(faint(&sage), "");
 }
 
+// A step shorter than the tallest one keeps its captions on their fields at 800x600: "Bank" sits
+// as close above its drop-down as the date captions above theirs, and the drop-down is as tall.
+TEST_F(ImportPagesTest, FirstStepCaptionsSitOnTheirFields) {
+    FeesBankImportPage bank;
+    bank.resize(800, 600);
+    bank.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return bank.isVisible(); }));
+    QCoreApplication::processEvents();
+    QWidget *box = bank.findChild<QWidget *>("bankImportBank");
+    QWidget *from = bank.findChild<QWidget *>("bankImportFrom");
+    ASSERT_TRUE(box && from);
+    const auto captionGap = [&bank](QWidget *field, const QString &caption) {
+        for (QLabel *l : bank.findChildren<QLabel *>())
+            if (l->text() == caption)
+                return field->mapTo(&bank, QPoint(0, 0)).y() - l->mapTo(&bank, QPoint(0, 0)).y();
+        return -1000;
+    };
+    const int bankGap = captionGap(box, "Bank");
+    const int dateGap = captionGap(from, "Statement Start Date");
+    EXPECT_GT(bankGap, 0);
+    EXPECT_LE(std::abs(bankGap - dateGap), 4) << bankGap << " against " << dateGap;
+    EXPECT_EQ(box->height(), from->height());
+}
+
 // The statement's rows and the accounting file's preview are one stop each for Tab: the arrows
 // move within them, Tab goes on to the next control instead of through every cell (a statement
 // of hundreds of rows held the keyboard for a thousand presses).

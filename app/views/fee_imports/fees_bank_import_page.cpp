@@ -243,6 +243,7 @@ FeesBankImportPage::FeesBankImportPage(QWidget *parent) : QWidget(parent) {
     m_bankBox->setObjectName(QStringLiteral("bankImportBank"));
     m_bankBox->setAccessibleName(QStringLiteral("Bank"));
     m_bankBox->addItems(banks());
+    m_bankBox->setMinimumHeight(36); // as tall as the date fields under it
     connect(m_bankBox, &QComboBox::activated, this, [this](int i) { setBank(m_bankBox->itemText(i)); });
     s1->addWidget(m_bankBox);
     auto *dates = new QHBoxLayout();

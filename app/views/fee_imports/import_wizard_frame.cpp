@@ -172,7 +172,14 @@ QWidget *stepBox(const QString &heading, const QString &hint, QVBoxLayout **body
     if (!hint.isEmpty())
         col->addWidget(text(hint, 14, import_wizard_frame_detail::kGrey));
     *body = col;
-    return new KRoundedContainer(inner);
+    // The steps share one stack as tall as the tallest step: a shorter step keeps its controls
+    // together at the top rather than spread over the spare height (a caption far above its field).
+    auto *page = new QWidget();
+    auto *pageCol = new QVBoxLayout(page);
+    pageCol->setContentsMargins(0, 0, 0, 0);
+    pageCol->addWidget(new KRoundedContainer(inner));
+    pageCol->addStretch(1);
+    return page;
 }
 
 KButton *navButton(const QString &label, const QColor &color, char16_t icon, std::function<void()> onTap, const QString &objectName) {
