@@ -559,6 +559,29 @@ TEST_F(SetupWizardTest, AmountsReadOrAreRefused) {
     KitModal::close(dialog);
 }
 
+// The import method cards give their title and description the card's width, at 800x600 as in
+// a wide window: neither wraps, and the texts start right after the radio and the icon.
+TEST_F(SetupWizardTest, ImportMethodCardsGiveTheirTextsTheWidth) {
+    auto w = open(R"({"success":true,"setup_completed":false,"setup_step_completed":10})");
+    ASSERT_TRUE(stepShown(*w, 10, "Step11OpeningBalances"));
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        w->resize(size);
+        ASSERT_TRUE(testutil::waitUntil([&] { return w->width() == size.width(); }));
+        QCoreApplication::processEvents();
+        for (const char *method : {"skip", "csv", "manual"}) {
+            auto *card = find<QWidget>(w.get(), QStringLiteral("methodCard_") + QLatin1String(method));
+            ASSERT_TRUE(card) << method;
+            for (QLabel *label : card->findChildren<QLabel *>()) {
+                if (label->text().isEmpty() || label->width() < 40)
+                    continue; // the icon
+                EXPECT_LT(label->mapTo(card, QPoint(0, 0)).x(), 120) << method << " at " << size.width();
+                EXPECT_LE(label->height(), label->fontMetrics().height() + 4)
+                    << label->text().toStdString() << " wraps at " << size.width();
+            }
+        }
+    }
+}
+
 TEST_F(SetupWizardTest, OpeningBalancesFromCsvAndByHand) {
     auto &c = sharedAccountingController<AccountingSetupController>();
     Step11OpeningBalances step(&c, [](bool) {});
@@ -1040,3 +1063,4 @@ TEST_F(SetupWizardTest, AnOpeningBalancePreviewSurvivesLeavingTheStep) {
     EXPECT_FALSE(find<QTableView>(w->stepScreen(), "previewTable"));
 }
 } // namespace setup_wizard_test
+

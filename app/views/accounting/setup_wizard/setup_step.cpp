@@ -170,6 +170,9 @@ void addChoice(QVBoxLayout *into, const Choice &choice, const QString &focusedNa
     QWidget *card = row({radio, AccountingUi::icon(choice.icon, choice.iconSize, choice.selected ? c : QColor(AccountingUi::kGrey)),
                          choice.texts},
                         12);
+    // The texts take the card's width; the radio and the icon keep theirs (shared evenly, the
+    // title and description were squeezed into a third of the card and wrapped).
+    static_cast<QHBoxLayout *>(card->layout())->setStretchFactor(choice.texts, 1);
     card->setObjectName(choice.cardName);
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(choice.selected ? QStringLiteral("#%1 { background: rgba(%2,%3,%4,20); border: 2px solid %5; border-radius: 10px; }")
