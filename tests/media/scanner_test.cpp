@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "backend_test.h"
 #include "core/async.h"
@@ -471,4 +473,33 @@ TEST_F(ScannerTest, TheDesktopBodyIsAPlaceholderAndTheModesAreOff) {
     EXPECT_EQ(s.findChild<CustomAppBar *>(), nullptr);
     EXPECT_FALSE(s.faceEnabled());
     EXPECT_FALSE(s.nfcEnabled());
+}
+
+// At 800x600 the scanner page needs no scrolling: the black area fills what the app bar leaves,
+// with the typed-code field in it; in a large window it fills the height too.
+TEST_F(ScannerTest, ThePageFitsItsWindowWithoutScrolling) {
+    UniversalLearnerScanner::Options o;
+    o.onScanned = [](const QString &) {};
+    o.title = QStringLiteral("Scan Learner");
+    o.typedCodes = true;
+    UniversalLearnerScanner s(o);
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080), QSize(800, 420)}) {
+        s.resize(size);
+        s.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return s.isVisible() && s.size() == size; }));
+        QCoreApplication::processEvents();
+        auto *bar = s.findChild<CustomAppBar *>();
+        ASSERT_TRUE(bar && bar->scrollArea());
+        QWidget *body = s.findChild<QWidget *>("scannerBody");
+        QWidget *field = s.findChild<QWidget *>("typedCode");
+        ASSERT_TRUE(body && field);
+        const QWidget *viewport = bar->scrollArea()->viewport();
+        const bool roomy = size.height() >= 600;
+        if (roomy) {
+            EXPECT_EQ(bar->scrollArea()->verticalScrollBar()->maximum(), 0) << size.width() << "x" << size.height();
+            EXPECT_GE(body->height(), viewport->height() - 100) << size.width() << "x" << size.height();
+        }
+        EXPECT_GE(field->mapTo(viewport, QPoint(0, 0)).y(), 0);
+        EXPECT_LE(field->mapTo(viewport, QPoint(0, field->height())).y(), std::max(viewport->height(), body->height()));
+    }
 }

@@ -1,13 +1,17 @@
 #include "views/media/universal_learner_scanner.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/async.h"
 #include "core/clock.h"
@@ -54,6 +58,27 @@ UniversalLearnerScanner::Lifecycle lifecycleOf(Qt::ApplicationState s) {
     return UniversalLearnerScanner::Lifecycle::Hidden;
 }
 
+// Keeps the black scanning area as tall as the app bar's body shows, less the room the list
+// keeps after it: it fills the window without making the page scroll (a fixed height scrolled
+// at 800x600 and left most of a large window empty). Content taller than that still scrolls.
+class FillShownHeight : public QObject {
+public:
+    FillShownHeight(QWidget *body, QWidget *viewport) : QObject(body), m_body(body) { viewport->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Resize && m_body) {
+            const int shown = static_cast<QWidget *>(watched)->height() - CustomAppBar::kListEndSpace;
+            const int content = m_body->layout() ? m_body->layout()->minimumSize().height() : 0;
+            m_body->setMinimumHeight(std::max(content, shown));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_body;
+};
+
 } // namespace universal_learner_scanner_detail
 
 UniversalLearnerScanner::UniversalLearnerScanner(Options options, QWidget *parent)
@@ -67,7 +92,6 @@ UniversalLearnerScanner::UniversalLearnerScanner(Options options, QWidget *paren
     if (m_o.showAppBar) {
         body->setAttribute(Qt::WA_StyledBackground, true);
         body->setStyleSheet(QStringLiteral("#scannerBody { background: black; }"));
-        body->setMinimumHeight(480);
     }
     auto *bl = new QVBoxLayout(body);
     bl->addStretch();
@@ -120,7 +144,10 @@ UniversalLearnerScanner::UniversalLearnerScanner(Options options, QWidget *paren
     o.children = QList<QWidget *>{body};
     o.optionMenu = flip;
     o.leftActionFunction = [] { AppNavigation::back(); };
-    outer->addWidget(new CustomAppBar(m_o.title, o, this));
+    auto *bar = new CustomAppBar(m_o.title, o, this);
+    outer->addWidget(bar);
+    if (QScrollArea *scroll = bar->scrollArea())
+        new universal_learner_scanner_detail::FillShownHeight(body, scroll->viewport());
 }
 
 UniversalLearnerScanner::~UniversalLearnerScanner() {

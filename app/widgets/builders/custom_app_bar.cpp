@@ -352,7 +352,7 @@ void CustomAppBar::buildBody() {
         for (QWidget *w : *m_o.children)
             if (w)
                 il->addWidget(w, 0, h == Qt::AlignHCenter ? Qt::Alignment() : h);
-        il->addSpacing(100);
+        il->addSpacing(kListEndSpace);
         const Qt::Alignment v = m_o.alignBody & Qt::AlignVertical_Mask;
         if (v == Qt::AlignBottom || v == Qt::AlignVCenter)
             il->insertStretch(0, 1);

@@ -41,6 +41,9 @@ class CustomAppBar : public QWidget {
 public:
     explicit CustomAppBar(const QString &title, CustomAppBarOptions options = {}, QWidget *parent = nullptr);
 
+    // The room left after the last of the children in list mode.
+    static constexpr int kListEndSpace = 100;
+
     // Preferred height of the frame used as a top bar: 88 compact, 104 otherwise.
     int preferredHeight() const { return m_o.compactMode ? 88 : 104; }
     bool isNarrow() const;
