@@ -13,7 +13,16 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "widgets/charts/k_bar_chart.h"
 #include "widgets/style/app_style.h"
+
+namespace widget_style_test {
+// The chart's axis text colour, which only its own painting asks for.
+class AxisProbe : public KBarChart {
+public:
+    using KChartBase::axisTextColor;
+};
+} // namespace widget_style_test
 
 // Flat scroll bars: the handle is drawn where the style's geometry puts it (so a press lands on
 // what is shown), at either end and in the middle, both ways, darker while dragged, on a pixel
@@ -136,4 +145,40 @@ TEST(WidgetStyle, AFieldsHintReadsOnTheField) {
                                 hint.blueF() * a + base.blueF() * (1 - a));
         EXPECT_GE(KitColors::contrastRatio(hint, base), 4.5) << hint.name().toStdString() << " on " << base.name().toStdString();
     }
+}
+
+// Text colours that read under 4.5:1 are darkened in their own hue just enough; those that read
+// are kept. Where the kit uses it: the app-wide selection highlight under its white text; and the
+// chart axis reads on the page background as on white.
+TEST(WidgetStyle, FaintColoursAreDarkenedJustEnoughToRead) {
+    struct Case {
+        QColor colour, against;
+        bool kept;
+    };
+    const Case cases[] = {
+        {QColor(0x9E, 0x9E, 0x9E), QColor(0xE8, 0xE8, 0xE8), false}, // grey badge on its tint (2.2:1)
+        {QColor(0x5C, 0xB7, 0x5C), Qt::white, false},                // green count under white (2.5:1)
+        {KitColors::primary, KitColors::greyBox, false},              // app blue on #EEEEEE (4.0:1)
+        {QColor(0x19, 0x76, 0xD2), Qt::white, true},                  // 4.6:1 already
+        {Qt::black, Qt::white, true},
+    };
+    for (const Case &c : cases) {
+        const QColor out = KitColors::darkenedToRead(c.colour, c.against);
+        EXPECT_GE(KitColors::contrastRatio(out, c.against), 4.5) << c.colour.name().toStdString();
+        if (c.kept) {
+            EXPECT_EQ(out, c.colour) << c.colour.name().toStdString();
+            continue;
+        }
+        EXPECT_LT(KitColors::contrastRatio(out, c.against), 5.0) << c.colour.name().toStdString() << " darkened too far";
+        EXPECT_NEAR(out.hslHueF(), std::max(0.0f, c.colour.hslHueF()), 0.02) << c.colour.name().toStdString();
+    }
+
+    WidgetStyle::ensureInstalled();
+    const QPalette app = QApplication::palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        EXPECT_GE(KitColors::contrastRatio(app.color(group, QPalette::Highlight), app.color(group, QPalette::HighlightedText)), 4.5)
+            << app.color(group, QPalette::Highlight).name().toStdString();
+    widget_style_test::AxisProbe chart;
+    for (const QColor &behind : {KitColors::pageBackground, KitColors::white})
+        EXPECT_GE(KitColors::contrastRatio(chart.axisTextColor(), behind), 4.5) << behind.name().toStdString();
 }

@@ -217,5 +217,6 @@ void KChartBase::leaveEvent(QEvent *) {
 }
 
 QColor KChartBase::textColor() const { return palette().color(QPalette::WindowText); }
-QColor KChartBase::axisTextColor() const { return KitColors::grey600; }
+// The house secondary grey: charts sit on white cards and on the page background alike.
+QColor KChartBase::axisTextColor() const { return KitColors::mutedText; }
 QColor KChartBase::gridColor() const { return KitColors::grey300; }

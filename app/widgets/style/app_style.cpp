@@ -42,6 +42,22 @@ double contrastRatio(const QColor &a, const QColor &b) {
 QColor readableTextOn(const QColor &background) {
     return contrastRatio(Qt::white, background) >= contrastRatio(Qt::black, background) ? white : black;
 }
+
+QColor darkenedToRead(const QColor &colour, const QColor &against, double ratio) {
+    const QColor solid = over(colour, Qt::white);
+    if (contrastRatio(solid, against) >= ratio)
+        return solid;
+    float h = 0, s = 0, l = 0;
+    solid.getHslF(&h, &s, &l);
+    h = std::max(0.0f, h); // a grey has no hue
+    // Lightness only, in small steps, so the hue and saturation stay the palette's.
+    for (float lightness = l; lightness > 0; lightness -= 0.005f) {
+        const QColor darker = QColor::fromHslF(h, s, std::max(0.0f, lightness));
+        if (contrastRatio(darker, against) >= ratio)
+            return darker;
+    }
+    return black;
+}
 } // namespace KitColors
 
 namespace app_style_detail {

@@ -43,6 +43,9 @@ QColor over(const QColor &top, const QColor &below);
 double contrastRatio(const QColor &a, const QColor &b);
 // White or black, whichever reads better on the background (text of toasts and snack bars).
 QColor readableTextOn(const QColor &background);
+// The colour itself when it reads at `ratio` against the other (text on a light fill, or a fill
+// under white text), else the same hue darkened just enough that it does.
+QColor darkenedToRead(const QColor &colour, const QColor &against, double ratio = 4.5);
 } // namespace KitColors
 
 // Layout thresholds shared by every responsive part.

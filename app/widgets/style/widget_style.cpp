@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPalette>
 #include <QPolygonF>
 #include <QStyleOptionSlider>
 #include <algorithm>
@@ -36,6 +37,12 @@ void WidgetStyle::polish(QPalette &palette) {
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         const bool lightField = palette.color(group, QPalette::Base).lightnessF() > 0.5;
         palette.setColor(group, QPalette::PlaceholderText, lightField ? KitColors::mutedText : QColor(0xBB, 0xBB, 0xBB));
+        // The selection highlight is darkened until its light text reads (Fusion's read at 3.7:1);
+        // a dark theme's dark text on a light highlight is left alone.
+        const QColor text = palette.color(group, QPalette::HighlightedText);
+        const QColor fill = palette.color(group, QPalette::Highlight);
+        if (text.lightnessF() > fill.lightnessF())
+            palette.setColor(group, QPalette::Highlight, KitColors::darkenedToRead(fill, text));
     }
 }
 
