@@ -127,8 +127,6 @@ protected:
             {"^(AttendancePage|ReportCardPage|MeritsPage|/marksAnalytics|/marksOverview)$", "#43a047 #e53935 #1e88e5 #059669 #d97706 #d32f2f #e65100 #2e7d32 #ffffff",
              "marks, attendance and merit figures in their band colours: the marks and attendance palette"},
             {"^/assessments$", "#eead4d #5cb75c", "the assessment dashboard's counts in the kit's amber and chosen green: their palette"},
-            {"^(/addNotesPage|/AddNotesPageImproved|/AddNewsPage|/ManageCategoriesPage|LearnerNotesPage)$", "#3279b6",
-             "the editors' titles and labels in the app blue on their grey page (4.0:1): the app blue is the owner's"},
             {"^/menuAssign$", "#000000", "black captions on the coloured assignment tiles (4.1 to 4.5:1): the tiles' palette"},
         };
         for (const Known &k : known)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "views/notes/note_ui.h"
 #include "widgets/charts/k_bar_chart.h"
 #include "widgets/style/app_style.h"
 
@@ -148,8 +149,8 @@ TEST(WidgetStyle, AFieldsHintReadsOnTheField) {
 }
 
 // Text colours that read under 4.5:1 are darkened in their own hue just enough; those that read
-// are kept. Where the kit uses it: the app-wide selection highlight under its white text; and the
-// chart axis reads on the page background as on white.
+// are kept. Where the kit uses it: the app-wide selection highlight under its white text, the
+// chart axis on the page background as on white, the editors' blue titles on their grey.
 TEST(WidgetStyle, FaintColoursAreDarkenedJustEnoughToRead) {
     struct Case {
         QColor colour, against;
@@ -181,4 +182,5 @@ TEST(WidgetStyle, FaintColoursAreDarkenedJustEnoughToRead) {
     widget_style_test::AxisProbe chart;
     for (const QColor &behind : {KitColors::pageBackground, KitColors::white})
         EXPECT_GE(KitColors::contrastRatio(chart.axisTextColor(), behind), 4.5) << behind.name().toStdString();
+    EXPECT_GE(KitColors::contrastRatio(NoteUi::kBrand, KitColors::greyBox), 4.5);
 }

@@ -12,6 +12,7 @@
 #include "core/toaster.h"
 #include "ui/navigator.h"
 #include "views/notes/note_ui.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 QPushButton *MediaPanelUi::roundButton(char16_t icon, int diameter, const QColor &fill, const QString &objectName, const QString &accessible) {
@@ -120,10 +121,12 @@ void MediaPanelUi::paintBox(QFrame *box, const QColor &background, QColor border
                            .arg(box->objectName(), background.name(QColor::HexArgb), border.name(QColor::HexArgb)));
 }
 
-void MediaPanelUi::tintHead(QLabel *icon, char16_t glyph, QLabel *title, const QColor &accent) {
+void MediaPanelUi::tintHead(QLabel *icon, char16_t glyph, QLabel *title, const QColor &accent, const QColor &background) {
     icon->setPixmap(MaterialIcons::pixmap(glyph, 20, accent));
     QPalette p = title->palette();
-    p.setColor(QPalette::WindowText, accent);
+    // The title is text: the accent (the app blue reads at 4.2:1 on the box's light grey) is
+    // darkened as far as it takes to read on the box.
+    p.setColor(QPalette::WindowText, KitColors::darkenedToRead(accent, background));
     title->setPalette(p);
 }
 

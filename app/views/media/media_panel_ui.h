@@ -32,8 +32,9 @@ QWidget *iconRow(char16_t icon, const QColor &iconColor, QLabel *text);
 QFrame *panelBox(QWidget *owner, const QString &boxName, int spacing);
 // Paints such a box: its background, and a 1px border in `border` at opacity `alpha`.
 void paintBox(QFrame *box, const QColor &background, QColor border, double alpha);
-// The panel's head: the icon glyph and the title in the accent.
-void tintHead(QLabel *icon, char16_t glyph, QLabel *title, const QColor &accent);
+// The panel's head: the icon glyph in the accent, the title in it too where it reads on the
+// box's background (else darkened until it does).
+void tintHead(QLabel *icon, char16_t glyph, QLabel *title, const QColor &accent, const QColor &background);
 // The "Remove" text button with the red cross at the end of a panel's head.
 QPushButton *removeButton(const QString &objectName, const QString &accessible);
 // The red message box of a panel (plain text).

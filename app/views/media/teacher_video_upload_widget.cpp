@@ -152,7 +152,7 @@ void TeacherVideoUploadWidget::refresh() {
     const bool has = m_video.has_value();
     const QColor accent = has ? MediaPanelUi::kGreen600 : m_primary;
     MediaPanelUi::paintBox(m_box, m_background, accent, has ? 0.5 : 0.3);
-    MediaPanelUi::tintHead(m_headIcon, kVideocam, m_headTitle, accent);
+    MediaPanelUi::tintHead(m_headIcon, kVideocam, m_headTitle, accent, m_background);
     m_remove->setVisible(has);
     m_entry->setVisible(!has);
     m_preview->setVisible(has);

@@ -211,7 +211,7 @@ void VoiceRecordingWidget::refresh() {
     const QColor accent = m_recording ? MediaPanelUi::kRed : m_primary;
     MediaPanelUi::paintBox(m_box, m_background, accent, m_recording ? 0.5 : 0.3);
     m_title->setText(m_recording ? QStringLiteral("Recording...") : has ? QStringLiteral("Voice Note") : QStringLiteral("Tap to record"));
-    MediaPanelUi::tintHead(m_icon, kMic, m_title, accent);
+    MediaPanelUi::tintHead(m_icon, kMic, m_title, accent, m_background);
     m_duration->setText(formatDuration(m_seconds));
     m_duration->setVisible(m_recording || has);
     const bool showRecord = !has || m_recording;

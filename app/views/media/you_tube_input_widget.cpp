@@ -163,7 +163,7 @@ void YouTubeInputWidget::refresh() {
     using namespace you_tube_input_widget_detail;
     const QColor accent = m_accepted ? kRed600 : m_primary;
     MediaPanelUi::paintBox(m_box, m_background, m_accepted ? MediaPanelUi::kGreen600 : m_primary, m_accepted ? 0.5 : 0.3);
-    MediaPanelUi::tintHead(m_headIcon, kPlayCircle, m_headTitle, accent);
+    MediaPanelUi::tintHead(m_headIcon, kPlayCircle, m_headTitle, accent, m_background);
     m_remove->setVisible(m_accepted);
     m_entry->setVisible(!m_accepted);
     m_preview->setVisible(m_accepted && m_video.has_value());

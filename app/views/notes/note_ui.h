@@ -13,8 +13,11 @@ class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
+#include "widgets/style/app_style.h"
+
 namespace NoteUi {
-inline const QColor kBrand = QColor(0x32, 0x79, 0xB6);
+// Titles, labels and icons on the editors' grey pages.
+inline const QColor &kBrand = KitColors::primaryText;
 inline const QColor kGrey = QColor(0x75, 0x75, 0x75);
 inline const QColor kRed = QColor(0xE5, 0x39, 0x35);
 

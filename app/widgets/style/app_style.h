@@ -13,6 +13,9 @@ class QWidget;
 // Colours that carry meaning across the kit.
 namespace KitColors {
 inline const QColor primary = QColor::fromRgba(0xFF3279B6);      // app blue
+// The app blue as text on the light greys (#EEEEEE and lighter): the app blue itself reads at
+// 4.0:1 on #EEEEEE; this reads at 4.5:1 there.
+inline const QColor primaryText = QColor::fromRgba(0xFF2E70A8);
 inline const QColor red = QColor::fromRgba(0xFFA51A10);          // required / empty field, delete
 inline const QColor warningRed = QColor::fromRgba(0x4DA51A10);   // red at 30 % (the "Okay" of error dialogs)
 inline const QColor chosenGreen = QColor::fromRgba(0xFF5CB75C);  // chosen chip or card
