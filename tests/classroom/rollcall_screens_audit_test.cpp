@@ -41,8 +41,6 @@ protected:
     // Known exceptions, each a colour of the palette (the owner's to change, not a screen's).
     static bool isPaletteColour(const QString &screen, const QString &finding) {
         static const QList<QPair<QString, QString>> known = {
-            {"rollcall", "\"2 / 3\""}, // white count on the marked-present green
-            {"rollcall", "\"1\""},     // white count on the unmarked grey
             {"sheet", "\"ZS\""},       // white initials on the avatar's blue
             {"sheet", "\"Not Sure\""}, // the status chip's green on its tint
         };

@@ -62,7 +62,9 @@ QLabel *countBox(const QString &name, const QColor &fill) {
     l->setObjectName(name);
     l->setAlignment(Qt::AlignCenter);
     l->setMinimumWidth(72);
-    l->setStyleSheet(QStringLiteral("QLabel{background:%1;color:white;border-radius:6px;padding:8px 12px;font-weight:600;}").arg(fill.name()));
+    // White counts on the light green or grey read at 2.5:1: the fill is darkened until they read.
+    const QColor under = KitColors::darkenedToRead(fill, KitColors::white);
+    l->setStyleSheet(QStringLiteral("QLabel{background:%1;color:white;border-radius:6px;padding:8px 12px;font-weight:600;}").arg(under.name()));
     return l;
 }
 
