@@ -680,6 +680,7 @@ TEST_F(CollectionPagesTest, PlanDetailsFitA600PixelWindowAndScroll) {
         PaymentPlanInstallment one;
         one.installmentNumber = i;
         one.amount = Money::fromRand(300);
+        one.status = QStringList{"paid", "pending", "overdue"}.at(i % 3);
         installments << one;
     }
     plan.installments = installments;
@@ -707,7 +708,7 @@ TEST_F(CollectionPagesTest, PlanDetailsFitA600PixelWindowAndScroll) {
     QTest::keyClick(scroll, Qt::Key_Down);
     EXPECT_GT(scroll->verticalScrollBar()->value(), paged);
     EXPECT_EQ(testutil::accessibilityProblems(dialog).join("\n").toStdString(), "");
-    // The due dates read on the instalments' grey (the status badges keep their own colours).
-    for (const QString &faint : testutil::faintTexts(&window, dialog))
-        EXPECT_FALSE(faint.startsWith("\"Due:")) << faint.toStdString();
+    // The due dates read on the instalments' grey, and each status on its badge's tint (the grey
+    // and green ones read at 2.2:1).
+    EXPECT_EQ(testutil::faintTexts(&window, dialog).join("\n").toStdString(), "");
 }

@@ -41,7 +41,10 @@ QLabel *badge(const QString &text, quint32 argb, bool tinted, int radius) {
     auto *l = KitText::plainLabel(text);
     const QColor c = color(argb);
     const QString fill = tinted ? QStringLiteral("rgba(%1,%2,%3,51)").arg(c.red()).arg(c.green()).arg(c.blue()) : c.name();
-    const QString ink = tinted ? c.name() : QStringLiteral("white");
+    // Tinted, the text is the colour on its own tint: a light status colour (grey, green) is
+    // darkened just enough to read there, on white as on the light grey cards.
+    const QColor tint = KitColors::over(KitColors::withAlpha(c, 51 / 255.0), KitColors::greyBox);
+    const QString ink = tinted ? KitColors::darkenedToRead(c, tint).name() : QStringLiteral("white");
     const QString border = tinted ? QStringLiteral("border: 1px solid %1;").arg(c.name()) : QString();
     l->setStyleSheet(QStringLiteral("background: %1; color: %2; %3 border-radius: %4px; padding: 3px 9px; font-size: 11px; font-weight: 700;")
                          .arg(fill, ink, border)
