@@ -1,11 +1,15 @@
 // The face screens of this desktop: the live enrolment placeholder and the diagnostic test screen.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPushButton>
+
 #include "backend_test.h"
 #include "plugins/i_camera_stream.h"
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "views/media/face_screens.h"
+#include "widgets/style/app_style.h"
 
 namespace face_screens_test_detail {
 // A camera that is there but cannot be started (in use by another program, unplugged meanwhile).
@@ -47,6 +51,18 @@ TEST_F(FaceScreensTest, TestScreenWithoutCamerasSaysSoAndResetClearsTheReference
     EXPECT_EQ(screen.resultText(), "Tap \"Capture & Compare\" with face in frame");
     screen.reset();
     EXPECT_EQ(screen.resultText(), "Reference cleared. Tap \"Capture Reference\" again.");
+    // Its buttons are drawn in their own colours: the style drew "Capture Reference" as a light
+    // gradient of its blue, under white text.
+    screen.resize(800, 600);
+    screen.show();
+    QCoreApplication::processEvents();
+    for (const char *name : {"captureButton", "resetButton"}) {
+        auto *button = screen.findChild<QPushButton *>(name);
+        ASSERT_TRUE(button) << name;
+        const QImage drawn = button->grab().toImage();
+        for (const QPoint at : {QPoint(6, drawn.height() / 2), QPoint(drawn.width() - 6, drawn.height() / 2)})
+            EXPECT_GE(KitColors::contrastRatio(drawn.pixelColor(at), Qt::white), 4.5) << name << " " << drawn.pixelColor(at).name().toStdString();
+    }
 }
 
 TEST_F(FaceScreensTest, TestScreenSaysWhenTheCameraCannotBeStarted) {

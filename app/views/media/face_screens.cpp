@@ -101,12 +101,16 @@ FaceRecognitionTestScreen::FaceRecognitionTestScreen(QWidget *parent) : QWidget(
     m_capture = new QPushButton(QStringLiteral("Capture Reference"), body);
     m_capture->setObjectName(QStringLiteral("captureButton"));
     m_capture->setAccessibleName(QStringLiteral("Capture Reference"));
-    m_capture->setStyleSheet(QStringLiteral("background: #1976D2; color: white; padding: 8px;"));
+    // A background with no border was drawn as the style's light gradient of it (white on light
+    // blue); with a border the sheet draws the colour itself, and the focus shows as a dark rim.
+    m_capture->setStyleSheet(QStringLiteral("QPushButton { background: #1976D2; color: white; padding: 8px; border: 2px solid #1976D2;"
+                                            " border-radius: 4px; } QPushButton:focus { border-color: #0D2A4F; }"));
     connect(m_capture, &QPushButton::clicked, this, [this] { fireAndForget(captureAndCompare(), QStringLiteral("Face capture")); });
     auto *resetButton = new QPushButton(QStringLiteral("Reset"), body);
     resetButton->setObjectName(QStringLiteral("resetButton"));
     resetButton->setAccessibleName(QStringLiteral("Reset"));
-    resetButton->setStyleSheet(QStringLiteral("background: #424242; color: white; padding: 8px;"));
+    resetButton->setStyleSheet(QStringLiteral("QPushButton { background: #424242; color: white; padding: 8px; border: 2px solid #424242;"
+                                              " border-radius: 4px; } QPushButton:focus { border-color: #000000; }"));
     connect(resetButton, &QPushButton::clicked, this, [this] { reset(); });
     row->addWidget(m_capture);
     row->addWidget(resetButton);
