@@ -337,13 +337,14 @@ void HttpService::logFormData(const QList<QPair<QString, QString>> &fields, cons
     Console::line(QStringLiteral("📎 Form files: [") + fileFields.join(QStringLiteral(", ")) + QLatin1Char(']'));
 }
 
-// The busy flag is one for the whole app, so it goes up with the first call out and down only
-// when the last of them has ended.
+// The busy flag is one for the whole app: every call out raises it (again, should a page have
+// lowered it meanwhile) and it goes down only when the last of them has ended.
 void HttpService::raiseLoading(Call &call) {
     if (call.loadingRound)
         return;
     call.loadingRound = m_busyRound;
-    if (m_busyCalls++ == 0 && m_hooks.setLoading)
+    ++m_busyCalls;
+    if (m_hooks.setLoading)
         m_hooks.setLoading(true);
 }
 

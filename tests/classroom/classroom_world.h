@@ -32,7 +32,7 @@ public:
 
 class ClassroomWorld : public BackendTest {
     struct Loads {
-        int out = 0;
+        bool busy = false; // the gateway's busy flag
         QElapsedTimer sinceChange;
     };
     std::shared_ptr<Loads> m_loads;
@@ -78,16 +78,17 @@ protected:
     }
 
     // The learner pages ignore taps while any load runs, and one load starts another. A test
-    // presses once every call that raised the busy flag has ended and none has started for a while.
+    // presses once the busy flag is down (every call that raised it has ended) and no call has
+    // started for a while.
     bool waitForQuietLoads(int quietMs = 250) {
-        return testutil::waitUntil([this, quietMs] { return m_loads->out <= 0 && m_loads->sinceChange.elapsed() > quietMs; });
+        return testutil::waitUntil([this, quietMs] { return !m_loads->busy && m_loads->sinceChange.elapsed() > quietMs; });
     }
     void watchLoads() {
         m_loads = std::make_shared<Loads>();
         m_loads->sinceChange.start();
         auto &hooks = HttpService::instance().hooks();
         hooks.setLoading = [loads = m_loads, forward = hooks.setLoading](bool on) {
-            loads->out += on ? 1 : -1;
+            loads->busy = on;
             loads->sinceChange.restart();
             if (forward)
                 forward(on);

@@ -432,9 +432,9 @@ TEST_F(GatewayReplies, BusyFlagStaysUpUntilTheLastCallEnds) {
     await(HttpService::instance().send(Json::object(), "getFast"));
     await(HttpService::instance().send(Json::object(), "getBroken"));
     await(HttpService::instance().send(Json::object(), "getFast", {}, [](const Json &) { throw std::runtime_error("boom"); }));
-    EXPECT_EQ(loadingEvents, (QList<bool>{true}));
+    EXPECT_EQ(loadingEvents, (QList<bool>{true, true, true, true})); // raised by each, lowered by none
     await(std::move(slow));
-    EXPECT_EQ(loadingEvents, (QList<bool>{true, false}));
+    EXPECT_EQ(loadingEvents, (QList<bool>{true, true, true, true, false}));
     loadingEvents.clear();
     CallOptions quiet;
     quiet.showLoadingIndicator = false;
