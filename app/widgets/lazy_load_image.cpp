@@ -64,36 +64,43 @@ void LazyLoadImage::showLogo() {
 QCoro::Task<> LazyLoadImage::load(QString address) {
     QPointer<LazyLoadImage> alive(this);
     const QUrl url(address);
-    QString error;
-    QByteArray bytes;
-    try {
-        DiskImageCache &cache = lazy_load_image_detail::cacheOverride() ? *lazy_load_image_detail::cacheOverride() : LearnerImagesCache::instance();
-        bytes = co_await cache.getFile(url);
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
-    if (!alive)
-        co_return;
-    QPixmap pm;
-    if (error.isEmpty()) {
-        // Decoded on a worker (a photo takes a tenth of a second or more, and a list shows several);
-        // only the finished picture is turned into a pixmap here.
-        const QImage picture = co_await QtConcurrent::run(QThreadPool::globalInstance(), &lazy_load_image_detail::decode, std::move(bytes));
+    DiskImageCache &cache = lazy_load_image_detail::cacheOverride() ? *lazy_load_image_detail::cacheOverride() : LearnerImagesCache::instance();
+    // A cached picture that does not decode (an error page kept by an older version) is dropped
+    // and fetched once more.
+    for (bool again = true; ; again = false) {
+        QString error;
+        QByteArray bytes;
+        try {
+            bytes = co_await cache.getFile(url);
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
         if (!alive)
             co_return;
-        pm = QPixmap::fromImage(picture);
-        if (pm.isNull())
-            error = QStringLiteral("undecodable image");
-    }
-    if (!error.isEmpty()) {
-        // The address as cached: never with a session token or other credential in it.
-        Console::line(QStringLiteral("Error loading image: ") + DiskImageCache::cacheKeyFor(url));
-        Console::line(QStringLiteral("Error details: ") + error);
-        showLogo();
+        QPixmap pm;
+        if (error.isEmpty()) {
+            // Decoded on a worker (a photo takes a tenth of a second or more, and a list shows several);
+            // only the finished picture is turned into a pixmap here.
+            const QImage picture = co_await QtConcurrent::run(QThreadPool::globalInstance(), &lazy_load_image_detail::decode, std::move(bytes));
+            if (!alive)
+                co_return;
+            pm = QPixmap::fromImage(picture);
+            if (pm.isNull() && again && cache.removeFile(url))
+                continue;
+            if (pm.isNull())
+                error = QStringLiteral("undecodable image");
+        }
+        if (!error.isEmpty()) {
+            // The address as cached: never with a session token or other credential in it.
+            Console::line(QStringLiteral("Error loading image: ") + DiskImageCache::cacheKeyFor(url));
+            Console::line(QStringLiteral("Error details: ") + error);
+            showLogo();
+            co_return;
+        }
+        m_pixmap = pm;
+        setState(State::Shown);
         co_return;
     }
-    m_pixmap = pm;
-    setState(State::Shown);
 }
 
 void LazyLoadImage::paintEvent(QPaintEvent *) {

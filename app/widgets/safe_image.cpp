@@ -37,6 +37,8 @@ DiskImageCache *&cacheOverride() {
     return c;
 }
 
+DiskImageCache &pictureCache() { return cacheOverride() ? *cacheOverride() : DefaultCacheManager::instance(); }
+
 QNetworkAccessManager &client() {
     static QPointer<QNetworkAccessManager> nam;
     return exitSafeClient(nam);
@@ -93,52 +95,58 @@ QWidget *defaultErrorDisplay() {
 }
 
 QCoro::Task<> fetchInto(QPointer<SafeImageView> view, QUrl url, bool viaCache) {
-    QByteArray bytes;
-    QString error;
-    try {
-        if (!isWebAddress(url) && addressResolver()) {
-            const auto resolve = addressResolver();
-            url = QUrl(co_await resolve(url.toString()));
-        }
-        if (viaCache) {
-            DiskImageCache &cache = cacheOverride() ? *cacheOverride() : DefaultCacheManager::instance();
-            bytes = co_await cache.getFile(url);
-        } else {
-            if (!isWebAddress(url))
-                throw std::runtime_error("unsupported image address");
-            QNetworkRequest req(url);
-            req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-            HttpService::instance().limitTransfer(req); // a stalled host ends as the error display
-            // Deleted later: a reply ended by its time-out finishes inside its own timer's handler.
-            std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(client().get(req),
-                                                                           [](QNetworkReply *r) { r->deleteLater(); });
-            co_await reply.get();
-            if (reply->error() != QNetworkReply::NoError) {
-                const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                throw std::runtime_error(QStringLiteral("image download failed (Status: %1)").arg(status).toStdString());
+    // A cached picture that does not decode (an error page kept by an older version) is dropped
+    // and fetched once more.
+    for (bool again = viaCache; ; again = false) {
+        QByteArray bytes;
+        QString error;
+        try {
+            if (!isWebAddress(url) && addressResolver()) {
+                const auto resolve = addressResolver();
+                url = QUrl(co_await resolve(url.toString()));
             }
-            bytes = reply->readAll();
+            if (viaCache) {
+                bytes = co_await pictureCache().getFile(url);
+            } else {
+                if (!isWebAddress(url))
+                    throw std::runtime_error("unsupported image address");
+                QNetworkRequest req(url);
+                req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+                HttpService::instance().limitTransfer(req); // a stalled host ends as the error display
+                // Deleted later: a reply ended by its time-out finishes inside its own timer's handler.
+                std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(client().get(req),
+                                                                               [](QNetworkReply *r) { r->deleteLater(); });
+                co_await reply.get();
+                if (reply->error() != QNetworkReply::NoError) {
+                    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                    throw std::runtime_error(QStringLiteral("image download failed (Status: %1)").arg(status).toStdString());
+                }
+                bytes = reply->readAll();
+            }
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
         }
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
-    if (!view)
-        co_return;
-    if (error.isEmpty()) {
-        // Decoded on a worker: a phone photo takes a tenth of a second or more, and a feed shows
-        // several at once (a picture in the disk cache arrives without a wait of its own).
-        const QSize decodeSize(view->options().cacheWidth, view->options().cacheHeight);
-        const QImage picture = co_await QtConcurrent::run(QThreadPool::globalInstance(), &decodeImage, std::move(bytes), decodeSize);
         if (!view)
             co_return;
-        const QPixmap pm = QPixmap::fromImage(picture);
-        if (!pm.isNull()) {
-            view->setPicture(pm, viaCache);
-            co_return;
+        if (error.isEmpty()) {
+            // Decoded on a worker: a phone photo takes a tenth of a second or more, and a feed shows
+            // several at once (a picture in the disk cache arrives without a wait of its own).
+            const QSize decodeSize(view->options().cacheWidth, view->options().cacheHeight);
+            const QImage picture = co_await QtConcurrent::run(QThreadPool::globalInstance(), &decodeImage, std::move(bytes), decodeSize);
+            if (!view)
+                co_return;
+            const QPixmap pm = QPixmap::fromImage(picture);
+            if (!pm.isNull()) {
+                view->setPicture(pm, viaCache);
+                co_return;
+            }
+            if (again && pictureCache().removeFile(url))
+                continue;
+            error = QStringLiteral("undecodable image");
         }
-        error = QStringLiteral("undecodable image");
+        view->setFailed(error);
+        co_return;
     }
-    view->setFailed(error);
 }
 } // namespace safe_image_detail
 

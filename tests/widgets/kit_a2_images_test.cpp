@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 #include "stand_in_backend.h"
@@ -56,6 +57,7 @@ struct ImagesTest : ::testing::Test {
     void TearDown() override {
         SafeImage::setCache(nullptr);
         LazyLoadImage::setCache(nullptr);
+        KNetworkFadeImage::setCache(nullptr);
     }
     QString url(const QString &path) const { return backend.origin() + path; }
     template <class W>
@@ -168,6 +170,51 @@ TEST_F(ImagesTest, AStalledHostEndsAsTheErrorDisplay) {
         EXPECT_EQ(img->state(), SafeImageView::State::Failed);
     }
     HttpService::instance().options().receiveTimeoutMs = before;
+}
+
+// A picture kept broken in a disk cache (a page stored by an older version) is dropped and fetched
+// once more by each image widget: shown when the host serves it again, else the error display
+// after that one fetch (no loop).
+TEST_F(ImagesTest, ACachedPictureThatDoesNotDecodeIsFetchedOnceMore) {
+    bool broken = true;
+    backend.setFallback([&broken](const StandInRequest &) {
+        StandInReply reply;
+        reply.body = broken ? QByteArray("\x89PNG\r\n\x1a\n<html>Down</html>") : png(Qt::blue);
+        reply.contentType = "image/png";
+        return reply;
+    });
+    DiskImageCache cache({"broken_entries", 3600, 10, {}});
+    SafeImage::setCache(&cache);
+    LazyLoadImage::setCache(&cache);
+    KNetworkFadeImage::setCache(&cache);
+    using Load = std::function<bool(const QString &)>; // whether the widget ends showing the picture
+    const std::pair<const char *, Load> widgets[] = {
+        {"safe", [](const QString &a) {
+             std::unique_ptr<SafeImageView> w(SafeImage::cachedNetwork(a, Qt::KeepAspectRatio, nullptr, nullptr));
+             return settled(w.get()) && w->state() == SafeImageView::State::Shown;
+         }},
+        {"lazy", [](const QString &a) {
+             LazyLoadImage w(a);
+             return settled(&w) && w.state() == LazyLoadImage::State::Shown;
+         }},
+        {"fade", [](const QString &a) {
+             using S = KNetworkFadeImage::State;
+             KNetworkFadeImage w(a);
+             testutil::waitUntil([&] { return w.state() == S::Shown || w.state() == S::FileFailed; });
+             return w.state() == S::Shown;
+         }},
+    };
+    for (const auto &[name, load] : widgets)
+        for (const bool hostBack : {true, false}) {
+            const QString address = url(QStringLiteral("/%1-%2.png").arg(name).arg(hostBack));
+            broken = true;
+            testutil::await(cache.getFile(QUrl(address)));
+            ASSERT_FALSE(cache.cachedFile(QUrl(address)).isEmpty()) << name; // the broken entry
+            broken = !hostBack;
+            const auto before = backend.requests().size();
+            EXPECT_EQ(load(address), hostBack) << name;
+            EXPECT_EQ(backend.requests().size() - before, 1) << name << hostBack;
+        }
 }
 
 TEST_F(ImagesTest, LazyImageWithoutAddressShowsTheLogoWithoutARequest) {

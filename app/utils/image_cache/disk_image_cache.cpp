@@ -292,14 +292,15 @@ void DiskImageCache::emptyCache() {
     queueIndexJob({}, true);
 }
 
-void DiskImageCache::removeFile(const QUrl &url) {
+bool DiskImageCache::removeFile(const QUrl &url) {
     loadIndex();
     auto it = m_entries->find(cacheKeyFor(url));
     if (it == m_entries->end())
-        return;
+        return false;
     QFile::remove(folder() + QLatin1Char('/') + it->file);
     m_entries->erase(it);
     scheduleSave();
+    return true;
 }
 
 void DiskImageCache::emptyAll() {

@@ -43,8 +43,9 @@ public:
     static bool carriesCredentials(const QUrl &url);
 
     void emptyCache();
-    // Forgets one picture (by its key, so an address with or without its token is the same).
-    void removeFile(const QUrl &url);
+    // Forgets one picture (by its key, so an address with or without its token is the same); true
+    // when there was one to forget.
+    bool removeFile(const QUrl &url);
     // Empties every cache of the run (sign-out).
     static void emptyAll();
 

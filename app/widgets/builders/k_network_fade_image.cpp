@@ -173,14 +173,23 @@ QCoro::Task<> KNetworkFadeImage::load() {
     setState(State::Resolved);
     try {
         DiskImageCache &cache = k_network_fade_image_detail::cacheOverride() ? *k_network_fade_image_detail::cacheOverride() : CustomCacheManager::instance();
-        const QByteArray bytes = co_await cache.getFile(QUrl(m_url));
-        if (!alive || generation != m_generation)
-            co_return;
-        // Decoded on a worker at the size shown: a phone photo decoded whole would stall the window.
-        const QSize box = shownPixels();
-        const QImage picture = co_await SafeImage::decodeCoveringOffThread(bytes, box);
-        if (!alive || generation != m_generation)
-            co_return;
+        QByteArray bytes;
+        QImage picture;
+        QSize box;
+        // A cached picture that does not decode (an error page kept by an older version) is
+        // dropped and fetched once more.
+        for (bool again = true; ; again = false) {
+            bytes = co_await cache.getFile(QUrl(m_url));
+            if (!alive || generation != m_generation)
+                co_return;
+            // Decoded on a worker at the size shown: a phone photo decoded whole would stall the window.
+            box = shownPixels();
+            picture = co_await SafeImage::decodeCoveringOffThread(bytes, box);
+            if (!alive || generation != m_generation)
+                co_return;
+            if (!picture.isNull() || !again || !cache.removeFile(QUrl(m_url)))
+                break;
+        }
         if (picture.isNull())
             throw std::runtime_error("undecodable image");
         m_picture = picture;
