@@ -9,10 +9,13 @@
 
 #include "core/async.h"
 #include "core/console.h"
+#include "core/reply_limit.h"
 #include "plugins/plugin_error.h"
 
 namespace linux_updater_detail {
 constexpr int kFeedTimeoutMs = 30000;
+// A feed lists versions with their notes: far below this; more is not a feed.
+constexpr qint64 kMaxFeedBytes = 4 * 1024 * 1024;
 
 bool isWebUrl(const QUrl &url) {
     const QString s = url.scheme().toLower();
@@ -131,10 +134,13 @@ QCoro::Task<std::optional<UpdateInfo>> LinuxUpdater::checkForUpdates(bool inBack
     QNetworkRequest request(m_feed);
     request.setTransferTimeout(linux_updater_detail::kFeedTimeoutMs);
     QPointer<QNetworkReply> reply = m_net->get(request);
+    const auto oversize = ReplyLimit::cap(reply.data(), linux_updater_detail::kMaxFeedBytes);
     co_await reply.data();
     if (!alive || !reply)
         throw PluginError(PluginError::kFailed, QStringLiteral("update check cancelled"));
     reply->deleteLater();
+    if (*oversize)
+        throw PluginError(PluginError::kFailed, QStringLiteral("update feed: larger than %1 bytes").arg(linux_updater_detail::kMaxFeedBytes));
     if (reply->error() != QNetworkReply::NoError)
         throw PluginError(PluginError::kFailed, QStringLiteral("update feed: ") + reply->errorString());
     auto found = newestInFeed(reply->readAll(), m_currentVersion);

@@ -24,6 +24,7 @@
 #include "core/settings.h"
 #include "plugins/plugin_error.h"
 #include "stores/secret_store.h"
+#include "stand_in_backend.h"
 #include "test_util.h"
 #include "theme_watcher.h"
 
@@ -398,6 +399,28 @@ TEST(LinuxSecureStorage, RoundTripsThroughTheSecretStore) {
     SecretStore::setFallbackFolder({});
     SecretStore::resetForTests();
     Settings::setOverride("secret_backend", {});
+}
+
+// A host sending without end is cut off: a feed past the size limit is a failed check, one
+// within it is read.
+TEST(LinuxUpdater, AFeedPastTheSizeLimitIsAFailedCheck) {
+    StandInBackend backend;
+    ASSERT_TRUE(backend.start());
+    const QByteArray item = R"(<item><title>New</title><enclosure url="https://dl.example/q.tar.gz" u:version="1.10.0+450"/></item>)";
+    const auto feed = [&](qsizetype padding) {
+        return R"(<?xml version="1.0"?><rss xmlns:u="http://example.org/update-ns"><channel>)" + item +
+               "<!--" + QByteArray(padding, 'x') + "--></channel></rss>";
+    };
+    for (const bool oversize : {false, true}) {
+        SCOPED_TRACE(oversize);
+        backend.replyRaw("/appcast.xml", 200, feed(oversize ? 5 * 1024 * 1024 : 1024), "application/xml");
+        LinuxUpdater updater("1.9.62+434");
+        testutil::await(updater.setFeedURL(QUrl(backend.origin() + "/appcast.xml")));
+        if (oversize)
+            EXPECT_THROW(testutil::await(updater.checkForUpdates(true)), PluginError);
+        else
+            EXPECT_EQ(testutil::await(updater.checkForUpdates(true)).value().version, "1.10.0+450");
+    }
 }
 
 // The sample backend's feed, read by clients of every age.

@@ -112,6 +112,22 @@ TEST_F(RemoteConfigTest, CacheIsUsedWithinTheHourAndAsFallback) {
     }
 }
 
+// A reply past the size limit (a host sending without end) is a failed fetch: the cached copy
+// keeps serving.
+TEST_F(RemoteConfigTest, AReplyPastTheSizeLimitIsAFailedFetch) {
+    backend.reply(remote_config_test_detail::kPath, remote_config_test_detail::reply(Json{{"features", Json{{"x", false}}}}));
+    load();
+    KvStore::instance().setInt("remote_config_last_check", Clock::nowMs() - 2 * 3600 * 1000);
+    const std::string padding(RemoteConfigService::kMaxConfigBytes, 'x');
+    backend.reply(remote_config_test_detail::kPath,
+                  remote_config_test_detail::reply(Json{{"features", Json{{"x", true}}}, {"notes", padding}}));
+    Di::resetForTests();
+    load();
+    EXPECT_TRUE(hasLine("[RemoteConfig] Using cached fallback"));
+    EXPECT_FALSE(RemoteConfigService::getFeatureFlag("x"));
+    EXPECT_EQ(KvStore::instance().getString("remote_app_config"), "{\"features\":{\"x\":false}}");
+}
+
 TEST_F(RemoteConfigTest, MaintenanceBlocksTheAppUntilRetryFindsItOff) {
     backend.reply(remote_config_test_detail::kPath,
                   remote_config_test_detail::reply(Json{{"min_version", "9.0.0"}, {"maintenance", Json{{"enabled", true}}}}));

@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/di.h"
+#include "core/reply_limit.h"
 #include "services/settings/version_manager.h"
 #include "stores/kv_store.h"
 #include "utils/feature_flags.h"
@@ -109,10 +110,16 @@ QCoro::Task<bool> RemoteConfigService::fetchFromServer() {
     request.setRawHeader("Accept", "application/json");
     request.setTransferTimeout(kFetchTimeoutMs);
     QPointer<QNetworkReply> reply = remote_config_service_detail::client().get(request);
+    const auto oversize = ReplyLimit::cap(reply.data(), kMaxConfigBytes);
     co_await reply.data();
     if (!alive || !reply)
         co_return false;
     reply->deleteLater();
+    if (*oversize) {
+        Console::line(QStringLiteral("[RemoteConfig] Fetch error: reply larger than %1 bytes").arg(kMaxConfigBytes));
+        loadCachedConfigFallback();
+        co_return false;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError && status == 0) {
         Console::line(QStringLiteral("[RemoteConfig] Fetch error: ") + reply->errorString());

@@ -19,6 +19,8 @@ public:
     static constexpr const char *kLastCheckKey = "remote_config_last_check";
     static constexpr qint64 kCacheMs = 3600000;
     static constexpr int kFetchTimeoutMs = 10000;
+    // The document is a few kilobytes; a larger reply is a failed fetch.
+    static constexpr qint64 kMaxConfigBytes = 1024 * 1024;
     static constexpr int kNoticeDelayMs = 500;
 
     enum class Notice { Maintenance, ForceUpdate };
