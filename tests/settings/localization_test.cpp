@@ -265,11 +265,13 @@ TEST_F(LanguageDownloadTest, BadDataIsRefusedAndReported) {
         Json reply;
         QString error;
     };
-    const std::string big(5000000 - 2, 'x'); // with its quotes exactly 5,000,000 characters
+    const std::string big(5000000 - 8, 'x'); // as {"a":"..."} exactly 5,000,000 characters
     const QList<Case> cases{
         {Json{{"success", true}}, "No language data received"},
         {Json{{"success", true}, {"data", Json::object()}}, "Empty language data received"},
-        {Json{{"success", true}, {"data", big + "y"}}, "Language data too large: 5000001 characters"},
+        {Json{{"success", true}, {"data", "Terugvoer!"}}, "Language data is not a map but string"},
+        {Json{{"success", true}, {"data", Json::array({"a", "b"})}}, "Language data is not a map but array"},
+        {Json{{"success", true}, {"data", Json{{"a", big + "y"}}}}, "Language data too large: 5000001 characters"},
         {Json{{"success", true}, {"data", Json{{"a", "b"}}}, {"version", "v2"}}, "version is not a whole number"},
     };
     for (const Case &c : cases) {
@@ -279,6 +281,8 @@ TEST_F(LanguageDownloadTest, BadDataIsRefusedAndReported) {
         EXPECT_FALSE(testutil::await(service.downloadLanguage("xh", [&](const QString &e) { error = e; }), 60000));
         EXPECT_TRUE(error.startsWith("Error processing language data: ")) << error.toStdString();
         EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+        // Nothing stored or counted: the language is fetched again next time.
+        EXPECT_FALSE(LanguageDownloadService::hasLanguageFile("xh")) << error.toStdString();
     }
     // A refusal says the backend's reason and stores nothing.
     backend.reply("getLanguageFile", Json{{"success", false}, {"desc", "Language not available"}});
@@ -286,7 +290,7 @@ TEST_F(LanguageDownloadTest, BadDataIsRefusedAndReported) {
     EXPECT_FALSE(testutil::await(service.downloadLanguage("xh", [&](const QString &e) { refusal = e; })));
     EXPECT_EQ(refusal, "Language not available");
     EXPECT_EQ(service.localLanguageVersion("xh"), 0);
-    backend.reply("getLanguageFile", Json{{"success", true}, {"data", big}});
+    backend.reply("getLanguageFile", Json{{"success", true}, {"data", Json{{"a", big}}}});
     EXPECT_TRUE(testutil::await(service.downloadLanguage("xh"), 60000));
     // Without "version" the time in milliseconds becomes the version.
     EXPECT_GT(service.localLanguageVersion("xh"), 1600000000000LL);

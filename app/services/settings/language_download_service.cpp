@@ -219,12 +219,23 @@ QCoro::Task<bool> LanguageDownloadService::processLanguageFile(QString code, Jso
         const Json data = reply.is_object() ? (reply.contains("data") ? reply["data"] : Json()) : reply;
         if (data.is_null())
             throw std::runtime_error("No language data received");
-        if (data.is_object() && data.empty())
+        // Texts are keyed: anything else stored would count the language as downloaded, and it
+        // would never be fetched again.
+        if (!data.is_object())
+            throw std::runtime_error(std::string("Language data is not a map but ") + data.type_name());
+        if (data.empty())
             throw std::runtime_error("Empty language data received");
         const QByteArray encoded = dumpJson(data);
         const qsizetype length = QString::fromUtf8(encoded).size();
         if (length > kMaxDataChars)
             throw std::runtime_error("Language data too large: " + std::to_string(length) + " characters");
+        // Checked before anything is stored: a bad reply leaves the language to fetch again.
+        std::optional<qint64> version;
+        if (reply.is_object() && reply.contains("version") && !reply["version"].is_null()) {
+            if (!reply["version"].is_number_integer())
+                throw std::runtime_error("version is not a whole number");
+            version = reply["version"].get<qint64>();
+        }
         progress(0.7);
         co_await Clock::delay(100);
 
@@ -236,12 +247,6 @@ QCoro::Task<bool> LanguageDownloadService::processLanguageFile(QString code, Jso
         if (!downloaded.contains(code)) {
             downloaded << code;
             KvStore::instance().setStringList(QString::fromLatin1(kDownloadedKey), downloaded);
-        }
-        std::optional<qint64> version;
-        if (reply.is_object() && reply.contains("version") && !reply["version"].is_null()) {
-            if (!reply["version"].is_number_integer())
-                throw std::runtime_error("version is not a whole number");
-            version = reply["version"].get<qint64>();
         }
         saveLanguageVersion(code, version);
         AppLocalizations::clearMerged(code);
