@@ -37,6 +37,7 @@
 #include "views/chat/chat_room_list.h"
 #include "views/chat/chat_rooms_page.h"
 #include "views/chat/chat_ui.h"
+#include "widgets/kit_accessibility.h"
 #include "views/chat/chat_view_page.h"
 #include "views/chat/class_chats_tab.h"
 #include "views/chat/image_viewer_dialog.h"
@@ -127,6 +128,15 @@ TEST(ChatAttachmentAddresses, OnlyPlainRelativePathsBecomeAddresses) {
 }
 
 class ChatViewScreen : public ChatScreenTest {};
+
+TEST_F(ChatViewScreen, TheBusyIndicatorHasATitleForScreenReaders) {
+    ChatUi::BusyIndicator busy;
+    busy.open();
+    QWidget *box = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (box = host.findChild<QWidget *>("chatBusy")) != nullptr; }));
+    EXPECT_EQ(KitAccessibility::dialogTitle(box), "Loading");
+    busy.close();
+}
 
 TEST_F(ChatViewScreen, AttachmentsUpToTenMebibytesAreTaken) {
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });

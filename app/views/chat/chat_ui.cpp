@@ -306,6 +306,7 @@ void ChatUi::BusyIndicator::open() {
         return;
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("chatBusy"));
+    KitAccessibility::setDialogTitle(box, QStringLiteral("Loading")); // what a screen reader says the window is
     box->setFixedSize(120, 80);
     auto *l = new QVBoxLayout(box);
     l->addWidget(spinner(box));
