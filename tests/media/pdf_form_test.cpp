@@ -218,7 +218,9 @@ TEST_F(PdfFormTest, SubmitChecksRequiredTextsAndEverySignature) {
     sign(screen, {"parent_signature_required"});
     press(screen, "pdfSubmit");
     EXPECT_EQ(dialogText(), "Incomplete Form: Please fill in all required fields and signatures.");
-    pressOk();
+    QTest::keyClick(Navigator::instance().topWidget(), Qt::Key_Escape); // closes it as OK does
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
     EXPECT_FALSE(getFormData("Permission"));
 
     sign(screen, {"guardian_signature_required"});

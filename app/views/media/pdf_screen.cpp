@@ -463,6 +463,7 @@ QCoro::Task<> PdfScreen::submitForm() {
     o.escapeCloses = false;
     if (!isFormComplete()) {
         o.name = QStringLiteral("Incomplete Form");
+        o.escapeCloses = true; // only a notice: Escape closes it as OK does
         QWidget *dialog = messageDialog(QStringLiteral("Incomplete Form"), QStringLiteral("Please fill in all required fields and signatures."),
                                         "incompleteFormDialog");
         co_await Navigator::instance().showDialog(dialog, o);
