@@ -3,6 +3,7 @@
 #include "channels_fixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 
 #include "controllers/forms/k_text_controller.h"
@@ -216,6 +218,37 @@ TEST_F(ChannelScreensTest, LeavingAsksFirstAndTheCardGoesWhenTheBackendTookIt) {
     ASSERT_TRUE(testutil::waitUntil([&] { return p->cards().size() == 1; }));
     EXPECT_EQ(backend.count("unfollowChannel"), 1);
     EXPECT_EQ(backend.last("unfollowChannel")->field("ChannelID"), "502");
+}
+
+// Left from the keyboard, the focus goes to the card that took the left one's place (the one
+// before when the last went), not to the top of the page.
+TEST_F(ChannelScreensTest, AfterLeavingTheFocusGoesToTheNextCard) {
+    backend.reply("getUserChannelV2",
+                  Json{{"success", true}, {"data", Json::array({school("501", "1"), school("502", "1"), school("503", "1")})}});
+    backend.reply("unfollowChannel", Json{{"success", true}});
+    start();
+    SwitchChannels *p = openPicker();
+    ASSERT_TRUE(p);
+    p->window()->activateWindow();
+    const struct {
+        int pressed;
+        const char *focused; // the card whose cross has the focus afterwards
+    } cases[] = {{0, "School 502"}, {1, "School 502"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pressed);
+        const qsizetype cards = p->cards().size();
+        QToolButton *cross = p->cards()[c.pressed]->closeButton();
+        cross->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(cross, Qt::Key_Space);
+        QWidget *ask = dialog();
+        ASSERT_TRUE(ask);
+        ask->findChild<KButton *>("unfollowConfirm")->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([&] { return p->cards().size() == cards - 1; }));
+        settle(50);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        EXPECT_EQ(focused->accessibleName(), QStringLiteral("Unfollow ") + c.focused);
+    }
 }
 
 // A leave the backend did not take keeps the card and says so once: a refusal's reason is the

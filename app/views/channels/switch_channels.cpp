@@ -1,5 +1,6 @@
 #include "switch_channels.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -262,6 +263,18 @@ void SwitchChannels::checkRefreshMarker() {
 
 void SwitchChannels::rebuildSwitchList() {
     using namespace switch_channels_detail;
+    // The card holding the keyboard focus: the card at its place takes it over (after a school was
+    // left, the next one, or the one before when the last went), instead of the focus falling to the
+    // top of the page with the old cards.
+    int focusAt = -1;
+    bool focusOnClose = false;
+    const QList<KChannelsCard *> before = cards();
+    if (QWidget *f = QApplication::focusWidget())
+        for (int i = 0; i < before.size(); ++i)
+            if (before[i]->isAncestorOf(f)) {
+                focusAt = i;
+                focusOnClose = f == before[i]->closeButton();
+            }
     LayoutReset::clear(m_switchList);
     auto *c = controller();
     QList<ChannelsModel> schools = c ? c->userChannels.get() : QList<ChannelsModel>{};
@@ -337,6 +350,13 @@ void SwitchChannels::rebuildSwitchList() {
         m_switchList->addWidget(new KChannelsCard(school.SchoolName.isNull() ? QString() : school.SchoolName, o));
     }
     m_switchList->addStretch(1);
+    const QList<KChannelsCard *> after = cards();
+    if (focusAt >= 0 && !after.isEmpty()) {
+        KChannelsCard *card = after[std::min<qsizetype>(focusAt, after.size() - 1)];
+        QWidget *target = focusOnClose && card->closeButton() ? static_cast<QWidget *>(card->closeButton()) : card->actionButton();
+        if (target)
+            target->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QCoro::Task<> SwitchChannels::enterSchool(ChannelsModel school) {
