@@ -176,11 +176,11 @@ TEST_F(ActivityPages, EventsListOpensEditOnlyForCompleteEvents) {
     backend.reply("getActivities", ok(Json::array({pages_test_detail::event("1", "Gala", "2026-03-05 14:00:00", "2026-03-05 16:00:00"),
                                                    Json{{"act_id", "2"}, {"name", "Zero"}, {"date_start", "0000-00-00"}}})));
     ActEvents page;
-    const QVariantList rows = await(page.loadPage(20, 0, QString(), 0));
+    const QVariantList rows = *await(page.loadPage(20, 0, QString(), 0));
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(backend.last("getActivities")->field("SID"), "77");
-    EXPECT_TRUE(await(page.loadPage(20, 1, QString(), 0)).isEmpty()); // later pages would only repeat
-    EXPECT_EQ(await(page.loadPage(20, 0, QStringLiteral("gal"), 0)).size(), 1);
+    EXPECT_TRUE(await(page.loadPage(20, 1, QString(), 0))->isEmpty()); // later pages would only repeat
+    EXPECT_EQ(await(page.loadPage(20, 0, QStringLiteral("gal"), 0))->size(), 1);
     ActivitiesModel zero = ActivitiesModel::fromJson(Json{{"act_id", "2"}, {"name", "Zero"}, {"date_start", "0000-00-00"}});
     EXPECT_FALSE(page.openEdit(zero));
     EXPECT_TRUE(page.openEdit(ActivitiesModel::fromJson(pages_test_detail::event("1", "Gala", "2026-03-05 14:00:00", "2026-03-05 16:00:00"))));
@@ -237,9 +237,9 @@ TEST_F(ActivityPages, EventCardsFollowTheNewestSearchWhenAnOlderOneIsAnsweredLat
     ActEvents page;
     auto gala = page.loadPage(20, 0, QStringLiteral("gala"), 0);
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getActivities") == 1; }, 5000));
-    const QVariantList swim = await(page.loadPage(20, 0, QStringLiteral("swim"), 0));
+    const QVariantList swim = *await(page.loadPage(20, 0, QStringLiteral("swim"), 0));
     ASSERT_EQ(swim.size(), 1);
-    EXPECT_EQ(await(std::move(gala)).size(), 1);
+    EXPECT_EQ(await(std::move(gala))->size(), 1);
     // The list shows the rows of "swim"; their card is drawn from the events that came with them.
     std::unique_ptr<QWidget> card(page.buildItem(0, swim));
     QStringList texts;
@@ -290,7 +290,7 @@ TEST_F(ActivityPages, AnEmptySchoolShowsThePlaceholderOnce) {
     Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
     backend.reply("getActivities", ok(Json::array()));
     ActEvents page;
-    const QVariantList rows = await(page.loadPage(20, 0, QString(), 0));
+    const QVariantList rows = *await(page.loadPage(20, 0, QString(), 0));
     EXPECT_EQ(rows.size(), 1);
     // Its card offers neither tasks nor a ticket sale: they would belong to no event.
     std::unique_ptr<QWidget> card(page.buildItem(0, rows));
@@ -302,7 +302,7 @@ TEST_F(ActivityPages, AnEmptySchoolShowsThePlaceholderOnce) {
     }
     EXPECT_FALSE(testutil::waitUntil([this] { return backend.count("getActivitiesTasks") > 0; }, 300));
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
-    EXPECT_TRUE(await(page.loadPage(20, 0, QString(), 0)).isEmpty());
+    EXPECT_TRUE(await(page.loadPage(20, 0, QString(), 0))->isEmpty());
 }
 
 TEST_F(ActivityPages, EventsOfASchoolLeftWhileTheyLoadAreShownNowhere) {
@@ -318,7 +318,7 @@ TEST_F(ActivityPages, EventsOfASchoolLeftWhileTheyLoadAreShownNowhere) {
     ChannelsModel next = channels.selectedChannel.get();
     next.ChannelID = QStringLiteral("78");
     channels.selectedChannel.set(next);
-    const QVariantList rows = await(std::move(late));
+    const QVariantList rows = *await(std::move(late));
     // School 77's Gala is neither the attendance page's event nor a card of school 78's list.
     EXPECT_TRUE(events->activityList.get().isEmpty());
     EXPECT_TRUE(rows.isEmpty());
@@ -326,7 +326,7 @@ TEST_F(ActivityPages, EventsOfASchoolLeftWhileTheyLoadAreShownNowhere) {
     for (const QLabel *l : card->findChildren<QLabel *>())
         EXPECT_NE(l->text(), "Gala");
     // The new school's list is read for the new school; an empty one offers "Create New Event".
-    const QVariantList fresh = await(page.loadPage(20, 0, QString(), 0));
+    const QVariantList fresh = *await(page.loadPage(20, 0, QString(), 0));
     ASSERT_TRUE(backend.last("getActivities"));
     EXPECT_EQ(backend.last("getActivities")->field("SID"), "78");
     EXPECT_EQ(fresh.size(), 1);
@@ -347,20 +347,19 @@ TEST_F(ActivityPages, AFailedEventsReadKeepsTheEventsAndSaysSo) {
             texts << l->text();
         return texts;
     };
-    // Nothing read yet: "Create New Event" stays reachable, the failure is said, the events stay.
-    const QVariantList first = await(page.loadPage(20, 0, QString(), 0));
-    ASSERT_EQ(first.size(), 1);
+    // Nothing read yet: the page is not read (no "Create New Event" over events that may exist),
+    // the failure is said, the events held stay.
+    EXPECT_EQ(await(page.loadPage(20, 0, QString(), 0)), std::nullopt);
     EXPECT_TRUE(toastTexts().join('|').contains("Could not load the events")) << toastTexts().join('|').toStdString();
     ASSERT_EQ(events->activityList.get().size(), 1);
     EXPECT_EQ(events->activityList.get().first().actId, "5");
-    std::unique_ptr<QWidget> placeholder(page.buildItem(0, first));
-    EXPECT_TRUE(placeholder->findChild<KButton *>("createNewEvent"));
-    // Read once: a later failure keeps the cards shown (the list keeps its rows when a load throws).
-    const QVariantList read = await(page.loadPage(20, 0, QString(), 0));
-    ASSERT_EQ(read.size(), 1);
-    EXPECT_TRUE(cardTexts(read).contains("Gala"));
-    EXPECT_THROW(await(page.loadPage(20, 0, QString(), 0)), std::runtime_error);
-    EXPECT_TRUE(cardTexts(read).contains("Gala"));
+    // Read once: a later failure is no page either; the cards shown (the list keeps its rows) stay.
+    const std::optional<QVariantList> read = await(page.loadPage(20, 0, QString(), 0));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), 1);
+    EXPECT_TRUE(cardTexts(*read).contains("Gala"));
+    EXPECT_EQ(await(page.loadPage(20, 0, QString(), 0)), std::nullopt);
+    EXPECT_TRUE(cardTexts(*read).contains("Gala"));
     EXPECT_EQ(events->activityList.get().size(), 1);
 }
 

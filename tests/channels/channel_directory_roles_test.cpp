@@ -158,8 +158,9 @@ TEST_F(ChannelDirectoryTest, LearnerLabelsLookUpsAndTheBlankTeacherRow) {
 
     backend.reply("getTeachersChannel", Json{{"success", true}, {"data", Json::array()}});
     const auto page = await(channels.fetchTeachersChannels(3, "x"));
-    ASSERT_EQ(page.size(), 1);
-    EXPECT_TRUE(page.first().id.isEmpty());
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->size(), 1);
+    EXPECT_TRUE(page->first().id.isEmpty());
     EXPECT_EQ(channels.channelTeachers.get().size(), 1);
 }
 

@@ -1322,45 +1322,84 @@ TEST_F(IdentityPagesTest, TeacherWhoseSaveGotNoReplyIsNotOfferedAgain) {
     }
 }
 
-// A further page with no teachers, empty or failed, ends the "All Roles" teachers list: nothing
-// more is asked for however often the list is scrolled to its end.
-TEST_F(IdentityPagesTest, TeachersListEndsOnAnEmptyOrFailedFurtherPage) {
+// A page that could not be read (refused, no reply) is not an empty one. A first page says so,
+// with Retry, instead of "No content found"; a later one keeps the rows, is not asked for again
+// on scrolling, and offers Retry instead of "You have fetched all of the content".
+TEST_F(IdentityPagesTest, PagedListsTellAFailedPageFromAnEmptyOne) {
+    const Json empty{{"success", true}, {"data", Json::array()}};
     const struct {
         const char *what;
         Json body;
         int status;
-    } cases[] = {{"empty page", Json{{"success", true}, {"data", Json::array()}}, 200},
-                 {"failed page", Json{{"error", "down"}}, 500}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        backend.clearRequests();
-        backend.replyWith("getTeachersChannel", [&c](const StandInRequest &r) {
-            if (r.field("pageIndex") != "0")
-                return StandInReply::json(c.body, c.status);
-            Json page = Json::array();
-            for (int i = 1; i <= 10; ++i)
-                page.push_back(Json{{"ID", QString::number(i)}, {"Name", "Teacher"}, {"Surname", QString::number(i)},
-                                    {"Email", "t" + QString::number(i) + "@x"}});
-            return StandInReply::json(Json{{"success", true}, {"data", page}});
-        });
-        auto *page = open<RoleManagement>("/roleManagement");
-        ASSERT_TRUE(page);
-        KPagiantionWithCustomAppBar *list = page->list();
-        ASSERT_TRUE(testutil::waitUntil([&] { return !list->isFirstLoadRunning(); }, 5000));
-        ASSERT_EQ(list->records().size(), 10);
-        QScrollBar *bar = list->recordsScrollArea()->verticalScrollBar();
-        for (int i = 0; i < 3; ++i) {
-            if (bar->value() != bar->maximum())
-                bar->setValue(bar->maximum()); // the scroll listener asks
-            else
-                list->onScrolled();
-            ASSERT_TRUE(testutil::waitUntil([&] { return !list->isNextPageLoading(); }));
-            QCoreApplication::processEvents();
+        bool failed;
+    } kinds[] = {{"empty", empty, 200, false},
+                 {"refused", Json{{"error", "down"}}, 500, true},
+                 {"no reply", Json{{"success", true}}, 504, true}};
+    const auto people = [](const QString &from, int n) {
+        Json page = Json::array();
+        for (int i = 1; i <= n; ++i)
+            page.push_back(Json{{"ID", from + QString::number(i)}, {"Name", "Person"}, {"Surname", QString::number(i)},
+                                {"Email", "p" + QString::number(i) + "@x"}});
+        return Json{{"success", true}, {"data", page}};
+    };
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.what);
+        {
+            SCOPED_TRACE("first page");
+            backend.clearRequests();
+            backend.replySequence("getAllUsers", {StandInReply::json(k.body, k.status), StandInReply::json(people("u", 1))});
+            auto *page = open<AllVerifiedUsers>("/allVerifiedUsers");
+            ASSERT_TRUE(page);
+            KPagiantionWithCustomAppBar *list = page->list();
+            ASSERT_TRUE(testutil::waitUntil([&] { return !list->isFirstLoadRunning(); }, 5000));
+            EXPECT_TRUE(list->records().isEmpty());
+            EXPECT_EQ(list->endNotice(), k.failed ? QString() : QStringLiteral("No content found"));
+            EXPECT_EQ(list->failedPage(), k.failed ? 0 : -1);
+            ASSERT_EQ(bool(list->loadFailedView()), k.failed);
+            if (k.failed) {
+                EXPECT_EQ(list->loadFailedView()->message(), "The list could not be loaded.");
+                list->loadFailedView()->retryButton()->click();
+                ASSERT_TRUE(testutil::waitUntil([&] { return !list->isFirstLoadRunning(); }, 5000));
+                EXPECT_EQ(list->records().size(), 1);
+                EXPECT_EQ(list->failedPage(), -1);
+            }
         }
-        EXPECT_EQ(backend.count("getTeachersChannel"), 2);
-        EXPECT_EQ(list->records().size(), 10);
-        EXPECT_FALSE(list->hasMore());
-        EXPECT_EQ(list->endNotice(), "You have fetched all of the content");
+        {
+            SCOPED_TRACE("later page");
+            backend.clearRequests();
+            int asked = 0;
+            backend.replyWith("getTeachersChannel", [&](const StandInRequest &r) {
+                if (r.field("pageIndex") == "0")
+                    return StandInReply::json(people("t", 10));
+                return ++asked == 1 ? StandInReply::json(k.body, k.status) : StandInReply::json(people("s", 2));
+            });
+            auto *page = open<RoleManagement>("/roleManagement");
+            ASSERT_TRUE(page);
+            KPagiantionWithCustomAppBar *list = page->list();
+            ASSERT_TRUE(testutil::waitUntil([&] { return !list->isFirstLoadRunning(); }, 5000));
+            ASSERT_EQ(list->records().size(), 10);
+            QScrollBar *bar = list->recordsScrollArea()->verticalScrollBar();
+            for (int i = 0; i < 3; ++i) {
+                if (bar->value() != bar->maximum())
+                    bar->setValue(bar->maximum()); // the scroll listener asks
+                else
+                    list->onScrolled();
+                ASSERT_TRUE(testutil::waitUntil([&] { return !list->isNextPageLoading(); }));
+                QCoreApplication::processEvents();
+            }
+            EXPECT_EQ(backend.count("getTeachersChannel"), 2);
+            EXPECT_EQ(list->records().size(), 10);
+            EXPECT_EQ(list->hasMore(), k.failed);
+            EXPECT_EQ(list->endNotice(), k.failed ? QString() : QStringLiteral("You have fetched all of the content"));
+            ASSERT_EQ(bool(list->loadFailedView()), k.failed);
+            if (k.failed) {
+                EXPECT_EQ(list->loadFailedView()->message(), "The next page could not be loaded.");
+                list->loadFailedView()->retryButton()->click();
+                ASSERT_TRUE(testutil::waitUntil([&] { return !list->isNextPageLoading() && list->records().size() == 12; }, 5000));
+                EXPECT_EQ(backend.last("getTeachersChannel")->field("pageIndex"), "1");
+                EXPECT_EQ(list->failedPage(), -1);
+            }
+        }
     }
 }
 

@@ -6,9 +6,11 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_pagination_with_custom_app_bar.h"
 #include "widgets/builders/page_frame_env.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "controllers/forms/k_text_controller.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMap>
 #include <QPointer>
@@ -34,7 +36,7 @@ struct FakeList {
     bool fail = false;
     std::function<int(const Call &)> delayMs;
     KPageLoader loader() {
-        return [this](int size, int page, QString search, int list) -> QCoro::Task<QVariantList> {
+        return [this](int size, int page, QString search, int list) -> QCoro::Task<std::optional<QVariantList>> {
             calls.append({size, page, search, list});
             if (fail)
                 throw std::runtime_error("backend down");
@@ -187,6 +189,31 @@ TEST_F(PaginationTest, ReloadRequestsAndFailures) {
     EXPECT_TRUE(console.contains("Something went wrong pagination : backend down"));
     EXPECT_EQ(page.records().size(), 20); // the records shown before stay
     EXPECT_FALSE(page.isFirstLoadRunning());
+    // ... under the failure and its Retry, not under an end notice.
+    EXPECT_EQ(page.failedPage(), 0);
+    EXPECT_EQ(page.endNotice(), "");
+    ASSERT_TRUE(page.loadFailedView());
+    list.fail = false;
+    list.calls.clear();
+    page.loadFailedView()->retryButton()->click();
+    advance(0);
+    ASSERT_EQ(list.calls.size(), 1);
+    EXPECT_EQ(list.calls[0].page, 0);
+    EXPECT_EQ(page.failedPage(), -1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(page.loadFailedView());
+
+    // A search whose first page fails shows no rows of the list before, and no "No content found".
+    list.fail = true;
+    page.onSearchChanged("zz");
+    advance(KPagiantionWithCustomAppBar::searchDelayMs);
+    EXPECT_TRUE(page.records().isEmpty());
+    EXPECT_EQ(page.failedPage(), 0);
+    EXPECT_EQ(page.endNotice(), "");
+    list.fail = false;
+    page.loadFailedView()->retryButton()->click();
+    advance(0);
+    EXPECT_EQ(page.records().value(0).toString(), "zz0");
 }
 
 TEST_F(PaginationTest, ListTabComesFirstWithTopTabs) {

@@ -225,7 +225,7 @@ TEST_F(AccessibilityTest, ThePageFramesDrawerAndTabsReadWell) {
     KPaginationOptions o;
     o.underNeathSearch = KUnderneathBlock{60, {new QLabel("Totals: 12 learners")}};
     auto *paged = place(new KPagiantionWithCustomAppBar(
-        {[](int, int, QString, int) -> QCoro::Task<QVariantList> { co_return QVariantList{}; }},
+        {[](int, int, QString, int) -> QCoro::Task<std::optional<QVariantList>> { co_return QVariantList{}; }},
         {[](int, const QVariantList &) { return new QLabel; }}, "Learners", o));
     EXPECT_EQ(testutil::accessibilityProblems(paged).join("\n").toStdString(), "");
     EXPECT_TRUE(testutil::accessibleControls(paged).contains("Button: Scan QR code"))

@@ -16,7 +16,7 @@ TEST(KitPagedListDetails, TheSwitchShowsAndHidesTheBlock) {
         auto *block = new QLabel("Totals: 12 learners");
         KPaginationOptions o;
         o.underNeathSearch = KUnderneathBlock{60, {block}};
-        KPagiantionWithCustomAppBar page({[](int, int, QString, int) -> QCoro::Task<QVariantList> { co_return QVariantList{}; }},
+        KPagiantionWithCustomAppBar page({[](int, int, QString, int) -> QCoro::Task<std::optional<QVariantList>> { co_return QVariantList{}; }},
                                          {[](int, const QVariantList &) { return new QLabel; }}, "Learners", o);
         page.resize(700, 600);
         page.show();

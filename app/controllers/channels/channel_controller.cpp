@@ -1311,7 +1311,7 @@ QCoro::Task<std::optional<LearnersModal>> ChannelController::fetchLeerdersSpecif
     co_return std::nullopt;
 }
 
-QCoro::Task<QList<TeachersModel>> ChannelController::fetchTeachersChannels(int pageIndex, QString search) {
+QCoro::Task<std::optional<QList<TeachersModel>>> ChannelController::fetchTeachersChannels(int pageIndex, QString search) {
     QPointer<ChannelController> alive(this);
     try {
         const QString sid = channel_controller_detail::chanSidOrNull(selectedChannel.get().ChannelID);
@@ -1319,7 +1319,9 @@ QCoro::Task<QList<TeachersModel>> ChannelController::fetchTeachersChannels(int p
         auto r = co_await ChannelServices::fetchTeachersChannels(sid, channel_controller_detail::kChanTeacherPage, pageIndex, search);
         if (!alive || clears != m_directoryClears)
             co_return QList<TeachersModel>{};
-        QList<TeachersModel> list = r.value_or(QList<TeachersModel>{});
+        if (!r)
+            co_return std::nullopt; // not read: the teachers held stay
+        QList<TeachersModel> list = *r;
         channelTeachers.set(list);
         update();
         if (list.isEmpty()) {
@@ -1331,10 +1333,10 @@ QCoro::Task<QList<TeachersModel>> ChannelController::fetchTeachersChannels(int p
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("fetchTeachersChannels failed: ") + channel_controller_detail::chanError(e));
     }
-    co_return QList<TeachersModel>{};
+    co_return std::nullopt;
 }
 
-QCoro::Task<QList<UserModel>> ChannelController::fetchUsersChannels(int pageSize, int pageIndex, QString search) {
+QCoro::Task<std::optional<QList<UserModel>>> ChannelController::fetchUsersChannels(int pageSize, int pageIndex, QString search) {
     QPointer<ChannelController> alive(this);
     try {
         const QString sid = channel_controller_detail::chanSidOrNull(selectedChannel.get().ChannelID);
@@ -1342,14 +1344,15 @@ QCoro::Task<QList<UserModel>> ChannelController::fetchUsersChannels(int pageSize
         auto r = co_await ChannelServices::fetchUsersChannels(sid, pageSize, pageIndex, search);
         if (!alive || clears != m_directoryClears)
             co_return QList<UserModel>{};
-        const QList<UserModel> list = r.value_or(QList<UserModel>{});
-        channelUsers.set(list);
+        if (!r)
+            co_return std::nullopt; // not read: the users held stay
+        channelUsers.set(*r);
         update();
-        co_return list;
+        co_return *r;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("fetchUsersChannels failed: ") + channel_controller_detail::chanError(e));
     }
-    co_return QList<UserModel>{};
+    co_return std::nullopt;
 }
 
 QCoro::Task<ChannelServices::TeacherSave> ChannelController::createTeacher(Json params) {

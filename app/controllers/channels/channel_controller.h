@@ -157,7 +157,9 @@ public:
     // The school id for look-ups; "" when none is selected ("0" and "null" count as none).
     QString directorySchoolId() const;
     QCoro::Task<QStringList> getTeacherList(QString search);
-    QCoro::Task<QList<TeachersModel>> fetchTeachersChannels(int pageIndex, QString search);
+    // A page of the school's teachers (an empty page as one blank teacher) or users; none when the
+    // page could not be read (refused, no reply), the lists held then unchanged.
+    QCoro::Task<std::optional<QList<TeachersModel>>> fetchTeachersChannels(int pageIndex, QString search);
     // The learners matching a search into channelLearners; their labels. Only the newest call's
     // reply changes channelLearners: an earlier search answered late is not kept.
     QCoro::Task<QStringList> getLearnersList(QString search);
@@ -168,7 +170,7 @@ public:
     // A scanned or typed code: the learner, an empty record when none has that code, none when the
     // backend gave no answer (or the answer came after a sign-out or school switch).
     QCoro::Task<std::optional<LearnersModal>> fetchLeerdersSpecific(QString code);
-    QCoro::Task<QList<UserModel>> fetchUsersChannels(int pageSize, int pageIndex, QString search);
+    QCoro::Task<std::optional<QList<UserModel>>> fetchUsersChannels(int pageSize, int pageIndex, QString search);
     // A teacher save. "All Roles" reloads after one that was taken or got no reply (which may have saved it).
     QCoro::Task<ChannelServices::TeacherSave> createTeacher(Json params);
     QCoro::Task<ChannelServices::TeacherSave> updateTeacher(Json params);

@@ -112,7 +112,7 @@ void ActEvents::showList() {
     m_stack->setCurrentWidget(m_list);
 }
 
-QCoro::Task<QVariantList> ActEvents::loadPage(int, int pageIndex, QString search, int) {
+QCoro::Task<std::optional<QVariantList>> ActEvents::loadPage(int, int pageIndex, QString search, int) {
     QPointer<ActEvents> alive(this);
     // Every event comes with the first page; later pages would only repeat them.
     if (pageIndex > 0)
@@ -132,13 +132,10 @@ QCoro::Task<QVariantList> ActEvents::loadPage(int, int pageIndex, QString search
     if (events && events->schoolEra() != era)
         co_return QVariantList{}; // the school (or user) left meanwhile: its events are no one's here
     if (!loaded && asked == m_loadSerial) {
-        // A failed read says nothing about the school's events: the cards shown and the events
-        // the attendance page offers stay. Before anything was read only "Create New Event" shows.
+        // A failed read says nothing about the school's events: the events the attendance page
+        // offers stay, and the list says it could not read them, with Retry.
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Could not load the events. Please try again."));
-        if (m_loadedOnce || !search.trimmed().isEmpty())
-            throw std::runtime_error("the events could not be read");
-        m_events = {ActivitiesModel{}};
-        co_return QVariantList{0};
+        co_return std::nullopt;
     }
     const QList<ActivitiesModel> loadedEvents = loaded.value_or(QList<ActivitiesModel>{});
     QList<ActivitiesModel> shown;

@@ -27,7 +27,7 @@ public:
 
     // The list loader: the school's events, the first page only (the search filters by name).
     // Only the newest first-page call's reply changes the events the cards are drawn from.
-    QCoro::Task<QVariantList> loadPage(int pageSize, int pageIndex, QString search, int listIndex);
+    QCoro::Task<std::optional<QVariantList>> loadPage(int pageSize, int pageIndex, QString search, int listIndex);
     QWidget *buildItem(int index, const QVariantList &records);
     // Opens the event in the edit form; false for an event that lacks a name, dates or place.
     bool openEdit(const ActivitiesModel &event);

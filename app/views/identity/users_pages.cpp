@@ -59,23 +59,27 @@ QWidget *card(const QList<QPair<QString, QString>> &rows, KButton *action, const
 }
 QString joined(const QString &a, const QString &b) { return (a + QLatin1Char(' ') + b).trimmed(); }
 
-QCoro::Task<QVariantList> loadUsers(int pageSize, int pageIndex, QString search, int) {
+QCoro::Task<std::optional<QVariantList>> loadUsers(int pageSize, int pageIndex, QString search, int) {
     QVariantList out;
     auto *c = Di::tryFind<ChannelController>();
     if (!c)
         co_return out;
-    const QList<UserModel> users = co_await c->fetchUsersChannels(pageSize, pageIndex, search);
-    for (const UserModel &u : users)
+    const std::optional<QList<UserModel>> users = co_await c->fetchUsersChannels(pageSize, pageIndex, search);
+    if (!users)
+        co_return std::nullopt;
+    for (const UserModel &u : *users)
         out << QVariant(dumpJsonText(u.toJson()));
     co_return out;
 }
-QCoro::Task<QVariantList> loadTeachers(int, int pageIndex, QString search, int) {
+QCoro::Task<std::optional<QVariantList>> loadTeachers(int, int pageIndex, QString search, int) {
     QVariantList out;
     auto *c = Di::tryFind<ChannelController>();
     if (!c)
         co_return out;
-    const QList<TeachersModel> teachers = co_await c->fetchTeachersChannels(pageIndex, search);
-    for (const TeachersModel &t : teachers) {
+    const std::optional<QList<TeachersModel>> teachers = co_await c->fetchTeachersChannels(pageIndex, search);
+    if (!teachers)
+        co_return std::nullopt;
+    for (const TeachersModel &t : *teachers) {
         // An empty page comes back as one blank teacher. The first page keeps it to carry the "Add"
         // button; on a further page it is left out, so that the empty page ends the list.
         if (pageIndex > 0 && t.id.isNull() && t.email.isNull())

@@ -19,6 +19,7 @@
 #include "controllers/forms/k_text_controller.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/static/k_loading_icon.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -248,8 +249,10 @@ QScrollArea *KPagiantionWithCustomAppBar::recordsScrollArea() const {
     return m_listTabScroll ? m_listTabScroll : m_frame->scrollArea();
 }
 
+LoadFailedView *KPagiantionWithCustomAppBar::loadFailedView() const { return m_failedView; }
+
 QString KPagiantionWithCustomAppBar::endNotice() const {
-    if (m_firstLoad)
+    if (m_firstLoad || m_failedPage >= 0)
         return {};
     if (m_records.isEmpty())
         return QStringLiteral("No content found");
@@ -282,6 +285,7 @@ void KPagiantionWithCustomAppBar::switchList(int i, bool force) {
     m_search.clear();
     m_searchPending = false;
     m_hasMore = true;
+    m_failedPage = -1;
     m_list = i;
     m_pageIndex = 0;
     for (int b = 0; b < m_tabButtons.size(); ++b)
@@ -304,19 +308,25 @@ QCoro::Task<> KPagiantionWithCustomAppBar::firstLoad() {
     m_firstLoad = true;
     m_pageIndex = 0;       // this load is page 0 (a search typed meanwhile may have left -1)
     m_nextLoading = false; // a page of the list before still on its way no longer counts
+    m_failedPage = -1;
     render();
     const int list = m_list;
+    bool read = false;
     try {
         if (list < 0 || list >= m_loaders.size() || !m_loaders[list])
             throw std::runtime_error("no loader for list " + std::to_string(list));
         const KPageLoader load = m_loaders[list]; // a copy: the widget may go while the page loads
-        QVariantList page = co_await load(pageSize, 0, m_search, list);
+        std::optional<QVariantList> page = co_await load(pageSize, 0, m_search, list);
         if (!alive)
             co_return;
         if (generation != m_generation)
             co_return; // restarted meanwhile: the newer load decides, and ends the busy state
-        m_records = std::move(page);
-        ++m_recordsVersion;
+        if (page) {
+            m_records = std::move(*page);
+            m_recordsList = list;
+            ++m_recordsVersion;
+            read = true;
+        }
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Something went wrong pagination : ") + QString::fromUtf8(e.what()));
     } catch (...) {
@@ -324,6 +334,15 @@ QCoro::Task<> KPagiantionWithCustomAppBar::firstLoad() {
     }
     if (!alive || generation != m_generation)
         co_return;
+    if (!read) {
+        // Not "No content found". A reload keeps the rows of this list shown before; rows of
+        // another list are not this one's.
+        if (m_recordsList != list && !m_records.isEmpty()) {
+            m_records.clear();
+            ++m_recordsVersion;
+        }
+        m_failedPage = 0;
+    }
     m_firstLoad = false;
     render();
 }
@@ -332,8 +351,8 @@ void KPagiantionWithCustomAppBar::onScrolled() { nextPage(false); }
 
 QCoro::Task<> KPagiantionWithCustomAppBar::nextPage(bool override) {
     if (!override) {
-        if (m_firstLoad || m_nextLoading || !m_hasMore)
-            co_return;
+        if (m_firstLoad || m_nextLoading || !m_hasMore || m_failedPage >= 0)
+            co_return; // a page that could not be read is asked for again by its Retry only
         // A search's first page is the pause timer's to ask for: the scroll bar moving as its
         // rows are emptied must not ask for it early (and the timer's page then after it).
         if (m_pageIndex < 0)
@@ -349,24 +368,30 @@ QCoro::Task<> KPagiantionWithCustomAppBar::nextPage(bool override) {
     QPointer<KPagiantionWithCustomAppBar> alive(this);
     const quint64 generation = m_generation;
     m_nextLoading = true;
+    m_failedPage = -1;
     m_pageIndex += 1;
     const int list = m_list;
     const int index = m_pageIndex;
     render();
+    bool read = false;
     try {
         if (list < 0 || list >= m_loaders.size() || !m_loaders[list])
             throw std::runtime_error("no loader for list " + std::to_string(list));
         const KPageLoader load = m_loaders[list];
-        QVariantList page = co_await load(pageSize, index, m_search, list);
+        std::optional<QVariantList> page = co_await load(pageSize, index, m_search, list);
         if (!alive)
             co_return;
         if (generation != m_generation)
             co_return; // a page of an earlier search or list: not added, and it does not end the list
         // Only an empty page ends the list; a short page does not.
-        if (page.isEmpty())
-            m_hasMore = false;
-        else
-            m_records.append(page);
+        if (page) {
+            read = true;
+            if (page->isEmpty())
+                m_hasMore = false;
+            else
+                m_records.append(*page);
+            m_recordsList = list;
+        }
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Something went wrong pagination : ") + QString::fromUtf8(e.what()));
     } catch (...) {
@@ -374,8 +399,22 @@ QCoro::Task<> KPagiantionWithCustomAppBar::nextPage(bool override) {
     }
     if (!alive || generation != m_generation)
         co_return;
+    if (!read) {
+        // The rows shown stay; Retry asks for this same page again.
+        m_failedPage = index;
+        m_pageIndex = index - 1;
+    }
     m_nextLoading = false;
     render();
+}
+
+void KPagiantionWithCustomAppBar::retryFailed() {
+    if (m_failedPage < 0 || m_firstLoad || m_nextLoading)
+        return;
+    if (m_failedPage == 0)
+        firstLoad();
+    else
+        nextPage(true);
 }
 
 void KPagiantionWithCustomAppBar::onSearchChanged(const QString &text) {
@@ -383,6 +422,7 @@ void KPagiantionWithCustomAppBar::onSearchChanged(const QString &text) {
         return;
     ++m_generation; // the pages asked for the text before are no longer wanted
     m_hasMore = true;
+    m_failedPage = -1;
     m_timer->start(searchDelayMs);
     if (text.isEmpty()) {
         m_pageIndex = 0;
@@ -444,6 +484,22 @@ void KPagiantionWithCustomAppBar::render() {
         m_recordsLayout->addSpacing(10);
         m_recordsLayout->addWidget(new LoadingIndicator(24, m_recordsArea), 0, Qt::AlignHCenter);
         m_recordsLayout->addSpacing(40);
+    }
+    if (m_failedPage >= 0) {
+        // A failed first page in place of the rows; a failed later page (or reload) under the
+        // rows kept, on one line.
+        const bool first = m_failedPage == 0 && m_records.isEmpty();
+        LoadFailedOptions o;
+        o.objectName = QStringLiteral("paginationLoadFailed");
+        o.retryName = QStringLiteral("paginationRetry");
+        o.form = first ? LoadFailedOptions::Form::Column : LoadFailedOptions::Form::Inline;
+        o.icon = first;
+        o.onRetry = [this] { retryFailed(); };
+        auto *failed = new LoadFailedView(m_failedPage == 0 ? QStringLiteral("The list could not be loaded.")
+                                                            : QStringLiteral("The next page could not be loaded."),
+                                          o, m_recordsArea);
+        m_recordsLayout->addWidget(failed);
+        m_failedView = failed;
     }
     const QString notice = endNotice();
     if (!notice.isEmpty())

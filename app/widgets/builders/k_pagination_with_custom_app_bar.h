@@ -16,11 +16,14 @@ class ClockTimer;
 class ColumnBuilder;
 class CustomAppBar;
 class KTextController;
+class LoadFailedView;
 class QScrollArea;
 class QVBoxLayout;
 
 // Fetches one page of list `listIndex`: (page size 20, page index from 0, search text, list index).
-using KPageLoader = std::function<QCoro::Task<QVariantList>(int pageSize, int pageIndex, QString search, int listIndex)>;
+// Nothing (not an empty list) when the page could not be read: the page then says so with Retry.
+using KPageLoader =
+    std::function<QCoro::Task<std::optional<QVariantList>>(int pageSize, int pageIndex, QString search, int listIndex)>;
 // Draws record `index` of the records shown.
 using KPageItemBuilder = std::function<QWidget *(int index, const QVariantList &records)>;
 
@@ -68,8 +71,13 @@ public:
     int pageIndex() const { return m_pageIndex; }
     int currentList() const { return m_list; }
     QString searchText() const { return m_search; }
-    // "You have fetched all of the content", "No content found", or empty while more may come.
+    // "You have fetched all of the content", "No content found", or empty while more may come
+    // (or while a page could not be read).
     QString endNotice() const;
+    // The page that could not be read (0: the first, or a reload), or -1.
+    int failedPage() const { return m_failedPage; }
+    // Its message and Retry, while one is shown.
+    LoadFailedView *loadFailedView() const;
     CustomAppBar *frame() const { return m_frame; }
     QScrollArea *recordsScrollArea() const;
     KTabController *tabController() const { return m_tabCtrl; }
@@ -95,6 +103,8 @@ private:
     void render();
     QWidget *buildFixedBlock();
     void switchList(int i, bool force);
+    // Retry of the page that could not be read.
+    void retryFailed();
 
     QList<KPageLoader> m_loaders;
     QList<KPageItemBuilder> m_builders;
@@ -109,6 +119,7 @@ private:
     QWidget *m_details = nullptr;
     ClockTimer *m_timer = nullptr;
     QVariantList m_records;
+    int m_recordsList = -1; // the list the records were read from
     quint64 m_recordsVersion = 0; // bumped when the records are replaced or emptied (not when a page is added)
     // The rows shown, for which list and records.
     QPointer<ColumnBuilder> m_items;
@@ -120,6 +131,8 @@ private:
     bool m_hasMore = true;
     bool m_nextLoading = false;
     bool m_searchPending = false;
+    int m_failedPage = -1; // the page whose read failed, asked for again only by Retry
+    QPointer<LoadFailedView> m_failedView;
     quint64 m_generation = 0; // restarts of the list so far (each search, list switch or reload)
     QString m_search;
     QList<QPointer<QWidget>> m_tabButtons;
