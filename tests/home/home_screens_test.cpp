@@ -355,6 +355,12 @@ TEST_F(HomeScreensTest, AMenuThatCouldNotBeReadSaysSoAndRetries) {
     };
     // Only a read that failed is kept as a failed call: an answer of no menus is an answer.
     auto &tracker = Di::putPermanent<FailedApiTracker>();
+    // The menu's own entry: a read an earlier screen left out (the picker's first school search)
+    // may end, and fail, while this runs, and it is kept as well.
+    const auto menuFailed = [&tracker] {
+        const QList<FailedApiCall> calls = tracker.failedCalls.get();
+        return std::any_of(calls.begin(), calls.end(), [](const FailedApiCall &f) { return f.endpoint == "getUserMenu"; });
+    };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
         auto &c = enter("0");
@@ -365,7 +371,7 @@ TEST_F(HomeScreensTest, AMenuThatCouldNotBeReadSaysSoAndRetries) {
         MenuOptions page(true, true);
         DrawerMenuList drawer;
         await(c.fetchMenu());
-        EXPECT_EQ(tracker.hasFailedCalls(), k.failed);
+        EXPECT_EQ(menuFailed(), k.failed);
         auto *failed = page.findChild<LoadFailedView *>("menuLoadFailed");
         ASSERT_EQ(failed != nullptr, k.failed);
         EXPECT_EQ(drawer.findChild<LoadFailedView *>("drawerMenuLoadFailed") != nullptr, k.failed);
@@ -377,7 +383,7 @@ TEST_F(HomeScreensTest, AMenuThatCouldNotBeReadSaysSoAndRetries) {
             // Its replay answered with no menu: answered, so no longer a failed call.
             backend.reply("getUserMenu", Json{{"success", true}, {"data", Json::array()}});
             await(tracker.retryAllFailedCalls());
-            EXPECT_FALSE(tracker.hasFailedCalls());
+            EXPECT_FALSE(menuFailed());
             EXPECT_FALSE(c.menuUnread.get());
             continue;
         }
