@@ -826,10 +826,19 @@ TEST_F(HomeScreensTest, PanelSwitchSavesAndAFailedSaveTurnsBack) {
     backend.replySequence("savePanelConfig", {cut});
     backend.reply("getPanelConfig", Json{{"success", true},
                                          {"config", Json::array({Json{{"role_id", "2"}, {"item_type", "Merits"}, {"is_visible", "0"}}})}});
-    const int reads = backend.count("getPanelConfig"), saves = backend.count("savePanelConfig");
+    const int saves = backend.count("savePanelConfig");
+    // The reads that came after the last save: an earlier step's reads may still be arriving.
+    const auto readsAfterTheSave = [this] {
+        int n = 0;
+        for (const StandInRequest &r : backend.requests())
+            n = r.action == "savePanelConfig" ? 0 : n + (r.action == "getPanelConfig");
+        return n;
+    };
     toaster.shown.clear();
     page->setItemVisible(2, "Merits", false);
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getPanelConfig") >= reads + 2 && !page->isLoading(); }));
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        return backend.count("savePanelConfig") == saves + 1 && readsAfterTheSave() >= 2 && !page->isLoading();
+    }));
     EXPECT_EQ(backend.count("savePanelConfig"), saves + 1);
     EXPECT_FALSE(page->isVisible(2, "Merits"));
     const QString told = toastTexts().join(" | ");
