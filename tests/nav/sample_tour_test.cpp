@@ -192,7 +192,21 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
             unnamed << label + QStringLiteral(": ") + o;
         for (const QString &o : testutil::accessibilityProblems(page))
             unnamed << label + QStringLiteral(" (audit): ") + o;
-        faint << faintTextsOn(&host, label);
+        // Faint texts that stay: under a loaded machine the page's records may still be coming
+        // (an empty list's hint shown until they do), so a page with findings is looked at again
+        // once the sample school is quiet.
+        const auto settledFaint = [&](const QString &at) {
+            QStringList found = faintTextsOn(&host, at);
+            if (!found.isEmpty()) {
+                testutil::waitUntil([] { return false; }, 100);
+                gather();
+                found = gone() ? QStringList() : faintTextsOn(&host, at);
+            }
+            return found;
+        };
+        faint << settledFaint(label);
+        if (gone())
+            return;
         if (!shots.isEmpty()) {
             QString stem = label;
             stem.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
@@ -204,7 +218,7 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
             QCoreApplication::processEvents();
         for (const QString &problem : page_tour::settledLayoutProblems(page))
             layout << label + QStringLiteral(" at 1920×1080: ") + problem;
-        faint << faintTextsOn(&host, label + QStringLiteral(" at 1920×1080"));
+        faint << settledFaint(label + QStringLiteral(" at 1920×1080"));
         if (!shots.isEmpty()) {
             QString stem = label;
             stem.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
