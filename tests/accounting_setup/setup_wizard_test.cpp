@@ -464,6 +464,7 @@ TEST_F(SetupWizardTest, BankAccountsThatCouldNotBeLoadedAreNotNoneAddedYet) {
     auto &c = sharedAccountingController<AccountingSetupController>();
     backend.replyRaw("acc_getBankAccounts", 500, "down", "text/plain");
     Step04BankAccounts step(&c, [](bool) {});
+    step.resize(800, 600);
     step.show();
     ASSERT_TRUE(testutil::waitUntil([&] { return step.findChild<QWidget *>("bankAccountsLoadFailed") != nullptr; }));
     EXPECT_FALSE(step.findChild<QWidget *>("noBankAccounts"));
@@ -473,6 +474,8 @@ TEST_F(SetupWizardTest, BankAccountsThatCouldNotBeLoadedAreNotNoneAddedYet) {
     ASSERT_TRUE(testutil::waitUntil([&] { return step.findChild<QWidget *>("noBankAccounts") != nullptr; }));
     EXPECT_FALSE(step.findChild<QWidget *>("bankAccountsLoadFailed"));
     EXPECT_FALSE(c.bankAccountsLoadFailed.get());
+    // The empty state's hint reads on its grey box, as a school without accounts sees it.
+    EXPECT_EQ(testutil::faintTexts(&step).join("\n").toStdString(), "");
 }
 
 // A template preview that could not be read is said, with Retry, rather than no preview at all.

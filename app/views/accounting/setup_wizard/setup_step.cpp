@@ -9,6 +9,7 @@
 
 #include "ui/after_frame.h"
 #include "utils/money/money_format.h"
+#include "widgets/style/app_style.h"
 #include "views/accounting/accounting_ui.h"
 
 SetupStep::SetupStep(AccountingSetupController *controller, std::function<void(bool)> onValidationChanged, QWidget *parent)
@@ -77,7 +78,8 @@ QWidget *titledBox(const QString &title, const QStringList &lines, quint32 backg
     auto *l = new QVBoxLayout(w);
     l->setContentsMargins(12, 12, 12, 12);
     QList<QWidget *> head{AccountingUi::icon(icon, 22, QColor::fromRgba(accent)),
-                          AccountingUi::text(title, 15, 700, QColor::fromRgba(accent))};
+                          // The title in the accent, deepened as far as it takes to read on the box's tint.
+                          AccountingUi::text(title, 15, 700, KitColors::darkenedToRead(QColor::fromRgba(accent), QColor::fromRgba(background)))};
     l->addWidget(row(head));
     for (const QString &line : lines) {
         auto *t = AccountingUi::text(line, 13, 400, QColor(0xFF424242));

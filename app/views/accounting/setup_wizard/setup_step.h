@@ -44,7 +44,8 @@ inline constexpr quint32 kLightGrey = 0xFFF5F5F5;
 inline constexpr quint32 kDarkGreen = 0xFF2E7D32;
 inline constexpr quint32 kPurple = 0xFF9C27B0;
 inline constexpr quint32 kTeal = 0xFF009688;
-inline constexpr quint32 kTextGrey = 0xFF757575;
+// Reads on white and on the steps' light grey boxes (#F5F5F5) at over 4.5:1.
+inline constexpr quint32 kTextGrey = 0xFF666666;
 // A step save or the completion went out and no reply came: it may have been done, so the
 // wizard stays where it is and says to check rather than "Failed", which invites a second send.
 inline constexpr const char *kStepNoReply =
