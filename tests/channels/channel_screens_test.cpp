@@ -245,7 +245,8 @@ TEST_F(ChannelScreensTest, AfterLeavingTheFocusGoesToTheNextCard) {
         ask->findChild<KButton *>("unfollowConfirm")->handleTap();
         ASSERT_TRUE(testutil::waitUntil([&] { return p->cards().size() == cards - 1; }));
         settle(50);
-        QWidget *focused = QApplication::focusWidget();
+        // The window's focus: the window may not be the active one yet on a loaded machine.
+        QWidget *focused = p->window()->focusWidget();
         ASSERT_TRUE(focused);
         EXPECT_EQ(focused->accessibleName(), QStringLiteral("Unfollow ") + c.focused);
     }

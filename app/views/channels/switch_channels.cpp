@@ -1,6 +1,5 @@
 #include "switch_channels.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -265,11 +264,12 @@ void SwitchChannels::rebuildSwitchList() {
     using namespace switch_channels_detail;
     // The card holding the keyboard focus: the card at its place takes it over (after a school was
     // left, the next one, or the one before when the last went), instead of the focus falling to the
-    // top of the page with the old cards.
+    // top of the page with the old cards. The window's focus is asked: while another window is
+    // active (or this one not yet), the application has none.
     int focusAt = -1;
     bool focusOnClose = false;
     const QList<KChannelsCard *> before = cards();
-    if (QWidget *f = QApplication::focusWidget())
+    if (QWidget *f = window()->focusWidget())
         for (int i = 0; i < before.size(); ++i)
             if (before[i]->isAncestorOf(f)) {
                 focusAt = i;
