@@ -275,6 +275,11 @@ void SwitchChannels::rebuildSwitchList() {
                 focusAt = i;
                 focusOnClose = f == before[i]->closeButton();
             }
+    if (focusAt < 0 && !m_focusAfterLeave.isEmpty()) {
+        focusAt = int(m_shownSchools.indexOf(m_focusAfterLeave));
+        focusOnClose = focusAt >= 0;
+    }
+    m_shownSchools.clear();
     LayoutReset::clear(m_switchList);
     auto *c = controller();
     QList<ChannelsModel> schools = c ? c->userChannels.get() : QList<ChannelsModel>{};
@@ -318,6 +323,7 @@ void SwitchChannels::rebuildSwitchList() {
         return a.SchoolName.toLower() < b.SchoolName.toLower();
     });
     for (const ChannelsModel &school : schools) {
+        m_shownSchools << school.ChannelID;
         KChannelsCardOptions o;
         o.logo = school.Logo;
         if (school.Active == QLatin1String("0")) {
@@ -351,6 +357,8 @@ void SwitchChannels::rebuildSwitchList() {
     }
     m_switchList->addStretch(1);
     const QList<KChannelsCard *> after = cards();
+    if (focusAt >= 0 && !m_shownSchools.contains(m_focusAfterLeave))
+        m_focusAfterLeave.clear(); // its card has gone: the focus is placed once
     if (focusAt >= 0 && !after.isEmpty()) {
         KChannelsCard *card = after[std::min<qsizetype>(focusAt, after.size() - 1)];
         QWidget *target = focusOnClose && card->closeButton() ? static_cast<QWidget *>(card->closeButton()) : card->actionButton();
@@ -398,15 +406,22 @@ QCoro::Task<> SwitchChannels::unfollow(ChannelsModel school) {
     rl->addWidget(cancelButton);
     rl->addWidget(yesButton);
     const QList<QWidget *> content{message, row};
+    const QList<KChannelsCard *> shown = cards();
+    const qsizetype at = m_shownSchools.indexOf(school.ChannelID);
+    const bool keyboardOnCross = at >= 0 && at < shown.size() && window()->focusWidget() == shown[at]->closeButton();
     const QVariant answer = co_await KPopup::popUp(QStringLiteral("Unfollow Channel"), content);
     if (!alive || !answer.toBool())
         co_return;
+    if (keyboardOnCross)
+        m_focusAfterLeave = school.ChannelID;
     auto *c = switch_channels_detail::controller();
     if (!c)
         co_return;
     const ChannelLeave leave = co_await c->leaveChannel(school.ChannelID);
     if (!alive)
         co_return;
+    if (m_focusAfterLeave == school.ChannelID)
+        m_focusAfterLeave.clear(); // the lists were rebuilt meanwhile (or the school was not left)
     // The card stays; a refusal's reason the gateway has shown, anything else is said here.
     // Without a reply the school may have been left: the lists were read again.
     if (leave.noReply)
