@@ -19,7 +19,8 @@ OverlayFrame::OverlayFrame(Kind kind, QWidget *content, QColor barrier, bool dis
     setObjectName(kind == Kind::Dialog ? QStringLiteral("navDialog") : QStringLiteral("navSheet"));
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
-    m_returnFocus = QApplication::focusWidget();
+    // The window's own focus: the application has none while the window is not the active one.
+    m_returnFocus = parent ? parent->window()->focusWidget() : QApplication::focusWidget();
     if (content) {
         // The control the content gave the focus to while it was built (Qt forgets it on the move
         // into the frame): the frame's first focus goes there.

@@ -329,6 +329,30 @@ TEST_F(KeyboardTest, TabStaysInTheDialogAndTheFocusComesBackAfterIt) {
     EXPECT_EQ(QApplication::focusWidget(), behind);
 }
 
+// A dialog opened while the window is not the active one (a reply landing while the user is in
+// another window) still gives the focus back to the window's control that had it.
+TEST_F(KeyboardTest, ADialogOpenedInAnInactiveWindowGivesTheFocusBack) {
+    auto *behind = new KButton("Behind", {.onTap = [] {}});
+    showPage({new KButton("Before", {.onTap = [] {}}), behind, new KButton("After", {.onTap = [] {}})});
+    behind->setFocus(Qt::TabFocusReason);
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_EQ(window.focusWidget(), behind);
+    auto *content = new QWidget;
+    auto *lay = new QVBoxLayout(content);
+    lay->addWidget(new KButton("One", {.onTap = [] {}}));
+    auto task = KitModal::show(content);
+    settle();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    Navigator::instance().back();
+    testutil::await(std::move(task));
+    settle();
+    EXPECT_EQ(window.focusWidget(), behind);
+}
+
 TEST_F(KeyboardTest, TheTabStripIsReachedWithTabAndTheArrowsChangeTheTab) {
     auto *tabs = new KTabController(2);
     auto *frame = new CustomAppBar("Messages", {.topTabs = QList<KTabEntry>{{"Chats", new KButton("In the page", {.onTap = [] {}})},
