@@ -252,6 +252,29 @@ TEST_F(ChannelScreensTest, AfterLeavingTheFocusGoesToTheNextCard) {
     }
 }
 
+// The cards are built again while the question is open (a read of the lists landed): after Cancel
+// the focus goes back to the cross of the same school, not to the top of the page.
+TEST_F(ChannelScreensTest, CancelAfterTheCardsWereRebuiltGivesTheFocusBackToTheCross) {
+    backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({school("501", "1"), school("502", "1")})}});
+    start();
+    SwitchChannels *p = openPicker();
+    ASSERT_TRUE(p);
+    p->window()->activateWindow();
+    QToolButton *cross = p->cards()[1]->closeButton();
+    cross->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(cross, Qt::Key_Space);
+    QWidget *ask = dialog();
+    ASSERT_TRUE(ask);
+    auto &channels = Di::find<ChannelController>();
+    channels.userChannels.notify();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !p->cards().isEmpty() && p->cards()[1]->closeButton() != cross; }));
+    ask->findChild<KButton *>("unfollowCancel")->handleTap();
+    settle(50);
+    QWidget *focused = p->window()->focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->accessibleName(), QStringLiteral("Unfollow School 502"));
+}
+
 // A leave the backend did not take keeps the card and says so once: a refusal's reason is the
 // gateway's toast; a server error or a refusal without one is said by the picker. One that got
 // no reply may have gone through: not called failed, and the lists are read again.

@@ -410,8 +410,17 @@ QCoro::Task<> SwitchChannels::unfollow(ChannelsModel school) {
     const qsizetype at = m_shownSchools.indexOf(school.ChannelID);
     const bool keyboardOnCross = at >= 0 && at < shown.size() && window()->focusWidget() == shown[at]->closeButton();
     const QVariant answer = co_await KPopup::popUp(QStringLiteral("Unfollow Channel"), content);
-    if (!alive || !answer.toBool())
+    if (!alive)
         co_return;
+    if (!answer.toBool()) {
+        // The cards may have been built again while the question was open (a read of the lists
+        // landed): the cross pressed is gone, and the focus goes to the same school's new one.
+        const qsizetype now = m_shownSchools.indexOf(school.ChannelID);
+        const QList<KChannelsCard *> cardsNow = cards();
+        if (keyboardOnCross && now >= 0 && now < cardsNow.size() && cardsNow[now]->closeButton())
+            cardsNow[now]->closeButton()->setFocus(Qt::OtherFocusReason);
+        co_return;
+    }
     if (keyboardOnCross)
         m_focusAfterLeave = school.ChannelID;
     auto *c = switch_channels_detail::controller();

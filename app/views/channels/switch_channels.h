@@ -57,8 +57,9 @@ private:
     // Schools whose leave is being asked or sent: their cross does nothing meanwhile.
     KeysInFlight<QString> m_leaving;
     // The schools of the cards shown, in order, and the school whose cross the keyboard pressed to
-    // leave it: the card at its place takes the focus once it has gone, even when closing the
-    // question did not give the focus back to the cross.
+    // leave it: the card at its place takes the focus once it has gone, even when the cards were
+    // built again while the question was open (the cross pressed, to which the focus would have
+    // gone back, is then gone).
     QStringList m_shownSchools;
     QString m_focusAfterLeave;
     QVBoxLayout *m_layout = nullptr;
