@@ -1,7 +1,10 @@
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 
+#include "plugins/plugins.h"
+#include "recording_url_launcher.h"
 #include "services/settings/remote_config_service.h"
 #include "settings_fixture.h"
 #include "views/settings/remote_config_notice.h"
@@ -257,7 +260,22 @@ TEST_F(RemoteConfigTest, ForcedUpdateShowsBothVersions) {
     EXPECT_EQ(notice->findChild<QLabel *>("noticeTitle")->text(), "Update Required");
     EXPECT_EQ(notice->findChild<QLabel *>("noticeYourVersion")->text(), "Your version: 1.9.62");
     EXPECT_EQ(notice->findChild<QLabel *>("noticeRequired")->text(), "Required: 2.0.0+");
-    EXPECT_NE(notice->findChild<QPushButton *>("noticeUpdateNow"), nullptr);
+    auto *update = notice->findChild<QPushButton *>("noticeUpdateNow");
+    ASSERT_NE(update, nullptr);
+    // "Update Now" opens the download page; when no browser takes it, the notice gives the address.
+    auto *failed = notice->findChild<QLabel *>("noticeOpenFailed");
+    ASSERT_NE(failed, nullptr);
+    auto launcher = std::make_shared<RecordingUrlLauncher>();
+    Plugins::registerPlugin<IUrlLauncher>(launcher);
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept);
+        launcher->accept = accept;
+        update->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return failed->isHidden() == accept; }));
+        EXPECT_TRUE(failed->text().contains(RemoteConfigNotice::downloadPageUrl()));
+    }
+    EXPECT_EQ(launcher->opened.size(), 2);
+    Plugins::resetForTests();
 }
 
 TEST_F(RemoteConfigTest, StaleCacheFallbackShowsNoNotice) {

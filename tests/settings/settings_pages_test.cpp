@@ -206,6 +206,35 @@ TEST_F(SettingsPagesTest, HelpWhatsAppSaysWhenTheChatCannotBeOpened) {
     Plugins::resetForTests();
 }
 
+// "Download" on the update offer opens the version's address; when no browser takes it, the user
+// is told where to get the update by hand.
+TEST_F(SettingsPagesTest, AnUpdateDownloadNoBrowserOpenedSaysWhereToGetIt) {
+    const QString told = "The download could not be opened. Please open https://dl.example/q in your browser.";
+    struct Case {
+        const char *name;
+        bool launcher;
+        bool accept;
+    };
+    for (const Case &c : {Case{"opened", true, true}, Case{"refused", true, false}, Case{"no launcher", false, false}}) {
+        auto launcher = std::make_shared<RecordingUrlLauncher>();
+        launcher->accept = c.accept;
+        Plugins::resetForTests();
+        if (c.launcher)
+            Plugins::registerPlugin<IUrlLauncher>(launcher);
+        toaster.shown.clear();
+        auto offer = SettingsDialogs::offerUpdate(UpdateInfo{"2.0", QUrl("https://dl.example/q")});
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); })) << c.name;
+        Navigator::instance().back(QVariant(true));
+        testutil::await(std::move(offer));
+        EXPECT_EQ(launcher->opened, c.launcher ? QStringList{"https://dl.example/q"} : QStringList{}) << c.name;
+        QStringList messages;
+        for (const auto &t : toaster.shown)
+            messages << t.message;
+        EXPECT_EQ(messages, c.accept ? QStringList{} : QStringList{told}) << c.name;
+    }
+    Plugins::resetForTests();
+}
+
 // A screen reader reads the help page's texts, not its icons' code names ("waving_hand",
 // "support_agent"), and the contact dialog by its title.
 TEST_F(SettingsPagesTest, HelpIsReadByItsTextsNotItsIconNames) {

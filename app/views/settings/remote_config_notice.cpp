@@ -153,13 +153,32 @@ void RemoteConfigNotice::buildForceUpdate() {
     auto *update = SettingsUi::button(QStringLiteral("Update Now"), QColor(0x32, 0x79, 0xB6), Qt::white);
     update->setObjectName(QStringLiteral("noticeUpdateNow"));
     update->setIcon(QIcon());
-    connect(update, &QPushButton::clicked, this, [] {
+    // Said when no browser took the page, with the address to open by hand (selectable, to copy).
+    auto *openFailed = SettingsUi::label(QStringLiteral("The download page could not be opened. Please open ") + downloadPageUrl() +
+                                             QStringLiteral(" in your browser."),
+                                         13, QColor(0xB7, 0x1C, 0x1C));
+    openFailed->setObjectName(QStringLiteral("noticeOpenFailed"));
+    openFailed->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    openFailed->hide();
+    connect(update, &QPushButton::clicked, this, [this, openFailed] {
         // The desktop has no store: the download page opens in the browser; the notice stays.
-        if (auto launcher = Plugins::get<IUrlLauncher>())
-            fireAndForget(launcher->launch(QUrl(downloadPageUrl()), LaunchMode::ExternalApplication),
-                          QStringLiteral("Open download page"));
+        fireAndForget(openDownloadPage(openFailed), QStringLiteral("Open download page"));
     });
+    l->addWidget(openFailed);
     l->addWidget(update, 0, Qt::AlignRight);
+}
+
+QCoro::Task<> RemoteConfigNotice::openDownloadPage(QPointer<QLabel> openFailed) {
+    bool opened = false;
+    if (auto launcher = Plugins::get<IUrlLauncher>()) {
+        try {
+            opened = co_await launcher->launch(QUrl(downloadPageUrl()), LaunchMode::ExternalApplication);
+        } catch (const std::exception &) {
+            opened = false; // said below, as a refusal is
+        }
+    }
+    if (openFailed)
+        openFailed->setVisible(!opened);
 }
 
 bool RemoteConfigNotice::eventFilter(QObject *watched, QEvent *event) {

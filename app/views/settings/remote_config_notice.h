@@ -4,8 +4,10 @@
 // pages below it off until the notice goes; neither a click outside nor Escape closes it.
 #include <QPointer>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 class QFrame;
+class QLabel;
 class RemoteConfigService;
 
 class RemoteConfigNotice : public QWidget {
@@ -29,6 +31,7 @@ private:
     void buildMaintenance();
     void buildForceUpdate();
     void showRetrying(); // Retry waits while its fetch is out
+    static QCoro::Task<> openDownloadPage(QPointer<QLabel> openFailed);
     QPointer<RemoteConfigService> m_service;
     QPointer<QWidget> m_pages;
     QFrame *m_card = nullptr;

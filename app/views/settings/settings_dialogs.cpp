@@ -11,6 +11,7 @@
 #include "plugins/i_url_launcher.h"
 #include "plugins/plugins.h"
 #include "ui/navigator.h"
+#include "utils/k_toasties.h"
 #include "widgets/settings/settings_ui.h"
 
 namespace settings_dialogs_detail {
@@ -86,8 +87,18 @@ QCoro::Task<> SettingsDialogs::offerUpdate(UpdateInfo update) {
     const QVariant answer = co_await Navigator::instance().showDialog(c, o);
     if (!answer.toBool() || !isLaunchableUrl(update.downloadUrl))
         co_return;
-    if (auto launcher = Plugins::get<IUrlLauncher>())
-        co_await launcher->launch(update.downloadUrl, LaunchMode::ExternalApplication);
+    bool opened = false;
+    if (auto launcher = Plugins::get<IUrlLauncher>()) {
+        try {
+            opened = co_await launcher->launch(update.downloadUrl, LaunchMode::ExternalApplication);
+        } catch (const std::exception &) {
+            opened = false; // said below, as a refusal is
+        }
+    }
+    // No browser took the address: the user is told where to get the update by hand.
+    if (!opened)
+        KToasties::error(QStringLiteral("The download could not be opened. Please open ") + update.downloadUrl.toString() +
+                         QStringLiteral(" in your browser."));
 }
 
 QCoro::Task<> SettingsDialogs::darkModeWelcome() {
