@@ -621,11 +621,17 @@ TEST_F(BillingPagesTest, TemplateGenerationOutlastsTheUsualReplyLimitAndNoReplyI
         HttpService::instance().options().longJobReceiveTimeoutMs = c.longJobMs;
         if (c.broken)
             backend.replyRaw("fees_generateFromTemplate", 500, "down", "text/plain");
+        const int loads = backend.count("fees_getInvoiceTemplates");
         auto gen = page->generateFromTemplate(4);
         ASSERT_TRUE(press("billingConfirmOk"));
         await(std::move(gen));
         EXPECT_TRUE(toastTexts().contains(c.toast)) << toastTexts().join(" | ").toStdString();
         EXPECT_FALSE(page->isGenerating());
+        // A run that went through, or may have, is shown by the cards read again; a refused one is not.
+        if (!c.broken)
+            EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getInvoiceTemplates") == loads + 1; }));
+        else
+            EXPECT_EQ(backend.count("fees_getInvoiceTemplates"), loads);
     }
 }
 

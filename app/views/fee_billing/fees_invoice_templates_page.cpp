@@ -228,13 +228,15 @@ QCoro::Task<> FeesInvoiceTemplatesPage::generateFromTemplate(qint64 templateId) 
     m_generating = true;
     refresh();
     QString failure;
+    bool unknown = false;
     Json reply;
     try {
         reply = co_await services::FeesService::instance().generateFromTemplate(templateId);
     } catch (const std::exception &e) {
         // No reply in time is no failure: pressing "Generate Now" again would invoice twice.
-        failure = FeesException::outcomeUnknownOf(e) ? GatewayReply::stillRunningText(QStringLiteral("invoice generation"))
-                                                     : QStringLiteral("Error generating invoices: ") + QString::fromUtf8(e.what());
+        unknown = FeesException::outcomeUnknownOf(e);
+        failure = unknown ? GatewayReply::stillRunningText(QStringLiteral("invoice generation"))
+                          : QStringLiteral("Error generating invoices: ") + QString::fromUtf8(e.what());
     }
     if (!alive)
         co_return;
@@ -246,6 +248,9 @@ QCoro::Task<> FeesInvoiceTemplatesPage::generateFromTemplate(qint64 templateId) 
         fireAndForget(loadTemplates(), QStringLiteral("Invoice templates"));
     } else {
         BillingNotice::show(failure, true);
+        // The run may have gone through: the cards read again show its "Last Generated" and totals.
+        if (unknown)
+            fireAndForget(loadTemplates(), QStringLiteral("Invoice templates"));
     }
     refresh();
 }
