@@ -18,7 +18,9 @@
 #include "widgets/static/title_text.h"
 #include "widgets/text/k_info_text.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -192,5 +194,31 @@ TEST_F(DialogTest, KitTitlesAndMessagesShowRecordTextAsWritten) {
                 shown = l;
         ASSERT_TRUE(shown) << r.part;
         EXPECT_EQ(shown->textFormat(), Qt::PlainText) << r.part;
+    }
+}
+
+// Wrapped texts in a narrow pop-up, alone and inside a row: each gets the height its lines take
+// (a text kept at its own preferred width wrapped narrower than the column was laid out for and
+// was cut to one line); a control without wrapped text keeps its own width.
+TEST(KitCustomPopup, WrappedTextsInANarrowPopupKeepEveryLine) {
+    const QString hint = QStringLiteral("Select which fee structures to include in this template");
+    auto *alone = new QLabel(hint);
+    alone->setWordWrap(true);
+    auto *row = new QWidget;
+    auto *rl = new QHBoxLayout(row);
+    rl->setContentsMargins(0, 0, 0, 0);
+    auto *inRow = new QLabel(QStringLiteral("Enable this template for automatic generation"));
+    inRow->setWordWrap(true);
+    rl->addWidget(inRow, 1);
+    auto *button = new QPushButton(QStringLiteral("OK"));
+    CustomPopup popup(QStringLiteral("Create Invoice Template"), {alone, row, button}, 700);
+    for (int width : {380, 520, 700}) {
+        SCOPED_TRACE(width);
+        popup.resize(width, 500);
+        popup.show();
+        settle();
+        for (QLabel *l : {alone, inRow})
+            EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
+        EXPECT_EQ(button->width(), button->sizeHint().width());
     }
 }

@@ -46,9 +46,12 @@ CustomPopup::CustomPopup(const QString &title, QList<QWidget *> children, int ma
     auto *inner = new QWidget;
     auto *il = new QVBoxLayout(inner);
     il->setContentsMargins(24, 24, 24, 24);
+    // Left-aligned children keep their own width; one whose height follows its width (wrapped
+    // text, a row holding some) takes the column's, or it would wrap narrower than the column
+    // laid it out for and lose its second line.
     for (QWidget *w : children)
         if (w)
-            il->addWidget(w, 0, Qt::AlignLeft);
+            il->addWidget(w, 0, w->hasHeightForWidth() ? Qt::Alignment() : Qt::AlignLeft);
     il->addStretch(1);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
