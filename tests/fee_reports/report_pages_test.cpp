@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QToolButton>
 
@@ -336,5 +337,23 @@ TEST_F(ReportPagesTest, HelpGuideTextsAreReadable) {
         page.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(testutil::faintTexts(&page).join("\n").toStdString(), "");
+    }
+}
+
+// A card's right-hand text (a matched payment's learner, an invoice's amount) is drawn in the room
+// it takes: names whose width has a fraction of a pixel were cut ("Delta Ced…") with room to spare.
+TEST(FeeCardTextTest, TheWidthOfATextHoldsItWhole) {
+    const struct {
+        const char *text;
+        int px;
+        bool bold;
+    } cases[] = {{"Delta Cedar", 12, false}, {"Echo Maple", 12, false}, {"Alpha Oak", 12, false},
+                 {"INV-2026-003", 14, true}, {"R 1,750.00", 13, true}, {"Ref: REF123456", 12, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        FeeCardText t{QString::fromLatin1(c.text), QColor(Qt::black), c.px, c.bold};
+        EXPECT_EQ(QFontMetrics(t.font()).elidedText(t.text, Qt::ElideRight, t.width()), t.text);
+        t.icon = 0xe5ca;
+        EXPECT_EQ(QFontMetrics(t.font()).elidedText(t.text, Qt::ElideRight, t.width() - (c.px + 4)), t.text);
     }
 }

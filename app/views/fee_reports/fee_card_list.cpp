@@ -1,5 +1,7 @@
 #include "views/fee_reports/fee_card_list.h"
 
+#include <cmath>
+
 #include <QAbstractListModel>
 #include <QHash>
 #include <QPainter>
@@ -14,13 +16,7 @@ constexpr int kPad = 12;
 constexpr int kGap = 6;
 constexpr int kMargin = 4;
 
-QFont fontOf(const FeeCardText &t) {
-    QFont f;
-    f.setPixelSize(t.px);
-    f.setBold(t.bold);
-    f.setItalic(t.italic);
-    return f;
-}
+QFont fontOf(const FeeCardText &t) { return t.font(); }
 
 // Font heights by size and style, kept for one layout of the list: a long list asks the same few
 // heights thousands of times.
@@ -88,6 +84,18 @@ int drawText(QPainter *p, const FeeCardText &t, int x, int y, int h, int maxWidt
     return left + w;
 }
 } // namespace fee_card_list_detail
+
+QFont FeeCardText::font() const {
+    QFont f;
+    f.setPixelSize(px);
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+
+int FeeCardText::width() const {
+    return int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text))) + (icon ? px + 4 : 0);
+}
 
 QString FeeCard::spoken() const {
     QStringList parts;
@@ -159,7 +167,7 @@ public:
             const int h = lineHeight(l, m_heights);
             int rx = right;
             if (!l.right.text.isEmpty()) {
-                const int rw = QFontMetrics(fontOf(l.right)).horizontalAdvance(l.right.text) + (l.right.icon ? l.right.px + 4 : 0);
+                const int rw = l.right.width();
                 drawText(p, l.right, right, y, h, rw, Qt::AlignRight);
                 rx = right - rw - 8;
             }

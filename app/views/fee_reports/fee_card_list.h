@@ -4,6 +4,7 @@
 // and a right text, each with its own colour, size and weight. The list's model gives each card's
 // whole text as its display text (what tests and screen readers read).
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QListView>
 #include <QString>
@@ -15,6 +16,11 @@ struct FeeCardText {
     bool bold = false;
     bool italic = false;
     char16_t icon = 0; // drawn before the text
+
+    QFont font() const;
+    // The whole pixels it takes drawn in full, its icon included (rounded up: a width rounded
+    // down would elide the text's last letters).
+    int width() const;
 };
 
 struct FeeCardChip {
