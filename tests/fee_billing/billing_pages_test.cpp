@@ -4,6 +4,7 @@
 #include "billing_world.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListView>
@@ -113,6 +114,43 @@ TEST_F(BillingPagesTest, WizardListsAndTicksLearnersThroughOneModelAndWalksToThe
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
     EXPECT_EQ(sent("fees_addParentToLearner", "learner_id"), "1001");
     EXPECT_TRUE(testutil::accessibilityProblems(page.get()).isEmpty()) << testutil::accessibilityProblems(page.get()).join("\n").toStdString();
+}
+
+// The fee structures and the grade chips are built after their step's buttons; Tab still reaches
+// them in the order shown and before BACK and NEXT (it went to NEXT first, then the rows).
+TEST_F(BillingPagesTest, WizardTabReachesAStepsRowsBeforeItsButtons) {
+    QList<LearnersModal> learners;
+    for (int i = 0; i < 4; ++i) {
+        LearnersModal l;
+        l.id = QString::number(1000 + i);
+        l.name = QStringLiteral("Learner%1").arg(i);
+        l.graad = QString::number(8 + i % 2);
+        learners << l;
+    }
+    Di::put<LearnerController>().channelLearners.set(learners);
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1500), structure(3, "Pack", "350.00")})));
+    auto page = open<FeesBulkInvoiceWizard>();
+    page->activateWindow();
+    const auto tabs = [&](const char *from, int presses, bool back = false) {
+        QStringList reached;
+        auto *start = page->findChild<QWidget *>(QString::fromLatin1(from));
+        start->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < presses; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+            reached << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("<none>"));
+        }
+        return reached;
+    };
+    EXPECT_EQ(tabs("wizardStructure_7", 2), (QStringList{"wizardStructure_3", "wizardNext0"}));
+    EXPECT_EQ(tabs("wizardNext0", 2, true), (QStringList{"wizardStructure_3", "wizardStructure_7"}));
+    page->findChild<QCheckBox *>("wizardStructure_7")->click();
+    page->findChild<QAbstractButton *>("wizardNext0")->click();
+    page->findChild<QAbstractButton *>("wizardTarget_grade")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        auto *last = page->findChild<QWidget *>("wizardGrade_9");
+        return last && last->isVisible();
+    }));
+    EXPECT_EQ(tabs("wizardGrade_8", 3), (QStringList{"wizardGrade_9", "wizardBack1", "wizardNext1"}));
 }
 
 // Fee structures that could not be read, refused or unanswered, are no "No fee structures

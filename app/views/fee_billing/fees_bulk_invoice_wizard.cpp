@@ -90,6 +90,17 @@ KTextField *field(const QString &label, const QString &hint, KInputKind kind, co
     f->setObjectName(objectName);
     return f;
 }
+
+// Rows built after their step's buttons come after them in the Tab order: they are put back in
+// the order shown, ahead of the step's BACK and NEXT.
+void tabBeforeButtons(const QList<QWidget *> &rows, QWidget *step, int index) {
+    QList<QWidget *> chain = rows;
+    for (const QString &name : {QStringLiteral("wizardBack%1").arg(index), QStringLiteral("wizardNext%1").arg(index)})
+        if (auto *b = step->findChild<QWidget *>(name))
+            chain << b;
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
 } // namespace fees_bulk_invoice_wizard_detail
 
 // ---- learner model -----------------------------------------------------------------------------
@@ -682,6 +693,7 @@ void FeesBulkInvoiceWizard::refreshStep1() {
     if (ids != m_shownStructureIds) {
         m_shownStructureIds = ids;
         m_structureBoxes.clear();
+        QList<QWidget *> boxes;
         LayoutReset::clear(m_structureRows);
         for (const FeeStructure &s : m_wizard->feeStructures()) {
             const QString name = s.name.isNull() ? QStringLiteral("Unnamed") : s.name;
@@ -696,7 +708,9 @@ void FeesBulkInvoiceWizard::refreshStep1() {
             connect(box, &QCheckBox::toggled, this, [this, id](bool on) { m_wizard->setStructureSelected(id, on); });
             m_structureRows->addWidget(BillingUi::tickRow(box, name, line));
             m_structureBoxes.insert(id, box);
+            boxes << box;
         }
+        fees_bulk_invoice_wizard_detail::tabBeforeButtons(boxes, this, 0);
     }
     const bool unread = m_wizard->structuresUnread();
     m_noStructures->setVisible(ids.isEmpty() && !unread);
@@ -730,13 +744,16 @@ void FeesBulkInvoiceWizard::refreshStep2() {
             for (QPushButton *b : std::as_const(m_gradeButtons))
                 b->deleteLater();
             m_gradeButtons.clear();
+            QList<QWidget *> chips;
             for (const QString &g : grades) {
                 auto *b = fees_bulk_invoice_wizard_detail::chipButton(g);
                 b->setObjectName(QStringLiteral("wizardGrade_") + g);
                 connect(b, &QPushButton::clicked, this, [this, g](bool on) { m_wizard->setGradeSelected(g, on); });
                 m_gradeChips->layout()->addWidget(b);
                 m_gradeButtons.insert(g, b);
+                chips << b;
             }
+            fees_bulk_invoice_wizard_detail::tabBeforeButtons(chips, this, 1);
         }
         for (auto it = m_gradeButtons.begin(); it != m_gradeButtons.end(); ++it)
             it.value()->setChecked(m_wizard->selectedGrades().contains(it.key()));
