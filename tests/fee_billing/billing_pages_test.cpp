@@ -103,6 +103,13 @@ TEST_F(BillingPagesTest, WizardListsAndTicksLearnersThroughOneModelAndWalksToThe
     EXPECT_EQ(labelText(page.get(), "resultTitle"), "Generation Completed with Some Failures");
     EXPECT_EQ(labelText(page.get(), "resultTotal"), "R 1,500.00");
     EXPECT_TRUE(page->findChild<QLabel *>("resultParentNote")->isVisible());
+    // Tab goes from a failed learner's Add Parent on to the results' buttons (it went back up the page).
+    page->activateWindow();
+    auto *addParent = page->findChild<QPushButton *>("failedAddParent");
+    ASSERT_TRUE(testutil::waitUntil([&] { return addParent->isVisible(); }));
+    addParent->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(addParent, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), "resultViewInvoices");
 
     page->findChild<QPushButton *>("failedAddParent")->click();
     ASSERT_TRUE(press("addParentSave"));

@@ -92,11 +92,11 @@ KTextField *field(const QString &label, const QString &hint, KInputKind kind, co
 }
 
 // Rows built after their step's buttons come after them in the Tab order: they are put back in
-// the order shown, ahead of the step's BACK and NEXT.
-void tabBeforeButtons(const QList<QWidget *> &rows, QWidget *step, int index) {
+// the order shown, ahead of the step's buttons (named in their order).
+void tabBeforeButtons(const QList<QWidget *> &rows, QWidget *page, const QStringList &buttons) {
     QList<QWidget *> chain = rows;
-    for (const QString &name : {QStringLiteral("wizardBack%1").arg(index), QStringLiteral("wizardNext%1").arg(index)})
-        if (auto *b = step->findChild<QWidget *>(name))
+    for (const QString &name : buttons)
+        if (auto *b = page->findChild<QWidget *>(name))
             chain << b;
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
@@ -710,7 +710,7 @@ void FeesBulkInvoiceWizard::refreshStep1() {
             m_structureBoxes.insert(id, box);
             boxes << box;
         }
-        fees_bulk_invoice_wizard_detail::tabBeforeButtons(boxes, this, 0);
+        fees_bulk_invoice_wizard_detail::tabBeforeButtons(boxes, this, {QStringLiteral("wizardNext0")});
     }
     const bool unread = m_wizard->structuresUnread();
     m_noStructures->setVisible(ids.isEmpty() && !unread);
@@ -753,7 +753,7 @@ void FeesBulkInvoiceWizard::refreshStep2() {
                 m_gradeButtons.insert(g, b);
                 chips << b;
             }
-            fees_bulk_invoice_wizard_detail::tabBeforeButtons(chips, this, 1);
+            fees_bulk_invoice_wizard_detail::tabBeforeButtons(chips, this, {QStringLiteral("wizardBack1"), QStringLiteral("wizardNext1")});
         }
         for (auto it = m_gradeButtons.begin(); it != m_gradeButtons.end(); ++it)
             it.value()->setChecked(m_wizard->selectedGrades().contains(it.key()));
@@ -840,6 +840,7 @@ void FeesBulkInvoiceWizard::refreshStep5() {
     LayoutReset::clear(m_failedRows);
     const auto list = m_wizard->failedLearners();
     bool anyWithoutParent = false;
+    QList<QWidget *> addButtons;
     for (const auto &f : list) {
         auto *row = new QWidget();
         row->setObjectName(QStringLiteral("failedLearnerRow"));
@@ -859,10 +860,14 @@ void FeesBulkInvoiceWizard::refreshStep5() {
             const QString name = f.shownName;
             connect(add, &QPushButton::clicked, this, [this, id, name] { showAddParentDialog(id, name); });
             r->addWidget(add);
+            addButtons << add;
         }
         m_failedRows->addWidget(row);
     }
     m_failedRows->addStretch(1);
+    fees_bulk_invoice_wizard_detail::tabBeforeButtons(addButtons, this,
+                                                      {QStringLiteral("resultViewInvoices"), QStringLiteral("resultRetry"),
+                                                       QStringLiteral("resultAgain"), QStringLiteral("resultClose")});
     m_failedBox->setVisible(!list.isEmpty());
     m_parentNote->setVisible(anyWithoutParent);
     m_retry->setVisible(!list.isEmpty());
