@@ -4,6 +4,7 @@
 #include "fee_admin/fee_admin_world.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -671,4 +672,29 @@ TEST_F(ImportPagesTest, TabLeavesTheRowTables) {
         QTest::keyClick(table, Qt::Key_Tab);
         EXPECT_FALSE(table->hasFocus());
     }
+}
+
+// The mapping drop-downs are built once a file is read, after the page's buttons: Tab reaches them
+// in the order shown and then the preview and the buttons (it went from Next back up to them).
+TEST_F(ImportPagesTest, AccountingImportTabGoesDownTheMappingThenToTheButtons) {
+    FeesSageImportPage sage;
+    sage.show();
+    sage.activateWindow();
+    await(sage.readFile(file("sage.csv", "Account,Name,Email\nA1,One,a@example.org\n"), 40));
+    sage.next();
+    ASSERT_EQ(sage.step(), 2);
+    const QList<QComboBox *> boxes = sage.mappingBoxes();
+    ASSERT_EQ(boxes.size(), 3);
+    ASSERT_TRUE(testutil::waitUntil([&] { return boxes.last()->isVisible(); }));
+    boxes.first()->setFocus(Qt::TabFocusReason);
+    // The window's own focus: on a loaded machine the window may not be the active one yet, and
+    // the application's focus is then none.
+    QStringList reached;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(sage.focusWidget());
+        QTest::keyClick(sage.focusWidget(), Qt::Key_Tab);
+        QWidget *at = sage.focusWidget();
+        reached << (!at ? QStringLiteral("<none>") : at == boxes[1] ? QStringLiteral("box 2") : at == boxes[2] ? QStringLiteral("box 3") : at->objectName());
+    }
+    EXPECT_EQ(reached, (QStringList{"box 2", "box 3", "sagePreviewTable", "sageImportBack", "sageImportNext"}));
 }

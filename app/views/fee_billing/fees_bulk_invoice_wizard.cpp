@@ -90,17 +90,6 @@ KTextField *field(const QString &label, const QString &hint, KInputKind kind, co
     f->setObjectName(objectName);
     return f;
 }
-
-// Rows built after their step's buttons come after them in the Tab order: they are put back in
-// the order shown, ahead of the step's buttons (named in their order).
-void tabBeforeButtons(const QList<QWidget *> &rows, QWidget *page, const QStringList &buttons) {
-    QList<QWidget *> chain = rows;
-    for (const QString &name : buttons)
-        if (auto *b = page->findChild<QWidget *>(name))
-            chain << b;
-    for (qsizetype i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
-}
 } // namespace fees_bulk_invoice_wizard_detail
 
 // ---- learner model -----------------------------------------------------------------------------
@@ -710,7 +699,7 @@ void FeesBulkInvoiceWizard::refreshStep1() {
             m_structureBoxes.insert(id, box);
             boxes << box;
         }
-        fees_bulk_invoice_wizard_detail::tabBeforeButtons(boxes, this, {QStringLiteral("wizardNext0")});
+        LayoutReset::tabBefore(boxes, findChild<QWidget *>(QStringLiteral("wizardNext0")));
     }
     const bool unread = m_wizard->structuresUnread();
     m_noStructures->setVisible(ids.isEmpty() && !unread);
@@ -753,7 +742,7 @@ void FeesBulkInvoiceWizard::refreshStep2() {
                 m_gradeButtons.insert(g, b);
                 chips << b;
             }
-            fees_bulk_invoice_wizard_detail::tabBeforeButtons(chips, this, {QStringLiteral("wizardBack1"), QStringLiteral("wizardNext1")});
+            LayoutReset::tabBefore(chips, findChild<QWidget *>(QStringLiteral("wizardBack1")));
         }
         for (auto it = m_gradeButtons.begin(); it != m_gradeButtons.end(); ++it)
             it.value()->setChecked(m_wizard->selectedGrades().contains(it.key()));
@@ -865,9 +854,7 @@ void FeesBulkInvoiceWizard::refreshStep5() {
         m_failedRows->addWidget(row);
     }
     m_failedRows->addStretch(1);
-    fees_bulk_invoice_wizard_detail::tabBeforeButtons(addButtons, this,
-                                                      {QStringLiteral("resultViewInvoices"), QStringLiteral("resultRetry"),
-                                                       QStringLiteral("resultAgain"), QStringLiteral("resultClose")});
+    LayoutReset::tabBefore(addButtons, findChild<QWidget *>(QStringLiteral("resultViewInvoices")));
     m_failedBox->setVisible(!list.isEmpty());
     m_parentNote->setVisible(anyWithoutParent);
     m_retry->setVisible(!list.isEmpty());

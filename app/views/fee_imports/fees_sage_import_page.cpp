@@ -302,6 +302,7 @@ void FeesSageImportPage::rebuildMapping() {
         m_mappingBoxes << box;
         m_mappingRows->layout()->addWidget(row);
     }
+    LayoutReset::tabBefore(QList<QWidget *>(m_mappingBoxes.begin(), m_mappingBoxes.end()), m_previewTable);
     // The preview table: every column, the first five rows.
     m_previewTable->clear();
     m_previewTable->setColumnCount(int(m_file.columns.size()));

@@ -16,4 +16,23 @@ void clear(QLayout *layout) {
         delete item;
     }
 }
+
+void tabBefore(const QList<QWidget *> &widgets, QWidget *before) {
+    if (widgets.isEmpty() || !before)
+        return;
+    // Qt orders only widgets that take the focus: the anchor is the nearest such widget before
+    // `before` (not a row or card holding it).
+    QWidget *previous = before->previousInFocusChain();
+    while (previous != before && (previous->focusPolicy() == Qt::NoFocus || previous->isAncestorOf(before)))
+        previous = previous->previousInFocusChain();
+    if (previous == before)
+        return;
+    for (QWidget *w : widgets) {
+        if (w == before)
+            continue;
+        QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+    QWidget::setTabOrder(previous, before);
+}
 } // namespace LayoutReset

@@ -2,8 +2,14 @@
 // Empties a layout a page rebuilds: its widgets leave the page at once (so nothing finds or
 // shows them) and are deleted once control returns to the event loop, which keeps a widget
 // whose own signal started the rebuild alive until its handler has returned.
+#include <QList>
+
 class QLayout;
+class QWidget;
 
 namespace LayoutReset {
 void clear(QLayout *layout);
+// Widgets built into a page that is already laid out join the Tab order at its end, after the
+// page's own buttons; this puts them, in the order given, just before `before`.
+void tabBefore(const QList<QWidget *> &widgets, QWidget *before);
 }
