@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <functional>
 
 #include "accessibility_audit.h"
 #include "controllers/learners/learner_controller.h"
@@ -32,6 +33,20 @@ Json structure(int id, const char *name, Json amount, Json period = Json()) {
         s["recurrence_period"] = period;
     return s;
 }
+// Learners 1000, 1001, ... of class 8A named "Learner0", "Learner1", ..., in the grade given for each.
+QList<LearnersModal> numberedLearners(int count, const std::function<QString(int)> &gradeOf) {
+    QList<LearnersModal> learners;
+    for (int i = 0; i < count; ++i) {
+        LearnersModal l;
+        l.id = QString::number(1000 + i);
+        l.name = QStringLiteral("Learner%1").arg(i);
+        l.surname = QStringLiteral("S");
+        l.graad = gradeOf(i);
+        l.regKlas = QStringLiteral("8A");
+        learners << l;
+    }
+    return learners;
+}
 QString labelText(QWidget *root, const char *name) {
     auto *l = root->findChild<QLabel *>(QString::fromLatin1(name));
     return l ? l->text() : QStringLiteral("<no %1>").arg(QString::fromLatin1(name));
@@ -39,6 +54,7 @@ QString labelText(QWidget *root, const char *name) {
 } // namespace billing_pages_test_detail
 
 using billing_pages_test_detail::labelText;
+using billing_pages_test_detail::numberedLearners;
 using billing_pages_test_detail::structure;
 
 class BillingPagesTest : public BillingTest {
@@ -55,17 +71,8 @@ protected:
 };
 
 TEST_F(BillingPagesTest, WizardListsAndTicksLearnersThroughOneModelAndWalksToTheResults) {
-    QList<LearnersModal> learners;
-    for (int i = 0; i < 600; ++i) {
-        LearnersModal l;
-        l.id = QString::number(1000 + i);
-        l.name = QStringLiteral("Learner%1").arg(i);
-        l.surname = QStringLiteral("S");
-        l.graad = i % 50 == 0 ? QString() : QString::number(8 + i % 5);
-        l.regKlas = QStringLiteral("8A");
-        learners << l;
-    }
-    Di::put<LearnerController>().channelLearners.set(learners);
+    Di::put<LearnerController>().channelLearners.set(
+        numberedLearners(600, [](int i) { return i % 50 == 0 ? QString() : QString::number(8 + i % 5); }));
     backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1500), structure(3, "Pack", "350.00")})));
     backend.reply("fees_previewBulkInvoices", ok(Json{{"invoice_count", 2}, {"total_amount", 1234567.5}, {"total_vat", "n/a"}}));
     backend.reply("fees_generateBulkInvoices",
@@ -126,15 +133,7 @@ TEST_F(BillingPagesTest, WizardListsAndTicksLearnersThroughOneModelAndWalksToThe
 // The fee structures and the grade chips are built after their step's buttons; Tab still reaches
 // them in the order shown and before BACK and NEXT (it went to NEXT first, then the rows).
 TEST_F(BillingPagesTest, WizardTabReachesAStepsRowsBeforeItsButtons) {
-    QList<LearnersModal> learners;
-    for (int i = 0; i < 4; ++i) {
-        LearnersModal l;
-        l.id = QString::number(1000 + i);
-        l.name = QStringLiteral("Learner%1").arg(i);
-        l.graad = QString::number(8 + i % 2);
-        learners << l;
-    }
-    Di::put<LearnerController>().channelLearners.set(learners);
+    Di::put<LearnerController>().channelLearners.set(numberedLearners(4, [](int i) { return QString::number(8 + i % 2); }));
     backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1500), structure(3, "Pack", "350.00")})));
     auto page = open<FeesBulkInvoiceWizard>();
     page->activateWindow();
