@@ -734,6 +734,44 @@ TEST_F(HomePanelsScreensTest, RemovingAChildKeepsThePickedChildSelected) {
     }
 }
 
+// Any new reading of the parent record (another school chosen, a Retry, the reload after a new
+// photo) keeps the picked child picked wherever it now is, and picks the first child when it is
+// gone: a place beyond the cards left no card picked and every item doing nothing.
+TEST_F(HomePanelsScreensTest, TheChildPickedStaysPickedWhenTheRecordIsReadAgain) {
+    ParentsPanel *panel = openParents();
+    const auto record = [](const char *names, const char *numbers, const char *ids) {
+        Json j = parentJson();
+        j["learnerNames"] = names;
+        j["Toelatingsnommers"] = numbers;
+        j["LIDs"] = ids;
+        return ParentsDetailsModel::fromJson(j);
+    };
+    const struct {
+        const char *why, *names, *numbers, *ids;
+        int position;
+        const char *learnerId;
+    } cases[] = {
+        {"fewer children (another school)", "Cara Botha", "2021007", "7003", 0, "7003"},
+        {"the same children in another order", "Ben Botha,Anna Botha", "2022031,2024015", "7002,7001", 0, "7002"},
+        {"one more child before it", "Cara Botha,Anna Botha,Ben Botha", "2021007,2024015,2022031", "7003,7001,7002", 2, "7002"},
+        {"the same children", "Anna Botha,Ben Botha", "2024015,2022031", "7001,7002", 1, "7002"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        parents->parentRecord.set(ParentsDetailsModel::fromJson(parentJson()));
+        panel->selectChild(1); // Ben
+        parents->parentRecord.set(record(c.names, c.numbers, c.ids));
+        EXPECT_EQ(panel->learnerSelected(), c.position);
+        panel->tapItem(11); // Bus Trips
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/bus-credits"; }));
+        const RouteCtx *ctx = Navigator::instance().currentCtx();
+        ASSERT_TRUE(ctx);
+        EXPECT_EQ(ctx->argString("learnerId"), c.learnerId);
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() != "/bus-credits"; }));
+    }
+}
+
 TEST_F(HomePanelsScreensTest, CountdownDialogOnTheTestClock) {
     using namespace home_panels_screens_test_detail;
     Clock::setManual(QDateTime(QDate(2025, 3, 3), QTime(14, 0)));

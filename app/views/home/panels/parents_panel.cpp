@@ -177,7 +177,7 @@ ParentsPanel::ParentsPanel(QWidget *parent) : QWidget(parent) {
     outer->addWidget(scroll);
 
     if (auto *parents = Di::tryFind<ParentsController>()) {
-        connect(&parents->parentRecord, &Notifier::changed, this, &ParentsPanel::rebuildChildren);
+        connect(&parents->parentRecord, &Notifier::changed, this, &ParentsPanel::onRecordChanged);
         connect(&parents->recordUnread, &Notifier::changed, this, &ParentsPanel::rebuildChildren);
     }
     if (auto *channels = Di::tryFind<ChannelController>())
@@ -209,6 +209,7 @@ void ParentsPanel::showEvent(QShowEvent *e) {
 void ParentsPanel::start() {
     using namespace parents_panel_detail;
     m_learnerSelected = 0;
+    m_selectedChild = ParentChildOptions::childAt(record(), 0);
     rebuildChildren();
     if (auto *m = misc()) {
         m->selectedTab.set(0);
@@ -278,6 +279,17 @@ void ParentsPanel::rebuildChildren() {
         scroll->setVisible(!unread);
 }
 
+void ParentsPanel::onRecordChanged() {
+    using namespace parents_panel_detail;
+    const ParentsDetailsModel r = record();
+    int at = ParentChildOptions::positionOf(r, m_selectedChild);
+    if (at < 0 && !m_selectedChild.learnerId.isEmpty()) // the same child under a changed name
+        at = int(r.LIDs.value_or(QStringList{}).indexOf(m_selectedChild.learnerId));
+    m_learnerSelected = qMax(at, 0);
+    m_selectedChild = ParentChildOptions::childAt(r, m_learnerSelected);
+    rebuildChildren();
+}
+
 void ParentsPanel::onTypeChange() {
     using namespace parents_panel_detail;
     auto *channels = Di::tryFind<ChannelController>();
@@ -308,6 +320,7 @@ void ParentsPanel::redrawSelection() {
 
 void ParentsPanel::selectChild(int index) {
     m_learnerSelected = index;
+    m_selectedChild = ParentChildOptions::childAt(parents_panel_detail::record(), index);
     if (auto *m = parents_panel_detail::misc()) {
         m->selectedTab.set(0);
         m->selectedMenuItem.set(-1);
@@ -859,6 +872,7 @@ QCoro::Task<> ParentsPanel::deleteLearner(int index) {
         co_return;
     const int moved = selectedId.isEmpty() ? -1 : int(record().LIDs.value_or(QStringList{}).indexOf(selectedId));
     m_learnerSelected = qMax(moved, 0);
+    m_selectedChild = ParentChildOptions::childAt(record(), m_learnerSelected);
     rebuildChildren();
     HomePanelUi::snackSuccess(QStringLiteral("Learner Removed"),
                               r.message.isEmpty() ? child.name + QStringLiteral(" has been removed from your account") : r.message);

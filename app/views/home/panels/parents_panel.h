@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+#include "controllers/home/parent_child_options.h"
 #include "models/home/panel_item_type.h"
 #include "models/home/recent_action_model.h"
 
@@ -53,11 +54,15 @@ protected:
 
 private:
     void rebuildChildren();
+    // A new reading of the parent record: the picked child stays picked at its new place, or
+    // the first child is picked when it is gone.
+    void onRecordChanged();
     void redrawSelection();
     void setItemLoading(bool loading);
     void openItemDialog(ItemType type, qint64 learnerId);
 
     int m_learnerSelected = 0;
+    ParentChild m_selectedChild; // the child at m_learnerSelected, as last read
     bool m_itemLoading = false;
     bool m_started = false;
     QList<PanelItemType::PanelItem> m_items;
