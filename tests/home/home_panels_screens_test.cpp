@@ -919,6 +919,43 @@ TEST_F(HomePanelsScreensTest, MedicalAidCardUploadWithoutAReplyIsNotCalledAFailu
     Navigator::instance().back();
 }
 
+// A save that went out and got no reply in time may have been made: the dialog says so rather
+// than that it failed, stays open with what was typed, and the children's record is read again
+// to show what the school holds. A refusal is still a failure, and the record is not read.
+TEST_F(HomePanelsScreensTest, AMedicalAidSaveWithoutAReplyIsNotCalledAFailure) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    const struct {
+        const char *what;
+        StandInReply reply;
+        const char *told;
+        int reads; // of the parent record after the save
+    } cases[] = {{"no reply", [] { StandInReply r = StandInReply::json(Json{{"success", true}}); r.delayMs = 3000; return r; }(),
+                  "Error: No reply came in time: the medical aid information may have been saved", 1},
+                 {"refused", StandInReply::json(Json{{"success", false}, {"desc", "Invalid learner"}}),
+                  "Error: Failed to update medical aid information", 0}};
+    backend.reply("getParentDetailsWithMedical", Json{{"success", true}, {"data", Json::array({parentJson()})}});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        MedicalAidDialog::show(0, "Anna Botha", {});
+        ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) != nullptr; }));
+        auto *dialog = qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget());
+        dialog->field("Medical Aid Name")->setText("Bonitas");
+        toaster.shown.clear();
+        backend.replySequence("updateLearnerMedical", {c.reply});
+        const int reads = backend.count("getParentDetailsWithMedical");
+        await(dialog->save());
+        EXPECT_TRUE(toastTexts().join("|").contains(c.told)) << toastTexts().join("|").toStdString();
+        ASSERT_EQ(qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()), dialog);
+        EXPECT_EQ(dialog->field("Medical Aid Name")->text(), "Bonitas");
+        EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getParentDetailsWithMedical") == reads + c.reads; }));
+        testutil::waitUntil([] { return false; }, 100);
+        EXPECT_EQ(backend.count("getParentDetailsWithMedical"), reads + c.reads);
+        EXPECT_EQ(parents->parentRecord.get().medical_aid_names, QStringList({"Discovery"}));
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) == nullptr; }));
+    }
+}
+
 TEST_F(HomePanelsScreensTest, MedicalAidCancelKeepsTheRecordAndAbsenceFormFallsBackToDefaults) {
     const ParentsDetailsModel original = parents->parentRecord.get();
     MedicalAidDialog::show(0, "Anna Botha", {});

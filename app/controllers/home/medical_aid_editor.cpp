@@ -6,6 +6,7 @@
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/identity/parents_controller.h"
+#include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/di.h"
@@ -112,8 +113,16 @@ QCoro::Task<MedicalAidEditor::Outcome> MedicalAidEditor::save() {
     const Values sent = values;
     const qint64 learnerId = m_learnerId;
     LearnerMedicalAid aid = request();
-    const bool ok = co_await LearnerService::updateLearnerMedical(std::move(aid));
-    if (!ok)
+    const LearnerNoteUpdate saved = co_await LearnerService::sendLearnerMedical(std::move(aid));
+    // Without a reply the school may hold the new details: the parent is told so rather than
+    // that the save failed, and the record is read again to show what the school holds.
+    if (!saved.ok && saved.outcomeUnknown) {
+        if (auto *parents = Di::tryFind<ParentsController>())
+            fireAndForget(parents->fetchParentDetailsWithoutRedirect(), QStringLiteral("Parent record"));
+        co_return Outcome{false, QStringLiteral("No reply came in time: the medical aid information may have been saved. "
+                                                "Please check it before saving again.")};
+    }
+    if (!saved.ok)
         co_return Outcome{false, QStringLiteral("Failed to update medical aid information")};
     // The record may have been reloaded meanwhile: write at this learner's position in it now.
     if (auto *parents = Di::tryFind<ParentsController>()) {

@@ -142,7 +142,12 @@ QCoro::Task<LearnerNoteUpdate> LearnerService::sendUpdateLearner(Json params) {
     co_return LearnerNoteUpdate{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown};
 }
 
-QCoro::Task<bool> LearnerService::updateLearnerMedical(LearnerMedicalAid a) {
+QCoro::Task<bool> LearnerService::updateLearnerMedical(LearnerMedicalAid aid) {
+    const LearnerNoteUpdate sent = co_await sendLearnerMedical(std::move(aid));
+    co_return sent.ok;
+}
+
+QCoro::Task<LearnerNoteUpdate> LearnerService::sendLearnerMedical(LearnerMedicalAid a) {
     auto text = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
     Json params{{"path", "updateLearnerMedical"},
                 {"medical_aid_name", text(a.name)},
@@ -156,7 +161,7 @@ QCoro::Task<bool> LearnerService::updateLearnerMedical(LearnerMedicalAid a) {
         params["house_doctor_number"] = text(*a.houseDoctorNumber);
     params["LID"] = text(a.learnerId);
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateLearnerMedical"));
-    co_return r.confirmedOrQueued();
+    co_return LearnerNoteUpdate{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown};
 }
 
 QCoro::Task<std::optional<QList<LearnerNotesModel>>> LearnerService::fetchLearnerNotesModel(QString learnerId, QString classId,

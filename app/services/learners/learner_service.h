@@ -62,6 +62,8 @@ public:
     static QCoro::Task<LearnerNoteUpdate> sendUpdateLearner(Json params);
     // "updateLearnerMedical": true when the backend confirmed.
     static QCoro::Task<bool> updateLearnerMedical(LearnerMedicalAid aid);
+    // The same, telling a save not taken from one that went out and got no reply in time.
+    static QCoro::Task<LearnerNoteUpdate> sendLearnerMedical(LearnerMedicalAid aid);
     // "getLearnerNotesV3": newest due date first. `classType` is sent when known.
     static QCoro::Task<std::optional<QList<LearnerNotesModel>>> fetchLearnerNotesModel(QString learnerId, QString classId,
                                                                                       QString teacherId,
