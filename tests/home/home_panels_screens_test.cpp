@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QLabel>
 #include <QScrollArea>
@@ -1390,6 +1391,61 @@ TEST_F(HomePanelsScreensTest, AChildChosenFromTheKeyboardKeepsTheFocus) {
     ASSERT_EQ(panel->childCards().size(), 2);
     EXPECT_EQ(QApplication::focusWidget(), panel->childCards()[1]->card());
     EXPECT_NE(panel->childCards()[1]->card(), second); // the new card, not the old one
+}
+
+// A card's press-and-hold (a child's options, the learner's own code) has keyboard roads too,
+// Shift+Enter or Shift+Space and the menu key, and a right click: a parent on the keyboard
+// could pick a child but never call it to the gate. Enter alone still picks the child.
+TEST_F(HomePanelsScreensTest, ACardsOptionsOpenFromTheKeyboardAndARightClick) {
+    ParentsPanel *panel = openParents();
+    ASSERT_EQ(panel->childCards().size(), 2);
+    QApplication::setActiveWindow(panel->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel->window()));
+    const auto optionsOpen = [] {
+        return testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                               Navigator::instance().topWidget()->objectName() == "learnerOptions"; }, 2000);
+    };
+    const struct {
+        const char *how;
+        std::function<void(QWidget *)> act;
+    } roads[] = {
+        {"Shift+Enter", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Return, Qt::ShiftModifier); }},
+        {"Shift+Space", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Space, Qt::ShiftModifier); }},
+        {"menu key", [](QWidget *w) {
+             QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(10, 10));
+             QCoreApplication::sendEvent(w, &e);
+         }},
+        {"right click", [](QWidget *w) {
+             QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(10, 10), w->mapToGlobal(QPoint(10, 10)));
+             QCoreApplication::sendEvent(w, &e);
+         }},
+    };
+    for (const auto &r : roads) {
+        SCOPED_TRACE(r.how);
+        QWidget *card = panel->childCards()[1]->card();
+        card->setFocus();
+        r.act(card);
+        ASSERT_TRUE(optionsOpen());
+        EXPECT_EQ(Navigator::instance().topWidget()->accessibleName(), "Options for Ben Botha");
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
+    QTest::keyClick(panel->childCards()[1]->card(), Qt::Key_Return);
+    EXPECT_EQ(panel->learnerSelected(), 1);
+    EXPECT_FALSE(optionsOpen());
+
+    // The learner's own card shows the code.
+    Di::find<UserController>().learnerRecord.set(LearnersModal::fromJson(Json{{"ID", "7003"}, {"FullName", "Zoe Steyn"},
+                                                                            {"Toelatingsnommer", "SPS7003"}}));
+    Json s = ChannelsFixture::school("502", "4");
+    s["linkToUser"] = "7003";
+    Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(s));
+    auto *learners = new LearnersPanel;
+    fireAndForget(Navigator::instance().push([learners] { return learners; }), "learners");
+    ASSERT_TRUE(testutil::waitUntil([learners] { return learners->isVisible(); }));
+    QTest::keyClick(learners->card()->card(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                               Navigator::instance().topWidget()->objectName() == "learnerCodeDialog"; }));
 }
 
 // A learner's classes that could not be read say so (Retry asks again); only the school's answer

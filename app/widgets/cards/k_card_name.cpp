@@ -4,6 +4,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -194,6 +195,22 @@ QSize KCardName::sizeHint() const { return size(); }
 bool KCardName::eventFilter(QObject *watched, QEvent *event) {
     if (watched != m_card)
         return QWidget::eventFilter(watched, event);
+    // The press-and-hold is not the mouse's alone: a right click or the menu key, and Shift+Enter
+    // or Shift+Space (as the news cards take it), run it too. Enter and Space alone are the tap.
+    if (m_o.onLongPress) {
+        bool hold = event->type() == QEvent::ContextMenu;
+        if (event->type() == QEvent::KeyPress) {
+            const auto *k = static_cast<QKeyEvent *>(event);
+            hold = (k->modifiers() & Qt::ShiftModifier) && !k->isAutoRepeat() &&
+                   (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Space);
+        }
+        if (hold) {
+            event->accept();
+            const std::function<void()> longPress = m_o.onLongPress; // it may rebuild the cards
+            longPress();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         m_longPressed = false;
         m_pressTimer->start();

@@ -225,7 +225,7 @@ void LearnerInfo::rebuildCard() {
                                number.isEmpty() ? QString() : getLearnerImage(number), placeholder, o, this);
     card->setObjectName(QStringLiteral("learnerInfoCard"));
     card->setAccessibleName(name);
-    card->setToolTip(QStringLiteral("Press and hold for the learner's options"));
+    card->setToolTip(QStringLiteral("Press and hold, or Shift+Enter, for the learner's options"));
     m_card = card;
     m_cardSlot->addWidget(card, 0, Qt::AlignHCenter);
 }

@@ -133,7 +133,7 @@ void LearnersPanel::rebuildCard() {
                            number.isEmpty() ? QString() : getLearnerImage(number), placeholder, o, this);
     m_card->setObjectName(QStringLiteral("learnerCard"));
     m_card->setAccessibleName(me.fullName.isEmpty() ? QStringLiteral("Learner card") : me.fullName);
-    m_card->setToolTip(QStringLiteral("Press and hold to show your code"));
+    m_card->setToolTip(QStringLiteral("Press and hold, or Shift+Enter, to show your code"));
     m_cardSlot->addWidget(m_card, 0, Qt::AlignHCenter);
 }
 

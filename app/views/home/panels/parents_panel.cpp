@@ -259,7 +259,7 @@ void ParentsPanel::rebuildChildren() {
                                    photo, placeholder, o, m_strip);
         card->setObjectName(QStringLiteral("childCard"));
         card->setAccessibleName(child.name);
-        KitText::setPlainToolTip(card, child.name + QStringLiteral(" (press and hold for options)"));
+        KitText::setPlainToolTip(card, child.name + QStringLiteral(" (press and hold, or Shift+Enter, for options)"));
         m_stripLayout->addWidget(card);
         m_cards.append(card);
         // Shown now rather than by the layout's queued show: the strip's width below counts only
