@@ -194,3 +194,24 @@ TEST_F(TeachersPanelTest, ThePhotoIsCheckedWhenTheTeacherRecordComesLate) {
     QTest::qWait(50);
     EXPECT_EQ(backend.count("getTeacherProfileImage"), 1);
 }
+
+// Another teacher record (another school chosen) while the last one's photo check was out: the
+// late answer of the old check no longer decides the photo shown, and offered to replace, for
+// the new one.
+TEST_F(TeachersPanelTest, AnOldPhotoCheckAnsweringLateDecidesNothing) {
+    const QString b64 = QString::fromLatin1(QByteArray("jpeg").toBase64());
+    StandInReply custom =
+        StandInReply::json(Json{{"success", true}, {"data", Json{{"success", true}, {"data", Json{{"hasCustomImage", true}, {"imageData", b64}}}}}});
+    custom.delayMs = 400;
+    const StandInReply none =
+        StandInReply::json(Json{{"success", true}, {"data", Json{{"success", true}, {"data", Json{{"hasCustomImage", false}}}}}});
+    backend.replySequence("getTeacherProfileImage", {custom, none});
+    auto &users = Di::find<UserController>();
+    TeachersPanel panel;
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getTeacherProfileImage") == 1; }));
+    users.teacherRecord.mutate([](TeachersModel &t) { t.id = QStringLiteral("2002"); });
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getTeacherProfileImage") == 2; }));
+    EXPECT_EQ(backend.last("getTeacherProfileImage")->field("teacherId"), "2002");
+    QTest::qWait(700); // both answers are in
+    EXPECT_TRUE(panel.hasDefaultPhoto());
+}

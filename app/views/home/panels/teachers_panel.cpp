@@ -525,6 +525,7 @@ QCoro::Task<> TeachersPanel::checkTeacherProfileImage() {
     if (me.id.isEmpty())
         co_return;
     m_checkedTeacher = me.id;
+    const quint64 asked = ++m_photoChecksAsked;
     auto *channels = Di::tryFind<ChannelController>();
     const QString sid = channels ? channels->selectedChannel.get().ChannelID : QString();
     Console::line(QStringLiteral("📷 Checking teacher profile image for ") + me.id);
@@ -539,6 +540,9 @@ QCoro::Task<> TeachersPanel::checkTeacherProfileImage() {
         Console::line(QStringLiteral("📷 Teacher photo check ended after the panel closed"));
         co_return;
     }
+    // Another teacher record came meanwhile (another school): its own check decides.
+    if (asked != m_photoChecksAsked)
+        co_return;
     if (!reply.delivered()) {
         Console::line(QStringLiteral("Error checking teacher profile image: ") + reply.error);
         setDefaultPhoto();

@@ -110,4 +110,5 @@ private:
     int m_lastWidthClass = -1;
     bool m_started = false;   // start() has run
     QString m_checkedTeacher; // the teacher whose photo was checked last
+    quint64 m_photoChecksAsked = 0; // only the newest check's answer decides the photo
 };
