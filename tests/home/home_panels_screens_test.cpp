@@ -318,6 +318,55 @@ TEST_F(HomePanelsScreensTest, PickupCallStartsTheCountdownOnlyAfterAConfirmedCal
     EXPECT_EQ(backend.count("parentCallLearner"), calls);
 }
 
+// The profile saved before a call is read again from the school, and the call goes to the child
+// the parent chose wherever that reading puts it (the place alone could call another child), or
+// to none when the child is no longer on the account.
+TEST_F(HomePanelsScreensTest, ACallAfterTheProfileIsCompletedGoesToTheChildChosen) {
+    using namespace home_panels_screens_test_detail;
+    ParentsPanel *panel = openParents();
+    backend.reply("updateParentDetails", ok());
+    backend.reply("parentCallLearner", ok());
+    const struct {
+        const char *why, *names, *numbers, *ids;
+        const char *called; // "" when no call goes out
+    } cases[] = {
+        {"another order", "Ben Botha,Anna Botha", "2022031,2024015", "7002,7001", "2022031"},
+        {"the child gone", "Anna Botha", "2024015", "7001", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        ParentsDetailsModel r = ParentsDetailsModel::fromJson(parentJson());
+        r.cell = "";
+        parents->parentRecord.set(r);
+        Json reread = parentJson();
+        reread["learnerNames"] = c.names;
+        reread["Toelatingsnommers"] = c.numbers;
+        reread["LIDs"] = c.ids;
+        backend.reply("getParentDetailsWithMedical", Json{{"success", true}, {"data", Json::array({reread})}});
+        const int calls = backend.count("parentCallLearner");
+        toaster.shown.clear();
+        fireAndForget(panel->callLearnerForPickup(1), "call"); // Ben
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                                   Navigator::instance().topWidget()->objectName() == "completeProfileDialog"; }));
+        auto *cell = Navigator::instance().topWidget()->findChild<QLineEdit *>("profileCell");
+        ASSERT_TRUE(cell);
+        cell->setText("0821234567");
+        button(Navigator::instance().topWidget(), "completeProfileSave")->click();
+        if (*c.called) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("parentCallLearner") == calls + 1; }));
+            EXPECT_EQ(sent("parentCallLearner", "LID"), c.called);
+            ASSERT_TRUE(testutil::waitUntil([] { return top<LearnerPickupCountdownDialog>() != nullptr; }));
+            EXPECT_EQ(top<LearnerPickupCountdownDialog>()->findChild<QLabel *>("pickupLearner")->text(), "Ben Botha");
+            button(top<LearnerPickupCountdownDialog>(), "pickupClose")->click();
+        } else {
+            EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().join("|").contains("This learner is no longer on your account."); }))
+                << toastTexts().join("|").toStdString();
+            EXPECT_EQ(backend.count("parentCallLearner"), calls);
+        }
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
+}
+
 // A pickup call that was not confirmed always leaves one message once the progress closes: the
 // gateway's for a refusal with words, else the panel's own; a call with no reply in time may have
 // reached the gate, so the parent is told to check rather than to try again.

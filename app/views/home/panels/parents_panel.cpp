@@ -635,8 +635,15 @@ QCoro::Task<> ParentsPanel::callLearnerForPickup(int index) {
     }
     if (auto *parents = Di::tryFind<ParentsController>(); parents && parents->needsToCompleteDetails()) {
         const bool saved = co_await CompleteProfileDialog::ask(false);
-        if (saved && alive)
-            co_await callLearnerForPickup(index);
+        if (!saved || !alive)
+            co_return;
+        // The save reads the record again: the call goes to the child chosen, wherever it is now.
+        const int now = ParentChildOptions::positionOf(record(), child);
+        if (now < 0) {
+            HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("This learner is no longer on your account."));
+            co_return;
+        }
+        co_await callLearnerForPickup(now);
         co_return;
     }
     HomePanelUi::Progress progress;
