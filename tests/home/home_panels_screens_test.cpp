@@ -96,6 +96,31 @@ protected:
         EXPECT_TRUE(testutil::waitUntil([this] { return misc().selectedMenuItem.get() == 0; }));
         return panel;
     }
+    // The learner id the Bus Trips item opens its page with (the page closed again); "" when none opened.
+    QString busTripsLearner(ParentsPanel *panel) {
+        panel->tapItem(11);
+        if (!testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/bus-credits"; })) {
+            ADD_FAILURE() << "Bus Trips opened nothing";
+            return {};
+        }
+        const RouteCtx *ctx = Navigator::instance().currentCtx();
+        const QString id = ctx ? ctx->argString("learnerId") : QString();
+        Navigator::instance().back();
+        EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() != "/bus-credits"; }));
+        return id;
+    }
+    // The learner Zoe (7003, SPS7003) signed in as a learner at school 502, her panel shown.
+    LearnersPanel *openLearnersPanel() {
+        Di::find<UserController>().learnerRecord.set(LearnersModal::fromJson(
+            Json{{"ID", "7003"}, {"Name", "Zoe"}, {"FullName", "Zoe Steyn"}, {"Toelatingsnommer", "SPS7003"}}));
+        Json s = ChannelsFixture::school("502", "4");
+        s["linkToUser"] = "7003";
+        Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(s));
+        auto *panel = new LearnersPanel;
+        fireAndForget(Navigator::instance().push([panel] { return panel; }), "learners");
+        EXPECT_TRUE(testutil::waitUntil([panel] { return panel->isVisible(); }));
+        return panel;
+    }
     QWidget host;
 };
 
@@ -338,11 +363,8 @@ TEST_F(HomePanelsScreensTest, ACallAfterTheProfileIsCompletedGoesToTheChildChose
         ParentsDetailsModel r = ParentsDetailsModel::fromJson(parentJson());
         r.cell = "";
         parents->parentRecord.set(r);
-        Json reread = parentJson();
-        reread["learnerNames"] = c.names;
-        reread["Toelatingsnommers"] = c.numbers;
-        reread["LIDs"] = c.ids;
-        backend.reply("getParentDetailsWithMedical", Json{{"success", true}, {"data", Json::array({reread})}});
+        backend.reply("getParentDetailsWithMedical",
+                      Json{{"success", true}, {"data", Json::array({parentWithChildren(c.names, c.numbers, c.ids)})}});
         const int calls = backend.count("parentCallLearner");
         toaster.shown.clear();
         fireAndForget(panel->callLearnerForPickup(1), "call"); // Ben
@@ -561,11 +583,7 @@ TEST_F(HomePanelsScreensTest, CallingAllNamesTheOneChildCalled) {
 TEST_F(HomePanelsScreensTest, ChildOptionsActOnTheChildTheyName) {
     using namespace home_panels_screens_test_detail;
     const auto record = [](const char *names, const char *numbers, const char *ids) {
-        Json j = parentJson();
-        j["learnerNames"] = names;
-        j["Toelatingsnommers"] = numbers;
-        j["LIDs"] = ids;
-        return ParentsDetailsModel::fromJson(j);
+        return ParentsDetailsModel::fromJson(parentWithChildren(names, numbers, ids));
     };
     parents->parentRecord.set(record("Anna Botha,Ben Botha,Cara Botha", "2024015,2022031,2021007", "7001,7002,7003"));
     ParentsPanel *panel = openParents();
@@ -774,13 +792,7 @@ TEST_F(HomePanelsScreensTest, RemovingAChildKeepsThePickedChildSelected) {
         ASSERT_EQ(panel->childCards().size(), 2);
         EXPECT_EQ(panel->learnerSelected(), c.position);
         // The items open for that child.
-        panel->tapItem(11); // Bus Trips
-        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/bus-credits"; }));
-        const RouteCtx *ctx = Navigator::instance().currentCtx();
-        ASSERT_TRUE(ctx);
-        EXPECT_EQ(ctx->argString("learnerId"), c.learnerId);
-        Navigator::instance().back();
-        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() != "/bus-credits"; }));
+        EXPECT_EQ(busTripsLearner(panel), c.learnerId);
     }
 }
 
@@ -790,11 +802,7 @@ TEST_F(HomePanelsScreensTest, RemovingAChildKeepsThePickedChildSelected) {
 TEST_F(HomePanelsScreensTest, TheChildPickedStaysPickedWhenTheRecordIsReadAgain) {
     ParentsPanel *panel = openParents();
     const auto record = [](const char *names, const char *numbers, const char *ids) {
-        Json j = parentJson();
-        j["learnerNames"] = names;
-        j["Toelatingsnommers"] = numbers;
-        j["LIDs"] = ids;
-        return ParentsDetailsModel::fromJson(j);
+        return ParentsDetailsModel::fromJson(parentWithChildren(names, numbers, ids));
     };
     const struct {
         const char *why, *names, *numbers, *ids;
@@ -812,13 +820,7 @@ TEST_F(HomePanelsScreensTest, TheChildPickedStaysPickedWhenTheRecordIsReadAgain)
         panel->selectChild(1); // Ben
         parents->parentRecord.set(record(c.names, c.numbers, c.ids));
         EXPECT_EQ(panel->learnerSelected(), c.position);
-        panel->tapItem(11); // Bus Trips
-        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/bus-credits"; }));
-        const RouteCtx *ctx = Navigator::instance().currentCtx();
-        ASSERT_TRUE(ctx);
-        EXPECT_EQ(ctx->argString("learnerId"), c.learnerId);
-        Navigator::instance().back();
-        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() != "/bus-credits"; }));
+        EXPECT_EQ(busTripsLearner(panel), c.learnerId);
     }
 }
 
@@ -899,15 +901,8 @@ TEST_F(HomePanelsScreensTest, LearnersPanelItemsAndTheCodeWithTheClipboard) {
     using namespace home_panels_screens_test_detail;
     auto clipboard = std::make_shared<FakeClipboard>();
     Plugins::registerPlugin<IClipboard>(clipboard);
-    auto &users = Di::find<UserController>();
-    users.learnerRecord.set(LearnersModal::fromJson(Json{{"ID", "7003"}, {"Name", "Zoe"}, {"FullName", "Zoe Steyn"},
-                                                         {"Toelatingsnommer", "SPS7003"}}));
-    Json s = ChannelsFixture::school("502", "4");
-    s["linkToUser"] = "7003";
-    Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(s));
-    auto *panel = new LearnersPanel;
-    fireAndForget(Navigator::instance().push([panel] { return panel; }), "panel");
-    ASSERT_TRUE(testutil::waitUntil([panel] { return panel->isVisible(); }));
+    LearnersPanel *panel = openLearnersPanel();
+    ASSERT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->grid()->tiles().size(), 18);
     EXPECT_EQ(panel->grid()->labels().at(3), "Report");
 
@@ -1484,14 +1479,7 @@ TEST_F(HomePanelsScreensTest, ACardsOptionsOpenFromTheKeyboardAndARightClick) {
     EXPECT_FALSE(optionsOpen());
 
     // The learner's own card shows the code.
-    Di::find<UserController>().learnerRecord.set(LearnersModal::fromJson(Json{{"ID", "7003"}, {"FullName", "Zoe Steyn"},
-                                                                            {"Toelatingsnommer", "SPS7003"}}));
-    Json s = ChannelsFixture::school("502", "4");
-    s["linkToUser"] = "7003";
-    Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(s));
-    auto *learners = new LearnersPanel;
-    fireAndForget(Navigator::instance().push([learners] { return learners; }), "learners");
-    ASSERT_TRUE(testutil::waitUntil([learners] { return learners->isVisible(); }));
+    LearnersPanel *learners = openLearnersPanel();
     QTest::keyClick(learners->card()->card(), Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
                                                Navigator::instance().topWidget()->objectName() == "learnerCodeDialog"; }));
@@ -1621,14 +1609,8 @@ TEST_F(HomePanelsScreensTest, ThePanelsAndTheirDialogsReadWell) {
     home_panels_screens_test_detail::button(Navigator::instance().topWidget(), "pickupClose")->click();
     ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
 
-    Di::find<UserController>().learnerRecord.set(LearnersModal::fromJson(Json{{"ID", "7003"}, {"Name", "Zoe"}, {"FullName", "Zoe Steyn"},
-                                                                            {"Toelatingsnommer", "SPS7003"}}));
-    Json s = ChannelsFixture::school("502", "4");
-    s["linkToUser"] = "7003";
-    Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(s));
-    auto *learners = new LearnersPanel;
-    fireAndForget(Navigator::instance().push([learners] { return learners; }), "learners");
-    ASSERT_TRUE(testutil::waitUntil([learners] { return learners->isVisible() && learners->grid()->tiles().size() == 18; }));
+    LearnersPanel *learners = openLearnersPanel();
+    ASSERT_TRUE(testutil::waitUntil([learners] { return learners->grid()->tiles().size() == 18; }));
     EXPECT_EQ(audit(learners), "") << "learners";
     learners->showCodeDialog();
     ASSERT_TRUE(waitTop("learnerCodeDialog"));

@@ -34,6 +34,14 @@ protected:
                     {"medical_aid_numbers", "DH123456"},
                     {"house_doctor_numbers", "0215550101"}};
     }
+    // The parent record with other children (comma-separated names, admission numbers and ids).
+    static Json parentWithChildren(const char *names, const char *numbers, const char *ids) {
+        Json j = parentJson();
+        j["learnerNames"] = names;
+        j["Toelatingsnommers"] = numbers;
+        j["LIDs"] = ids;
+        return j;
+    }
     static Json ok(Json data = Json::object()) { return Json{{"success", true}, {"code", 200}, {"data", std::move(data)}}; }
     static Json refused(const char *desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
 
