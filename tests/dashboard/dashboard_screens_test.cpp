@@ -421,6 +421,34 @@ TEST_F(DashboardPageTest, FiguresOfSectionsThatCouldNotBeLoadedAreNoZeros) {
     EXPECT_FALSE(page->subjectBlock()->failedView());
 }
 
+// Neither attendance nor whereabouts came: their alert groups have no counts to show (not an all
+// clear of zeros), and the alerts' refresh reads the two again.
+TEST_F(DashboardPageTest, AlertsWithNeitherSourceShowNoDataAndRefreshReadsThemAgain) {
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent);
+        backend.clearRequests();
+        for (const char *a : {"getAttendanceStats", "getWhereaboutsStatus"})
+            backend.reply(QString::fromLatin1(a), j(R"({"success":false,"desc":"No access"})"), silent ? 500 : 200);
+        PrincipalDashboard *page = openPage();
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(page->alerts()->isHidden());
+        EXPECT_EQ(page->alerts()->levelText(0), QStringLiteral("NO DATA"));
+        EXPECT_EQ(page->alerts()->levelText(2), QStringLiteral("NO DATA"));
+        EXPECT_EQ(page->alerts()->row(QStringLiteral("not_marked"))->accessibleName(), QStringLiteral("Not Marked: no data"));
+
+        backend.reply("getAttendanceStats", ok(j(R"({"late_arrivals":3,"attendance":{"overall_rate":92.3}})")));
+        backend.reply("getWhereaboutsStatus", ok(j(R"({"summary":{"not_marked":2,"late_arrivals":1}})")));
+        backend.clearRequests();
+        page->alerts()->findChild<QToolButton *>(QStringLiteral("alertsRefresh"))->click();
+        EXPECT_TRUE(testutil::waitUntil([&] {
+            return page->alerts()->levelText(0) == QLatin1String("LOW") && page->alerts()->levelText(2) == QLatin1String("LOW");
+        }));
+        EXPECT_EQ(backend.requests().size(), 2);
+    }
+}
+
 TEST_F(DashboardPageTest, AppBarChoicesKeepTheirFullWidthOnNarrowWindows) {
     window.resize(480, 800);
     PrincipalDashboard *page = openPage();

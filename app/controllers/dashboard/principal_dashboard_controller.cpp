@@ -141,6 +141,21 @@ QCoro::Task<> PrincipalDashboardController::runAllLoads() {
 
 QCoro::Task<> PrincipalDashboardController::loadSection(QString key) { return loadSectionData(std::move(key)); }
 
+QCoro::Task<> PrincipalDashboardController::refreshAlerts() {
+    QPointer alive(this);
+    std::vector<QCoro::Task<>> reads;
+    for (const char *source : {"attendance", "whereabouts"})
+        if (sectionState(QString::fromLatin1(source)).status == LoadStatus::error)
+            reads.push_back(loadSectionData(QString::fromLatin1(source)));
+    if (reads.empty())
+        reads.push_back(loadSectionData(QStringLiteral("priorityAlerts")));
+    for (QCoro::Task<> &t : reads) {
+        co_await std::move(t);
+        if (!alive)
+            co_return;
+    }
+}
+
 QCoro::Task<Json> PrincipalDashboardController::fetchFor(const QString &key) const {
     using principal_dashboard_controller_detail::ready;
     const auto range = [&](const char *section) { return DashboardPeriods::rangeFor(periodOf(QString::fromLatin1(section))); };
@@ -174,15 +189,10 @@ QCoro::Task<Json> PrincipalDashboardController::fetchFor(const QString &key) con
         const bool noAttendance = !attendanceStats.is_object() || attendanceStats.empty();
         if (noAttendance && !whereaboutsSummary)
             return ready(Json::object());
-        Json alerts = PriorityAlerts::compute(attendanceStats, whereaboutsSummary ? &*whereaboutsSummary : nullptr);
         // A group whose source never came has no counts (shown as no data), not zeros.
-        if (noAttendance)
-            for (const char *k : {"late_arrivals", "absent_without_reason", "truancy_patterns"})
-                alerts[k] = nullptr;
-        if (!whereaboutsSummary)
-            for (const char *k : {"signed_out", "not_marked", "late_needing_followup"})
-                alerts[k] = nullptr;
-        return ready(std::move(alerts));
+        return ready(PriorityAlerts::withoutSources(
+            PriorityAlerts::compute(attendanceStats, whereaboutsSummary ? &*whereaboutsSummary : nullptr), noAttendance,
+            !whereaboutsSummary));
     }
     if (key == QLatin1String("discipline")) {
         const auto r = range("discipline");

@@ -64,6 +64,9 @@ public:
     // One section's load through the shared routine ("students", "attendance", ...). Only the
     // newest load of a section changes its data and state: an older one answered late is not shown.
     QCoro::Task<> loadSection(QString key);
+    // The alerts' own refresh: counts them again from the data held, after reading again the
+    // attendance or whereabouts that could not be loaded (their loads count the alerts).
+    QCoro::Task<> refreshAlerts();
     // Stores the period, saves the map and reloads that section alone.
     void onSectionTimePeriodChanged(const QString &sectionKey, const QString &period);
     void saveTimePeriod(const QString &sectionKey, const QString &period);

@@ -95,4 +95,14 @@ Json compute(const Json &attendanceStats, const WhereaboutsSummary *summary) {
     out["late_needing_followup"] = summary ? summary->lateArrivals : 0;
     return out;
 }
+
+Json withoutSources(Json counts, bool noAttendance, bool noWhereabouts) {
+    if (noAttendance)
+        for (const char *k : {"late_arrivals", "absent_without_reason", "truancy_patterns"})
+            counts[k] = nullptr;
+    if (noWhereabouts)
+        for (const char *k : {"signed_out", "not_marked", "late_needing_followup"})
+            counts[k] = nullptr;
+    return counts;
+}
 } // namespace PriorityAlerts

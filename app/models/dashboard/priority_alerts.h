@@ -43,4 +43,6 @@ Level levelOf(qint64 sum);
 // The nine counts: attendance's from its statistics as they arrived, discipline's 0, whereabouts'
 // from the summary (0 without one).
 Json compute(const Json &attendanceStats, const WhereaboutsSummary *summary);
+// The counts with the rows of a source that did not come given as null: no data, never zeros.
+Json withoutSources(Json counts, bool noAttendance, bool noWhereabouts);
 } // namespace PriorityAlerts

@@ -18,6 +18,7 @@
 #include "controllers/dashboard/principal_dashboard_controller.h"
 #include "core/async.h"
 #include "models/dashboard/dashboard_periods.h"
+#include "models/dashboard/priority_alerts.h"
 #include "routes/page_registry.h"
 #include "services/dashboard/dashboard_service.h"
 #include "ui/after_frame.h"
@@ -188,7 +189,7 @@ PrincipalDashboard::PrincipalDashboard(QWidget *parent) : QWidget(parent) {
     m_spinner = new LoadingIndicator(36, m_column);
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
     column->addWidget(buildHeader());
-    m_alerts = new PriorityAlertsSection([this] { fireAndForget(m_ctrl->loadSection(QStringLiteral("priorityAlerts")), QStringLiteral("alerts")); },
+    m_alerts = new PriorityAlertsSection([this] { fireAndForget(m_ctrl->refreshAlerts(), QStringLiteral("alerts")); },
                                          [this](const QString &c, const QString &k) {
                                              fireAndForget(handleAlertTap(c, k), QStringLiteral("alert drill-down"));
                                          },
@@ -427,7 +428,11 @@ void PrincipalDashboard::sync() {
     m_staff->setData(c.staffPerformanceStats);
     m_communication->setData(c.communicationStats);
     m_alerts->setVisible(shownOnceDone(QStringLiteral("priorityAlerts")));
-    m_alerts->setData(c.priorityAlerts);
+    // Counted from nothing (neither attendance nor whereabouts came): those groups have no data,
+    // whatever an earlier count held.
+    m_alerts->setData(c.sectionState(QStringLiteral("priorityAlerts")).status == LoadStatus::error
+                          ? PriorityAlerts::withoutSources(PriorityAlerts::compute(Json::object(), nullptr), true, true)
+                          : c.priorityAlerts);
     for (auto it = m_sections.begin(); it != m_sections.end(); ++it) {
         it.value()->setLoadState(c.sectionState(it.key()));
         if (m_components.contains(it.key()))
