@@ -665,6 +665,31 @@ TEST_F(SampleBackendTest, TheDashboardCountsTheSchoolAsItsClassListsDo) {
     }
 }
 
+// The whereabouts list answers the status card and grade chosen (choosing "Absent" listed the
+// present learners too); the counts stay the whole school's.
+TEST_F(SampleBackendTest, WhereaboutsListTheStatusAndGradeAskedFor) {
+    const auto today = [&](std::initializer_list<std::pair<const char *, const char *>> filters) {
+        QList<QPair<QString, QString>> fields{{"path", "getWhereaboutsStatus"}, {"SID", "501"}};
+        for (const auto &[k, v] : filters)
+            fields << qMakePair(QString::fromLatin1(k), QString::fromLatin1(v));
+        return call(fields).body["data"];
+    };
+    const Json all = today({});
+    const size_t everyone = all["learners"].size();
+    for (const char *status : {"absent", "signed_out", "late_arrival", "present"}) {
+        const Json some = today({{"status", status}});
+        EXPECT_FALSE(some["learners"].empty()) << status;
+        EXPECT_LT(some["learners"].size(), everyone) << status;
+        for (const Json &l : some["learners"])
+            EXPECT_EQ(l["status"], status);
+        EXPECT_EQ(some["summary"], all["summary"]) << status;
+    }
+    const std::string grade = all["learners"][0]["grade"].get<std::string>();
+    for (const Json &l : today({{"grade", grade.c_str()}})["learners"])
+        EXPECT_EQ(l["grade"], grade);
+    EXPECT_TRUE(today({{"grade", "99"}})["learners"].empty());
+}
+
 // Each school's dashboard is its own (the primary school showed the high school's: 842 learners
 // in Grades 8 to 12, named from the high school's class lists): its learners and teachers are
 // those of its class lists, its rows by grade are its grades, and its figures add up.

@@ -583,8 +583,18 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
             stats["generated_at"] = SampleSupport::now().toStdString();
         return StandInReply::json(ok(stats));
     }
-    if (a == QLatin1String("getWhereaboutsStatus"))
-        return StandInReply::json(ok(whereabouts()));
+    if (a == QLatin1String("getWhereaboutsStatus")) {
+        // The learners of the grade and status asked for; the counts stay the whole school's.
+        Json today = whereabouts();
+        const std::string grade = request.field(QStringLiteral("grade")).toStdString(),
+                          status = request.field(QStringLiteral("status")).toStdString();
+        Json kept = Json::array();
+        for (const Json &row : today["learners"])
+            if ((grade.empty() || str(row, "grade") == grade) && (status.empty() || str(row, "status") == status))
+                kept.push_back(row);
+        today["learners"] = kept;
+        return StandInReply::json(ok(today));
+    }
     if (a == QLatin1String("getFeeDetails") || a == QLatin1String("getDisciplineDetails") ||
         a == QLatin1String("getAttendanceDetails"))
         return StandInReply::json(ok(detailRows(a, request.field(QStringLiteral("category")))));
