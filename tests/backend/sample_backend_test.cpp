@@ -663,6 +663,22 @@ TEST_F(SampleBackendTest, TheDashboardCountsTheSchoolAsItsClassListsDo) {
         }
         EXPECT_LE(role["active_users"].get<int>(), role["total_users"].get<int>()) << role["role"];
     }
+    // Each rate is what its counts give (a school of 5 teachers with 4 on the app showed 89.1%).
+    const auto rate = [](const Json &part, const Json &of) { return std::round(part.get<double>() * 1000.0 / of.get<double>()) / 10.0; };
+    EXPECT_DOUBLE_EQ(attendance["attendance"]["overall_rate"].get<double>(), rate(attendance["attendance"]["present_count"], learners));
+    for (const char *list : {"attendance_by_grade", "attendance_by_gender"})
+        for (const Json &row : attendance[list])
+            EXPECT_DOUBLE_EQ(row["attendance_rate"].get<double>(),
+                             rate(row["present_count"], row["present_count"].get<int>() + row["absent_count"].get<int>()))
+                << list;
+    const Json staff = stats("getTeacherStats"), performance = stats("getStaffPerformance");
+    EXPECT_DOUBLE_EQ(staff["teacher_app_adoption_rate"].get<double>(), rate(staff["active_teachers_on_app"], teachers));
+    EXPECT_DOUBLE_EQ(performance["attendance"]["rate"].get<double>(),
+                     rate(performance["attendance"]["present_count"], performance["attendance"]["total_records"]));
+    EXPECT_DOUBLE_EQ(performance["app_adoption"]["adoption_rate"].get<double>(),
+                     rate(performance["app_adoption"]["active_users"], performance["app_adoption"]["total_teachers"]));
+    for (const Json &role : engagement["users_by_role"])
+        EXPECT_DOUBLE_EQ(role["adoption_rate"].get<double>(), rate(role["active_users"], role["total_users"])) << role["role"];
 }
 
 // The whereabouts list answers the status card and grade chosen (choosing "Absent" listed the

@@ -348,6 +348,8 @@ void SampleDashboard::countSchool(const Json &learners, int teachers) {
             v[key] = int(std::lround(v[key].get<double>() * by));
     };
     const auto share = [](int of, double percent) { return int(std::lround(of * percent / 100.0)); };
+    // A rate as its rounded counts give it (one decimal), so a small school's 4 of 5 reads 80.0%.
+    const auto rateOf = [](int part, int of) { return of > 0 ? std::round(part * 1000.0 / of) / 10.0 : 0.0; };
     students["total_learners"] = n;
     students["total_teachers"] = teachers;
     Json grades = Json::object();
@@ -360,11 +362,15 @@ void SampleDashboard::countSchool(const Json &learners, int teachers) {
     const int present = share(n, rate);
     attendance["attendance"]["present_count"] = present;
     attendance["attendance"]["absent_count"] = n - present;
+    attendance["attendance"]["overall_rate"] = rateOf(present, n);
     for (auto [list, key, counts] : {std::tuple{"attendance_by_grade", "grade", &byGrade}, {"attendance_by_gender", "gender", &byGender}})
         for (Json &row : attendance[list]) {
             const int of = (*counts)[str(row, key)];
-            row["present_count"] = share(of, row.value("attendance_rate", rate));
-            row["absent_count"] = of - row["present_count"].get<int>();
+            const int here = share(of, row.value("attendance_rate", rate));
+            row["present_count"] = here;
+            row["absent_count"] = of - here;
+            if (of > 0)
+                row["attendance_rate"] = rateOf(here, of);
         }
     times(attendance["comparison_today_vs_yesterday"], "yesterday_count", double(present) / std::max(1, attendance["comparison_today_vs_yesterday"].value("today_count", 1)));
     attendance["comparison_today_vs_yesterday"]["today_count"] = present;
@@ -393,13 +399,16 @@ void SampleDashboard::countSchool(const Json &learners, int teachers) {
     Json &staff = m_stats["getTeacherStats"];
     staff["total_teachers"] = teachers;
     staff["active_teachers_on_app"] = share(teachers, staff.value("teacher_app_adoption_rate", 100.0));
+    staff["teacher_app_adoption_rate"] = rateOf(staff["active_teachers_on_app"].get<int>(), teachers);
     times(staff["teacher_attendance"], "unique_teachers_present", g);
     times(staff["teacher_attendance"], "total_records", g);
     Json &performance = m_stats["getStaffPerformance"];
     performance["attendance"]["total_records"] = teachers;
     performance["attendance"]["present_count"] = share(teachers, performance["attendance"].value("rate", 100.0));
+    performance["attendance"]["rate"] = rateOf(performance["attendance"]["present_count"].get<int>(), teachers);
     performance["app_adoption"]["total_teachers"] = teachers;
     performance["app_adoption"]["active_users"] = staff["active_teachers_on_app"];
+    performance["app_adoption"]["adoption_rate"] = staff["teacher_app_adoption_rate"];
     times(performance["class_management"], "active_teachers", g);
     // The app's users: the school's learners and teachers, parents in the seed's proportion.
     Json &engagement = m_stats["getAppEngagementStats"];
@@ -414,9 +423,11 @@ void SampleDashboard::countSchool(const Json &learners, int teachers) {
         else
             continue;
         role["active_users"] = share(role["total_users"].get<int>(), role.value("adoption_rate", 100.0));
+        role["adoption_rate"] = rateOf(role["active_users"].get<int>(), role["total_users"].get<int>());
         if (name == "Parent") {
             engagement["total_parents"] = role["total_users"];
             engagement["active_parents"] = role["active_users"];
+            engagement["parent_app_adoption_rate"] = role["adoption_rate"];
         }
     }
     m_headcount = n;
