@@ -894,6 +894,28 @@ TEST_F(MissingMarksTest, PayloadFilesMarksByTermCriterionAndLearner) {
     EXPECT_EQ(MissingAssignmentsDialog::criterionKey(j("{}")), "null");
 }
 
+// A screen reader names each row's control by its record: five "View Details" or four "Mark"
+// fields in a row do not say whose details open or which task a typed mark is for.
+TEST_F(MissingMarksTest, RowControlsAreNamedByTheirRecord) {
+    AttendanceSectionView attendance([](const QString &) {});
+    attendance.setData(j(R"({"absent_learners_count":2,"absent_learners":[{"full_name":"Ann Dube","learner_id":"1"},{"learner_id":"2"}]})"));
+    QStringList views;
+    for (const QToolButton *b : attendance.findChildren<QToolButton *>("viewDetails"))
+        views << b->accessibleName();
+    EXPECT_EQ(views, QStringList({"View details of Ann Dube", "View details of Unknown"}));
+
+    int saved = 0;
+    MissingAssignmentsDialog *dialog = open(j(R"({"full_name":"Ann","internal_id":"L-9"})"), &saved);
+    QStringList marks;
+    for (const char *key : {"9101", "9102", "9103", "9104"})
+        marks << dialog->field(QString::fromLatin1(key))->accessibleName();
+    EXPECT_EQ(marks, QStringList({"Mark for Maths: Unknown Assignment, Term 1, out of 50",
+                                  "Mark for Unknown Subject: Unknown Assignment, Term 2, out of 100",
+                                  "Mark for Unknown Subject: Unknown Assignment, Term ?, out of 100",
+                                  "Mark for Unknown Subject: Unknown Assignment, Term 2, out of 40"}));
+    KitModal::close(dialog);
+}
+
 TEST_F(MissingMarksTest, SavesOnlyConfirmedMarksInRangeUnderTheTeacher) {
     int saved = 0;
     QPointer<MissingAssignmentsDialog> dialog = open(j(R"({"full_name":"Ann","internal_id":"L-9"})"), &saved);

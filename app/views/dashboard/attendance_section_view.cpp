@@ -233,8 +233,8 @@ QWidget *AttendanceSectionView::absentLearners() {
         h->setContentsMargins(0, 2, 0, 2);
         h->addWidget(DashboardParts::avatar(SectionValues::textAt(entry, "grade", QStringLiteral("?")), kRed, QColor(0xFFEBEE), row));
         auto *texts = new QVBoxLayout;
-        texts->addWidget(DashboardParts::text(SectionValues::textAt(entry, "full_name", QStringLiteral("Unknown")), row,
-                                              QStringLiteral("font-weight: 600;"), QStringLiteral("learnerName")));
+        const QString name = SectionValues::textAt(entry, "full_name", QStringLiteral("Unknown"));
+        texts->addWidget(DashboardParts::text(name, row, QStringLiteral("font-weight: 600;"), QStringLiteral("learnerName")));
         const qint64 days = SectionValues::wholeAt(entry, "absent_days");
         texts->addWidget(DashboardParts::text(SectionValues::counted(days, QStringLiteral("day")) + QStringLiteral(" absent"), row,
                                               QStringLiteral("color: #757575;"), QStringLiteral("absentDays")));
@@ -244,7 +244,7 @@ QWidget *AttendanceSectionView::absentLearners() {
         view->setObjectName(QStringLiteral("viewDetails"));
         view->setIcon(MaterialIcons::icon(DashboardParts::icon("visibility"), QColor(0x1976D2)));
         view->setToolTip(QStringLiteral("View Details"));
-        view->setAccessibleName(QStringLiteral("View Details"));
+        view->setAccessibleName(QStringLiteral("View details of ") + name);
         view->setAutoRaise(true);
         view->setFocusPolicy(Qt::StrongFocus);
         const QString id = SectionValues::textAt(entry, "learner_id", QString());

@@ -103,7 +103,9 @@ MissingAssignmentsDialog::MissingAssignmentsDialog(Json learner, Json assignment
         edit->setObjectName(QStringLiteral("markField"));
         edit->setProperty("criterion", key);
         edit->setPlaceholderText(QStringLiteral("0"));
-        edit->setAccessibleName(QStringLiteral("Mark"));
+        edit->setAccessibleName(QStringLiteral("Mark for ") + textAt(a, "subject_name", QStringLiteral("Unknown Subject")) +
+                                QStringLiteral(": ") + textAt(a, "description", QStringLiteral("Unknown Assignment")) +
+                                QStringLiteral(", Term ") + textAt(a, "term", QStringLiteral("?")) + QStringLiteral(", out of ") + outOf);
         edit->setToolTip(QStringLiteral("Mark"));
         edit->setFixedWidth(80);
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
