@@ -353,6 +353,9 @@ TEST_F(DashboardPageTest, OpensWithFiguresAndSectionsInTheirStates) {
     EXPECT_TRUE(page->alerts()->row(QStringLiteral("late_arrivals"))->isEnabled());
     EXPECT_EQ(page->alerts()->levelText(2), QStringLiteral("LOW"));
     EXPECT_EQ(page->section(QStringLiteral("teacher"))->loadState().status, LoadStatus::loaded);
+    // Each period picker says whose period it is (five pickers all named "Period" were one to a reader).
+    EXPECT_EQ(page->selector(QStringLiteral("attendance"))->dropDown()->accessibleName(), QStringLiteral("Student Attendance period"));
+    EXPECT_EQ(page->selector(QStringLiteral("teacher"))->chip()->accessibleName(), QStringLiteral("Teacher Statistics period: This Week"));
     EXPECT_EQ(page->yearBox()->count(), 5);
     EXPECT_EQ(page->yearBox()->itemText(0), QStringLiteral("2026"));
 

@@ -334,6 +334,7 @@ void PrincipalDashboard::addSection(const QString &key, const QString &title, ch
     if (options) {
         auto *selector = new SectionTimeSelector(m_ctrl->periodOf(key), *options,
                                                  [this, key](const QString &period) { m_ctrl->onSectionTimePeriodChanged(key, period); });
+        selector->setSubject(title);
         m_selectors.insert(key, selector);
         controls << selector;
     }

@@ -107,7 +107,6 @@ SectionTimeSelector::SectionTimeSelector(QString currentPeriod, QList<TimePeriod
     row->addWidget(label);
     m_combo = new QComboBox(m_wide);
     m_combo->setObjectName(QStringLiteral("periodDropDown"));
-    m_combo->setAccessibleName(QStringLiteral("Period"));
     m_combo->setStyleSheet(QStringLiteral("QComboBox { ") + kBox + QStringLiteral(" }"));
     for (const TimePeriodOption &o : m_options)
         m_combo->addItem(o.label, o.key);
@@ -134,6 +133,11 @@ void SectionTimeSelector::setCurrentPeriod(const QString &period) {
     refreshShown();
 }
 
+void SectionTimeSelector::setSubject(const QString &subject) {
+    m_subject = subject;
+    refreshShown();
+}
+
 void SectionTimeSelector::setNarrow(bool narrow) {
     m_narrow = narrow;
     m_stack->setCurrentWidget(narrow ? static_cast<QWidget *>(m_chip) : m_wide);
@@ -147,7 +151,9 @@ void SectionTimeSelector::refreshShown() {
     m_combo->setCurrentIndex(index); // no shown selection for a period that is no option
     const QString label = index >= 0 ? m_options[index].label : (m_options.isEmpty() ? QString() : m_options[0].label);
     m_chip->setText(label + QStringLiteral(" ▾"));
-    m_chip->setAccessibleName(QStringLiteral("Period: ") + label);
+    const QString name = m_subject.isEmpty() ? QStringLiteral("Period") : m_subject + QStringLiteral(" period");
+    m_combo->setAccessibleName(name);
+    m_chip->setAccessibleName(name + QStringLiteral(": ") + label);
 }
 
 void SectionTimeSelector::choose(const QString &key) {

@@ -21,6 +21,9 @@ public:
                         QWidget *parent = nullptr);
 
     void setCurrentPeriod(const QString &period);
+    // What the period is of (the section's title), so a screen reader tells the pickers apart:
+    // "Student Attendance period".
+    void setSubject(const QString &subject);
     QString currentPeriod() const { return m_current; }
     void setNarrow(bool narrow);
     bool isNarrow() const { return m_narrow; }
@@ -35,6 +38,7 @@ private:
     void refreshShown();
 
     QString m_current;
+    QString m_subject;
     QList<TimePeriodOption> m_options;
     std::function<void(const QString &)> m_onChanged;
     bool m_narrow = false;
