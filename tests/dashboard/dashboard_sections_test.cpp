@@ -961,6 +961,29 @@ TEST_F(MissingMarksTest, SavesOnlyConfirmedMarksInRangeUnderTheTeacher) {
     EXPECT_TRUE(toastTexts().last().endsWith("Marks saved successfully"));
 }
 
+// A typed mark that is not a number (a decimal comma, letters) was left out while the others went
+// and "Marks saved successfully" followed: it is refused under its field and nothing is sent.
+TEST_F(MissingMarksTest, AMarkThatIsNoNumberIsRefusedNotDropped) {
+    for (const char *typed : {"45,5", "abc", "4 5"}) {
+        SCOPED_TRACE(typed);
+        backend.clearRequests();
+        int saved = 0;
+        QPointer<MissingAssignmentsDialog> dialog = open(j(R"({"full_name":"Ann","internal_id":"L-9"})"), &saved);
+        dialog->field("9101")->setText(QString::fromLatin1(typed));
+        dialog->field("9104")->setText("30");
+        await(dialog->saveMarks());
+        EXPECT_FALSE(backend.last("addMarks"));
+        ASSERT_TRUE(dialog);
+        EXPECT_FALSE(dialog->fieldError("9101")->isHidden());
+        EXPECT_EQ(dialog->fieldError("9101")->text(), "Enter the mark as a number from 0 to 50");
+        EXPECT_TRUE(dialog->fieldError("9104")->isHidden());
+        EXPECT_EQ(dialog->field("9101")->text(), QString::fromLatin1(typed));
+        EXPECT_EQ(saved, 0);
+        KitModal::close(dialog);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    }
+}
+
 // While the marks are saved, Escape and a click outside leave the dialog, so the success note and
 // the dashboard's reload still follow the answer.
 TEST_F(MissingMarksTest, TheDialogStaysWhileTheMarksAreSaved) {

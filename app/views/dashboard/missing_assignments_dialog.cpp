@@ -179,11 +179,15 @@ bool MissingAssignmentsDialog::collect(QHash<QString, QString> *typed) {
         typed->insert(key, text);
         const auto mark = missing_assignments_dialog_detail::markOf(text);
         const double top = missing_assignments_dialog_detail::highest(a);
-        if (mark && (*mark < 0 || *mark > top)) {
+        const QString outOf = SectionValues::text(SectionValues::at(a, "criterion_score"), QStringLiteral("100"));
+        // A typed mark that is no number ("45,5", letters) would be left out while the rest are
+        // saved: refused like one out of range.
+        const bool notANumber = !text.isEmpty() && !mark;
+        if (notANumber || (mark && (*mark < 0 || *mark > top))) {
             inRange = false;
             for (QLabel *error : m_errors.value(key)) {
-                error->setText(QStringLiteral("Enter a mark from 0 to ") + SectionValues::text(SectionValues::at(a, "criterion_score"),
-                                                                                             QStringLiteral("100")));
+                error->setText((notANumber ? QStringLiteral("Enter the mark as a number from 0 to ") : QStringLiteral("Enter a mark from 0 to ")) +
+                               outOf);
                 error->show();
             }
         }
@@ -206,7 +210,7 @@ QCoro::Task<> MissingAssignmentsDialog::saveMarks() {
     setSaving(true);
     QHash<QString, QString> typed;
     if (!collect(&typed)) {
-        SnackbarUtils::showErrorSnackbar(this, QStringLiteral("Some marks are out of range"));
+        SnackbarUtils::showErrorSnackbar(this, QStringLiteral("Some marks are out of range or not numbers"));
         setSaving(false);
         co_return;
     }
