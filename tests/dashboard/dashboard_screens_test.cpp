@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QToolButton>
 
 #include "accessibility_audit.h"
@@ -108,6 +109,27 @@ TEST_F(DashboardScreensTest, SectionFrameFollowsItsLoadState) {
     EXPECT_EQ(refreshes, 2);
     frame.setLoadState(SectionLoadState(LoadStatus::error));
     EXPECT_EQ(frame.errorLabel()->text(), QStringLiteral("Failed to load data"));
+}
+
+// A section that could not be loaded takes the room of its message, not that of its (empty)
+// content: at 800 by 600 each failed section was a screen of blank card around "No data available".
+// While it loads again it keeps its content's height, so the page does not jump.
+TEST_F(DashboardScreensTest, AFailedSectionIsAsTallAsItsMessage) {
+    auto *content = new QWidget;
+    auto *tall = new QFrame(content);
+    tall->setMinimumHeight(900);
+    (new QVBoxLayout(content))->addWidget(tall);
+    DashboardSection frame(QStringLiteral("Discipline Tracking"), 0xe7fb, content, [] {}, {}, QColor(), &window);
+    frame.resize(760, frame.sizeHint().height());
+    frame.show();
+    const int full = frame.sizeHint().height();
+    EXPECT_GE(full, 900);
+    frame.setLoadState(SectionLoadState::loadingState());
+    EXPECT_EQ(frame.sizeHint().height(), full);
+    frame.setLoadState(SectionLoadState::error(QStringLiteral("No data available")));
+    EXPECT_LT(frame.sizeHint().height(), 300);
+    frame.setLoadState(SectionLoadState::loaded());
+    EXPECT_EQ(frame.sizeHint().height(), full);
 }
 
 TEST_F(DashboardScreensTest, TimeSelectorWideAndNarrow) {

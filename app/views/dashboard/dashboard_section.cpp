@@ -94,6 +94,12 @@ DashboardSection::DashboardSection(const QString &title, char16_t icon, QWidget 
 void DashboardSection::setLoadState(const SectionLoadState &state) {
     m_state = state;
     m_refresh->setEnabled(state.status != LoadStatus::loading && bool(m_onRefresh));
+    // The stacked pages are as tall as the tallest: while the error shows, the content is out of
+    // the stack (a failed section would otherwise be a screen of blank card round its message);
+    // while loading it stays in, so a reload keeps the section's height and the page does not jump.
+    const bool failed = state.status == LoadStatus::error;
+    if (!failed && m_body->indexOf(m_content) < 0)
+        m_body->insertWidget(0, m_content);
     switch (state.status) {
     case LoadStatus::loading:
         m_body->setCurrentWidget(m_loading);
@@ -105,6 +111,8 @@ void DashboardSection::setLoadState(const SectionLoadState &state) {
     default:
         m_body->setCurrentWidget(m_content);
     }
+    if (failed && m_body->indexOf(m_content) >= 0)
+        m_body->removeWidget(m_content); // stays the body's child, hidden
     m_retry->setEnabled(bool(m_onRefresh));
 }
 
