@@ -122,9 +122,14 @@ QWidget *TermCompletionView::termCard(const Json &term) {
             statRow(QStringLiteral("Teachers"), SectionValues::textAt(term, "teacher_count", QStringLiteral("0")), "school");
     }
     const QColor tone = tappable ? QColor(0xF57C00) : QColor(0x388E3C);
-    auto *banner = DashboardParts::passive(DashboardParts::text(
+    const QString bannerText =
         tappable ? SectionValues::textAt(term, "learners_with_incomplete_count", QStringLiteral("0")) + QStringLiteral(" incomplete")
-                 : QStringLiteral("All complete"),
+                 : QStringLiteral("All complete");
+    // A reader says the card's name only: the ring's painted figure and the banner go into it.
+    card->setAccessibleName(name + QStringLiteral(": ") + status.label + QStringLiteral(", ") + ring->centreText() +
+                            QStringLiteral(" complete, ") + bannerText);
+    auto *banner = DashboardParts::passive(DashboardParts::text(
+        bannerText,
         card, QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 6px; font-weight: 600;")
                   .arg(KitColors::css(KitColors::withAlpha(tone, 0.12)), tone.name()),
         QStringLiteral("termBanner")));
