@@ -5,6 +5,7 @@
 #include "accessibility_audit.h"
 #include "assessments_test_world.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -472,6 +473,44 @@ TEST_F(AssessmentsTest, ARefusedAIRunLeavesNoOverlay) {
     EXPECT_FALSE(page->overlay()->isVisible());
     ASSERT_TRUE(page->bulkButton());
     EXPECT_TRUE(page->bulkButton()->isEnabled());
+}
+
+// The run's overlay covers the learners: the keyboard cannot reach the cards or "Upload Scripts"
+// under it (Enter there opened a learner's marking, unseen), and it comes back once it goes.
+TEST_F(AssessmentsTest, TheKeyboardStaysOutOfTheLearnersUnderTheRunsOverlay) {
+    controller();
+    Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    backend.reply("getLearnersForMarking",
+                  ok(Json::array({script(5001, "Thabo Nkosi", "uploaded"), script(5002, "Lerato Mahlangu", "uploaded")})));
+    backend.reply("getMarkingProgress", ok(Json::object()));
+    backend.reply("requestAIMarkingBulk", ok(Json{{"queued_count", 2}}));
+    backend.reply("getAIMarkingProgress", ok(Json{{"queued", 2}, {"in_progress", 0}, {"done", 0}}));
+    auto page = std::make_unique<LearnerListScreen>(Assessment::fromJson(paper(31, "Algebra", "published", 50, 0, 2)));
+    page->resize(900, 700);
+    page->show();
+    page->activateWindow();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cardTexts().size() == 2; }));
+    auto *upload = page->findChild<QPushButton *>(QStringLiteral("learnerListUpload"));
+    ASSERT_TRUE(upload);
+    upload->setFocus();
+    page->setConfirmAnswerForTests(true);
+    await(page->confirmAndStartBulkAIMark());
+    BulkMarkProgressOverlay *overlay = page->overlay();
+    ASSERT_TRUE(overlay->isVisible());
+    QWidget *body = upload->parentWidget(); // what the overlay lies over
+    const auto covered = [&](QWidget *w) { return w && body->isAncestorOf(w) && !overlay->isAncestorOf(w); };
+    EXPECT_TRUE(overlay->isAncestorOf(QApplication::focusWidget())); // taken from "Upload Scripts"
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page.get(), Qt::Key_Tab);
+        EXPECT_FALSE(covered(QApplication::focusWidget())) << "Tab " << i << " reached " << QApplication::focusWidget()->objectName().toStdString();
+    }
+    EXPECT_FALSE(upload->isEnabled());
+    EXPECT_FALSE(routes.contains("push /assessments/31/mark/5001"));
+    overlay->closeButton()->click();
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_TRUE(upload->isEnabled());
+    EXPECT_TRUE(page->pressCard(0));
+    Clock::reset();
 }
 
 TEST_F(AssessmentsTest, AClosedLearnerListIsNotTouchedByTheRunsLateReads) {

@@ -1,5 +1,6 @@
 #include "views/assessments/learner_list_screen.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -362,6 +363,7 @@ void LearnerListScreen::renderOverlay() {
     // A run still going on for another assessment is not shown over this one's learners.
     const bool running = m_controller->isBulkRunning.get() && m_controller->bulkRunAssessmentId() == m_assessment.id.value_or(0);
     const bool shown = running || m_runStart.has_value();
+    coverLearners(shown);
     if (!shown) {
         m_overlay->hide();
         return;
@@ -374,8 +376,21 @@ void LearnerListScreen::renderOverlay() {
     const int total = std::max(1, progress ? progress->totalLearners.value_or(0) : 0);
     m_overlay->setState(std::min(processed, total), total, failed, estimateMsPerScript(processed), m_paused);
     m_overlay->setGeometry(m_body->rect());
+    // The keyboard goes to the overlay as it appears, and whenever it was left under it.
+    QWidget *focus = QApplication::focusWidget();
+    const bool takeFocus = m_overlay->isHidden() || (m_body->isAncestorOf(focus) && !m_overlay->isAncestorOf(focus));
     m_overlay->show();
     m_overlay->raise();
+    if (takeFocus)
+        m_overlay->toggleButton()->setFocus(Qt::OtherFocusReason);
+}
+
+// What the overlay covers takes neither the keyboard nor a press while it is up: Tab reached the
+// cards and "Upload Scripts" under it, and Enter opened a learner no one could see.
+void LearnerListScreen::coverLearners(bool covered) {
+    for (QWidget *w : m_body->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (w != m_overlay)
+            w->setEnabled(!covered);
 }
 
 void LearnerListScreen::resizeEvent(QResizeEvent *e) {

@@ -56,6 +56,7 @@ private:
     void renderSummary();
     void renderGrid();
     void renderOverlay();
+    void coverLearners(bool covered);
     void refresh();
     QCoro::Task<bool> confirm(int count);
 
