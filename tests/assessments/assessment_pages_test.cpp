@@ -395,6 +395,12 @@ TEST_F(AssessmentsTest, LearnerGridAndTheAIRunOverlayThatOutlivesNothing) {
     ASSERT_TRUE(testutil::waitUntil([&] { return (page->cardTexts().size()) == (4); }));
     EXPECT_EQ(c.currentAssessment.get()->id, 31);
     EXPECT_EQ(page->cardTexts(), QStringList({"Thabo Nkosi | 42/50", "Lerato Mahlangu", "Sipho Zulu | no script", "Annika Botha"}));
+    // The state each card shows by its icon, as a screen reader hears it.
+    QStringList described;
+    for (auto *card : page->findChildren<QWidget *>(QStringLiteral("learnerCard")))
+        described << card->accessibleName() + QStringLiteral(": ") + card->accessibleDescription();
+    EXPECT_EQ(described, QStringList({"Thabo Nkosi: Marked, 42/50", "Lerato Mahlangu: Uploaded, to mark", "Sipho Zulu: Not uploaded",
+                                      "Annika Botha: Marking in progress"}));
     ASSERT_TRUE(testutil::waitUntil([&] { return (page->summaryTexts()) == (QStringList({"Total: 4", "Marked: 1", "To Mark: 2", "Class Average: 83.2%"})); }));
     ASSERT_TRUE(page->bulkButton());
     EXPECT_EQ(page->bulkButton()->toolTip(), "AI-mark 1 uploaded script");

@@ -33,6 +33,18 @@ AssessmentUi::StatusStyle AssessmentUi::learnerStatus(const QString &status) {
     return {Icon::help, kGrey};
 }
 
+QString AssessmentUi::learnerStatusText(const QString &status) {
+    if (status == QLatin1String("not_uploaded"))
+        return QStringLiteral("Not uploaded");
+    if (status == QLatin1String("uploaded"))
+        return QStringLiteral("Uploaded, to mark");
+    if (status == QLatin1String("marking_in_progress"))
+        return QStringLiteral("Marking in progress");
+    if (status == QLatin1String("marked"))
+        return QStringLiteral("Marked");
+    return {};
+}
+
 double AssessmentUi::progressPercent(const Assessment &a) {
     if (!a.totalLearners || *a.totalLearners == 0)
         return 0.0;

@@ -56,6 +56,8 @@ enum class Page { Dashboard, List };
 StatusStyle assessmentStatus(const QString &status, Page page);
 // A learner's script status.
 StatusStyle learnerStatus(const QString &status);
+// The same status in words, for a screen reader ("Marked"; empty for a status it does not know).
+QString learnerStatusText(const QString &status);
 
 // Marking progress of an assessment: MarkedLearners / TotalLearners x 100, 0 without learners.
 double progressPercent(const Assessment &a);

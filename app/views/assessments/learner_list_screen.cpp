@@ -342,6 +342,8 @@ void LearnerListScreen::renderGrid() {
         auto *number = ui::label(l.learnerNumber, QStringLiteral("color: %1; font-size: 11px;").arg(KitColors::mutedText.name()));
         number->setAlignment(Qt::AlignCenter);
         v->addWidget(number);
+        // The script's state is an icon and a colour only: a screen reader hears it in words.
+        QString described = ui::learnerStatusText(l.status);
         if (l.isMarked()) {
             // Out of the paper's marks as the assessment or the learner's row gives them; never "/0".
             const std::optional<int> outOf = m_assessment.totalMarks ? m_assessment.totalMarks : l.assessmentTotalMarks;
@@ -351,7 +353,9 @@ void LearnerListScreen::renderGrid() {
             auto *chip = ui::chip(score, ui::kGreen);
             chip->setObjectName(QStringLiteral("learnerCardScore"));
             v->addWidget(chip, 0, Qt::AlignHCenter);
+            described += (described.isEmpty() ? QString() : QStringLiteral(", ")) + score;
         }
+        card->setAccessibleDescription(described);
         grid->addWidget(card, i / 4, i % 4);
     }
     for (int c = 0; c < 4; ++c)
