@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QTest>
 
 #include "core/async.h"
@@ -372,6 +375,37 @@ TEST_F(MarkingScreenTest, OnASmallWindowTheAIPanelStartsClosedAndOpenedTakesTheS
         EXPECT_FALSE(script->isVisible());
         page->setAIPanelOpen(false);
         EXPECT_TRUE(script->isVisible());
+    }
+}
+
+// A suggestion's read text is shown on one line: a long one widened its card past the AI panel,
+// whose cards then scrolled sideways with their reasoning cut off at the panel's edge, at every
+// window size.
+TEST_F(MarkingScreenTest, SuggestionCardsFitTheAIPanel) {
+    const Json paper{{"ID", 31}, {"Title", "Algebra test"}, {"TotalMarks", 50}, {"AIMarkingEnabled", 1}, {"MemoExtracted", 1}};
+    Json s1 = section(1, "Question 1", 20, 15);
+    s1["AISuggestedMark"] = 18;
+    s1["AIExtractedText"] = "2x + 3 = 11 so 2x = 8 and x = 4, checked by putting 4 back: 2(4) + 3 = 11 which is right";
+    s1["AIReasoning"] = "The learner isolates x correctly and shows each step of the working.";
+    backend.reply("requestAIMarking", ok(Json::array({s1})));
+    for (const int width : {800, 1920}) {
+        SCOPED_TRACE(width);
+        auto page = open(7, width);
+        AssessmentController::ensure().currentAssessment.set(Assessment::fromJson(paper));
+        page->setAIPanelOpen(true);
+        page->requestAISuggestions();
+        AISuggestionCard *card = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && (card = page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1")); }, 8000));
+        QTest::qWait(50);
+        auto *scroll = page->aiPanel()->findChild<QScrollArea *>();
+        ASSERT_TRUE(scroll);
+        EXPECT_LE(card->width(), scroll->viewport()->width());
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+        // The line is shortened to the card, not cut mid-letter at its edge.
+        auto *line = card->preview()->findChild<QToolButton *>();
+        ASSERT_TRUE(line);
+        EXPECT_LE(line->sizeHint().width(), line->width());
+        EXPECT_TRUE(line->text().endsWith(QStringLiteral("…"))) << line->text().toStdString();
     }
 }
 

@@ -130,7 +130,10 @@ ExtractedTextPreview::ExtractedTextPreview(const QString &text, std::function<vo
     m_row->setAutoRaise(true);
     m_row->setAccessibleName(QStringLiteral("View what the AI read for this section"));
     m_row->setIcon(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("text_snippet")), AssessmentUi::kPurple, 16));
-    m_row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The line takes the card's width and is shortened to it: at its full length it widened the
+    // card past the AI panel, which then scrolled sideways with the reasoning cut at its edge.
+    m_row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_row->installEventFilter(this);
     connect(m_row, &QToolButton::clicked, this, &ExtractedTextPreview::toggle);
     col->addWidget(m_row);
     m_field = new QPlainTextEdit(this);
@@ -150,7 +153,23 @@ ExtractedTextPreview::ExtractedTextPreview(const QString &text, std::function<vo
     m_note->setStyleSheet(QStringLiteral("color:grey;font-size:11px;"));
     m_note->hide();
     col->addWidget(m_note);
-    m_row->setText(lineText());
+    showLine();
+}
+
+bool ExtractedTextPreview::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_row && event->type() == QEvent::Resize)
+        showLine();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ExtractedTextPreview::showLine() {
+    const QString text = lineText();
+    // The button's own room around its text: icon, spacing and margins.
+    const int room = m_row->width() - (m_row->sizeHint().width() - m_row->fontMetrics().horizontalAdvance(m_row->text()));
+    const QString shown = m_row->fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, room));
+    if (m_row->text() != shown)
+        m_row->setText(shown);
+    m_row->setToolTip(shown == text ? QString() : text);
 }
 
 QString ExtractedTextPreview::lineText() const {
@@ -161,7 +180,7 @@ void ExtractedTextPreview::toggle() {
     m_expanded = !m_expanded;
     m_field->setVisible(m_expanded);
     m_note->setVisible(m_expanded);
-    m_row->setText(lineText());
+    showLine();
 }
 
 AISuggestionCard::AISuggestionCard(const AssessmentSection &section, bool isAccepted, bool isFocused, AISuggestionActions actions,

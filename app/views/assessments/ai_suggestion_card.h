@@ -60,7 +60,11 @@ public:
     void toggle();
     QPlainTextEdit *field() const { return m_field; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void showLine(); // the line's text, shortened to the button's width
     std::function<void(const QString &)> m_onChanged;
     QString m_text;
     bool m_expanded = false;
