@@ -286,6 +286,39 @@ TEST_F(MarkingScreenTest, NextAsksBeforeDroppingMarksNotSaved) {
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
 }
 
+// Back, like Next and Previous, asks before it drops marks not saved yet (it closed the page and
+// every mark typed on it went).
+TEST_F(MarkingScreenTest, BackAsksBeforeDroppingMarksNotSaved) {
+    using marking_screen_test_detail::answerDiscard;
+    useRealNavigator();
+    QWidget window;
+    showNavigatorOn(window, 1200, 800);
+    Navigator &nav = Navigator::instance();
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "a mark typed" : "nothing typed");
+        ASSERT_EQ(nav.depth(), 1);
+        auto *page = new MarkingScreen(31, 7);
+        fireAndForget(nav.push([page] { return page; }), "marking page");
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking" && page->markField(1); }, 8000));
+        auto *back = page->findChild<QToolButton *>("plainAppBarBack");
+        ASSERT_TRUE(back);
+        if (typed) {
+            page->markField(1)->selectAll();
+            QTest::keyClicks(page->markField(1), "9");
+            back->click();
+            ASSERT_TRUE(answerDiscard(false)); // No: the page and the typed mark stay
+            EXPECT_EQ(nav.currentPage(), page);
+            EXPECT_EQ(page->markField(1)->text(), "9");
+            back->click();
+            ASSERT_TRUE(answerDiscard(true));
+        } else {
+            back->click();
+            EXPECT_FALSE(nav.isOverlayOpen());
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return nav.depth() == 1; }));
+    }
+}
+
 TEST_F(MarkingScreenTest, NextLearnerIsNotSavedWithTheCommentsAndCorrectionsOfTheOneBefore) {
     auto page = open();
     page->commentsField()->setPlainText("See me about question 2");

@@ -29,6 +29,7 @@
 #include "core/console.h"
 #include "routes/page_registry.h"
 #include "ui/after_frame.h"
+#include "ui/navigator.h"
 #include "utils/http_service.h"
 #include "utils/k_toasties.h"
 #include "views/assessments/assessment_list_screen.h"
@@ -87,6 +88,9 @@ MarkingScreen::MarkingScreen(int assessmentId, int learnerId, QWidget *parent)
     outer->setSpacing(0);
     auto *bar = new PlainAppBar(QStringLiteral("Mark Assessment"), true, {}, this);
     bar->setStyleSheet(QStringLiteral("background:%1;").arg(AssessmentUi::hex(AssessmentUi::kBlue)));
+    // Back asks before marks not saved go, as Next and Previous do.
+    QObject::disconnect(bar->backButton(), &QAbstractButton::clicked, bar, nullptr);
+    connect(bar->backButton(), &QAbstractButton::clicked, this, [this] { fireAndForget(leave(), QStringLiteral("leave marking")); });
     outer->addWidget(bar);
     m_stack = new QStackedWidget(this);
     outer->addWidget(m_stack, 1);
@@ -367,15 +371,29 @@ void MarkingScreen::setCorrectedText(int sectionId, const QString &text) {
 
 // Next and Previous load another learner's script in place of this one: typed marks, comments
 // and corrections not saved yet are lost unless the teacher says so.
+QCoro::Task<bool> MarkingScreen::mayDropEdits() {
+    QPointer<MarkingScreen> alive(this);
+    if (m_edits == m_editsSaved)
+        co_return true;
+    std::function<void()> onYes = [] { KPopup::closeTop(true); };
+    const QVariant answer =
+        co_await KPopup::popUpDecision(QStringLiteral("This learner's marks are not saved. Discard them and go on?"), std::move(onYes));
+    co_return alive && answer.toBool();
+}
+
+QCoro::Task<> MarkingScreen::leave() {
+    QPointer<MarkingScreen> alive(this);
+    const bool go = co_await mayDropEdits();
+    if (!alive || !go)
+        co_return;
+    Navigator::instance().backFrom(this); // only this page, never a dialog opened over it meanwhile
+}
+
 QCoro::Task<> MarkingScreen::stepLearner(bool forward) {
     QPointer<MarkingScreen> alive(this);
-    if (m_edits != m_editsSaved) {
-        std::function<void()> onYes = [] { KPopup::closeTop(true); };
-        const QVariant answer =
-            co_await KPopup::popUpDecision(QStringLiteral("This learner's marks are not saved. Discard them and go on?"), std::move(onYes));
-        if (!alive || !answer.toBool())
-            co_return;
-    }
+    const bool go = co_await mayDropEdits();
+    if (!alive || !go)
+        co_return;
     if (forward)
         co_await m_controller->goToNextLearner();
     else

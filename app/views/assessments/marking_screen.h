@@ -57,6 +57,8 @@ public:
 
     QCoro::Task<> saveMarksAndAnnotations();
     QCoro::Task<> stepLearner(bool forward);
+    // Back: asks first while marks, comments or corrections are not saved, then closes the page.
+    QCoro::Task<> leave();
 
     // The AI marker panel: shown when the assessment allows AI marking and has a memo or a
     // model answer; open until closed (its button, the toolbar or Escape).
@@ -96,6 +98,8 @@ private:
     void fitColumns(bool ai);
     void refitColumns(); // after a resize or show, for the AI panel as it is
     QCoro::Task<> acceptAndFocus(int sectionId);
+    // True when nothing unsaved would go, or the teacher agreed to drop it.
+    QCoro::Task<bool> mayDropEdits();
 
     int m_assessmentId = 0;
     int m_learnerId = 0;
