@@ -184,6 +184,30 @@ TEST_F(AssessmentsTest, DeliveredPagesAreListedButNeverReportedAsUploaded) {
     ASSERT_TRUE(testutil::waitUntil([&] { return *disposed == 1; }));
 }
 
+// The station's cards are built again at each step: the control pressed from the keyboard went
+// with them and the keyboard was left nowhere (Tab began again at the page's top). The control of
+// the same name keeps it.
+TEST_F(AssessmentsTest, TheStationKeepsTheKeyboardOnTheControlItRebuilds) {
+    ScanningStationScreen station("Algebra");
+    station.resize(800, 600);
+    station.show();
+    station.activateWindow();
+    ASSERT_TRUE(testutil::waitUntil([&] { return station.scannerBox() != nullptr; }));
+    station.scannerBox()->setFocus();
+    QTest::keyClick(station.scannerBox(), Qt::Key_Down); // the camera, chosen from the keyboard
+    ASSERT_TRUE(testutil::waitUntil([&] { return station.scanButton() != nullptr; }));
+    EXPECT_EQ(station.focusWidget(), station.scannerBox());
+    station.scanButton()->setFocus();
+    QTest::keyClick(station.scanButton(), Qt::Key_Space); // "Start Scanning"
+    ASSERT_TRUE(testutil::waitUntil([&] { return station.isScanning(); }));
+    EXPECT_EQ(station.scanButton()->text(), "Stop Scanning");
+    EXPECT_EQ(station.focusWidget(), station.scanButton());
+    QTest::keyClick(station.scanButton(), Qt::Key_Space); // "Stop Scanning"
+    ASSERT_TRUE(testutil::waitUntil([&] { return !station.isScanning(); }));
+    EXPECT_EQ(station.focusWidget(), station.scanButton());
+    EXPECT_EQ(station.scanButton()->text(), "Start Scanning");
+}
+
 TEST_F(AssessmentsTest, QrScanScreenShowsTheDesktopNotice) {
     QRScanScreen screen;
     auto *notice = screen.findChild<QLabel *>("qrScanNotice");

@@ -1,6 +1,5 @@
 #include "views/assessments/learner_list_screen.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -381,7 +380,7 @@ void LearnerListScreen::renderOverlay() {
     m_overlay->setState(std::min(processed, total), total, failed, estimateMsPerScript(processed), m_paused);
     m_overlay->setGeometry(m_body->rect());
     // The keyboard goes to the overlay as it appears, and whenever it was left under it.
-    QWidget *focus = QApplication::focusWidget();
+    QWidget *focus = window()->focusWidget(); // the window's own: the application has none while it is not active
     const bool takeFocus = m_overlay->isHidden() || (m_body->isAncestorOf(focus) && !m_overlay->isAncestorOf(focus));
     m_overlay->show();
     m_overlay->raise();
