@@ -319,6 +319,27 @@ TEST_F(MarkingScreenTest, BackAsksBeforeDroppingMarksNotSaved) {
     }
 }
 
+// The comments a script was saved with show in its field: left empty, a marker never saw them,
+// and a comment typed there replaced them unseen.
+TEST_F(MarkingScreenTest, TheScriptsSavedCommentsShowAndTravelWithTheNextSave) {
+    backend.replyWith("getLearnerScript", [](const StandInRequest &r) {
+        if (r.field("LearnerID") == "8")
+            return StandInReply::json(ok(script(8, "Lerato Nkosi", Json::array({section(1, "Question 1", 20, 12)}))));
+        Json s = script(7, "Ayanda Dube", Json::array({section(1, "Question 1", 20, 15)}));
+        s["Comments"] = "Check the signs in question 1";
+        return StandInReply::json(ok(s));
+    });
+    auto page = open();
+    EXPECT_EQ(page->commentsField()->toPlainText(), "Check the signs in question 1");
+    page->commentsField()->appendPlainText("Well done otherwise");
+    fireAndForget(page->saveMarksAndAnnotations(), "save");
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("uploadAnnotatedScript")); }, 8000));
+    EXPECT_EQ(sent("saveMarks", "OverallComments"), "Check the signs in question 1\nWell done otherwise");
+    await(page->stepLearner(true)); // the next learner's own (none), not these
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->markField(1) && page->markField(1)->text() == "12.0"; }, 8000));
+    EXPECT_EQ(page->commentsField()->toPlainText(), "");
+}
+
 TEST_F(MarkingScreenTest, NextLearnerIsNotSavedWithTheCommentsAndCorrectionsOfTheOneBefore) {
     auto page = open();
     page->commentsField()->setPlainText("See me about question 2");

@@ -287,15 +287,17 @@ void MarkingScreen::render() {
     const AssessmentLearner script = *m_controller->currentLearnerScript.get();
     if (script.id != m_shownScriptId) {
         // Another learner: their own marks, nothing refused from the one before, and neither the
-        // overall comments nor the read-text corrections typed for that learner's script.
+        // overall comments nor the read-text corrections typed for that learner's script. The
+        // comments the script holds are shown: unseen, a comment typed over them replaced them.
         m_shownScriptId = script.id;
         m_editsSaved = m_edits;
         m_markTexts.clear();
         m_refused.clear();
         m_correctedTexts.clear();
+        m_storedComments = script.comments;
         if (m_comments) {
             const QSignalBlocker quiet(m_comments);
-            m_comments->clear();
+            m_comments->setPlainText(script.comments);
         }
     }
     showDocumentOf(script.displayScriptPath());
@@ -401,7 +403,7 @@ QCoro::Task<> MarkingScreen::stepLearner(bool forward) {
 }
 
 void MarkingScreen::renderPanel() {
-    const QString comments = m_comments ? m_comments->toPlainText() : QString();
+    const QString comments = m_comments ? m_comments->toPlainText() : m_storedComments;
     const bool commentsFocused = m_comments && m_comments->hasFocus();
     if (m_panel) {
         m_panel->hide();

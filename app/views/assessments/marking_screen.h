@@ -128,6 +128,7 @@ private:
     QMap<int, QString> m_markTexts;   // the typed text per section key, kept across panel rebuilds
     QMap<int, QString> m_refused;     // section key -> message while its text is refused
     QList<QPair<int, QString>> m_correctedTexts;
+    QString m_storedComments; // the overall comments of the shown script as loaded
     std::optional<int> m_shownScriptId;
     quint64 m_edits = 0;      // edits of marks, comments and corrections so far
     quint64 m_editsSaved = 0; // m_edits when the shown script was loaded or last saved
