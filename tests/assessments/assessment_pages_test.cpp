@@ -138,6 +138,35 @@ TEST_F(AssessmentsTest, ListShowsCardsAndTheFilterDialogReloads) {
     Navigator::instance().resetForTests();
 }
 
+// A description longer than two lines was wrapped in full into a box two lines high and drawn
+// centred in it: the first line's top and the third line's foot cut, the rest gone without a word.
+// It shows as its first two lines, the second ending in "…".
+TEST_F(AssessmentsTest, ListCardsShowALongDescriptionAsTwoWholeLines) {
+    Json p = paper(31, "Algebra", "published", 50, 1, 4);
+    const std::string words = "Linear equations in one unknown with the working shown for each step, word problems about ages "
+                              "and money, two questions on inequalities drawn on a number line, and a bonus question on "
+                              "simultaneous equations that is marked and returned with comments but not counted.";
+    p["Description"] = words;
+    controller(Json::array({p}));
+    for (const int width : {800, 520}) {
+        SCOPED_TRACE(width);
+        AssessmentListScreen page;
+        page.resize(width, 600);
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.cardTexts().size() == 1; }));
+        QTest::qWait(50);
+        auto *desc = page.findChild<QLabel *>("assessmentCardDescription");
+        ASSERT_TRUE(desc);
+        const QStringList lines = desc->text().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << desc->text().toStdString();
+        EXPECT_TRUE(lines[1].endsWith(QStringLiteral("…")));
+        for (const QString &line : lines)
+            EXPECT_LE(desc->fontMetrics().horizontalAdvance(line), desc->contentsRect().width()) << line.toStdString();
+        EXPECT_GE(desc->height(), desc->fontMetrics().lineSpacing() * 2);
+        EXPECT_EQ(desc->accessibleName().toStdString(), words); // read whole to a screen reader
+    }
+}
+
 TEST_F(AssessmentsTest, CreateNeedsClassAndSubjectAndAWholeTotal) {
     controller();
     backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "411"}, {"VakPrefix", "Maths 10A"}, {"TID", "2001"}},

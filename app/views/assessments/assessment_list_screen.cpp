@@ -190,15 +190,10 @@ void AssessmentListScreen::render() {
         bar->setObjectName(QStringLiteral("assessmentCardBar"));
         v->addWidget(bar);
         if (!a.description.isEmpty()) {
-            // At most two lines, the rest cut with an ellipsis.
-            const QStringList lines = a.description.split(QLatin1Char('\n'));
-            QString shown = lines.mid(0, 2).join(QLatin1Char('\n'));
-            if (lines.size() > 2)
-                shown += QStringLiteral("…");
-            auto *desc = ui::label(shown, QStringLiteral("color: #757575;"));
+            // At most two whole lines, the rest cut with an ellipsis (a longer text wrapped into a
+            // box two lines high showed cut-off halves of three).
+            auto *desc = ui::clampedLabel(a.description, 2, QStringLiteral("color: #757575;"));
             desc->setObjectName(QStringLiteral("assessmentCardDescription"));
-            desc->setWordWrap(true);
-            desc->setMaximumHeight(desc->fontMetrics().lineSpacing() * 2 + 4);
             v->addWidget(desc);
         }
         column->addWidget(card);

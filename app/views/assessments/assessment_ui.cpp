@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTextLayout>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -73,6 +74,67 @@ void AssessmentUi::discard(QWidget *w) {
 QLabel *AssessmentUi::label(const QString &text, const QString &style, QWidget *parent) {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
+    l->setStyleSheet(style);
+    return l;
+}
+
+namespace assessment_ui_detail {
+class ClampedLabel : public QLabel {
+public:
+    ClampedLabel(const QString &text, int lines, QWidget *parent) : QLabel(parent), m_full(text.simplified()), m_lines(std::max(1, lines)) {
+        setTextFormat(Qt::PlainText);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setAccessibleName(m_full);
+        setText(m_full);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override {
+        const QMargins m = contentsMargins();
+        return int(shownLines(w - m.left() - m.right()).size()) * fontMetrics().lineSpacing() + m.top() + m.bottom();
+    }
+    QSize sizeHint() const override { return {fontMetrics().averageCharWidth() * 20, heightForWidth(width())}; }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().lineSpacing()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override {
+        QLabel::resizeEvent(e);
+        const QString shown = shownLines(contentsRect().width()).join(QLatin1Char('\n'));
+        if (text() != shown)
+            setText(shown);
+    }
+
+private:
+    // The text broken at word boundaries into the lines that fit `width`, as many as allowed.
+    QStringList shownLines(int width) const {
+        if (width <= 0 || m_full.isEmpty())
+            return {m_full};
+        QTextLayout layout(m_full, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QStringList out;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (out.size() == m_lines - 1) {
+                // The last line takes the rest, cut with an ellipsis when it does not fit.
+                out << fontMetrics().elidedText(m_full.mid(line.textStart()), Qt::ElideRight, width);
+                break;
+            }
+            out << m_full.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return out;
+    }
+
+    QString m_full;
+    int m_lines;
+};
+} // namespace assessment_ui_detail
+
+QLabel *AssessmentUi::clampedLabel(const QString &text, int lines, const QString &style, QWidget *parent) {
+    auto *l = new assessment_ui_detail::ClampedLabel(text, lines, parent);
     l->setStyleSheet(style);
     return l;
 }

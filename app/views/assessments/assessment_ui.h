@@ -72,6 +72,9 @@ QColor progressColor(double percent);
 // A plain-text label: names and messages from records are shown as written, never read as markup.
 QLabel *label(const QString &text, const QString &style, QWidget *parent = nullptr);
 QLabel *iconLabel(char16_t icon, const QColor &color, int size, QWidget *parent = nullptr);
+// A plain-text label of at most `lines` whole lines at its width, the last cut with "…" when the
+// text goes on (a screen reader hears the whole text). Line breaks in the text count as spaces.
+QLabel *clampedLabel(const QString &text, int lines, const QString &style, QWidget *parent = nullptr);
 // An icon on a rounded square (or circle) tinted with its colour at `alpha` (0..255).
 QWidget *iconBadge(char16_t icon, const QColor &color, int alpha, int box, bool round, QWidget *parent = nullptr);
 QLabel *chip(const QString &text, const QColor &background, const QColor &foreground = Qt::white, QWidget *parent = nullptr);
