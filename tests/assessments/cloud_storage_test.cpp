@@ -5,6 +5,8 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QTest>
+#include <QPushButton>
 
 #include "core/async.h"
 #include "core/clock.h"
@@ -258,6 +260,25 @@ TEST_F(CloudStorageTest, AccountsThatCouldNotBeCheckedAreNotNotConnected) {
         ASSERT_TRUE(testutil::waitUntil([&] { return page.statusChipText() == "Not Connected"; }));
         EXPECT_EQ(page.buttonTexts(), QStringList({"Connect Google Drive"}));
     }
+}
+
+// "Refresh Status" pressed from the keyboard: the page shows a spinner while the accounts are read,
+// then builds its cards again, and the keyboard was left nowhere; it is on the new button again.
+TEST_F(CloudStorageTest, RefreshFromTheKeyboardKeepsTheKeyboardThere) {
+    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", true}}}}));
+    CloudStorageSetupScreen page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.statusChipText() == "Connected"; }));
+    auto *refresh = page.findChild<QPushButton *>("cloudRefresh");
+    ASSERT_TRUE(refresh);
+    refresh->setFocus();
+    backend.delay("getCloudAccountStatus", 100);
+    const int checks = backend.count("getCloudAccountStatus");
+    QTest::keyClick(refresh, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getCloudAccountStatus") == checks + 1 && !page.showsSpinner(); }));
+    ASSERT_TRUE(page.focusWidget());
+    EXPECT_EQ(page.focusWidget()->objectName(), "cloudRefresh");
+    EXPECT_NE(page.focusWidget(), refresh); // the new one
 }
 
 // A second "Disconnect" confirmed while the first is on its way sends nothing: the button is off

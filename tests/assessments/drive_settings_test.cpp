@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "controllers/assessments/drive_integration_controller.h"
 #include "core/async.h"
@@ -200,6 +201,27 @@ TEST_F(DriveSettingsTest, PageRefreshesOnActivationOnlyWhileOpen) {
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     QTest::qWait(100);
     EXPECT_EQ(backend.requests("drive_getStatus").size(), before);
+}
+
+// Refresh pressed from the keyboard is off while the status is read and the card is built again:
+// the keyboard is on the new Refresh once the answer has come.
+TEST_F(DriveSettingsTest, RefreshFromTheKeyboardKeepsTheKeyboardThere) {
+    backend.reply("drive_getStatus", data(Json{{"connected", true}, {"drive_email", "principal@sample.school"}}));
+    auto page = std::make_unique<DriveSettingsPage>();
+    page->show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->headingText() == "Connected as principal@sample.school"; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller()->refreshing.get(); }));
+    auto *refresh = page->findChild<QToolButton *>("driveRefresh");
+    ASSERT_TRUE(refresh && refresh->isEnabled());
+    refresh->setFocus();
+    backend.delay("drive_getStatus", 100);
+    QTest::keyClick(refresh, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(page->controller()->refreshing.get()); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller()->refreshing.get(); }));
+    QTest::qWait(20);
+    ASSERT_TRUE(page->focusWidget());
+    EXPECT_EQ(page->focusWidget()->objectName(), "driveRefresh");
+    EXPECT_TRUE(page->focusWidget()->isEnabled());
 }
 
 // The question itself (no test answer): Cancel sends nothing, "Disconnect" sends the request.

@@ -231,6 +231,7 @@ void CloudStorageSetupScreen::render() {
     m_providerCard = nullptr;
     m_details.clear();
     m_chip.clear();
+    m_keyboard.note();
     LayoutReset::clear(m_body);
     m_spinnerShown = m_controller->isCheckingCloud.get();
     if (m_spinnerShown) {
@@ -247,6 +248,7 @@ void CloudStorageSetupScreen::render() {
     column->addWidget(howToCard());
     column->addStretch(1);
     m_body->addWidget(scroll);
+    m_keyboard.restore();
 }
 
 QWidget *CloudStorageSetupScreen::introCard() {

@@ -182,8 +182,10 @@ void DriveSettingsPage::render() {
     m_connect = nullptr;
     m_disconnect = nullptr;
     m_refresh = nullptr;
+    m_keyboard.note();
     LayoutReset::clear(m_connectionHost);
     m_connectionHost->addWidget(connectionCard());
+    m_keyboard.restore();
 }
 
 QWidget *DriveSettingsPage::connectionCard() {

@@ -261,11 +261,7 @@ QStringList ScanningStationScreen::visibleCards() const {
 }
 
 void ScanningStationScreen::render() {
-    // The control that has the keyboard is built again below: its new self takes it back (the
-    // keyboard was left nowhere, and Tab began again at the top of the page).
-    QWidget *body = m_cards->parentWidget();
-    QWidget *focus = window()->focusWidget(); // the window's own: the application has none while it is not active
-    const QString focused = body && body->isAncestorOf(focus) ? focus->objectName() : QString();
+    m_keyboard.note();
     m_scannerBox = nullptr;
     m_resolutionBox = nullptr;
     m_colorBox = nullptr;
@@ -285,9 +281,7 @@ void ScanningStationScreen::render() {
     if (!m_students.isEmpty())
         m_cards->addWidget(studentsCard());
     m_cards->addStretch(1);
-    if (!focused.isEmpty())
-        if (auto *again = body->findChild<QWidget *>(focused); again && again->isEnabled())
-            again->setFocus(Qt::OtherFocusReason);
+    m_keyboard.restore();
 }
 
 QWidget *ScanningStationScreen::infoCard() {

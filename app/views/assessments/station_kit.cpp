@@ -136,3 +136,33 @@ QCoro::Task<bool> StationKit::askToDisconnect(QString namePrefix, QString messag
     const QVariant answer = co_await Navigator::instance().showDialog(box);
     co_return answer.isValid() && answer.toBool();
 }
+
+void StationKit::KeyboardKeeper::note() {
+    if (!m_body)
+        return;
+    // The window's own focus: the application has none while the window is not the active one.
+    QWidget *focus = m_body->window()->focusWidget();
+    if (focus == m_body)
+        return; // parked below while its control is away: the name stands
+    if (focus && m_body->isAncestorOf(focus)) {
+        m_name = focus->objectName();
+        // Parked on the page while the control goes: hidden, it would hand the keyboard on to
+        // whatever control Qt finds next.
+        if (!m_name.isEmpty())
+            m_body->setFocus(Qt::OtherFocusReason);
+    } else if (focus) {
+        m_name.clear(); // the keyboard went elsewhere: it stays there
+    }
+}
+
+void StationKit::KeyboardKeeper::restore() {
+    if (!m_body || m_name.isEmpty())
+        return;
+    QWidget *again = m_body->findChild<QWidget *>(m_name);
+    // Just built, it is shown with its card in a moment; one hidden on purpose takes nothing.
+    const bool hiddenOnPurpose = again && again->isHidden() && again->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    if (!again || !again->isEnabled() || hiddenOnPurpose)
+        return; // not (yet) there to take it
+    m_name.clear();
+    again->setFocus(Qt::OtherFocusReason);
+}

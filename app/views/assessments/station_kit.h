@@ -1,8 +1,10 @@
 #pragma once
 // Small building blocks of the upload, scanning and cloud screens: a rounded card, a filled button
 // with an icon (accessible name = its text), a busy spinner, a scrolling page body, a wrapping
-// label and the question asked before Google Drive is disconnected.
+// label, the question asked before Google Drive is disconnected, and the keyboard kept on a
+// control the page builds again.
 #include <QColor>
+#include <QPointer>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -30,4 +32,21 @@ void addBusySpinner(QPushButton *button, const QColor &color);
 // (a style-sheet colour); the dialog and its buttons are named `<namePrefix>DisconnectDialog`,
 // `...Cancel` and `...Confirm`. True only when Disconnect was pressed.
 QCoro::Task<bool> askToDisconnect(QString namePrefix, QString message, QString confirmFill);
+
+// These pages build their controls again at each step, and the control that had the keyboard went
+// with them (the keyboard was left nowhere; Tab began again at the page's top). note() before the
+// controls go remembers it by object name and parks the keyboard on `body`; restore() once they
+// are built again gives the keyboard to the control of that name when it can take it. Meanwhile
+// (a spinner in its place, the control off while busy) the name is kept, unless the keyboard has
+// gone to another control.
+class KeyboardKeeper {
+public:
+    explicit KeyboardKeeper(QWidget *body) : m_body(body) {}
+    void note();
+    void restore();
+
+private:
+    QPointer<QWidget> m_body;
+    QString m_name;
+};
 } // namespace StationKit
