@@ -144,6 +144,33 @@ TEST_F(FeePaymentTest, AmountsAreCheckedBeforeAnythingIsSent) {
     EXPECT_EQ(FeesPayment::parseAmount(" 99.5 "), Money::fromCents(9950));
 }
 
+// The school's accepted methods come after its open invoices (a slow settings read): until they
+// are read no payment starts, so a school taking office payments only is never sent an online one.
+TEST_F(FeePaymentTest, NoPaymentStartsBeforeTheSchoolsMethodsAreRead) {
+    StandInReply settings = StandInReply::json(fpt::gateway("manual"));
+    settings.delayMs = 600;
+    backend.replySequence(fpt::kSettings, {settings});
+    backend.reply("fees_getInvoices", fpt::items());
+    backend.reply("payments_initiatePayment", parseJson(QByteArray(R"J({"success":true,"data":{"invoice_number":"SCH-1"}})J")));
+    auto *page = open<FeesPayment>("/fees_payment");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isBusy() && page->feeCards().size() == 2; }));
+    ASSERT_TRUE(page->methodSelector()->isLoading());
+    page->feeCards()[0]->tap();
+    EXPECT_TRUE(page->payButton()->options().disabled);
+    page->payButton()->handleTap();
+    await(page->proceedToPayment());
+    EXPECT_EQ(backend.count("fees_processNetcashPayment"), 0);
+    EXPECT_EQ(backend.count("payments_initiatePayment"), 0);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->methodSelector()->isLoading(); }));
+    EXPECT_EQ(page->paymentMethod(), "manual");
+    EXPECT_EQ(page->payButton()->text(), "Submit - Pay at School");
+    EXPECT_FALSE(page->payButton()->options().disabled);
+    await(page->proceedToPayment());
+    EXPECT_EQ(backend.count("payments_initiatePayment"), 1);
+    EXPECT_EQ(backend.count("fees_processNetcashPayment"), 0);
+}
+
 // Editing a filled-in amount keeps its decimal point, so the amount sent is the one shown.
 TEST_F(FeePaymentTest, EditingTheFilledAmountKeepsItsCents) {
     auto *page = openPayment("manual");

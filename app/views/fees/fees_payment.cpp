@@ -122,6 +122,7 @@ FeesPayment::FeesPayment(QWidget *parent) : QWidget(parent) {
         if (!self)
             return;
         self->m_method = method;
+        self->m_methodKnown = true;
         self->refresh();
     });
     f->addWidget(m_selector);
@@ -227,7 +228,9 @@ void FeesPayment::tapCard(const Json &item) {
 
 QCoro::Task<> FeesPayment::proceedToPayment() {
     QPointer<FeesPayment> alive(this);
-    if (m_busy)
+    // Until the school's accepted methods are read, the method is only the default "netcash": a
+    // school taking payments at the office only would be sent an online payment.
+    if (m_busy || !m_methodKnown)
         co_return;
     const QString typed = m_amount->text();
     if (typed.isEmpty()) {
@@ -492,6 +495,6 @@ void FeesPayment::refresh() {
     const bool manual = m_method == QLatin1String(PaymentMethodSelector::kOffice);
     m_pay->setText(m_busy ? QStringLiteral("Processing...") : manual ? QStringLiteral("Submit - Pay at School") : QStringLiteral("Proceed to Payment"));
     m_pay->setAccessibleName(m_pay->text());
-    m_pay->setDisabledState(m_busy);
+    m_pay->setDisabledState(m_busy || !m_methodKnown);
     m_chip->setVisible(!manual);
 }

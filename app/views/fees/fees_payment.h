@@ -66,6 +66,7 @@ private:
     quint64 m_loadsAsked = 0;  // reads of the open invoices so far: only the newest one's reply is shown
     QString m_selected;
     QString m_method = QStringLiteral("netcash");
+    bool m_methodKnown = false; // the selector has read which methods the school accepts
     KTextController *m_amount = nullptr;
     KTextController *m_reference = nullptr;
     QVBoxLayout *m_cardsBox = nullptr;
