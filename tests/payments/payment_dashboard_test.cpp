@@ -117,7 +117,7 @@ TEST_F(PaymentDashboardTest, OpensOnPageOneWithSummaryCardsAndPaging) {
     // Ageing only where overdue: 45 days in orange; the paid one has no pay button.
     EXPECT_EQ(pd::texts(page, "agingBadge"), QStringList{"45 days overdue"});
     EXPECT_TRUE(page->findChild<QLabel *>("agingBadge")->styleSheet().contains("#ffff9800"));
-    EXPECT_EQ(page->findChildren<KButton *>("payNow").size(), 3);
+    EXPECT_EQ(page->findChildren<KButton *>("payNow").size(), 2); // not on the paid or the cancelled one
     EXPECT_EQ(page->findChildren<KButton *>("downloadPdf").size(), 4);
     EXPECT_EQ(pd::texts(page, "pagingText"), QStringList{"Page 1 of 3"});
     EXPECT_FALSE(button(page, "previousPage")->isEnabled());
@@ -126,14 +126,16 @@ TEST_F(PaymentDashboardTest, OpensOnPageOneWithSummaryCardsAndPaging) {
     EXPECT_EQ(backend.last(pd::kInvoices)->field("page"), "2");
 }
 
-// Nothing to pay on an invoice of R 0.00 or less, and sums too large to hold show a dash rather
-// than ending the program.
+// Nothing to pay on an invoice of R 0.00 or less, nor on one the school cancelled, and sums too
+// large to hold show a dash rather than ending the program.
 TEST_F(PaymentDashboardTest, NoPayNowWithoutAnAmountAndHugeSumsShowADash) {
     backend.reply(pd::kInvoices, pd::pageReply(Json::array({pd::invoice(1, "PENDING", "0.00", "2026-06-01"),
                                                             pd::invoice(2, "OVERDUE", "-150.00", "2026-04-17"),
                                                             pd::invoice(3, "PAID", "50000000000000", "2026-01-01"),
-                                                            pd::invoice(4, "PAID", "50000000000000", "2026-01-01")}),
-                                               1, 1, 4));
+                                                            pd::invoice(4, "PAID", "50000000000000", "2026-01-01"),
+                                                            pd::invoice(5, "CANCELLED", "75.00", "2026-05-01"),
+                                                            pd::invoice(6, "cancelled", "75.00", "2026-05-01")}),
+                                               1, 1, 6));
     ParentPaymentDashboard *page = open();
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->findChildren<KButton *>("payNow").isEmpty());

@@ -492,8 +492,9 @@ QWidget *ParentPaymentDashboard::buildInvoiceCard(const PaymentInvoiceModel &inv
         col->addWidget(notes);
     }
     auto *buttons = new QHBoxLayout;
-    // Nothing to pay on an invoice of R 0.00 or less (an exempted one, a credit note).
-    if (!invoice.hasStatus("PAID") && invoice.totalAmount > Money()) {
+    // Nothing to pay on an invoice of R 0.00 or less (an exempted one, a credit note), nor on one
+    // the school has cancelled: its money would be taken for an invoice no longer owed.
+    if (!invoice.hasStatus("PAID") && !invoice.hasStatus("CANCELLED") && invoice.totalAmount > Money()) {
         KButton *pay = PaymentUi::button(QStringLiteral("Pay Now"), "payment", kGreen, QStringLiteral("payNow"), [this, invoice] {
             fireAndForget(handlePayment(invoice), QStringLiteral("handlePayment"));
         });
