@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "accessibility_audit.h"
@@ -352,6 +354,14 @@ TEST_F(FeePaymentTest, PayAtSchoolNeedsTheBackendsReference) {
                              : nullptr;
     ASSERT_TRUE(instructions);
     EXPECT_EQ(instructions->referenceLabel()->text(), "SCH-4411");
+    // The page scrolls the whole of them: no inner scroll of a few lines' height over an empty
+    // page, with the steps and "Done" below it.
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        window.resize(size);
+        QTest::qWait(20);
+        EXPECT_EQ(instructions->findChild<QScrollArea *>()->verticalScrollBar()->maximum(), 0) << size.width();
+    }
+    window.resize(900, 900);
     QStringList texts;
     for (QLabel *l : instructions->findChildren<QLabel *>())
         texts << l->text();

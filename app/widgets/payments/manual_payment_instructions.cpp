@@ -47,6 +47,8 @@ QWidget *step(const QString &number, const QString &text, QWidget *parent) {
 }
 } // namespace manual_payment_instructions_detail
 
+QSize ManualPaymentInstructions::sizeHint() const { return m_page->sizeHint(); }
+
 QString ManualPaymentInstructions::amountText(Money amount) { return MoneyFormat{.grouping = false}.format(amount); }
 
 ManualPaymentInstructions::ManualPaymentInstructions(QString reference, Money amount, QString description,
@@ -61,6 +63,8 @@ ManualPaymentInstructions::ManualPaymentInstructions(QString reference, Money am
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
     auto *page = new QWidget(scroll);
+    m_page = page;
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum); // never shorter than its column
     auto *centre = new QHBoxLayout(page);
     auto *columnHost = new QWidget(page);
     columnHost->setMaximumWidth(500);

@@ -23,7 +23,13 @@ public:
     QLabel *referenceLabel() const { return m_reference; }
     KButton *doneButton() const { return m_done; }
 
+    // The whole column's size, and never shorter: the owners list this part in their page's
+    // scrolling body, where the scroll area's own hint (at most 24 lines high) hid the steps and
+    // "Done" below an inner scroll over an empty page.
+    QSize sizeHint() const override;
+
 private:
+    QWidget *m_page = nullptr;
     QLabel *m_reference = nullptr;
     KButton *m_done = nullptr;
 };
