@@ -4,6 +4,9 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QTextDocument>
 
 #include "accessibility_audit.h"
@@ -165,6 +168,40 @@ TEST_F(FeeStatementsTest, RowToolTipShowsTheDescriptionAsWritten) {
     QTextDocument tip;
     tip.setHtml(row.data(Qt::ToolTipRole).toString());
     EXPECT_EQ(tip.toPlainText(), shown);
+}
+
+// The list is as tall as its rows inside the page's scroll: moving through it with the arrow keys
+// scrolls the page to the row reached, down and back up (it stayed below the window).
+TEST_F(FeeStatementsTest, ArrowKeysScrollThePageToTheRowReached) {
+    Json invoices = Json::array();
+    for (int k = 0; k < 24; ++k)
+        invoices.push_back(Json{{"invoice_id", k + 1}, {"invoice_number", QString("INV-%1").arg(k + 1)}, {"description", "Tuition"},
+                                {"issue_date", QDate(2025, 1, 1).addMonths(k % 6).addDays(k).toString(Qt::ISODate)}, {"net_amount", 100}});
+    backend.reply("fees_getStatements",
+                  Json{{"success", true}, {"data", Json::array({Json{{"statement_number", "STM-1"}, {"invoices", invoices}}})}});
+    window.resize(800, 600);
+    auto *page = open<FeesStatements>("/fees_statements");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->transactions().size() == 24; }));
+    FeeTransactionList *list = page->list();
+    QTest::qWait(20);
+    list->setFocus();
+    list->setCurrentIndex(list->transactions()->index(1, 0));
+    auto *scroll = page->findChild<QScrollArea *>("appBarBody");
+    ASSERT_TRUE(scroll);
+    const auto rowShown = [&] {
+        const QRect row = list->visualRect(list->currentIndex());
+        const QPoint top = list->viewport()->mapTo(scroll->viewport(), row.topLeft());
+        return top.y() >= 0 && top.y() + row.height() <= scroll->viewport()->height();
+    };
+    for (int k = 0; k < 25; ++k) {
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_TRUE(rowShown()) << "down " << k;
+    }
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    for (int k = 0; k < 25; ++k) {
+        QTest::keyClick(list, Qt::Key_Up);
+        EXPECT_TRUE(rowShown()) << "up " << k;
+    }
 }
 
 TEST_F(FeeStatementsTest, FiveYearsOfMonthlyStatementsStayQuick) {

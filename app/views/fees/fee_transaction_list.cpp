@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QStyle>
 #include <algorithm>
 
@@ -259,6 +260,21 @@ void FeeTransactionList::keyPressEvent(QKeyEvent *e) {
         return;
     }
     QListView::keyPressEvent(e);
+}
+
+void FeeTransactionList::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
+    QListView::currentChanged(current, previous);
+    if (!m_fit || !current.isValid())
+        return;
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        auto *page = qobject_cast<QScrollArea *>(w);
+        if (!page || !page->widget() || !page->widget()->isAncestorOf(this))
+            continue;
+        const QRect row = visualRect(current);
+        const QPoint centre = viewport()->mapTo(page->widget(), row.center());
+        page->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + 8);
+        return;
+    }
 }
 
 void FeeTransactionList::fit() {

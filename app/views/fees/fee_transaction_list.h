@@ -76,6 +76,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    // A list that fits its rows never scrolls itself: the page around it is scrolled to the row
+    // the keyboard moved to, which was left below (or above) the page's view.
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     void fit();
