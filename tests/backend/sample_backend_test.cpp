@@ -1315,6 +1315,19 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, {"invoice_id", "8101"}}).body["data"]["success"], false);
     EXPECT_EQ(call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, {"status", "awaiting_payment"}})
                   .body["data"]["data"]["payments"].size(), 3u);
+    // A parent's pay-at-school order is numbered and waits, first, for the school's confirmation.
+    const Json order = call({{"path", "payments_initiatePayment"}, {"SID", "502"}, {"UID", "1001"}, {"purchase_type", "school_fees"},
+                             {"total_amount", "1500.0"}, {"invoice_id", "102"}, {"payment_method", "manual"}, {"notes", "Term 2"}})
+                           .body;
+    EXPECT_EQ(order["success"], true);
+    EXPECT_EQ(order["data"]["invoice_number"], "MAN-8106");
+    EXPECT_FALSE(order["data"].contains("payment_url"));
+    const Json awaiting = call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, {"status", "awaiting_payment"}}).body["data"]["data"];
+    ASSERT_EQ(awaiting["payments"].size(), 4u);
+    EXPECT_EQ(awaiting["payments"][0]["invoice_number"], "MAN-8106");
+    EXPECT_EQ(awaiting["payments"][0]["user_name"], "Thandi Mokoena");
+    EXPECT_EQ(awaiting["payments"][0]["total_amount"], "1500.0");
+    EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, {"invoice_id", "8106"}}).body["data"]["success"], true);
 
     // Payment plans and an invoice PDF served on the sample's own address.
     EXPECT_EQ(call({{"path", "fees_getPaymentPlans"}, {"SID", "502"}, {"parent_id", "1001"}}).body["data"].size(), 2u);

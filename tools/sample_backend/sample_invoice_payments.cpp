@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QDateTime>
+#include <algorithm>
 
 #include "stand_in_backend.h"
 
@@ -113,6 +114,29 @@ SampleInvoicePayments::SampleInvoicePayments() {
         p["status"] = m.status;
         m_manual.push_back(p);
     }
+}
+
+QString SampleInvoicePayments::recordManual(const StandInRequest &request, const QString &payerName, const QString &payerPhone) {
+    using sample_invoice_payments_detail::text;
+    qint64 id = 8100;
+    for (const Json &p : m_manual)
+        id = std::max(id, text(p, "invoice_id").toLongLong());
+    ++id;
+    const QString number = QStringLiteral("MAN-%1").arg(id);
+    const QString type = request.field(QStringLiteral("purchase_type"));
+    Json p = Json::object();
+    p["invoice_id"] = id;
+    p["invoice_number"] = number;
+    if (!payerName.isEmpty())
+        p["user_name"] = payerName;
+    if (!payerPhone.isEmpty())
+        p["user_phone"] = payerPhone;
+    p["total_amount"] = request.field(QStringLiteral("total_amount"));
+    p["purchase_type"] = type.isEmpty() ? QStringLiteral("school_fees") : type;
+    p["created_at"] = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    p["status"] = "awaiting_payment";
+    m_manual.insert(m_manual.begin(), p);
+    return number;
 }
 
 QString SampleInvoicePayments::invoiceNumber(const QString &invoiceId) const {

@@ -19,6 +19,9 @@ public:
     // The invoice number of an invoice id; empty when there is none.
     QString invoiceNumber(const QString &invoiceId) const;
     void markPaid(const QString &invoiceNumber);
+    // A pay-at-office order the payer has just recorded ("payments_initiatePayment" with method
+    // "manual"): listed first among the payments awaiting the school's confirmation. Its number.
+    QString recordManual(const StandInRequest &request, const QString &payerName, const QString &payerPhone);
 
 private:
     Json m_invoices = Json::array();

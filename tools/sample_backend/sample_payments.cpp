@@ -59,6 +59,11 @@ std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request
     }
     if (a == QLatin1String("savePayment"))
         return StandInReply::json(Json{{"success", true}, {"desc", "Payment recorded"}});
+    if (a == QLatin1String("payments_initiatePayment") && request.field(QStringLiteral("payment_method")) == QLatin1String("manual")) {
+        // Paid at the office later: the order waits for the school's confirmation, numbered.
+        const auto [name, phone] = m_payer ? m_payer(request.field(QStringLiteral("UID"))) : std::pair<QString, QString>();
+        return StandInReply::json(ok(Json{{"invoice_number", m_invoicePayments.recordManual(request, name, phone)}}));
+    }
     if (a == QLatin1String("payments_initiatePayment")) {
         const QString invoice = startInvoice(QStringLiteral("NC"));
         return StandInReply::json(ok(Json{{"payment_url", pageFor(request, QStringLiteral("netcash"), invoice)}, {"invoice_number", invoice}}));

@@ -5,7 +5,9 @@
 // its second status check on; opening its payment page marks it paid at once.
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "sample_invoice_payments.h"
 
@@ -16,6 +18,9 @@ class SamplePayments {
 public:
     // The reply to a payment action or page; none for any other request.
     std::optional<StandInReply> answer(const StandInRequest &request);
+    // Who a user id is (full name, phone), for the school's list of pay-at-office payments.
+    using Payer = std::function<std::pair<QString, QString>(const QString &userId)>;
+    void setPayers(Payer payer) { m_payer = std::move(payer); }
 
 private:
     QString startInvoice(const QString &stem);
@@ -25,4 +30,5 @@ private:
     QHash<QString, int> m_checks; // invoice number -> status checks so far
     QHash<QString, bool> m_paid;
     SampleInvoicePayments m_invoicePayments; // the parent's invoices and the pay-at-office payments
+    Payer m_payer;
 };

@@ -166,6 +166,12 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     }
     m_fees = std::make_shared<SampleFees>();
     m_payments = std::make_shared<SamplePayments>();
+    m_payments->setPayers([this](const QString &userId) {
+        for (const Account &a : m_accounts)
+            if (jsonString(a.user.value("ID", Json())) == userId)
+                return std::pair(jsonString(a.user.value("FullName", Json())), jsonString(a.user.value("Cellnr", Json())));
+        return std::pair<QString, QString>();
+    });
     m_accounting = std::make_shared<SampleAccounting>();
     if (!m_accounting->load(fixturesDir, error))
         return false;
