@@ -108,6 +108,22 @@ TEST_F(FeePaymentTest, LoadsOpenInvoicesAndACardFillsTheForm) {
     EXPECT_FALSE(page->findChild<QLabel *>("paymentLoadError"));
 }
 
+// Enter on a card fills the form and leaves the keyboard on that card (made anew with the blue
+// border): the focus went with the old card, and the next Tab started at the top of the window.
+TEST_F(FeePaymentTest, EnterOnACardKeepsTheKeyboardThere) {
+    auto *page = openPayment();
+    ASSERT_TRUE(page);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->feeCards()[1]->isVisible(); })); // the layout shows new cards from the event loop
+    page->feeCards()[1]->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), page->feeCards()[1]);
+    QTest::keyClick(page->feeCards()[1], Qt::Key_Return);
+    EXPECT_EQ(page->selectedInvoiceId(), "103");
+    EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == page->feeCards()[1]; }));
+    EXPECT_EQ(page->feeCards()[1]->borderWidth(), 2);
+}
+
 // Two reads of the open invoices out at once (a reload after a payment while another is out):
 // only the newer one's reply is shown, whichever comes last.
 TEST_F(FeePaymentTest, AnOlderReadAnsweredLastDoesNotReplaceTheNewerList) {

@@ -219,10 +219,24 @@ QCoro::Task<> FeesPayment::loadFeeStructures() {
 
 void FeesPayment::tapCard(const Json &item) {
     namespace R = FeeScreenReaders;
+    // The cards are made anew: the keyboard's place moves to the new card of the one tapped, or
+    // it is lost with the old card and the next Tab starts again at the top of the window.
+    qsizetype focused = -1;
+    for (qsizetype i = 0; i < m_cards.size(); ++i)
+        if (m_cards[i]->hasFocus())
+            focused = i;
     m_amount->setText(amountForField(R::text(TypeUtil::field(item, "amount"))));
     m_reference->setText(R::text(TypeUtil::field(item, "name")));
     m_selected = R::text(TypeUtil::field(item, "id"));
     refresh();
+    if (focused >= 0 && focused < m_cards.size()) {
+        // Once it is shown: the layout shows new cards from the event loop.
+        QPointer<FeeTapCard> card(m_cards[focused]);
+        QTimer::singleShot(0, this, [card] {
+            if (card)
+                card->setFocus(Qt::TabFocusReason);
+        });
+    }
     FeeSnack::show(FeeSnack::Kind::Success, QStringLiteral("Payment details filled automatically"));
 }
 
