@@ -1247,6 +1247,52 @@ TEST_F(SampleBackendTest, AccountingBooksTakeTheWrites) {
     EXPECT_EQ(body({{"path", "acc_getAgeAnalysis"}, {"as_at_date", "2025-01-01"}, {"grade_filter", "R"}})["data"]["debtors"].size(), 1u);
 }
 
+// The accounting dashboard's figures are the books' own: the month's income and expenses those
+// of the income statement for this month, the debtors those of the debtors dashboard, the bank
+// balance the bank accounts' and the open bank lines those of their reconciliation (it read a
+// profit of R 56,454.10 beside a month whose statement showed a loss, and debtors of R 122,200
+// beside R 61,550.50 outstanding). A draft posted moves them.
+TEST_F(SampleBackendTest, AccountingDashboardFiguresAreTheBooks) {
+    const auto body = [this](QList<QPair<QString, QString>> f) {
+        f.prepend({"SID", "501"});
+        return call(f).body;
+    };
+    const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
+    const QDate today = QDate::currentDate();
+    const QString first = QDate(today.year(), today.month(), 1).toString(Qt::ISODate), last = today.toString(Qt::ISODate);
+    const auto check = [&](const char *when) {
+        const Json stats = body({{"path", "acc_getDashboardStats"}})["data"];
+        const Json month = body({{"path", "acc_getIncomeStatement"}, {"from_date", first}, {"to_date", last}})["summary"];
+        EXPECT_EQ(amount(stats["income_this_month"]), amount(month["total_income"])) << when;
+        EXPECT_EQ(amount(stats["expenses_this_month"]), amount(month["total_expenses"])) << when;
+        EXPECT_EQ(amount(stats["net_this_month"]), amount(month["net_profit"])) << when;
+        const Json debtors = body({{"path", "acc_getDebtorsDashboard"}})["data"]["summary"];
+        EXPECT_EQ(amount(stats["total_debtors"]), amount(debtors["total_outstanding"])) << when;
+        EXPECT_EQ(amount(stats["overdue"]), amount(debtors["total_outstanding"]) - amount(debtors["current_amount"])) << when;
+        Money bank;
+        qint64 open = 0;
+        const Json banks = body({{"path", "acc_getBankAccounts"}})["data"];
+        ASSERT_FALSE(banks.empty()) << when;
+        for (const Json &b : banks) {
+            bank += amount(b["current_balance"]);
+            open += body({{"path", "acc_getReconciliationSummary"}, {"bank_account_id", QString::number(b["id"].get<qint64>())}})
+                        ["data"]["summary"]["unreconciled_count"].get<qint64>();
+        }
+        EXPECT_EQ(amount(stats["bank_balance"]), bank) << when;
+        EXPECT_EQ(stats["unreconciled_transactions"], Json(open)) << when;
+    };
+    check("as seeded");
+    // A draft of this month's expenses, posted, counts in the month.
+    const QString lines = R"([{"account_id":12,"debit_amount":1234.56,"credit_amount":0.0,"description":""},)"
+                          R"({"account_id":6,"debit_amount":0.0,"credit_amount":1234.56,"description":""}])";
+    const Money before = amount(body({{"path", "acc_getDashboardStats"}})["data"]["expenses_this_month"]);
+    ASSERT_EQ(body({{"path", "acc_createJournalEntry"}, {"entry_date", last}, {"description", "Water"}, {"reference", ""},
+                    {"lines", lines}, {"auto_post", "1"}})["success"], true);
+    EXPECT_EQ(amount(body({{"path", "acc_getDashboardStats"}})["data"]["expenses_this_month"]), before + *Money::parse(Json(1234.56)));
+    EXPECT_EQ(body({{"path", "acc_reconcileTransaction"}, {"bank_transaction_id", "2"}, {"action", "manual_reconcile"}})["success"], true);
+    check("after a post and a reconcile");
+}
+
 // The sample parent's invoices are dated from today: one that names a month (or a school term)
 // names that of its due date, so "Bus transport - August" is never due in December.
 TEST_F(SampleBackendTest, AnInvoiceNamesTheMonthItIsDue) {

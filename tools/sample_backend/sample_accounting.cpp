@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QDir>
-#include <QLocale>
 #include <algorithm>
 
 #include "sample_accounting_setup.h"
@@ -98,15 +97,6 @@ std::optional<StandInReply> SampleAccounting::reply(const StandInRequest &r, Boo
         return json(ok(d["accounts"]));
     if (a == "acc_getBankAccounts")
         return json(ok(d["bank_accounts"]));
-    if (a == "acc_getDashboardStats") {
-        Json stats = d["dashboard"];
-        int drafts = 0;
-        for (const Json &e : d["journal_entries"])
-            drafts += e.value("status", Json()) == Json("draft");
-        stats["unposted_journals"] = drafts;
-        stats["month"] = QLocale(QLocale::English).toString(QDate::currentDate(), QStringLiteral("MMMM yyyy")).toStdString();
-        return json(ok(stats));
-    }
     if (a == "acc_getJournalEntries") {
         const QString status = r.field(QStringLiteral("status"));
         Json out = Json::array();

@@ -1,9 +1,9 @@
 #pragma once
 // The sample schools' accounting, kept in memory for a run: the setup status, chart of accounts,
 // journal entries with their lines, the general ledger made from posted entries, bank accounts
-// and the dashboard figures. Journal entries can be created (balanced to the cent) and posted.
-// Seeded from "accounting/accounting.json" of the fixture folder; every school it names gets its
-// own copy.
+// and the dashboard figures worked out from the books. Journal entries can be created (balanced
+// to the cent) and posted. Seeded from "accounting/accounting.json" of the fixture folder; every
+// school it names gets its own copy.
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -26,7 +26,8 @@ private:
     };
     std::optional<StandInReply> reply(const StandInRequest &r, Book &book);
     // The books beside the journals (sample_accounting_books.cpp): accounts and bank accounts
-    // written, bank lines and their reconciliation, debtors, the reports, VAT and the year end.
+    // written, bank lines and their reconciliation, debtors, the dashboard and the reports, VAT
+    // and the year end.
     static bool extend(Json &book, const QString &fixturesDir, QString *error);
     std::optional<StandInReply> replyBooks(const StandInRequest &r, Book &book);
 

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QLocale>
 #include <algorithm>
 #include <map>
 
@@ -315,6 +316,36 @@ std::optional<StandInReply> SampleAccounting::replyBooks(const StandInRequest &r
             if (Json *bank = find(d["bank_accounts"], (*t)["bank_account_id"].get<qint64>()))
                 (*bank)["last_reconciled_date"] = day(today());
         return json(Json{{"success", true}, {"code", 200}});
+    }
+    if (a == "acc_getDashboardStats") {
+        // The figures the other pages show: this month's income statement, the debtors, the bank
+        // accounts and their open lines, the drafts.
+        const QDate now = today();
+        const std::map<qint64, Money> net = netDebits(d, QString::fromStdString(day(QDate(now.year(), now.month(), 1))),
+                                                      QString::fromStdString(day(now)));
+        Money income, expenses, debtors, current, bank;
+        (void)lines(d, net, QStringLiteral("income"), &income);
+        (void)lines(d, net, QStringLiteral("expense"), &expenses);
+        for (const Json &row : d["debtors"]) {
+            debtors += money(row["total_balance"]);
+            current += money(row["current_amount"]);
+        }
+        for (const Json &account : d["bank_accounts"])
+            bank += money(account.value("current_balance", Json()));
+        qint64 open = 0, drafts = 0;
+        for (const Json &t : d["bank_transactions"])
+            open += flag(t.value("is_reconciled", Json())) ? 0 : 1;
+        for (const Json &e : d["journal_entries"])
+            drafts += e.value("status", Json()) == Json("draft") ? 1 : 0;
+        return json(ok(Json{{"total_debtors", debtors.toJson()},
+                            {"overdue", (debtors - current).toJson()},
+                            {"income_this_month", income.toJson()},
+                            {"expenses_this_month", expenses.toJson()},
+                            {"net_this_month", (income - expenses).toJson()},
+                            {"bank_balance", bank.toJson()},
+                            {"unreconciled_transactions", open},
+                            {"unposted_journals", drafts},
+                            {"month", QLocale(QLocale::English).toString(now, QStringLiteral("MMMM yyyy")).toStdString()}}));
     }
     if (a == "acc_getDebtorsDashboard") {
         Money current, d30, d60, d90, d120, total;
