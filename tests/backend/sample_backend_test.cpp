@@ -1193,9 +1193,18 @@ TEST_F(SampleBackendTest, EveryGradeOfASchoolsClassesHasMarksAnalytics) {
     }
 }
 
+// So does a bank line ("Salaries - January" was paid in December).
 TEST_F(SampleBackendTest, AJournalNamesNoMonthButItsOwn) {
-    const Json entries = call({{"path", "acc_getJournalEntries"}, {"SID", "501"}}).body["data"];
+    Json entries = call({{"path", "acc_getJournalEntries"}, {"SID", "501"}}).body["data"];
     ASSERT_GE(entries.size(), 5u);
+    const Json lines = call({{"path", "acc_getBankTransactions"}, {"SID", "501"}, {"bank_account_id", "1"}, {"from_date", "2000-01-01"},
+                             {"to_date", "2100-01-01"}, {"limit", "500"}, {"offset", "0"}, {"status", "all"}})
+                           .body["data"]["transactions"];
+    ASSERT_GE(lines.size(), 5u);
+    for (Json l : lines) {
+        l["entry_date"] = l["transaction_date"];
+        entries.push_back(l);
+    }
     for (const Json &e : entries) {
         const QString description = e["description"].get<QString>();
         const QDate date = QDate::fromString(e["entry_date"].get<QString>().left(10), Qt::ISODate);
