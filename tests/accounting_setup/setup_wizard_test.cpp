@@ -516,6 +516,36 @@ TEST_F(SetupWizardTest, ATemplateAppliedWithNoReplyMayHaveBeenApplied) {
     EXPECT_EQ(backend.count("acc_applyChartTemplate"), 2);
 }
 
+// A template applied stays applied when the step is shown again (Next then Back, the review's
+// Edit): the button came back, and pressed again it asked the backend to make the school's chart
+// a second time. Another school's step offers it again.
+TEST_F(SetupWizardTest, AnAppliedTemplateIsNotOfferedAgainOnTheNextVisit) {
+    backend.reply("acc_applyChartTemplate", js(R"({"success":true})"));
+    auto w = open(R"({"success":true,"data":{"setup_completed":false,"setup_step_completed":2}})");
+    ASSERT_TRUE(stepShown(*w, 2, "Step03ChartOfAccounts"));
+    auto *step = qobject_cast<Step03ChartOfAccounts *>(w->stepScreen());
+    ASSERT_TRUE(step);
+    await(step->_applyTemplate());
+    ASSERT_TRUE(step->templateApplied());
+    await(w->_nextStep());
+    ASSERT_TRUE(stepShown(*w, 3, "Step04BankAccounts"));
+    w->_previousStep();
+    ASSERT_TRUE(stepShown(*w, 2, "Step03ChartOfAccounts"));
+    step = qobject_cast<Step03ChartOfAccounts *>(w->stepScreen());
+    ASSERT_TRUE(step);
+    EXPECT_TRUE(step->templateApplied());
+    EXPECT_TRUE(step->findChild<QWidget *>("templateAppliedBox"));
+    EXPECT_FALSE(step->findChild<QWidget *>("applyTemplateButton"));
+    EXPECT_EQ(backend.count("acc_applyChartTemplate"), 1);
+
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    c.forgetSchool(); // what a school switch does
+    Step03ChartOfAccounts other(&c, [](bool) {});
+    other.show();
+    EXPECT_FALSE(other.templateApplied());
+    EXPECT_TRUE(other.findChild<QWidget *>("applyTemplateButton"));
+}
+
 TEST_F(SetupWizardTest, AmountsReadOrAreRefused) {
     auto &c = sharedAccountingController<AccountingSetupController>();
     {

@@ -101,7 +101,7 @@ void AccountingSetupController::resetState() {
                   &S::gatewayApiKey, &S::gatewaySecretKey, &S::vatRatePercent, &S::fullExemptionThreshold,
                   &S::partialExemptionThreshold, &S::invoiceRetentionYears, &S::paymentRetentionYears,
                   &S::auditLogRetentionYears, &S::openingBalanceOption, &S::openingBalanceRows,
-                  &S::bankAccountsLoadFailed, &S::templateLoadFailed);
+                  &S::bankAccountsLoadFailed, &S::templateLoadFailed, &S::templateApplied);
     _initDefaultFeeCategories(); // what onInit gave it
     m_readBack.clear();
     m_edited.clear();
@@ -418,8 +418,10 @@ QCoro::Task<AccountingReplies::WriteAnswer> AccountingSetupController::applyChar
         answer.outcomeUnknown = AccountingReplies::outcomeUnknown(e);
     }
     if (forgets == schoolForgets()) {
-        if (answer.ok)
+        if (answer.ok) {
+            templateApplied.set(true);
             markStepEdited(3);
+        }
         isLoading.set(false);
     }
     co_return answer;

@@ -48,6 +48,9 @@ public:
     Rx<bool> bankAccountsLoadFailed{false};
     // The last template load failed and no preview is held: the step says so instead of showing none.
     Rx<bool> templateLoadFailed{false};
+    // The backend confirmed applying the template for this school in this run: the step, shown
+    // again, does not offer to make the school's chart a second time.
+    Rx<bool> templateApplied{false};
     Rx<Json> setupFeeCategories{Json::array()};
     Rx<Json> setupFeeStructures{Json::array()};
     // Step 7.

@@ -45,6 +45,8 @@ Step03ChartOfAccounts::Step03ChartOfAccounts(AccountingSetupController *controll
     : SetupStep(controller, std::move(onValidationChanged), parent) {
     namespace d = step03_chart_of_accounts_detail;
     setObjectName(QStringLiteral("Step03ChartOfAccounts"));
+    // Applied on an earlier visit: offered again, the template would make the school's chart twice.
+    m_templateApplied = m_c && m_c->templateApplied.get();
     column()->addWidget(SetupUi::notice(QStringLiteral("The Chart of Accounts is the foundation of your accounting system. We "
                                                        "recommend using the school template which includes all standard "
                                                        "accounts for a South African school."),
