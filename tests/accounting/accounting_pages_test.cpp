@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
@@ -678,6 +679,42 @@ TEST_F(AccountingPagesTest, TabTakesTheEditorsLinesInTheirPlace) {
               "journalAccount_0, journalDebit_0, journalCredit_0, journalRemove_0, journalAccount_1, journalDebit_1, "
               "journalCredit_1, journalRemove_1, journalAccount_2, journalDebit_2, journalCredit_2, journalRemove_2");
     EXPECT_EQ(tabsAfter("journalAutoPost", "journalSave"), "journalCancel");
+}
+
+// In an 800x600 window the editor asked for more height than the dialog is given: its Cancel and
+// Create Draft row lay over the end of the form, hiding the balance line and "Post immediately"
+// however far the form was scrolled. The form gives way and scrolls; on a large window it keeps
+// its room.
+TEST_F(AccountingPagesTest, TheEditorsFormScrollsClearOfItsButtonsInASmallWindow) {
+    auto &c = Di::put<AccountingController>();
+    c.accounts.set(js(R"([{"id":2,"account_code":"1100","account_name":"Bank"}])"));
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        QWidget window;
+        showNavigatorOn(window, size.width(), size.height());
+        fireAndForget(JournalEntryEditor::open(), QStringLiteral("new entry"));
+        JournalEntryEditor *editor = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (editor = KitModal::top<JournalEntryEditor>()) != nullptr; }));
+        for (int i = 0; i < 3; ++i)
+            editor->addLine();
+        QTest::qWait(50);
+        auto *scroll = editor->findChild<QScrollArea *>();
+        ASSERT_TRUE(scroll);
+        const QRect form(scroll->mapTo(editor, QPoint(0, 0)), scroll->size());
+        const QRect editorRect = editor->rect();
+        EXPECT_TRUE(editorRect.contains(form)) << "form " << form.x() << "," << form.y() << " " << form.width() << "x" << form.height();
+        for (const char *name : {"journalSave", "journalCancel"}) {
+            auto *b = find<QWidget>(editor, name);
+            const QRect button(b->mapTo(editor, QPoint(0, 0)), b->size());
+            EXPECT_FALSE(button.intersects(form)) << name;
+            EXPECT_TRUE(editorRect.contains(button)) << name;
+        }
+        if (size.height() > 600) {
+            EXPECT_GE(scroll->height(), 500);
+        }
+        KitModal::close(editor);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<JournalEntryEditor>() == nullptr; }));
+    }
 }
 
 TEST_F(AccountingPagesTest, ALineWhoseAccountTheChartNoLongerOffersIsNotSentWithIt) {

@@ -27,6 +27,14 @@
 
 namespace journal_entry_editor_detail {
 QString amountText(Money m) { return m > Money() ? AccountingValues::plain(m) : QString(); }
+
+// The form's scroll area asks for 700 x 500 but gives way in a small window: as a minimum, that
+// height left the dialog's buttons lying over the end of the form in an 800x600 window.
+class FormScroll : public QScrollArea {
+public:
+    QSize sizeHint() const override { return {700, 500}; }
+    QSize minimumSizeHint() const override { return {600, 160}; }
+};
 } // namespace journal_entry_editor_detail
 
 JournalEntryEditor::JournalEntryEditor(QWidget *parent) : QWidget(parent) {
@@ -139,11 +147,10 @@ JournalEntryEditor::JournalEntryEditor(QWidget *parent) : QWidget(parent) {
     fl->addWidget(AccountingUi::text(QStringLiteral("Entry will be posted to the GL automatically"), 12, 400,
                                      QColor(AccountingUi::kMuted)));
 
-    auto *scroll = new QScrollArea();
+    auto *scroll = new journal_entry_editor_detail::FormScroll();
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(form);
-    scroll->setMinimumSize(700, 500);
     root->addWidget(scroll, 1);
 
     auto *actions = new QHBoxLayout();
