@@ -546,6 +546,30 @@ TEST_F(SetupWizardTest, AnAppliedTemplateIsNotOfferedAgainOnTheNextVisit) {
     EXPECT_TRUE(other.findChild<QWidget *>("applyTemplateButton"));
 }
 
+// In an 800x600 window the bank account dialog was taller than the room it is given: once the
+// opening balance was refused, its message squeezed the field to half its height, cutting the
+// typed text and the label in two. The form scrolls instead, every field at its full height.
+TEST_F(SetupWizardTest, TheBankAccountDialogKeepsItsFieldsWholeInASmallWindow) {
+    showNavigatorOn(window, 800, 600);
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    Step04BankAccounts step(&c, [](bool) {});
+    fireAndForget(step._showAddBankAccountDialog(), "dialog");
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "addBankAccountDialog"; }));
+    QWidget *dialog = KitModal::top<QWidget>();
+    for (const char *name : {"bankAccountName", "bankName", "bankAccountNumber"})
+        type(dialog, name, "12345");
+    type(dialog, "bankOpeningBalance", "abc");
+    find<KButton>(dialog, "bankDialogAdd")->click();
+    QTest::qWait(50);
+    ASSERT_EQ(find<KTextField>(dialog, "bankOpeningBalance")->validate(), "Enter an amount such as 2500.00");
+    for (KTextField *f : dialog->findChildren<KTextField *>()) {
+        EXPECT_GE(f->height(), f->minimumSizeHint().height()) << f->objectName().toStdString();
+    }
+    auto *add = find<QWidget>(dialog, "bankDialogAdd");
+    EXPECT_TRUE(dialog->rect().contains(QRect(add->mapTo(dialog, QPoint(0, 0)), add->size())));
+    KitModal::close(dialog);
+}
+
 TEST_F(SetupWizardTest, AmountsReadOrAreRefused) {
     auto &c = sharedAccountingController<AccountingSetupController>();
     {

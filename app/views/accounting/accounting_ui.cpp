@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -126,6 +128,36 @@ QCoro::Task<> showForm(QWidget *dialog) {
     o.maxWidth = 560;
     o.escapeCloses = true;
     co_await KitModal::show(dialog, o);
+}
+
+namespace {
+class FormScroll : public QScrollArea {
+public:
+    explicit FormScroll(QSize preferred) : m_preferred(preferred) {}
+    QSize sizeHint() const override {
+        if (m_preferred.isValid())
+            return m_preferred;
+        const QWidget *w = widget();
+        return w ? w->sizeHint().expandedTo(w->minimumSizeHint()) : QScrollArea::sizeHint();
+    }
+    QSize minimumSizeHint() const override {
+        const QWidget *w = widget();
+        const int width = w ? w->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() : 0;
+        return {m_preferred.isValid() ? qMin(width, m_preferred.width()) : width, 160};
+    }
+
+private:
+    QSize m_preferred;
+};
+} // namespace
+
+QWidget *formScroll(QWidget *form, QSize preferred) {
+    auto *scroll = new FormScroll(preferred);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(form);
+    return scroll;
 }
 
 QWidget *dialog(QWidget *title, QWidget *body, QList<QWidget *> actions, int width) {

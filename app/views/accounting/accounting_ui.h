@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QDate>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -45,6 +46,10 @@ QWidget *busy();
 // A dialog's content: the title (a text or a widget), the body and the action buttons at the
 // bottom right. Shown with KitModal::show.
 QWidget *dialog(QWidget *title, QWidget *body, QList<QWidget *> actions, int width);
+// A dialog's form in a scroll area that asks for `preferred` (the form's own size when empty) and
+// gives way in a small window: the form scrolls above the dialog's buttons instead of being
+// squeezed under them.
+QWidget *formScroll(QWidget *form, QSize preferred = {});
 // A form dialog's column: a white background (for the dialog's own class), at least `minWidth`
 // wide, margins 24, 20, 24, 16 and `spacing` between its rows.
 QVBoxLayout *formColumn(QWidget *dialog, const QString &objectName, int minWidth = 500, int spacing = 12);

@@ -2,12 +2,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,14 +25,6 @@
 
 namespace journal_entry_editor_detail {
 QString amountText(Money m) { return m > Money() ? AccountingValues::plain(m) : QString(); }
-
-// The form's scroll area asks for 700 x 500 but gives way in a small window: as a minimum, that
-// height left the dialog's buttons lying over the end of the form in an 800x600 window.
-class FormScroll : public QScrollArea {
-public:
-    QSize sizeHint() const override { return {700, 500}; }
-    QSize minimumSizeHint() const override { return {600, 160}; }
-};
 } // namespace journal_entry_editor_detail
 
 JournalEntryEditor::JournalEntryEditor(QWidget *parent) : QWidget(parent) {
@@ -147,11 +137,8 @@ JournalEntryEditor::JournalEntryEditor(QWidget *parent) : QWidget(parent) {
     fl->addWidget(AccountingUi::text(QStringLiteral("Entry will be posted to the GL automatically"), 12, 400,
                                      QColor(AccountingUi::kMuted)));
 
-    auto *scroll = new journal_entry_editor_detail::FormScroll();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(form);
-    root->addWidget(scroll, 1);
+    // 700 x 500 where there is room; in a small window the form scrolls above the buttons.
+    root->addWidget(AccountingUi::formScroll(form, QSize(700, 500)), 1);
 
     auto *actions = new QHBoxLayout();
     actions->addStretch();

@@ -216,8 +216,8 @@ QCoro::Task<> Step04BankAccounts::_showAddBankAccountDialog() {
     auto *addButton = new KButton(QStringLiteral("Add Account"), ao);
     addButton->setObjectName(QStringLiteral("bankDialogAdd"));
     addButton->setAccessibleName(QStringLiteral("Add Account"));
-    QWidget *content = AccountingUi::dialog(AccountingUi::text(QStringLiteral("Add Bank Account"), 18, 600), body,
-                                            {cancel, addButton}, 460);
+    QWidget *content = AccountingUi::dialog(AccountingUi::text(QStringLiteral("Add Bank Account"), 18, 600),
+                                            AccountingUi::formScroll(body), {cancel, addButton}, 460);
     content->setObjectName(QStringLiteral("addBankAccountDialog"));
     connect(cancel, &QPushButton::clicked, content, [content] { KitModal::close(content, false); });
     QPointer<QWidget> dialog(content);
