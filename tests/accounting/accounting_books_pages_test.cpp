@@ -176,6 +176,27 @@ TEST_F(AccountingBooksPagesTest, AChartOrBankListThatCouldNotBeLoadedIsNotAnEmpt
     EXPECT_FALSE(find<QWidget>(&banks, "bankLoadFailed")->isVisible());
 }
 
+// In an 800x600 window the account dialog with VAT ticked, once its required fields said so, was
+// taller than the room it is given: the code and name fields were squeezed to half their height,
+// their labels and hints cut. The form scrolls above its buttons instead, every field whole.
+TEST_F(AccountingBooksPagesTest, AccountDialogsKeepTheirFieldsWholeInASmallWindow) {
+    QWidget window;
+    showNavigatorOn(window, 800, 600);
+    fireAndForget(AccountFormDialog::open(std::nullopt), QStringLiteral("add account"));
+    AccountFormDialog *dialog = waitDialog<AccountFormDialog>();
+    ASSERT_TRUE(dialog);
+    find<QCheckBox>(dialog, "accountVatApplicable")->setChecked(true);
+    find<QAbstractButton>(dialog, "accountSubmit")->click();
+    QTest::qWait(50);
+    ASSERT_EQ(backend.count("acc_createAccount"), 0);
+    for (KTextField *f : dialog->findChildren<KTextField *>()) {
+        EXPECT_GE(f->height(), f->minimumSizeHint().height()) << f->objectName().toStdString();
+    }
+    auto *submit = find<QWidget>(dialog, "accountSubmit");
+    EXPECT_TRUE(dialog->rect().contains(QRect(submit->mapTo(dialog, QPoint(0, 0)), submit->size())));
+    KitModal::close(dialog);
+}
+
 TEST_F(AccountingBooksPagesTest, AccountDialogsSendTheirFieldsAndKeepInputWhenRefused) {
     auto &c = Di::put<AccountingController>();
     c.accountTypes.set(js(R"([{"id":4,"name":"Income","category":"income"}])"));

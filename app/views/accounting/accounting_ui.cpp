@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -85,14 +86,62 @@ QWidget *busy() {
     w->setObjectName(QStringLiteral("accountingBusy"));
     return w;
 }
+namespace {
+class FormScroll : public QScrollArea {
+public:
+    explicit FormScroll(QSize preferred) : m_preferred(preferred) {}
+    void take(QWidget *form) {
+        setWidget(form);
+        form->setAutoFillBackground(false); // the dialog's white shows through
+        form->installEventFilter(this);
+    }
+    // A form that grows (a field's message shown, a row revealed) asks the dialog for room again.
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+    QSize sizeHint() const override {
+        if (m_preferred.isValid())
+            return m_preferred;
+        const QWidget *w = widget();
+        return w ? w->sizeHint().expandedTo(w->minimumSizeHint()) : QScrollArea::sizeHint();
+    }
+    QSize minimumSizeHint() const override {
+        const QWidget *w = widget();
+        const int width = w ? w->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() : 0;
+        return {m_preferred.isValid() ? qMin(width, m_preferred.width()) : width, 160};
+    }
+
+private:
+    QSize m_preferred;
+};
+} // namespace
+
+QWidget *formScroll(QWidget *form, QSize preferred) {
+    auto *scroll = new FormScroll(preferred);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->take(form);
+    return scroll;
+}
+
 QVBoxLayout *formColumn(QWidget *dialog, const QString &objectName, int minWidth, int spacing) {
     dialog->setObjectName(objectName);
     dialog->setAttribute(Qt::WA_StyledBackground);
     dialog->setStyleSheet(QString::fromLatin1(dialog->metaObject()->className()) + QStringLiteral(" { background: white; }"));
     dialog->setMinimumWidth(minWidth);
-    auto *l = new QVBoxLayout(dialog);
-    l->setContentsMargins(24, 20, 24, 16);
+    auto *outer = new QVBoxLayout(dialog);
+    outer->setContentsMargins(24, 20, 24, 16);
+    outer->setSpacing(spacing);
+    // The rows scroll above the action row in a window too small for them all.
+    auto *rows = new QWidget();
+    auto *l = new QVBoxLayout(rows);
+    l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(spacing);
+    outer->addWidget(formScroll(rows), 1);
     return l;
 }
 
@@ -101,6 +150,12 @@ void addFormActions(QVBoxLayout *form, QWidget *cancel, QWidget *submit) {
     row->addStretch();
     row->addWidget(cancel);
     row->addWidget(submit);
+    // Below the form's scroll area, in the dialog's own column.
+    for (QWidget *w = form->parentWidget(); w; w = w->parentWidget())
+        if (dynamic_cast<FormScroll *>(w) && w->parentWidget() && w->parentWidget()->layout()) {
+            static_cast<QVBoxLayout *>(w->parentWidget()->layout())->addLayout(row);
+            return;
+        }
     form->addLayout(row);
 }
 
@@ -128,36 +183,6 @@ QCoro::Task<> showForm(QWidget *dialog) {
     o.maxWidth = 560;
     o.escapeCloses = true;
     co_await KitModal::show(dialog, o);
-}
-
-namespace {
-class FormScroll : public QScrollArea {
-public:
-    explicit FormScroll(QSize preferred) : m_preferred(preferred) {}
-    QSize sizeHint() const override {
-        if (m_preferred.isValid())
-            return m_preferred;
-        const QWidget *w = widget();
-        return w ? w->sizeHint().expandedTo(w->minimumSizeHint()) : QScrollArea::sizeHint();
-    }
-    QSize minimumSizeHint() const override {
-        const QWidget *w = widget();
-        const int width = w ? w->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() : 0;
-        return {m_preferred.isValid() ? qMin(width, m_preferred.width()) : width, 160};
-    }
-
-private:
-    QSize m_preferred;
-};
-} // namespace
-
-QWidget *formScroll(QWidget *form, QSize preferred) {
-    auto *scroll = new FormScroll(preferred);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(form);
-    return scroll;
 }
 
 QWidget *dialog(QWidget *title, QWidget *body, QList<QWidget *> actions, int width) {

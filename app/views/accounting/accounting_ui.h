@@ -51,7 +51,8 @@ QWidget *dialog(QWidget *title, QWidget *body, QList<QWidget *> actions, int wid
 // squeezed under them.
 QWidget *formScroll(QWidget *form, QSize preferred = {});
 // A form dialog's column: a white background (for the dialog's own class), at least `minWidth`
-// wide, margins 24, 20, 24, 16 and `spacing` between its rows.
+// wide, margins 24, 20, 24, 16 and `spacing` between its rows, which scroll (formScroll) above
+// the action row addFormActions puts below them.
 QVBoxLayout *formColumn(QWidget *dialog, const QString &objectName, int minWidth = 500, int spacing = 12);
 // Cancel and the submit button at the bottom right of the form.
 void addFormActions(QVBoxLayout *form, QWidget *cancel, QWidget *submit);
