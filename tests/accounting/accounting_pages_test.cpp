@@ -685,6 +685,27 @@ TEST_F(AccountingPagesTest, TabTakesTheEditorsLinesInTheirPlace) {
 // Create Draft row lay over the end of the form, hiding the balance line and "Post immediately"
 // however far the form was scrolled. The form gives way and scrolls; on a large window it keeps
 // its room.
+// A chart of accounts that could not be read left the editor's account choices empty without a
+// word, as if the school had no accounts to post to; the editor now says so, with Retry, and the
+// accounts a retry reads fill the lines.
+TEST_F(AccountingPagesTest, TheEditorSaysWhenTheAccountsCouldNotBeLoaded) {
+    auto &c = Di::put<AccountingController>();
+    backend.replyRaw("acc_getAccounts", 500, "down", "text/plain");
+    EXPECT_FALSE(await(c.loadChartOfAccounts()));
+    EXPECT_TRUE(c.accountsFailed.get());
+    JournalEntryEditor editor;
+    editor.show();
+    auto *failed = find<QWidget>(&editor, "journalAccountsFailed");
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->isVisibleTo(&editor));
+    EXPECT_EQ(testutil::accessibilityProblems(&editor).join("\n").toStdString(), "");
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[{"id":2,"account_code":"1100","account_name":"Bank"}]})"));
+    find<QAbstractButton>(&editor, "journalAccountsRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return find<QComboBox>(&editor, "journalAccount_0")->count() > 1; }));
+    EXPECT_FALSE(c.accountsFailed.get());
+    EXPECT_FALSE(failed->isVisibleTo(&editor));
+}
+
 TEST_F(AccountingPagesTest, TheEditorsFormScrollsClearOfItsButtonsInASmallWindow) {
     auto &c = Di::put<AccountingController>();
     c.accounts.set(js(R"([{"id":2,"account_code":"1100","account_name":"Bank"}])"));

@@ -13,8 +13,8 @@ AccountingService &service() { return AccountingService::instance(); }
 void AccountingController::resetState() {
     using A = AccountingController;
     const A fresh;
-    restoreFields(*this, fresh, &A::isLoading, &A::accounts, &A::accountTypes, &A::accountTypesFailed, &A::journalEntries,
-                  &A::glTransactions, &A::glTotal);
+    restoreFields(*this, fresh, &A::isLoading, &A::accounts, &A::accountTypes, &A::accountTypesFailed, &A::accountsFailed,
+                  &A::journalEntries, &A::glTransactions, &A::glTotal);
     m_busyCalls = 0; // the calls still out end without lowering it
     m_journalEntriesOut = false;
     m_glTransactionsOut = false;
@@ -47,8 +47,10 @@ QCoro::Task<bool> AccountingController::loadChartOfAccounts() {
         loaded = true;
     } catch (const std::exception &) {
     }
-    if (alive && forgets == schoolForgets())
+    if (alive && forgets == schoolForgets()) {
+        accountsFailed.set(!loaded);
         endBusy();
+    }
     co_return loaded;
 }
 

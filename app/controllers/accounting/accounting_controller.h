@@ -21,12 +21,16 @@ public:
     // The last read of the account types failed (refused, or no answer): the types held, if any,
     // are not the school's list as it stands.
     Rx<bool> accountTypesFailed{false};
+    // The last read of the chart of accounts failed: the accounts held, if any, are not the
+    // school's chart as it stands (an empty list then is no school without accounts).
+    Rx<bool> accountsFailed{false};
     Rx<Json> journalEntries{Json::array()};
     Rx<Json> glTransactions{Json::array()};
     Rx<qint64> glTotal{0};
 
-    // True when this call's list was taken; false when it failed (the list is left as it was), so
-    // a page can tell a chart it could not read from a school that has no accounts.
+    // True when this call's list was taken; false when it failed (the list is left as it was and
+    // accountsFailed set), so a page can tell a chart it could not read from a school that has no
+    // accounts.
     QCoro::Task<bool> loadChartOfAccounts();
     // No busy flag; a failure is logged, leaves the list and sets accountTypesFailed. True when
     // this call's list was taken.

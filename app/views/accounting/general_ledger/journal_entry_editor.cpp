@@ -19,6 +19,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
@@ -90,6 +91,17 @@ JournalEntryEditor::JournalEntryEditor(QWidget *parent) : QWidget(parent) {
     m_addLine = add;
     head->addWidget(add);
     fl->addLayout(head);
+    // Empty account choices with no word would read as a school without accounts to post to.
+    m_accountsFailed = new LoadFailedView(QStringLiteral("The accounts could not be loaded."),
+                                          {.form = LoadFailedOptions::Form::Inline, .button = LoadFailedOptions::Button::Plain,
+                                           .objectName = QStringLiteral("journalAccountsFailed"),
+                                           .retryName = QStringLiteral("journalAccountsRetry"),
+                                           .retryAccessibleName = QStringLiteral("Retry loading the accounts"),
+                                           .onRetry = [] {
+                                               if (auto *c = Di::tryFind<AccountingController>())
+                                                   fireAndForget(c->loadChartOfAccounts(), QStringLiteral("chart of accounts"));
+                                           }});
+    fl->addWidget(m_accountsFailed);
     auto *columns = new QHBoxLayout();
     columns->addWidget(AccountingUi::text(QStringLiteral("Account"), 12, 600), 3);
     auto *dh = AccountingUi::text(QStringLiteral("Debit"), 12, 600);
@@ -164,6 +176,7 @@ JournalEntryEditor::JournalEntryEditor(QWidget *parent) : QWidget(parent) {
     auto &c = sharedAccountingController<AccountingController>();
     connect(&c.isLoading, &Notifier::changed, this, &JournalEntryEditor::refresh);
     connect(&c.accounts, &Notifier::changed, this, &JournalEntryEditor::rebuildLines);
+    connect(&c.accountsFailed, &Notifier::changed, this, &JournalEntryEditor::rebuildLines);
     rebuildLines();
 }
 
@@ -196,10 +209,12 @@ void JournalEntryEditor::removeLine(int index) {
 void JournalEntryEditor::rebuildLines() {
     LayoutReset::clear(m_lines);
     Json offered = Json::array();
-    if (auto *c = Di::tryFind<AccountingController>())
-        for (const Json &a : c->accounts.get())
+    const auto *chart = Di::tryFind<AccountingController>();
+    if (chart)
+        for (const Json &a : chart->accounts.get())
             if (!AccountingValues::isHeaderAccount(a) && AccountingValues::accountId(a))
                 offered.push_back(a);
+    m_accountsFailed->setVisible(offered.empty() && chart && chart->accountsFailed.get());
     QPointer<JournalEntryEditor> self(this);
     QList<QWidget *> tabOrder{m_addLine};
     for (int i = 0; i < m_draft.lines.size(); ++i) {

@@ -46,6 +46,7 @@ private:
     QVBoxLayout *m_lines = nullptr;
     QWidget *m_addLine = nullptr;
     QWidget *m_linesBox = nullptr;
+    QWidget *m_accountsFailed = nullptr; // the chart could not be read: said, with Retry
     QLabel *m_totalDebit = nullptr;
     QLabel *m_totalCredit = nullptr;
     QLabel *m_balance = nullptr;
