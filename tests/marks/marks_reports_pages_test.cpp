@@ -149,6 +149,28 @@ TEST_F(MarksReportsPagesTest, ExportSheetChoosesTermsAndFormatAndHandsOverEveryR
     EXPECT_EQ(handed[0].size(), 7);
 }
 
+// The preview is one stop for Tab: from it Tab goes on to the export button and Shift+Tab back to
+// the format chips (Tab walked its cells and never reached the button).
+TEST_F(MarksReportsPagesTest, ExportSheetPreviewIsOneTabStop) {
+    const auto data = MarksExport::fromReply(exportReply(3), "Maths", std::nullopt);
+    ASSERT_TRUE(data);
+    MarksExportSheet sheet(*data, {});
+    sheet.setParent(&window);
+    sheet.resize(800, 600);
+    sheet.show();
+    const struct {
+        Qt::Key key;
+        QWidget *expected;
+    } moves[] = {{Qt::Key_Tab, sheet.exportButton()}, {Qt::Key_Backtab, sheet.findChild<QPushButton *>("marksExportFormat_excel")}};
+    for (const auto &m : moves) {
+        sheet.table()->setFocus(Qt::TabFocusReason);
+        sheet.table()->setCurrentCell(1, 1);
+        QTest::keyClick(sheet.table(), m.key);
+        ASSERT_TRUE(m.expected);
+        EXPECT_EQ(sheet.focusWidget(), m.expected) << (sheet.focusWidget() ? sheet.focusWidget()->objectName().toStdString() : "none");
+    }
+}
+
 TEST_F(MarksReportsPagesTest, CaptureExportFetchesPreviewsAndSavesASafelyNamedFile) {
     backend.reply("getSubjectsFromKlas",
                   Json{{"success", true}, {"data", Json::array({Json{{"Id", 1}, {"Subject_ID", 7}, {"Name", "Maths/Core"}, {"Selected", 1}, {"SubjectGrade", 10}}})}});

@@ -88,6 +88,7 @@ MarksExportSheet::MarksExportSheet(MarksExportData data, QHash<QString, QString>
     m_table->setObjectName(QStringLiteral("marksExportPreview"));
     m_table->setAccessibleName(QStringLiteral("Preview of the exported marks"));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setTabKeyNavigation(false); // the arrows move over the cells; Tab goes on to the export button
     m_table->verticalHeader()->hide();
     m_table->setAlternatingRowColors(true);
     m_table->setWordWrap(true);
