@@ -471,6 +471,22 @@ TEST_F(MarksReportsPagesTest, AuditLogFailureOffersRetry) {
     EXPECT_FALSE(page.findChild<QPushButton *>("auditRetry"));
 }
 
+// The line under the last card ("All 3 entries loaded") reads on the page (the change badges are
+// the marks palette's, on backdrops of their own).
+TEST_F(MarksReportsPagesTest, AuditLogEndOfListReads) {
+    backend.reply("getMarksAuditLog", ok(Json{{"entries", auditEntries(1, 3)}, {"totalCount", "3"}, {"hasMore", false}}));
+    window.resize(800, 1000);
+    auto *page = new MarksAuditLogPage(Json::object());
+    fireAndForget(Navigator::instance().push([page] { return page; }), "audit log");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->pagingText() == "All 3 entries loaded"; }));
+    QApplication::processEvents();
+    QStringList faint;
+    for (const testutil::FaintText &f : testutil::faintTextList(&window, page))
+        if (!f.ownBackdrop)
+            faint << f.text + QStringLiteral(" at ") + QString::number(f.ratio, 'f', 2);
+    EXPECT_EQ(faint.join("\n").toStdString(), "");
+}
+
 // "Load More" adds cards for the new page below the built ones, which stay; meanwhile only the
 // line under them says "Loading more...".
 TEST_F(MarksReportsPagesTest, AuditLogLoadMoreKeepsTheBuiltCards) {

@@ -367,7 +367,7 @@ void MarksAuditLogPage::renderPaging() {
         }
     } else if (loaded > 0) {
         m_pagingText = QStringLiteral("All %1 entries loaded").arg(total);
-        paging->addWidget(centred(label(m_pagingText, QStringLiteral("font-style: italic; color: #9E9E9E; font-size: 12px;"))));
+        paging->addWidget(centred(label(m_pagingText, QStringLiteral("font-style: italic; color: %1; font-size: 12px;").arg(KitColors::mutedText.name()))));
     }
 }
 
