@@ -1255,6 +1255,8 @@ TEST_F(MarksPagesTest, SubjectsThatDidNotLoadAreNotShownAsNoSubjects) {
         capture.show();
         ASSERT_TRUE(testutil::waitUntil([&] { return !capture.isLoading(); }));
         EXPECT_EQ(capture.emptyText(), c.loaded ? none : failed);
+        QApplication::processEvents();
+        EXPECT_EQ(testutil::faintTexts(&capture).join("\n").toStdString(), ""); // the message reads on the page
         if (c.loaded)
             continue; // the first marks page's way to Mark Setup has its own test
         backend.replySequence("getSubjectsFromKlas", {c.reply});

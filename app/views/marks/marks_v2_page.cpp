@@ -185,7 +185,7 @@ void MarksV2Page::build() {
     m_headerLayout->setSpacing(6);
     cl->addWidget(m_header);
     buildHeader();
-    m_empty = label(QString(), QStringLiteral("color: #9E9E9E; font-size: 15px;"), "marksEmpty");
+    m_empty = label(QString(), QStringLiteral("color: %1; font-size: 15px;").arg(KitColors::mutedText.name()), "marksEmpty");
     m_empty->setAlignment(Qt::AlignCenter);
     cl->addWidget(m_empty, 1);
     {
