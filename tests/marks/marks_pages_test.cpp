@@ -1518,6 +1518,29 @@ TEST_F(MarksPagesTest, MarkSetupSendsOneDeleteForACustomSubjectPressedTwice) {
     EXPECT_EQ(backend.count("deleteCustomSubject"), 1);
 }
 
+// Tab goes through the task list in reading order, each card followed by its own Edit and Delete,
+// whose names say which task they act on (each was named only "Edit" or "Delete").
+TEST_F(MarksPagesTest, TaskManagementTabsThroughEachCardWithItsOwnButtons) {
+    SubjectModal maths;
+    maths.subjectId = 7;
+    maths.name = "Mathematics";
+    backend.reply("getSubjectCriteriaV2", ok(Json::array({criterion(1, 7, "Test 1", 40, 50), criterion(2, 9, "Exam", 60, 100)})));
+    TaskManagementPage page(maths, "Grade 10");
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the loading render's controls go
+    auto *add = page.findChild<QToolButton *>("taskAdd");
+    ASSERT_TRUE(add);
+    add->setFocus(Qt::TabFocusReason);
+    QStringList walk;
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(page.focusWidget(), Qt::Key_Tab);
+        walk << (page.focusWidget() ? page.focusWidget()->accessibleName() : QString());
+    }
+    EXPECT_EQ(walk, (QStringList{"Term 1", "Term 2", "Term 3", "Term 4", "Test 1", "Edit Test 1", "Delete Test 1", "Exam", "Edit Exam",
+                                 "Delete Exam"}));
+}
+
 TEST_F(MarksPagesTest, TaskManagementAddsEditsAndDeletesWithRefusals) {
     SubjectModal maths;
     maths.subjectId = 7;

@@ -171,25 +171,26 @@ void TaskManagementPage::render() {
                                 Qt::AlignHCenter);
     } else {
         for (const SubjectCriterionModel &t : m_tasks) {
+            const QString name = t.description.value_or(QStringLiteral("Untitled"));
             auto *card = new QPushButton();
             card->setObjectName(QStringLiteral("taskCard"));
-            card->setAccessibleName(t.description.value_or(QStringLiteral("Untitled")));
+            card->setAccessibleName(name);
             card->setMinimumHeight(56);
             card->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #E0E0E0; border-radius: 8px; text-align: left; }"
                                                "QPushButton:focus { border: 2px solid #424242; }"));
             auto *h = new QHBoxLayout(card);
             auto *names = new QVBoxLayout();
-            names->addWidget(text(t.description.value_or(QStringLiteral("Untitled")), QStringLiteral("font-weight: 600;")));
+            names->addWidget(text(name, QStringLiteral("font-weight: 600;")));
             names->addWidget(text(subtitle(t), QStringLiteral("color: #616161; font-size: 12px;")));
             h->addLayout(names, 1);
             auto *edit = new QToolButton();
             edit->setObjectName(QStringLiteral("taskEdit"));
-            edit->setAccessibleName(QStringLiteral("Edit"));
+            edit->setAccessibleName(QStringLiteral("Edit ") + name); // which task, among the cards' alike buttons
             edit->setIcon(MaterialIcons::icon(0xe3c9, QColor(0x32, 0x79, 0xB6), 20));
             edit->setAutoRaise(true);
             auto *del = new QToolButton();
             del->setObjectName(QStringLiteral("taskDelete"));
-            del->setAccessibleName(QStringLiteral("Delete"));
+            del->setAccessibleName(QStringLiteral("Delete ") + name);
             del->setIcon(MaterialIcons::icon(0xe872, QColor(0xD3, 0x2F, 0x2F), 20));
             del->setAutoRaise(true);
             h->addWidget(edit);
