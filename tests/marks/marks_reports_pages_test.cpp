@@ -88,6 +88,7 @@ Json auditEntries(int from, int n) {
     for (int i = from; i < from + n; ++i)
         list.push_back(Json{{"id", i}, {"learnerName", i % 2 ? "Anele Dube" : "Ben Botha"}, {"teacherId", "2001"},
                             {"changeType", i == 0 ? "UNDO" : "UPDATE"}, {"oldMark", "30"}, {"newMark", "40"},
+                            {"subjectName", "Maths"}, {"criterionDesc", "Test " + std::to_string(i)},
                             {"criterionScore", 50}, {"createdAt", "2026-03-02 10:15:00"}});
     return list;
 }
@@ -424,6 +425,9 @@ TEST_F(MarksReportsPagesTest, AuditLogSearchesLoadsMoreAndReportsARefusedUndo) {
     EXPECT_EQ(page.undoButtons().size(), 49); // the UNDO entry offers none
     EXPECT_TRUE(page.clearButton()->isHidden());
     QPushButton *undo = page.undoButtons().first();
+    // Its name says which change it undoes (every one was "Undo").
+    EXPECT_EQ(undo->accessibleName(), "Undo: Anele Dube, Maths — Test 1");
+    EXPECT_EQ(page.undoButtons().at(1)->accessibleName(), "Undo: Ben Botha, Maths — Test 2");
     undo->ensurePolished();
     EXPECT_GE(KitColors::contrastRatio(undo->palette().color(QPalette::ButtonText), Qt::white), 4.5); // its label reads
 

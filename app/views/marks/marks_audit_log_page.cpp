@@ -252,7 +252,10 @@ QWidget *MarksAuditLogPage::card(const Json &entry) {
     if (m_c.canUndo(entry)) {
         auto *undo = new QPushButton(QStringLiteral("Undo"));
         undo->setObjectName(QStringLiteral("auditUndo"));
-        undo->setAccessibleName(QStringLiteral("Undo"));
+        // Which change, among the cards' alike buttons.
+        undo->setAccessibleName(QStringLiteral("Undo: ") + orDash(MarksAudit::text(entry, "learnerName")) + QStringLiteral(", ") +
+                                orDash(MarksAudit::text(entry, "subjectName")) + QStringLiteral(" — ") +
+                                orDash(MarksAudit::text(entry, "criterionDesc")));
         // Orange dark enough that its label reads at 4.5:1 on the white card.
         undo->setIcon(MaterialIcons::icon(0xe166, QColor(0xA8, 0x43, 0x00), 18));
         undo->setStyleSheet(QStringLiteral("QPushButton { color: #A84300; border: 1px solid #A84300; border-radius: 6px; padding: 4px 10px; }"
