@@ -602,4 +602,14 @@ TEST_F(MarksReportsTest, OverviewStatusGroupsSummaryAndFilters) {
     EXPECT_EQ(MarksOverviewRules::filtered(list, "other").size(), 6);
     EXPECT_EQ(list[4].accent(), QColor(0x9E9E9E)); // no learners
     EXPECT_EQ(list[3].expectedTotal(), 0);         // no criteria count
+    // The share on a card: whole percents, but an incomplete class never reads 100%.
+    const struct {
+        double completion;
+        const char *shown;
+    } shares[] = {{99.9, "99%"}, {99.5, "99%"}, {100, "100%"}, {120, "120%"}, {89.7, "90%"}, {0.4, "0%"}};
+    for (const auto &c : shares) {
+        ClassMarksStatus klas;
+        klas.marksCompletion = c.completion;
+        EXPECT_EQ(klas.completionText(), c.shown) << c.completion;
+    }
 }

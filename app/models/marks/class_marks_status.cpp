@@ -1,5 +1,7 @@
 #include "models/marks/class_marks_status.h"
 
+#include <cmath>
+
 #include "utils/type_util.h"
 
 namespace class_marks_status_detail {
@@ -52,6 +54,13 @@ QString ClassMarksStatus::status() const {
 
 int ClassMarksStatus::expectedTotal() const {
     return hasMarksSetup && learnerCount > 0 && criteriaCount > 0 ? learnerCount * criteriaCount : 0;
+}
+
+QString ClassMarksStatus::completionText() const {
+    qint64 shown = qint64(std::round(marksCompletion));
+    if (shown >= 100 && marksCompletion < 100)
+        shown = 99;
+    return QString::number(shown) + QLatin1Char('%');
 }
 
 QString ClassMarksStatus::gradeText() const { return grade.is_null() ? QString() : TypeUtil::textForm(grade); }

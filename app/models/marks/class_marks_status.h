@@ -33,6 +33,9 @@ struct ClassMarksStatus {
     QString status() const;
     // learnerCount x criteriaCount when set up and both are above 0, else 0.
     int expectedTotal() const;
+    // "marksCompletion" with no decimals and "%"; a class not yet complete never reads "100%"
+    // (99.6 shows as 99%, under "Marks Incomplete").
+    QString completionText() const;
     QString gradeText() const;
     QColor accent() const;
 };

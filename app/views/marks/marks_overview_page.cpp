@@ -12,7 +12,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
 
 #include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
@@ -250,7 +249,7 @@ QWidget *MarksOverviewPage::classCard(const ClassMarksStatus &c) {
         bar->setStyleSheet(QStringLiteral("QProgressBar { background: #EEEEEE; border: none; border-radius: 3px; }"
                                           "QProgressBar::chunk { background: %1; border-radius: 3px; }").arg(hex(c.accent())));
         col->addWidget(bar);
-        col->addWidget(label(QString::number(qint64(std::round(c.marksCompletion))) + QLatin1Char('%'),
+        col->addWidget(label(c.completionText(),
                              QStringLiteral("font-size: 11px; color: %1;").arg(hex(c.accent()))),
                        0, Qt::AlignRight);
     }
