@@ -284,6 +284,25 @@ TEST_F(MarksPagesTest, CaptureGridMovesFieldToFieldAndNamesEveryCell) {
 }
 
 // The breadcrumb's sub-task chip is markup around the sub-task's name; the name shows as written.
+// A task without a description (the task list's edit dialog saves one) is still named for a
+// screen reader, on the capture page's criteria bar and on the first marks page's tile.
+TEST_F(MarksPagesTest, ATaskWithoutADescriptionIsStillNamed) {
+    backend.reply("getSubjectCriteriaV2", ok(Json::array({criterion(1, 7, "", 30, 50), criterion(4, 9, "Exam", 70, 100)})));
+    MarksV2Page capture;
+    capture.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !capture.isLoading() && capture.state().entries().size() == 2; }));
+    const QAbstractItemModel *bar = capture.criteriaBar()->model();
+    EXPECT_EQ(bar->index(0, 0).data(Qt::AccessibleTextRole).toString(), "Untitled task");
+    EXPECT_EQ(bar->index(0, 0).data(Qt::DisplayRole).toString(), ""); // shown as it is
+    EXPECT_EQ(bar->index(1, 0).data(Qt::AccessibleTextRole).toString(), "Exam");
+    MarksPage first;
+    first.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return first.tileTitles().size() == 2; }));
+    auto *tile = first.findChild<QPushButton *>("marksPageTile0");
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->accessibleName(), "Untitled task");
+}
+
 TEST_F(MarksPagesTest, TheBreadcrumbShowsTheSubTaskNameAsWritten) {
     const char *names[] = {"Oral <5 min", "Essay <draft> v2", "<b>Research</b><!-- x -->"};
     backend.reply("getSubjectCriteriaV2", ok(Json::array({criterion(2, 8, "Project", 30, 100, names[0], "50", "50", 31),

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "models/marks/mark_rules.h"
+#include "views/marks/marks_texts.h"
 
 namespace marks_criteria_bar_detail {
 QFont titleFont(const QFont &base) {
@@ -55,8 +56,9 @@ QVariant MarksCriteriaModel::data(const QModelIndex &index, int role) const {
     const CriterionItem &e = m_state.entries()[i];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         return e.description();
+    case Qt::AccessibleTextRole:
+        return MarksTexts::taskName(e.description());
     case WeightingRole:
         return marks_criteria_bar_detail::percentText(e.weighting());
     case CompletionRole:

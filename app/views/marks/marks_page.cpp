@@ -244,7 +244,7 @@ void MarksPage::render() {
         Tile &t = m_tiles[i];
         auto *header = new QPushButton();
         header->setObjectName(QStringLiteral("marksPageTile%1").arg(i));
-        header->setAccessibleName(t.description);
+        header->setAccessibleName(MarksTexts::taskName(t.description));
         header->setMinimumHeight(40);
         header->setStyleSheet(QStringLiteral("QPushButton { background: #F5F5F5; border: 1px solid #E0E0E0; border-radius: 6px; }"
                                              "QPushButton:focus { border: 2px solid #424242; }"));

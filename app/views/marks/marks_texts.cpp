@@ -37,6 +37,10 @@ QString MarksTexts::discardQuestion() {
                 "Amamaki ashintshiwe kodwa awagcinwanga. Ingabe ufuna ukuqhubeka futhi ulahle izinguquko");
 }
 
+QString MarksTexts::taskName(const QString &description) {
+    return description.trimmed().isEmpty() ? QStringLiteral("Untitled task") : description;
+}
+
 QString MarksTexts::learnerLabel(const QString &admissionNumber, const QString &fullName) {
     const QString number = admissionNumber.trimmed();
     return number.isEmpty() ? fullName : number + QStringLiteral(" - ") + fullName;

@@ -18,4 +18,6 @@ QString search();       // "Search"
 QString discardQuestion(); // the question asked before pending marks are discarded
 // A learner row's label: "<admission number> - <full name>", just the name when there is no number.
 QString learnerLabel(const QString &admissionNumber, const QString &fullName);
+// What a screen reader calls a task (criterion): its description, "Untitled task" when it has none.
+QString taskName(const QString &description);
 } // namespace MarksTexts
