@@ -23,6 +23,7 @@
 #include "widgets/style/app_style.h"
 #include "golden.h"
 #include "nav/auth_middleware.h"
+#include "plugins/i_document_opener.h"
 #include "plugins/i_file_saver.h"
 #include "plugins/i_share.h"
 #include "plugins/plugins.h"
@@ -46,9 +47,19 @@ namespace marks_reports_pages_test_detail {
 class FakeSaver : public IFileSaver {
 public:
     QList<FileSaveRequest> requests;
+    QString answer; // the path chosen; none: cancelled
     QCoro::Task<QString> saveFile(FileSaveRequest request) override {
         requests << request;
-        co_return QString();
+        co_return answer;
+    }
+};
+class FakeOpener : public IDocumentOpener {
+public:
+    bool opens = true;
+    QStringList asked;
+    QCoro::Task<bool> openDocument(QString path) override {
+        asked << path;
+        co_return opens;
     }
 };
 class FakeShare : public IShare {
@@ -214,6 +225,36 @@ TEST_F(MarksReportsPagesTest, CaptureExportFetchesPreviewsAndSavesASafelyNamedFi
     // Only Term2 was kept: its two sections, Exam and Oral.
     EXPECT_FALSE(files.value("xl/sharedStrings.xml").contains("Tests %"));
     EXPECT_TRUE(files.value("xl/sharedStrings.xml").contains("Exam %"));
+}
+
+// A saved export that no application opens says where it was saved (it said nothing, as if the
+// export had failed).
+TEST_F(MarksReportsPagesTest, ASavedExportThatNothingOpensSaysWhereItIs) {
+    backend.reply("getSubjectsFromKlas",
+                  Json{{"success", true}, {"data", Json::array({Json{{"Id", 1}, {"Subject_ID", 7}, {"Name", "Maths"}, {"Selected", 1}, {"SubjectGrade", 10}}})}});
+    backend.reply("getSubjectCriteriaV2", ok(Json::array()));
+    backend.reply("exportMarksClasslist", exportReply(3));
+    auto saver = std::make_shared<FakeSaver>();
+    saver->answer = "/tmp/exports/grade_10A_Maths_marks.csv";
+    Plugins::registerPlugin<IFileSaver>(saver);
+    auto opener = std::make_shared<FakeOpener>();
+    opener->opens = false;
+    Plugins::registerPlugin<IDocumentOpener>(opener);
+    MarksV2Page page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && !page.subjects().isEmpty(); }));
+    fireAndForget(page.exportMarks(), "export");
+    MarksExportSheet *sheet = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().topWidget();
+        sheet = top ? (qobject_cast<MarksExportSheet *>(top) ? qobject_cast<MarksExportSheet *>(top) : top->findChild<MarksExportSheet *>()) : nullptr;
+        return sheet != nullptr;
+    }));
+    sheet->pressExport();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !opener->asked.isEmpty(); }, 15000));
+    EXPECT_EQ(opener->asked, QStringList({"/tmp/exports/grade_10A_Maths_marks.csv"}));
+    const QString told = "Export: The marks were saved to /tmp/exports/grade_10A_Maths_marks.csv, but no application could open the file.";
+    EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(told); })) << toastTexts().join('|').toStdString();
 }
 
 TEST_F(MarksReportsPagesTest, LargeExportsStayWhole) {

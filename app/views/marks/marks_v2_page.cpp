@@ -1254,4 +1254,7 @@ QCoro::Task<> MarksV2Page::showExportPreview() {
         co_return;
     if (!saved.error.isEmpty())
         TopSnackBar::error(QStringLiteral("Error"), saved.error);
+    else if (saved.saved() && !saved.opened) // without a word the export would look as if it had failed
+        TopSnackBar::warning(QStringLiteral("Export"), QStringLiteral("The marks were saved to ") + saved.path +
+                                                           QStringLiteral(", but no application could open the file."));
 }
