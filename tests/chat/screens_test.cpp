@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <functional>
@@ -38,6 +39,7 @@
 #include "views/chat/chat_rooms_page.h"
 #include "views/chat/chat_ui.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/static/load_failed_view.h"
 #include "views/chat/chat_view_page.h"
 #include "views/chat/class_chats_tab.h"
 #include "views/chat/image_viewer_dialog.h"
@@ -2071,6 +2073,43 @@ TEST_F(ClassChatsScreen, ParentsListEveryChildAndNameTheUnnamed) {
     EXPECT_EQ(tab.learnerClassGroups.get().at(0).learnerName, "Anna");
     EXPECT_EQ(tab.learnerClassGroups.get().at(1).learnerName, "Learner 703");
     EXPECT_EQ(tab.findChild<QWidget *>("classCount")->accessibleName(), "1 class");
+}
+
+// Classes that could not be read are said, with Retry, rather than shown as "No classes found";
+// a child whose classes failed is named above the classes that loaded.
+TEST_F(ClassChatsScreen, AFailedReadOfClassesIsSaidWithRetryNotShownAsNone) {
+    setSchool("501", "3", "Parent");
+    auto &parents = Di::putPermanent<ParentsController>();
+    ParentsDetailsModel record = parents.parentRecord.get();
+    record.LIDs = QStringList{"701", "702"};
+    record.learnerNames = QStringList{"Anna", "Ben"};
+    parents.parentRecord.set(record);
+    QSet<QString> failing{"701", "702"};
+    backend.replyWith("getLearnerClasses", [&failing](const StandInRequest &r) {
+        if (failing.contains(r.field("lid")))
+            return StandInReply::json(Json{{"success", false}, {"desc", "Database busy"}});
+        return StandInReply::json(Json{{"success", true}, {"classes", Json::array({{{"class_id", r.field("lid").toInt()}}})}});
+    });
+    ClassChatsTab tab;
+    tab.resize(800, 600);
+    tab.show();
+    await(tab.loadClasses());
+    EXPECT_TRUE(showing(&tab, "classesLoadFailed"));
+    EXPECT_FALSE(tab.findChild<QWidget *>("classesPartlyLoaded")->isVisibleTo(&tab));
+
+    failing = {"702"};
+    tab.findChild<QAbstractButton *>("classesRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !tab.isLoadingClasses.get() && tab.learnerClassGroups.get().size() == 1; }));
+    auto *partly = tab.findChild<LoadFailedView *>("classesPartlyLoaded");
+    EXPECT_TRUE(partly->isVisibleTo(&tab));
+    EXPECT_EQ(partly->message(), "Could not load the classes of Ben.");
+    EXPECT_EQ(tab.learnerClassGroups.get().at(0).learnerName, "Anna");
+
+    failing.clear();
+    partly->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !tab.isLoadingClasses.get() && tab.learnerClassGroups.get().size() == 2; }));
+    EXPECT_FALSE(partly->isVisibleTo(&tab));
+    EXPECT_FALSE(showing(&tab, "classesLoadFailed"));
 }
 
 class ModerationQueueScreen : public ChatScreenTest {};

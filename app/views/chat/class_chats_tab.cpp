@@ -22,6 +22,7 @@
 #include "utils/type_util.h"
 #include "views/chat/chat_view_page.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -71,6 +72,25 @@ ClassChatsTab::ClassChatsTab(QWidget *parent) : QWidget(parent) {
     m_rows->setSpacing(10);
     scroll->setWidget(m_list);
     m_stack->addWidget(scroll);
+    // Classes that could not be read are said, with Retry, rather than shown as no classes.
+    const auto retry = [self = QPointer<ClassChatsTab>(this)] {
+        if (self)
+            fireAndForget(self->loadClasses(), QStringLiteral("chat classes retry"));
+    };
+    m_stack->addWidget(new LoadFailedView(QStringLiteral("Could not load your classes. Please try again."),
+                                          {.objectName = QStringLiteral("classesLoadFailed"),
+                                           .retryName = QStringLiteral("classesRetry"),
+                                           .onRetry = retry,
+                                           .icon = true,
+                                           .fill = true}));
+    m_someFailed = new LoadFailedView(QString(), {.form = LoadFailedOptions::Form::Inline,
+                                                  .button = LoadFailedOptions::Button::Plain,
+                                                  .objectName = QStringLiteral("classesPartlyLoaded"),
+                                                  .retryName = QStringLiteral("classesPartlyRetry"),
+                                                  .onRetry = retry});
+    m_someFailed->setContentsMargins(12, 8, 12, 0); // in line with the classes under it
+    m_someFailed->hide();
+    l->insertWidget(0, m_someFailed);
     connect(&isLoadingClasses, &Notifier::changed, this, &ClassChatsTab::rebuild);
     connect(&learnerClassGroups, &Notifier::changed, this, &ClassChatsTab::rebuild);
     rebuild();
@@ -78,11 +98,17 @@ ClassChatsTab::ClassChatsTab(QWidget *parent) : QWidget(parent) {
 
 void ClassChatsTab::rebuild() {
     if (isLoadingClasses.get()) {
+        m_someFailed->hide();
         m_stack->setCurrentIndex(0);
         return;
     }
+    const QStringList failed = m_failedLearners;
+    m_someFailed->setVisible(!failed.isEmpty() && !learnerClassGroups.get().isEmpty());
+    if (!failed.isEmpty())
+        m_someFailed->setMessage(QStringLiteral("Could not load the classes of ") + failed.join(QStringLiteral(", ")) +
+                                 QLatin1Char('.'));
     if (learnerClassGroups.get().isEmpty()) {
-        m_stack->setCurrentIndex(1);
+        m_stack->setCurrentIndex(failed.isEmpty() ? 1 : 3);
         return;
     }
     LayoutReset::clear(m_rows);
@@ -191,6 +217,7 @@ QCoro::Task<> ClassChatsTab::loadClasses() {
     QPointer<ClassChatsTab> alive(this);
     isLoadingClasses.set(true);
     QList<LearnerClassGroup> groups;
+    QStringList failed; // the learners whose classes got no answer
     bool finished = false;
     try {
         const ChannelsModel channel = school();
@@ -211,12 +238,17 @@ QCoro::Task<> ClassChatsTab::loadClasses() {
             for (int i = 0; i < lids.size(); ++i) {
                 const QString lid = lids.at(i);
                 const QString name = i < names.size() ? names.at(i) : QStringLiteral("Learner ") + lid;
-                const QList<LearnerClassModel> classes = co_await LearnerService::fetchLearnerClasses(lid, sid);
+                const auto classes = co_await LearnerService::loadLearnerClasses(lid, sid);
                 if (!alive)
                     co_return;
-                log(name + QStringLiteral(": ") + QString::number(classes.size()) + QStringLiteral(" classes"));
-                if (!classes.isEmpty())
-                    groups.append(LearnerClassGroup{lid, name, classes});
+                if (!classes) {
+                    log(name + QStringLiteral(": the classes could not be read"));
+                    failed << name;
+                    continue;
+                }
+                log(name + QStringLiteral(": ") + QString::number(classes->size()) + QStringLiteral(" classes"));
+                if (!classes->isEmpty())
+                    groups.append(LearnerClassGroup{lid, name, *classes});
             }
         } else {
             const QString uid = user().id;
@@ -233,11 +265,13 @@ QCoro::Task<> ClassChatsTab::loadClasses() {
                     const QString lid = TypeUtil::textForm(id);
                     const Json nameValue = TypeUtil::field(*learner, "Name");
                     const QString name = nameValue.is_null() ? QStringLiteral("My Classes") : TypeUtil::textForm(nameValue);
-                    const QList<LearnerClassModel> classes = co_await LearnerService::fetchLearnerClasses(lid, sid);
+                    const auto classes = co_await LearnerService::loadLearnerClasses(lid, sid);
                     if (!alive)
                         co_return;
-                    if (!classes.isEmpty())
-                        groups.append(LearnerClassGroup{lid, name, classes});
+                    if (!classes)
+                        failed << name;
+                    else if (!classes->isEmpty())
+                        groups.append(LearnerClassGroup{lid, name, *classes});
                 }
             }
         }
@@ -245,8 +279,10 @@ QCoro::Task<> ClassChatsTab::loadClasses() {
     } catch (const std::exception &e) {
         log(QStringLiteral("error: ") + QString::fromUtf8(e.what()));
     }
-    if (finished)
+    if (finished) {
+        m_failedLearners = failed;
         learnerClassGroups.set(groups);
+    }
     isLoadingClasses.set(false);
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -13,6 +14,7 @@
 #include "views/chat/chat_ui.h"
 #include "widgets/utils/write_in_flight.h"
 
+class LoadFailedView;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -44,6 +46,8 @@ private:
     QStackedWidget *m_stack = nullptr;
     QWidget *m_list = nullptr;
     QVBoxLayout *m_rows = nullptr;
+    LoadFailedView *m_someFailed = nullptr; // over the classes that loaded, naming the learners whose did not
+    QStringList m_failedLearners;
     ChatUi::BusyIndicator m_busy;
     WriteInFlight m_action; // one class action at a time, held while the conversation it opened is shown
 };
