@@ -575,6 +575,28 @@ TEST_F(ChatViewScreen, ModeratorsAllowAndReportHeldMessages) {
     EXPECT_FALSE(page->isProcessingModeration.get());
 }
 
+// Held messages that could not be read (a refusal, a server error) are said with Retry above the
+// conversation, rather than shown as none waiting; a held card already shown stays until an answer.
+TEST_F(ChatViewScreen, HeldMessagesThatCouldNotBeReadAreSaidWithRetry) {
+    backend.reply("chat_getPendingMessages", refusal("Database busy"));
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
+    auto *failed = page->findChild<LoadFailedView *>("pendingLoadFailed");
+    ASSERT_TRUE(failed);
+    ASSERT_TRUE(testutil::waitUntil([&] { return failed->isVisibleTo(page); }));
+    EXPECT_TRUE(page->pendingMessages.get().isEmpty());
+
+    const Json held = Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Hi"}}});
+    backend.reply("chat_getPendingMessages", ok({{"pending_messages", held}}));
+    failed->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingMessages.get().size() == 1; }));
+    EXPECT_FALSE(failed->isVisibleTo(page));
+
+    backend.reply("chat_getPendingMessages", Json{{"x", 1}}, 500);
+    await(page->loadPendingMessages());
+    EXPECT_TRUE(failed->isVisibleTo(page));
+    EXPECT_EQ(page->pendingMessages.get().size(), 1);
+}
+
 // A decision on a held message that went out and got no reply in time may have been taken: the
 // moderator is told so, and the room's held messages are read again (a taken one leaves), rather
 // than the gateway's error beside the same buttons, whose second press reports twice.

@@ -218,6 +218,11 @@ TEST_F(ChatServiceTest, OneBadRowEmptiesAStrictList) {
     EXPECT_FALSE(await(ChatModerationService::getReports(501, "pending")).has_value());
     backend.reply("chat_getReports", ok({{"reports", Json::array()}}));
     EXPECT_TRUE(await(ChatModerationService::getReports(501, "pending"))->isEmpty());
+    // A refusal is no answer: shown as a failed read, never as none waiting.
+    backend.reply("chat_getReports", refusal("Session expired"));
+    EXPECT_FALSE(await(ChatModerationService::getReports(501, "pending")).has_value());
+    backend.reply("chat_getPendingMessages", refusal("Session expired"));
+    EXPECT_FALSE(await(ChatModerationService::readPendingMessages(12, 501, 1001)).has_value());
 }
 
 TEST_F(ChatServiceTest, QuietHoursTellAFailedReadFromNoRecord) {

@@ -49,6 +49,11 @@ std::optional<QList<T>> strictList(const GatewayReply &r, const char *key, const
         Console::line(QStringLiteral("❌ ") + label + QStringLiteral(": ") + r.error);
         return std::nullopt;
     }
+    // A refusal (an expired session, a backend error) is no answer, not a list of none.
+    if (r.refused()) {
+        Console::line(QStringLiteral("❌ ") + label + QStringLiteral(": refused: ") + r.refusal);
+        return std::nullopt;
+    }
     if (!r.value.is_object() || !isTrue(TypeUtil::field(r.value, "success")) || !r.value.contains(key))
         return QList<T>();
     try {
@@ -83,6 +88,12 @@ QCoro::Task<ChatModerationService::Submitted> ChatModerationService::submitForAp
 }
 
 QCoro::Task<QList<PendingMessageModel>> ChatModerationService::getPendingMessages(int roomId, int schoolId, int teacherId) {
+    const auto list = co_await readPendingMessages(roomId, schoolId, teacherId);
+    co_return list.value_or(QList<PendingMessageModel>());
+}
+
+QCoro::Task<std::optional<QList<PendingMessageModel>>> ChatModerationService::readPendingMessages(int roomId, int schoolId,
+                                                                                                 int teacherId) {
     Json params{{"room_id", QString::number(roomId)},
                 {"teacher_id", QString::number(teacherId)},
                 {"school_id", QString::number(schoolId)},
@@ -90,8 +101,7 @@ QCoro::Task<QList<PendingMessageModel>> ChatModerationService::getPendingMessage
     const GatewayReply r = co_await HttpService::instance().send(
         std::move(params), QStringLiteral("chat_getPendingMessages"), chat_moderation_service_detail::wholeReply());
     co_return chat_moderation_service_detail::strictList<PendingMessageModel>(r, "pending_messages",
-                                                                              QStringLiteral("getPendingMessages"))
-        .value_or(QList<PendingMessageModel>());
+                                                                              QStringLiteral("getPendingMessages"));
 }
 
 QCoro::Task<Json> ChatModerationService::moderateMessage(QString action, int pendingId, std::optional<QString> reportReason,

@@ -32,6 +32,8 @@ public:
                                                     QString senderName, QString senderRole);
     // "chat_getPendingMessages" of one room: empty on failure.
     static QCoro::Task<QList<PendingMessageModel>> getPendingMessages(int roomId, int schoolId, int teacherId);
+    // The same, none when the read got no answer (failed, refused or unreadable).
+    static QCoro::Task<std::optional<QList<PendingMessageModel>>> readPendingMessages(int roomId, int schoolId, int teacherId);
     // "chat_moderateMessage" ("allow" or "report" with its reason): the reply map, or
     // {"success": false, "message": ...}; with "outcome_unknown" true when it went out and got no
     // reply in time (the decision may have been taken). createPrivateChat answers alike.

@@ -152,6 +152,19 @@ ChatViewPage::ChatViewPage(ChatRoomModel room, QWidget *parent) : QWidget(parent
     // Held messages (teachers and administrators), the parents' notice
     m_pendingHolder = new QVBoxLayout;
     l->addLayout(m_pendingHolder);
+    // Held messages that could not be read are said, with Retry, rather than shown as none held.
+    m_pendingFailed = new LoadFailedView(QStringLiteral("Could not load the messages waiting for approval."),
+                                         {.form = LoadFailedOptions::Form::Inline,
+                                          .button = LoadFailedOptions::Button::Plain,
+                                          .objectName = QStringLiteral("pendingLoadFailed"),
+                                          .retryName = QStringLiteral("pendingRetry"),
+                                          .onRetry = [self = QPointer<ChatViewPage>(this)] {
+                                              if (self)
+                                                  fireAndForget(self->loadPendingMessages(), QStringLiteral("pending retry"));
+                                          }});
+    m_pendingFailed->setContentsMargins(12, 6, 12, 6);
+    m_pendingFailed->hide();
+    l->addWidget(m_pendingFailed);
     if (!m_room.isModerator && isParent()) {
         auto *band = new QWidget;
         band->setObjectName(QStringLiteral("parentsNotice"));
@@ -207,6 +220,7 @@ ChatViewPage::ChatViewPage(ChatRoomModel room, QWidget *parent) : QWidget(parent
     connect(&pendingMessages, &Notifier::changed, this, &ChatViewPage::rebuildPendingSection);
     connect(&showPendingMessages, &Notifier::changed, this, &ChatViewPage::rebuildPendingSection);
     connect(&isProcessingModeration, &Notifier::changed, this, &ChatViewPage::rebuildPendingSection);
+    connect(&pendingLoadFailed, &Notifier::changed, this, [this] { m_pendingFailed->setVisible(pendingLoadFailed.get()); });
     connect(m_list, &ChatMessageListView::nearOldestEnd, this,
             [this] { fireAndForget(loadMoreMessages(), QStringLiteral("older messages")); });
     connect(m_list, &ChatMessageListView::optionsRequested, this,
@@ -476,11 +490,14 @@ QCoro::Task<> ChatViewPage::checkBlockStatus() {
 QCoro::Task<> ChatViewPage::loadPendingMessages() {
     using namespace chat_view_page_detail;
     QPointer<ChatViewPage> alive(this);
-    const QList<PendingMessageModel> list =
-        co_await ChatModerationService::getPendingMessages(m_room.roomId, whole(school().ChannelID), whole(user().id));
+    const auto list =
+        co_await ChatModerationService::readPendingMessages(m_room.roomId, whole(school().ChannelID), whole(user().id));
     if (!alive)
         co_return;
-    pendingMessages.set(list);
+    // A failed read keeps the cards shown: only an answer says what is held.
+    pendingLoadFailed.set(!list);
+    if (list)
+        pendingMessages.set(*list);
 }
 
 QCoro::Task<> ChatViewPage::loadMoreMessages() {

@@ -15,6 +15,7 @@
 #include "views/chat/chat_ui.h"
 
 class ChatMessageListView;
+class LoadFailedView;
 class PendingMessagesSection;
 class QLabel;
 class QPlainTextEdit;
@@ -36,6 +37,8 @@ public:
     Rx<QList<PendingMessageModel>> pendingMessages;
     Rx<bool> showPendingMessages{true};
     Rx<bool> isProcessingModeration{false};
+    // Whether the newest read of the room's held messages got no answer: said with Retry, not as none held.
+    Rx<bool> pendingLoadFailed{false};
 
     bool isTeacherOrAdmin() const;
     bool isParent() const { return !isTeacherOrAdmin(); }
@@ -90,6 +93,7 @@ private:
     bool m_submitGotNoReply = false;
 
     QVBoxLayout *m_pendingHolder = nullptr;
+    LoadFailedView *m_pendingFailed = nullptr;
     PendingMessagesSection *m_pendingSection = nullptr;
     QStackedWidget *m_listStack = nullptr;
     ChatMessageListView *m_list = nullptr;
