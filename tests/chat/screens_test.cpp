@@ -2600,6 +2600,36 @@ TEST_F(QuietHoursScreen, AFailedReadNeverLetsDefaultsBeSaved) {
 
 // A save that went out and got no reply in time may be stored: the user is told so rather than
 // "Failed to save", the hours stay as set and nothing is sent again; a refusal keeps its text.
+// Quiet hours switched off whose save is refused are still on: the switch shows them on again,
+// with their times, rather than off; a switch-off that got no reply stays as set.
+TEST_F(QuietHoursScreen, ARefusedSwitchOffShowsTheQuietHoursOnAgain) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    StandInReply slow = StandInReply::json(ok());
+    slow.delayMs = 2000;
+    struct Case {
+        const char *what;
+        StandInReply reply;
+        bool onAfter;
+    };
+    for (const Case &c : {Case{"refused", StandInReply::json(refusal("Not allowed")), true}, Case{"no reply", slow, false}}) {
+        SCOPED_TRACE(c.what);
+        backend.reply("chat_getDNDSettings",
+                      ok({{"data", {{"id", 4}, {"dnd_start_time", "21:30"}, {"dnd_end_time", "06:15"}, {"enabled", true}}}}));
+        backend.replySequence("chat_updateDNDSettings", {c.reply});
+        auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->loadedSettings.get() && !page->isLoadingSettings.get(); }));
+        ASSERT_TRUE(page->isDndEnabled.get());
+        const qsizetype saves = backend.count("chat_updateDNDSettings");
+        page->findChild<QCheckBox *>("dndSwitch")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_updateDNDSettings") == saves + 1 && !page->isSavingSettings.get(); }));
+        EXPECT_EQ(page->isDndEnabled.get(), c.onAfter);
+        EXPECT_EQ(page->findChild<QCheckBox *>("dndSwitch")->isChecked(), c.onAfter);
+        EXPECT_EQ(page->quietStart, QTime(21, 30));
+        Navigator::instance().back();
+        settle(50);
+    }
+}
+
 TEST_F(QuietHoursScreen, ASaveWithoutAReplyIsNotCalledFailed) {
     HttpService::instance().options().receiveTimeoutMs = 300;
     backend.reply("chat_getDNDSettings", ok({{"data", nullptr}}));

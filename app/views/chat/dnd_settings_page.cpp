@@ -333,6 +333,11 @@ QCoro::Task<> DNDSettingsPage::saveSettings() {
                           QStringLiteral("No reply came in time: your quiet hours may have been saved. Open this page again "
                                          "to see what is stored."));
         } else {
+            // Switched off but refused: the stored quiet hours are still on, and the switch says so
+            // again (with the times and days as they were), rather than showing them as off.
+            const std::optional<DNDSettings> stored = loadedSettings.get();
+            if (!enabled && stored && stored->enabled && !isDndEnabled.get())
+                isDndEnabled.set(true);
             ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to save DND settings"));
         }
     } catch (const std::exception &e) {
