@@ -255,7 +255,8 @@ TEST_F(ChatViewScreen, ASubmissionWithoutAReplyIsNotOfferedAgainAsFailed) {
 }
 
 // A report that went out and got no reply in time may be with the school: the user is told so and
-// to check first, where a refused report still shows nothing; one request either way.
+// to check first; a refusal shows the backend's words only (the gateway's), and a failure nothing
+// else told of is said; one request each.
 TEST_F(ChatViewScreen, AReportWithoutAReplyIsSaidNotLeftSilent) {
     HttpService::instance().options().receiveTimeoutMs = 300;
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
@@ -266,12 +267,17 @@ TEST_F(ChatViewScreen, AReportWithoutAReplyIsSaidNotLeftSilent) {
     slow.delayMs = 2000;
     const QString noReply = "Error: No reply came in time: the message may have been reported for review. Please check with the "
                             "school before reporting it again.";
+    const QString failed = "Error: Failed to report message. Please try again.";
     struct Case {
         const char *what;
         StandInReply reply;
         bool toldNoReply;
+        bool toldFailed;
     };
-    for (const Case &c : {Case{"no reply", slow, true}, Case{"refused", StandInReply::json(refusal("Already reported")), false}}) {
+    StandInReply serverError = StandInReply::json(Json{{"x", 1}});
+    serverError.status = 500;
+    for (const Case &c : {Case{"no reply", slow, true, false}, Case{"refused", StandInReply::json(refusal("Already reported")), false, false},
+                          Case{"server error", serverError, false, true}}) {
         SCOPED_TRACE(c.what);
         toaster.shown.clear();
         backend.replySequence("chat_reportMessage", {c.reply});
@@ -282,6 +288,7 @@ TEST_F(ChatViewScreen, AReportWithoutAReplyIsSaidNotLeftSilent) {
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_reportMessage") == sentBefore + 1; }));
         settle(c.toldNoReply ? 800 : 200);
         EXPECT_EQ(toasted(noReply), c.toldNoReply);
+        EXPECT_EQ(toasted(failed), c.toldFailed);
         EXPECT_FALSE(toastTexts().contains("Reported: Message has been reported for review"));
         EXPECT_EQ(backend.count("chat_reportMessage"), sentBefore + 1);
     }

@@ -656,6 +656,7 @@ QCoro::Task<bool> ChatController::reportMessage(qint64 messageId) {
     if (!run)
         co_return false;
     m_lastReportGotNoReply = false;
+    m_lastReportRefusalShown = false;
     const auto userId = currentUserId();
     if (!userId)
         co_return false;
@@ -664,6 +665,7 @@ QCoro::Task<bool> ChatController::reportMessage(qint64 messageId) {
     if (!alive)
         co_return false;
     m_lastReportGotNoReply = reported.outcomeUnknown;
+    m_lastReportRefusalShown = reported.told;
     co_return reported.ok;
 }
 

@@ -80,6 +80,8 @@ public:
     // Whether the last report answered false because it went out and got no reply in time: the
     // backend may have it, so it is not to be sent again unchecked.
     bool lastReportGotNoReply() const { return m_lastReportGotNoReply; }
+    // Whether the last report was refused with the backend's own words, which the gateway showed.
+    bool lastReportRefusalShown() const { return m_lastReportRefusalShown; }
     void startPolling();
     void stopPolling();
     bool isPolling() const;
@@ -140,5 +142,6 @@ private:
     bool m_lastSendGotNoReply = false;
     bool m_lastDecisionGotNoReply = false;
     bool m_lastReportGotNoReply = false;
+    bool m_lastReportRefusalShown = false;
     KeysInFlight<qint64> m_reporting; // messages whose report is out
 };

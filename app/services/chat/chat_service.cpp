@@ -265,7 +265,8 @@ QCoro::Task<ChatService::Reported> ChatService::report(qint64 messageId, int rep
                                                                  chat_service_detail::wholeReply());
     if (!r.confirmedOrQueued()) {
         Console::line(QStringLiteral("❌ reportMessage: ") + chat_service_detail::failureText(r));
-        co_return Reported{false, !r.delivered() && r.outcomeUnknown};
+        const bool told = r.refused() && !TypeUtil::textForm(TypeUtil::field(r.refusedReply, "desc")).trimmed().isEmpty();
+        co_return Reported{false, !r.delivered() && r.outcomeUnknown, told};
     }
     Console::line(QStringLiteral("✅ reportMessage: ") + TypeUtil::textForm(TypeUtil::field(r.value, "report_id")));
     co_return Reported{true, false};

@@ -82,6 +82,7 @@ public:
     struct Reported {
         bool ok = false;
         bool outcomeUnknown = false;
+        bool told = false; // a refusal whose own words the gateway showed
     };
     static QCoro::Task<Reported> report(qint64 messageId, int reportedBy);
     // "chat_getPendingMessages" for the per-room figures; none when the call failed.

@@ -854,6 +854,9 @@ QCoro::Task<> ChatViewPage::reportMessage(ChatMessageModel m) {
     else if (ChatController::to().lastReportGotNoReply())
         // The backend may have the report: a second one would report the message twice.
         ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), chat_view_page_detail::reportNoReplyText());
+    else if (!ChatController::to().lastReportRefusalShown())
+        // A failure nothing else told of (no connection, a server error): not left silent.
+        ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to report message. Please try again."));
 }
 
 QCoro::Task<> ChatViewPage::retryMessage(ChatMessageModel m) {
