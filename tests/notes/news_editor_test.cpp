@@ -16,12 +16,15 @@
 #include "controllers/news/news_controller.h"
 #include "core/async.h"
 #include "../news/news_fixture.h"
+#include "notes_screen_world.h"
+#include "plugins/plugins.h"
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
 #include "utils/media/upload_runner.h"
 #include "views/news/add_news_page.h"
 #include "views/news/manage_categories_page.h"
 #include "views/news/news_notification_settings.h"
+#include "views/media/voice_recording_widget.h"
 #include "views/notes/attachment_slots_panel.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_switch.h"
@@ -330,6 +333,38 @@ TEST_F(NewsEditorTest, LeavingDuringTheUploadsLeavesTheAppNotBusy) {
     EXPECT_FALSE(alive);
     EXPECT_FALSE(misc.isLoading.get());
     EXPECT_EQ(backend.count("addNewsV5"), 0);
+}
+
+// Publish while a voice note is still being recorded sent the article without it, and the editor
+// then closed and discarded the recording: nothing is sent until it is stopped.
+TEST_F(NewsEditorTest, PublishWaitsUntilTheRecordingIsStopped) {
+    Plugins::registerPlugin<IRecorder>(std::make_shared<NotesRecorder>());
+    start();
+    news();
+    backend.reply("addNewsV5", ok(Json::object()));
+    AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+    ASSERT_TRUE(page && page->isAllowed());
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); }));
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Term letter"));
+    page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents"));
+    VoiceRecordingWidget *voice = page->attachments()->recorder();
+    await(voice->toggleRecording());
+    ASSERT_TRUE(voice->isRecording());
+    recordNavigation();
+    await(page->saveNews());
+    EXPECT_TRUE(toasted("Voice Note: Stop the recording first"));
+    EXPECT_EQ(uploads(), QStringList{});
+    EXPECT_EQ(backend.count("addNewsV5"), 0);
+    EXPECT_TRUE(voice->isRecording());
+    EXPECT_EQ(Navigator::instance().currentPage(), page);
+
+    await(voice->toggleRecording());
+    await(page->saveNews());
+    ASSERT_EQ(backend.count("addNewsV5"), 1);
+    ASSERT_EQ(uploads().size(), 1);
+    EXPECT_TRUE(uploads()[0].startsWith("VoiceNotes/77_")) << uploads()[0].toStdString();
+    EXPECT_TRUE(toasted("Success: News created successfully!"));
+    testutil::waitUntil([] { return false; }, 600); // the feed's reload after the save
 }
 
 TEST_F(NewsEditorTest, UpdatesTheSelectedArticleAndNamesItsVoiceNote) {

@@ -540,6 +540,10 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
         TopSnackBar::warning(QStringLiteral("Please wait"), AttachmentSlotsPanel::videoUploadingText);
         co_return;
     }
+    if (m_panel && m_panel->voiceRecording()) { // the editor would close and discard the recording
+        TopSnackBar::warning(QStringLiteral("Voice Note"), AttachmentSlotsPanel::voiceRecordingText);
+        co_return;
+    }
     m_saving = true;
     setBusy(true);
     const QString sid = add_news_page_detail::schoolId();
