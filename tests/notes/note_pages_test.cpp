@@ -19,6 +19,7 @@
 
 #include "core/clock.h"
 #include "fake_audio_player.h"
+#include "plugins/i_url_launcher.h"
 #include "plugins/plugins.h"
 #include "routes/page_registry.h"
 #include "accessibility_audit.h"
@@ -40,6 +41,18 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/static/no_content_widget.h"
 #include "widgets/dropdowns/k_drop_down.h"
+
+namespace note_pages_test_detail {
+class LinkLauncher : public IUrlLauncher {
+public:
+    QStringList launched;
+    QCoro::Task<bool> canLaunch(QUrl url) override { co_return isLaunchableUrl(url); }
+    QCoro::Task<bool> launch(QUrl url, LaunchMode) override {
+        launched << url.toString();
+        co_return true;
+    }
+};
+} // namespace note_pages_test_detail
 
 class NotePagesTest : public NotesScreenTest {
 protected:
@@ -538,6 +551,31 @@ TEST_F(NotePagesTest, LeavingWithChangesAsksFirst) {
     fireAndForget(page->leave(), "leave");
     ASSERT_TRUE(press("confirmYes")); // "Discard Changes"
     EXPECT_TRUE(testutil::waitUntil([page] { return Navigator::instance().currentPage() != page; }));
+}
+
+// A stored video link opens the video's own watch address: a link without its scheme opened
+// nothing, and one that carried the id inside another site's address opened that site.
+TEST_F(NotePagesTest, AStoredVideoLinkOpensItsWatchAddress) {
+    auto launcher = std::make_shared<note_pages_test_detail::LinkLauncher>();
+    Plugins::registerPlugin<IUrlLauncher>(launcher);
+    const QString watch = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
+    struct Case {
+        const char *link;
+        bool opens;
+    } cases[] = {
+        {"https://www.youtube.com/watch?v=abcdefghijk", true},
+        {"youtube.com/watch?v=abcdefghijk", true},
+        {"https://youtu.be/abcdefghijk", true},
+        {"https://evil.example/?youtube.com/watch?v=abcdefghijk", true},
+        {"https://evil.example/page", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.link);
+        launcher->launched.clear();
+        EXPECT_EQ(EditLearnerNotesPage::openVideoLink(QString::fromLatin1(c.link)), c.opens);
+        settle();
+        EXPECT_EQ(launcher->launched, c.opens ? QStringList{watch} : QStringList{});
+    }
 }
 
 TEST_F(NotePagesTest, LearnerNotesFilterSortAndTheirLearnerOnly) {

@@ -140,6 +140,16 @@ std::optional<QString> EditLearnerNotesPage::extractYouTubeVideoId(const QString
     return VideoLinks::extractVideoId(link, VideoLinks::Shapes::Input);
 }
 
+bool EditLearnerNotesPage::openVideoLink(const QString &link) {
+    // The watch address is rebuilt from the id: the stored link may lack its scheme (it opened
+    // nothing) or carry the id inside another site's address (that site opened).
+    const std::optional<QString> id = extractYouTubeVideoId(link);
+    if (!id)
+        return false;
+    fireAndForget(PlatformUtils::openUrl(VideoLinks::watchUrl(*id)), QStringLiteral("Video link"));
+    return true;
+}
+
 void EditLearnerNotesPage::buildExistingMedia() {
     using edit_learner_notes_page_detail::kKinds;
     LayoutReset::clear(m_existingLayout);
@@ -180,8 +190,8 @@ void EditLearnerNotesPage::buildExistingMedia() {
                     fireAndForget(NoteCardParts::openFile(item), QStringLiteral("Note file"));
                 else if (kind == 2)
                     fireAndForget(NoteCardParts::playVoiceNote(item), QStringLiteral("Voice note"));
-                else if (kind == 3 && extractYouTubeVideoId(item))
-                    fireAndForget(PlatformUtils::openUrl(item), QStringLiteral("Video link"));
+                else if (kind == 3)
+                    openVideoLink(item);
             });
             cl->addWidget(open);
             QPushButton *remove = NoteUi::button(QStringLiteral("✕"), QStringLiteral("existingRemove"), QStringLiteral("Remove ") + item);

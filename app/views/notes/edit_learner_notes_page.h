@@ -42,6 +42,8 @@ public:
     AttachmentSlotsPanel *attachments() const { return m_panel; }
     const QList<QStringList> &existing() const { return m_existing; }
     static std::optional<QString> extractYouTubeVideoId(const QString &link);
+    // Opens the video's watch address; false (nothing opened) when the link holds no video id.
+    static bool openVideoLink(const QString &link);
 
 private:
     void buildExistingMedia();
