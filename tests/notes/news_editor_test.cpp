@@ -3,6 +3,7 @@
 // update requests, voice-note naming, the right check, category and subscription refusals.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QLabel>
@@ -365,6 +366,66 @@ TEST_F(NewsEditorTest, PublishWaitsUntilTheRecordingIsStopped) {
     EXPECT_TRUE(uploads()[0].startsWith("VoiceNotes/77_")) << uploads()[0].toStdString();
     EXPECT_TRUE(toasted("Success: News created successfully!"));
     testutil::waitUntil([] { return false; }, 600); // the feed's reload after the save
+}
+
+// Back with anything typed, picked or removed asks first (it was all lost without a word); an
+// editor left as it opened, a new one or an article with its stored media, leaves at once.
+TEST_F(NewsEditorTest, BackAsksBeforeChangesGo) {
+    start();
+    NewsController *c = news();
+    c->newsCategories.set({NewsCategory{3, "Sport"}, NewsCategory{4, "Academics"}});
+    NewsModel article;
+    article.id = "42";
+    article.title = "Old";
+    article.category = "4";
+    article.status = NewsStatus::Done;
+    article.message = "[{\"insert\":\"Hello\\\\n\"}]";
+    article.image = "a.jpg,b.pdf,c.m4a";
+    article.date = QDateTime(QDate(2027, 1, 31), QTime(0, 0));
+    struct Case {
+        const char *what;
+        bool edit;
+        std::function<void(AddNewsPageImproved *)> apply;
+        bool asks;
+    };
+    const QList<Case> cases{
+        {"new, nothing", false, [](AddNewsPageImproved *) {}, false},
+        {"new, title", false, [](AddNewsPageImproved *p) { p->findChild<QLineEdit *>("titleField")->setText("Term letter"); }, true},
+        {"new, content", false, [](AddNewsPageImproved *p) { p->findChild<QPlainTextEdit *>("contentField")->setPlainText("Dear"); }, true},
+        {"new, a PDF", false, [](AddNewsPageImproved *p) { p->runner()->media.setPdf(0, "c.pdf", QString(), "%PDF-1.4\n"); }, true},
+        {"edit, nothing", true, [](AddNewsPageImproved *) {}, false},
+        {"edit, title", true, [](AddNewsPageImproved *p) { p->findChild<QLineEdit *>("titleField")->setText("New"); }, true},
+        {"edit, picture removed", true, [](AddNewsPageImproved *p) { p->runner()->media.images[0] = {}; }, true},
+    };
+    auto overlayButton = [](const char *name) -> QAbstractButton * {
+        if (!testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }))
+            return nullptr;
+        return Navigator::instance().topWidget()->findChild<QAbstractButton *>(name);
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        c->gNewsSelected.set(k.edit ? article : NewsModel{});
+        AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+        ASSERT_TRUE(page && page->isAllowed());
+        ASSERT_EQ(page->isEditMode(), k.edit);
+        k.apply(page);
+        EXPECT_EQ(page->hasUnsavedChanges(), k.asks);
+        page->findChild<QPushButton *>("backButton")->click();
+        if (k.asks) {
+            QAbstractButton *keep = overlayButton("confirmNo"); // "Keep Editing"
+            ASSERT_TRUE(keep);
+            keep->click();
+            testutil::waitUntil([] { return false; }, 50);
+            ASSERT_EQ(Navigator::instance().currentPage(), page);
+            page->findChild<QPushButton *>("backButton")->click();
+            QAbstractButton *discard = overlayButton("confirmYes"); // "Discard Changes"
+            ASSERT_TRUE(discard);
+            discard->click();
+        }
+        EXPECT_TRUE(testutil::waitUntil([page] { return Navigator::instance().currentPage() != page; }));
+        EXPECT_EQ(c->gNewsSelected.get().id, QString());
+    }
+    EXPECT_EQ(backend.count("addNewsV5") + backend.count("updateNewsV5"), 0);
 }
 
 TEST_F(NewsEditorTest, UpdatesTheSelectedArticleAndNamesItsVoiceNote) {

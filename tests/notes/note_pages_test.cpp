@@ -553,6 +553,41 @@ TEST_F(NotePagesTest, LeavingWithChangesAsksFirst) {
     EXPECT_TRUE(testutil::waitUntil([page] { return Navigator::instance().currentPage() != page; }));
 }
 
+// Back on the add page with anything typed, chosen or picked asks first (it was all lost without
+// a word); with nothing there it leaves at once.
+TEST_F(NotePagesTest, AddPageBackAsksBeforeTheNoteGoes) {
+    struct Case {
+        const char *what;
+        std::function<void(AddNotesPageImproved *)> apply;
+        bool asks;
+    };
+    const QList<Case> cases{
+        {"nothing", [](AddNotesPageImproved *) {}, false},
+        {"spaces only", [](AddNotesPageImproved *p) { p->findChild<QLineEdit *>("titleField")->setText("  "); }, false},
+        {"title", [](AddNotesPageImproved *p) { p->findChild<QLineEdit *>("titleField")->setText("Worksheet"); }, true},
+        {"content", [](AddNotesPageImproved *p) { p->findChild<QTextEdit *>("richTextEditor")->insertPlainText("Read p. 4"); }, true},
+        {"category", [](AddNotesPageImproved *p) { p->setCategory("Homework"); }, true},
+        {"picture", [this](AddNotesPageImproved *p) { pickImage(p->attachments(), 0, file(QStringLiteral("a.png"), png())); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AddNotesPageImproved *page = openAddPage();
+        ASSERT_TRUE(page);
+        c.apply(page);
+        EXPECT_EQ(page->hasUnsavedInput(), c.asks);
+        page->findChild<QPushButton *>("backButton")->click();
+        if (c.asks) {
+            ASSERT_TRUE(press("confirmNo")); // "Keep Editing"
+            settle();
+            ASSERT_EQ(Navigator::instance().currentPage(), page);
+            page->findChild<QPushButton *>("backButton")->click();
+            ASSERT_TRUE(press("confirmYes")); // "Discard Changes"
+        }
+        EXPECT_TRUE(testutil::waitUntil([page] { return Navigator::instance().currentPage() != page; }));
+        EXPECT_EQ(backend.count("addLearnerNotesV3"), 0);
+    }
+}
+
 // A stored video link opens the video's own watch address: a link without its scheme opened
 // nothing, and one that carried the id inside another site's address opened that site.
 TEST_F(NotePagesTest, AStoredVideoLinkOpensItsWatchAddress) {

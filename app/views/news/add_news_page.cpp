@@ -84,7 +84,7 @@ AddNewsPageImproved::AddNewsPageImproved(QWidget *parent) : QWidget(parent) {
 
     auto *bar = new QHBoxLayout;
     QPushButton *back = NoteUi::iconButton(MaterialIcons::arrowBack, QStringLiteral("backButton"), QStringLiteral("Back"));
-    connect(back, &QPushButton::clicked, this, &AddNewsPageImproved::leave);
+    connect(back, &QPushButton::clicked, this, [this] { fireAndForget(leave(), QStringLiteral("Leave news editor")); });
     bar->addWidget(back);
     QLabel *title = NoteUi::label(isEditMode() ? QStringLiteral("Edit News") : QStringLiteral("Add News"), 18, NoteUi::kBrand, 600);
     title->setObjectName(QStringLiteral("pageTitle"));
@@ -129,6 +129,7 @@ AddNewsPageImproved::AddNewsPageImproved(QWidget *parent) : QWidget(parent) {
         populateFieldsForEdit(article);
     m_publishing->setText(m_publishingText.isEmpty() ? QStringLiteral("Select date") : m_publishingText);
     m_expiry->setText(m_expiryText.isEmpty() ? QStringLiteral("Select date") : m_expiryText);
+    m_initial = snapshot();
     if (news) {
         connect(&news->newsCategories, &Notifier::changed, this, &AddNewsPageImproved::refreshCategories);
         connect(&news->isCategoriesLoading, &Notifier::changed, this, &AddNewsPageImproved::refreshCategories);
@@ -505,10 +506,28 @@ QString AddNewsPageImproved::validateForm() const {
     return {};
 }
 
-void AddNewsPageImproved::leave() {
+AddNewsPageImproved::Snapshot AddNewsPageImproved::snapshot() const {
+    if (!m_allowed)
+        return {};
+    return {m_title->text(), m_description->text(), m_content->toPlainText(), m_publishingText, m_expiryText,
+            m_runner->media.mediaText().value_or(QString())};
+}
+
+bool AddNewsPageImproved::hasUnsavedChanges() const {
+    return m_allowed && (!(snapshot() == m_initial) || m_runner->media.hasPendingUploads() || (m_panel && m_panel->voiceRecording()));
+}
+
+QCoro::Task<> AddNewsPageImproved::leave() {
+    QPointer<AddNewsPageImproved> alive(this);
+    // A save under way carries what was typed and says how it went.
+    if (!m_saving && hasUnsavedChanges()) {
+        const bool discard = co_await NoteUi::confirmDiscardChanges();
+        if (!alive || !discard)
+            co_return;
+    }
     if (auto *news = Di::tryFind<NewsController>())
         news->gNewsSelected.set(NewsModel{});
-    Navigator::instance().back();
+    Navigator::instance().backFrom(this);
 }
 
 QCoro::Task<> AddNewsPageImproved::afterSave(QString schoolId, std::optional<NewsCategory> category) {

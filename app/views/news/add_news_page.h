@@ -34,7 +34,10 @@ public:
     QCoro::Task<> pickDate(bool publishing);
     QCoro::Task<> manageCategories();
     void selectCategory(const QString &name);
-    void leave();
+    // Anything typed, picked, removed or recorded that Save has not sent.
+    bool hasUnsavedChanges() const;
+    // Back: asks before unsaved changes are discarded.
+    QCoro::Task<> leave();
 
     UploadRunner *runner() const { return m_runner; }
     AttachmentSlotsPanel *attachments() const { return m_panel; }
@@ -68,6 +71,12 @@ private:
     void populateFieldsForEdit(const NewsModel &article);
     static QCoro::Task<> afterSave(QString schoolId, std::optional<NewsCategory> category);
 
+    struct Snapshot {
+        QString title, description, content, publishing, expiry, media;
+        bool operator==(const Snapshot &o) const = default;
+    };
+    Snapshot snapshot() const;
+    Snapshot m_initial;
     bool m_allowed = false;
     QString m_newsId;
     QString m_statusText;

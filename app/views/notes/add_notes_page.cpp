@@ -52,7 +52,7 @@ AddNotesPageImproved::AddNotesPageImproved(QWidget *parent) : QWidget(parent) {
 
     auto *bar = new QHBoxLayout;
     QPushButton *back = NoteUi::iconButton(MaterialIcons::arrowBack, QStringLiteral("backButton"), QStringLiteral("Back"));
-    connect(back, &QPushButton::clicked, this, [] { Navigator::instance().back(); });
+    connect(back, &QPushButton::clicked, this, [this] { fireAndForget(leave(), QStringLiteral("Leave note page")); });
     bar->addWidget(back);
     bar->addWidget(NoteUi::label(QStringLiteral("Add Learner Notes"), 18, NoteUi::kBrand, 600), 1);
     auto *classes = Di::tryFind<ClassController>();
@@ -81,8 +81,8 @@ AddNotesPageImproved::AddNotesPageImproved(QWidget *parent) : QWidget(parent) {
     m_title->setAccessibleName(QStringLiteral("Title"));
     bl->addWidget(m_title);
     bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Due Date")));
-    m_dueDate = NoteUi::button(Clock::now().date().addDays(7).toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("dueDateField"),
-                               QStringLiteral("Due Date"));
+    m_initialDue = Clock::now().date().addDays(7).toString(QStringLiteral("yyyy-MM-dd"));
+    m_dueDate = NoteUi::button(m_initialDue, QStringLiteral("dueDateField"), QStringLiteral("Due Date"));
     m_dueDate->setToolTip(QStringLiteral("Select due date"));
     connect(m_dueDate, &QPushButton::clicked, this, [this] { fireAndForget(pickDueDate(), QStringLiteral("Due date")); });
     bl->addWidget(m_dueDate);
@@ -145,6 +145,23 @@ void AddNotesPageImproved::setUploading(bool on) {
         m_progressText.clear();
         m_progress->clear();
     }
+}
+
+bool AddNotesPageImproved::hasUnsavedInput() const {
+    return !m_title->text().trimmed().isEmpty() || !m_content->document()->toPlainText().trimmed().isEmpty() ||
+           m_category != QLatin1String(kDefaultCategory) || m_dueDate->text() != m_initialDue || m_runner->media.hasNewMedia() ||
+           (m_panel && m_panel->voiceRecording());
+}
+
+QCoro::Task<> AddNotesPageImproved::leave() {
+    QPointer<AddNotesPageImproved> alive(this);
+    // A save under way carries what was typed and says how it went.
+    if (!m_saving && hasUnsavedInput()) {
+        const bool discard = co_await NoteUi::confirmDiscardChanges();
+        if (!alive || !discard)
+            co_return;
+    }
+    Navigator::instance().backFrom(this);
 }
 
 QCoro::Task<> AddNotesPageImproved::pickDueDate() {

@@ -21,6 +21,10 @@ public:
 
     QCoro::Task<> handleSave();
     QCoro::Task<> pickDueDate();
+    // Anything typed, picked or recorded that Save has not sent.
+    bool hasUnsavedInput() const;
+    // Back: asks before unsaved input is discarded.
+    QCoro::Task<> leave();
 
     AttachmentSlotsPanel *attachments() const { return m_panel; }
     UploadRunner *runner() const { return m_runner; }
@@ -30,7 +34,9 @@ public:
 
 private:
     void setUploading(bool on);
-    QString m_category = QStringLiteral("General");
+    static constexpr const char *kDefaultCategory = "General";
+    QString m_category = QLatin1String(kDefaultCategory);
+    QString m_initialDue;
     bool m_saving = false;
     bool m_uploading = false;
     QString m_progressText;

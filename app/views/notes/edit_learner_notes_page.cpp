@@ -228,9 +228,7 @@ QCoro::Task<bool> EditLearnerNotesPage::confirmDiscardChanges() {
     QPointer<EditLearnerNotesPage> alive(this);
     if (!hasUnsavedChanges())
         co_return true;
-    const bool yes = co_await NoteUi::confirm(QStringLiteral("⚠ Unsaved Changes"),
-                                              QStringLiteral("You have unsaved changes. Are you sure you want to discard them?"),
-                                              QStringLiteral("Keep Editing"), QStringLiteral("Discard Changes"));
+    const bool yes = co_await NoteUi::confirmDiscardChanges();
     co_return alive && yes;
 }
 

@@ -86,6 +86,11 @@ QCoro::Task<bool> NoteUi::confirm(QString title, QString text, QString noText, Q
     co_return answer.isValid() && answer.toBool();
 }
 
+QCoro::Task<bool> NoteUi::confirmDiscardChanges() {
+    co_return co_await confirm(QStringLiteral("⚠ Unsaved Changes"), QStringLiteral("You have unsaved changes. Are you sure you want to discard them?"),
+                               QStringLiteral("Keep Editing"), QStringLiteral("Discard Changes"));
+}
+
 QWidget *NoteUi::titledPage(const QString &title, QWidget *body, const QString &objectName, bool dark) {
     auto *page = new QWidget;
     page->setObjectName(objectName);

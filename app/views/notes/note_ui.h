@@ -35,6 +35,8 @@ void showAsIcon(QToolButton *b, char16_t icon);
 // A question with two answers; true only for the "yes" button. Closing it otherwise is no.
 // Without a yes text it is a notice with one button.
 QCoro::Task<bool> confirm(QString title, QString text, QString noText, QString yesText);
+// The editors' leave question: true when the user discards what they changed.
+QCoro::Task<bool> confirmDiscardChanges();
 // The page a viewer lives on: an app bar with a back arrow and the title above `body`.
 QWidget *titledPage(const QString &title, QWidget *body, const QString &objectName, bool dark = false);
 // The note lists' failed read: a column with an error icon when nothing is shown, one line above
