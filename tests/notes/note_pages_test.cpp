@@ -1039,6 +1039,25 @@ TEST_F(NotePagesTest, EveryNoteScreenNamesItsControls) {
     audit(push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); }), "edit note");
 }
 
+// A voice note played from a notes page stops when the page goes (it played on after the page
+// was left); one played without a page to follow is left alone.
+TEST_F(NotePagesTest, AVoiceNoteStopsWithThePageItWasPlayedFrom) {
+    auto audio = std::make_shared<FakeAudioPlayer>();
+    Plugins::registerPlugin<IAudioPlayer>(audio);
+    auto *list = NoteCardParts::voiceNotes({QStringLiteral("note.m4a")});
+    list->findChild<QPushButton *>("playVoiceNote")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return audio->played.size() == 1; }));
+    settle();
+    EXPECT_EQ(audio->stops, 0);
+    delete list;
+    settle();
+    EXPECT_EQ(audio->stops, 1);
+
+    testutil::await(NoteCardParts::playVoiceNote(QStringLiteral("note.m4a")));
+    settle();
+    EXPECT_EQ(audio->stops, 1);
+}
+
 TEST_F(NotePagesTest, VoiceNoteSaysWhyItCouldNotPlay) {
     auto audio = std::make_shared<FakeAudioPlayer>();
     Plugins::registerPlugin<IAudioPlayer>(audio);

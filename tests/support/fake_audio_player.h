@@ -19,9 +19,13 @@ public:
     }
     QCoro::Task<> pause() override { co_return; }
     QCoro::Task<> resume() override { co_return; }
-    QCoro::Task<> stop() override { co_return; }
+    QCoro::Task<> stop() override {
+        ++stops;
+        co_return;
+    }
 
     bool available = true;
     QString failure;
     QList<QUrl> played;
+    int stops = 0;
 };

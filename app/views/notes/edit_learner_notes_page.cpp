@@ -185,11 +185,11 @@ void EditLearnerNotesPage::buildExistingMedia() {
                 shown = extractYouTubeVideoId(item) ? QStringLiteral("▶ ") + *extractYouTubeVideoId(item) : QStringLiteral("▶ (no video id)");
             QPushButton *open = NoteUi::button(kind == 1 ? shown + QStringLiteral("\nTap to view") : kind == 2 ? QStringLiteral("Play ") + shown : shown,
                                                QStringLiteral("existingOpen"), QString::fromLatin1(kKinds[kind]) + QStringLiteral(": ") + item);
-            connect(open, &QPushButton::clicked, this, [kind, item] {
+            connect(open, &QPushButton::clicked, this, [this, kind, item] {
                 if (kind == 0 || kind == 1)
                     fireAndForget(NoteCardParts::openFile(item), QStringLiteral("Note file"));
                 else if (kind == 2)
-                    fireAndForget(NoteCardParts::playVoiceNote(item), QStringLiteral("Voice note"));
+                    fireAndForget(NoteCardParts::playVoiceNote(item, this), QStringLiteral("Voice note"));
                 else if (kind == 3)
                     openVideoLink(item);
             });

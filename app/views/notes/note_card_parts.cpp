@@ -13,6 +13,7 @@
 #include "core/async.h"
 #include "core/console.h"
 #include "models/media/media_attachment.h"
+#include "plugins/i_audio_player.h"
 #include "ui/navigator.h"
 #include "utils/media/video_links.h"
 #include "utils/news/news_rich_text.h"
@@ -101,10 +102,19 @@ QWidget *NoteCardParts::fileTiles(const QStringList &names, QSize tile, bool pdf
     return w;
 }
 
-QCoro::Task<> NoteCardParts::playVoiceNote(QString name) {
+QCoro::Task<> NoteCardParts::playVoiceNote(QString name, QPointer<QObject> owner) {
+    const bool owned = !owner.isNull();
     const QString url = NoteRules::mediaUrl(QStringLiteral("VoiceNotes"), name);
     Console::line(QStringLiteral("🎵 Playing voice note from URL: ") + url);
     const PlatformUtils::AudioStart started = co_await PlatformUtils::startAudioUrl(QUrl(url));
+    if (std::shared_ptr<IAudioPlayer> player = started.player; player && owned) {
+        // The page was left while the sound started, or is left later: the sound stops with it.
+        if (!owner) {
+            fireAndForget(player->stop(), QStringLiteral("Stop voice note"));
+            co_return;
+        }
+        QObject::connect(owner, &QObject::destroyed, [player] { fireAndForget(player->stop(), QStringLiteral("Stop voice note")); });
+    }
     if (!started.error.isEmpty()) {
         Console::line(QStringLiteral("❌ Error playing voice note: ") + started.error);
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to play voice note: ") + started.error);
@@ -126,7 +136,7 @@ QWidget *NoteCardParts::voiceNotes(const QStringList &names) {
         row->addWidget(NoteUi::label(QStringLiteral("🎤 Voice Note"), 13, QColor(0x21, 0x21, 0x21), 600));
         row->addWidget(NoteUi::label(QStringLiteral("Tap to play recording"), 11, NoteUi::kGrey), 1);
         QPushButton *play = NoteUi::button(QStringLiteral("▶"), QStringLiteral("playVoiceNote"), QStringLiteral("Play voice note ") + name);
-        QObject::connect(play, &QPushButton::clicked, play, [name] { fireAndForget(playVoiceNote(name), QStringLiteral("Voice note")); });
+        QObject::connect(play, &QPushButton::clicked, play, [name, w] { fireAndForget(playVoiceNote(name, w), QStringLiteral("Voice note")); });
         row->addWidget(play);
         l->addLayout(row);
     }

@@ -2,6 +2,7 @@
 // The parts of a note card both note lists draw: the read-only rich text, the media blocks
 // (picture and PDF tiles with their fallback viewers, voice notes, video links, teacher
 // videos) and the pages a tile opens.
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -24,5 +25,6 @@ QWidget *teacherVideos(const QStringList &names);
 QWidget *mediaSection(const LearnerNotesModel &note, QSize tile);
 // Opens the picture or PDF page for a file of a note.
 QCoro::Task<> openFile(QString name);
-QCoro::Task<> playVoiceNote(QString name);
+// Plays a note's voice note; it stops when `owner` (the page or list it was started from) goes.
+QCoro::Task<> playVoiceNote(QString name, QPointer<QObject> owner = {});
 } // namespace NoteCardParts
