@@ -76,6 +76,19 @@ protected:
             out << r.field(QStringLiteral("category")) + QLatin1Char('/') + r.field(QStringLiteral("fileName"));
         return out;
     }
+    // A stored article of category 4 ("Academics") handed to the editor for editing.
+    static NewsModel storedArticle(const QString &attachments = QStringLiteral("a.jpg,b.pdf,c.m4a")) {
+        NewsModel article;
+        article.id = "42";
+        article.title = "Old";
+        article.category = "4";
+        article.status = NewsStatus::Done;
+        article.message = "[{\"insert\":\"Hello\\\\n\"}]";
+        article.image = attachments;
+        article.date = QDateTime(QDate(2027, 1, 31), QTime(0, 0));
+        article.publishingDate = QDateTime(QDate(2026, 12, 1), QTime(0, 0));
+        return article;
+    }
     QWidget host;
 };
 
@@ -374,14 +387,7 @@ TEST_F(NewsEditorTest, BackAsksBeforeChangesGo) {
     start();
     NewsController *c = news();
     c->newsCategories.set({NewsCategory{3, "Sport"}, NewsCategory{4, "Academics"}});
-    NewsModel article;
-    article.id = "42";
-    article.title = "Old";
-    article.category = "4";
-    article.status = NewsStatus::Done;
-    article.message = "[{\"insert\":\"Hello\\\\n\"}]";
-    article.image = "a.jpg,b.pdf,c.m4a";
-    article.date = QDateTime(QDate(2027, 1, 31), QTime(0, 0));
+    const NewsModel article = storedArticle();
     struct Case {
         const char *what;
         bool edit;
@@ -435,16 +441,7 @@ TEST_F(NewsEditorTest, UpdatesTheSelectedArticleAndNamesItsVoiceNote) {
     start();
     NewsController *c = news();
     c->newsCategories.set({NewsCategory{3, "Sport"}, NewsCategory{4, "Academics"}});
-    NewsModel article;
-    article.id = "42";
-    article.title = "Old";
-    article.category = "4";
-    article.status = NewsStatus::Done;
-    article.message = "[{\"insert\":\"Hello\\\\n\"}]";
-    article.image = "a.jpg,b.pdf,c.m4a";
-    article.date = QDateTime(QDate(2027, 1, 31), QTime(0, 0));
-    article.publishingDate = QDateTime(QDate(2026, 12, 1), QTime(0, 0));
-    c->gNewsSelected.set(article);
+    c->gNewsSelected.set(storedArticle());
     backend.reply("updateNewsV5", refused("Locked"));
     AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
     ASSERT_TRUE(page->isEditMode());
@@ -479,16 +476,7 @@ TEST_F(NewsEditorTest, AnEditedArticleKeepsTheAttachmentsTheSlotsCannotHold) {
     c->newsCategories.set({NewsCategory{4, "Academics"}});
     const QString stored = "1.jpg,2.jpg,3.jpg,4.jpg,5.jpg,6.jpg,7.jpg,https://www.youtube.com/watch?v=aaaaaaaaaaa,"
                            "https://www.youtube.com/watch?v=bbbbbbbbbbb";
-    NewsModel article;
-    article.id = "42";
-    article.title = "Old";
-    article.category = "4";
-    article.status = NewsStatus::Done;
-    article.message = "[{\"insert\":\"Hello\\\\n\"}]";
-    article.image = stored;
-    article.date = QDateTime(QDate(2027, 1, 31), QTime(0, 0));
-    article.publishingDate = QDateTime(QDate(2026, 12, 1), QTime(0, 0));
-    c->gNewsSelected.set(article);
+    c->gNewsSelected.set(storedArticle(stored));
     backend.reply("updateNewsV5", refused("Locked"));
     AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
     ASSERT_TRUE(page && page->isEditMode());
