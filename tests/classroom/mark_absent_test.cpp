@@ -7,6 +7,7 @@
 #include <QLabel>
 
 #include "classroom_world.h"
+#include "recording_offline_queue.h"
 #include "controllers/classroom/mark_absent.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -144,6 +145,30 @@ TEST_F(MarkAbsentTest, EveryLearnerWithAnIdGetsItsOwnRecordAndTheClassPageFollow
     EXPECT_EQ(sent[1].field("Reason"), "");
     EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<ClassManagementPage *>(Navigator::instance().currentPage()); }));
     EXPECT_TRUE(raised);
+}
+
+// Offline the records are kept to be sent later: the page says so, not that they were recorded.
+TEST_F(MarkAbsentTest, RecordsKeptOfflineAreNotReportedAsRecorded) {
+    struct Case {
+        bool signOut;
+        const char *shown, *notShown;
+    } cases[] = {{false, "Saved offline: 2 learners will be marked absent once you are back online.", "Success: Marked 2 learners as absent"},
+                 {true, "Saved offline: 2 learners will be signed out once you are back online.", "Success: Signed out 2 learners"}};
+    for (const Case &c : cases) {
+        RecordingOfflineQueue queue;
+        MarkAbsentPage *page = openPage(three(), c.signOut);
+        ASSERT_TRUE(page);
+        toaster.shown.clear();
+        setOnline(false);
+        page->findChild<QAbstractButton *>("markAbsentSubmit")->click();
+        EXPECT_TRUE(toasted(c.shown)) << toastTexts().join("|").toStdString();
+        EXPECT_FALSE(toastTexts().contains(c.notShown));
+        EXPECT_EQ(queue.endpoints, QStringList({"addDailyActivity", "addDailyActivity"}));
+        setOnline(true);
+        Navigator::instance().resetForTests();
+        showAppOn(host, 900, 800);
+    }
+    EXPECT_EQ(MarkAbsentForm::savedOfflineText(false, 3, 1), "Marked 2 learners as absent. 1 learner will be marked absent once you are back online.");
 }
 
 TEST_F(MarkAbsentTest, FailedRecordsKeepTheirLearnersOnThePageToSendAgain) {

@@ -13,6 +13,7 @@
 
 #include "accessibility_audit.h"
 #include "classroom_world.h"
+#include "recording_offline_queue.h"
 #include "controllers/classroom/mark_absent.h"
 #include "controllers/classroom/roll_call.h"
 #include "controllers/settings/localization_controller.h"
@@ -547,6 +548,48 @@ TEST_F(RollCallTest, AnswersAfterASchoolSwitchAreNotShownAsTheNextSchools) {
         for (const QString &text : c.notShown)
             EXPECT_FALSE(toastTexts().contains(text)) << c.name << ": " << toastTexts().join("|").toStdString();
         backend.delay(c.write, 0);
+    }
+}
+
+// Offline the roll call and the sign-out at the office are kept to be sent later: the teacher is
+// told so, never that the school has them ("completed", "Success").
+TEST_F(RollCallTest, ARollCallKeptOfflineIsNotReportedAsDone) {
+    struct Case {
+        const char *name;
+        const char *write;
+        bool allPresent;
+        QString shown;
+        QStringList notShown;
+    } cases[] = {
+        {"all present", "addLearnersRollCall", true, "Saved offline: The roll call will be sent once you are back online.",
+         {"Success: Roll call completed - all present", "Success: Class activities added successfully"}},
+        {"sign-out at the office", "addDailyActivity", false,
+         "Saved offline: The sign-out at the office will be sent once you are back online.",
+         {"Success: Signed out at office", "Success: Class activities added successfully"}},
+    };
+    const ClassesModel cls = classes->selectedClass.get();
+    const QList<LearnersModal> list = classes->gLearnesList.get();
+    for (const Case &c : cases) {
+        classes->selectedClass.set(cls);
+        classes->gLearnesList.set(list);
+        RecordingOfflineQueue queue;
+        if (c.allPresent) {
+            RollCallPage *page = openPage();
+            ASSERT_TRUE(page) << c.name;
+            toaster.shown.clear();
+            setOnline(false);
+            page->findChild<QAbstractButton *>("rollCallDone")->click();
+        } else {
+            toaster.shown.clear();
+            setOnline(false);
+            RollCallReporting::rollcallAbsentWithReason(7, "2026-03-09 07:45:00", "11", {list[0]}, "Illness", "2026-03-09 07:45:00");
+        }
+        EXPECT_TRUE(toasted(c.shown)) << c.name << ": " << toastTexts().join("|").toStdString();
+        ASSERT_TRUE(testutil::waitUntil([&] { return queue.endpoints.contains(c.write); })) << c.name;
+        testutil::waitUntil([] { return false; }, 200); // what follows the write
+        for (const QString &text : c.notShown)
+            EXPECT_FALSE(toastTexts().contains(text)) << c.name << ": " << toastTexts().join("|").toStdString();
+        setOnline(true);
     }
 }
 

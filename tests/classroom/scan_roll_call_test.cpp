@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include "classroom_world.h"
+#include "recording_offline_queue.h"
 #include "controllers/classroom/scan_roll_call.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -179,6 +180,23 @@ TEST_F(ScanRollCallTest, AScanWithoutAReplyIsNotCalledFailed) {
                            "before scanning again.");
     EXPECT_EQ(backend.count("addLearnersRollCall"), 1);
     EXPECT_TRUE(page->scanned().isEmpty());
+}
+
+// Offline a learner found by hand is kept to be marked present later: the page says so, not that
+// the school has it.
+TEST_F(ScanRollCallTest, AScanKeptOfflineIsNotReportedAsMarked) {
+    RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});
+    ASSERT_TRUE(page && !page->isAtSchool());
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->doneButton()->text() == "Done (0/3)"; }));
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    toaster.shown.clear();
+    const LearnersModal zoe = LearnersModal::fromJson(Json{{"ID", "11"}, {"FullName", "Zoe Steyn"}, {"Toelatingsnommer", "1101"}});
+    EXPECT_TRUE(await(page->processLearner(zoe))); // as a manual pick
+    EXPECT_EQ(queue.endpoints, QStringList{"addLearnersRollCall"});
+    EXPECT_EQ(lastToast(), "Saved offline: Zoe Steyn will be marked present once you are back online.");
+    EXPECT_FALSE(toastTexts().contains("Success: Zoe Steyn marked present"));
+    setOnline(true);
 }
 
 TEST_F(ScanRollCallTest, BadCodesAreRefusedAndTheRestGoesOn) {

@@ -24,7 +24,7 @@ int wholeNumber(const QString &text) {
 }
 
 // One learner's record; an exception counts as not recorded.
-enum class Recorded { Yes, No, NoReply };
+enum class Recorded { Yes, Queued, No, NoReply };
 QCoro::Task<Recorded> record(ClassController::DailyActivity activity) {
     const QString id = activity.learnerIds;
     try {
@@ -32,7 +32,7 @@ QCoro::Task<Recorded> record(ClassController::DailyActivity activity) {
         if (!c)
             co_return Recorded::No;
         const ClassService::Sent sent = co_await c->sendDailyActivity(std::move(activity));
-        co_return sent.ok ? Recorded::Yes : sent.outcomeUnknown ? Recorded::NoReply : Recorded::No;
+        co_return sent.ok ? (sent.queued ? Recorded::Queued : Recorded::Yes) : sent.outcomeUnknown ? Recorded::NoReply : Recorded::No;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Error marking learner ") + id + QStringLiteral(" absent: ") + QString::fromUtf8(e.what()));
     }
@@ -169,8 +169,9 @@ QCoro::Task<MarkAbsentForm::Outcome> MarkAbsentForm::submit() {
     QSet<QString> failedIds;
     for (size_t i = 0; i < running.size(); ++i) {
         const mark_absent_detail::Recorded r = co_await std::move(running[i]);
-        if (r == mark_absent_detail::Recorded::Yes) {
+        if (r == mark_absent_detail::Recorded::Yes || r == mark_absent_detail::Recorded::Queued) {
             ++out.recorded;
+            out.queued += r == mark_absent_detail::Recorded::Queued ? 1 : 0;
             continue;
         }
         failedIds.insert(list[qsizetype(i)].learnerId);
@@ -223,6 +224,14 @@ QString MarkAbsentForm::successText(bool signOut, int k) {
     const QString s = mark_absent_detail::plural(k);
     return signOut ? QStringLiteral("Signed out ") + QString::number(k) + QStringLiteral(" learner") + s
                    : QStringLiteral("Marked ") + QString::number(k) + QStringLiteral(" learner") + s + QStringLiteral(" as absent");
+}
+
+QString MarkAbsentForm::savedOfflineText(bool signOut, int recorded, int queued) {
+    const int taken = recorded - queued;
+    const QString done = taken > 0 ? successText(signOut, taken) + QStringLiteral(". ") : QString();
+    return done + QString::number(queued) + QStringLiteral(" learner") + mark_absent_detail::plural(queued) +
+           (signOut ? QStringLiteral(" will be signed out") : QStringLiteral(" will be marked absent")) +
+           QStringLiteral(" once you are back online.");
 }
 
 QString MarkAbsentForm::failureText(bool signOut, int recorded, int failed, int noReply) {

@@ -60,6 +60,7 @@ public:
         int recorded = 0;
         int failed = 0;  // not recorded, the records without a reply included
         int noReply = 0; // of those, the records that got no reply in time (they may be recorded)
+        int queued = 0;  // of the recorded, those kept offline to be sent once back online
         bool allRecorded() const { return sent && failed == 0; }
     };
     // Sends every learner's record together and waits for all. Recorded learners leave the form;
@@ -74,6 +75,8 @@ public:
     static QString selectedText(int n);                 // "<n> learner<s> selected"
     static QString buttonText(int n);                   // "Mark <n> Learner<s> Absent"
     static QString successText(bool signOut, int k);    // "Signed out <k> learner<s>" / "Marked <k> learner<s> as absent"
+    // All recorded, `queued` of them kept offline: what the school has and what waits to be sent.
+    static QString savedOfflineText(bool signOut, int recorded, int queued);
     // The count that was not recorded, after the success text of those that were (when any);
     // records without a reply may be with the school, so the teacher checks before sending again.
     static QString failureText(bool signOut, int recorded, int failed, int noReply = 0);

@@ -39,12 +39,12 @@ QString displayName(const LearnersModal &l) {
 
 void requestReload() { RollCallReporting::requestClassReload(); }
 
-QCoro::Task<bool> nothingToSend() { co_return true; }
+QCoro::Task<ClassService::Sent> nothingToSend() { co_return ClassService::Sent{true, false, {}}; }
 
-QCoro::Task<bool> sendPresent(QString presentIds, int count) {
+QCoro::Task<ClassService::Sent> sendPresent(QString presentIds, int count) {
     auto *c = classes();
     if (!c)
-        co_return false;
+        co_return ClassService::Sent{};
     const ClassesModel cls = c->selectedClass.get();
     Console::line(QStringLiteral("DEBUG: register class: ") + (cls.regKlas.isEmpty() ? QStringLiteral("0") : cls.regKlas));
     for (const QString &id : presentIds.split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -55,7 +55,7 @@ QCoro::Task<bool> sendPresent(QString presentIds, int count) {
     try {
         const ClassService::Sent sent = co_await c->sendLearnersRollCall(presentIds, QString(), QString());
         if (sent.ok)
-            co_return true;
+            co_return sent;
         // No reply in time: the school may hold the roll call; the class is read again below.
         KToasties::error(at.named(sent.outcomeUnknown ? QStringLiteral("No reply came in time: the roll call may have been recorded. "
                                                                        "Please check the class before taking it again.")
@@ -66,7 +66,7 @@ QCoro::Task<bool> sendPresent(QString presentIds, int count) {
     }
     // The marks on the device may be ahead of the backend: the class page reloads its values.
     requestReload();
-    co_return false;
+    co_return ClassService::Sent{};
 }
 
 // "Success" and the class's "Roll Call Done" only once the school has the sign-out.
@@ -77,20 +77,27 @@ QCoro::Task<> sendSignOut(ClassController::DailyActivity activity, QList<Learner
     const QString schoolId = at.id;
     bool ok = false;
     bool noReply = false;
+    bool queued = false;
     try {
         auto *c = classes();
         if (c) {
             const ClassService::Sent sent = co_await c->sendDailyActivity(std::move(activity));
             ok = sent.ok;
             noReply = !sent.ok && sent.outcomeUnknown;
+            queued = sent.queued;
         }
         Console::line(ok ? QStringLiteral("✅ Sign-out at office recorded") : QStringLiteral("❌ Sign-out at office not recorded"));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Sign-out at office failed: ") + QString::fromUtf8(e.what()));
     }
     if (ok) {
-        if (at.stillChosen())
-            TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Signed out at office"));
+        if (at.stillChosen()) {
+            if (queued) // kept offline: the school does not have it yet
+                TopSnackBar::success(QStringLiteral("Saved offline"),
+                                     QStringLiteral("The sign-out at the office will be sent once you are back online."));
+            else
+                TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Signed out at office"));
+        }
         if (auto *c = classes())
             fireAndForget(c->addClassActivities(classId, teacherId, schoolId), QStringLiteral("class activities"));
     } else {
@@ -271,14 +278,18 @@ QString RollCallSession::presentIds() const {
     return out;
 }
 
-QCoro::Task<bool> RollCallSession::addLearnerRollCall() {
+QCoro::Task<ClassService::Sent> RollCallSession::addLearnerRollCall() {
     return sendPresent(presentIds(), markedCount());
 }
 
-QCoro::Task<bool> RollCallSession::sendPresent(QString presentIds, int count) {
+QCoro::Task<ClassService::Sent> RollCallSession::sendPresent(QString presentIds, int count) {
     if (presentIds.isEmpty())
         return roll_call_detail::nothingToSend();
     return roll_call_detail::sendPresent(std::move(presentIds), count);
+}
+
+QString RollCallSession::savedOfflineText() {
+    return QStringLiteral("The roll call will be sent once you are back online.");
 }
 
 // ---- sign-out at the office with an SA-SAMS reason ---------------------------------------------

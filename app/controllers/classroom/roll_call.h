@@ -16,6 +16,7 @@
 #include "core/rx.h"
 #include "models/learners/classes_model.h"
 #include "models/learners/learners_modal.h"
+#include "services/learners/class_service.h"
 
 class RollCallSession : public Notifier {
     Q_OBJECT
@@ -56,12 +57,15 @@ public:
     QList<LearnersModal> learnersToReport() const;
     // The ids of the marked learners, each followed by "," ("" when none).
     QString presentIds() const;
-    // Sends the marked learners ("addLearnersRollCall", no period and no day). True when nothing
-    // was to be sent or the backend confirmed; otherwise the failure toast, the class page asked
-    // to reload (the device's marks may be ahead of the backend), and false.
-    QCoro::Task<bool> addLearnerRollCall();
+    // Sends the marked learners ("addLearnersRollCall", no period and no day). `ok` when nothing
+    // was to be sent, the backend confirmed or, offline, the roll call was kept to be sent later
+    // (`queued`); otherwise the failure toast, the class page asked to reload (the device's marks
+    // may be ahead of the backend), and not `ok`.
+    QCoro::Task<ClassService::Sent> addLearnerRollCall();
     // The same request for ids taken earlier (for callers that may be gone when it completes).
-    static QCoro::Task<bool> sendPresent(QString presentIds, int count);
+    static QCoro::Task<ClassService::Sent> sendPresent(QString presentIds, int count);
+    // What "Done" says when the roll call was kept offline rather than taken by the school.
+    static QString savedOfflineText();
 
 private:
     static bool hasStatus(const LearnersModal &l);

@@ -80,6 +80,11 @@ QString ScanRollCall::noReplyText(const LearnersModal &l) {
            QStringLiteral(" may have been marked present. Please check the roll call before scanning again.");
 }
 
+QString ScanRollCall::savedOfflineText(const LearnersModal &l) {
+    const QString who = nameOf(l).isEmpty() ? QStringLiteral("The learner") : nameOf(l);
+    return who + QStringLiteral(" will be marked present once you are back online.");
+}
+
 QString ScanRollCall::nameOf(const LearnersModal &l) { return l.fullName.isNull() ? l.name : l.fullName; }
 
 QString ScanRollCall::absentPromptText(const LearnersModal &l) {

@@ -50,6 +50,8 @@ QString scannedCountText(int k);
 QString notFoundText(const QString &code);
 // A scan whose roll call got no reply in time: the learner may be marked, so not "Failed".
 QString noReplyText(const LearnersModal &l);
+// A scan kept offline: "<name> will be marked present once you are back online."
+QString savedOfflineText(const LearnersModal &l);
 // The look-up of `code` got no answer: the learner may exist, so the code is scanned again.
 QString noAnswerText(const QString &code);
 

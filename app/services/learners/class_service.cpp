@@ -202,7 +202,8 @@ QCoro::Task<ClassService::Sent> ClassService::sendLearnersRollCall(Json params) 
     CallOptions o;
     o.showLoadingIndicator = false;
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addLearnersRollCall"), o);
-    co_return Sent{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown, WriteOutcome::of(r).message};
+    co_return Sent{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown, WriteOutcome::of(r).message,
+                   r.kind == GatewayReply::Kind::Queued};
 }
 
 QCoro::Task<bool> ClassService::addClassActivities(Json params) {
@@ -220,7 +221,8 @@ QCoro::Task<bool> ClassService::addClassActivities(Json params) {
                   QLatin1Char(')'));
     if (!r.confirmedOrQueued())
         co_return false;
-    if (forSchool.isEmpty() || forSchool == SchoolDirectory::selectedSid())
+    // Kept offline, nothing is added yet.
+    if (r.kind != GatewayReply::Kind::Queued && (forSchool.isEmpty() || forSchool == SchoolDirectory::selectedSid()))
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Class activities added successfully"));
     co_return true;
 }
@@ -365,7 +367,8 @@ QCoro::Task<bool> ClassService::deleteLearnerFromClass(Json params) {
 
 QCoro::Task<ClassService::Sent> ClassService::sendDeleteLearnerFromClass(Json params) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteLearnerFromClass"));
-    co_return Sent{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown, WriteOutcome::of(r).message};
+    co_return Sent{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown, WriteOutcome::of(r).message,
+                   r.kind == GatewayReply::Kind::Queued};
 }
 
 QCoro::Task<Json> ClassService::addLearnerToSchool(NewSchoolLearner l) {
@@ -529,7 +532,8 @@ QCoro::Task<ClassService::Sent> ClassService::sendDailyActivity(Json params) {
     CallOptions o;
     o.showLoadingIndicator = false;
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addDailyActivity"), o);
-    co_return Sent{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown, WriteOutcome::of(r).message};
+    co_return Sent{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown, WriteOutcome::of(r).message,
+                   r.kind == GatewayReply::Kind::Queued};
 }
 
 QCoro::Task<bool> ClassService::backinClassService(Json params) {
@@ -541,7 +545,8 @@ QCoro::Task<ClassService::Sent> ClassService::sendBackAtSchool(Json params) {
     CallOptions o;
     o.showLoadingIndicator = false;
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("backAtSchool"), o);
-    co_return Sent{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown, WriteOutcome::of(r).message};
+    co_return Sent{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown, WriteOutcome::of(r).message,
+                   r.kind == GatewayReply::Kind::Queued};
 }
 
 // ---- timetables ----------------------------------------------------------------------------

@@ -106,6 +106,7 @@ public:
         bool ok = false;
         bool outcomeUnknown = false;
         QString message; // the backend's text when it gave one
+        bool queued = false; // offline: kept to be sent once back online, not yet with the school
     };
     // "addLearnerNotesV3": true when the backend confirmed the note.
     static QCoro::Task<bool> addLearnersNotes(Json note);

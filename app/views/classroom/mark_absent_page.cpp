@@ -295,7 +295,11 @@ QCoro::Task<> MarkAbsentPage::submit() {
         TopSnackBar::error(QStringLiteral("Error"), MarkAbsentForm::failureText(signOut, out.recorded, out.failed, out.noReply), 6000);
         co_return;
     }
-    TopSnackBar::success(QStringLiteral("Success"), MarkAbsentForm::successText(signOut, out.recorded));
+    // Kept offline, the school does not have them yet: said so, not "Success".
+    if (out.queued > 0)
+        TopSnackBar::success(QStringLiteral("Saved offline"), MarkAbsentForm::savedOfflineText(signOut, out.recorded, out.queued));
+    else
+        TopSnackBar::success(QStringLiteral("Success"), MarkAbsentForm::successText(signOut, out.recorded));
     if (!alive)
         co_return;
     // Back to the class page beneath, when there is one: the roll-call or scan page that handed

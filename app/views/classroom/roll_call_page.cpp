@@ -26,6 +26,7 @@
 #include "ui/after_frame.h"
 #include "ui/navigator.h"
 #include "utils/k_toasties.h"
+#include "utils/top_snack_bar.h"
 #include "views/classroom/absent_reason_drop.h"
 #include "views/classroom/class_menu_popup.h"
 #include "views/classroom/classroom_ui.h"
@@ -81,19 +82,25 @@ QFrame *divider(Qt::Orientation o = Qt::Horizontal) {
 // The teacher and school are those of the roll call, taken when Done was pressed. A failure
 // after a school switch names the school it was for.
 QCoro::Task<> finishAllPresent(QString presentIds, int count, QString classId, QString teacherId, QString schoolId) {
-    const bool ok = co_await RollCallSession::sendPresent(presentIds, count);
-    if (ok) {
+    const ClassService::Sent sent = co_await RollCallSession::sendPresent(presentIds, count);
+    if (sent.ok) {
         if (auto *c = classes())
             fireAndForget(c->addClassActivities(classId, teacherId, schoolId), QStringLiteral("class activities"));
-        if (SchoolDirectory::selectedSid() == schoolId) // not over the next school
-            KToasties::successful(ClassroomTexts::tr("Roll call completed - all present"));
+        // Kept offline, the school does not have it yet: not "completed".
+        if (SchoolDirectory::selectedSid() == schoolId) { // not over the next school
+            if (sent.queued)
+                TopSnackBar::success(QStringLiteral("Saved offline"), RollCallSession::savedOfflineText());
+            else
+                KToasties::successful(ClassroomTexts::tr("Roll call completed - all present"));
+        }
     }
     RollCallReporting::requestClassReload();
 }
 
 QCoro::Task<> sendBeforeReporting(QString presentIds, int count) {
-    const bool ok = co_await RollCallSession::sendPresent(presentIds, count);
-    Console::line(QStringLiteral("addLearnerRollCall: ") + (ok ? QStringLiteral("sent") : QStringLiteral("failed")));
+    const ClassService::Sent sent = co_await RollCallSession::sendPresent(presentIds, count);
+    Console::line(QStringLiteral("addLearnerRollCall: ") +
+                  (sent.queued ? QStringLiteral("kept offline") : sent.ok ? QStringLiteral("sent") : QStringLiteral("failed")));
 }
 } // namespace roll_call_page_detail
 

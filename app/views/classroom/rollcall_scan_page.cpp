@@ -509,26 +509,29 @@ QCoro::Task<bool> RollcallScanPage::processLearner(LearnersModal learner) {
         if (!alive || answer.toString() != QLatin1String("discipline"))
             co_return false;
     }
-    const bool ok = co_await record(learner);
+    const ClassService::Sent sent = co_await record(learner);
     if (!alive)
-        co_return ok;
-    if (!ok)
+        co_return sent.ok;
+    if (!sent.ok)
         co_return false;
     m_scanned.prepend(learner);
     ++m_count;
     redraw();
-    bar(QStringLiteral("Success"), learner.fullName + QStringLiteral(" marked present"), kGreen, 2000);
+    if (sent.queued) // kept offline: the school does not have it yet
+        bar(QStringLiteral("Saved offline"), ScanRollCall::savedOfflineText(learner), kGreen, 3000);
+    else
+        bar(QStringLiteral("Success"), learner.fullName + QStringLiteral(" marked present"), kGreen, 2000);
     if (wasAbsent)
         startDemerit(learner, QStringLiteral("Scanned in class despite being marked absent"));
     co_return true;
 }
 
 // Sends the learner's roll call; false after saying why.
-QCoro::Task<bool> RollcallScanPage::record(LearnersModal learner) {
+QCoro::Task<ClassService::Sent> RollcallScanPage::record(LearnersModal learner) {
     using namespace rollcall_scan_page_detail;
     QPointer<RollcallScanPage> alive(this);
     QString failure;
-    bool answered = false, ok = false, noReply = false;
+    bool answered = false, ok = false, noReply = false, queued = false;
     if (m_atSchool) {
         if (learner.id.isEmpty()) {
             failure = QStringLiteral("Learner ID is null");
@@ -536,13 +539,14 @@ QCoro::Task<bool> RollcallScanPage::record(LearnersModal learner) {
             const ClassService::Sent sent = co_await ScanRollCall::markLearnerAtSchool(learner.id, m_period, m_day);
             ok = sent.ok;
             noReply = !sent.ok && sent.outcomeUnknown;
+            queued = sent.queued;
             answered = true;
         }
     } else {
         auto *c = classes();
         if (!c || c->selectedClass.get().id.isEmpty()) {
             bar(QStringLiteral("Error"), QStringLiteral("No class selected. Please select a class first."), kRed, 2000);
-            co_return false;
+            co_return ClassService::Sent{};
         }
         if (learner.id.isEmpty()) {
             failure = QStringLiteral("Learner ID is null");
@@ -554,6 +558,7 @@ QCoro::Task<bool> RollcallScanPage::record(LearnersModal learner) {
                 const ClassService::Sent sent = co_await c->sendLearnersRollCall(ids, period, day);
                 ok = sent.ok;
                 noReply = !sent.ok && sent.outcomeUnknown;
+                queued = sent.queued;
                 answered = true;
             } catch (const std::exception &e) {
                 Console::line(QStringLiteral("Error in addLearnersRollCall: ") + what(e));
@@ -561,18 +566,21 @@ QCoro::Task<bool> RollcallScanPage::record(LearnersModal learner) {
             }
         }
     }
+    ClassService::Sent out;
+    out.ok = ok;
+    out.queued = queued;
     if (!alive)
-        co_return ok;
+        co_return out;
     if (!answered) {
         Console::line(QStringLiteral("Error processing attendance: ") + failure);
         bar(QStringLiteral("Error"), QStringLiteral("Failed to record attendance: ") + failure, kRed, 3000);
-        co_return false;
+        co_return ClassService::Sent{};
     }
     if (noReply)
         bar(QStringLiteral("Error"), ScanRollCall::noReplyText(learner), kRed, 5000);
     else if (!ok)
         bar(QStringLiteral("Error"), QStringLiteral("Failed to mark ") + learner.fullName + QStringLiteral(" present"), kRed, 2000);
-    co_return ok;
+    co_return out;
 }
 
 QCoro::Task<> RollcallScanPage::openManualLookup() {

@@ -15,6 +15,7 @@
 #include "core/json.h"
 #include "core/keys_in_flight.h"
 #include "models/learners/learners_modal.h"
+#include "services/learners/class_service.h"
 
 class CustomAppBar;
 class QLabel;
@@ -54,7 +55,8 @@ public:
 private:
     QCoro::Task<> setup();
     QCoro::Task<bool> loadRoster();
-    QCoro::Task<bool> record(LearnersModal learner);
+    // The learner's roll call as sent (`ok` also when kept offline, then `queued`); a failure is said here.
+    QCoro::Task<ClassService::Sent> record(LearnersModal learner);
     void setAtSchool();
     void rebuildList();
     QWidget *card(const QString &title, QVBoxLayout **column);
