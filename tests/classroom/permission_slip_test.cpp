@@ -7,7 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <functional>
+
 #include "classroom_world.h"
+#include "recording_offline_queue.h"
+#include "controllers/classroom/learner_sheet_actions.h"
 #include "controllers/classroom/permission_slip.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -200,6 +204,32 @@ TEST_F(PermissionSlipTest, ClassFormReloadsTheClassOnlyOnceTheSlipIsRecorded) {
     EXPECT_EQ(sentAtReload, 1);
     EXPECT_EQ(backend.last("addDailyActivity")->field("LIDs"), "11,12,");
     EXPECT_TRUE(toastTexts().contains("Success: Permission slip processed for 2 learners"));
+}
+
+// Offline the slip is kept to be sent later: the class form and the learner sheet say so, not that
+// it was processed (the parents have not been told yet).
+TEST_F(PermissionSlipTest, ASlipKeptOfflineIsNotReportedAsProcessed) {
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<bool>()> run;
+        const char *notShown;
+    } cases[] = {
+        {"class form", [this] { return ClassPermissionSlipForm::process({inList("11"), inList("12")}, "Sick", QTime(9, 5), "Office"); },
+         "Success: Permission slip processed for 2 learners"},
+        {"learner sheet", [this] { return LearnerSheetActions::processPermissionSlip(inList("11"), "Sick", QTime(9, 5), "Office"); },
+         "Success: Permission slip processed for Zoe Steyn"},
+    };
+    for (const Case &c : cases) {
+        RecordingOfflineQueue queue;
+        setOnline(false);
+        toaster.shown.clear();
+        EXPECT_TRUE(await(c.run())) << c.name;
+        EXPECT_EQ(queue.endpoints, QStringList{"addDailyActivity"}) << c.name;
+        EXPECT_TRUE(toastTexts().contains("Saved offline: The permission slip will be sent once you are back online."))
+            << c.name << ": " << toastTexts().join("|").toStdString();
+        EXPECT_FALSE(toastTexts().contains(c.notShown)) << c.name;
+        setOnline(true);
+    }
 }
 
 // The class form had gone when its slip was refused: opened again by the same teacher for the same

@@ -5,6 +5,7 @@
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/classroom/learner_status.h"
+#include "controllers/classroom/permission_slip.h"
 #include "controllers/classroom/roll_call.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
@@ -459,7 +460,10 @@ QCoro::Task<bool> LearnerSheetActions::processPermissionSlip(LearnersModal l, QS
     }
     if (sent.ok) {
         Console::line(kDone + QStringLiteral("Permission slip API completed successfully"));
-        bar(QStringLiteral("Success"), QStringLiteral("Permission slip processed for ") + l.fullName, kPrimary, kWhite);
+        if (sent.queued) // kept offline: not processed yet
+            bar(QStringLiteral("Saved offline"), PermissionSlip::kSavedOffline, kPrimary, kWhite);
+        else
+            bar(QStringLiteral("Success"), QStringLiteral("Permission slip processed for ") + l.fullName, kPrimary, kWhite);
         if (auto *c = classes())
             c->refreshRequested.set(true);
         co_return true;

@@ -70,6 +70,8 @@ void rollback(const QMap<QString, StatusSnapshot> &snapshots);
 // outcomeUnknown when no reply came in time (the slip may be recorded).
 QCoro::Task<ClassService::Sent> send(Slip slip);
 // What the teacher is told after no reply: the class is read again, the learners are not put back.
+// A slip kept offline: the school, and the parents, have nothing yet.
+inline const QString kSavedOffline = QStringLiteral("The permission slip will be sent once you are back online.");
 inline const QString kNoReply = QStringLiteral("No reply came in time: the permission slip may have been created. Please check "
                                                "the learners' status before creating it again.");
 

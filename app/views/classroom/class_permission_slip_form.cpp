@@ -241,9 +241,12 @@ QCoro::Task<bool> ClassPermissionSlipForm::process(QList<LearnersModal> learners
         bar(QStringLiteral("Error"), QStringLiteral("Failed to create permission slip - status reverted"), 0xFFF44336);
         co_return false;
     }
-    bar(QStringLiteral("Success"),
-        QStringLiteral("Permission slip processed for ") + QString::number(slip.learners.size()) + learnersWord(slip.learners.size()),
-        0xFF3279B6);
+    if (sent.queued) // kept offline: not processed yet
+        bar(QStringLiteral("Saved offline"), PermissionSlip::kSavedOffline, 0xFF3279B6);
+    else
+        bar(QStringLiteral("Success"),
+            QStringLiteral("Permission slip processed for ") + QString::number(slip.learners.size()) + learnersWord(slip.learners.size()),
+            0xFF3279B6);
     // The class page reloads once the backend holds the slip (a reload before would show the
     // learners without it).
     if (auto *c = Di::tryFind<ClassController>())
