@@ -1818,6 +1818,41 @@ TEST_F(ClassroomScreensTest, AClassCreatedWithoutItsLearnersIsOfferedAndChosen) 
     EXPECT_EQ(classes->selectedClass.get().id, "501");
 }
 
+// A class whose request got no reply may have been created: it is not told as failed, and the
+// teacher's classes are read again so "Create" is not pressed twice for it; it is chosen only when
+// a new class of that name is there.
+TEST_F(ClassroomScreensTest, AClassCreatedWithoutAReplyIsLookedForNotToldAsFailed) {
+    auto cls = [](const char *id, const char *name) { return Json{{"ID", id}, {"VakPrefix", name}}; };
+    TeachersModel t;
+    t.id = "2001";
+    struct Case {
+        const char *name;
+        Json after;
+        const char *selected;
+    } cases[] = {
+        {"it was created", Json::array({cls("500", "Rugby U13A"), cls("501", "U13")}), "501"},
+        {"it is not there", Json::array({cls("500", "Rugby U13A")}), "500"},
+    };
+    backend.reply("addClassesV2", ok(), 504);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        toaster.shown.clear();
+        LearnerManagement work;
+        backend.reply("getClassesTeacher", ok(Json::array({cls("500", "Rugby U13A")})));
+        await(work.chooseTeacher(t, "3"));
+        classes->selectedClass.set(classes->classesList.get().first());
+        backend.reply("getClassesTeacher", ok(c.after));
+        const int reads = backend.count("getClassesTeacher");
+        EXPECT_FALSE(await(work.createClass("U13", "3", "")));
+        EXPECT_TRUE(toasted("Error: No reply came in time: the class may have been created. Please check the classes before creating "
+                            "it again."))
+            << toastTexts().join(" | ").toStdString();
+        EXPECT_FALSE(toastTexts().join(" | ").contains("Failed to add class"));
+        EXPECT_EQ(backend.count("getClassesTeacher"), reads + 1);
+        EXPECT_EQ(classes->selectedClass.get().id, c.selected);
+    }
+}
+
 TEST_F(ClassroomScreensTest, LongPressHoldsACopyOfTheClassWithIdZero) {
     classes->classesList.set({classes->selectedClass.get()});
     backend.reply("getChildStatus", ok(Json::array({Json{{"ID", "11"}, {"FullName", "Zoe Steyn"}, {"_isAbsent", true}}})));

@@ -60,6 +60,15 @@ ClassesModel createdClass(const QList<ClassesModel> &list, const QList<ClassesMo
     }
     return pick;
 }
+// A class named so (any case) that was not there before, if one is: whether a class whose
+// request got no reply was created.
+std::optional<ClassesModel> newClassNamed(const QList<ClassesModel> &list, const QList<ClassesModel> &before, const QString &name) {
+    for (const ClassesModel &cls : list)
+        if (cls.vakPrefix.compare(name, Qt::CaseInsensitive) == 0 &&
+            std::none_of(before.begin(), before.end(), [&](const ClassesModel &b) { return b.id == cls.id; }))
+            return cls;
+    return std::nullopt;
+}
 } // namespace learner_management_detail
 
 LearnerManagement::LearnerManagement(QObject *parent) : Notifier(parent) {}
@@ -362,8 +371,9 @@ QCoro::Task<bool> LearnerManagement::createClass(QString name, QString typeId, Q
     const QList<ClassesModel> before = c->classesList.get();
     const ClassService::ClassAdded added = co_await c->addClass(name, typeId, duplicateFromId);
     const bool created = added == ClassService::ClassAdded::Created;
-    // A class created without the learners to copy exists all the same: the teacher's classes are
-    // read again so that it is offered (and chosen) rather than created a second time.
+    // A class created without the learners to copy exists all the same, and one whose request got
+    // no reply may: the teacher's classes are read again so that it is offered (and chosen) rather
+    // than created a second time.
     if (added == ClassService::ClassAdded::NotCreated || !alive)
         co_return created;
     auto *again = learner_management_detail::classes();
@@ -376,8 +386,14 @@ QCoro::Task<bool> LearnerManagement::createClass(QString name, QString typeId, Q
     names << QString::fromLatin1(kAddNewClass);
     m_teacherClasses = names;
     if (auto *later = learner_management_detail::classes(); later && !later->classesList.get().isEmpty()) {
-        later->selectedClass.set(learner_management_detail::createdClass(later->classesList.get(), before, name));
-        later->update();
+        const QList<ClassesModel> now = later->classesList.get();
+        if (added != ClassService::ClassAdded::NoReply) {
+            later->selectedClass.set(learner_management_detail::createdClass(now, before, name));
+            later->update();
+        } else if (const auto made = learner_management_detail::newClassNamed(now, before, name)) {
+            later->selectedClass.set(*made); // it was created after all
+            later->update();
+        }
     }
     changed();
     co_return created;

@@ -330,6 +330,7 @@ QCoro::Task<ClassService::ClassAdded> ClassController::addClass(QString name, QS
         TopSnackBar::warning(QStringLiteral("Warning"), QStringLiteral("Class created but failed to add learners"));
         break;
     case ClassService::ClassAdded::NotCreated:
+    case ClassService::ClassAdded::NoReply:
         break; // the service has said why
     }
     co_return added;

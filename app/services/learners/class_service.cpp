@@ -245,6 +245,14 @@ QCoro::Task<ClassService::ClassAdded> ClassService::addClass(Json map) {
     o.succeededMappingKey = QStringLiteral(""); // the whole reply
     o.shouldShowPopup = false;                  // its text is shown with this operation's own message
     const GatewayReply r = co_await HttpService::instance().send(std::move(map), QStringLiteral("addClassesV2"), o);
+    if (!r.delivered() && r.outcomeUnknown) {
+        // It may have been created: "Create" again would make a second one.
+        Console::line(QStringLiteral("addClassesV2 got no reply in time: ") + r.error);
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the class may have been created. Please check "
+                                                                   "the classes before creating it again."),
+                           6000);
+        co_return ClassAdded::NoReply;
+    }
     if (!r.delivered()) {
         Console::line(QStringLiteral("addClassesV2 failed: ") + r.error);
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add class: ") + r.error);

@@ -76,8 +76,9 @@ public:
     // "addClassesV2": from "VakPrefix", "TID", "TypeID", "duplicateClassId" (and "LokaalID", "4" by
     // default). A class that was not created shows why ("Duplicate Class / Duplikaat Klas" or
     // "Failed to add class: ..."). A created class whose reply carries "learnersError" did not get
-    // the learners of the class it copies.
-    enum class ClassAdded { NotCreated, Created, CreatedWithoutLearners };
+    // the learners of the class it copies. NoReply: it went out and no reply came in time, so the
+    // class may exist (said so, not as failed).
+    enum class ClassAdded { NotCreated, Created, CreatedWithoutLearners, NoReply };
     static QCoro::Task<ClassAdded> addClass(Json params);
     // "updateClasses"; an empty teacher or type id is sent as "0".
     static QCoro::Task<bool> renameClass(QString classId, QString newName, QString teacherId, QString typeId);
