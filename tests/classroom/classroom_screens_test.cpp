@@ -1257,6 +1257,29 @@ TEST_F(ClassroomScreensTest, AddingOrRemovingALearnerWithoutAReplyReadsTheListAg
     }
 }
 
+// Learners added to the class from the class menu whose request got no reply may be in it: not
+// told as not added, the class is asked to be read again and the sheet keeps them.
+TEST_F(ClassroomScreensTest, LearnersAddedToTheClassWithoutAReplyAreNotToldAsNotAdded) {
+    backend.reply("addLearnerToClass", ok(), 504);
+    KClassMenuPopUp::openAddLearnerSheet();
+    auto *sheet = inOverlay<AddLearnerSheet>("addLearnerSheet");
+    ASSERT_TRUE(sheet);
+    sheet->append(learner("21", "Has", "Number", "1001"));
+    classes->refreshRequested.set(false);
+    ASSERT_TRUE(press("addChosenButton"));
+    ASSERT_TRUE(toasted("Error: No reply came in time: the learners may have been added to the class. Please check the class before "
+                        "adding them again."))
+        << toastTexts().join(" | ").toStdString();
+    QTest::qWait(50);
+    const QString told = toastTexts().join(" | ");
+    EXPECT_FALSE(told.contains("not added")) << told.toStdString();
+    EXPECT_FALSE(told.contains("Failed")) << told.toStdString();
+    EXPECT_EQ(backend.count("addLearnerToClass"), 1);
+    EXPECT_TRUE(classes->refreshRequested.get());
+    ASSERT_EQ(inOverlay<AddLearnerSheet>("addLearnerSheet"), sheet);
+    EXPECT_EQ(sheet->chosen().size(), 1);
+}
+
 // The missing admission number prompt: a second Save while the number is out sends nothing, and a
 // save that got no reply is not told as failed (it may be stored); the prompt keeps the number.
 TEST_F(ClassroomScreensTest, AdmissionNumberPromptSendsOnceAndTellsNoReplyApart) {

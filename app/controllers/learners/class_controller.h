@@ -117,6 +117,7 @@ public:
     // The last delete or merge went out and no reply came in time (it may have been done).
     bool classChangeGotNoReply() const { return m_classChangeNoReply; }
     QCoro::Task<bool> addLearnerToClass(QString admissionNumbers, QString classId);
+    QCoro::Task<ClassService::Sent> sendAddLearnerToClass(QString admissionNumbers, QString classId);
     QCoro::Task<bool> deleteLearnerFromClass(QString admissionNumber, QString classId);
     QCoro::Task<ClassService::Sent> sendDeleteLearnerFromClass(QString admissionNumber, QString classId);
 

@@ -334,6 +334,11 @@ QCoro::Task<Json> ClassService::mergeClasses(QString sourceClassId, QString targ
 }
 
 QCoro::Task<bool> ClassService::addLearnerToClass(Json map) {
+    const Sent sent = co_await sendAddLearnerToClass(std::move(map));
+    co_return sent.ok;
+}
+
+QCoro::Task<ClassService::Sent> ClassService::sendAddLearnerToClass(Json map) {
     if (!map.is_object())
         map = Json::object();
     map["path"] = "addLearnerToClass";
@@ -352,20 +357,28 @@ QCoro::Task<bool> ClassService::addLearnerToClass(Json map) {
     CallOptions o;
     o.shouldShowPopup = false; // the reason goes into this operation's own message
     const GatewayReply r = co_await HttpService::instance().send(std::move(map), QStringLiteral("addLearnerToClass"), o);
+    if (!r.delivered() && r.outcomeUnknown) {
+        // They may have been added: not told as failed.
+        Console::line(QStringLiteral("addLearnerToClass got no reply in time: ") + r.error);
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the learners may have been added to the class. "
+                                                                   "Please check the class before adding them again."),
+                           6000);
+        co_return Sent{false, true, {}};
+    }
     if (!r.delivered()) {
         Console::line(QStringLiteral("addLearnerToClass failed: ") + r.error);
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add learner to class: ") + r.error);
-        co_return false;
+        co_return Sent{};
     }
     Console::line(QStringLiteral("addLearnerToClass reply: ") + TypeUtil::textForm(r.value) + QStringLiteral(" (") +
                   TypeUtil::typeName(r.value) + QLatin1Char(')'));
     if (r.confirmedOrQueued()) {
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Learner added to class successfully"));
-        co_return true;
+        co_return Sent{true, false, {}};
     }
     TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add learner to class: ") +
                                                     (r.refusal.isEmpty() ? QStringLiteral("Unknown status") : r.refusal));
-    co_return false;
+    co_return Sent{false, false, r.refusal};
 }
 
 QCoro::Task<bool> ClassService::deleteLearnerFromClass(Json params) {

@@ -86,7 +86,8 @@ public:
     // {"success" false, "outcomeUnknown" true, "message"} when no reply came in time.
     static QCoro::Task<Json> deleteClassV2(QString classId);
     static QCoro::Task<Json> mergeClasses(QString sourceClassId, QString targetClassId);
-    // "addLearnerToClass": "Toelatingsnommers" (or the singular key) and "KlasID".
+    // "addLearnerToClass": "Toelatingsnommers" (or the singular key) and "KlasID"; true when the
+    // backend confirmed it (sendAddLearnerToClass also tells a request that got no reply apart).
     static QCoro::Task<bool> addLearnerToClass(Json params);
     // "deleteLearnerFromClass": "Toelatingsnommer" and "KlasID".
     static QCoro::Task<bool> deleteLearnerFromClass(Json params);
@@ -109,6 +110,7 @@ public:
         QString message; // the backend's text when it gave one
         bool queued = false; // offline: kept to be sent once back online, not yet with the school
     };
+    static QCoro::Task<Sent> sendAddLearnerToClass(Json params);
     // "addLearnerNotesV3": true when the backend confirmed the note.
     static QCoro::Task<bool> addLearnersNotes(Json note);
     static QCoro::Task<Sent> sendLearnersNotes(Json note);

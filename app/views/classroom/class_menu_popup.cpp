@@ -368,15 +368,17 @@ QCoro::Task<> AddLearnerSheet::add() {
         co_return;
     }
     auto *c = class_menu_popup_detail::classes();
-    bool added = false;
+    ClassService::Sent sent;
     if (c)
-        added = co_await c->addLearnerToClass(*numbers, c->selectedClass.get().id);
+        sent = co_await c->sendAddLearnerToClass(*numbers, c->selectedClass.get().id);
     LearnerStatusOps::reloadClassManagement();
     if (!alive)
         co_return;
-    if (!added) {
-        // The chosen learners stay for another try.
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("The learners were not added to the class"));
+    if (!sent.ok) {
+        // The chosen learners stay for another try. Without a reply they may have been added: that
+        // has been said, and the class is read again.
+        if (!sent.outcomeUnknown)
+            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("The learners were not added to the class"));
         co_return;
     }
     Navigator::instance().backFrom(this);
