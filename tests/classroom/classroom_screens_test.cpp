@@ -1671,6 +1671,46 @@ TEST_F(ClassroomScreensTest, APressWhileTheWriteIsOutSendsNothingAndARefusalFree
     }
 }
 
+// The classes a new class may copy from: a read that failed is said so with Retry (not "No classes
+// found", as if the school had none), and Retry reads them again.
+TEST_F(ClassroomScreensTest, DuplicateSourcesThatCouldNotBeReadOfferRetry) {
+    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
+    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "401"}, {"VakPrefix", "7A Maths"}}})));
+    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->tabs()->count() == 3; }));
+    ASSERT_TRUE(waitForQuietLoads());
+    const auto shownText = [&](const char *name) {
+        auto *l = inOverlay<QLabel>(name);
+        return l ? l->text() : QString();
+    };
+    const auto shownNow = [](const char *name) { return Navigator::instance().topWidget()->findChild<QWidget *>(name) != nullptr; };
+    const auto saysNone = [&] {
+        for (QLabel *l : Navigator::instance().topWidget()->findChildren<QLabel *>())
+            if (l->text() == "No classes found")
+                return true;
+        return false;
+    };
+    backend.reply("getClasses", ok(), 500);
+    page->openAddClassPopup(0);
+    ASSERT_TRUE(testutil::waitUntil([&] { return shownText("duplicateFailedText") == "Classes could not be loaded"; }));
+    EXPECT_FALSE(saysNone());
+    EXPECT_FALSE(shownNow("duplicateDrop"));
+    backend.reply("getClasses", ok(Json::array({Json{{"ID", "500"}, {"VakPrefix", "Gr 8A"}}})));
+    const int reads = backend.count("getClasses");
+    ASSERT_TRUE(press("duplicateRetry"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return inOverlay<KDropDown>("duplicateDrop") != nullptr; }));
+    EXPECT_EQ(backend.count("getClasses"), reads + 1);
+    EXPECT_EQ(inOverlay<KDropDown>("duplicateDrop")->items().size(), 2); // "Please select" and the class
+    EXPECT_FALSE(shownNow("duplicateFailed"));
+    KPopup::closeTop();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    backend.reply("getClasses", ok(Json::array()));
+    page->openAddClassPopup(0);
+    ASSERT_TRUE(testutil::waitUntil(saysNone));
+    EXPECT_FALSE(shownNow("duplicateFailed"));
+}
+
 // Classes with equal names each get their own entry, and the entry picked is the class copied from.
 TEST_F(ClassroomScreensTest, DuplicateFromCopiesTheClassWhoseEntryWasPicked) {
     backend.reply("getAllLearners", ok(learnersJson(1, 3)));

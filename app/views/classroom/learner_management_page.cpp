@@ -185,6 +185,45 @@ QStringList duplicateEntries(const QList<ClassesModel> &list) {
     }
     return entries;
 }
+
+// The school's classes a new class may copy its learners from, into `box`. A read that failed is
+// said so with Retry: "No classes found" would say the school has none.
+QCoro::Task<> fillDuplicateSources(QPointer<QWidget> box, std::shared_ptr<ClassesModel> source) {
+    if (!box)
+        co_return;
+    LayoutReset::clear(box->layout());
+    box->layout()->addWidget(ClassroomUi::label(QStringLiteral("Loading..."), 12, QColor(0x61, 0x61, 0x61)));
+    const std::optional<QList<ClassesModel>> list = co_await LearnerManagement::schoolClasses();
+    if (!box)
+        co_return;
+    QLayout *l = box->layout();
+    LayoutReset::clear(l);
+    if (!list) {
+        LoadFailedOptions failed;
+        failed.form = LoadFailedOptions::Form::Inline;
+        failed.objectName = QStringLiteral("duplicateFailed");
+        failed.messageName = QStringLiteral("duplicateFailedText");
+        failed.retryName = QStringLiteral("duplicateRetry");
+        failed.retryAccessibleName = QStringLiteral("Retry loading the classes to duplicate from");
+        failed.onRetry = [box, source] { fireAndForget(fillDuplicateSources(box, source), QStringLiteral("school classes")); };
+        l->addWidget(new LoadFailedView(QStringLiteral("Classes could not be loaded"), failed));
+        co_return;
+    }
+    if (list->isEmpty()) {
+        l->addWidget(ClassroomUi::label(ClassroomTexts::tr("No classes found"), 12));
+        co_return;
+    }
+    const QStringList entries = duplicateEntries(*list);
+    const QList<ClassesModel> all = *list;
+    auto *drop = new KDropDown(entries, [entries, all, source](const QString &v) {
+        const qsizetype at = entries.indexOf(v);
+        if (at >= 0)
+            *source = all.at(at);
+    }, QString(), ClassroomTexts::tr("Select Class to Duplicate From"));
+    drop->setObjectName(QStringLiteral("duplicateDrop"));
+    drop->setMaximumWidth(400);
+    l->addWidget(drop);
+}
 } // namespace learner_management_page_detail
 
 void LearnerManagementPage::setSheetOpener(SheetOpener opener) { learner_management_page_detail::sheetOpener() = std::move(opener); }
@@ -738,32 +777,9 @@ void LearnerManagementPage::openAddClassPopup(int tab) {
     col->addWidget(ClassroomUi::label(tr("OPTIONAL: If you want to use an existing class to duplicate the learners to the new class, choose below"), 12));
     auto source = std::make_shared<ClassesModel>();
     auto *sourceBox = new QWidget;
-    auto *sl = new QVBoxLayout(sourceBox);
-    QLabel *loading = ClassroomUi::label(QStringLiteral("Loading..."), 12, QColor(0x75, 0x75, 0x75));
-    sl->addWidget(loading);
+    new QVBoxLayout(sourceBox);
     col->addWidget(sourceBox);
-    QPointer<QWidget> box(sourceBox);
-    fireAndForget([](QPointer<QWidget> box, std::shared_ptr<ClassesModel> source) -> QCoro::Task<> {
-        const std::optional<QList<ClassesModel>> list = co_await LearnerManagement::schoolClasses();
-        if (!box)
-            co_return;
-        QLayout *l = box->layout();
-        LayoutReset::clear(l);
-        if (!list) {
-            l->addWidget(ClassroomUi::label(ClassroomTexts::tr("No classes found"), 12));
-            co_return;
-        }
-        const QStringList entries = duplicateEntries(*list);
-        const QList<ClassesModel> all = *list;
-        auto *drop = new KDropDown(entries, [entries, all, source](const QString &v) {
-            const qsizetype at = entries.indexOf(v);
-            if (at >= 0)
-                *source = all.at(at);
-        }, QString(), ClassroomTexts::tr("Select Class to Duplicate From"));
-        drop->setObjectName(QStringLiteral("duplicateDrop"));
-        drop->setMaximumWidth(400);
-        l->addWidget(drop);
-    }(box, source), QStringLiteral("school classes"));
+    fireAndForget(fillDuplicateSources(QPointer<QWidget>(sourceBox), source), QStringLiteral("school classes"));
     QPointer<LearnerManagementPage> self(this);
     const QString typeId = type.type.id.isNull() ? QStringLiteral("") : type.type.id;
     // The popup stays open while the class is created: a second press would create it twice.
