@@ -59,11 +59,12 @@ TEST_F(ClassAdminTest, ACreatedClassIsReportedByWhatTheBackendSaid) {
     EXPECT_EQ(r->field("SID"), "501");
     EXPECT_FALSE(r->hasField("VakPrefix"));
 
+    // The connection dropped once the request was out: the class may exist, so not "Failed".
     backend.dropConnection("addClassesV2");
     toaster.shown.clear();
     EXPECT_FALSE(await(classes->addClasses("10C", "1")));
-    ASSERT_EQ(toastTexts().size(), 1);
-    EXPECT_TRUE(toastTexts().first().startsWith("Error: Failed to add class: "));
+    EXPECT_EQ(toastTexts(), QStringList{"Error: No reply came in time: the class may have been created. Please check the classes "
+                                        "before creating it again."});
 }
 
 TEST_F(ClassAdminTest, LearnersGoIntoAClassWithoutATrailingComma) {
