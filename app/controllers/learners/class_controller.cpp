@@ -376,11 +376,13 @@ QCoro::Task<bool> ClassController::mergeClasses(QString sourceClassId, QString t
 }
 
 QCoro::Task<bool> ClassController::addLearnerToClass(QString admissionNumbers, QString classId) {
+    QPointer<ClassController> alive(this);
     const ClassService::Sent sent = co_await sendAddLearnerToClass(std::move(admissionNumbers), std::move(classId));
     co_return sent.ok;
 }
 
 QCoro::Task<ClassService::Sent> ClassController::sendAddLearnerToClass(QString admissionNumbers, QString classId) {
+    QPointer<ClassController> alive(this);
     Json params{{"Toelatingsnommers", admissionNumbers}, {"KlasID", classId}};
     co_return co_await ClassService::sendAddLearnerToClass(std::move(params));
 }
