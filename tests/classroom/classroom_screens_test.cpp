@@ -99,6 +99,16 @@ protected:
         b->click();
         return true;
     }
+    // The learner management page over three learners and the teacher's one class, its tabs
+    // shown and its loads settled; none when it does not get there.
+    LearnerManagementPage *openManagementWithAClass() {
+        backend.reply("getAllLearners", ok(learnersJson(1, 3)));
+        backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "401"}, {"VakPrefix", "7A Maths"}}})));
+        auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+        if (!page || !testutil::waitUntil([&] { return page->tabs()->count() == 3; }) || !waitForQuietLoads())
+            return nullptr;
+        return page;
+    }
     QWidget host;
 };
 
@@ -1545,12 +1555,8 @@ TEST_F(ClassroomScreensTest, ARefusedWriteKeepsItsDialogAndWhatWasTyped) {
 // A dialog whose write is confirmed while the user has opened another dialog over it closes
 // neither (it closed the top one, whatever it was).
 TEST_F(ClassroomScreensTest, AWriteConfirmedUnderAnotherDialogClosesNeither) {
-    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
-    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "401"}, {"VakPrefix", "7A Maths"}}})));
-    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    auto *page = openManagementWithAClass();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->tabs()->count() == 3; }));
-    ASSERT_TRUE(waitForQuietLoads());
     struct Case {
         const char *name, *action;
         std::function<void()> open;
@@ -1618,12 +1624,8 @@ TEST_F(ClassroomScreensTest, AWriteConfirmedUnderAnotherDialogClosesNeither) {
 // The class and add-learners popups stay open while their write is out: pressed again then, they
 // send nothing; once the write is refused the same press sends again.
 TEST_F(ClassroomScreensTest, APressWhileTheWriteIsOutSendsNothingAndARefusalFreesIt) {
-    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
-    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "401"}, {"VakPrefix", "7A Maths"}}})));
-    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    auto *page = openManagementWithAClass();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->tabs()->count() == 3; }));
-    ASSERT_TRUE(waitForQuietLoads());
     TeachersModel teacher;
     teacher.id = "2001";
     teacher.fullName = "Mr Sipho Dube";
@@ -1674,12 +1676,8 @@ TEST_F(ClassroomScreensTest, APressWhileTheWriteIsOutSendsNothingAndARefusalFree
 // The classes a new class may copy from: a read that failed is said so with Retry (not "No classes
 // found", as if the school had none), and Retry reads them again.
 TEST_F(ClassroomScreensTest, DuplicateSourcesThatCouldNotBeReadOfferRetry) {
-    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
-    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "401"}, {"VakPrefix", "7A Maths"}}})));
-    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    auto *page = openManagementWithAClass();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->tabs()->count() == 3; }));
-    ASSERT_TRUE(waitForQuietLoads());
     const auto shownText = [&](const char *name) {
         auto *l = inOverlay<QLabel>(name);
         return l ? l->text() : QString();
