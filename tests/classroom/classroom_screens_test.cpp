@@ -472,6 +472,87 @@ TEST_F(ClassroomScreensTest, AbsentWithoutReasonFormAsksForPeriodAndDayThenMarks
     EXPECT_EQ(backend.last("addDailyActivity")->field("day"), "Day 2");
 }
 
+// An absence the school did not take (refused, or no reply) closes its form as before, but the
+// next form of that kind for the learner starts with what was filled in; once recorded, or for
+// another learner, a form starts empty.
+TEST_F(ClassroomScreensTest, AnAbsenceNotTakenComesBackInTheNextForm) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 9), QTime(10, 15)));
+    backend.reply("SAMS_getAbsentReasonsDropdown", ok(Json::array({Json{{"ID", "1"}, {"ReasonID", "4"}, {"Reason", "Illness"}}})));
+    const auto open = [&](bool withReason, const QString &learnerId) -> AbsenceForm * {
+        if (withReason)
+            LearnerDialog::openAbsentWithReason(learnerId);
+        else
+            LearnerDialog::openAbsentWithoutReason(learnerId);
+        Clock::advance(600);
+        return qobject_cast<AbsenceForm *>(inOverlay<QWidget>(withReason ? "absentWithReasonForm" : "absentWithoutReasonForm"));
+    };
+    const auto closeAll = [] {
+        while (Navigator::instance().isOverlayOpen())
+            KPopup::closeTop();
+    };
+    struct Case {
+        const char *name;
+        bool withReason;
+        Json reply;
+        int status;
+    } cases[] = {
+        {"refused, without a reason", false, refused("Not allowed"), 200},
+        {"no reply, without a reason", false, ok(), 504},
+        {"refused, with a reason", true, refused("Not allowed"), 200},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reply("addDailyActivity", c.reply, c.status);
+        AbsenceForm *form = open(c.withReason, "12");
+        ASSERT_TRUE(form);
+        form->periodDrop()->pick("Periode 3");
+        form->dayDrop()->pick("Day 4");
+        if (c.withReason) {
+            classes->startDateController.setText("2026-03-10");
+            classes->endDateController.setText("2026-03-12");
+            form->chooseReason("Illness");
+        }
+        const int sent = backend.count("addDailyActivity");
+        form->add();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == sent + 1; }));
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        QTest::qWait(50);
+        form = open(c.withReason, "12");
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->periodDrop()->shownValue(), "Periode 3");
+        EXPECT_EQ(form->dayDrop()->shownValue(), "Day 4");
+        if (c.withReason) {
+            EXPECT_EQ(classes->startDateController.text(), "2026-03-10");
+            EXPECT_EQ(classes->endDateController.text(), "2026-03-12");
+        }
+        // Sent again and recorded: the next form starts empty.
+        backend.reply("addDailyActivity", ok());
+        form->add();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == sent + 2; }));
+        EXPECT_EQ(backend.last("addDailyActivity")->field("periode"), "Periode 3");
+        QTest::qWait(50);
+        closeAll();
+        form = open(c.withReason, "12");
+        ASSERT_TRUE(form);
+        EXPECT_NE(form->periodDrop()->shownValue(), "Periode 3");
+        closeAll();
+    }
+    // Kept for the learner it was filled in for only.
+    backend.reply("addDailyActivity", refused("Not allowed"));
+    AbsenceForm *form = open(false, "12");
+    ASSERT_TRUE(form);
+    form->periodDrop()->pick("Register");
+    form->dayDrop()->pick("Day 1");
+    form->add();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    QTest::qWait(50);
+    form = open(false, "13");
+    ASSERT_TRUE(form);
+    EXPECT_NE(form->periodDrop()->shownValue(), "Register");
+    closeAll();
+    Clock::reset();
+}
+
 TEST_F(ClassroomScreensTest, AbsenceDatePickersOfferNoEndBeforeTheStart) {
     Clock::setManual(QDateTime(QDate(2026, 3, 9), QTime(10, 15)));
     QList<QDate> answers, offeredFirst; // the picker's next answers (none: cancelled) and each first day offered

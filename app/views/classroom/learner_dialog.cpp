@@ -13,12 +13,14 @@
 #include "controllers/classroom/learner_actions.h"
 #include "controllers/classroom/learner_status.h"
 #include "controllers/forms/k_text_controller.h"
+#include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
 #include "controllers/learners/learner_controller.h"
 #include "controllers/learners/sa_sams_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/di.h"
+#include "services/learners/school_directory.h"
 #include "ui/navigator.h"
 #include "utils/k_toasties.h"
 #include "utils/top_snack_bar.h"
@@ -108,6 +110,38 @@ QCoro::Task<> openReasonForm(QString learnerId) {
 QCoro::Task<> openPlainForm(QString learnerId) {
     co_await Clock::delay(500);
     co_await KPopup::kShowBottomSheet(new AbsenceForm(learnerId, false));
+}
+
+// An absence the school did not confirm (refused, or no reply) is kept as it was filled in, for the
+// next form of the same kind opened for the same learner by the same user at the same school.
+struct KeptAbsence {
+    QString userId, schoolId, learnerId;
+    bool withReason = false;
+    QString period, day, start, end;
+};
+std::optional<KeptAbsence> &keptAbsence() {
+    static std::optional<KeptAbsence> kept;
+    return kept;
+}
+KeptAbsence absenceOf(const QString &learnerId, bool withReason) {
+    auto *users = Di::tryFind<UserController>();
+    return KeptAbsence{users ? users->sessionUser.get().id : QString(), SchoolDirectory::selectedSid(), learnerId, withReason, {}, {}, {}, {}};
+}
+std::optional<KeptAbsence> takeKeptAbsence(const QString &learnerId, bool withReason) {
+    std::optional<KeptAbsence> &kept = keptAbsence();
+    const KeptAbsence now = absenceOf(learnerId, withReason);
+    if (!kept || kept->userId.isEmpty() || kept->userId != now.userId || kept->schoolId != now.schoolId ||
+        kept->learnerId != now.learnerId || kept->withReason != now.withReason)
+        return std::nullopt;
+    std::optional<KeptAbsence> out = std::move(kept);
+    kept.reset();
+    return out;
+}
+QCoro::Task<> sendAbsence(KeptAbsence a, std::optional<SasamsAbsentReasonsModel> reason) {
+    const bool recorded = a.withReason ? co_await LearnerActions::markAbsentWithReason(a.learnerId, a.period, a.day, a.start, a.end, *reason)
+                                       : co_await LearnerActions::markAbsentWithoutReason(a.learnerId, a.period, a.day);
+    if (!recorded)
+        keptAbsence() = std::move(a);
 }
 
 QWidget *column(QList<QWidget *> children) {
@@ -496,6 +530,18 @@ AbsenceForm::AbsenceForm(QString learnerId, bool withReason, QWidget *parent)
         AbsentReasonDrop::addFailedLine(col);
     }
     col->addWidget(ClassroomUi::button(QStringLiteral("Add"), QStringLiteral("absenceAddButton"), ClassroomUi::kBrand, [this] { add(); }));
+    // What was filled in for an absence the school did not take comes back (the reason chosen is
+    // still the reasons' own choice).
+    if (const auto kept = learner_dialog_detail::takeKeptAbsence(m_learnerId, withReason)) {
+        m_period->pick(kept->period);
+        m_day->pick(kept->day);
+        if (auto *c = learner_dialog_detail::classes(); c && withReason) {
+            c->startDateController.setText(kept->start);
+            c->endDateController.setText(kept->end);
+            if (const QDate first = QDate::fromString(kept->start, QStringLiteral("yyyy-MM-dd")); first.isValid())
+                m_endFirst = first;
+        }
+    }
 }
 
 KTextController *AbsenceForm::startDate() const {
@@ -555,7 +601,10 @@ void AbsenceForm::add() {
         KPopup::closeTop();
         if (auto *again = classes())
             again->update();
-        fireAndForget(LearnerActions::markAbsentWithoutReason(m_learnerId, m_periodValue, m_dayValue), QStringLiteral("absent"));
+        learner_dialog_detail::KeptAbsence a = learner_dialog_detail::absenceOf(m_learnerId, false);
+        a.period = m_periodValue;
+        a.day = m_dayValue;
+        fireAndForget(learner_dialog_detail::sendAbsence(std::move(a), std::nullopt), QStringLiteral("absent"));
         return;
     }
     auto *reasons = Di::tryFind<SaSamsController>();
@@ -572,6 +621,10 @@ void AbsenceForm::add() {
     KPopup::closeTop();
     if (auto *again = classes())
         again->update();
-    fireAndForget(LearnerActions::markAbsentWithReason(m_learnerId, m_periodValue, m_dayValue, start, end, *reason),
-                  QStringLiteral("absent"));
+    learner_dialog_detail::KeptAbsence a = learner_dialog_detail::absenceOf(m_learnerId, true);
+    a.period = m_periodValue;
+    a.day = m_dayValue;
+    a.start = start;
+    a.end = end;
+    fireAndForget(learner_dialog_detail::sendAbsence(std::move(a), reason), QStringLiteral("absent"));
 }
