@@ -291,3 +291,44 @@ TEST_F(BulkUploadTest, StatusReadsRefusedInARowAreSaidAndRetriedOnRequest) {
     EXPECT_FALSE(screen.findChild<QLabel *>("bulkStatusUnreadText"));
     EXPECT_FALSE(screen.isPolling());
 }
+
+// Each step builds the file card again, and the control used from the keyboard went with it (Tab
+// began again at the page's top): a chosen file hands the keyboard to "Start Upload", a refused
+// upload gives it back to the new "Start Upload", and removing the file to "Choose PDF File".
+TEST_F(BulkUploadTest, TheKeyboardStaysOnTheFileCardThroughItsSteps) {
+    const QString path = folder("pdf") + "/class.pdf";
+    writePdf(path, 4000);
+    BulkUploadScreen screen(12, "Algebra");
+    screen.resize(800, 600);
+    screen.show();
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    PickedFile f;
+    f.name = "class.pdf";
+    f.path = path;
+    f.size = 4000;
+    picker->next = {f};
+    auto focusName = [&] { return screen.focusWidget() ? screen.focusWidget()->objectName() : QString("(none)"); };
+
+    ASSERT_TRUE(screen.chooseButton());
+    screen.chooseButton()->setFocus();
+    QTest::keyClick(screen.chooseButton(), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen.selectedFile().has_value(); }));
+    EXPECT_EQ(focusName(), "bulkStartUpload");
+    EXPECT_EQ(screen.focusWidget(), screen.startButton());
+
+    backend.reply("uploadBulkAssessmentPDF", Json{{"success", false}, {"message", "Too big"}});
+    backend.delay("uploadBulkAssessmentPDF", 50);
+    QWidget *oldStart = screen.startButton();
+    QTest::keyClick(oldStart, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen.isUploading(); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !screen.isUploading() && screen.startButton(); }));
+    EXPECT_EQ(screen.focusWidget(), screen.startButton());
+
+    auto *clear = screen.findChild<QWidget *>("bulkClearFile");
+    ASSERT_TRUE(clear);
+    clear->setFocus();
+    QTest::keyClick(clear, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen.chooseButton() != nullptr; }));
+    EXPECT_EQ(screen.focusWidget(), screen.chooseButton());
+}

@@ -328,6 +328,9 @@ void BulkUploadScreen::render() {
     m_retryStatus = nullptr;
     m_progressBar = nullptr;
     m_progressText = nullptr;
+    // The control that has the keyboard is built again below, or the next step's control stands
+    // in for it: a file chosen from the keyboard left it nowhere, and Tab began at the page's top.
+    m_keyboard.note();
     LayoutReset::clear(m_dynamic);
     m_dynamic->addWidget(fileCard());
     if (m_uploading)
@@ -342,6 +345,8 @@ void BulkUploadScreen::render() {
         if (w == QLatin1String("completed") || w == QLatin1String("partial"))
             m_dynamic->addWidget(resultsCard());
     }
+    m_keyboard.restore({{QStringLiteral("bulkChooseFile"), QStringLiteral("bulkStartUpload")},
+                        {QStringLiteral("bulkClearFile"), QStringLiteral("bulkChooseFile")}});
 }
 
 QWidget *BulkUploadScreen::fileCard() {

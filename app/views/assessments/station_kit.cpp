@@ -155,10 +155,12 @@ void StationKit::KeyboardKeeper::note() {
     }
 }
 
-void StationKit::KeyboardKeeper::restore() {
+void StationKit::KeyboardKeeper::restore(const QHash<QString, QString> &standIns) {
     if (!m_body || m_name.isEmpty())
         return;
     QWidget *again = m_body->findChild<QWidget *>(m_name);
+    if (!again && standIns.contains(m_name))
+        again = m_body->findChild<QWidget *>(standIns.value(m_name));
     // Just built, it is shown with its card in a moment; one hidden on purpose takes nothing.
     const bool hiddenOnPurpose = again && again->isHidden() && again->testAttribute(Qt::WA_WState_ExplicitShowHide);
     if (!again || !again->isEnabled() || hiddenOnPurpose)

@@ -4,6 +4,7 @@
 // label, the question asked before Google Drive is disconnected, and the keyboard kept on a
 // control the page builds again.
 #include <QColor>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -38,12 +39,13 @@ QCoro::Task<bool> askToDisconnect(QString namePrefix, QString message, QString c
 // controls go remembers it by object name and parks the keyboard on `body`; restore() once they
 // are built again gives the keyboard to the control of that name when it can take it. Meanwhile
 // (a spinner in its place, the control off while busy) the name is kept, unless the keyboard has
-// gone to another control.
+// gone to another control. A control whose step has no new self names a stand-in in
+// restore()'s `standIns` (a file chosen: "Start Upload" in place of "Choose File").
 class KeyboardKeeper {
 public:
     explicit KeyboardKeeper(QWidget *body) : m_body(body) {}
     void note();
-    void restore();
+    void restore(const QHash<QString, QString> &standIns = {});
 
 private:
     QPointer<QWidget> m_body;
