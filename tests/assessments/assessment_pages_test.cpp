@@ -636,6 +636,51 @@ TEST_F(AssessmentsTest, ParentsPickAChildAndSeeOnlyThatChildsResults) {
     EXPECT_EQ(view->cardTexts().first(), "Spelling | English • 4B | 85%");
 }
 
+// The child cards are built again when the width or the children change, and a card chosen makes
+// way for the results: the keyboard on a card went with it (Tab began again at the page's top). It
+// stays on the same child's new card, and goes to the results once they open.
+TEST_F(AssessmentsTest, TheKeyboardStaysWithTheChildCardAndGoesToTheResults) {
+    controller();
+    auto child = [](const char *id, const char *name) {
+        LearnersModal l;
+        l.id = QString::fromLatin1(id);
+        l.fullName = QString::fromLatin1(name);
+        return l;
+    };
+    channels->channelLearners.set({child("7003", "Zoe Nkosi"), child("7030", "Kagiso Radebe")});
+    backend.reply("getLearnerAssessments", ok(Json::array()));
+    ParentAssessmentDashboard page;
+    page.resize(800, 600);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    auto focusedName = [&] {
+        QWidget *f = page.focusWidget();
+        return f ? f->objectName() + "/" + f->accessibleName() : QString("(none)");
+    };
+    auto card = [&](const QString &name) -> QWidget * {
+        for (QWidget *c : page.findChildren<QWidget *>("parentChildCard"))
+            if (c->accessibleName() == name && c->isVisible())
+                return c;
+        return nullptr;
+    };
+    ASSERT_TRUE(card("Kagiso Radebe"));
+    card("Kagiso Radebe")->setFocus();
+    page.resize(500, 600); // three columns become two
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.columns() == 2; }));
+    EXPECT_EQ(focusedName(), "parentChildCard/Kagiso Radebe");
+    // A child ahead of Kagiso arrives: the card at Kagiso's old place is another child's.
+    channels->channelLearners.set({child("7001", "Anele Dube"), child("7003", "Zoe Nkosi"), child("7030", "Kagiso Radebe")});
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.childNames().size() == 3; }));
+    EXPECT_EQ(focusedName(), "parentChildCard/Kagiso Radebe");
+
+    QTest::keyClick(page.focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.resultsView() != nullptr; }));
+    QTest::qWait(20);
+    EXPECT_EQ(focusedName(), "parentAssessmentScroll/Assessment results");
+    EXPECT_TRUE(page.resultsView()->isAncestorOf(page.focusWidget()));
+}
+
 // A long title or class name wraps in its card at 800x600: the card, and its status chip, stay
 // inside the window.
 TEST_F(AssessmentsTest, LongTitlesWrapInsideTheWindow) {

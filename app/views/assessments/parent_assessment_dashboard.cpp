@@ -112,7 +112,16 @@ QString ParentAssessmentDashboard::childName(const QString &fullName, const QStr
     return (name + QLatin1Char(' ') + surname).trimmed();
 }
 
+// The cards are built again when the children or the width change, and a card chosen makes way
+// for the child's results: the keyboard on a card went with it (Tab began again at the page's top).
+// It goes to the same child's new card, or to the results, which scroll from the keyboard.
 void ParentAssessmentDashboard::render() {
+    m_keyboard.note();
+    renderContent();
+    m_keyboard.restore({{QStringLiteral("parentChildCard"), QStringLiteral("parentAssessmentScroll")}});
+}
+
+void ParentAssessmentDashboard::renderContent() {
     namespace ui = AssessmentUi;
     namespace d = parent_assessment_dashboard_detail;
     const QList<LearnersModal> kids = d::children();
@@ -186,6 +195,8 @@ void ParentAssessmentDashboard::render() {
         auto *card = new ClickableCard([this, i] { choose(i); });
         card->setObjectName(QStringLiteral("parentChildCard"));
         const QString name = childName(l.fullName, l.name, l.surname);
+        const std::optional<int> id = d::learnerId(l);
+        card->setProperty(StationKit::KeyboardKeeper::kKey, id && *id ? QVariant(*id) : QVariant(name));
         card->setAccessibleName(name);
         card->setStyleSheet(QStringLiteral("#parentChildCard { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"
                                            " #parentChildCard:focus { border: 2px solid #3279B6; }"));

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "views/assessments/station_kit.h"
+
 class QGridLayout;
 class QVBoxLayout;
 
@@ -37,6 +39,7 @@ private:
     void loadChildren();
     void childrenChanged();
     void render();
+    void renderContent();
     void choose(int index);
 
     QVBoxLayout *m_host = nullptr;
@@ -45,4 +48,5 @@ private:
     std::optional<int> m_selected;
     bool m_chosen = false;
     int m_columns = 2;
+    StationKit::KeyboardKeeper m_keyboard{this}; // the keyboard stays on a card built again
 };

@@ -39,6 +39,8 @@ ParentAssessmentView::ParentAssessmentView(int learnerId, bool withTitleBar, QWi
     if (withTitleBar)
         outer->addWidget(new PlainAppBar(QStringLiteral("Assessment Results"), true, {}, this));
     auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("parentAssessmentScroll"));
+    scroll->setAccessibleName(QStringLiteral("Assessment results"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *body = new QWidget();

@@ -146,6 +146,7 @@ void StationKit::KeyboardKeeper::note() {
         return; // parked below while its control is away: the name stands
     if (focus && m_body->isAncestorOf(focus)) {
         m_name = focus->objectName();
+        m_key = focus->property(kKey);
         // Parked on the page while the control goes: hidden, it would hand the keyboard on to
         // whatever control Qt finds next.
         if (!m_name.isEmpty())
@@ -155,12 +156,23 @@ void StationKit::KeyboardKeeper::note() {
     }
 }
 
+QWidget *StationKit::KeyboardKeeper::findAgain(const QString &name, const QVariant &key) const {
+    const QList<QWidget *> named = m_body->findChildren<QWidget *>(name);
+    if (named.isEmpty())
+        return nullptr;
+    if (key.isValid())
+        for (QWidget *w : named)
+            if (w->property(kKey) == key)
+                return w;
+    return named.first();
+}
+
 void StationKit::KeyboardKeeper::restore(const QHash<QString, QString> &standIns) {
     if (!m_body || m_name.isEmpty())
         return;
-    QWidget *again = m_body->findChild<QWidget *>(m_name);
+    QWidget *again = findAgain(m_name, m_key);
     if (!again && standIns.contains(m_name))
-        again = m_body->findChild<QWidget *>(standIns.value(m_name));
+        again = findAgain(standIns.value(m_name), {});
     // Just built, it is shown with its card in a moment; one hidden on purpose takes nothing.
     const bool hiddenOnPurpose = again && again->isHidden() && again->testAttribute(Qt::WA_WState_ExplicitShowHide);
     if (!again || !again->isEnabled() || hiddenOnPurpose)

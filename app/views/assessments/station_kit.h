@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <qcoro/qcorotask.h>
 
 class QFrame;
@@ -39,16 +40,22 @@ QCoro::Task<bool> askToDisconnect(QString namePrefix, QString message, QString c
 // controls go remembers it by object name and parks the keyboard on `body`; restore() once they
 // are built again gives the keyboard to the control of that name when it can take it. Meanwhile
 // (a spinner in its place, the control off while busy) the name is kept, unless the keyboard has
-// gone to another control. A control whose step has no new self names a stand-in in
-// restore()'s `standIns` (a file chosen: "Start Upload" in place of "Choose File").
+// gone to another control. Controls of one name (a grid's cards) tell which they are by the
+// kKey property (a learner's id): the new one with the same key takes the keyboard, else the
+// first of that name. A control whose step has no new self names a stand-in in restore()'s
+// `standIns` (a file chosen: "Start Upload" in place of "Choose File").
 class KeyboardKeeper {
 public:
+    static constexpr const char *kKey = "keyboardKey";
     explicit KeyboardKeeper(QWidget *body) : m_body(body) {}
     void note();
     void restore(const QHash<QString, QString> &standIns = {});
 
 private:
+    QWidget *findAgain(const QString &name, const QVariant &key) const;
+
     QPointer<QWidget> m_body;
     QString m_name;
+    QVariant m_key;
 };
 } // namespace StationKit
