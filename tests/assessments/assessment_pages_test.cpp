@@ -409,6 +409,59 @@ TEST_F(AssessmentsTest, TimeRemainingTexts) {
     EXPECT_EQ(LearnerListScreen::msPerScript(std::nullopt, start, 2), std::nullopt);
 }
 
+// The grid is built again at each load, and every card has one name: the card that had the
+// keyboard went, and Tab began again at the page's top. The same learner's new card takes it, on
+// a reload in view and on one under the marking screen the card opened (Back had no card to give
+// the keyboard back to).
+TEST_F(AssessmentsTest, TheLearnerGridKeepsTheKeyboardOnTheSameLearnerThroughAReload) {
+    QWidget window;
+    showNavigatorOn(window, 900, 700);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    Navigator &nav = Navigator::instance();
+    AssessmentController &c = controller();
+    const Assessment a = Assessment::fromJson(paper(31, "Algebra", "published", 50, 1, 3));
+    const Json rows = Json::array({script(5001, "Thabo Nkosi", "marked", 41), script(5002, "Lerato Mahlangu", "uploaded"),
+                                   script(5003, "Sipho Zulu", "uploaded")});
+    backend.reply("getLearnersForMarking", ok(rows));
+    backend.reply("getMarkingProgress", ok(Json::object()));
+    auto *page = new LearnerListScreen(a);
+    fireAndForget(nav.push([page] { return page; }), "learner list");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cardTexts().size() == 3 && !c.isLoading.get(); }));
+    auto card = [&](const QString &name) -> QWidget * {
+        for (QWidget *w : page->findChildren<QWidget *>("learnerCard"))
+            if (w->accessibleName() == name && w->isVisible())
+                return w;
+        return nullptr;
+    };
+    auto focused = [&] {
+        QWidget *f = window.focusWidget();
+        return f ? f->objectName() + "/" + f->accessibleName() : QString("(none)");
+    };
+    // Lerato marked and listed first after the save.
+    const Json saved = Json::array({script(5002, "Lerato Mahlangu", "marked", 30), script(5001, "Thabo Nkosi", "marked", 41),
+                                    script(5003, "Sipho Zulu", "uploaded")});
+    backend.reply("getLearnersForMarking", ok(saved));
+
+    ASSERT_TRUE(card("Lerato Mahlangu"));
+    card("Lerato Mahlangu")->setFocus();
+    await(c.fetchLearnersForMarking(31));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cardTexts().value(0).startsWith("Lerato"); }));
+    EXPECT_EQ(focused(), "learnerCard/Lerato Mahlangu");
+
+    backend.reply("getLearnersForMarking", ok(rows));
+    QTest::keyClick(window.focusWidget(), Qt::Key_Return); // opens the marking screen
+    ASSERT_TRUE(testutil::waitUntil([&] { return routes.contains("push /assessments/31/mark/5002"); }));
+    fireAndForget(nav.push([] { return new QLabel("marking"); }), "marking screen");
+    ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentPage() != page; }));
+    await(c.fetchLearnersForMarking(31)); // the save reloads the list under it
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cardTexts().value(0).startsWith("Thabo"); }));
+    nav.back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return focused() == "learnerCard/Lerato Mahlangu"; })) << focused().toStdString();
+    EXPECT_TRUE(page->isAncestorOf(window.focusWidget()));
+    nav.resetForTests();
+}
+
 TEST_F(AssessmentsTest, LearnerGridAndTheAIRunOverlayThatOutlivesNothing) {
     AssessmentController &c = controller();
     Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));

@@ -267,7 +267,17 @@ void LearnerListScreen::renderSummary() {
     m_summaryHost->addWidget(m_summary);
 }
 
+// The grid is built again at each load (Refresh, a save on the marking screen): the card that had
+// the keyboard went with it, and Tab began again at the page's top. Every card has one name, so
+// each carries its learner as its key and that learner's new card takes the keyboard back, also
+// when the grid was built again under the marking screen the card opened.
 void LearnerListScreen::renderGrid() {
+    m_keyboard.note();
+    buildGrid();
+    m_keyboard.restore();
+}
+
+void LearnerListScreen::buildGrid() {
     namespace ui = AssessmentUi;
     AssessmentUi::discard(m_grid);
     m_grid = new QWidget();
@@ -313,10 +323,14 @@ void LearnerListScreen::renderGrid() {
         if (l.hasScript()) {
             const QString route = QStringLiteral("/assessments/") + QString::number(m_assessment.id.value_or(0)) + QStringLiteral("/mark/") +
                                   QString::number(l.learnerId.value_or(0));
-            open = [route, l] { fireAndForget(AppNavigation::toNamed(route, RouteArgs::of(l)), route); };
+            open = [this, route, l] {
+                m_keyboard.opening(window()->focusWidget());
+                fireAndForget(AppNavigation::toNamed(route, RouteArgs::of(l)), route);
+            };
         }
         auto *card = new ClickableCard(open);
         card->setObjectName(QStringLiteral("learnerCard"));
+        card->setProperty(StationKit::KeyboardKeeper::kKey, l.id ? QVariant(*l.id) : QVariant(l.learnerFullName));
         card->setAccessibleName(l.learnerFullName);
         card->setStyleSheet(QStringLiteral("#learnerCard { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"
                                            " #learnerCard:focus { border: 2px solid #3279B6; }"));

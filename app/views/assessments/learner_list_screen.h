@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/assessments/assessment.h"
+#include "views/assessments/station_kit.h"
 
 class AssessmentController;
 class BulkMarkProgressOverlay;
@@ -55,6 +56,7 @@ private:
     void renderBulkButton();
     void renderSummary();
     void renderGrid();
+    void buildGrid();
     void renderOverlay();
     void coverLearners(bool covered);
     void refresh();
@@ -75,4 +77,5 @@ private:
     std::optional<QDateTime> m_runStart;
     bool m_paused = false;
     std::optional<bool> m_confirmAnswer;
+    StationKit::KeyboardKeeper m_keyboard{this}; // the keyboard stays on the learner card built again
 };

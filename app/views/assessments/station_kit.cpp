@@ -10,12 +10,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "ui/navigator.h"
 #include "views/assessments/assessment_ui.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/kit_nav.h"
 
 namespace station_kit_detail {
 class Spinner : public QWidget {
@@ -168,7 +170,17 @@ QWidget *StationKit::KeyboardKeeper::findAgain(const QString &name, const QVaria
 }
 
 void StationKit::KeyboardKeeper::restore(const QHash<QString, QString> &standIns) {
-    if (!m_body || m_name.isEmpty())
+    if (!m_body)
+        return;
+    const bool openerGone = !m_opener || !m_body->isAncestorOf(m_opener); // taken out now, deleted later
+    if (!m_openerName.isEmpty() && openerGone && !m_waitingForTop && !KitNav::pageOnTop(m_body)) {
+        // The control that opened the page on top went in this rebuild: its new self is looked
+        // for once this page is on top again.
+        m_waitingForTop = true;
+        // The act runs only while the body is there, and the keeper lives as long as its body.
+        KitNav::whenOnTop(m_body, [this] { backFromCover(); });
+    }
+    if (m_name.isEmpty())
         return;
     QWidget *again = findAgain(m_name, m_key);
     if (!again && standIns.contains(m_name))
@@ -179,4 +191,26 @@ void StationKit::KeyboardKeeper::restore(const QHash<QString, QString> &standIns
         return; // not (yet) there to take it
     m_name.clear();
     again->setFocus(Qt::OtherFocusReason);
+}
+
+void StationKit::KeyboardKeeper::opening(QWidget *control) {
+    if (!m_body || !control || !m_body->isAncestorOf(control))
+        control = nullptr;
+    m_opener = control;
+    m_openerName = control ? control->objectName() : QString();
+    m_openerKey = control ? control->property(kKey) : QVariant();
+    m_waitingForTop = false;
+}
+
+void StationKit::KeyboardKeeper::backFromCover() {
+    m_waitingForTop = false;
+    const QString name = std::exchange(m_openerName, QString());
+    if (!m_body || name.isEmpty())
+        return;
+    // Only where the navigator could not give the keyboard back: it is on no control of the page.
+    QWidget *focus = m_body->window()->focusWidget();
+    if (focus && focus != m_body && m_body->isAncestorOf(focus))
+        return;
+    if (QWidget *again = findAgain(name, m_openerKey); again && again->isEnabled())
+        again->setFocus(Qt::OtherFocusReason);
 }

@@ -50,12 +50,21 @@ public:
     explicit KeyboardKeeper(QWidget *body) : m_body(body) {}
     void note();
     void restore(const QHash<QString, QString> &standIns = {});
+    // `control` opens a page over this one: when this page is uncovered and `control` was built
+    // again meanwhile (the navigator gives the keyboard back only to the control itself), its new
+    // self takes the keyboard.
+    void opening(QWidget *control);
 
 private:
     QWidget *findAgain(const QString &name, const QVariant &key) const;
+    void backFromCover();
 
     QPointer<QWidget> m_body;
     QString m_name;
     QVariant m_key;
+    QPointer<QWidget> m_opener; // the control that opened the page over this one
+    QString m_openerName;
+    QVariant m_openerKey;
+    bool m_waitingForTop = false;
 };
 } // namespace StationKit
