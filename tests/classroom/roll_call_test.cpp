@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <functional>
 
@@ -199,6 +200,37 @@ TEST_F(RollCallTest, MarkAbsentGoesBackToTheClassPageAndLeavesNoRollCallBehind) 
         EXPECT_TRUE(host.findChildren<RollCallPage *>().isEmpty());
         EXPECT_EQ(backend.count("addDailyActivity"), 1);
     }
+}
+
+// The reporting panel's learner cards are built again at each press: the card pressed from the
+// keyboard went, and the keyboard with it. The pressed card's new self keeps the keyboard, and
+// Space there takes the choice back.
+TEST_F(RollCallTest, AReportCardPressedFromTheKeyboardKeepsTheKeyboard) {
+    fireAndForget(Navigator::instance().offAllNamed("/ClassManagementPage"), "class page");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<ClassManagementPage *>(Navigator::instance().currentPage()); }));
+    QPushButton *signOut = qobject_cast<QPushButton *>(LearnerDialog::signOutButton({inList("12"), inList("11")}, "Sign out at Office"));
+    ASSERT_TRUE(signOut);
+    signOut->setParent(&host);
+    signOut->click();
+    QWidget *top = nullptr;
+    auto card = [&]() -> QAbstractButton * { return top ? top->findChild<QAbstractButton *>("reportCard0") : nullptr; };
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return card() != nullptr;
+    }));
+    const QString name = card()->accessibleName();
+    const bool chosenFirst = name.endsWith(", to report");
+    card()->setFocus();
+    ASSERT_EQ(host.focusWidget(), card());
+    for (const bool chosen : {!chosenFirst, chosenFirst}) {
+        SCOPED_TRACE(chosen ? "chosen" : "taken back");
+        QAbstractButton *old = card();
+        QTest::keyClick(old, Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([&] { return card() && card() != old && card()->isVisible(); }));
+        EXPECT_EQ(card()->accessibleName().endsWith(", to report"), chosen);
+        EXPECT_EQ(host.focusWidget(), card()); // the window's own: a toast may take the activation
+    }
+    EXPECT_EQ(backend.count("addDailyActivity"), 0);
 }
 
 // Leaving the page without "Done" sends nothing, so the class page does not keep showing the

@@ -293,6 +293,14 @@ void RollCallPage::buildReportingPanel() {
 }
 
 void RollCallPage::refreshReportCards() {
+    // A card pressed from the keyboard goes with the rebuild, and the keyboard went on to whatever
+    // Qt found next. Each card keeps its name (its place in the list), so the new one takes the
+    // keyboard back.
+    QWidget *cards = m_reportCards->parentWidget();
+    QWidget *focus = window()->focusWidget();
+    const QString had = focus && cards->isAncestorOf(focus) ? focus->objectName() : QString();
+    if (!had.isEmpty())
+        cards->setFocus(Qt::OtherFocusReason); // parked while the cards go
     LayoutReset::clear(m_reportCards);
     for (int i = 0; i < m_unselected.size(); ++i) {
         const LearnersModal l = m_unselected[i];
@@ -311,6 +319,8 @@ void RollCallPage::refreshReportCards() {
                                      chosen ? QStringLiteral("#5CB75C") : QStringLiteral("#F2F2F2")));
         connect(card, &QPushButton::clicked, this, [this, l] { toggleReport(l); });
         m_reportCards->addWidget(card);
+        if (card->objectName() == had) // once it is shown: not yet shown, it may not take it
+            QMetaObject::invokeMethod(card, [card] { card->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
     }
     m_reportCards->addStretch(1);
 }
