@@ -37,4 +37,17 @@ TEST_F(NewsPdfViewerTest, AFailedOrEmptyFetchSaysSoAndRetryFetchesAgain) {
     EXPECT_EQ(page.pdf()->pageCount(), 1);
     EXPECT_EQ(backend.count(QStringLiteral("/media/77/News/letter.pdf")), 3);
 }
+// A document larger than any an article can carry (a host sending without end) is cut off and
+// said to be too large, not read whole into memory.
+TEST_F(NewsPdfViewerTest, ADocumentPastTheSizeLimitIsNotOpened) {
+    StandInReply huge{.status = 200, .body = QByteArray(NewsPdfViewerPage::kMaxDocumentBytes + 1, 'x'), .contentType = "application/pdf"};
+    backend.replySequence(QStringLiteral("/media/77/News/huge.pdf"), {huge});
+    NewsPdfViewerPage page(backend.origin() + QStringLiteral("/media/77/News/huge.pdf"));
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.status()->text() == QStringLiteral("This document is too large to open here."); }, 10000));
+    EXPECT_TRUE(page.status()->isVisible());
+    EXPECT_FALSE(page.pdf()->isVisible());
+    EXPECT_FALSE(page.failed()->isVisible());
+}
 } // namespace news_pdf_viewer_test

@@ -14,6 +14,7 @@
 
 #include "core/async.h"
 #include "core/console.h"
+#include "core/reply_limit.h"
 #include "ui/navigator.h"
 #include "utils/http_service.h"
 #include "utils/news/news_rich_text.h"
@@ -133,9 +134,16 @@ QCoro::Task<> NewsPdfViewerPage::load() {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(60000);
     std::unique_ptr<QNetworkReply> reply(HttpService::instance().client().get(request));
+    const auto oversize = ReplyLimit::cap(reply.get(), kMaxDocumentBytes);
     co_await reply.get();
     if (!alive)
         co_return;
+    if (*oversize) {
+        // Retry would only fetch it again.
+        Console::line(QStringLiteral("PDF larger than ") + QString::number(kMaxDocumentBytes) + QStringLiteral(" bytes, not opened"));
+        m_status->setText(QStringLiteral("This document is too large to open here."));
+        co_return;
+    }
     const QByteArray bytes = reply->readAll();
     const auto showFailed = [this] {
         m_status->hide();

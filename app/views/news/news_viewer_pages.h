@@ -35,6 +35,9 @@ class NewsPdfViewerPage : public QWidget {
     Q_OBJECT
 public:
     explicit NewsPdfViewerPage(const QString &url, QWidget *parent = nullptr);
+    // Read whole into memory: a host sending more (announced or arrived) is cut off. No larger
+    // document can be attached to an article.
+    static constexpr qint64 kMaxDocumentBytes = qint64(50) * 1024 * 1024;
     QString address() const { return m_url; }
     KPdfPage *pdf() const { return m_pdf; }
     QLabel *status() const { return m_status; }
