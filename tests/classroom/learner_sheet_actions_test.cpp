@@ -9,6 +9,7 @@
 #include <map>
 
 #include "classroom_world.h"
+#include "recording_offline_queue.h"
 #include "controllers/classroom/learner_sheet_actions.h"
 #include "controllers/classroom/learner_sheet_rules.h"
 #include "controllers/classroom/learner_status.h"
@@ -132,6 +133,68 @@ TEST_F(LearnerSheetActionsTest, EachStatusActionSendsItsRequestAndRollsBackWhenR
             }
         }
     }
+}
+
+// Offline each change is kept to be sent later: its success toast (shown before sending) is
+// followed by "Saved offline", the mark stays, and nothing reaches the school twice or at all.
+TEST_F(LearnerSheetActionsTest, AChangeKeptOfflineSaysItWaitsToBeSent) {
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<bool>(LearnersModal)> run;
+        const char *action;
+        const char *success;
+        const char *offline;
+        const char *statusAfter;
+    };
+    const char *absence = "Saved offline: The absence will be sent once you are back online.";
+    const char *back = "Saved offline: The learner will be marked back once you are back online.";
+    const Case cases[] = {
+        {"absent without reason", [](LearnersModal l) { return Sheet::absentWithoutReason(l, "Register", "Day 1"); },
+         "addDailyActivity", "Success: Marked as absent without reason", absence, "Absent Without Reason"},
+        {"absent with reason",
+         [](LearnersModal l) { return Sheet::absentWithReason(l, "Register", "Day 1", "2026-03-11", "2026-03-11", reason("14", "Illness")); },
+         "addDailyActivity", "Success: Marked as absent with reason: Illness", absence, "Absent"},
+        {"back in class", [](LearnersModal l) { return Sheet::markBack(l, Sheet::BackKind::BackInClass); }, "backAtSchool",
+         "Success: Marked back in class", back, "Present"},
+        {"with discipline", [](LearnersModal l) { return Sheet::markBack(l, Sheet::BackKind::WithDiscipline); }, "backAtSchool",
+         "Success: Learner is back at school", back, "Present"},
+        {"sign-out at the office",
+         [](LearnersModal l) {
+             return Sheet::signOutAtOffice(l, "Register", "Day 1", "2026-03-11", "2026-03-11", reason("7", "Dentist"),
+                                           Sheet::SignOutTexts::forLanguage(QStringLiteral("en")));
+         },
+         "addDailyActivity", "Success: Kagiso Radebe signed out at office: Dentist",
+         "Saved offline: The sign-out at the office will be sent once you are back online.", nullptr},
+    };
+    for (const Case &c : cases) {
+        classes->gLearnesList.mutate([](QList<LearnersModal> &list) {
+            list[1].isSignedOutAtOffice = true;
+            list[1].isNotInClass = true;
+            list[1].isPresent = false;
+            list[1].absentReason = QStringLiteral("Dentist");
+        });
+        RecordingOfflineQueue queue;
+        setOnline(false);
+        toaster.shown.clear();
+        backend.clearRequests();
+        EXPECT_TRUE(await(c.run(inList("12")))) << c.name;
+        EXPECT_EQ(queue.endpoints, QStringList{QString::fromLatin1(c.action)}) << c.name;
+        EXPECT_EQ(backend.count(QString::fromLatin1(c.action)), 0) << c.name;
+        EXPECT_EQ(toastTexts(), (QStringList{c.success, c.offline})) << c.name;
+        if (c.statusAfter)
+            EXPECT_EQ(LearnerStatusOps::getLearnerStatusText(inList("12")), c.statusAfter) << c.name;
+        setOnline(true);
+    }
+    // Present is sent without being waited for; its "Saved offline" follows once it was kept.
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    toaster.shown.clear();
+    EXPECT_TRUE(Sheet::markPresent(inList("13")));
+    EXPECT_TRUE(toasted("Saved offline: The learner will be marked present once you are back online."));
+    EXPECT_EQ(toastTexts().first(), "Success: Marked as present");
+    EXPECT_EQ(queue.endpoints, QStringList{"addLearnersRollCall"});
+    EXPECT_FALSE(toastTexts().join("|").contains("reverted"));
+    setOnline(true);
 }
 
 TEST_F(LearnerSheetActionsTest, MarkPresentIsStartedNotAwaitedAndARefusalRollsBack) {

@@ -121,6 +121,14 @@ void settleNoReply(const QString &what, const QString &text, bool asBar = false)
     else
         KToasties::error(text);
 }
+// Kept offline to be sent later: the success toast told of the change on this computer; the
+// teacher is told the school does not have it yet.
+void sayIfKeptOffline(const ClassService::Sent &sent, const QString &text) {
+    if (sent.ok && sent.queued)
+        TopSnackBar::success(QStringLiteral("Saved offline"), text);
+}
+const QString kAbsenceOffline = QStringLiteral("The absence will be sent once you are back online.");
+
 const QString kAbsenceLost = QStringLiteral("No reply came in time: the absence may have been recorded. Please check the learner's "
                                             "status before marking it again.");
 
@@ -135,6 +143,7 @@ QCoro::Task<> sendRollCall(QString learnerId, StatusSnapshot snapshot) {
                                                                      "Please check the learner's status before marking it again."));
     else
         settle(sent.ok, learnerId, snapshot, QStringLiteral("mark present"), QStringLiteral("Failed to mark as present - status reverted"));
+    sayIfKeptOffline(sent, QStringLiteral("The learner will be marked present once you are back online."));
 }
 
 class ServiceEnroller : public LearnerSheetActions::PhotoFaceEnroller {
@@ -239,6 +248,7 @@ QCoro::Task<bool> LearnerSheetActions::absentWithoutReason(LearnersModal l, QStr
     }
     settle(sent.ok, l.id, snapshot, QStringLiteral("absent without reason"),
            QStringLiteral("Failed to mark as absent without reason - status reverted"));
+    sayIfKeptOffline(sent, kAbsenceOffline);
     co_return sent.ok;
 }
 
@@ -263,6 +273,7 @@ QCoro::Task<bool> LearnerSheetActions::absentWithReason(LearnersModal l, QString
         co_return false;
     }
     settle(sent.ok, l.id, snapshot, QStringLiteral("absent with reason"), QStringLiteral("Failed to mark as absent - status reverted"));
+    sayIfKeptOffline(sent, kAbsenceOffline);
     co_return sent.ok;
 }
 
@@ -318,6 +329,7 @@ QCoro::Task<bool> LearnerSheetActions::markBack(LearnersModal l, BackKind kind) 
         co_return false;
     }
     settle(sent.ok, l.id, snapshot, texts.started, texts.failure);
+    sayIfKeptOffline(sent, QStringLiteral("The learner will be marked back once you are back online."));
     co_return sent.ok;
 }
 
@@ -375,8 +387,10 @@ QCoro::Task<bool> LearnerSheetActions::signOutAtOffice(LearnersModal l, QString 
     a.endTime = getFormattedDateTime(endDate, Clock::now());
     a.absentID = wholeNumber(reason.reasonId).value_or(0);
     const ClassService::Sent sent = co_await sendActivity(std::move(a));
-    if (sent.ok)
+    if (sent.ok) {
         Console::line(kDone + QStringLiteral("Sign out at office API completed successfully"));
+        sayIfKeptOffline(sent, QStringLiteral("The sign-out at the office will be sent once you are back online."));
+    }
     else if (sent.outcomeUnknown)
         settleNoReply(QStringLiteral("sign out at office"), QStringLiteral("No reply came in time: the sign-out at the office may have been "
                                                                            "recorded. Please check the learner's status before signing "
