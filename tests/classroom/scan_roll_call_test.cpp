@@ -182,21 +182,45 @@ TEST_F(ScanRollCallTest, AScanWithoutAReplyIsNotCalledFailed) {
     EXPECT_TRUE(page->scanned().isEmpty());
 }
 
-// Offline a learner found by hand is kept to be marked present later: the page says so, not that
-// the school has it.
+// A learner found by hand, marked online, kept offline or refused: the page says which, and the
+// scanned list tells a learner kept offline (not with the school yet) from one marked present.
 TEST_F(ScanRollCallTest, AScanKeptOfflineIsNotReportedAsMarked) {
-    RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});
-    ASSERT_TRUE(page && !page->isAtSchool());
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->doneButton()->text() == "Done (0/3)"; }));
-    RecordingOfflineQueue queue;
-    setOnline(false);
-    toaster.shown.clear();
+    struct Case {
+        const char *name;
+        bool online;
+        Json reply;
+        bool listed;
+        QStringList badges;
+        QString told;
+    } cases[] = {
+        {"online", true, ok(), true, {"Present"}, "Success: Zoe Steyn marked present"},
+        {"offline", false, ok(), true, {"Present", "Saved offline"},
+         "Saved offline: Zoe Steyn will be marked present once you are back online."},
+        {"refused", true, refused("Closed"), false, {}, "Error: Failed to mark Zoe Steyn present"},
+    };
     const LearnersModal zoe = LearnersModal::fromJson(Json{{"ID", "11"}, {"FullName", "Zoe Steyn"}, {"Toelatingsnommer", "1101"}});
-    EXPECT_TRUE(await(page->processLearner(zoe))); // as a manual pick
-    EXPECT_EQ(queue.endpoints, QStringList{"addLearnersRollCall"});
-    EXPECT_EQ(lastToast(), "Saved offline: Zoe Steyn will be marked present once you are back online.");
-    EXPECT_FALSE(toastTexts().contains("Success: Zoe Steyn marked present"));
-    setOnline(true);
+    for (const Case &c : cases) {
+        RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});
+        ASSERT_TRUE(page && !page->isAtSchool()) << c.name;
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->doneButton()->text() == "Done (0/3)"; })) << c.name;
+        backend.reply("addLearnersRollCall", c.reply);
+        RecordingOfflineQueue queue;
+        setOnline(c.online);
+        toaster.shown.clear();
+        EXPECT_EQ(await(page->processLearner(zoe)), c.listed) << c.name; // as a manual pick
+        EXPECT_EQ(queue.endpoints, c.online ? QStringList{} : QStringList{"addLearnersRollCall"}) << c.name;
+        EXPECT_EQ(lastToast(), c.told) << c.name;
+        auto *list = page->findChild<PersonListView *>("scannedList");
+        ASSERT_EQ(list != nullptr, c.listed) << c.name;
+        if (list) {
+            ASSERT_EQ(list->count(), 1) << c.name;
+            QStringList badges;
+            for (const KPersonBadge &b : list->row(0).badges)
+                badges << b.text;
+            EXPECT_EQ(badges, c.badges) << c.name;
+        }
+        setOnline(true);
+    }
 }
 
 TEST_F(ScanRollCallTest, BadCodesAreRefusedAndTheRestGoesOn) {

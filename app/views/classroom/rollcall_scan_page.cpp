@@ -275,6 +275,8 @@ void RollcallScanPage::rebuildList() {
         KPersonRow r;
         r.title = l.fullName.isNull() ? l.name + QLatin1Char(' ') + l.surname : l.fullName;
         r.badges = {KPersonBadge{QStringLiteral("Present"), QColor(0x4C, 0xAF, 0x50)}};
+        if (m_keptOffline.contains(l.id)) // not with the school yet
+            r.badges << KPersonBadge{QStringLiteral("Saved offline"), QColor(0xD9, 0x77, 0x06)};
         r.detail = QStringLiteral("Grade: ") + orUnknown(l.graad) + QStringLiteral(" \u00B7 Name: ") + orUnknown(l.name) +
                    QStringLiteral(" \u00B7 Surname: ") + orUnknown(l.surname) + QStringLiteral(" \u00B7 Admission #: ") +
                    orUnknown(l.toelatingsnommer);
@@ -516,6 +518,8 @@ QCoro::Task<bool> RollcallScanPage::processLearner(LearnersModal learner) {
         co_return false;
     m_scanned.prepend(learner);
     ++m_count;
+    if (sent.queued)
+        m_keptOffline.insert(learner.id);
     redraw();
     if (sent.queued) // kept offline: the school does not have it yet
         bar(QStringLiteral("Saved offline"), ScanRollCall::savedOfflineText(learner), kGreen, 3000);

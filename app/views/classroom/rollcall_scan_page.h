@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -70,6 +71,7 @@ private:
     std::optional<QString> m_day;
     QDateTime m_start0;
     QList<LearnersModal> m_scanned;
+    QSet<QString> m_keptOffline; // scanned learners whose roll call waits offline to be sent
     QList<LearnersModal> m_roster;
     bool m_rosterFailed = false;
     KeysInFlight<QString> m_recording; // learners whose roll call is on its way
