@@ -76,12 +76,39 @@ TEST_F(PrincipalDashboardControllerTest, AllSectionsLoadTogetherEachWithItsOwnSt
     EXPECT_EQ(ctrl->teacherStats, Json::object());
     EXPECT_EQ(status("engagement"), LoadStatus::error);
     EXPECT_EQ(status("fees"), LoadStatus::error);
-    EXPECT_EQ(ctrl->sectionState("fees").errorMessage, QStringLiteral("Exception: Invalid response format"));
+    EXPECT_EQ(ctrl->sectionState("fees").errorMessage, QStringLiteral("The fees could not be loaded. Please try again."));
     EXPECT_EQ(ctrl->stats()["overall_rate"], 92.3);
     ASSERT_TRUE(ctrl->whereaboutsSummary);
     EXPECT_EQ(ctrl->whereaboutsLearners.size(), 1);
     for (const char *a : kStatsActions)
         EXPECT_EQ(backend.count(QString::fromLatin1(a)), 1) << a;
+}
+
+// A load that raised tells the user what failed and what to do, never the raised text.
+TEST_F(PrincipalDashboardControllerTest, ARaisedLoadIsSaidInPlainWords) {
+    const struct {
+        const char *name, *action, *section;
+        StandInReply reply;
+        const char *message;
+    } cases[] = {
+        {"fees as a list", "fees_getFeeDashboardStats", "fees", {200, R"({"success":true,"data":[1]})"},
+         "The fees could not be loaded. Please try again."},
+        {"fees answered with a server error", "fees_getFeeDashboardStats", "fees", {500, "oops"},
+         "The fees could not be loaded. Please try again."},
+        {"whereabouts learners not records", "getWhereaboutsStatus", "whereabouts",
+         {200, R"({"success":true,"data":{"summary":{},"learners":[1,"x"]}})"},
+         "The learners' whereabouts could not be loaded. Please try again."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.replyWith(QString::fromLatin1(c.action), [r = c.reply](const StandInRequest &) { return r; });
+        ctrl = std::make_unique<PrincipalDashboardController>();
+        ctrl->loadAllStatistics();
+        ASSERT_TRUE(settle());
+        const SectionLoadState state = ctrl->sectionState(QString::fromLatin1(c.section));
+        EXPECT_EQ(state.status, LoadStatus::error);
+        EXPECT_EQ(state.errorMessage, QString::fromUtf8(c.message));
+    }
 }
 
 TEST_F(PrincipalDashboardControllerTest, AlertCountsComeFromTheSameRoundsData) {

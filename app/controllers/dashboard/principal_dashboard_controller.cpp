@@ -1,5 +1,6 @@
 #include "principal_dashboard_controller.h"
 
+#include <QHash>
 #include <QPointer>
 #include <cmath>
 #include <vector>
@@ -26,6 +27,25 @@ bool reloadsOnPeriodChange(const QString &key) {
                                   QStringLiteral("discipline"),   QStringLiteral("fees"),
                                   QStringLiteral("staffPerformance"), QStringLiteral("communication")};
     return keys.contains(key);
+}
+
+// What a section's frame says when its load raised: what failed and what to do. The raised text is
+// for the console line only (it reads like "Exception: Invalid response format").
+QString loadFailedText(const QString &key) {
+    static const QHash<QString, QString> what{
+        {QStringLiteral("students"), QStringLiteral("The learner figures")},
+        {QStringLiteral("attendance"), QStringLiteral("The attendance figures")},
+        {QStringLiteral("academic"), QStringLiteral("The academic figures")},
+        {QStringLiteral("teacher"), QStringLiteral("The teacher figures")},
+        {QStringLiteral("engagement"), QStringLiteral("The app engagement figures")},
+        {QStringLiteral("termCompletion"), QStringLiteral("The term completion status")},
+        {QStringLiteral("whereabouts"), QStringLiteral("The learners' whereabouts")},
+        {QStringLiteral("priorityAlerts"), QStringLiteral("The priority alerts")},
+        {QStringLiteral("discipline"), QStringLiteral("The discipline figures")},
+        {QStringLiteral("fees"), QStringLiteral("The fees")},
+        {QStringLiteral("staffPerformance"), QStringLiteral("The staff performance figures")},
+        {QStringLiteral("communication"), QStringLiteral("The communication figures")}};
+    return what.value(key, QStringLiteral("This section")) + QStringLiteral(" could not be loaded. Please try again.");
 }
 
 DrillDownColumn column(const char *key, const char *label, std::optional<int> width = std::nullopt) {
@@ -288,7 +308,7 @@ QCoro::Task<> PrincipalDashboardController::loadSectionData(QString key) {
         if (!alive || asked != m_sectionLoadsAsked.value(key))
             co_return;
         failed();
-        m_states[key] = SectionLoadState::error(text);
+        m_states[key] = SectionLoadState::error(principal_dashboard_controller_detail::loadFailedText(key));
         if (countsAlerts)
             fireAndForget(loadSectionData(QStringLiteral("priorityAlerts")), QStringLiteral("dashboard alerts"));
         update();
