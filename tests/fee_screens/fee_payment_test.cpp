@@ -279,6 +279,9 @@ TEST_F(FeePaymentTest, OnlineFailuresKeepTheForm) {
         {R"J({"success":true,"data":{}})J", "Error: Error processing payment: The reply has no payment page address"},
         {R"J({"success":true,"data":{"payment_url":"javascript:alert(1)"}})J", "Error: Error processing payment: The payment page address is not allowed"},
         {R"J({"success":true,"data":{"payment_url":"ftp://pay.example.test/x"}})J", "Error: Error processing payment: The payment page address is not allowed"},
+        // A page of the server's instead of the reply: said in words, not as the parser's text.
+        {"<html><body>Service Unavailable</body></html>",
+         "Error: Error processing payment: The payment service's reply could not be read. Please try again."},
     };
     for (const Case &c : cases) {
         toaster.shown.clear();

@@ -10,6 +10,7 @@
 
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
+#include "core/console.h"
 #include "l10n/app_localizations.h"
 #include "routes/page_registry.h"
 #include "services/payments/payment_links.h"
@@ -55,13 +56,19 @@ QString sid() {
     return s.isEmpty() ? QStringLiteral("0") : s;
 }
 
-// The reply's JSON map, or a failure with a plain description.
+// The reply's JSON map, or a failure with a plain description; the transport's own text and an
+// unreadable body go to the console line only.
 Json replyMap(const FormPostReply &reply) {
-    if (!reply.answered())
-        throw std::runtime_error(reply.error.toStdString());
+    if (!reply.answered()) {
+        Console::line(QStringLiteral("Fee payment: no reply: ") + reply.error);
+        throw std::runtime_error("The payment service could not be reached. Please check your connection and try again.");
+    }
     const std::optional<Json> parsed = tryParseJson(reply.body);
-    if (!parsed || !parsed->is_object())
-        throw std::runtime_error("FormatException: the reply is not JSON");
+    if (!parsed || !parsed->is_object()) {
+        Console::line(QStringLiteral("Fee payment: the reply (status ") + QString::number(reply.status) +
+                      QStringLiteral(") is not a JSON map: ") + FormPost::bodyForLog(reply.body));
+        throw std::runtime_error("The payment service's reply could not be read. Please try again.");
+    }
     return *parsed;
 }
 
