@@ -1253,7 +1253,33 @@ TEST_F(SampleBackendTest, AccountingBooksTakeTheWrites) {
     EXPECT_EQ(closed["success"], true);
     EXPECT_TRUE(closed["data"]["next_year"]["name"].is_string());
     EXPECT_FALSE(body({{"path", "acc_getDebtorsDashboard"}})["data"]["recent_payments"].empty());
-    EXPECT_EQ(body({{"path", "acc_getAgeAnalysis"}, {"as_at_date", "2025-01-01"}, {"grade_filter", "R"}})["data"]["debtors"].size(), 1u);
+    EXPECT_EQ(body({{"path", "acc_getAgeAnalysis"}, {"as_at_date", "2025-01-01"}, {"grade_filter", "5"}})["data"]["debtors"].size(), 1u);
+}
+
+// Each school's debtors are learners of its own classes, named, graded and classed as its class
+// lists have them (both schools listed one set, Grade R to 12); the debtors dashboard's late
+// accounts and recent payments name them alike.
+TEST_F(SampleBackendTest, EachSchoolsDebtorsAreItsOwnLearners) {
+    for (const char *sid : {"501", "502"}) {
+        std::set<Json> classList, names; // {name, grade, register class}; names
+        const Json learners = call({{"path", "getChannelLearners"}, {"SID", sid}}).body["data"];
+        for (const Json &l : learners) {
+            classList.insert(Json::array({l["FullName"], l["Graad"], l["RegKlas"]}));
+            names.insert(l["FullName"]);
+        }
+        ASSERT_FALSE(classList.empty()) << sid;
+        const Json rows = call({{"path", "acc_getAgeAnalysis"}, {"SID", sid}, {"as_at_date", "2025-01-01"}}).body["data"]["debtors"];
+        ASSERT_FALSE(rows.empty()) << sid;
+        for (const Json &row : rows)
+            EXPECT_TRUE(classList.count(Json::array({row["learner_name"], row["grade"], row["class_name"]}))) << sid << " " << row.dump();
+        const Json dash = call({{"path", "acc_getDebtorsDashboard"}, {"SID", sid}}).body["data"];
+        EXPECT_EQ(dash["summary"]["total_debtors"], Json(qint64(rows.size()))) << sid;
+        for (const char *list : {"overdue_invoices", "recent_payments"}) {
+            ASSERT_FALSE(dash[list].empty()) << sid << " " << list;
+            for (const Json &row : dash[list])
+                EXPECT_TRUE(names.count(row["learner_name"])) << sid << " " << row.dump();
+        }
+    }
 }
 
 // The accounting dashboard's figures are the books' own: the month's income and expenses those
@@ -1262,8 +1288,9 @@ TEST_F(SampleBackendTest, AccountingBooksTakeTheWrites) {
 // profit of R 56,454.10 beside a month whose statement showed a loss, and debtors of R 122,200
 // beside R 61,550.50 outstanding). A draft posted moves them.
 TEST_F(SampleBackendTest, AccountingDashboardFiguresAreTheBooks) {
-    const auto body = [this](QList<QPair<QString, QString>> f) {
-        f.prepend({"SID", "501"});
+    QString sid;
+    const auto body = [this, &sid](QList<QPair<QString, QString>> f) {
+        f.prepend({"SID", sid});
         return call(f).body;
     };
     const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
@@ -1290,6 +1317,10 @@ TEST_F(SampleBackendTest, AccountingDashboardFiguresAreTheBooks) {
         EXPECT_EQ(amount(stats["bank_balance"]), bank) << when;
         EXPECT_EQ(stats["unreconciled_transactions"], Json(open)) << when;
     };
+    // Each school's figures are its own books'.
+    sid = QStringLiteral("502");
+    check("primary school as seeded");
+    sid = QStringLiteral("501");
     check("as seeded");
     // A draft of this month's expenses, posted, counts in the month.
     const QString lines = R"([{"account_id":12,"debit_amount":1234.56,"credit_amount":0.0,"description":""},)"

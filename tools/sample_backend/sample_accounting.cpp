@@ -62,6 +62,11 @@ bool SampleAccounting::load(const QString &fixturesDir, QString *error) {
     for (const Json &sid : (*seed)["schools"]) {
         Book b;
         b.data = book;
+        const std::string key = sample_accounting_detail::text(sid).toStdString();
+        b.data["debtors"] = book["debtors_by_school"].value(key, Json::array());
+        b.data["recent_payments"] = book["recent_payments_by_school"].value(key, Json::array());
+        b.data.erase("debtors_by_school");
+        b.data.erase("recent_payments_by_school");
         // A school may start its setup elsewhere than the book's (a school still setting up).
         Json own = (*seed).value("setup_by_school", Json::object()).value(sample_accounting_detail::text(sid).toStdString(), Json());
         SampleSupport::dateFromToday(own, today);
@@ -70,6 +75,26 @@ bool SampleAccounting::load(const QString &fixturesDir, QString *error) {
         m_books.insert(sample_accounting_detail::text(sid), b);
     }
     return true;
+}
+
+void SampleAccounting::nameLearners(const std::function<Json(const QString &sid, const QString &lid)> &learnerOf) {
+    using sample_accounting_detail::text;
+    for (auto b = m_books.begin(); b != m_books.end(); ++b) {
+        const auto named = [&](Json &row, bool withClass) {
+            const Json rec = learnerOf(b.key(), text(row.value("learner_id", Json())));
+            if (!rec.is_object())
+                return;
+            row["learner_name"] = rec.value("FullName", Json(""));
+            if (withClass) {
+                row["grade"] = rec.value("Graad", Json(""));
+                row["class_name"] = rec.value("RegKlas", Json(""));
+            }
+        };
+        for (Json &row : b->data["debtors"])
+            named(row, true);
+        for (Json &row : b->data["recent_payments"])
+            named(row, false);
+    }
 }
 
 std::optional<StandInReply> SampleAccounting::answer(const StandInRequest &request) {

@@ -6,6 +6,7 @@
 // school it names gets its own copy.
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/json.h"
@@ -16,6 +17,9 @@ struct StandInReply;
 class SampleAccounting {
 public:
     bool load(const QString &fixturesDir, QString *error);
+    // Names each school's debtors and their payments as its class lists do (by id: name, grade
+    // and register class).
+    void nameLearners(const std::function<Json(const QString &sid, const QString &lid)> &learnerOf);
     // The reply to an accounting action ("acc_") it keeps; none for any other action.
     std::optional<StandInReply> answer(const StandInRequest &request);
 

@@ -142,19 +142,22 @@ bool SampleAccounting::extend(Json &book, const QString &fixturesDir, QString *e
             b["last_reconciled_date"] = day(now.addDays(-s.value("last_reconciled_days_ago", 0)));
         b = withAccountLink(b, book);
     }
-    book["debtors"] = s.value("debtors", Json::array());
-    for (Json &d : book["debtors"]) {
-        Money total;
-        for (const char *k : {"current_amount", "days_30", "days_60", "days_90", "days_120_plus"})
-            total += money(d.value(k, Json()));
-        d["total_balance"] = total.toJson();
-    }
-    book["recent_payments"] = Json::array();
-    for (Json p : s.value("recent_payments", Json::array())) {
-        p["payment_date"] = day(now.addDays(-p.value("days_ago", 0)));
-        p.erase("days_ago");
-        book["recent_payments"].push_back(p);
-    }
+    // Each school owes and pays its own: its learners by id, named from its class lists once they
+    // are known (SampleAccounting::nameLearners).
+    book["debtors_by_school"] = s.value("debtors_by_school", Json::object());
+    for (auto &[sid, list] : book["debtors_by_school"].items())
+        for (Json &d : list) {
+            Money total;
+            for (const char *k : {"current_amount", "days_30", "days_60", "days_90", "days_120_plus"})
+                total += money(d.value(k, Json()));
+            d["total_balance"] = total.toJson();
+        }
+    book["recent_payments_by_school"] = s.value("recent_payments_by_school", Json::object());
+    for (auto &[sid, list] : book["recent_payments_by_school"].items())
+        for (Json &p : list) {
+            p["payment_date"] = day(now.addDays(-p.value("days_ago", 0)));
+            p.erase("days_ago");
+        }
     book["debtors_reconciled"] = s.value("debtors_reconciled", Json(false));
     for (const char *side : {"output", "input"}) {
         Json out = Json::array();

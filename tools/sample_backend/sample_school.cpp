@@ -175,6 +175,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_accounting = std::make_shared<SampleAccounting>();
     if (!m_accounting->load(fixturesDir, error))
         return false;
+    m_accounting->nameLearners([classroom = m_classroom](const QString &sid, const QString &lid) { return classroom->learner(sid, lid); });
     m_feeCollections = std::make_shared<SampleFeeCollections>();
     if (!m_feeCollections->load(fixturesDir, error))
         return false;
