@@ -577,6 +577,7 @@ TEST_F(AssessmentsTest, TheKeyboardStaysOutOfTheLearnersUnderTheRunsOverlay) {
     page->resize(900, 700);
     page->show();
     page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
     ASSERT_TRUE(testutil::waitUntil([&] { return page->cardTexts().size() == 2; }));
     auto *upload = page->findChild<QPushButton *>(QStringLiteral("learnerListUpload"));
     ASSERT_TRUE(upload);
