@@ -112,6 +112,7 @@ TEST_F(BillingPagesTest, WizardListsAndTicksLearnersThroughOneModelAndWalksToThe
     EXPECT_TRUE(page->findChild<QLabel *>("resultParentNote")->isVisible());
     // Tab goes from a failed learner's Add Parent on to the results' buttons (it went back up the page).
     page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
     auto *addParent = page->findChild<QPushButton *>("failedAddParent");
     ASSERT_TRUE(testutil::waitUntil([&] { return addParent->isVisible(); }));
     addParent->setFocus(Qt::TabFocusReason);
@@ -137,6 +138,7 @@ TEST_F(BillingPagesTest, WizardTabReachesAStepsRowsBeforeItsButtons) {
     backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1500), structure(3, "Pack", "350.00")})));
     auto page = open<FeesBulkInvoiceWizard>();
     page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
     const auto tabs = [&](const char *from, int presses, bool back = false) {
         QStringList reached;
         auto *start = page->findChild<QWidget *>(QString::fromLatin1(from));
