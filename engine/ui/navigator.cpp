@@ -214,7 +214,9 @@ std::shared_ptr<Navigator::Completion> Navigator::place(std::unique_ptr<Entry> e
     // The keyboard leaves what is being covered, which stays shown while the page comes in: a
     // second Enter or Space on the button that opened the page would open it again. The covered
     // entry gets that control back when Back shows it again.
-    QWidget *had = QApplication::focusWidget();
+    // The window's own focus: the application has none while the window is not the active one
+    // (a reply opening a page while the user is in another window).
+    QWidget *had = m_stack ? m_stack->window()->focusWidget() : QApplication::focusWidget();
     const bool focusCovered = had && w && m_stack && m_stack->isAncestorOf(had) && had != w && !w->isAncestorOf(had);
     if (focusCovered && !m_entries.empty())
         m_entries.back()->coveredFocus = had;
@@ -232,7 +234,7 @@ std::shared_ptr<Navigator::Completion> Navigator::place(std::unique_ptr<Entry> e
             self->settle();
     });
     if (focusCovered && w) {
-        QWidget *now = QApplication::focusWidget();
+        QWidget *now = w->window()->focusWidget();
         if (!now || (now != w && !w->isAncestorOf(now)))
             w->setFocus(Qt::OtherFocusReason);
     }

@@ -386,6 +386,44 @@ TEST_F(NavigatorTest, TheKeyboardGoesWithThePageAndComesBackWithBack) {
     host.hide();
 }
 
+// A page opened while the window is not the active one (a reply landing while the user is in
+// another window) takes the window's focus too: coming back, Enter on the covered control that
+// still had it would press it again. Back gives it back to that control.
+TEST_F(NavigatorTest, APageOpenedInAnInactiveWindowTakesTheWindowsFocus) {
+    started();
+    host.show();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QPushButton *opener = nullptr;
+    (void)nav().push([&] {
+        auto *page = new QWidget();
+        page->setObjectName("Opener");
+        opener = new QPushButton("Save", page);
+        (new QVBoxLayout(page))->addWidget(opener);
+        return page;
+    }, Transition::None);
+    opener->setFocus();
+    ASSERT_EQ(host.focusWidget(), opener);
+    ASSERT_FALSE(QApplication::focusWidget());
+    (void)nav().push([] {
+        auto *page = new QWidget();
+        page->setObjectName("Opened");
+        (new QVBoxLayout(page))->addWidget(new QLabel("opened", page));
+        return page;
+    }, Transition::None);
+    ASSERT_EQ(nav().currentRoute(), "/Opened");
+    QWidget *page = nav().currentPage();
+    EXPECT_TRUE(host.focusWidget() && (host.focusWidget() == page || page->isAncestorOf(host.focusWidget())))
+        << (host.focusWidget() ? host.focusWidget()->objectName().toStdString() : "none");
+    nav().back();
+    EXPECT_TRUE(testutil::waitUntil([&] { return opener->isVisible(); }));
+    EXPECT_EQ(host.focusWidget(), opener);
+    nav().back();
+    host.hide();
+}
+
 TEST_F(NavigatorTest, UnnamedPushSkipsTheGuard) {
     std::optional<QVariant> r;
     auto p = [&]() -> QCoro::Task<> {
