@@ -24,6 +24,7 @@
 #include "widgets/input/teacher_search_modal.h"
 #include "widgets/kit_modal.h"
 #include "test_util.h"
+#include "ui/navigator.h"
 
 namespace kit_c_pickers_test {
 
@@ -540,6 +541,27 @@ TEST(KitCLearnerSearchPicker, RowTextsAndSizeRule) {
 
     EXPECT_EQ(KLearnerSearchPicker::maxSizeFor(QSize(599, 800)), QSize(567, 600)); // 95 % but 16 px clear of each edge
     EXPECT_EQ(KLearnerSearchPicker::maxSizeFor(QSize(600, 800)), QSize(480, 600));
+}
+
+// The picker takes the size of the window it opens in, even while another window is the active one
+// (it took that one's size, and stood taller than a small window of its own).
+TEST(KitCLearnerSearchPicker, TheSizeFollowsItsOwnWindowNotTheActiveOne) {
+    FakeDirectory dir;
+    dir.answers[""] = {learner("First", "One")};
+    QWidget window;
+    window.resize(700, 560);
+    Navigator::instance().setHost(&window);
+    window.show();
+    QWidget other;
+    other.resize(1200, 1000);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    fireAndForget([]() -> QCoro::Task<> { (void)co_await KLearnerSearchPicker::pick({}); }(), "test");
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<KLearnerSearchPicker>() != nullptr; }));
+    EXPECT_EQ(KitModal::top<KLearnerSearchPicker>()->size(), KLearnerSearchPicker::maxSizeFor(window.size()));
+    closeAllModals();
+    Navigator::instance().resetForTests();
 }
 
 TEST(KitCLearnerSearchPicker, StaleReplyIgnoredAndResultReturnedThroughTheDialog) {

@@ -17,6 +17,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/input/person_list_view.h"
 #include "widgets/input/person_rows.h"
+#include "widgets/dialogs/k_popup.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -119,8 +120,9 @@ QSize KLearnerSearchPicker::maxSizeFor(const QSize &screen) {
 
 QCoro::Task<std::optional<LearnersModal>> KLearnerSearchPicker::pick(KLearnerSearchPickerOptions options) {
     auto *picker = new KLearnerSearchPicker(std::move(options));
-    const QWidget *anchor = QApplication::activeWindow();
-    const QSize max = maxSizeFor(anchor ? anchor->size() : QSize(1000, 800));
+    // Sized to the window it opens in, not the active one: a picker opened while another window is
+    // active (or none yet) took that window's size and could stand taller than its own.
+    const QSize max = maxSizeFor(KPopup::screenSize());
     picker->setFixedSize(max);
     KitModal::Options mo;
     mo.maxWidth = max.width();
