@@ -443,7 +443,7 @@ TEST_F(AssessmentsTest, TheLearnerGridKeepsTheKeyboardOnTheSameLearnerThroughARe
                                     script(5003, "Sipho Zulu", "uploaded")});
     backend.reply("getLearnersForMarking", ok(saved));
 
-    ASSERT_TRUE(card("Lerato Mahlangu"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return card("Lerato Mahlangu") != nullptr; })); // cards are shown a turn after they are built
     card("Lerato Mahlangu")->setFocus();
     await(c.fetchLearnersForMarking(31));
     ASSERT_TRUE(testutil::waitUntil([&] { return page->cardTexts().value(0).startsWith("Lerato"); }));
