@@ -22,6 +22,17 @@ QCoro::Task<> PlatformUtils::openUrl(QString text) {
     }
 }
 
+QCoro::Task<bool> PlatformUtils::openExternally(QUrl url) {
+    const auto launcher = Plugins::get<IUrlLauncher>();
+    if (!launcher)
+        co_return false;
+    try {
+        co_return co_await launcher->launch(url, LaunchMode::ExternalApplication);
+    } catch (const std::exception &) {
+        co_return false;
+    }
+}
+
 QCoro::Task<PlatformUtils::AudioStart> PlatformUtils::startAudioUrl(QUrl url) {
     AudioStart out;
     std::shared_ptr<IAudioPlayer> player = Plugins::get<IAudioPlayer>();

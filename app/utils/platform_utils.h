@@ -12,6 +12,9 @@ namespace PlatformUtils {
 // Opens the address in the application the desktop chooses, when the launcher accepts it
 // (http/https with a host, mailto, tel). Every failure is ignored.
 QCoro::Task<> openUrl(QString text);
+// Opens the address in an external application (the browser); false when no launcher is there,
+// it refuses the address, or the desktop could not open it (so the caller can say so).
+QCoro::Task<bool> openExternally(QUrl url);
 // Starts playing the address and hands back the player that plays it; null on any failure.
 QCoro::Task<std::shared_ptr<IAudioPlayer>> playAudioUrl(QUrl url);
 // The same, for callers that tell the user why: `error` is the player's reason when starting

@@ -12,9 +12,8 @@
 #include "core/async.h"
 #include "core/di.h"
 #include "core/settings.h"
-#include "plugins/i_url_launcher.h"
-#include "plugins/plugins.h"
 #include "services/settings/remote_config_service.h"
+#include "utils/platform_utils.h"
 #include "widgets/settings/settings_ui.h"
 
 RemoteConfigNotice::RemoteConfigNotice(RemoteConfigService &service, QWidget *host, QWidget *pages)
@@ -169,14 +168,7 @@ void RemoteConfigNotice::buildForceUpdate() {
 }
 
 QCoro::Task<> RemoteConfigNotice::openDownloadPage(QPointer<QLabel> openFailed) {
-    bool opened = false;
-    if (auto launcher = Plugins::get<IUrlLauncher>()) {
-        try {
-            opened = co_await launcher->launch(QUrl(downloadPageUrl()), LaunchMode::ExternalApplication);
-        } catch (const std::exception &) {
-            opened = false; // said below, as a refusal is
-        }
-    }
+    const bool opened = co_await PlatformUtils::openExternally(QUrl(downloadPageUrl()));
     if (openFailed)
         openFailed->setVisible(!opened);
 }

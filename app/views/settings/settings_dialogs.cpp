@@ -12,6 +12,7 @@
 #include "plugins/plugins.h"
 #include "ui/navigator.h"
 #include "utils/k_toasties.h"
+#include "utils/platform_utils.h"
 #include "widgets/settings/settings_ui.h"
 
 namespace settings_dialogs_detail {
@@ -87,14 +88,7 @@ QCoro::Task<> SettingsDialogs::offerUpdate(UpdateInfo update) {
     const QVariant answer = co_await Navigator::instance().showDialog(c, o);
     if (!answer.toBool() || !isLaunchableUrl(update.downloadUrl))
         co_return;
-    bool opened = false;
-    if (auto launcher = Plugins::get<IUrlLauncher>()) {
-        try {
-            opened = co_await launcher->launch(update.downloadUrl, LaunchMode::ExternalApplication);
-        } catch (const std::exception &) {
-            opened = false; // said below, as a refusal is
-        }
-    }
+    const bool opened = co_await PlatformUtils::openExternally(update.downloadUrl);
     // No browser took the address: the user is told where to get the update by hand.
     if (!opened)
         KToasties::error(QStringLiteral("The download could not be opened. Please open ") + update.downloadUrl.toString() +
