@@ -552,6 +552,33 @@ TEST_F(HomeScreensTest, DrawerChecksTheRoleBeforeItOpensAnEntrysPage) {
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/help"; }));
 }
 
+// A drawer entry opens its page as a tile does: a page this version does not have says so, and
+// neither it nor a bare "/" opens the start-up route (every unknown name falls back to it).
+TEST_F(HomeScreensTest, DrawerEntryForAPageNotHereSaysSoAndStaysPut) {
+    auto &c = enter("1");
+    ASSERT_TRUE(open<MenuOptions>("/MenuOptionsIcons"));
+    QList<MenuModel> menu = c.menuList.get();
+    for (auto [name, page] : {std::pair{"Old", "/noSuchPage"}, std::pair{"Root", "/"}, std::pair{"Bare", "noSuchPage"}}) {
+        MenuModel e;
+        e.Naam = name;
+        e.pageName = page;
+        menu.append(e);
+    }
+    c.menuList.set(menu);
+    DrawerMenuList list;
+    for (const char *name : {"Old", "Root", "Bare"}) {
+        SCOPED_TRACE(name);
+        toaster.shown.clear();
+        for (QToolButton *b : list.findChildren<QToolButton *>())
+            if (b->text() == QLatin1String(name))
+                b->click();
+        EXPECT_FALSE(testutil::waitUntil([] { return Navigator::instance().currentRoute() != "/MenuOptionsIcons"; }, 200))
+            << Navigator::instance().currentRoute().toStdString();
+        EXPECT_EQ(Navigator::instance().depth(), 1);
+        EXPECT_EQ(toastTexts().contains("Navigation Error: The requested page is not available"), std::string(name) != "Root");
+    }
+}
+
 TEST_F(HomeScreensTest, MenuPageOfAnEntryWithoutANameKeepsItsTitleRowAndBackButton) {
     auto &c = enter("1");
     auto *all = open<MenuOptions>("/MenuOptionsIcons");

@@ -75,18 +75,16 @@ void DrawerMenuList::rebuild() {
                                          QColor(Qt::black), 22));
         row->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding: 8px 16px; border: none; }"));
         connect(row, &QToolButton::clicked, this, [entry] {
-            Navigator &nav = Navigator::instance();
             if (!entry.pageName.isEmpty()) {
-                // The same role check as the menu page's tiles: the drawer is no way round it.
-                if (!MenuOptions::mayOpen(entry))
-                    return;
-                const QString route = entry.pageName.startsWith(QLatin1Char('/')) ? entry.pageName : QLatin1Char('/') + entry.pageName;
-                fireAndForget(nav.toNamed(route, {}, false), route);
+                // Opened as the menu page's tiles open it: the same role check, and a name this
+                // version has no page for says so (looked up as it stands, it fell back to the
+                // start-up route "/", which ran the start-up again over the user's pages).
+                MenuOptions::onPress(entry);
                 return;
             }
             if (auto *cc = Di::tryFind<ChannelController>())
                 cc->currentMenu.set(entry);
-            fireAndForget(nav.toNamed(QStringLiteral("/MenuOptions"), {}, false), QStringLiteral("/MenuOptions"));
+            fireAndForget(Navigator::instance().toNamed(QStringLiteral("/MenuOptions"), {}, false), QStringLiteral("/MenuOptions"));
         });
         m_list->addWidget(row);
     }
