@@ -552,7 +552,12 @@ TEST_F(ChannelDirectoryTest, ARefusedMenuCatalogueIsAFailedLoadNotAnEmptyOne) {
     const QList<Case> cases{{"confirmed", Json{{"success", true}, {"data", menu}}, 2},
                             {"confirmed empty", Json{{"success", true}, {"data", Json::array()}}, 0},
                             {"bare list", menu, 2},
-                            {"refused", Json{{"success", false}, {"desc", "No access"}}, std::nullopt}};
+                            {"refused", Json{{"success", false}, {"desc", "No access"}}, std::nullopt},
+                            // An entry that cannot be read: the grants saved from an empty
+                            // catalogue would take every menu from the assignee.
+                            {"unreadable entry",
+                             Json{{"success", true}, {"data", Json::array({menu[0], Json{{"ID", "3"}, {"displayMenu", "none"}}})}},
+                             std::nullopt}};
     for (const Case &k : cases) {
         backend.reply("getAllMenus", k.reply);
         Json params{{"adminPortal", "1"}, {"UserPerms", "2"}, {"UID", "0"}};

@@ -339,8 +339,9 @@ TEST_F(HomeScreensTest, MenuKeepsItsTilesWhenAChangeNoticeLeavesTheMenuAsItWas) 
     EXPECT_EQ(page.sectionNames().size(), fewer.size());
 }
 
-// A menu that could not be read, with no stored copy to stand in, is not a school without menus:
-// the tab says so and Retry reads it again. A school that answers with no menus gets no sections.
+// A menu that could not be read (refused, no answer, an entry unreadable), with no stored copy to
+// stand in, is not a school without menus: the tab says so and Retry reads it again. A school that
+// answers with no menus gets no sections.
 TEST_F(HomeScreensTest, AMenuThatCouldNotBeReadSaysSoAndRetries) {
     StandInReply dropped;
     dropped.dropConnection = true;
@@ -351,6 +352,8 @@ TEST_F(HomeScreensTest, AMenuThatCouldNotBeReadSaysSoAndRetries) {
     } cases[] = {
         {"refused", StandInReply::json(Json{{"success", false}, {"desc", "No access"}}), true},
         {"no answer", dropped, true},
+        // An entry that cannot be read: not a school without menus either.
+        {"unreadable", StandInReply::json(Json{{"success", true}, {"data", Json::array({Json{{"Naam", "Help"}, {"displayMenu", "none"}}})}}), true},
         {"none", StandInReply::json(Json{{"success", true}, {"data", Json::array()}}), false},
     };
     // Only a read that failed is kept as a failed call: an answer of no menus is an answer.

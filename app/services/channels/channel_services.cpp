@@ -109,20 +109,22 @@ QCoro::Task<std::optional<QList<MenuModel>>> ChannelServices::fetchMenus(QString
     Json params{{"SID", schoolId}, {"UserPerms", roleId}, {"UID", userId}, {"adminPortal", "0"}};
     const QString action = QStringLiteral("getUserMenu");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
-    // A refusal's stand-in is an empty list: it is not a school without menus.
+    // A refusal's stand-in is an empty list: it is not a school without menus; nor is a reply
+    // with an entry that cannot be read.
     if (!r.delivered() || r.refused())
         co_return std::nullopt;
-    co_return ServiceHelpers::readReplyList<MenuModel>(r.value, action);
+    co_return ServiceHelpers::tryReadReplyList<MenuModel>(r.value, action);
 }
 
 QCoro::Task<std::optional<QList<MenuModel>>> ChannelServices::fetchAllMenus(Json params) {
     const QString action = QStringLiteral("getAllMenus");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
     // A refusal's stand-in is an empty list; it must not pass for an empty catalogue, or the
-    // grants sent back would lack every entry the assignee holds.
+    // grants sent back would lack every entry the assignee holds. Nor may one with an entry
+    // that cannot be read.
     if (!r.delivered() || r.refused())
         co_return std::nullopt;
-    co_return ServiceHelpers::readReplyList<MenuModel>(r.value, action);
+    co_return ServiceHelpers::tryReadReplyList<MenuModel>(r.value, action);
 }
 
 // ---- search, join, create, leave ----------------------------------------------------------
