@@ -120,6 +120,10 @@ TEST_F(HomeScreensTest, AdministratorHomeShowsPanelPollsAndMenuTilesAndSettlesOn
     EXPECT_TRUE(testutil::waitUntil([home] { return home->tabController()->index() == 1; }));
     EXPECT_EQ(Home::lastSelectedTabIndex, 1);
     EXPECT_TRUE(consoleHas("🟢 Home.initState: roleId=1, hasRolePanel=true, tabCount=5"));
+    // The version with its build number.
+    auto *version = home->findChild<QLabel *>("appBarVersion");
+    ASSERT_TRUE(version);
+    EXPECT_TRUE(testutil::waitUntil([version] { return version->text() == "Version: 1.9.62 (434)"; })) << version->text().toStdString();
     auto *menu = home->findChild<MenuOptions *>();
     ASSERT_TRUE(menu);
     // Capitals sort first; a category's children by name; a category without children is its own tile.

@@ -108,19 +108,6 @@ Home::Home(bool skipReload, QWidget *parent) : QWidget(parent), m_skipReload(ski
         Clock::singleShot(0, this, [] { fireAndForget(AppNavigation::offAllNamed(QStringLiteral("/voortrekkers")), QStringLiteral("/voortrekkers")); });
         return;
     }
-    QPointer<Home> self(this);
-    fireAndForget([](QPointer<Home> page) -> QCoro::Task<> {
-        try {
-            const QString version = co_await VersionManager::getVersion();
-            const QString build = co_await VersionManager::getBuildNumber();
-            if (page && page->m_frame && page->m_frame->versionLabel()) {
-                page->m_version = version + QStringLiteral(" (") + build + QStringLiteral(")");
-                page->m_frame->versionLabel()->setText(QStringLiteral("Version: ") + page->m_version);
-            }
-        } catch (const std::exception &e) {
-            Console::line(QStringLiteral("Error loading version: ") + QString::fromUtf8(e.what()));
-        }
-    }(self), QStringLiteral("Home version"));
 
     const QStringList roles = HomeTabs::rolesOf(m_school.roleId);
     m_tabs = HomeTabs::tabsFor(roles);
@@ -155,6 +142,22 @@ Home::Home(bool skipReload, QWidget *parent) : QWidget(parent), m_skipReload(ski
                               : m_school.SchoolName;
     m_frame = new CustomAppBar(title, std::move(o), this);
     outer->addWidget(m_frame);
+
+    // Started once the frame is there: the version is often known at once, and an answer that
+    // came before the frame was built was dropped, so the build number never showed.
+    QPointer<Home> self(this);
+    fireAndForget([](QPointer<Home> page) -> QCoro::Task<> {
+        try {
+            const QString version = co_await VersionManager::getVersion();
+            const QString build = co_await VersionManager::getBuildNumber();
+            if (page && page->m_frame && page->m_frame->versionLabel()) {
+                page->m_version = version + QStringLiteral(" (") + build + QStringLiteral(")");
+                page->m_frame->versionLabel()->setText(QStringLiteral("Version: ") + page->m_version);
+            }
+        } catch (const std::exception &e) {
+            Console::line(QStringLiteral("Error loading version: ") + QString::fromUtf8(e.what()));
+        }
+    }(self), QStringLiteral("Home version"));
 
     // The role panel's record loads when the screen opens and again when the school changes,
     // never on a repaint. A school where the user's home has another panel replaces this page,
