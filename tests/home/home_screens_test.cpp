@@ -28,6 +28,7 @@
 #include "ui/navigator.h"
 #include "views/home/choose_assign_group.h"
 #include "views/home/drawer_menu_list.h"
+#include "widgets/builders/page_frame_env.h"
 #include "views/home/home.h"
 #include "views/home/menu_assign.h"
 #include "views/home/menu_card.h"
@@ -586,6 +587,29 @@ TEST_F(HomeScreensTest, DrawerEntryForAPageNotHereSaysSoAndStaysPut) {
     }
 }
 
+// Tab in the open drawer follows the rows as they stand: the school's menu, then Close and Log Out,
+// also once the menu was read again (its rows are built anew after the drawer's own entries).
+TEST_F(HomeScreensTest, TabInTheDrawerGoesDownItsRowsInTheirOrder) {
+    auto &c = enter("1");
+    PageFrameEnv::hooks().drawerMenu = [](QWidget *parent) -> QWidget * { return new DrawerMenuList(parent); };
+    Home *home = open<Home>("/homeSR");
+    ASSERT_TRUE(home);
+    c.update(); // a menu read again
+    host.activateWindow();
+    ASSERT_TRUE(testutil::waitUntil([this] { return QApplication::activeWindow() == &host; }));
+    auto *frame = home->findChild<CustomAppBar *>();
+    ASSERT_TRUE(frame);
+    frame->openDrawer();
+    QStringList order;
+    for (int i = 0; i < 5; ++i) {
+        QWidget *f = QApplication::focusWidget();
+        ASSERT_TRUE(f);
+        order << (qobject_cast<QAbstractButton *>(f) ? qobject_cast<QAbstractButton *>(f)->text() : f->objectName());
+        QTest::keyClick(f, Qt::Key_Tab);
+    }
+    EXPECT_EQ(order, QStringList({"Elections", "Help", "classroom", "Close", "Log Out"}));
+}
+
 TEST_F(HomeScreensTest, MenuPageOfAnEntryWithoutANameKeepsItsTitleRowAndBackButton) {
     auto &c = enter("1");
     auto *all = open<MenuOptions>("/MenuOptionsIcons");
@@ -1060,3 +1084,4 @@ TEST_F(HomeScreensTest, ChooseUserRoleSaysWhenTheRolesCouldNotBeLoaded) {
         Di::find<ChannelController>().gAllRoles.set({});
     }
 }
+

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/console.h"
 #include "core/rx.h"
@@ -523,6 +524,13 @@ QList<QWidget *> CustomAppBar::drawerFocusables() const {
         if (m_drawer->isAncestorOf(w) && w->isVisibleTo(m_drawer) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
             !out.contains(w))
             out.append(w);
+    // In the order they stand, top to bottom: the school's menu rows are built again whenever the
+    // menu changes, which puts them at the end of the focus chain, after Close and Log Out below them.
+    const auto at = [this](const QWidget *w) { return w->mapTo(m_drawer, QPoint(0, 0)); };
+    std::stable_sort(out.begin(), out.end(), [&at](const QWidget *a, const QWidget *b) {
+        const QPoint pa = at(a), pb = at(b);
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
     return out;
 }
 
