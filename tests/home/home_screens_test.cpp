@@ -33,6 +33,7 @@
 #include "views/home/menu_assign.h"
 #include "views/home/menu_card.h"
 #include "views/home/menu_options.h"
+#include "views/home/recent_actions_widget.h"
 #include "utils/failed_api_tracker.h"
 #include "widgets/static/loading_indicator.h"
 #include "views/home/panel_config_page.h"
@@ -44,6 +45,7 @@
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/style/material_icons.h"
 
 namespace home_screens_test_detail {
 Json menuEntry(const char *id, const char *name, const char *page, const char *need, Json children = Json::array()) {
@@ -509,6 +511,28 @@ TEST_F(HomeScreensTest, MenuNamesFollowALanguageSwitch) {
     loc.appliedLocale.set(QLocale(QLocale::Afrikaans));
     EXPECT_EQ(headers(), (QStringList{"Administrasie", "Skoolgelde"}));
     EXPECT_EQ(page.tileLabels(), (QStringList{"Hooftoesig", "Skoolgelde"}));
+}
+
+// A chip's glyph and colours: a code point of the icon face on light blue, a number outside it the
+// folder the menu tile shows, an item type its own, any other name the books-out look.
+TEST_F(HomeScreensTest, RecentChipsLookLikeTheirItems) {
+    const struct {
+        const char *iconName;
+        char16_t icon;
+        QRgb background;
+    } cases[] = {
+        {"59404", char16_t(59404), 0xFFE3F2FD},
+        {"57343", char16_t(0xE2C7), 0xFFE3F2FD},
+        {"0", char16_t(0xE2C7), 0xFFE3F2FD},
+        {"70000", char16_t(0xE2C7), 0xFFE3F2FD},
+        {"TimeTable", MaterialIcons::byName("calendar_today"), 0xffe8f5e9},
+        {"apps", MaterialIcons::byName("book"), 0xffefebe9},
+    };
+    for (const auto &k : cases) {
+        const RecentActionsWidget::Look look = RecentActionsWidget::lookFor(k.iconName);
+        EXPECT_EQ(int(look.icon), int(k.icon)) << k.iconName;
+        EXPECT_EQ(look.background, k.background) << k.iconName;
+    }
 }
 
 TEST_F(HomeScreensTest, TappedTilesAreRecordedAndReplayed) {

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "controllers/home/menu_access.h"
 #include "controllers/home/recent_actions_controller.h"
 #include "core/di.h"
 #include "widgets/style/material_icons.h"
@@ -39,8 +40,9 @@ RecentActionsWidget::Look RecentActionsWidget::lookFor(const QString &iconName) 
     using namespace recent_actions_widget_detail;
     bool isNumber = false;
     const int code = iconName.toInt(&isNumber);
+    // A number outside the icon face shows the folder, as the menu entry's tile does.
     if (isNumber)
-        return Look{char16_t(code), 0xFFE3F2FD, 0xFF1976D2};
+        return Look{MenuAccess::iconCodePoint(code), 0xFFE3F2FD, 0xFF1976D2};
     const ItemLook *look = &kLooks[0];
     for (const ItemLook &l : kLooks)
         if (iconName == QLatin1String(l.type))
