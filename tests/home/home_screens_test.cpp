@@ -612,7 +612,8 @@ TEST_F(HomeScreensTest, DrawerEntryForAPageNotHereSaysSoAndStaysPut) {
 }
 
 // Tab in the open drawer follows the rows as they stand: the school's menu, then Close and Log Out,
-// also once the menu was read again (its rows are built anew after the drawer's own entries).
+// also once the menu was read again (its rows are built anew after the drawer's own entries); a
+// change that leaves the menu as it was keeps the focused row.
 TEST_F(HomeScreensTest, TabInTheDrawerGoesDownItsRowsInTheirOrder) {
     auto &c = enter("1");
     PageFrameEnv::hooks().drawerMenu = [](QWidget *parent) -> QWidget * { return new DrawerMenuList(parent); };
@@ -632,6 +633,15 @@ TEST_F(HomeScreensTest, TabInTheDrawerGoesDownItsRowsInTheirOrder) {
         QTest::keyClick(f, Qt::Key_Tab);
     }
     EXPECT_EQ(order, QStringList({"Elections", "Help", "classroom", "Close", "Log Out"}));
+
+    // A change of the school controller that leaves the menu as it was (its profile read, a
+    // school list) keeps the row the keyboard is on.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // round again from Elections
+    QPointer<QWidget> help = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QAbstractButton *>(help) && qobject_cast<QAbstractButton *>(help)->text() == "Help");
+    c.update();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(help && QApplication::focusWidget() == help.data());
 }
 
 TEST_F(HomeScreensTest, MenuPageOfAnEntryWithoutANameKeepsItsTitleRowAndBackButton) {

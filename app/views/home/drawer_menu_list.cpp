@@ -19,15 +19,32 @@ DrawerMenuList::DrawerMenuList(QWidget *parent) : QWidget(parent), m_list(new QV
     setObjectName(QStringLiteral("drawerMenuList"));
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(0);
+    // The school controller signals every change of its own (school lists, the profile): the rows
+    // are built again only when the menu changed, so a row keeps the keyboard focus meanwhile.
     if (auto *c = Di::tryFind<ChannelController>()) {
-        connect(c, &Notifier::changed, this, [this] { rebuild(); });
-        connect(&c->menuUnread, &Notifier::changed, this, [this] { rebuild(); });
+        connect(c, &Notifier::changed, this, [this] { rebuildIfChanged(); });
+        connect(&c->menuUnread, &Notifier::changed, this, [this] { rebuildIfChanged(); });
     }
     rebuild();
 }
 
+Json DrawerMenuList::shown() const {
+    auto *c = Di::tryFind<ChannelController>();
+    Json entries = Json::array();
+    if (c)
+        for (const MenuModel &e : c->menuList.get())
+            entries.push_back(e.toJson());
+    return Json{{"found", c != nullptr}, {"unread", c && c->menuUnread.get()}, {"entries", entries}};
+}
+
+void DrawerMenuList::rebuildIfChanged() {
+    if (shown() != m_shown)
+        rebuild();
+}
+
 void DrawerMenuList::rebuild() {
     LayoutReset::clear(m_list);
+    m_shown = shown();
     auto *c = Di::tryFind<ChannelController>();
     if (c && c->menuList.get().isEmpty() && c->menuUnread.get()) {
         // Not a school without menus: the read failed.
@@ -57,6 +74,7 @@ void DrawerMenuList::rebuild() {
     if (!sorted) {
         MenuAccess::sortByName(menu);
         c->menuList.set(menu);
+        m_shown = shown();
     }
     for (const MenuModel &entry : menu) {
         auto *row = new QToolButton(this);

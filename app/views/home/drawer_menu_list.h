@@ -4,6 +4,8 @@
 // controller; a 50-pixel blank while no menu is loaded.
 #include <QWidget>
 
+#include "core/json.h"
+
 class QVBoxLayout;
 
 class DrawerMenuList : public QWidget {
@@ -13,6 +15,10 @@ public:
     QStringList entryTexts() const;
 
 private:
+    // What the list shows: the entries and whether the read failed.
+    Json shown() const;
+    void rebuildIfChanged();
     void rebuild();
     QVBoxLayout *m_list;
+    Json m_shown;
 };
