@@ -176,7 +176,9 @@ void reloadApiCalls() {
             return;
         if (auto *classes = Di::tryFind<ClassController>())
             fireAndForget(classes->fetchClassesTypes(), QStringLiteral("fetchClassesTypes"));
-        // ChannelController.fetchAllRoles (roles per school), without waiting
+        // The role catalogue: the permission pop-ups name the roles an entry needs from it.
+        if (auto *channels = Di::tryFind<ChannelController>())
+            fireAndForget(channels->fetchAllRoles(), QStringLiteral("fetchAllRoles"));
         if (SchoolDirectory::isSchoolSelected(SchoolDirectory::selectedSid()))
             if (auto *veziziz = Di::tryFind<VezizizController>())
                 fireAndForget(veziziz->fetchVezizizAdmin(), QStringLiteral("fetchVezizizAdmin"));

@@ -9,6 +9,7 @@
 #include "ui/navigator.h"
 #include "views/home/my_app.h"
 
+#include "bindings/init_controllers.h"
 #include "controllers/channels/channel_controller.h"
 #include "controllers/settings/localization_controller.h"
 #include "controllers/home/miscellaneous_controller.h"
@@ -221,6 +222,27 @@ TEST_F(StateTest, ClosingWhileAWriteIsOutAsksFirst) {
     other.show();
     CloseGuard::install(&other);
     EXPECT_TRUE(other.close());
+}
+
+// The start-up's reload of shared data reads the role catalogue when a session is stored (the
+// permission pop-ups name the roles an entry needs from it); without one it reads nothing.
+TEST_F(StateTest, StartUpReloadReadsTheRoleCatalogueWithASession) {
+    Di::putPermanent<UserController>();
+    auto &channels = Di::putPermanent<ChannelController>();
+    KvStore::instance().setString(QStringLiteral("TOKEN"), QStringLiteral("tok"));
+    backend.reply("getPermCategories", Json{{"success", true}, {"data", Json::array({Json{{"ID", "1"}, {"RolDesc", "Teacher"}, {"RoleID", "2"}}})}});
+    setReloadScheduler([](std::function<void()> run) { run(); });
+    struct Unset {
+        ~Unset() { setReloadScheduler({}); }
+    } unset;
+    reloadApiCalls();
+    ASSERT_TRUE(testutil::waitUntil([&channels] { return channels.gAllRoles.get().size() == 1; }));
+    EXPECT_EQ(channels.gAllRoles.get().first().RolDesc, QStringLiteral("Teacher"));
+
+    KvStore::instance().remove(QStringLiteral("TOKEN"));
+    const int asked = backend.count("getPermCategories");
+    reloadApiCalls();
+    EXPECT_EQ(backend.count("getPermCategories"), asked);
 }
 
 } // namespace shell_state_test
