@@ -513,6 +513,23 @@ TEST_F(HomeScreensTest, MenuNamesFollowALanguageSwitch) {
     EXPECT_EQ(page.tileLabels(), (QStringList{"Hooftoesig", "Skoolgelde"}));
 }
 
+// The home screen reads the school's roles, so that an entry the user's role may not open names
+// the roles it needs (after a fresh sign-in or a school switch nothing else has read them).
+TEST_F(HomeScreensTest, PermissionPopupNamesTheRolesOnceTheHomeIsOpen) {
+    auto &c = enter("4");
+    backend.reply("getPermCategories", Json{{"success", true},
+                                            {"data", Json::array({Json{{"ID", "1"}, {"RolDesc", "Administrator"}, {"RoleID", "1"}},
+                                                                  Json{{"ID", "2"}, {"RolDesc", "Teacher"}, {"RoleID", "2"}}})}});
+    ASSERT_TRUE(open<Home>("/homeSR"));
+    ASSERT_TRUE(testutil::waitUntil([&c] { return c.gAllRoles.get().size() == 2; }));
+    MenuOptions::onPress(c.menuList.get()[2]); // "Elections" needs 1 or 2
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    QStringList texts;
+    for (QLabel *l : Navigator::instance().topWidget()->findChildren<QLabel *>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains("You need a permission of Administrator,Teacher,")) << texts.join(" | ").toStdString();
+}
+
 // A chip's glyph and colours: a code point of the icon face on light blue, a number outside it the
 // folder the menu tile shows, an item type its own, any other name the books-out look.
 TEST_F(HomeScreensTest, RecentChipsLookLikeTheirItems) {

@@ -163,6 +163,10 @@ Home::Home(bool skipReload, QWidget *parent) : QWidget(parent), m_skipReload(ski
     // never on a repaint. A school where the user's home has another panel replaces this page,
     // which then loads that panel's record: this one's would be asked with the new role's link.
     loadRoleRecord();
+    // The school's role catalogue, once per school: a menu entry the user's role may not open
+    // names the roles it needs from it (emptied at each school switch and sign-out).
+    if (c)
+        fireAndForget(c->fetchAllRolesOnce(), QStringLiteral("Roles"));
     if (c)
         connect(&c->selectedChannel, &Notifier::changed, this, [this] {
             setRoleFlags();
