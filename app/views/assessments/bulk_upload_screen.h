@@ -9,7 +9,7 @@
 
 #include "core/json.h"
 #include "plugins/i_file_picker.h"
-#include "views/assessments/station_kit.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class ClockTimer;
 class QLabel;
@@ -93,5 +93,5 @@ private:
     bool m_statusUnread = false; // so many that the screen stopped asking
     ClockTimer *m_statusTimer = nullptr;
     std::optional<Json> m_status;
-    StationKit::KeyboardKeeper m_keyboard{this}; // the keyboard stays on a control built again
+    KeyboardKeeper m_keyboard{this}; // the keyboard stays on a control built again
 };

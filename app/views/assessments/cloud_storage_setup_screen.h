@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
-#include "views/assessments/station_kit.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class AssessmentController;
 class QVBoxLayout;
@@ -50,7 +50,7 @@ private:
 
     AssessmentController *m_controller = nullptr;
     QVBoxLayout *m_body = nullptr;
-    StationKit::KeyboardKeeper m_keyboard{this}; // the keyboard stays on a control built again
+    KeyboardKeeper m_keyboard{this}; // the keyboard stays on a control built again
     bool m_spinnerShown = false;
     QString m_chip;
     QStringList m_details;

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
-#include "views/assessments/station_kit.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class DriveIntegrationController;
 class QPushButton;
@@ -44,7 +44,7 @@ private:
     DriveIntegrationController *m_controller = nullptr;
     bool m_ownsController = false;
     QVBoxLayout *m_connectionHost = nullptr;
-    StationKit::KeyboardKeeper m_keyboard{this}; // the keyboard stays on a control built again
+    KeyboardKeeper m_keyboard{this}; // the keyboard stays on a control built again
     QPushButton *m_connect = nullptr;
     QPushButton *m_disconnect = nullptr;
     QToolButton *m_refresh = nullptr;

@@ -330,7 +330,7 @@ void LearnerListScreen::buildGrid() {
         }
         auto *card = new ClickableCard(open);
         card->setObjectName(QStringLiteral("learnerCard"));
-        card->setProperty(StationKit::KeyboardKeeper::kKey, l.id ? QVariant(*l.id) : QVariant(l.learnerFullName));
+        card->setProperty(KeyboardKeeper::kKey, l.id ? QVariant(*l.id) : QVariant(l.learnerFullName));
         card->setAccessibleName(l.learnerFullName);
         card->setStyleSheet(QStringLiteral("#learnerCard { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"
                                            " #learnerCard:focus { border: 2px solid #3279B6; }"));

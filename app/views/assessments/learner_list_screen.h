@@ -9,7 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/assessments/assessment.h"
-#include "views/assessments/station_kit.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class AssessmentController;
 class BulkMarkProgressOverlay;
@@ -77,5 +77,5 @@ private:
     std::optional<QDateTime> m_runStart;
     bool m_paused = false;
     std::optional<bool> m_confirmAnswer;
-    StationKit::KeyboardKeeper m_keyboard{this}; // the keyboard stays on the learner card built again
+    KeyboardKeeper m_keyboard{this}; // the keyboard stays on the learner card built again
 };

@@ -196,7 +196,7 @@ void ParentAssessmentDashboard::renderContent() {
         card->setObjectName(QStringLiteral("parentChildCard"));
         const QString name = childName(l.fullName, l.name, l.surname);
         const std::optional<int> id = d::learnerId(l);
-        card->setProperty(StationKit::KeyboardKeeper::kKey, id && *id ? QVariant(*id) : QVariant(name));
+        card->setProperty(KeyboardKeeper::kKey, id && *id ? QVariant(*id) : QVariant(name));
         card->setAccessibleName(name);
         card->setStyleSheet(QStringLiteral("#parentChildCard { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"
                                            " #parentChildCard:focus { border: 2px solid #3279B6; }"));

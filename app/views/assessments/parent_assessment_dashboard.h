@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "views/assessments/station_kit.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class QGridLayout;
 class QVBoxLayout;
@@ -48,5 +48,5 @@ private:
     std::optional<int> m_selected;
     bool m_chosen = false;
     int m_columns = 2;
-    StationKit::KeyboardKeeper m_keyboard{this}; // the keyboard stays on a card built again
+    KeyboardKeeper m_keyboard{this}; // the keyboard stays on a card built again
 };

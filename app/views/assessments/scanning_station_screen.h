@@ -12,7 +12,7 @@
 
 #include "models/assessments/scanner_device.h"
 #include "models/assessments/scanner_settings.h"
-#include "views/assessments/station_kit.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class QComboBox;
 class QLabel;
@@ -76,7 +76,7 @@ private:
     QLabel *m_titleLabel = nullptr;
     QWidget *m_pill = nullptr;
     QVBoxLayout *m_cards = nullptr;
-    StationKit::KeyboardKeeper m_keyboard{this}; // the keyboard stays on a control built again
+    KeyboardKeeper m_keyboard{this}; // the keyboard stays on a control built again
     QComboBox *m_scannerBox = nullptr;
     QComboBox *m_resolutionBox = nullptr;
     QComboBox *m_colorBox = nullptr;

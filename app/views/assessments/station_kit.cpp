@@ -17,7 +17,6 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/kit_keyboard.h"
-#include "widgets/kit_nav.h"
 
 namespace station_kit_detail {
 class Spinner : public QWidget {
@@ -137,80 +136,4 @@ QCoro::Task<bool> StationKit::askToDisconnect(QString namePrefix, QString messag
     v->addLayout(buttons);
     const QVariant answer = co_await Navigator::instance().showDialog(box);
     co_return answer.isValid() && answer.toBool();
-}
-
-void StationKit::KeyboardKeeper::note() {
-    if (!m_body)
-        return;
-    // The window's own focus: the application has none while the window is not the active one.
-    QWidget *focus = m_body->window()->focusWidget();
-    if (focus == m_body)
-        return; // parked below while its control is away: the name stands
-    if (focus && m_body->isAncestorOf(focus)) {
-        m_name = focus->objectName();
-        m_key = focus->property(kKey);
-        // Parked on the page while the control goes: hidden, it would hand the keyboard on to
-        // whatever control Qt finds next.
-        if (!m_name.isEmpty())
-            m_body->setFocus(Qt::OtherFocusReason);
-    } else if (focus) {
-        m_name.clear(); // the keyboard went elsewhere: it stays there
-    }
-}
-
-QWidget *StationKit::KeyboardKeeper::findAgain(const QString &name, const QVariant &key) const {
-    const QList<QWidget *> named = m_body->findChildren<QWidget *>(name);
-    if (named.isEmpty())
-        return nullptr;
-    if (key.isValid())
-        for (QWidget *w : named)
-            if (w->property(kKey) == key)
-                return w;
-    return named.first();
-}
-
-void StationKit::KeyboardKeeper::restore(const QHash<QString, QString> &standIns) {
-    if (!m_body)
-        return;
-    const bool openerGone = !m_opener || !m_body->isAncestorOf(m_opener); // taken out now, deleted later
-    if (!m_openerName.isEmpty() && openerGone && !m_waitingForTop && !KitNav::pageOnTop(m_body)) {
-        // The control that opened the page on top went in this rebuild: its new self is looked
-        // for once this page is on top again.
-        m_waitingForTop = true;
-        // The act runs only while the body is there, and the keeper lives as long as its body.
-        KitNav::whenOnTop(m_body, [this] { backFromCover(); });
-    }
-    if (m_name.isEmpty())
-        return;
-    QWidget *again = findAgain(m_name, m_key);
-    if (!again && standIns.contains(m_name))
-        again = findAgain(standIns.value(m_name), {});
-    // Just built, it is shown with its card in a moment; one hidden on purpose takes nothing.
-    const bool hiddenOnPurpose = again && again->isHidden() && again->testAttribute(Qt::WA_WState_ExplicitShowHide);
-    if (!again || !again->isEnabled() || hiddenOnPurpose)
-        return; // not (yet) there to take it
-    m_name.clear();
-    again->setFocus(Qt::OtherFocusReason);
-}
-
-void StationKit::KeyboardKeeper::opening(QWidget *control) {
-    if (!m_body || !control || !m_body->isAncestorOf(control))
-        control = nullptr;
-    m_opener = control;
-    m_openerName = control ? control->objectName() : QString();
-    m_openerKey = control ? control->property(kKey) : QVariant();
-    m_waitingForTop = false;
-}
-
-void StationKit::KeyboardKeeper::backFromCover() {
-    m_waitingForTop = false;
-    const QString name = std::exchange(m_openerName, QString());
-    if (!m_body || name.isEmpty())
-        return;
-    // Only where the navigator could not give the keyboard back: it is on no control of the page.
-    QWidget *focus = m_body->window()->focusWidget();
-    if (focus && focus != m_body && m_body->isAncestorOf(focus))
-        return;
-    if (QWidget *again = findAgain(name, m_openerKey); again && again->isEnabled())
-        again->setFocus(Qt::OtherFocusReason);
 }

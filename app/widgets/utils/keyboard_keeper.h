@@ -1,0 +1,42 @@
+#pragma once
+// The keyboard kept on a control a page builds again: a page that empties a layout and builds its
+// controls anew loses the control that had the keyboard with them, and the keyboard is left
+// nowhere (Tab begins again at the page's top).
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+class QWidget;
+
+// note() before the controls go remembers the one with the keyboard by object name and parks the
+// keyboard on `body`; restore() once they are built again gives the keyboard to the control of
+// that name when it can take it. Meanwhile (a spinner in its place, the control off while busy)
+// the name is kept, unless the keyboard has gone to another control. Controls of one name (a
+// grid's cards) tell which they are by the kKey property (a learner's id): the new one with the
+// same key takes the keyboard, else the first of that name. A control whose step has no new self
+// names a stand-in in restore()'s `standIns` (a file chosen: "Start Upload" in place of "Choose
+// File").
+class KeyboardKeeper {
+public:
+    static constexpr const char *kKey = "keyboardKey";
+    explicit KeyboardKeeper(QWidget *body) : m_body(body) {}
+    void note();
+    void restore(const QHash<QString, QString> &standIns = {});
+    // `control` opens a page over this one: when this page is uncovered and `control` was built
+    // again meanwhile (the navigator gives the keyboard back only to the control itself), its new
+    // self takes the keyboard.
+    void opening(QWidget *control);
+
+private:
+    QWidget *findAgain(const QString &name, const QVariant &key) const;
+    void backFromCover();
+
+    QPointer<QWidget> m_body;
+    QString m_name;
+    QVariant m_key;
+    QPointer<QWidget> m_opener; // the control that opened the page over this one
+    QString m_openerName;
+    QVariant m_openerKey;
+    bool m_waitingForTop = false;
+};
