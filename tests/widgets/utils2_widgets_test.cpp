@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <memory>
@@ -12,10 +14,47 @@
 #include "widgets/safe_image.h"
 #include "widgets/utils/image_utils.h"
 #include "widgets/utils/k_add_space.h"
+#include "widgets/utils/keyboard_keeper.h"
+#include "widgets/utils/layout_reset.h"
 #include "widgets/utils/safe_button_locations.h"
 #include "widgets/utils/shown_page_stack.h"
 
 namespace utils2_widgets_test {
+// A control built again takes the keyboard back once it is shown, whether or not its window is
+// the active one (a reply landing while the user is in another window): a control not shown yet
+// takes it only in the active window, and the keyboard stayed parked on the page.
+TEST(Utils2KeyboardKeeperTest, TheControlBuiltAgainTakesTheKeyboardOnceShown) {
+    for (const bool active : {true, false}) {
+        SCOPED_TRACE(active ? "active window" : "window not active");
+        QWidget window;
+        auto *col = new QVBoxLayout(&window);
+        auto *body = new QWidget;
+        auto *controls = new QVBoxLayout(body);
+        col->addWidget(body);
+        col->addWidget(new QPushButton(QStringLiteral("Elsewhere")));
+        KeyboardKeeper keeper(body);
+        auto build = [&] {
+            auto *b = new QPushButton(QStringLiteral("Save"));
+            b->setObjectName(QStringLiteral("save"));
+            controls->addWidget(b);
+            return b;
+        };
+        QPushButton *first = build();
+        window.show();
+        if (active) {
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        }
+        first->setFocus();
+        ASSERT_EQ(window.focusWidget(), first);
+        keeper.note();
+        LayoutReset::clear(controls);
+        QPushButton *again = build();
+        keeper.restore();
+        EXPECT_TRUE(testutil::waitUntil([&] { return again->isVisible() && window.focusWidget() == again; }));
+    }
+}
+
 TEST(Utils2SpacingTest, BoxesOnTheEightPixelGrid) {
     std::unique_ptr<QWidget> square(kAddSpace(2)), wide(kAddHorizontalSpace(1.5)), none(kAddSpace(0));
     EXPECT_EQ(square->size(), QSize(16, 16));

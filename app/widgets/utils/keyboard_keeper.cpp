@@ -57,6 +57,19 @@ void KeyboardKeeper::restore(const QHash<QString, QString> &standIns) {
         return; // not (yet) there to take it
     m_name.clear();
     again->setFocus(Qt::OtherFocusReason);
+    if (again->isVisible())
+        return;
+    // Not shown yet (a layout shows its new controls from the event loop): a hidden control takes
+    // the keyboard only while its window is the active one (a reply landing while the user is in
+    // another window left it parked on the page), so it is given again once shown, unless the
+    // keyboard has gone elsewhere meanwhile.
+    QMetaObject::invokeMethod(
+        again,
+        [again, body = m_body] {
+            if (body && body->window()->focusWidget() == body && again->isEnabled())
+                again->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 void KeyboardKeeper::opening(QWidget *control) {
