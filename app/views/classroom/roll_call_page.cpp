@@ -280,6 +280,7 @@ void RollCallPage::buildReportingPanel() {
     scroll->setMaximumHeight(300);
     auto *cards = new QWidget;
     m_reportCards = new QVBoxLayout(cards);
+    m_reportKeyboard = KeyboardKeeper(cards);
     scroll->setWidget(cards);
     body->addWidget(scroll);
     col->addWidget(divider());
@@ -293,14 +294,9 @@ void RollCallPage::buildReportingPanel() {
 }
 
 void RollCallPage::refreshReportCards() {
-    // A card pressed from the keyboard goes with the rebuild, and the keyboard went on to whatever
-    // Qt found next. Each card keeps its name (its place in the list), so the new one takes the
-    // keyboard back.
-    QWidget *cards = m_reportCards->parentWidget();
-    QWidget *focus = window()->focusWidget();
-    const QString had = focus && cards->isAncestorOf(focus) ? focus->objectName() : QString();
-    if (!had.isEmpty())
-        cards->setFocus(Qt::OtherFocusReason); // parked while the cards go
+    // A card pressed from the keyboard goes with the rebuild; each card keeps its name (its place in
+    // the list), so the new one takes the keyboard back.
+    m_reportKeyboard.note();
     LayoutReset::clear(m_reportCards);
     for (int i = 0; i < m_unselected.size(); ++i) {
         const LearnersModal l = m_unselected[i];
@@ -319,10 +315,9 @@ void RollCallPage::refreshReportCards() {
                                      chosen ? QStringLiteral("#5CB75C") : QStringLiteral("#F2F2F2")));
         connect(card, &QPushButton::clicked, this, [this, l] { toggleReport(l); });
         m_reportCards->addWidget(card);
-        if (card->objectName() == had) // once it is shown: not yet shown, it may not take it
-            QMetaObject::invokeMethod(card, [card] { card->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
     }
     m_reportCards->addStretch(1);
+    m_reportKeyboard.restore();
 }
 
 void RollCallPage::toggleReport(const LearnersModal &learner) {

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/learners/learners_modal.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class LearnerGridView;
 class QLabel;
@@ -59,4 +60,5 @@ private:
     QLabel *m_empty = nullptr;
     QPushButton *m_retry = nullptr;
     QVBoxLayout *m_reportCards = nullptr;
+    KeyboardKeeper m_reportKeyboard{nullptr}; // the keyboard stays on a report card built again
 };
