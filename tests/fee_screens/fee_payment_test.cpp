@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 
 #include "accessibility_audit.h"
 #include "controllers/forms/k_text_controller.h"
@@ -110,6 +111,7 @@ TEST_F(FeePaymentTest, LoadsOpenInvoicesAndACardFillsTheForm) {
 
 // Enter on a card fills the form and leaves the keyboard on that card (made anew with the blue
 // border): the focus went with the old card, and the next Tab started at the top of the window.
+// The list read again (its cards made anew, in the reply's order) keeps it on that invoice's card.
 TEST_F(FeePaymentTest, EnterOnACardKeepsTheKeyboardThere) {
     auto *page = openPayment();
     ASSERT_TRUE(page);
@@ -122,6 +124,16 @@ TEST_F(FeePaymentTest, EnterOnACardKeepsTheKeyboardThere) {
     EXPECT_EQ(page->selectedInvoiceId(), "103");
     EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == page->feeCards()[1]; }));
     EXPECT_EQ(page->feeCards()[1]->borderWidth(), 2);
+
+    Json reversed = fpt::items();
+    std::reverse(reversed["data"].begin(), reversed["data"].end());
+    backend.reply("fees_getInvoices", reversed);
+    FeeTapCard *before = page->feeCards()[1];
+    await(page->loadFeeStructures());
+    ASSERT_EQ(page->feeCards().size(), 2);
+    EXPECT_NE(page->feeCards()[0], before);
+    EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == page->feeCards()[0]; }));
+    EXPECT_EQ(page->feeCards()[0]->borderWidth(), 2); // invoice 103, first now
 }
 
 // Two reads of the open invoices out at once (a reload after a payment while another is out):

@@ -108,6 +108,7 @@ FeesPayment::FeesPayment(QWidget *parent) : QWidget(parent) {
 
     auto *cards = new QWidget;
     m_cardsBox = new QVBoxLayout(cards);
+    m_cardsKeyboard = KeyboardKeeper(cards);
     m_cardsBox->setContentsMargins(0, 0, 0, 0);
     m_cardsBox->setSpacing(8);
     column->addWidget(d::card(QStringLiteral("Outstanding Fees"), cards, QStringLiteral("paymentOutstandingCard")));
@@ -226,24 +227,10 @@ QCoro::Task<> FeesPayment::loadFeeStructures() {
 
 void FeesPayment::tapCard(const Json &item) {
     namespace R = FeeScreenReaders;
-    // The cards are made anew: the keyboard's place moves to the new card of the one tapped, or
-    // it is lost with the old card and the next Tab starts again at the top of the window.
-    qsizetype focused = -1;
-    for (qsizetype i = 0; i < m_cards.size(); ++i)
-        if (m_cards[i]->hasFocus())
-            focused = i;
     m_amount->setText(amountForField(R::text(TypeUtil::field(item, "amount"))));
     m_reference->setText(R::text(TypeUtil::field(item, "name")));
     m_selected = R::text(TypeUtil::field(item, "id"));
     refresh();
-    if (focused >= 0 && focused < m_cards.size()) {
-        // Once it is shown: the layout shows new cards from the event loop.
-        QPointer<FeeTapCard> card(m_cards[focused]);
-        QTimer::singleShot(0, this, [card] {
-            if (card)
-                card->setFocus(Qt::TabFocusReason);
-        });
-    }
     FeeSnack::show(FeeSnack::Kind::Success, QStringLiteral("Payment details filled automatically"));
 }
 
@@ -449,6 +436,10 @@ void FeesPayment::setBusy(bool on) {
 void FeesPayment::refresh() {
     namespace d = fees_payment_detail;
     namespace R = FeeScreenReaders;
+    // The cards are made anew (a card tapped, a reply landing): the keyboard's place moves to the
+    // same invoice's new card, or it is lost with the old card and the next Tab starts again at
+    // the top of the window.
+    m_cardsKeyboard.note();
     LayoutReset::clear(m_cardsBox);
     m_cards.clear();
     if (m_busy) {
@@ -480,6 +471,7 @@ void FeesPayment::refresh() {
             const QString due = R::text(TypeUtil::field(item, "due_date"));
             auto *card = new FeeTapCard(name + QStringLiteral(", ") + amount + QStringLiteral(", ") + due);
             card->setObjectName(QStringLiteral("paymentFeeCard"));
+            card->setProperty(KeyboardKeeper::kKey, R::text(TypeUtil::field(item, "id")));
             if (!m_selected.isNull() && R::text(TypeUtil::field(item, "id")) == m_selected)
                 card->setBorder(d::kBlue, 2);
             auto *column = new QVBoxLayout(card);
@@ -513,6 +505,7 @@ void FeesPayment::refresh() {
             m_cardsBox->addWidget(card);
         }
     }
+    m_cardsKeyboard.restore();
     const bool manual = m_method == QLatin1String(PaymentMethodSelector::kOffice);
     m_pay->setText(m_busy ? QStringLiteral("Processing...") : manual ? QStringLiteral("Submit - Pay at School") : QStringLiteral("Proceed to Payment"));
     m_pay->setAccessibleName(m_pay->text());

@@ -12,6 +12,7 @@
 #include "core/json.h"
 #include "utils/gateway/form_post.h"
 #include "utils/money/money.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class FeeTapCard;
 class KButton;
@@ -71,6 +72,7 @@ private:
     KTextController *m_reference = nullptr;
     QVBoxLayout *m_cardsBox = nullptr;
     QList<FeeTapCard *> m_cards;
+    KeyboardKeeper m_cardsKeyboard{nullptr}; // the keyboard stays on a fee card built again
     PaymentMethodSelector *m_selector = nullptr;
     KButton *m_pay = nullptr;
     QWidget *m_chip = nullptr;
