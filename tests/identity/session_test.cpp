@@ -735,27 +735,40 @@ TEST_F(SessionTest, AccountDeletionSignsOutOnlyWhenTheBackendConfirmsIt) {
     }
 }
 
-// A desktop that cannot open the sign-in page: the Google sign-in fails at once, not after the
-// whole wait for a browser with the button dead.
+// A desktop that cannot open the sign-in page (the launcher refuses it, or fails with an error):
+// the Google sign-in fails at once, not after the whole wait for a browser with the button dead.
+class ThrowingUrlLauncher : public RecordingUrlLauncher {
+public:
+    QCoro::Task<bool> launch(QUrl url, LaunchMode mode) override {
+        opened << url.toString(QUrl::FullyEncoded);
+        modes << mode;
+        throw std::runtime_error("no desktop session");
+        co_return false;
+    }
+};
+
 TEST_F(SessionTest, GoogleSignInWithoutABrowserFailsAtOnce) {
     Settings::setOverride("google_client_id", "client-1.apps.example.test");
-    auto launcher = std::make_shared<RecordingUrlLauncher>();
-    launcher->accept = false;
-    Plugins::registerPlugin<IUrlLauncher>(launcher);
-    LinuxIdentityProvider provider;
-    QElapsedTimer t;
-    t.start();
-    bool unavailable = false;
-    try {
-        testutil::await(provider.signIn(QString::fromLatin1(IIdentityProvider::kGoogle), {}), 10000);
-    } catch (const PluginError &e) {
-        unavailable = e.code() == QLatin1String(PluginError::kUnavailable);
+    for (const bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "launcher fails" : "launcher refuses");
+        auto launcher = throws ? std::make_shared<ThrowingUrlLauncher>() : std::make_shared<RecordingUrlLauncher>();
+        launcher->accept = false;
+        Plugins::registerPlugin<IUrlLauncher>(launcher);
+        LinuxIdentityProvider provider;
+        QElapsedTimer t;
+        t.start();
+        bool unavailable = false;
+        try {
+            testutil::await(provider.signIn(QString::fromLatin1(IIdentityProvider::kGoogle), {}), 10000);
+        } catch (const PluginError &e) {
+            unavailable = e.code() == QLatin1String(PluginError::kUnavailable);
+        }
+        EXPECT_TRUE(unavailable);
+        EXPECT_LT(t.elapsed(), 5000);
+        ASSERT_EQ(launcher->opened.size(), 1);
+        EXPECT_TRUE(launcher->opened[0].startsWith("https://accounts.google.com/")) << launcher->opened[0].toStdString();
+        EXPECT_TRUE(launcher->opened[0].contains("redirect_uri=http://127.0.0.1:")) << launcher->opened[0].toStdString(); // loopback
     }
-    EXPECT_TRUE(unavailable);
-    EXPECT_LT(t.elapsed(), 5000);
-    ASSERT_EQ(launcher->opened.size(), 1);
-    EXPECT_TRUE(launcher->opened[0].startsWith("https://accounts.google.com/")) << launcher->opened[0].toStdString();
-    EXPECT_TRUE(launcher->opened[0].contains("redirect_uri=http://127.0.0.1:")) << launcher->opened[0].toStdString(); // loopback
     Plugins::registerPlugin<IUrlLauncher>(nullptr);
     Settings::setOverride("google_client_id", "");
 }

@@ -15,13 +15,13 @@
 #include "plugins/i_url_launcher.h"
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
+#include "utils/platform_utils.h"
 
 namespace linux_identity_provider_detail {
 // Opens the sign-in page; a desktop that cannot open it (no browser for https) ends the wait at
 // once instead of after the whole browser time.
-QCoro::Task<> openSignInPage(std::shared_ptr<IUrlLauncher> launcher, QUrl url, std::shared_ptr<bool> refused,
-                             QPointer<async_detail::Latch> done) {
-    const bool opened = co_await launcher->launch(url, LaunchMode::ExternalApplication);
+QCoro::Task<> openSignInPage(QUrl url, std::shared_ptr<bool> refused, QPointer<async_detail::Latch> done) {
+    const bool opened = co_await PlatformUtils::openExternally(url);
     if (opened)
         co_return;
     *refused = true;
@@ -120,15 +120,14 @@ QCoro::Task<std::optional<IdentityAccount>> LinuxIdentityProvider::signInWithGoo
     bool opened = true;
     const auto refused = std::make_shared<bool>(false);
     QObject::connect(flow.get(), &QAbstractOAuth::authorizeWithBrowser, &done, [&](const QUrl &url) {
-        auto launcher = Plugins::get<IUrlLauncher>();
-        if (!launcher) {
+        if (!Plugins::get<IUrlLauncher>()) {
             opened = false;
             failure = QStringLiteral("No browser is available for the sign-in");
             settled = true;
             done.fire();
             return;
         }
-        fireAndForget(linux_identity_provider_detail::openSignInPage(launcher, url, refused, QPointer<async_detail::Latch>(&done)),
+        fireAndForget(linux_identity_provider_detail::openSignInPage(url, refused, QPointer<async_detail::Latch>(&done)),
                       QStringLiteral("open sign-in page"));
     });
     QObject::connect(flow.get(), &QAbstractOAuth::granted, &done, [&] { settled = true;
