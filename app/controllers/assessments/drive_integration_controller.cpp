@@ -6,9 +6,8 @@
 #include "core/async.h"
 #include "core/console.h"
 #include "core/toaster.h"
-#include "plugins/i_url_launcher.h"
-#include "plugins/plugins.h"
 #include "services/assessments/drive_integration_service.h"
+#include "utils/platform_utils.h"
 #include "utils/type_util.h"
 
 namespace drive_integration_controller_detail {
@@ -116,10 +115,7 @@ QCoro::Task<> DriveIntegrationController::connect(int schoolId) {
         // An address from a reply opens only over https (never a file, a script or a plain http page).
         if (!isOpenableAuthUrl(url))
             throw std::runtime_error("Drive auth URL is not an https address");
-        auto launcher = Plugins::get<IUrlLauncher>();
-        if (!launcher)
-            throw std::runtime_error("Could not open Drive auth URL");
-        const bool opened = co_await launcher->launch(url, LaunchMode::ExternalApplication);
+        const bool opened = co_await PlatformUtils::openExternally(url);
         if (!alive)
             co_return;
         if (!opened)

@@ -1,9 +1,6 @@
 #include "services/payments/payment_links.h"
 
-#include <exception>
-
-#include "plugins/i_url_launcher.h"
-#include "plugins/plugins.h"
+#include "utils/platform_utils.h"
 #include "utils/urls.h"
 
 bool PaymentLinks::isAllowed(const QString &address) {
@@ -20,12 +17,5 @@ QCoro::Task<bool> PaymentLinks::open(QString address) {
     if (!isAllowed(address))
         co_return false;
     const QUrl url(address.trimmed(), QUrl::StrictMode);
-    const auto launcher = Plugins::get<IUrlLauncher>();
-    if (!launcher)
-        co_return false;
-    try {
-        co_return co_await launcher->launch(url, LaunchMode::ExternalApplication);
-    } catch (const std::exception &) {
-        co_return false;
-    }
+    co_return co_await PlatformUtils::openExternally(url);
 }

@@ -2,11 +2,11 @@
 
 #include "core/clock.h"
 #include "core/console.h"
-#include "plugins/i_url_launcher.h"
 #include "plugins/plugins.h"
 #include "stores/kv_store.h"
 #include "utils/files/upload_to_server.h"
 #include "utils/k_toasties.h"
+#include "utils/platform_utils.h"
 
 namespace stored_files_detail {
 Json readMap(const char *key) {
@@ -43,10 +43,7 @@ QCoro::Task<> StoredFiles::launchInBrowser(QUrl url, QString urlString) {
     }
     if (url.isEmpty())
         throw StoredFileError(QStringLiteral("No URL provided"));
-    auto launcher = Plugins::get<IUrlLauncher>();
-    bool ok = false;
-    if (launcher)
-        ok = co_await launcher->launch(url, LaunchMode::ExternalApplication);
+    const bool ok = co_await PlatformUtils::openExternally(url);
     if (!ok)
         throw StoredFileError(QStringLiteral("Could not launch ") + url.toString());
 }

@@ -16,11 +16,10 @@
 
 #include "core/async.h"
 #include "models/dashboard/learner_details.h"
-#include "plugins/i_url_launcher.h"
-#include "plugins/plugins.h"
 #include "services/dashboard/dashboard_service.h"
 #include "ui/after_frame.h"
 #include "ui/navigator.h"
+#include "utils/platform_utils.h"
 #include "utils/type_util.h"
 #include "views/dashboard/dashboard_parts.h"
 #include "widgets/builders/plain_app_bar.h"
@@ -481,19 +480,8 @@ QCoro::Task<> LearnerDetailsPage::openBookingUrl(QString address) {
     QPointer alive(this);
     bool opened = false;
     // Only web addresses leave the program; anything else from the reply is refused unopened.
-    if (LearnerDetails::isOpenableBookingUrl(address)) {
-        if (const auto launcher = Plugins::get<IUrlLauncher>()) {
-            const QUrl url(address.trimmed());
-            try {
-                bool can = false;
-                can = co_await launcher->canLaunch(url);
-                if (can)
-                    opened = co_await launcher->launch(url, LaunchMode::ExternalApplication);
-            } catch (const std::exception &e) {
-                dashboardDebug(QStringLiteral("Dashboard: booking page not opened: ") + QString::fromUtf8(e.what()));
-            }
-        }
-    }
+    if (LearnerDetails::isOpenableBookingUrl(address))
+        opened = co_await PlatformUtils::openExternally(QUrl(address.trimmed()));
     if (!alive)
         co_return;
     if (!opened) {

@@ -12,23 +12,16 @@
 #include "core/settings.h"
 #include "core/toaster.h"
 #include "l10n/app_localizations.h"
-#include "plugins/i_url_launcher.h"
-#include "plugins/plugins.h"
 #include "services/settings/rating_service.h"
 #include "ui/navigator.h"
+#include "utils/platform_utils.h"
 #include "views/settings/language_selection_page.h"
 #include "views/settings/settings_dialogs.h"
 #include "widgets/style/material_icons.h"
 
 namespace grouped_settings_menu_detail {
 QCoro::Task<> openFeedback(QUrl url) {
-    bool opened = false;
-    try {
-        if (auto launcher = Plugins::get<IUrlLauncher>())
-            opened = co_await launcher->launch(url, LaunchMode::ExternalApplication);
-    } catch (const std::exception &e) {
-        Console::line(QStringLiteral("Error opening WhatsApp: ") + QString::fromUtf8(e.what()));
-    }
+    const bool opened = co_await PlatformUtils::openExternally(url);
     // A desktop without WhatsApp cannot open the chat link: say so rather than nothing.
     if (!opened) {
         ToastRequest t;
