@@ -59,9 +59,10 @@ public:
     QCoro::Task<bool> canLaunch(QUrl) override { co_return true; }
     QCoro::Task<bool> launch(QUrl url, LaunchMode) override {
         opened << url;
-        co_return true;
+        co_return accept;
     }
     QList<QUrl> opened;
+    bool accept = true; // a browser took the address
 };
 QList<DrillDownColumn> nameAndAmount() {
     DrillDownColumn amount{QStringLiteral("amount"), QStringLiteral("Amount")};
@@ -767,6 +768,12 @@ TEST_F(LearnerDetailsPageTest, BookingOpensOnlyWebAddresses) {
     await(page.openBookingUrl(QStringLiteral("file:///etc/passwd")));
     EXPECT_EQ(launcher->opened.size(), 1);
     EXPECT_EQ(toastTexts(), QStringList({"Error: Could not open the booking page.", "Error: Could not open the booking page."}));
+    // No browser took a web address: it is given to open by hand.
+    launcher->accept = false;
+    await(page.openBookingUrl(QStringLiteral(" https://bookings.example.org/meet?d=2 ")));
+    EXPECT_EQ(launcher->opened.size(), 2);
+    EXPECT_EQ(toastTexts().value(2),
+              "Error: Could not open the booking page. Please open https://bookings.example.org/meet?d=2 in your browser.");
 }
 } // namespace dashboard_screens_test_detail
 

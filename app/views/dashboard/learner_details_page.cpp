@@ -480,14 +480,18 @@ QCoro::Task<> LearnerDetailsPage::openBookingUrl(QString address) {
     QPointer alive(this);
     bool opened = false;
     // Only web addresses leave the program; anything else from the reply is refused unopened.
-    if (LearnerDetails::isOpenableBookingUrl(address))
+    const bool openable = LearnerDetails::isOpenableBookingUrl(address);
+    if (openable)
         opened = co_await PlatformUtils::openExternally(QUrl(address.trimmed()));
     if (!alive)
         co_return;
     if (!opened) {
         ToastRequest toast;
         toast.title = QStringLiteral("Error");
-        toast.message = QStringLiteral("Could not open the booking page.");
+        // A web address no browser took is given, so the user can open it by hand.
+        toast.message = openable ? QStringLiteral("Could not open the booking page. Please open ") + address.trimmed() +
+                                       QStringLiteral(" in your browser.")
+                                 : QStringLiteral("Could not open the booking page.");
         toast.argb = KitColors::withAlpha(QColor(0xF44336), 0.7).rgba();
         toast.durationMs = 4000;
         toast.icon = MaterialIcons::error;
