@@ -5,10 +5,12 @@
 
 #include <QDateTime>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "accessibility_audit.h"
 #include "core/async.h"
 #include "core/clock.h"
+#include "controllers/home/miscellaneous_controller.h"
 #include "recording_offline_queue.h"
 #include "models/channels/channel_info_model.h"
 #include "services/app_navigation.h"
@@ -300,6 +302,32 @@ TEST_F(PresenceControllerTest, NoSecondStepWhileAFixIsTaken) {
     ASSERT_TRUE(button);
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(backend.count("teacherPresent"), 0);
+}
+
+// The presence buttons are built again whenever a request starts or ends (the shared busy flag):
+// the button that had the keyboard went with them, and Tab began again at the page's top. Its new
+// self takes it back once it is on again, on either screen.
+TEST_F(PresenceControllerTest, TheButtonWithTheKeyboardKeepsItAcrossARequest) {
+    fixNorthOf(120);
+    for (const auto kind : {TeacherPresenceScreen::Kind::MarkPresent, TeacherPresenceScreen::Kind::TeachersPresent}) {
+        SCOPED_TRACE(kind == TeacherPresenceScreen::Kind::MarkPresent ? "mark present" : "teachers present");
+        QWidget window;
+        auto *col = new QVBoxLayout(&window);
+        auto *screen = new TeacherPresenceScreen(kind);
+        col->addWidget(screen);
+        window.resize(800, 600);
+        window.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return screen->hasLocation(); }));
+        auto button = [&] { return screen->findChild<KButton *>(QStringLiteral("signOut")); };
+        ASSERT_TRUE(testutil::waitUntil([&] { return button() && button()->isVisible() && button()->isEnabled(); }));
+        button()->setFocus();
+        ASSERT_EQ(window.focusWidget(), button());
+        KButton *old = button();
+        auto &misc = Di::find<MiscellaneousController>();
+        misc.isLoading.set(true); // a request out: the buttons are built again, off
+        misc.isLoading.set(false); // its reply: built again, on
+        EXPECT_TRUE(testutil::waitUntil([&] { return button() != old && button()->isVisible() && window.focusWidget() == button(); }));
+    }
 }
 
 // A school membership without its teacher: no fix, no signature, nothing sent, and why.

@@ -167,8 +167,12 @@ TeacherPresenceScreen::TeacherPresenceScreen(Kind kind, QWidget *parent) : QWidg
     m_box->setAttribute(Qt::WA_StyledBackground, true);
     m_boxLayout = new QVBoxLayout(m_box);
     l->addWidget(m_box);
-    m_buttons = new QVBoxLayout;
-    l->addLayout(m_buttons);
+    auto *buttons = new QWidget(body);
+    m_buttons = new QVBoxLayout(buttons);
+    m_buttons->setContentsMargins(0, 0, 0, 0);
+    m_buttons->setSpacing(l->spacing());
+    m_buttonsKeyboard = KeyboardKeeper(buttons);
+    l->addWidget(buttons);
     l->addStretch(1);
 
     if (kind == Kind::TeachersPresent) {
@@ -352,6 +356,10 @@ void TeacherPresenceScreen::renderBox() {
 }
 
 void TeacherPresenceScreen::renderButtons() {
+    // Built again whenever a request starts or ends (the shared busy flag) and when the presence
+    // changes: the button pressed from the keyboard went with its old self, and Tab began again at
+    // the page's top. Its new self takes the keyboard back once it is on again.
+    m_buttonsKeyboard.note();
     LayoutReset::clear(m_buttons);
     const PresenceReason saved = m_kind == Kind::MarkPresent ? savedReason() : PresenceReason::unknown;
     auto *misc = Di::tryFind<MiscellaneousController>();
@@ -388,6 +396,7 @@ void TeacherPresenceScreen::renderButtons() {
         add(QStringLiteral("Mark as present"), "signIn", QColor(0x32, 0x79, 0xB6), run(&TeacherPresenceScreen::signIn), false);
         add(QStringLiteral("Sign Out"), "signOut", QColor(0x75, 0x75, 0x75), run(&TeacherPresenceScreen::signOut), false);
         add(QStringLiteral("I'm absent today"), "absent", QColor(0x8B, 0x00, 0x00), run(&TeacherPresenceScreen::leave), false);
+        m_buttonsKeyboard.restore();
         return;
     }
     const bool signedIn = saved == PresenceReason::isPresent;
@@ -406,6 +415,7 @@ void TeacherPresenceScreen::renderButtons() {
                 self->openEarlyDeparture();
         },
         gone);
+    m_buttonsKeyboard.restore();
 }
 
 void TeacherPresenceScreen::setBusy(bool on) {

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/classroom/presence_reason.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class KButton;
 class KTextController;
@@ -60,6 +61,7 @@ private:
     QWidget *m_box = nullptr;
     QVBoxLayout *m_boxLayout = nullptr;
     QVBoxLayout *m_buttons = nullptr;
+    KeyboardKeeper m_buttonsKeyboard{nullptr}; // the keyboard stays on a button built again
     QLabel *m_signInHint = nullptr;
 };
 
