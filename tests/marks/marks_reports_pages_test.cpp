@@ -533,7 +533,7 @@ TEST_F(MarksReportsPagesTest, AuditLogEndOfListReads) {
 }
 
 // "Load More" adds cards for the new page below the built ones, which stay; meanwhile only the
-// line under them says "Loading more...".
+// line under them says "Loading more...". Pressed from the keyboard, the new "Load More" has it.
 TEST_F(MarksReportsPagesTest, AuditLogLoadMoreKeepsTheBuiltCards) {
     StandInReply second = StandInReply::json(ok(Json{{"entries", auditEntries(50, 50)}, {"totalCount", "150"}, {"hasMore", true}}));
     second.delayMs = 300;
@@ -547,7 +547,10 @@ TEST_F(MarksReportsPagesTest, AuditLogLoadMoreKeepsTheBuiltCards) {
     const QPointer<QWidget> last = page.cards().last();
     QPushButton *more = page.findChild<QPushButton *>("auditLoadMore");
     ASSERT_TRUE(more);
-    more->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return more->isVisible(); }));
+    more->setFocus();
+    ASSERT_EQ(page.focusWidget(), more);
+    QTest::keyClick(more, Qt::Key_Space);
     EXPECT_EQ(page.pagingText(), "Loading more...");
     EXPECT_EQ(page.cards().size(), 50);
     EXPECT_EQ(page.cards().first(), first.data());
@@ -565,6 +568,7 @@ TEST_F(MarksReportsPagesTest, AuditLogLoadMoreKeepsTheBuiltCards) {
     QPushButton *again = page.findChild<QPushButton *>("auditLoadMore");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->text(), "Load More  (100 of 150)");
+    EXPECT_TRUE(testutil::waitUntil([&] { return page.focusWidget() == again; }));
     const auto top = [&](QWidget *w) { return w->mapTo(&page, QPoint(0, 0)).y(); };
     EXPECT_LT(top(page.cards()[49]), top(page.cards()[50]));
     EXPECT_LT(top(page.cards()[50]), top(page.cards()[99]));

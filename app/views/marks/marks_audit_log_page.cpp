@@ -321,6 +321,7 @@ void MarksAuditLogPage::render() {
         m_contentLayout->addWidget(c);
     }
     m_paging = new QWidget();
+    m_pagingKeyboard = KeyboardKeeper(m_paging);
     auto *paging = new QVBoxLayout(m_paging);
     paging->setContentsMargins(0, 0, 0, 0);
     m_contentLayout->addWidget(m_paging);
@@ -352,6 +353,10 @@ void MarksAuditLogPage::renderPaging() {
         return; // the loading bar, a message or the empty state has no paging line
     m_results->setText(resultsText());
     auto *paging = static_cast<QVBoxLayout *>(m_paging->layout());
+    // "Load More" pressed from the keyboard makes way for "Loading more..." and comes back with the
+    // next page: its new self takes the keyboard back (with nowhere to go, Tab began again at the
+    // page's top). Once all are loaded the keyboard stays on the line, just after the last card.
+    m_pagingKeyboard.note();
     LayoutReset::clear(paging);
     m_pagingText.clear();
     const int loaded = int(m_c.entries.get().size()), total = m_c.totalCount.get();
@@ -372,6 +377,7 @@ void MarksAuditLogPage::renderPaging() {
         m_pagingText = QStringLiteral("All %1 entries loaded").arg(total);
         paging->addWidget(centred(label(m_pagingText, QStringLiteral("font-style: italic; color: %1; font-size: 12px;").arg(KitColors::mutedText.name()))));
     }
+    m_pagingKeyboard.restore();
 }
 
 void MarksAuditLogPage::renderUndoState() {

@@ -11,6 +11,7 @@
 
 #include "controllers/marks/marks_audit_log_controller.h"
 #include "core/json.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class QLabel;
 class QLineEdit;
@@ -67,6 +68,7 @@ private:
     bool m_listShown = false; // the content is the list of cards (not loading, a message or empty)
     QLabel *m_results = nullptr;
     QWidget *m_paging = nullptr; // holds the line under the cards
+    KeyboardKeeper m_pagingKeyboard{nullptr}; // the keyboard stays on "Load More" built again
     QString m_pagingText;
     QString m_contentText;
 };
