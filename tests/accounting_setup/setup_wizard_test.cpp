@@ -140,6 +140,40 @@ TEST_F(SetupWizardTest, FirstTimeResumesAfterTheHighestSavedStep) {
     EXPECT_EQ(mainButton(past.get())->text(), "Complete Setup");
 }
 
+// Next, Skip or Back pressed from the keyboard: the navigation buttons are built again (off while
+// the step is saved, then the next step's), and the keyboard went with them (Tab began again at
+// the page's top). The same button keeps it, or Next where the new step has no such button.
+TEST_F(SetupWizardTest, TheNavigationButtonPressedFromTheKeyboardKeepsIt) {
+    auto w = open(R"({"success":true,"data":{"setup_completed":false,"setup_step_completed":4,
+                      "fee_categories":[{"name":"School Fees","enabled":true}]}})");
+    ASSERT_TRUE(stepShown(*w, 4, "Step05FeeCategories"));
+    struct Press {
+        const char *button;
+        int step;
+        const char *screen;
+        const char *keeps;
+    } presses[] = {
+        {"setupMainButton", 5, "Step06FeeStructures", "setupMainButton"},
+        {"setupBackButton", 4, "Step05FeeCategories", "setupBackButton"},
+        {"setupSkip", 5, "Step06FeeStructures", "setupSkip"},
+        {"setupSkip", 6, "Step07InvoiceSettings", "setupMainButton"}, // no Skip on that step
+    };
+    for (const Press &p : presses) {
+        SCOPED_TRACE(p.button);
+        QTest::qWait(50); // the step's first frame
+        auto *pressed = find<QAbstractButton>(w.get(), p.button);
+        ASSERT_TRUE(pressed);
+        pressed->setFocus();
+        ASSERT_EQ(w->focusWidget(), pressed);
+        QTest::keyClick(pressed, Qt::Key_Space);
+        ASSERT_TRUE(stepShown(*w, p.step, p.screen));
+        EXPECT_TRUE(testutil::waitUntil([&] {
+            QWidget *f = w->focusWidget();
+            return f && f != pressed && f->objectName() == QLatin1String(p.keeps) && f->isVisible();
+        }));
+    }
+}
+
 // First time, the steps below the resume point are already stored: passed again with Back and
 // Next (or Skip) unread and untouched, they are not sent with their defaults, and the payment step
 // never with its empty keys. An edited step and a step not stored yet are saved as before.

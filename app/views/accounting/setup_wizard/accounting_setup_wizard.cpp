@@ -184,6 +184,7 @@ AccountingSetupWizard::AccountingSetupWizard(const Json &arguments, QWidget *par
 
     m_navBar = new QWidget();
     m_navBar->setObjectName(QStringLiteral("setupNavigation"));
+    m_navKeyboard = KeyboardKeeper(m_navBar);
     m_navBar->setAttribute(Qt::WA_StyledBackground);
     m_navBar->setStyleSheet(QStringLiteral("#setupNavigation { background: white; border-top: 1px solid #E0E0E0; }"));
     new QHBoxLayout(m_navBar);
@@ -266,6 +267,11 @@ void AccountingSetupWizard::buildStepContent() {
 void AccountingSetupWizard::buildNavigationButtons() {
     using namespace accounting_setup_wizard_detail;
     auto *l = static_cast<QHBoxLayout *>(m_navBar->layout());
+    // Next, Back or Skip pressed from the keyboard goes with these buttons (off while the step is
+    // saved, then those of the next step): the same button's new self takes the keyboard back, so
+    // Tab does not begin again at the page's top; Next stands in for Skip or Back where the step
+    // has none.
+    m_navKeyboard.note();
     LayoutReset::clear(l);
     l->setContentsMargins(16, 10, 16, 10);
     QPointer<AccountingSetupWizard> self(this);
@@ -324,6 +330,8 @@ void AccountingSetupWizard::buildNavigationButtons() {
     main->setObjectName(QStringLiteral("setupMainButton"));
     main->setAccessibleName(label);
     l->addWidget(main);
+    m_navKeyboard.restore({{QStringLiteral("setupSkip"), QStringLiteral("setupMainButton")},
+                           {QStringLiteral("setupBackButton"), QStringLiteral("setupMainButton")}});
 }
 
 void AccountingSetupWizard::setStepValidation(int index, bool valid) {

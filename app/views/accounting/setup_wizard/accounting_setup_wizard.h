@@ -13,6 +13,7 @@
 
 #include "core/json.h"
 #include "views/accounting/setup_wizard/setup_steps.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class AccountingSetupController;
 class KButton;
@@ -79,6 +80,7 @@ private:
     QWidget *m_stepScreen = nullptr;
     int m_shownStep = -1;
     QWidget *m_navBar = nullptr;
+    KeyboardKeeper m_navKeyboard{nullptr}; // the keyboard stays on a navigation button built again
     // Step screens are made anew each time; what the user would lose by leaving one (a file read
     // but not imported yet) is kept here while the wizard is open.
     SetupSteps::Kept m_kept;
