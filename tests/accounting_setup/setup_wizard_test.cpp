@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -161,15 +162,15 @@ TEST_F(SetupWizardTest, TheNavigationButtonPressedFromTheKeyboardKeepsIt) {
     for (const Press &p : presses) {
         SCOPED_TRACE(p.button);
         QTest::qWait(50); // the step's first frame
-        auto *pressed = find<QAbstractButton>(w.get(), p.button);
+        const QPointer<QAbstractButton> pressed = find<QAbstractButton>(w.get(), p.button);
         ASSERT_TRUE(pressed);
         pressed->setFocus();
-        ASSERT_EQ(w->focusWidget(), pressed);
+        ASSERT_EQ(w->focusWidget(), pressed.data());
         QTest::keyClick(pressed, Qt::Key_Space);
         ASSERT_TRUE(stepShown(*w, p.step, p.screen));
         EXPECT_TRUE(testutil::waitUntil([&] {
             QWidget *f = w->focusWidget();
-            return f && f != pressed && f->objectName() == QLatin1String(p.keeps) && f->isVisible();
+            return (!pressed || !pressed->parent()) && f && f->objectName() == QLatin1String(p.keeps) && f->isVisible();
         }));
     }
 }

@@ -128,10 +128,10 @@ TEST_F(FeePaymentTest, EnterOnACardKeepsTheKeyboardThere) {
     Json reversed = fpt::items();
     std::reverse(reversed["data"].begin(), reversed["data"].end());
     backend.reply("fees_getInvoices", reversed);
-    FeeTapCard *before = page->feeCards()[1];
+    const QPointer<FeeTapCard> before = page->feeCards()[1];
     await(page->loadFeeStructures());
     ASSERT_EQ(page->feeCards().size(), 2);
-    EXPECT_NE(page->feeCards()[0], before);
+    EXPECT_TRUE(!before || !before->parent()); // made anew: the old card was taken out
     EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == page->feeCards()[0]; }));
     EXPECT_EQ(page->feeCards()[0]->borderWidth(), 2); // invoice 103, first now
 }

@@ -4,6 +4,7 @@
 #include "teachers_fixture.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -322,11 +323,11 @@ TEST_F(PresenceControllerTest, TheButtonWithTheKeyboardKeepsItAcrossARequest) {
         ASSERT_TRUE(testutil::waitUntil([&] { return button() && button()->isVisible() && button()->isEnabled(); }));
         button()->setFocus();
         ASSERT_EQ(window.focusWidget(), button());
-        KButton *old = button();
+        const QPointer<KButton> old = button();
         auto &misc = Di::find<MiscellaneousController>();
         misc.isLoading.set(true); // a request out: the buttons are built again, off
         misc.isLoading.set(false); // its reply: built again, on
-        EXPECT_TRUE(testutil::waitUntil([&] { return button() != old && button()->isVisible() && window.focusWidget() == button(); }));
+        EXPECT_TRUE(testutil::waitUntil([&] { return (!old || !old->parent()) && button() && button()->isVisible() && window.focusWidget() == button(); }));
     }
 }
 
