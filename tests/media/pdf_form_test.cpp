@@ -424,13 +424,32 @@ TEST_F(PdfFormTest, ASchoolSwitchForgetsTheSubmittedForms) {
     EXPECT_EQ(backend.count("/api_web/assets/pdfs/502/Rules.pdf"), 1);
 }
 
-TEST_F(PdfFormTest, BytesThatAreNoPdfAreKeptAsTheyCame) {
+// A web page served with 200 in the form's place is no form: said so with Retry, and Submit
+// neither keeps it as the filled form nor says "Form Submitted".
+TEST_F(PdfFormTest, BytesThatAreNoPdfAreKeptAsTheyCameButAreNoFormToSubmit) {
     backend.replyRaw(kFormPath, 200, "<html>maintenance</html>", "text/html");
     PdfScreen *screen = open();
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->pdfBytes(), QByteArray("<html>maintenance</html>"));
     EXPECT_TRUE(consoleHas("Error loading and modifying PDF: "));
     EXPECT_FALSE(consoleHas("PDF data loaded and modified successfully"));
+    auto *failed = screen->findChild<LoadFailedView *>("pdfLoadFailed");
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->isVisibleTo(screen));
+    EXPECT_FALSE(screen->viewer()->isVisibleTo(screen));
+    EXPECT_FALSE(screen->findChild<QToolButton *>("pdfSignatures")->isEnabled());
+    press(screen, "pdfSubmit");
+    QTest::qWait(50);
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen()) << dialogText().toStdString();
+    EXPECT_FALSE(getFormData("Permission"));
+
+    backend.replyRaw(kFormPath, 200, form(), "application/pdf");
+    afterPass(screen, [failed] { failed->retryButton()->click(); });
+    EXPECT_EQ(backend.count(kFormPath), 2);
+    EXPECT_FALSE(failed->isVisibleTo(screen));
+    EXPECT_TRUE(screen->viewer()->isVisibleTo(screen));
+    EXPECT_TRUE(screen->findChild<QToolButton *>("pdfSignatures")->isEnabled());
+    EXPECT_TRUE(screen->pdfBytes()->startsWith("%PDF"));
 }
 
 TEST_F(PdfFormTest, AFormThatCannotBeFetchedSaysSoSubmitsNothingAndRetryFetchesItAgain) {

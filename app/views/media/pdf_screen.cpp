@@ -341,7 +341,7 @@ QCoro::Task<> PdfScreen::loadAndModifyPdf() {
         if (!m_original)
             m_original = loaded;
         if (!m_original) {
-            if (!m_bytes) {
+            if (!m_readable) {
                 m_progress->setVisible(false);
                 m_failed->setVisible(true);
             }
@@ -373,13 +373,18 @@ QCoro::Task<> PdfScreen::loadAndModifyPdf() {
         if (done.error.isEmpty()) {
             m_bytes = done.saved;
             m_shown = done.shown;
+            m_readable = true;
             Console::line(QStringLiteral("PDF data loaded and modified successfully"));
         } else {
             Console::line(QStringLiteral("Error loading and modifying PDF: ") + done.error);
-            if (!m_bytes) { // shown as it came
+            if (!m_bytes) { // kept as it came
                 m_bytes = original;
                 m_shown = original;
             }
+            // What came was never a form (a web page served in its place, a damaged file): it is
+            // no form to fill or submit, and Retry fetches it again.
+            if (!m_readable)
+                m_original.reset();
         }
         showBytes();
     }
@@ -391,6 +396,12 @@ void PdfScreen::showBytes() {
     if (!m_bytes)
         return;
     m_progress->setVisible(false);
+    if (!m_readable) {
+        m_viewer->setVisible(false);
+        m_failed->setVisible(true);
+        return;
+    }
+    m_failed->setVisible(false);
     m_viewer->setVisible(true);
     m_viewer->setDocument(m_shown, pdf_screen_detail::stripPdf(m_fileName) + QStringLiteral(".pdf"));
     if (m_signaturesAction)
@@ -411,7 +422,7 @@ QCoro::Task<> PdfScreen::updateFormValues() {
 
 QCoro::Task<> PdfScreen::editSignatures() {
     QPointer<PdfScreen> alive(this);
-    if (!m_bytes)
+    if (!m_bytes || !m_readable)
         co_return;
     const QStringList fields = m_signatureFields;
     const QStringList required = m_requiredSignatureFields;
@@ -443,6 +454,10 @@ QCoro::Task<> PdfScreen::submitForm() {
         Console::line(QStringLiteral("Error submitting form: the document is not loaded"));
         co_return;
     }
+    if (!m_readable && m_passesAtWork == 0) {
+        Console::line(QStringLiteral("Error submitting form: the document is not a readable PDF"));
+        co_return;
+    }
     // The document of the texts and signatures just given may still be at work: what is stored
     // is the document they made, not the one before them.
     if (m_passesAtWork > 0) {
@@ -455,8 +470,10 @@ QCoro::Task<> PdfScreen::submitForm() {
                 co_return;
         }
         m_submitWaiting = false;
-        if (!m_bytes)
+        if (!m_bytes || !m_readable) {
+            Console::line(QStringLiteral("Error submitting form: the document is not a readable PDF"));
             co_return;
+        }
     }
     DialogOptions o;
     o.dismissible = false;

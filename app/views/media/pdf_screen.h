@@ -91,5 +91,6 @@ private:
     int m_passes = 0;
     int m_passStarted = 0; // the newest pass started; an older one's result is dropped
     int m_passesAtWork = 0; // passes whose document is still being written on a worker
+    bool m_readable = false; // a pass has opened the document as a PDF: there is a form to submit
     bool m_submitWaiting = false; // a Submit waits for those passes
 };
