@@ -478,20 +478,33 @@ TEST_F(PdfFormTest, AFormThatCannotBeFetchedSaysSoSubmitsNothingAndRetryFetchesI
     EXPECT_TRUE(screen->findChild<QToolButton *>("pdfSignatures")->isEnabled());
 }
 
-TEST_F(PdfFormTest, AFormCutOffPartWayIsAFailedLoad) {
-    // 200 and the form's first bytes, then the connection closes short of the stated length.
-    StandInReply cut;
-    cut.body = form();
-    cut.contentType = "application/pdf";
-    cut.truncate = true;
-    backend.replyWith(kFormPath, [cut](const StandInRequest &) { return cut; });
-    PdfScreen *screen = open();
-    ASSERT_TRUE(screen);
-    EXPECT_TRUE(consoleHas("Error loading PDF from internet: "));
-    EXPECT_FALSE(consoleHas("PDF fetched successfully"));
-    EXPECT_FALSE(screen->pdfBytes());
-    EXPECT_TRUE(screen->findChild<QWidget *>("pdfLoadFailed")->isVisibleTo(screen));
-    EXPECT_FALSE(screen->findChild<QToolButton *>("pdfSignatures")->isEnabled());
+// A form cut off part-way (200 and its first bytes, then the connection closes short of the
+// stated length), or one larger than the screen reads, is a failed load.
+TEST_F(PdfFormTest, AFormCutOffPartWayOrTooLargeIsAFailedLoad) {
+    QByteArray huge = form();
+    huge.append(QByteArray(PdfScreen::kMaxFormBytes + 1 - huge.size(), ' '));
+    const struct {
+        const char *what;
+        QByteArray body;
+        bool truncate;
+    } cases[] = {{"cut off", form(), true}, {"too large", huge, false}};
+    for (const auto &c : cases) {
+        capture->clear();
+        StandInReply reply;
+        reply.body = c.body;
+        reply.contentType = "application/pdf";
+        reply.truncate = c.truncate;
+        backend.replyWith(kFormPath, [reply](const StandInRequest &) { return reply; });
+        PdfScreen *screen = open();
+        ASSERT_TRUE(screen) << c.what;
+        EXPECT_TRUE(consoleHas("Error loading PDF from internet: ")) << c.what;
+        EXPECT_FALSE(consoleHas("PDF fetched successfully")) << c.what;
+        EXPECT_FALSE(screen->pdfBytes()) << c.what;
+        EXPECT_TRUE(screen->findChild<QWidget *>("pdfLoadFailed")->isVisibleTo(screen)) << c.what;
+        EXPECT_FALSE(screen->findChild<QToolButton *>("pdfSignatures")->isEnabled()) << c.what;
+        Navigator::instance().back();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(PdfFormTest, ViewOnlyShowsTheTitleAndTheDownloadOfTheHostsCopy) {

@@ -27,6 +27,7 @@
 #include "core/async.h"
 #include "core/console.h"
 #include "core/di.h"
+#include "core/reply_limit.h"
 #include "plugins/i_pdf_document_writer.h"
 #include "plugins/i_url_launcher.h"
 #include "plugins/plugins.h"
@@ -236,8 +237,14 @@ QCoro::Task<std::optional<QByteArray>> PdfScreen::loadPdfFromInternet() {
     // Only the backend host serves forms: no redirect elsewhere.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     QNetworkReply *reply = HttpService::instance().client().get(request);
+    const auto oversize = ReplyLimit::cap(reply, kMaxFormBytes);
     co_await reply;
     reply->deleteLater();
+    if (*oversize) {
+        Console::line(QStringLiteral("Error loading PDF from internet: the form is larger than ") + QString::number(kMaxFormBytes) +
+                      QStringLiteral(" bytes"));
+        co_return std::nullopt;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray body = reply->readAll();
     const QString error = reply->errorString();

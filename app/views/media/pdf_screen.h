@@ -27,6 +27,9 @@ class PdfScreen : public QWidget {
 public:
     PdfScreen(QString fileName, QString folder, bool viewOnly, bool allowDownload, QWidget *parent = nullptr);
 
+    // A form larger than this is not read (a host that keeps sending would fill the memory).
+    static constexpr qint64 kMaxFormBytes = qint64(50) * 1024 * 1024;
+
     // A field is required exactly when its name ends with "_required".
     static bool isRequiredField(const QString &name);
     // The image decoded, turned greyscale and encoded again as PNG; none when it cannot be decoded.
