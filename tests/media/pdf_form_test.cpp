@@ -80,9 +80,10 @@ public:
     QCoro::Task<bool> canLaunch(QUrl url) override { co_return isLaunchableUrl(url); }
     QCoro::Task<bool> launch(QUrl url, LaunchMode) override {
         launched << url.toString(QUrl::FullyEncoded);
-        co_return true;
+        co_return opens;
     }
     QStringList launched;
+    bool opens = true;
 };
 } // namespace pdf_form_test_detail
 
@@ -519,6 +520,14 @@ TEST_F(PdfFormTest, ViewOnlyShowsTheTitleAndTheDownloadOfTheHostsCopy) {
         EXPECT_EQ(screen->findChild<QToolButton *>(hidden), nullptr) << hidden;
     press(screen, "pdfDownload");
     QTRY_COMPARE(launcher->launched, QStringList{backend.origin() + signedPath});
+    EXPECT_EQ(lastToast(), "");
+
+    // No browser took it: said so, with the address to open by hand.
+    launcher->opens = false;
+    press(screen, "pdfDownload");
+    ASSERT_TRUE(testutil::waitUntil([&] { return launcher->launched.size() == 2; }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return !lastToast().isEmpty(); }));
+    EXPECT_EQ(lastToast(), "Error: The download could not be opened. Please open " + backend.origin() + signedPath + " in your browser.");
 }
 
 TEST_F(PdfFormTest, TheAddressKeepsEveryNameInsideOneSegment) {

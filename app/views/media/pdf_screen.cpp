@@ -34,6 +34,7 @@
 #include "services/media/form_data_storage.h"
 #include "ui/navigator.h"
 #include "utils/http_service.h"
+#include "utils/k_toasties.h"
 #include "utils/network/reply_body.h"
 #include "utils/urls.h"
 #include "widgets/builders/plain_app_bar.h"
@@ -526,6 +527,11 @@ QCoro::Task<> PdfScreen::downloadPdf() {
         if (!alive)
             co_return;
     }
-    if (!opened)
+    if (!opened) {
         Console::line(QStringLiteral("Error downloading PDF: Could not launch ") + address);
+        // Pressed and nothing happened would leave the user waiting for a download that never comes.
+        KToasties::error(address.isEmpty() ? QStringLiteral("The download could not be opened.")
+                                           : QStringLiteral("The download could not be opened. Please open ") + address +
+                                                 QStringLiteral(" in your browser."));
+    }
 }
