@@ -107,7 +107,7 @@ protected:
     static void afterPass(PdfScreen *screen, F action) {
         const int before = screen->passCount();
         action();
-        QTRY_VERIFY_WITH_TIMEOUT(screen->passCount() > before, 10000);
+        EXPECT_TRUE(testutil::waitUntil([&] { return screen->passCount() > before; }, 10000)) << "no pass ended";
     }
     static void press(QWidget *root, const char *name) {
         auto *b = root->findChild<QToolButton *>(QString::fromLatin1(name));
@@ -303,10 +303,10 @@ TEST_F(PdfFormTest, APassLeavesTheWindowRunningAndTheNewerPassIsKept) {
     EXPECT_EQ(screen->passCount(), before); // both passes still at work, the window not held
 
     writer->gates[2].release(2);
-    QTRY_COMPARE_WITH_TIMEOUT(screen->passCount(), before + 1, 10000);
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen->passCount() == before + 1; }, 10000));
     EXPECT_EQ(*screen->pdfBytes(), "%PDF-signed-2");
     writer->gates[1].release(2);
-    QTRY_COMPARE_WITH_TIMEOUT(screen->passCount(), before + 2, 10000);
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen->passCount() == before + 2; }, 10000));
     EXPECT_EQ(*screen->pdfBytes(), "%PDF-signed-2");
 }
 
@@ -330,7 +330,8 @@ TEST_F(PdfFormTest, SubmitDuringAPassStoresTheDocumentOfTheNewestSignatures) {
     EXPECT_EQ(dialogText(), "");
 
     writer->gates[1].release(2);
-    QTRY_COMPARE_WITH_TIMEOUT(dialogText(), QString("Form Submitted: The form has been submitted successfully."), 10000);
+    testutil::waitUntil([] { return !dialogText().isEmpty(); }, 10000);
+    EXPECT_EQ(dialogText(), "Form Submitted: The form has been submitted successfully.");
     ASSERT_TRUE(getFormData("Permission"));
     EXPECT_EQ(*getFormData("Permission"), "%PDF-signed-1");
     pressOk();
@@ -519,7 +520,8 @@ TEST_F(PdfFormTest, ViewOnlyShowsTheTitleAndTheDownloadOfTheHostsCopy) {
     for (const char *hidden : {"pdfTextFields", "pdfSignatures", "pdfSubmit"})
         EXPECT_EQ(screen->findChild<QToolButton *>(hidden), nullptr) << hidden;
     press(screen, "pdfDownload");
-    QTRY_COMPARE(launcher->launched, QStringList{backend.origin() + signedPath});
+    testutil::waitUntil([&] { return !launcher->launched.isEmpty(); });
+    EXPECT_EQ(launcher->launched, QStringList{backend.origin() + signedPath});
     EXPECT_EQ(lastToast(), "");
 
     // No browser took it: said so, with the address to open by hand.
