@@ -301,8 +301,13 @@ TEST_F(TeacherVideoTest, ASecondDownloadPressWhileOneIsUnderWayIsIgnored) {
     card.downloadVideo(); // while the dialog is open
     ASSERT_TRUE(answer("termsYes"));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(path) == 1; }));
+    // The strip says the download is under way in place of the size, and the size once it is done.
+    auto *size = card.findChild<QLabel *>("teacherVideoSize");
+    ASSERT_TRUE(size);
+    EXPECT_TRUE(size->text().startsWith("Downloading")) << size->text().toStdString();
     card.downloadVideo(); // while the video comes
     ASSERT_TRUE(testutil::waitUntil([&] { return saver->saved.size() == 1; }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return size->text() == "1.2MB"; })) << size->text().toStdString();
     testutil::waitUntil([] { return false; }, 200);
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
     EXPECT_EQ(backend.count(path), 1);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotask.h>
 
@@ -58,7 +59,8 @@ QLabel *badge(const QString &text, const QString &objectName, const QString &bac
 }
 
 // The download dialog; "Download" fetches the video and lets the user choose where to keep it.
-QCoro::Task<> askDownload(QString sizeText, QString address, QString fileName) {
+QCoro::Task<> askDownload(QString sizeText, QString address, QString fileName, std::function<void(int percent)> onProgress) {
+    // onProgress: -1 when the download starts, then each percentage while it comes.
     const QList<MediaPanelUi::TermsSection> sections{{QString(), {QStringLiteral("Download this teacher video for offline viewing?")}}};
     const QString box = QStringLiteral("Video will be saved to your device. Size: ") + sizeText;
     const QColor blue(0x1E, 0x88, 0xE5);
@@ -73,6 +75,13 @@ QCoro::Task<> askDownload(QString sizeText, QString address, QString fileName) {
         QNetworkRequest request(url);
         request.setTransferTimeout(120000);
         QPointer<QNetworkReply> reply = HttpService::instance().client().get(request);
+        if (onProgress) {
+            onProgress(-1);
+            QObject::connect(reply.data(), &QNetworkReply::downloadProgress, reply.data(), [onProgress](qint64 received, qint64 total) {
+                if (total > 0)
+                    onProgress(int(std::clamp<qint64>(received * 100 / total, 0, 100)));
+            });
+        }
         co_await reply.data();
         if (reply) {
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -169,10 +178,10 @@ TeacherVideoPlayerWidget::TeacherVideoPlayerWidget(MediaAttachment attachment, i
     m_times->setTextFormat(Qt::RichText);
     m_times->setWordWrap(false);
     times->addWidget(m_times, 1);
-    QLabel *size = NoteUi::label(m_attachment.formattedSize(), 11, QColor(0xE0, 0xE0, 0xE0));
-    size->setObjectName(QStringLiteral("teacherVideoSize"));
-    size->setWordWrap(false);
-    times->addWidget(size);
+    m_size = NoteUi::label(m_attachment.formattedSize(), 11, QColor(0xE0, 0xE0, 0xE0));
+    m_size->setObjectName(QStringLiteral("teacherVideoSize"));
+    m_size->setWordWrap(false);
+    times->addWidget(m_size);
     sl->addLayout(times);
     cl->addWidget(strip);
 
@@ -367,7 +376,15 @@ QCoro::Task<> TeacherVideoPlayerWidget::download() {
     const QString size = m_attachment.formattedSize();
     const QString address = m_videoUrl;
     const QString name = m_attachment.filename.value_or(QString());
-    co_await teacher_video_player_widget_detail::askDownload(size, address, name);
-    if (alive)
-        m_downloading = false;
+    // A video of tens of megabytes takes a while: the strip shows how far its download is.
+    QPointer<QLabel> sizeLabel = m_size;
+    const auto progress = [sizeLabel](int percent) {
+        if (sizeLabel) // below 0: the size is not known yet
+            sizeLabel->setText(percent < 0 ? QStringLiteral("Downloading…") : QStringLiteral("Downloading %1%").arg(percent));
+    };
+    co_await teacher_video_player_widget_detail::askDownload(size, address, name, progress);
+    if (!alive)
+        co_return;
+    m_downloading = false;
+    m_size->setText(size);
 }

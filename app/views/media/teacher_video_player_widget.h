@@ -68,4 +68,5 @@ private:
     QPushButton *m_toggle = nullptr;
     QSlider *m_slider = nullptr;
     QLabel *m_times = nullptr;
+    QLabel *m_size = nullptr; // the file's size, or how far its download is
 };
