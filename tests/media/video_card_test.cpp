@@ -1,7 +1,11 @@
 // The video-link card: error texts, the preview address, and what its play button opens.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
 #include "backend_test.h"
+#include "plugins/plugins.h"
+#include "recording_url_launcher.h"
 #include "views/media/you_tube_embed_widget.h"
 
 class VideoCardTest : public BackendTest {};
@@ -26,4 +30,29 @@ TEST_F(VideoCardTest, CardFindsTheIdShowsErrorsAndOpensOnlyTheRebuiltWatchAddres
     // An empty preview address stays empty (only a missing one falls back).
     YouTubeEmbedWidget emptyThumb(attach("https://youtu.be/dQw4w9WgXcQ", QString("")));
     EXPECT_EQ(emptyThumb.previewUrl(), "");
+}
+
+// Play and "Watch on YouTube" open the watch page; with no browser to take it the card says so.
+TEST_F(VideoCardTest, APressThatOpensNothingIsSaid) {
+    auto launcher = std::make_shared<RecordingUrlLauncher>();
+    Plugins::registerPlugin<IUrlLauncher>(launcher);
+    YouTubeEmbedWidget card(MediaAttachment::createYouTubeAttachment("Fractions", "https://youtu.be/dQw4w9WgXcQ"));
+    const QString watch = "https://www.youtube.com/watch?v=dQw4w9WgXcQ";
+    for (const char *button : {"playButton", "watchButton"}) {
+        launcher->opened.clear();
+        toaster.shown.clear();
+        launcher->accept = true;
+        auto *b = card.findChild<QPushButton *>(button);
+        ASSERT_TRUE(b) << button;
+        b->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return launcher->opened.size() == 1; })) << button;
+        EXPECT_EQ(launcher->opened.first(), watch) << button;
+        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_EQ(lastToast(), "") << button;
+
+        launcher->accept = false;
+        b->click();
+        EXPECT_TRUE(testutil::waitUntil([&] { return !lastToast().isEmpty(); })) << button;
+        EXPECT_EQ(lastToast(), "Error: The video could not be opened. Please open " + watch + " in your browser.") << button;
+    }
 }

@@ -5,9 +5,11 @@
 #include <QLabel>
 #include <QLayoutItem>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/async.h"
+#include "utils/k_toasties.h"
 #include "utils/media/video_links.h"
 #include "utils/platform_utils.h"
 #include "widgets/safe_image.h"
@@ -15,6 +17,15 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
+
+namespace you_tube_embed_widget_detail {
+// Opens the watch page in the browser; a press that opened nothing is said, with the address.
+QCoro::Task<> openOrSay(QString address) {
+    const bool opened = co_await PlatformUtils::openExternally(QUrl(address));
+    if (!opened)
+        KToasties::error(QStringLiteral("The video could not be opened. Please open ") + address + QStringLiteral(" in your browser."));
+}
+} // namespace you_tube_embed_widget_detail
 
 YouTubeEmbedWidget::YouTubeEmbedWidget(MediaAttachment attachment, int height, QWidget *parent)
     : QWidget(parent), m_attachment(std::move(attachment)), m_height(height) {
@@ -57,7 +68,7 @@ void YouTubeEmbedWidget::openInYouTube() {
     const QString address = openAddress();
     if (address.isEmpty())
         return;
-    fireAndForget(PlatformUtils::openUrl(address), QStringLiteral("Open video"));
+    fireAndForget(you_tube_embed_widget_detail::openOrSay(address), QStringLiteral("Open video"));
 }
 
 void YouTubeEmbedWidget::rebuild() {
