@@ -20,6 +20,7 @@
 #include "views/media/teacher_video_player_widget.h"
 #include "views/media/teacher_video_upload_widget.h"
 #include "views/media/voice_recording_widget.h"
+#include "views/media/you_tube_embed_widget.h"
 #include "views/media/you_tube_input_widget.h"
 
 #include <QVBoxLayout>
@@ -270,8 +271,16 @@ TEST_F(TeacherVideoTest, SecondaryTextsOfThePanelsAndTheCardRead) {
     fireAndForget(Navigator::instance().push([page] { return page; }), "panels");
     ASSERT_TRUE(testutil::waitUntil([&] { return page->isVisible(); }));
     const QString faint = testutil::faintTexts(&window, page).join("\n");
-    for (const char *text : {"Supported", "Maximum size", "Server Hosted", "Original Teacher Content", "00:00"})
+    for (const char *text : {"Supported", "Maximum size", "Server Hosted", "Original Teacher Content", "00:00", "Teachers Only"})
         EXPECT_FALSE(faint.contains(QString::fromLatin1(text))) << text << " in\n" << faint.toStdString();
+    Navigator::instance().back();
+
+    // The video-link card's "Educational" badge reads on its green.
+    auto *card = new YouTubeEmbedWidget(MediaAttachment::createYouTubeAttachment("Fractions", "https://youtu.be/dQw4w9WgXcQ"));
+    fireAndForget(Navigator::instance().push([card] { return card; }), "card");
+    ASSERT_TRUE(testutil::waitUntil([&] { return card->isVisible(); }));
+    const QString cardFaint = testutil::faintTexts(&window, card).join("\n");
+    EXPECT_FALSE(cardFaint.contains("Educational")) << cardFaint.toStdString();
     Navigator::instance().back();
 }
 

@@ -76,7 +76,8 @@ TeacherVideoUploadWidget::TeacherVideoUploadWidget(Options options, QWidget *par
     QLabel *badge = NoteUi::label(QStringLiteral("Teachers Only"), 10, Qt::white, 600);
     badge->setObjectName(QStringLiteral("teachersOnlyBadge"));
     badge->setWordWrap(false);
-    badge->setStyleSheet(QStringLiteral("QLabel#teachersOnlyBadge { background: #1E88E5; border-radius: 8px; padding: 2px 8px; }"));
+    // A deeper blue than the app's: its small white text reads on it.
+    badge->setStyleSheet(QStringLiteral("QLabel#teachersOnlyBadge { background: #1565C0; border-radius: 8px; padding: 2px 8px; }"));
     head->addWidget(badge);
     head->addStretch();
     m_remove = MediaPanelUi::removeButton(QStringLiteral("teacherVideoRemove"), QStringLiteral("Remove Teacher Video"));

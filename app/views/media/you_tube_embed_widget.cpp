@@ -131,7 +131,8 @@ void YouTubeEmbedWidget::rebuild() {
     area->addWidget(play, 0, 0, Qt::AlignCenter);
     auto *educational = new QLabel(QStringLiteral("Educational"), box);
     educational->setObjectName(QStringLiteral("educationalBadge"));
-    educational->setStyleSheet(QStringLiteral("background: #43A047; color: white; border-radius: 4px; padding: 2px 6px; margin: 8px;"));
+    // A deeper green than the accent: white reads on it (4.5:1 and more).
+    educational->setStyleSheet(QStringLiteral("background: #2E7D32; color: white; border-radius: 4px; padding: 2px 6px; margin: 8px;"));
     area->addWidget(educational, 0, 0, Qt::AlignTop | Qt::AlignLeft);
     auto *brand = new QLabel(QStringLiteral("YouTube"), box);
     brand->setObjectName(QStringLiteral("youTubeBadge"));
