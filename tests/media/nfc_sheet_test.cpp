@@ -24,6 +24,12 @@ public:
     }
     void stopSession(const QString &) override {}
 };
+class SilentReader : public INfc {
+public:
+    QCoro::Task<bool> isAvailable() override { co_return true; }
+    void startSession(std::function<void(const Json &)>, std::function<void(const QString &)>) override {}
+    void stopSession(const QString &) override {}
+};
 } // namespace nfc_sheet_test_detail
 
 class NfcSheetTest : public BackendTest {
@@ -68,12 +74,25 @@ TEST_F(NfcSheetTest, WithoutAReaderTheButtonHidesAndTheSheetEndsAtOnce) {
     EXPECT_FALSE(button.nfcAvailable());
     EXPECT_TRUE(button.isHidden());
 
+    // The reader gone since the button was shown: the sheet says so, not that no tag came.
     NfcScanSheet sheet("Scan NFC Tag");
     EXPECT_EQ(sheet.closeText(), "Cancel");
     await(sheet.startScan(), 2000);
-    EXPECT_EQ(sheet.messageText(), "No tag detected. Try again.");
+    EXPECT_EQ(sheet.messageText(), "No NFC reader found. Connect the reader and try again.");
     EXPECT_TRUE(sheet.tryAgainShown());
     EXPECT_EQ(sheet.closeText(), "Close");
+}
+
+// A reader that is there but read no tag in time: no tag detected.
+TEST_F(NfcSheetTest, AReaderThatReadsNothingSaysNoTagWasDetected) {
+    Clock::setManual(QDateTime::currentDateTime());
+    Plugins::registerPlugin<INfc>(std::make_shared<nfc_sheet_test_detail::SilentReader>());
+    NfcScanSheet sheet("Scan NFC Tag");
+    auto task = sheet.startScan();
+    advance(NfcScanSheet::kTimeLimitMs + 500);
+    await(std::move(task), 2000);
+    EXPECT_EQ(sheet.messageText(), "No tag detected. Try again.");
+    EXPECT_TRUE(sheet.tryAgainShown());
 }
 
 TEST_F(NfcSheetTest, ATagShowsTagDetectedThenFinishesWithItsUid) {

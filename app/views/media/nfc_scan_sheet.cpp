@@ -94,12 +94,18 @@ QCoro::Task<> NfcScanSheet::startScan() {
     if (!alive)
         co_return;
     m_timer->stop();
-    m_scanning = false;
     if (!uid) {
-        m_error = QStringLiteral("No tag detected. Try again.");
+        // A reader gone since the sheet opened (unplugged, its service stopped) reads no tag:
+        // "No tag detected" would have the user try tag after tag on a reader that is not there.
+        const bool reader = co_await NfcService::isAvailable();
+        if (!alive)
+            co_return;
+        m_scanning = false;
+        m_error = reader ? QStringLiteral("No tag detected. Try again.") : QStringLiteral("No NFC reader found. Connect the reader and try again.");
         refresh();
         co_return;
     }
+    m_scanning = false;
     m_uid = uid;
     refresh();
     co_await Clock::delay(kShowFoundMs);
