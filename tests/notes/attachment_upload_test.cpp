@@ -18,6 +18,15 @@ protected:
         QObject::connect(&runner, &UploadRunner::progressChanged, &runner,
                          [this](int done, int total) { progress << UploadRunner::percentText(done, total); });
     }
+    // A PDF file in the folder, made `size` bytes long when given (sparse: nothing more written);
+    // empty when it could not be made.
+    static QString pdfFile(const QTemporaryDir &dir, const QString &name, qint64 size = 0) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(pdf()) != pdf().size() || (size > 0 && !f.resize(size)))
+            return QString();
+        return path;
+    }
     static MediaAttachment recorded(const QString &name) {
         MediaAttachment a = MediaAttachment::createVoiceNoteAttachment(name, 4, 6);
         a.localData = QByteArrayLiteral("AUDIO!");
@@ -242,11 +251,8 @@ TEST_F(AttachmentUploadTest, AFailedVoiceNoteIsNamedAndNotSaved) {
 // A PDF picked by its path is read when it is sent; one that can no longer be read fails by name.
 TEST_F(AttachmentUploadTest, APdfPickedByItsPathIsReadWhenSent) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("minutes.pdf"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(pdf());
-    f.close();
+    const QString path = pdfFile(dir, QStringLiteral("minutes.pdf"));
+    ASSERT_FALSE(path.isEmpty());
     runner.media.setPdf(0, QStringLiteral("minutes.pdf"), path);
     runner.media.setPdf(1, QStringLiteral("gone.pdf"), dir.filePath(QStringLiteral("gone.pdf")));
     const UploadRunResult r = await(runner.run(UploadRunnerSettings{}, QStringLiteral("77")));
@@ -254,6 +260,21 @@ TEST_F(AttachmentUploadTest, APdfPickedByItsPathIsReadWhenSent) {
     EXPECT_EQ(backend.requests(QStringLiteral("universalUpload"))[0].file(QStringLiteral("file"))->data, pdf());
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "Failed to upload gone.pdf");
+}
+
+// A PDF that has grown past the limit since it was picked is not sent, and its slot says why.
+TEST_F(AttachmentUploadTest, APdfGrownPastTheLimitSincePickedIsNotSent) {
+    QTemporaryDir dir;
+    const QString path = pdfFile(dir, QStringLiteral("scan.pdf"), AttachmentChecks::kMaxFileBytes + 1);
+    ASSERT_FALSE(path.isEmpty());
+    runner.media.setPdf(0, QStringLiteral("scan.pdf"), path);
+    const UploadRunResult r = await(runner.run(UploadRunnerSettings{}, QStringLiteral("77")));
+    EXPECT_TRUE(uploads().isEmpty());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.failedName, "scan.pdf");
+    EXPECT_EQ(r.message, "scan.pdf is too large (at most 50 MB)");
+    EXPECT_EQ(runner.media.pdfs[0].error, r.message);
+    EXPECT_FALSE(runner.media.pdfs[0].uploaded);
 }
 
 // A picked file is read from its path on a worker; bytes the picker gave are taken as they are.

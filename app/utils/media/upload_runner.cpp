@@ -167,18 +167,21 @@ QCoro::Task<UploadRunResult> UploadRunner::run(UploadRunnerSettings settings, QS
         QByteArray bytes = media.pdfs[size_t(i)].bytes;
         if (bytes.isEmpty()) {
             // Up to 50 MB: read on a worker, the window keeps drawing the progress.
+            // The file was checked when it was picked; one that has grown past the limit since
+            // is read no further than that and not sent.
             const QString path = media.pdfs[size_t(i)].path;
             const auto readFile = [path] {
                 QFile f(path);
-                return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                return f.open(QIODevice::ReadOnly) ? f.read(AttachmentChecks::kMaxFileBytes + 1) : QByteArray();
             };
             QFuture<QByteArray> reading = QtConcurrent::run(readFile);
             bytes = co_await std::move(reading);
             if (!alive)
                 co_return result;
         }
-        UploadResult sent; // a file that cannot be read is not sent: a plain failure
-        if (!bytes.isEmpty()) {
+        const QString tooLarge = bytes.size() > AttachmentChecks::kMaxFileBytes ? AttachmentChecks::checkSize(name, bytes.size()) : QString();
+        UploadResult sent; // a file that cannot be read (or is too large) is not sent: a plain failure
+        if (!bytes.isEmpty() && tooLarge.isEmpty()) {
             sent = co_await Uploads::upload(name, bytes, settings.fileCategory, sid);
             if (!alive)
                 co_return result;
@@ -186,6 +189,8 @@ QCoro::Task<UploadRunResult> UploadRunner::run(UploadRunnerSettings settings, QS
         if (!sent.ok) {
             Console::line(QStringLiteral("Error uploading PDF ") + name);
             fail(name, sent);
+            if (!tooLarge.isEmpty())
+                result.message = tooLarge;
             media.pdfs[size_t(i)].error = result.message;
             break;
         }
