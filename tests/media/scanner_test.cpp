@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -407,6 +408,29 @@ TEST_F(ScannerTest, AScanClosesOnlyTheScannersOwnPage) {
         EXPECT_EQ(Navigator::instance().currentPage(), opener);
         EXPECT_EQ(Navigator::instance().depth(), 2);
     }
+}
+
+// The paged list's scan icon: on a desktop without a camera a typed code (or one a reader types)
+// is the scan; it closes the scanner with the code for the search.
+TEST_F(ScannerTest, TheSearchScannerTakesATypedCode) {
+    AppNavigation::Backend nav;
+    nav.closeTop = [](QVariant result) { Navigator::instance().back(result); };
+    nav.current = [] { return Navigator::instance().currentRoute(); };
+    AppNavigation::install(nav);
+    QWidget window;
+    showNavigatorOn(window, 800, 600, "list");
+    QPointer<QWidget> list = Navigator::instance().currentPage();
+    QStringList scanned;
+    UniversalLearnerScanner::openForSearch([&scanned](const QString &code) { scanned << code; });
+    auto *scanner = qobject_cast<UniversalLearnerScanner *>(Navigator::instance().currentPage());
+    ASSERT_TRUE(scanner);
+    ASSERT_TRUE(scanner->codeField());
+    EXPECT_TRUE(scanner->codeField()->isVisibleTo(scanner));
+    scanner->codeField()->setText(QStringLiteral(" L-42 "));
+    scanner->submitTypedCode();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !scanned.isEmpty(); }));
+    EXPECT_EQ(scanned, QStringList{"L-42"});
+    EXPECT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == list; }));
 }
 
 TEST_F(ScannerTest, Nv21InputInterleavesVAndUAndRotationIsARightAngle) {

@@ -373,6 +373,8 @@ void UniversalLearnerScanner::openForSearch(Handler onScanned) {
     o.enableNfc = true;
     o.title = QStringLiteral("Scan");
     o.showAppBar = true;
+    // Without a camera (or with a reader that types) the code is typed: the page is not a dead end.
+    o.typedCodes = true;
     auto builder = [o] { return new UniversalLearnerScanner(o); };
     fireAndForget(Navigator::instance().push(builder), QStringLiteral("Learner scanner"));
 }
