@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include "backend_test.h"
+#include "devices/linux_audio.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "plugins/i_audio_player.h"
@@ -317,7 +318,9 @@ TEST_F(ScannerTest, SameCodeWithinFourSecondsIsHandledOnceAndReArmsAfterTwo) {
     feed("L-2");           // 4 s after L-2: handled again
     EXPECT_EQ(handled, (QStringList{"L-1", "L-2", "L-2"}));
     EXPECT_EQ(beeper->played.size(), 3);
-    EXPECT_EQ(beeper->played[0], "qrc:/assets/audio/beep-01a.mp3");
+    // The beep is a sound the application carries, which the desktop's player takes.
+    EXPECT_EQ(beeper->played[0], "qrc:/assets/audio/scan_beep.wav");
+    EXPECT_TRUE(LinuxAudioPlayer::isPlayableSource(QUrl(beeper->played[0])));
     EXPECT_TRUE(closedWith.isEmpty());
 }
 

@@ -45,7 +45,8 @@ public:
 
     static constexpr qint64 kRepeatWindowUs = 4000000;
     static constexpr int kRearmMs = 2000;
-    static constexpr const char *kBeepAsset = ":/assets/audio/beep-01a.mp3";
+    // A short tone of our own (120 ms at 1760 Hz), in the application's resources.
+    static constexpr const char *kBeepAsset = ":/assets/audio/scan_beep.wav";
 
     // The NV21 input for the recogniser built from a YUV 4:2:0 frame; none with fewer than three planes.
     static std::optional<Nv21Picture> buildInputImage(const CameraFrame &frame, int sensorOrientation);
