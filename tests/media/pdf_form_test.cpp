@@ -480,6 +480,25 @@ TEST_F(PdfFormTest, AFormThatCannotBeFetchedSaysSoSubmitsNothingAndRetryFetchesI
     EXPECT_TRUE(screen->findChild<QToolButton *>("pdfSignatures")->isEnabled());
 }
 
+// While the form is still coming there are no fields to fill or sign: the actions wait for it,
+// and a press fetches nothing more.
+TEST_F(PdfFormTest, TextsAndSignaturesWaitForTheForm) {
+    backend.delay(kFormPath, 400);
+    page = Navigator::instance().push([] { return new PdfScreen("Permission", "assets/pdfs", false, false); });
+    auto *screen = qobject_cast<PdfScreen *>(Navigator::instance().currentPage());
+    ASSERT_TRUE(screen);
+    for (const char *name : {"pdfTextFields", "pdfSignatures"})
+        EXPECT_FALSE(screen->findChild<QToolButton *>(name)->isEnabled()) << name;
+    fireAndForget(screen->updateFormValues(), "texts while loading");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Navigator::instance().currentPage(), screen) << "no text page over a form not there yet";
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen->passCount() > 0; }, 10000));
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(backend.count(kFormPath), 1);
+    for (const char *name : {"pdfTextFields", "pdfSignatures"})
+        EXPECT_TRUE(screen->findChild<QToolButton *>(name)->isEnabled()) << name;
+}
+
 // A form cut off part-way (200 and its first bytes, then the connection closes short of the
 // stated length), or one larger than the screen reads, is a failed load.
 TEST_F(PdfFormTest, AFormCutOffPartWayOrTooLargeIsAFailedLoad) {

@@ -126,7 +126,11 @@ PdfScreen::PdfScreen(QString fileName, QString folder, bool viewOnly, bool allow
         actions << download;
     }
     if (!m_viewOnly) {
+        // The form's texts and signatures can be given once it has opened: before, the text page
+        // would list no fields, and its return would fetch the form a second time.
         auto *texts = action(kTextFields, QStringLiteral("Fill in text fields"), "pdfTextFields");
+        texts->setEnabled(false);
+        m_textsAction = texts;
         connect(texts, &QToolButton::clicked, this, [self] {
             if (self)
                 fireAndForget(self->updateFormValues(), QStringLiteral("pdf text fields"));
@@ -414,10 +418,14 @@ void PdfScreen::showBytes() {
     m_viewer->setDocument(m_shown, pdf_screen_detail::stripPdf(m_fileName) + QStringLiteral(".pdf"));
     if (m_signaturesAction)
         m_signaturesAction->setEnabled(true);
+    if (m_textsAction)
+        m_textsAction->setEnabled(true);
 }
 
 QCoro::Task<> PdfScreen::updateFormValues() {
     QPointer<PdfScreen> alive(this);
+    if (!m_bytes || !m_readable)
+        co_return;
     const FormFieldValues values = m_textValues;
     const QStringList required = m_requiredTextFields;
     const std::function<QWidget *()> page = [values, required] { return new TextInputScreen(values, required); };

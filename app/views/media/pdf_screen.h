@@ -91,6 +91,7 @@ private:
     QProgressBar *m_progress = nullptr;
     LoadFailedView *m_failed = nullptr; // the form could not be fetched: said so, with Retry
     QToolButton *m_signaturesAction = nullptr;
+    QToolButton *m_textsAction = nullptr;
     int m_passes = 0;
     int m_passStarted = 0; // the newest pass started; an older one's result is dropped
     int m_passesAtWork = 0; // passes whose document is still being written on a worker
