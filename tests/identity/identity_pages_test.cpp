@@ -1287,6 +1287,53 @@ TEST_F(IdentityPagesTest, RoleUserUpdatePressedTwiceSendsOnceAndBlockSendsTheSta
     EXPECT_EQ(block->field("Name"), "");
 }
 
+// Update and Block in All Roles say what they came to: a change the backend did not take, or that
+// got no reply, showed nothing, as if it had been made; one made (or perhaps made) has the list
+// read again, so that the card shows the name the backend holds.
+TEST_F(IdentityPagesTest, RoleUserChangesSayWhatTheyCameToAndReadTheListAgain) {
+    auto &misc = Di::putPermanent<MiscellaneousController>();
+    StandInReply gatewayTimeout;
+    gatewayTimeout.status = 504;
+    gatewayTimeout.body = "<html>Gateway Timeout</html>";
+    gatewayTimeout.contentType = "text/html";
+    const StandInReply saved = StandInReply::json(Json{{"success", true}, {"data", Json{{"success", true}}}});
+    const StandInReply notTaken = StandInReply::json(Json{{"success", true}, {"data", Json{{"success", false}}}});
+    const struct {
+        const char *name;
+        bool block;
+        StandInReply reply;
+        QString toast;
+        bool reread;
+    } cases[] = {
+        {"updated", false, saved, "Success: User updated successfully", true},
+        {"update not taken", false, notTaken, "Update Failed: The user could not be updated. Please try again.", false},
+        {"update without a reply", false, gatewayTimeout,
+         "No reply: No reply came in time: the changes may have been saved. Please check the user before saving again.", true},
+        {"blocked", true, saved, "Success: User blocked", true},
+        {"block not taken", true, notTaken, "Block Failed: The user could not be blocked. Please try again.", false},
+    };
+    fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }));
+    const QString user = dumpJsonText(Json{{"ID", "1002"}, {"Title", "Mr"}, {"Name", "Sipho"}, {"Surname", "Dube"}, {"Email", "s@x"}});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        toaster.shown.clear();
+        misc.pagesToRefresh.set({});
+        RoleManagement::onUserEdit(user);
+        QWidget *dialog = overlay();
+        ASSERT_TRUE(dialog);
+        backend.replySequence("updateUser", {c.reply});
+        const int sent = backend.count("updateUser");
+        dialog->findChild<KButton *>(c.block ? "blockUser" : "updateRoleUser")->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.toast); })) << toastTexts().join("|").toStdString();
+        EXPECT_EQ(backend.count("updateUser"), sent + 1);
+        EXPECT_EQ(misc.pagesToRefresh.get().contains("All Roles"), c.reread);
+        if (Navigator::instance().isOverlayOpen())
+            KPopup::closeTop();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
+}
+
 // A save whose reply was lost (a proxy's time-out, a reply broken off) may have added the teacher:
 // it is not reported as "not saved" with Create offered again, which would add them twice.
 TEST_F(IdentityPagesTest, TeacherWhoseSaveGotNoReplyIsNotOfferedAgain) {

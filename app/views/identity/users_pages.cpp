@@ -7,6 +7,7 @@
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/forms/k_text_controller.h"
+#include "controllers/home/miscellaneous_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "core/async.h"
 #include "core/di.h"
@@ -161,15 +162,37 @@ QCoro::Task<> saveTeacher(Json params, bool isEdit, QPointer<QWidget> dialog) {
     if (top && (top == dialog || top->isAncestorOf(dialog)))
         KPopup::closeTop();
 }
+// What a change of a user came to, said in words: a change the backend did not take, or that got
+// no reply, showed nothing at all, as if it had been made. A change made, or perhaps made, has the
+// list read again, so that its card shows the name the backend holds.
+QCoro::Task<> changeUser(QString id, UserController::UserChanges changes, bool block) {
+    auto *uc = Di::tryFind<UserController>();
+    if (!uc)
+        co_return;
+    const UserController::UserUpdate outcome = co_await uc->updateUser(std::move(id), std::move(changes));
+    if (outcome != UserController::UserUpdate::NotSaved)
+        if (auto *misc = Di::tryFind<MiscellaneousController>())
+            misc->pagesToRefresh.mutate([](QStringList &l) { l.append(QStringLiteral("All Roles")); });
+    if (outcome == UserController::UserUpdate::Saved)
+        IdentitySnacks::show(true, QStringLiteral("Success"), block ? QStringLiteral("User blocked") : QStringLiteral("User updated successfully"));
+    else if (outcome == UserController::UserUpdate::NoReply)
+        IdentitySnacks::tinted(QStringLiteral("No reply"),
+                               block ? QStringLiteral("No reply came in time: the user may have been blocked. Please check the user "
+                                                      "before blocking again.")
+                                     : QStringLiteral("No reply came in time: the changes may have been saved. Please check the user "
+                                                      "before saving again."),
+                               IdentitySnacks::Tint::Caution, 6000);
+    else
+        IdentitySnacks::show(false, block ? QStringLiteral("Block Failed") : QStringLiteral("Update Failed"),
+                             block ? QStringLiteral("The user could not be blocked. Please try again.")
+                                   : QStringLiteral("The user could not be updated. Please try again."));
+}
 // One update of a user while one is out: a second press of "Update" sent the change again.
 QCoro::Task<> updateUserOnce(WriteInFlight guard, QString id, UserController::UserChanges changes) {
     const std::optional<WriteInFlight::Run> run = guard.start();
     if (!run)
         co_return;
-    auto *uc = Di::tryFind<UserController>();
-    if (!uc)
-        co_return;
-    co_await uc->updateUser(std::move(id), std::move(changes));
+    co_await changeUser(std::move(id), std::move(changes), false);
 }
 } // namespace users_pages_detail
 
@@ -262,11 +285,9 @@ void RoleManagement::onUserEdit(const QString &userJson) {
     auto *row = new QHBoxLayout;
     row->addWidget(IdentityUi::button(QStringLiteral("Block"), 0xFF9E9E9E, QStringLiteral("blockUser"), [id] {
         KPopup::closeTop();
-        if (auto *uc = Di::tryFind<UserController>()) {
-            UserController::UserChanges ch;
-            ch.Status = QStringLiteral("-1");
-            fireAndForget(uc->updateUser(id, ch), "block user");
-        }
+        UserController::UserChanges ch;
+        ch.Status = QStringLiteral("-1");
+        fireAndForget(changeUser(id, ch, true), "block user");
     }));
     WriteInFlight updating;
     KButton *update = IdentityUi::button(QStringLiteral("Update"), 0xFF4CAF50, QStringLiteral("updateRoleUser"), [c, id, updating] {
