@@ -311,7 +311,14 @@ TEST_F(ParentsTest, TeacherInvitationReplyAndCountdown) {
     backend.reply("generateTeacherInvitation", Json{{"success", false}, {"message", "Not a teacher"}});
     EXPECT_EQ(TeacherInvitation::fromReply(await(TeacherInvitationService::generateInvitation("501"))).message, "Not a teacher");
     EXPECT_EQ(TeacherInvitation::fromReply(std::nullopt).message, "Failed to generate invitation");
-    EXPECT_EQ(TeacherInvitation::fromReply(Json{{"success", true}}).message, "Failed to generate invitation");
+    // A reply that says yes but holds no code is a failure too: the dialog had nothing to show.
+    for (const Json &noCode : {Json{{"success", true}}, Json{{"success", true}, {"data", Json::object()}},
+                               Json{{"success", true}, {"data", Json{{"qr_string", ""}, {"expires_in_seconds", 900}}}},
+                               Json{{"success", true}, {"data", "QV-INV-77"}}}) {
+        const TeacherInvitation none = TeacherInvitation::fromReply(noCode);
+        EXPECT_FALSE(none.ok) << noCode.dump();
+        EXPECT_EQ(none.message, "Failed to generate invitation") << noCode.dump();
+    }
     {
         // Offline no code can be shown: the request fails at once and no invitation is kept to be
         // generated later.

@@ -56,9 +56,15 @@ TeacherInvitation TeacherInvitation::fromReply(const std::optional<Json> &reply)
         inv.message = m.isEmpty() ? fallback : m;
         return inv;
     }
-    inv.ok = true;
     const Json &qr = TypeUtil::field(data, "qr_string");
-    inv.qrString = qr.is_null() ? QString() : TypeUtil::toStr(qr);
+    inv.qrString = qr.is_null() ? QString() : TypeUtil::toStr(qr).trimmed();
+    // A reply without a code has nothing to show: said as a failure, with Try Again, instead of an
+    // empty dialog with a countdown to nothing.
+    if (inv.qrString.isEmpty()) {
+        inv.message = fallback;
+        return inv;
+    }
+    inv.ok = true;
     inv.expiresInSeconds = wholeOr(data, "expires_in_seconds", 900);
     inv.maxUses = wholeOr(data, "max_uses", 0);
     inv.useCount = wholeOr(data, "use_count", 0);
