@@ -1264,6 +1264,11 @@ TEST_F(IdentityPagesTest, RoleUserUpdatePressedTwiceSendsOnceAndBlockSendsTheSta
     RoleManagement::onUserEdit(user);
     QWidget *dialog = overlay();
     ASSERT_TRUE(dialog);
+    // The update sends no title: the title shows, and takes no typing that would be dropped.
+    auto *title = dialog->findChild<KTextField *>("formField_Title");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), "Mr");
+    EXPECT_FALSE(title->editor()->isEnabled());
     dialog->findChild<KTextField *>("formField_Surname")->controller()->setText("Dlamini");
     backend.reply("updateUser", Json{{"success", true}, {"data", Json{{"success", true}}}});
     backend.delay("updateUser", 300);

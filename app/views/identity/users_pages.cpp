@@ -28,13 +28,15 @@ namespace users_pages_detail {
 const PageRegistry::Add usersPage(QStringLiteral("/allVerifiedUsers"), [](const RouteCtx &) { return new AllVerifiedUsers(); });
 const PageRegistry::Add rolesPage(QStringLiteral("/roleManagement"), [](const RouteCtx &) { return new RoleManagement(); });
 
-UserForm form(const QStringList &labels, const QStringList &values, QObject *owner) {
+// `shownOnly` fields show their value but take no typing.
+UserForm form(const QStringList &labels, const QStringList &values, QObject *owner, const QStringList &shownOnly = {}) {
     UserForm f;
     for (int i = 0; i < labels.size(); ++i) {
         auto *c = new KTextController(i < values.size() ? values[i] : QString(), owner);
         KTextFieldOptions o;
         o.controller = c;
         o.keyboardType = KInputKind::Text;
+        o.readOnly = shownOnly.contains(labels[i]);
         auto *field = new KTextField(labels[i], o);
         field->setObjectName(QStringLiteral("formField_") + labels[i]);
         f.fields << field;
@@ -197,7 +199,10 @@ QCoro::Task<> updateUserOnce(WriteInFlight guard, QString id, UserController::Us
 } // namespace users_pages_detail
 
 UserForm updateUser(const QStringList &values, QObject *owner) {
-    return users_pages_detail::form({QStringLiteral("Title"), QStringLiteral("Name"), QStringLiteral("Surname")}, values, owner);
+    // The update sends no title: a title typed here would be dropped while the update said it was
+    // saved, so it is shown and not edited.
+    return users_pages_detail::form({QStringLiteral("Title"), QStringLiteral("Name"), QStringLiteral("Surname")}, values, owner,
+                                    {QStringLiteral("Title")});
 }
 
 UserForm updateTeachers(const QStringList &values, QObject *owner) {
