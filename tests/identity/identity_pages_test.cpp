@@ -1062,13 +1062,21 @@ TEST_F(IdentityPagesTest, UserEditorKeepsWhatWasTypedWhenTheSaveFails) {
     page->genderDropDown()->pick("Male");
     page->name()->setText("Sipho Jnr");
 
+    // Refused with the school's reason: it is shown once (by the gateway), not followed by the
+    // page's own words. Refused without one, the page says it.
+    toaster.shown.clear();
     backend.reply("updateUser", Json{{"success", false}, {"desc", "Locked"}});
     await(page->save());
     EXPECT_EQ(backend.last("updateUser")->field("Geslag"), "Male");
     EXPECT_EQ(backend.last("updateUser")->field("Name"), "Sipho Jnr");
     EXPECT_EQ(Navigator::instance().currentPage(), page);
     EXPECT_EQ(page->name()->text(), "Sipho Jnr");
-    EXPECT_TRUE(toastTexts().contains("Update Failed: The user could not be updated. Please try again."));
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Locked"});
+    toaster.shown.clear();
+    backend.reply("updateUser", Json{{"success", true}, {"data", Json{{"success", false}}}});
+    await(page->save());
+    EXPECT_EQ(Navigator::instance().currentPage(), page);
+    EXPECT_EQ(toastTexts(), QStringList{"Update Failed: The user could not be updated. Please try again."});
 
     // Sent and no reply came: it may have been saved, so it is not told as failed; the page stays.
     toaster.shown.clear();
@@ -1290,6 +1298,7 @@ TEST_F(IdentityPagesTest, RoleUserUpdatePressedTwiceSendsOnceAndBlockSendsTheSta
     const auto block = backend.last("updateUser");
     EXPECT_EQ(block->field("Status"), "-1");
     EXPECT_EQ(block->field("Name"), "");
+    EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Success: User blocked"); })) << toastTexts().join("|").toStdString();
 }
 
 // Update and Block in All Roles say what they came to: a change the backend did not take, or that
@@ -1312,6 +1321,8 @@ TEST_F(IdentityPagesTest, RoleUserChangesSayWhatTheyCameToAndReadTheListAgain) {
     } cases[] = {
         {"updated", false, saved, "Success: User updated successfully", true},
         {"update not taken", false, notTaken, "Update Failed: The user could not be updated. Please try again.", false},
+        // The school's reason, shown by the gateway, is not followed by the dialog's own words.
+        {"update refused with a reason", false, StandInReply::json(Json{{"success", false}, {"desc", "Not allowed"}}), "Error: Not allowed", false},
         {"update without a reply", false, gatewayTimeout,
          "No reply: No reply came in time: the changes may have been saved. Please check the user before saving again.", true},
         {"blocked", true, saved, "Success: User blocked", true},
@@ -1331,6 +1342,8 @@ TEST_F(IdentityPagesTest, RoleUserChangesSayWhatTheyCameToAndReadTheListAgain) {
         const int sent = backend.count("updateUser");
         dialog->findChild<KButton *>(c.block ? "blockUser" : "updateRoleUser")->handleTap();
         ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.toast); })) << toastTexts().join("|").toStdString();
+        QTest::qWait(50);
+        EXPECT_EQ(toastTexts(), QStringList{c.toast});
         EXPECT_EQ(backend.count("updateUser"), sent + 1);
         EXPECT_EQ(misc.pagesToRefresh.get().contains("All Roles"), c.reread);
         if (Navigator::instance().isOverlayOpen())

@@ -1117,6 +1117,8 @@ QCoro::Task<UserController::UserUpdate> UserController::updateUser(QString userI
         update();
         if (saved == UserService::UserSaved::NoReply)
             co_return UserUpdate::NoReply;
+        if (saved == UserService::UserSaved::Refused)
+            co_return UserUpdate::Refused;
         co_return saved == UserService::UserSaved::Yes ? UserUpdate::Saved : UserUpdate::NotSaved;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("updateUser error: ") + QString::fromUtf8(e.what()));

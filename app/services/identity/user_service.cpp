@@ -305,7 +305,7 @@ QCoro::Task<UserService::UserSaved> UserService::updateUserService(Json params) 
         co_return UserSaved::NoReply;
     // A refused change is no change, whatever substitute value the gateway handed on.
     if (!r.accepted())
-        co_return UserSaved::No;
+        co_return ReplyText::refusalShown(r) ? UserSaved::Refused : UserSaved::No;
     const Json &success = TypeUtil::field(r.value, "success");
     if (success.is_null())
         co_return UserSaved::Yes;

@@ -82,9 +82,10 @@ public:
     static QCoro::Task<bool> addCPTDOptions(Json params);
 
     // "updateUser" {"ID", "Name", "Surname", "Status", "Geslag", "Cellnr", "Photo", "firebaseToken"}:
-    // No on failure, on a refusal and when the reply says "success" false; NoReply when it went out
-    // in full and no reply came, so the change may have been made.
-    enum class UserSaved { Yes, No, NoReply };
+    // No on failure, on a refusal and when the reply says "success" false; Refused for a refusal
+    // whose words the gateway has shown already; NoReply when it went out in full and no reply
+    // came, so the change may have been made.
+    enum class UserSaved { Yes, No, Refused, NoReply };
     static QCoro::Task<UserSaved> updateUserService(Json params);
 
     // The sign-in parameters as a diagnostic line shows them (password, token and e-mail masked).

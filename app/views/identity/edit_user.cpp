@@ -220,8 +220,9 @@ QCoro::Task<> EditUser::save() {
         co_return;
     }
     if (outcome != UserController::UserUpdate::Saved) {
-        // The page stays with what was typed.
-        IdentitySnacks::show(false, QStringLiteral("Update Failed"), QStringLiteral("The user could not be updated. Please try again."));
+        // The page stays with what was typed. A refusal's reason the gateway has shown already.
+        if (outcome != UserController::UserUpdate::Refused)
+            IdentitySnacks::show(false, QStringLiteral("Update Failed"), QStringLiteral("The user could not be updated. Please try again."));
         co_return;
     }
     IdentitySnacks::show(true, QStringLiteral("Success"), QStringLiteral("User updated successfully"));

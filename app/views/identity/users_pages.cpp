@@ -172,7 +172,7 @@ QCoro::Task<> changeUser(QString id, UserController::UserChanges changes, bool b
     if (!uc)
         co_return;
     const UserController::UserUpdate outcome = co_await uc->updateUser(std::move(id), std::move(changes));
-    if (outcome != UserController::UserUpdate::NotSaved)
+    if (outcome == UserController::UserUpdate::Saved || outcome == UserController::UserUpdate::NoReply)
         if (auto *misc = Di::tryFind<MiscellaneousController>())
             misc->pagesToRefresh.mutate([](QStringList &l) { l.append(QStringLiteral("All Roles")); });
     if (outcome == UserController::UserUpdate::Saved)
@@ -184,7 +184,7 @@ QCoro::Task<> changeUser(QString id, UserController::UserChanges changes, bool b
                                      : QStringLiteral("No reply came in time: the changes may have been saved. Please check the user "
                                                       "before saving again."),
                                IdentitySnacks::Tint::Caution, 6000);
-    else
+    else if (outcome == UserController::UserUpdate::NotSaved) // a refusal's reason the gateway has shown already
         IdentitySnacks::show(false, block ? QStringLiteral("Block Failed") : QStringLiteral("Update Failed"),
                              block ? QStringLiteral("The user could not be blocked. Please try again.")
                                    : QStringLiteral("The user could not be updated. Please try again."));
