@@ -812,11 +812,21 @@ TEST_F(IdentityPagesTest, ProfileShowsTheParentTabOnlyToParentsAndChecksTheField
     await(page->update());
     EXPECT_EQ(backend.count("parentSelfUpdate"), 0);
 
+    // One failure, one message: the school's reason (shown by the gateway) is neither repeated by
+    // the controller nor followed by the page's own words; a server error is said once too.
     page->parentField(4)->controller()->setText("0831234567");
-    backend.reply("parentSelfUpdate", Json{{"success", false}, {"desc", "Pending review exists"}});
-    await(page->update());
-    EXPECT_TRUE(toastTexts().contains("Error: Failed to update parent details")) << toastTexts().join(" | ").toStdString();
-    EXPECT_EQ(page->parentField(4)->text(), "0831234567");
+    const std::pair<StandInReply, QString> failures[] = {
+        {StandInReply::json(Json{{"success", false}, {"desc", "Pending review exists"}}), "Error: Pending review exists"},
+        {StandInReply{500, "Internal Server Error", "text/plain"}, "Error: The server had a problem. Please try again later."},
+    };
+    for (const auto &[reply, shown] : failures) {
+        toaster.shown.clear();
+        backend.replySequence("parentSelfUpdate", {reply});
+        await(page->update());
+        QTest::qWait(50);
+        EXPECT_EQ(toastTexts(), QStringList{shown});
+        EXPECT_EQ(page->parentField(4)->text(), "0831234567");
+    }
 
     backend.reply("parentSelfUpdate", Json{{"success", true}, {"desc", "ok"}});
     await(page->update());
@@ -878,7 +888,7 @@ TEST_F(IdentityPagesTest, ProfileUpdatePressedAgainWhileItIsOutSendsOnce) {
     ASSERT_TRUE(testutil::waitUntil([&] { return !update->isBusy(); }));
     QTest::qWait(50);
     EXPECT_EQ(backend.count("parentSelfUpdate"), 1);
-    EXPECT_EQ(toastTexts().count("Error: Failed to update parent details"), 1) << toastTexts().join(" | ").toStdString();
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Pending review exists"});
 }
 
 TEST_F(IdentityPagesTest, ProfileVersionLineShowsTheAppVersion) {

@@ -186,9 +186,11 @@ QCoro::Task<bool> ParentsController::parentSelfUpdate(QString cell, QString emai
                                                       QString surname, QString title) {
     QPointer<ParentsController> alive(this);
     m_selfUpdateNoReply = false;
+    m_selfUpdateTold = false;
     try {
         const QString pid = parentId();
         if (pid.isEmpty() || pid == QLatin1String("null")) {
+            m_selfUpdateTold = true;
             snack(false, QStringLiteral("Error"), QStringLiteral("Invalid parent ID."));
             co_return false;
         }
@@ -224,15 +226,21 @@ QCoro::Task<bool> ParentsController::parentSelfUpdate(QString cell, QString emai
         }
         if (TypeUtil::toBool(TypeUtil::field(result, "noReply"))) {
             m_selfUpdateNoReply = true;
+            m_selfUpdateTold = true;
             snack(false, QStringLiteral("No reply"),
                   QStringLiteral("No reply came in time: your changes may have reached the school for review. Please ask "
                                  "the school before sending them again."));
             co_return false;
         }
-        const QString desc = TypeUtil::toStr(TypeUtil::field(result, "desc"));
-        snack(false, QStringLiteral("Error"), desc.isEmpty() ? QStringLiteral("Failed to submit changes") : desc);
+        // One message for one failure: a reason the gateway has shown is not shown again.
+        m_selfUpdateTold = true;
+        if (!TypeUtil::toBool(TypeUtil::field(result, "refusalShown"))) {
+            const QString desc = TypeUtil::toStr(TypeUtil::field(result, "desc"));
+            snack(false, QStringLiteral("Error"), desc.isEmpty() ? QStringLiteral("Failed to submit changes") : desc);
+        }
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("ParentsController: parentSelfUpdate exception: ") + QString::fromUtf8(e.what()));
+        m_selfUpdateTold = true;
         snack(false, QStringLiteral("Error"), QStringLiteral("An error occurred. Please try again."));
     }
     co_return false;

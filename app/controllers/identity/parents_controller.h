@@ -40,10 +40,12 @@ public:
     static bool completenessSaysComplete(const Json &reply);
     // The parent's own changes, sent for review; true when the backend took them. When they went
     // out and no reply came, they may have reached the school: the user is told so (not "failed"),
-    // and lastSelfUpdateGotNoReply() is true until the next call.
+    // and lastSelfUpdateGotNoReply() is true until the next call. lastSelfUpdateTold() is true
+    // when the user has been told why it did not go through (by this controller or the gateway).
     QCoro::Task<bool> parentSelfUpdate(QString cell, QString email, QString idNum, QString name, QString surname,
                                        QString title);
     bool lastSelfUpdateGotNoReply() const { return m_selfUpdateNoReply; }
+    bool lastSelfUpdateTold() const { return m_selfUpdateTold; }
     // Direct save of the five details; true when saved. A failure leaves the held record as it was.
     QCoro::Task<bool> updateParentDetails(QString title, QString email, QString name, QString surname, QString cell);
 
@@ -73,4 +75,5 @@ private:
     quint64 m_fetchAsked = 0; // loads of the record so far, sign-outs and school changes
     quint64 m_session = 0;    // sign-outs so far
     bool m_selfUpdateNoReply = false; // the last parentSelfUpdate went out and got no reply
+    bool m_selfUpdateTold = false;    // the user was told what became of the last parentSelfUpdate
 };

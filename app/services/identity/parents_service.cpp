@@ -114,6 +114,8 @@ QCoro::Task<Json> ParentsService::parentSelfUpdate(Json params) {
             co_return failed;
         }
         Json out = normaliseUpdate(r.value, r.refused(), r.refusal);
+        if (ReplyText::refusalShown(r))
+            out["refusalShown"] = true; // the gateway has shown the school's reason
         co_return out;
     } catch (const std::exception &e) {
         Json failed = parents_service_detail::result(false, QStringLiteral("Failed to update: ") + QString::fromUtf8(e.what()));

@@ -489,8 +489,9 @@ QCoro::Task<> MyProfile::update() {
             IdentitySnacks::show(true, L("Success", "Sukses", "Kuphumelele"), QStringLiteral("Your changes have been submitted for review"));
             if (m_completeDetails)
                 AppNavigation::offAllNamed(QStringLiteral("/home"));
-        } else if (auto *again = Di::tryFind<ParentsController>(); !again || !again->lastSelfUpdateGotNoReply()) {
-            // Not after a request without a reply: the controller said it may have gone through.
+        } else if (auto *again = Di::tryFind<ParentsController>(); !again || !again->lastSelfUpdateTold()) {
+            // Not when the user was told already: that it may have gone through (no reply), or
+            // the school's reason.
             IdentitySnacks::show(false, L("Error", "Fout", "Iphutha"),
                                  L("Failed to update parent details", "Kon nie ouer besonderhede opdateer nie",
                                    "Kwehluleka ukubuyekeza imininingwane yomzali"));
