@@ -731,6 +731,33 @@ TEST_F(IdentityPagesTest, CompleteProfileAsksOnlyForWhatIsMissingAndSendsRelatio
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/home"; }));
 }
 
+// A save that did not go through says so once, in words: the school's reason shown by the gateway
+// is not repeated, the gateway's own text (its address, a status line) is not shown, and a reply
+// that confirms nothing is not taken as a save. The page keeps what was typed.
+TEST_F(IdentityPagesTest, CompleteProfileSaysAFailedSaveOnceAndInWords) {
+    selectSchool("3");
+    backend.reply("getParentCompleteness",
+                  Json{{"success", true}, {"data", Json{{"is_complete", false}, {"missing_fields", Json::array({"cell"})}}}});
+    CompleteParentProfile page;
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+    page.field("cell")->controller()->setText("0821234567");
+    const std::pair<StandInReply, QString> failures[] = {
+        {StandInReply::json(Json{{"success", false}, {"desc", "Cell in use"}, {"message", "Cell in use"}}), "Error: Cell in use"},
+        {StandInReply{500, "Internal Server Error", "text/plain"}, "Error: The server had a problem. Please try again later."},
+        {StandInReply::json(Json::array()), "Error: Failed to update profile"},
+    };
+    for (const auto &[reply, shown] : failures) {
+        SCOPED_TRACE(shown.toStdString());
+        toaster.shown.clear();
+        backend.replySequence("updateParentProfile", {reply});
+        await(page.submit());
+        QTest::qWait(50);
+        EXPECT_EQ(toastTexts(), QStringList{shown});
+        EXPECT_EQ(page.field("cell")->text(), "0821234567");
+        EXPECT_NE(Navigator::instance().currentRoute(), "/home");
+    }
+}
+
 // Unread, the missing details are unknown: the page says so with Retry instead of a form of no
 // inputs whose save would send only the ids. A save that got no reply may have been taken: the
 // details are read again, what was typed stays, and nothing is sent twice.

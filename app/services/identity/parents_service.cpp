@@ -163,7 +163,8 @@ QCoro::Task<Json> ParentsService::completeParentProfile(Json params) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateParentProfile"), o);
     if (!r.delivered()) {
         log(QStringLiteral("Error in completeParentProfile"), Json(r.error));
-        Json failed{{"success", false}, {"message", r.error}};
+        // The gateway's text (its address, a status line, a proxy's page) is for the console.
+        Json failed{{"success", false}, {"message", ReplyText::failureText(r)}};
         if (r.outcomeUnknown)
             failed["noReply"] = true; // it went out in full: the backend may have saved it
         co_return failed;
@@ -171,11 +172,14 @@ QCoro::Task<Json> ParentsService::completeParentProfile(Json params) {
     log(QStringLiteral("completeParentProfile response"), r.value);
     if (r.refused()) {
         Json reply = r.refusedReply.is_object() ? r.refusedReply : Json{{"success", false}, {"message", r.refusal}};
+        if (ReplyText::refusalShown(r))
+            reply["refusalShown"] = true; // the gateway has shown the school's reason
         co_return reply;
     }
+    // A reply that says nothing (empty, or not the backend's map) confirms no save.
     if (!r.value.is_object()) {
-        Json assumed{{"success", true}, {"message", "Profile updated"}};
-        co_return assumed;
+        Json unread{{"success", false}};
+        co_return unread;
     }
     Json copy = r.value;
     co_return copy;

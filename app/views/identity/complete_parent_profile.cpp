@@ -299,8 +299,10 @@ QCoro::Task<> CompleteParentProfile::submit() {
             rebuild();
             co_return;
         }
+        // A reason the gateway has shown already is not shown a second time.
         const QString message = TypeUtil::toStr(TypeUtil::field(result, "message"));
-        IdentitySnacks::show(false, QStringLiteral("Error"), message.isEmpty() ? QStringLiteral("Failed to update profile") : message);
+        if (!TypeUtil::toBool(TypeUtil::field(result, "refusalShown")))
+            IdentitySnacks::show(false, QStringLiteral("Error"), message.isEmpty() ? QStringLiteral("Failed to update profile") : message);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("CompleteParentProfile: Submit error: ") + QString::fromUtf8(e.what()));
         IdentitySnacks::show(false, QStringLiteral("Error"), QStringLiteral("An error occurred. Please try again."));
