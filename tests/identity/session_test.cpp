@@ -703,11 +703,17 @@ TEST_F(SessionTest, AccountDeletionSignsOutOnlyWhenTheBackendConfirmsIt) {
         Json reply;
         bool signedOut;
         bool noReply = false; // it went out and the reply broke off: the account may be gone
+        int status = 200;
+        const char *said = nullptr; // the one message shown, when it is not the no-reply note
     };
     const Case cases[] = {
         // Seen as offline, and the line dropped once the request is in: it may have gone through.
         {"offline", false, Json{{"success", true}}, false, true},
-        {"refused", true, Json{{"success", false}, {"desc", "Not allowed"}}, false},
+        // The school's reason, shown once by the gateway.
+        {"refused", true, Json{{"success", false}, {"desc", "Not allowed"}}, false, false, 200, "Error: Not allowed"},
+        {"refused without a reason", true, Json{{"success", false}}, false, false, 200,
+         "Error: Your account could not be deleted. Please try again."},
+        {"server error", true, Json{{"success", true}}, false, false, 500, "Error: Your account could not be deleted. Please try again."},
         {"no reply", true, Json{{"success", true}}, false, true},
         {"confirmed", true, Json{{"success", true}}, true},
     };
@@ -718,7 +724,7 @@ TEST_F(SessionTest, AccountDeletionSignsOutOnlyWhenTheBackendConfirmsIt) {
         ASSERT_TRUE(await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
         routes.clear();
         backend.clearRequests();
-        StandInReply reply = StandInReply::json(c.reply);
+        StandInReply reply = StandInReply::json(c.reply, c.status);
         reply.dropConnection = !c.online; // out of reach: no answer comes
         reply.truncate = c.noReply;
         backend.replyWith("deleteAccount", [reply](const StandInRequest &) { return reply; });
@@ -727,6 +733,8 @@ TEST_F(SessionTest, AccountDeletionSignsOutOnlyWhenTheBackendConfirmsIt) {
         await(users.userDelete());
         EXPECT_EQ(toastTexts().mid(shown).join(" | ").contains("No reply came in time: your account may have been deleted"), c.noReply)
             << toastTexts().mid(shown).join(" | ").toStdString();
+        if (c.said)
+            EXPECT_EQ(toastTexts().mid(shown), QStringList{c.said}) << toastTexts().mid(shown).join(" | ").toStdString();
         EXPECT_EQ(users.isLoggedIn.get(), !c.signedOut);
         EXPECT_EQ(KvStore::instance().contains("TOKEN"), !c.signedOut);
         EXPECT_EQ(routes, c.signedOut ? QStringList{"/loginScreen"} : QStringList{});

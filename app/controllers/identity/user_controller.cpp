@@ -767,6 +767,11 @@ QCoro::Task<> UserController::userDelete() {
                                                  QStringLiteral("No reply came in time: your account may have been deleted. Please "
                                                                 "check before deleting it again."),
                                                  user_controller_detail::kUcLightAmber, user_controller_detail::kUcDarkAmber, 8000);
+        else if (deleted == UserService::AccountDeletion::NotDeleted)
+            // Failed on the way, or refused without a reason: said, or Yes seemed to do nothing.
+            user_controller_detail::sessionSnack(QStringLiteral("Error"),
+                                                 QStringLiteral("Your account could not be deleted. Please try again."),
+                                                 user_controller_detail::kUcRed);
     } catch (...) {
     }
     if (alive)

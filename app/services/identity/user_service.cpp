@@ -223,6 +223,8 @@ QCoro::Task<UserService::AccountDeletion> UserService::userDelete(Json params) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteAccount"), o);
     if (r.confirmed())
         co_return AccountDeletion::Deleted;
+    if (ReplyText::refusalShown(r))
+        co_return AccountDeletion::Refused;
     co_return !r.delivered() && r.outcomeUnknown ? AccountDeletion::NoReply : AccountDeletion::NotDeleted;
 }
 

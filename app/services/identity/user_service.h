@@ -56,7 +56,8 @@ public:
     static QCoro::Task<bool> acceptTermsAndConditions(QString userId);
     // "deleteAccount": deleted (the backend confirmed), not deleted, or no reply came after it went
     // out in full, so the account may be gone. Never queued offline.
-    enum class AccountDeletion { Deleted, NotDeleted, NoReply };
+    // Refused: the backend said no with its reason, which the gateway has shown.
+    enum class AccountDeletion { Deleted, NotDeleted, Refused, NoReply };
     static QCoro::Task<AccountDeletion> userDelete(Json params);
 
     // Role requests. "requestRole" {"SID", "Role", "UID"}: taken (or queued offline), not taken, or
