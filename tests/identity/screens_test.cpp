@@ -425,6 +425,7 @@ TEST_F(SignInKeyboardTest, EmailRequestsAreOneAtATimeAndSayWhatWasAskedFor) {
         bool accepted;
         const char *shown;
         int delayMs = 0;
+        const char *reason = ""; // the refusal's own words, shown by the gateway
     };
     const Row rows[] = {
         {"", true, "Success: Password reset. Please check your email for login details."},
@@ -433,17 +434,22 @@ TEST_F(SignInKeyboardTest, EmailRequestsAreOneAtATimeAndSayWhatWasAskedFor) {
         {"1", false, "Error: Failed to create account. Please try again."},
         {"", false, "Error: No reply came in time: the password may have been reset. Please check your email before asking again.", 2000},
         {"1", false, "Error: No reply came in time: the account may have been created. Please check your email before trying again.", 2000},
+        // The school's reason is said once, not followed by the road's own words.
+        {"", false, "Error: No account uses this email", 0, "No account uses this email"},
+        {"1", false, "Error: This email has an account", 0, "This email has an account"},
     };
     HttpService::instance().options().receiveTimeoutMs = 300;
     for (const Row &r : rows) {
         backend.delay("userPasswordRecoveryV2", r.delayMs);
         backend.reply("userPasswordRecoveryV2", Json{{"success", true}, {"desc", ""}});
         if (!r.accepted && r.delayMs == 0)
-            backend.reply("userPasswordRecoveryV2", Json{{"success", false}, {"desc", ""}});
+            backend.reply("userPasswordRecoveryV2", Json{{"success", false}, {"desc", r.reason}});
         toaster.shown.clear();
         auto &users = Di::find<UserController>();
         EXPECT_EQ(testutil::await(users.sendUserPassword("a@b.c", r.createAccount, "Ann", "Lee")), r.accepted);
         EXPECT_TRUE(toastTexts().contains(QString::fromUtf8(r.shown))) << r.shown << " | " << toastTexts().join(" | ").toStdString();
+        if (*r.reason)
+            EXPECT_EQ(toastTexts(), QStringList{QString::fromUtf8(r.shown)});
     }
 }
 

@@ -738,7 +738,7 @@ QCoro::Task<bool> UserController::sendUserPassword(QString email, QString create
                          newAccount ? QStringLiteral("Account created successfully. Please check your email for login details.")
                                     : QStringLiteral("Password reset. Please check your email for login details."),
                          user_controller_detail::kUcGreen);
-        else
+        else if (sent != UserService::PasswordMailSent::Refused) // a reason the gateway has shown is said once
             user_controller_detail::sessionSnack(QStringLiteral("Error"),
                          newAccount ? QStringLiteral("Failed to create account. Please try again.")
                                     : QStringLiteral("Failed to reset password. Please try again."),

@@ -185,6 +185,8 @@ QCoro::Task<UserService::PasswordMailSent> UserService::sendUserPassword(Json pa
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("userPasswordRecoveryV2"), o);
     if (r.delivered() && r.value.is_object() && !isRefusal(r.value))
         co_return PasswordMailSent::Sent;
+    if (ReplyText::refusalShown(r))
+        co_return PasswordMailSent::Refused;
     co_return r.outcomeUnknown ? PasswordMailSent::NoReply : PasswordMailSent::NotSent;
 }
 

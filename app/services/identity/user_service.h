@@ -50,7 +50,8 @@ public:
                                                                         std::optional<QString> toelatingsNommer = {});
     // "userPasswordRecoveryV2": sent (the backend answered with a record), not sent, or no reply
     // came after it went out in full, so the e-mail may be on its way. Never queued offline.
-    enum class PasswordMailSent { Sent, NotSent, NoReply };
+    // Refused: the backend said no with its reason, which the gateway has shown.
+    enum class PasswordMailSent { Sent, NotSent, Refused, NoReply };
     static QCoro::Task<PasswordMailSent> sendUserPassword(Json params);
     // "acceptTermsAndConditions", then the two consent records: true when the backend confirmed.
     static QCoro::Task<bool> acceptTermsAndConditions(QString userId);
