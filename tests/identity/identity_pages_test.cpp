@@ -232,6 +232,51 @@ TEST_F(IdentityPagesTest, ReviewDecisionWithoutAReplyReadsTheListAgainAndSaysSo)
     }
 }
 
+// A role request, approval or decline that did not go through (a server error, a refusal without
+// a reason) said nothing, the button as if nothing had been pressed; it is said once, and a refusal
+// with the school's reason is left to the gateway's toast alone.
+TEST_F(IdentityPagesTest, RoleRequestsAndDecisionsThatDidNotGoThroughSaySoOnce) {
+    const StandInReply serverError{500, "Internal Server Error", "text/plain"};
+    const StandInReply noReason = StandInReply::json(Json{{"success", false}});
+    const StandInReply reason = StandInReply::json(Json{{"success", false}, {"desc", "Not now"}});
+    const std::pair<StandInReply, bool> replies[] = {{serverError, false}, {noReason, false}, {reason, true}};
+
+    await(channels->fetchAllRolesOnce());
+    auto *review = open<RequestRoleAccept>("/requestRoleAccept");
+    ASSERT_TRUE(review);
+    for (const char *button : {"approveRole", "declineRole"}) {
+        const char *action = QByteArray(button) == "approveRole" ? "requestRoleApprove" : "requestRoleDelete";
+        for (const auto &[reply, hasReason] : replies) {
+            SCOPED_TRACE(std::string(button) + (hasReason ? " with a reason" : " without one"));
+            backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array({request("71", "2", "0")})}});
+            await(users->retryRoleRequests());
+            ASSERT_TRUE(testutil::waitUntil([&] { return review->pendingList()->cardCount() == 1; }));
+            toaster.shown.clear();
+            backend.replySequence(action, {reply});
+            const int sent = backend.count(action);
+            review->pendingList()->findChild<KButton *>(button)->handleTap();
+            ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); })) << backend.count(action);
+            QTest::qWait(50);
+            EXPECT_EQ(backend.count(action), sent + 1);
+            EXPECT_EQ(toastTexts(), QStringList{hasReason ? "Error: Not now" : "Error: The decision could not be sent. Please try again."});
+        }
+    }
+
+    auto *page = open<RequestRolePage>("/requestRole");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->block()->roleSelect()->dropDown()->items().contains("Secretary"); }));
+    page->block()->roleSelect()->dropDown()->pick("Secretary");
+    for (const auto &[reply, hasReason] : replies) {
+        SCOPED_TRACE(hasReason ? "request with a reason" : "request without one");
+        toaster.shown.clear();
+        backend.replySequence("requestRole", {reply});
+        page->block()->requestButton()->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->block()->requestButton()->isBusy(); }));
+        QTest::qWait(50);
+        EXPECT_EQ(toastTexts(), QStringList{hasReason ? "Error: Not now" : "Error: Your request could not be sent. Please try again."});
+    }
+}
+
 // Another role chosen whose requests fail to load: the last role's cards do not stay under the
 // failure notice, where they read as the new role's. A failed reload of the same role keeps them.
 TEST_F(IdentityPagesTest, ReviewPageShowsNoneOfTheLastRolesRequestsWhenTheChosenRolesFailToLoad) {

@@ -899,6 +899,8 @@ QCoro::Task<UserController::RoleRequestOutcome> UserController::requestRole(QStr
             m_roleRequestsUnanswered.insert(unanswered);
             co_return RoleRequestOutcome::NoReply;
         }
+        if (sent == UserService::RoleRequestSent::Refused)
+            co_return RoleRequestOutcome::Refused;
         if (sent != UserService::RoleRequestSent::Sent)
             co_return RoleRequestOutcome::NotSent;
         update();
@@ -983,7 +985,7 @@ QCoro::Task<UserController::RoleRequestOutcome> UserController::decideRoleReques
     QPointer<UserController> alive(this);
     const auto deciding = m_roleDecisions.start(uPermissionID);
     if (!deciding)
-        co_return RoleRequestOutcome::NotSent;
+        co_return RoleRequestOutcome::AskedAlready; // a decision on this request is out: nothing sent
     try {
         Json params{{"uPermissionID", uPermissionID.isNull() ? QStringLiteral("") : uPermissionID}};
         const quint64 asked = m_roleRequestsAsked;
@@ -995,7 +997,8 @@ QCoro::Task<UserController::RoleRequestOutcome> UserController::decideRoleReques
         // Taken, or perhaps taken (no reply): the list is read again, so a decided request leaves
         // it rather than being offered for a second decision. Another role's requests chosen while
         // the decision was out stay on show, not replaced by this role's under the other's name.
-        if (sent != UserService::RoleRequestSent::NotSent && !otherRequestsAskedSince(asked, role, uID)) {
+        const bool taken = sent == UserService::RoleRequestSent::Sent || sent == UserService::RoleRequestSent::NoReply;
+        if (taken && !otherRequestsAskedSince(asked, role, uID)) {
             if (sent == UserService::RoleRequestSent::Sent)
                 roleRequests.set({});
             co_await requestRoleExisting(10, 0, QStringLiteral(""), role, uID);
@@ -1005,6 +1008,8 @@ QCoro::Task<UserController::RoleRequestOutcome> UserController::decideRoleReques
         update();
         if (sent == UserService::RoleRequestSent::NoReply)
             co_return RoleRequestOutcome::NoReply;
+        if (sent == UserService::RoleRequestSent::Refused)
+            co_return RoleRequestOutcome::Refused;
         co_return sent == UserService::RoleRequestSent::Sent ? RoleRequestOutcome::Sent : RoleRequestOutcome::NotSent;
     } catch (const std::exception &e) {
         Console::line((approve ? QStringLiteral("requestRoleApprove error: ") : QStringLiteral("requestRoleDelete error: ")) +

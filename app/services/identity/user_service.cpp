@@ -242,6 +242,8 @@ QCoro::Task<UserService::RoleRequestSent> UserService::roleWrite(Json params, QS
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), std::move(action));
     if (r.accepted())
         co_return RoleRequestSent::Sent;
+    if (ReplyText::refusalShown(r))
+        co_return RoleRequestSent::Refused;
     co_return r.outcomeUnknown ? RoleRequestSent::NoReply : RoleRequestSent::NotSent;
 }
 

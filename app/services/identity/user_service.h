@@ -61,9 +61,10 @@ public:
     enum class AccountDeletion { Deleted, NotDeleted, Refused, NoReply };
     static QCoro::Task<AccountDeletion> userDelete(Json params);
 
-    // Role requests. "requestRole" {"SID", "Role", "UID"}: taken (or queued offline), not taken, or
-    // no reply came after it went out in full, so the school may have the request.
-    enum class RoleRequestSent { Sent, NotSent, NoReply };
+    // Role requests. "requestRole" {"SID", "Role", "UID"}: taken (or queued offline), not taken,
+    // refused with the backend's reason (which the gateway has shown), or no reply came after it
+    // went out in full, so the school may have the request.
+    enum class RoleRequestSent { Sent, NotSent, Refused, NoReply };
     static QCoro::Task<RoleRequestSent> requestRole(Json params);
     // "requestRoleExisting" {"SID", "UID", "Role", "pageIndex", "pageSize", "search"}: the requests
     // and roles of the school; none on failure, on a refusal or when an item cannot be read.

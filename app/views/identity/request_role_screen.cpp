@@ -126,8 +126,11 @@ QCoro::Task<> RequestRoleBlock::askSchool(QString roleId) {
     const Outcome outcome = co_await u->requestRole(std::move(roleId));
     if (!alive)
         co_return;
-    // Sent and refused requests are told by the gateway's toast.
-    if (outcome == Outcome::NoReply)
+    // Sent requests, and refusals with the school's reason, are told by the gateway's toast.
+    if (outcome == Outcome::NotSent)
+        IdentitySnacks::show(false, QStringLiteral("Error"),
+                             QStringLiteral("Your request could not be sent. Please try again."));
+    else if (outcome == Outcome::NoReply)
         IdentitySnacks::show(false, QStringLiteral("No reply"),
                              QStringLiteral("No reply came in time: your request may have reached the school. Please check "
                                             "before asking again: Request first looks for it among your requests."),

@@ -21,6 +21,7 @@
 namespace role_list_detail {
 // One decision on a request. One that went out and got no reply may have been taken: the list is
 // read again (the controller does so) and the administrator is told to look before deciding again.
+// One that did not go through is said (a refusal's reason the gateway has shown).
 QCoro::Task<> decide(QPointer<RoleList> list, bool approve, QString uPermissionID, QString role, QString uID) {
     auto *uc = Di::tryFind<UserController>();
     if (!uc)
@@ -29,7 +30,12 @@ QCoro::Task<> decide(QPointer<RoleList> list, bool approve, QString uPermissionI
     QCoro::Task<Outcome> deciding = approve ? uc->requestRoleApprove(std::move(uPermissionID), std::move(role))
                                             : uc->requestRoleDelete(std::move(uPermissionID), std::move(role), std::move(uID));
     const Outcome outcome = co_await std::move(deciding);
-    if (!list || outcome != Outcome::NoReply)
+    if (!list)
+        co_return;
+    if (outcome == Outcome::NotSent)
+        IdentitySnacks::show(false, QStringLiteral("Error"),
+                             QStringLiteral("The decision could not be sent. Please try again."));
+    if (outcome != Outcome::NoReply)
         co_return;
     IdentitySnacks::tinted(QStringLiteral("No reply"),
                            QStringLiteral("No reply came in time: the decision may have been taken. Please check the requests, "
