@@ -1290,10 +1290,21 @@ TEST_F(IdentityPagesTest, TeacherDialogKeepsWhatWasTypedUntilTheTeacherIsSaved) 
     ASSERT_TRUE(Navigator::instance().isOverlayOpen());
     EXPECT_EQ(field("Name")->text(), "Nomsa");
 
+    // Refused with the school's reason: the reason is said once (by the gateway), not followed by
+    // the dialog's own words, and the dialog keeps what was typed.
+    toaster.shown.clear();
+    backend.reply("addTeacher", Json{{"success", false}, {"desc", "Email in use"}});
+    save->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addTeacher") == 2 && !save->isBusy(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Email in use"});
+    ASSERT_TRUE(Navigator::instance().isOverlayOpen());
+    EXPECT_EQ(field("Name")->text(), "Nomsa");
+
     backend.reply("addTeacher", Json{{"success", true}});
     save->handleTap();
     EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
-    EXPECT_EQ(backend.count("addTeacher"), 2);
+    EXPECT_EQ(backend.count("addTeacher"), 3);
 }
 
 // Enter in the last field of a pop-up or sheet form sends it, as its button does: the new

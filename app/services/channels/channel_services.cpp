@@ -277,6 +277,8 @@ namespace channel_services_detail {
 ChannelServices::TeacherSave teacherSaveOf(const GatewayReply &r) {
     if (r.accepted())
         return ChannelServices::TeacherSave::Saved;
+    if (ReplyText::refusalShown(r))
+        return ChannelServices::TeacherSave::Refused;
     return r.outcomeUnknown ? ChannelServices::TeacherSave::NoReply : ChannelServices::TeacherSave::NotSaved;
 }
 } // namespace channel_services_detail

@@ -150,8 +150,10 @@ QCoro::Task<> saveTeacher(Json params, bool isEdit, QPointer<QWidget> dialog) {
         co_return; // closed meanwhile
     if (save)
         save->setBusy(false);
-    if (saved == ChannelServices::TeacherSave::NotSaved) {
-        IdentitySnacks::show(false, QStringLiteral("Error"), QStringLiteral("The teacher was not saved. Please try again."));
+    if (saved == ChannelServices::TeacherSave::NotSaved || saved == ChannelServices::TeacherSave::Refused) {
+        // A refusal's reason the gateway has shown already; the dialog stays with what was typed.
+        if (saved == ChannelServices::TeacherSave::NotSaved)
+            IdentitySnacks::show(false, QStringLiteral("Error"), QStringLiteral("The teacher was not saved. Please try again."));
         co_return;
     }
     if (saved == ChannelServices::TeacherSave::NoReply) {
