@@ -136,6 +136,14 @@ protected:
             return nullptr;
         return Navigator::instance().topWidget();
     }
+    // A proxy's time-out: the request went out and no reply of the backend's came.
+    static StandInReply proxyTimeout() {
+        StandInReply r;
+        r.status = 504;
+        r.body = "<html>Gateway Timeout</html>";
+        r.contentType = "text/html";
+        return r;
+    }
     static Json request(const char *uPerm, const char *role, const char *status, const char *uid = "1002") {
         return Json{{"RolDesc", "Teacher"}, {"RoleID", role}, {"uPermissionID", uPerm}, {"UID", uid},
                     {"Name", "Sipho"},      {"Surname", "Dube"}, {"Email", "s@x"},        {"Status", status}};
@@ -1399,10 +1407,7 @@ TEST_F(IdentityPagesTest, RoleUserUpdatePressedTwiceSendsOnceAndBlockSendsTheSta
 // read again, so that the card shows the name the backend holds.
 TEST_F(IdentityPagesTest, RoleUserChangesSayWhatTheyCameToAndReadTheListAgain) {
     auto &misc = Di::putPermanent<MiscellaneousController>();
-    StandInReply gatewayTimeout;
-    gatewayTimeout.status = 504;
-    gatewayTimeout.body = "<html>Gateway Timeout</html>";
-    gatewayTimeout.contentType = "text/html";
+    const StandInReply gatewayTimeout = proxyTimeout();
     const StandInReply saved = StandInReply::json(Json{{"success", true}, {"data", Json{{"success", true}}}});
     const StandInReply notTaken = StandInReply::json(Json{{"success", true}, {"data", Json{{"success", false}}}});
     const struct {
@@ -1449,10 +1454,7 @@ TEST_F(IdentityPagesTest, RoleUserChangesSayWhatTheyCameToAndReadTheListAgain) {
 // it is not reported as "not saved" with Create offered again, which would add them twice.
 TEST_F(IdentityPagesTest, TeacherWhoseSaveGotNoReplyIsNotOfferedAgain) {
     auto &misc = Di::putPermanent<MiscellaneousController>();
-    StandInReply gatewayTimeout;
-    gatewayTimeout.status = 504;
-    gatewayTimeout.body = "<html>Gateway Timeout</html>";
-    gatewayTimeout.contentType = "text/html";
+    const StandInReply gatewayTimeout = proxyTimeout();
     StandInReply brokenOff = StandInReply::json(Json{{"success", true}});
     brokenOff.truncate = true;
     fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");
