@@ -204,11 +204,18 @@ TEST_F(LearnerTest, TheSchoolsLearnersAreKeptForOfflineUse) {
     EXPECT_EQ(cached->data, threeLearners()); // the items as received, "_isOnBus" included
     EXPECT_EQ(cached->ttlMinutes, 120);
 
-    // A refusal is a failed load: the offline copy stays and is shown.
-    backend.reply("getChannelLearners", refusal("Try again later"));
-    await(learners->fetchLearners());
-    EXPECT_EQ(learners->channelLearners.get().size(), 3);
-    EXPECT_EQ(DataCacheManager::getCachedData("learners_501")->data, threeLearners());
+    // A refusal, or a list with an item that cannot be read, is a failed load: the offline copy
+    // stays and is shown, with its age when it is past its time.
+    Json unreadable = threeLearners();
+    unreadable.push_back("5004");
+    for (const Json &reply : {refusal("Try again later"), ok(unreadable)}) {
+        Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(10, 30)));
+        backend.reply("getChannelLearners", reply);
+        await(learners->fetchLearners());
+        EXPECT_EQ(learners->channelLearners.get().size(), 3) << reply.dump();
+        EXPECT_EQ(learners->offlineMessage.get(), QStringLiteral("This data has expired (cached 2 hours ago)")) << reply.dump();
+        EXPECT_EQ(DataCacheManager::getCachedData("learners_501")->data, threeLearners());
+    }
 
     setOnline(false);
     struct Case {
@@ -227,7 +234,7 @@ TEST_F(LearnerTest, TheSchoolsLearnersAreKeptForOfflineUse) {
     await(learners->fetchLearners());
     EXPECT_TRUE(learners->channelLearners.get().isEmpty());
     EXPECT_EQ(learners->offlineMessage.get(), QStringLiteral("No learner data available offline"));
-    EXPECT_EQ(backend.count("getChannelLearners"), 2);
+    EXPECT_EQ(backend.count("getChannelLearners"), 3);
     Clock::reset();
 }
 

@@ -111,14 +111,18 @@ QCoro::Task<> LearnerController::fetchLearners() {
                     co_await OffThreadReader::read(std::move(r.value), &learner_controller_detail::readAndKeep);
                 if (!alive || stale())
                     co_return;
-                const bool readable = read.learners.has_value();
-                // Replaced without comparing ten thousand records first.
-                channelLearners.mutate([&read](QList<LearnersModal> &l) { l = std::move(read.learners).value_or(QList<LearnersModal>()); });
-                // The list is shown while its offline copy is still being written.
-                if (readable)
+                if (read.learners) {
+                    // Replaced without comparing ten thousand records first.
+                    channelLearners.mutate([&read](QList<LearnersModal> &l) { l = std::move(*read.learners); });
+                    // The list is shown while its offline copy is still being written.
                     fireAndForget(DataCacheManager::cacheData(std::move(*read.items), key, sid, kCacheTtlMinutes,
                                                               UserController::signedInId()),
                                   QStringLiteral("learners offline copy"));
+                } else {
+                    // A learner it cannot read: no list was had, so the offline copy is shown as
+                    // for a failed request, not an empty school.
+                    fromCache = true;
+                }
             } else {
                 channelLearners.set({});
             }
