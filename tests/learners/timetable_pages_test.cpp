@@ -91,6 +91,26 @@ TEST_F(TimetablePagesTest, SetMyTimetableSizesItsGridFromTheReplyAndItsEntries) 
     EXPECT_EQ(page->grid()->cell(2, 3).kind, TimetableCell::Kind::Break);
 }
 
+// The grid takes the width the window gives it now, not the width it was opened at: made
+// smaller, the slots past the window's edge scroll sideways instead of being cut off; made larger,
+// the whole week shows.
+TEST_F(TimetablePagesTest, SetMyTimetableFitsItsGridToTheWindowAsItIsResized) {
+    backend.reply("getLearnersTimeTable", ok(Json::array({entry(7, 1, "411", "Maths 10A")})));
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+    auto page = open<TeacherTimetableSetPage>();
+    ASSERT_EQ(page->days(), 7);
+    const int table = page->grid()->tableSize().width();
+    auto rightEdge = [&] { return page->grid()->mapTo(page.get(), QPoint(page->grid()->width(), 0)).x(); };
+    for (const int width : {1600, 800, 1200, 760}) {
+        page->resize(width, 800);
+        QTRY_COMPARE(page->width(), width);
+        QCoreApplication::processEvents();
+        EXPECT_LE(rightEdge(), width) << width;
+        if (width - 72 >= table + 4)
+            EXPECT_GE(page->grid()->width(), table) << width;
+    }
+}
+
 TEST_F(TimetablePagesTest, PlacingASlotAsksForAChipAndARoomAndMayForceAClash) {
     backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
     backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A"), classOf("412", "Maths 11A")})));

@@ -176,6 +176,8 @@ void TeacherTimetableSetPage::resizeEvent(QResizeEvent *e) {
     if (isWide() != m_lastWide) {
         m_lastWide = isWide();
         apply();
+    } else if (e->size().width() != e->oldSize().width()) {
+        applyGrid(); // the slots and the grid's width follow the width the page has now
     }
 }
 
