@@ -66,6 +66,21 @@ TEST_F(ClassControllerTest, SchoolLearnersFailTheWholePageOnABadEntry) {
     EXPECT_EQ(await(classes->getAllLearners(0)).size(), 2);
 }
 
+// A list with a record it cannot read (a parent whose relationship is no text) was not read: it is
+// unknown, as a failed request is, never "no parents"; a readable list is read.
+TEST_F(ClassControllerTest, AParentListWithARecordItCannotReadIsNotNoParents) {
+    const Json lindiwe{{"ID", "3001"}, {"Name", "Lindiwe"}, {"relationship", "Mother"}};
+    Json unreadable = lindiwe;
+    unreadable["relationship"] = 2;
+    backend.reply("getParent_v2", ok(Json::array({lindiwe, unreadable})));
+    EXPECT_EQ(await(classes->loadParentsList("5001")), std::nullopt);
+    backend.reply("getParent_v2", ok(Json::array({lindiwe})));
+    const auto parents = await(classes->loadParentsList("5001"));
+    ASSERT_TRUE(parents);
+    ASSERT_EQ(parents->size(), 1);
+    EXPECT_EQ(parents->first().relationship, "Mother");
+}
+
 TEST_F(ClassControllerTest, ClassTypesAreCachedSortedAndNamelessOnesDropped) {
     backend.reply("getClassesTypes", ok(Json::array({Json{{"ID", "1"}, {"Name", "beta"}}, Json{{"ID", "2"}, {"Name", "Alpha"}},
                                                      Json{{"ID", "3"}}, Json{{"ID", "4"}, {"Name", "gamma"}}})));

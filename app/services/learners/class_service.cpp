@@ -18,25 +18,27 @@ CallOptions listCall() {
     return o;
 }
 
-// A list read through the gateway: none when it failed or was refused; the records of the reply
-// (an empty list when one cannot be read), as the gateway's list handler reads them.
+// A list read through the gateway: none when it failed or was refused, or when one of its records
+// cannot be read (the list was not had: it is no empty list, say no parents or no rooms).
 template <class T>
 QCoro::Task<std::optional<QList<T>>> readList(Json params, QString action, CallOptions o) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), action, std::move(o));
     if (!r.accepted())
         co_return std::nullopt;
-    co_return ServiceHelpers::readReplyList<T>(r.value, action);
+    co_return ServiceHelpers::tryReadReplyList<T>(r.value, action);
 }
 
 // A list whose refusal is the backend's word that there are none: a refused reply reads as an
-// empty list; only a reply that never came, a status other than 200 or a body that is no JSON
-// is no list.
+// empty list; a reply that never came, a status other than 200, a body that is no JSON or a
+// record that cannot be read is no list.
 template <class T>
 QCoro::Task<std::optional<QList<T>>> readNoneList(Json params, QString action, CallOptions o) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), action, std::move(o));
     if (!ServiceHelpers::noneListAnswered(r))
         co_return std::nullopt;
-    co_return ServiceHelpers::readReplyList<T>(r.value, action);
+    if (r.refused())
+        co_return QList<T>();
+    co_return ServiceHelpers::tryReadReplyList<T>(r.value, action);
 }
 
 // A class's learners; none when one of them cannot be read (the class is then unknown, not
