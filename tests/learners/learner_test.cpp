@@ -10,6 +10,7 @@
 #include "services/learners/class_service.h"
 #include "services/learners/learner_service.h"
 #include "services/learners/sasams_service.h"
+#include "services/learners/school_directory.h"
 #include "services/learners/time_table_service.h"
 #include "stores/kv_store.h"
 #include "utils/data_cache_manager.h"
@@ -363,6 +364,40 @@ TEST_F(LearnerTest, ClassListsReadARefusalAsNoneAndOnlyAFailedReadAsUnknown) {
     // A list of another action keeps reading a refusal as a failed read.
     backend.reply("getClasses", refusal("No access"));
     EXPECT_EQ(await(ClassService::fetchRegClass()), std::nullopt);
+}
+
+// A learner's merits or the school's teachers with a record that cannot be read were not read:
+// not "no merits" or "no teachers", as for a failed request; a readable list is read.
+TEST_F(LearnerTest, MeritsAndTeachersWithARecordItCannotReadAreNotNone) {
+    Json merit{{"Punte", "5"}, {"Beskrywing", "Helpful"}, {"TFullName", "Mr Dube"}};
+    Json teacher{{"ID", "2001"}, {"Name", "Thandi"}, {"BooksAllocated", 3}};
+    struct Case {
+        const char *action;
+        Json good;
+        const char *key;
+        Json unreadable;
+        std::function<std::optional<qsizetype>()> read;
+    };
+    const Case cases[] = {
+        {"getLearnerMerits", merit, "TFullName", 7,
+         [this] {
+             const auto m = await(learners->loadLearnerMerits("5001"));
+             return m ? std::optional<qsizetype>(m->size()) : std::nullopt;
+         }},
+        {"getTeachersChannel", teacher, "BooksAllocated", "3",
+         [this] {
+             const auto t = await(SchoolDirectory::requestTeachers("501", 20, 0, ""));
+             return t ? std::optional<qsizetype>(t->size()) : std::nullopt;
+         }},
+    };
+    for (const Case &c : cases) {
+        Json bad = c.good;
+        bad[c.key] = c.unreadable;
+        backend.reply(c.action, ok(Json::array({c.good, bad})));
+        EXPECT_EQ(c.read(), std::nullopt) << c.action;
+        backend.reply(c.action, ok(Json::array({c.good})));
+        EXPECT_EQ(c.read(), 1) << c.action;
+    }
 }
 
 TEST_F(LearnerTest, AbsenceReasonsReplaceTheListAndLeaveTheChoiceAlone) {

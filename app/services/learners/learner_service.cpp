@@ -240,5 +240,6 @@ QCoro::Task<std::optional<QList<LearnerMeritsModel>>> LearnerService::fetchLearn
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnerMerits"), o);
     if (!r.accepted())
         co_return std::nullopt;
-    co_return ServiceHelpers::readReplyList<LearnerMeritsModel>(r.value, QStringLiteral("getLearnerMerits"));
+    // A merit it cannot read: the merits were not read, which is not a learner without merits.
+    co_return ServiceHelpers::tryReadReplyList<LearnerMeritsModel>(r.value, QStringLiteral("getLearnerMerits"));
 }

@@ -74,7 +74,7 @@ public:
     // "getParentLearnerNotesV3": the notes of one child ("LID" unless empty or "0") or all children.
     static QCoro::Task<std::optional<QList<LearnerNotesModel>>> fetchParentLearnerNotes(QString dateFrom, QString dateTo,
                                                                                        QString learnerId = {});
-    // "getLearnerMerits": 200 merits of a learner.
+    // "getLearnerMerits": 200 merits of a learner; none when refused, failed or one cannot be read.
     static QCoro::Task<std::optional<QList<LearnerMeritsModel>>> fetchLearnerMerits(QString learnerId,
                                                                                   std::optional<QString> classType);
 };

@@ -71,7 +71,8 @@ QCoro::Task<std::optional<QList<TeachersModel>>> requestTeachers(QString sid, in
     const GatewayReply reply = co_await HttpService::instance().send(std::move(params), action, o);
     if (!reply.delivered())
         co_return std::nullopt;
-    co_return ServiceHelpers::readReplyList<TeachersModel>(reply.value, action);
+    // A teacher it cannot read: the page was not read, which is no page without teachers.
+    co_return ServiceHelpers::tryReadReplyList<TeachersModel>(reply.value, action);
 }
 
 QCoro::Task<std::optional<QList<LearnersModal>>> requestLearners(QString sid, int pageSize, QString search) {

@@ -37,7 +37,7 @@ QCoro::Task<std::optional<QList<TeachersModel>>> fetchTeachersChannels(QString s
 
 // The backend requests behind the defaults: "getLearnersChannel" ("SID", "pageSize", "pageIndex" 0,
 // "search"; empty on a refusal, none when no reply came) and "getTeachersChannel" ("SID", "pageSize",
-// "pageIndex", "search"; none on failure).
+// "pageIndex", "search"; none on failure or a teacher it cannot read).
 QCoro::Task<std::optional<QList<LearnersModal>>> requestLearners(QString sid, int pageSize, QString search);
 QCoro::Task<std::optional<QList<TeachersModel>>> requestTeachers(QString sid, int pageSize, int pageIndex, QString search);
 // The learner reply: a list gives one learner per readable map item, a single map a list of one,
