@@ -12,6 +12,7 @@
 #include "services/learners/sasams_service.h"
 #include "services/learners/school_directory.h"
 #include "services/learners/time_table_service.h"
+#include "recording_offline_queue.h"
 #include "stores/kv_store.h"
 #include "utils/data_cache_manager.h"
 #include "utils/image_cache/disk_image_cache.h"
@@ -461,6 +462,22 @@ TEST_F(LearnerTest, TimetableReadsAnswerEmptyOnFailure) {
     // One unreadable entry: no entries at all.
     backend.reply("getLearnersTimeTable", ok(Json::array({Json{{"Dae", "1"}}, Json{{"breakTime", "1"}}})));
     EXPECT_TRUE(await(timetables->fetchLearnerTimeTable("2001", "1", "teachers")).isEmpty());
+}
+
+// A slot's add needs the school's answer at once (a clash is asked about before it is stored): it
+// is never kept offline to be sent later, where a clash would drop it with no one told. A removal
+// may wait.
+TEST_F(LearnerTest, ATimetableAddIsNeverKeptOffline) {
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    backend.reply("addTimeTableClassAllocated", Json{{"success", true}});
+    backend.reply("deleteTimeTableClassAllocated", Json{{"success", true}});
+    EXPECT_EQ(await(ClassService::addTimeTableClassAllocatedRaw(Json{{"params", "[]"}})), (Json{{"success", true}}));
+    EXPECT_TRUE(await(ClassService::sendTimeTableClassAllocated(Json{{"params", "[]"}})).ok);
+    EXPECT_EQ(backend.count("addTimeTableClassAllocated"), 2);
+    EXPECT_TRUE(await(ClassService::removeTimeTableClassAllocatedService(Json{{"params", "[]"}})).ok);
+    EXPECT_EQ(queue.endpoints, QStringList{"deleteTimeTableClassAllocated"});
+    setOnline(true);
 }
 
 TEST_F(LearnerTest, TimetableWritesTreatARefusalAsAFailure) {

@@ -580,7 +580,9 @@ QCoro::Task<WriteOutcome> ClassService::addTimeTableClassAllocatedService(Json p
 }
 
 QCoro::Task<ClassService::Sent> ClassService::sendTimeTableClassAllocated(Json params) {
-    CallOptions o;
+    // Sent at once or not at all: the school checks the slot for clashes and the teacher must see
+    // them; kept offline, a clash on the later send would drop it with no one told.
+    CallOptions o = ServiceHelpers::unqueuedWrite();
     o.shouldShowPopup = false; // the screen shows the outcome
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addTimeTableClassAllocated"), o);
     const WriteOutcome out = WriteOutcome::of(r);
@@ -600,7 +602,7 @@ QCoro::Task<WriteOutcome> ClassService::removeTimeTableClassAllocatedService(Jso
 }
 
 QCoro::Task<std::optional<Json>> ClassService::addTimeTableClassAllocatedRaw(Json params) {
-    CallOptions o;
+    CallOptions o = ServiceHelpers::unqueuedWrite(); // as sendTimeTableClassAllocated: never kept offline
     o.succeededMappingKey = QStringLiteral("");
     o.shouldShowPopup = false;
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addTimeTableClassAllocated"), o);

@@ -129,15 +129,16 @@ public:
     static QCoro::Task<Sent> sendRenameClass(QString classId, QString newName, QString teacherId, QString typeId);
 
     // "addTimeTableClassAllocated" / "deleteTimeTableClassAllocated" with {"params": slot list}.
-    // `ok` when confirmed (or queued offline); `message` the backend's text when it gave one
-    // (empty after a failed request). Nothing is shown here.
+    // `ok` when confirmed (a removal also when queued offline; an add is never queued, as the
+    // school's clash check must be answered at once); `message` the backend's text when it gave
+    // one (empty after a failed request). Nothing is shown here.
     static QCoro::Task<WriteOutcome> addTimeTableClassAllocatedService(Json params);
     // The add, telling an add that got no reply in time.
     static QCoro::Task<Sent> sendTimeTableClassAllocated(Json params);
     static QCoro::Task<WriteOutcome> removeTimeTableClassAllocatedService(Json params);
     // "addTimeTableClassAllocated", the whole reply (a refusal with its "type" and "conflicts"
-    // included); for a reply that is not a map, {"success": true} when the add was confirmed or
-    // queued offline and {"success": false} otherwise; none when the request failed.
+    // included); for a reply that is not a map, {"success": true} when the add was confirmed and
+    // {"success": false} otherwise; none when the request failed (never queued offline).
     static QCoro::Task<std::optional<Json>> addTimeTableClassAllocatedRaw(Json params);
 
     // Reads a list of learners (also used on large replies, off the window's thread).
