@@ -395,6 +395,56 @@ TEST_F(TimetablePagesTest, AnAddWithoutAReplyIsReadBackNotOfferedAgain) {
     EXPECT_TRUE(manual->hasGrid());
 }
 
+// A removal that got no reply in time may have been made: the grid is read again and shows the
+// slot as the school holds it, rather than the class it may no longer have there.
+TEST_F(TimetablePagesTest, ARemovalWithoutAReplyIsReadBack) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+    TeachersModel teacher;
+    teacher.id = QStringLiteral("2001");
+    classes->selectedTeacher.set(teacher);
+    classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
+    // The school removes the slot at once and answers too late.
+    bool removed = false;
+    backend.replyWith("deleteTimeTableClassAllocated", [&removed](const StandInRequest &) {
+        removed = true;
+        StandInReply r = StandInReply::json(Json{{"success", true}, {"desc", "Timetable slot removed"}});
+        r.delayMs = 1500;
+        return r;
+    });
+    backend.replyWith("getLearnersTimeTable", [&removed](const StandInRequest &) {
+        return StandInReply::json(
+            Json{{"success", true}, {"data", removed ? Json::array() : Json::array({entry(2, 2, "411", "Maths 10A", "90")})}});
+    });
+    auto set = open<TeacherTimetableSetPage>();
+    auto manual = open<TimeTableManualPage>();
+    const std::vector<std::pair<std::string, std::function<bool()>>> editors{
+        {"Set My Timetable",
+         [&] {
+             set->grid()->tapCell(2, 2);
+             if (!pressDialogButton("timetableDialogConfirm"))
+                 return false;
+             return testutil::waitUntil([&] { return !set->isLoading() && set->grid()->cell(2, 2).kind == TimetableCell::Kind::Empty; },
+                                        4000);
+         }},
+        {"manual editor", [&] {
+             manual->grid()->tapCell(2, 2);
+             if (!pressDialogButton("timetableDialogConfirm"))
+                 return false;
+             return testutil::waitUntil([&] { return !manual->isLoading() && manual->slotText(2, 2).isEmpty(); }, 4000);
+         }}};
+    for (const auto &[name, removeOnce] : editors) {
+        removed = false;
+        if (name == "manual editor")
+            await(manual->loadTimetableData());
+        ASSERT_FALSE(name == "manual editor" ? manual->slotText(2, 2).isEmpty() : set->grid()->cell(2, 2).text.isEmpty()) << name;
+        backend.clearRequests();
+        EXPECT_TRUE(removeOnce()) << name;
+        EXPECT_EQ(backend.count("deleteTimeTableClassAllocated"), 1) << name;
+        EXPECT_GE(backend.count("getLearnersTimeTable"), 1) << name;
+    }
+}
+
 TEST_F(TimetablePagesTest, FilledSlotsAreRemovedOnlyFromTheTeachersOwnClasses) {
     backend.reply("getLearnersTimeTable",
                   Json{{"success", true}, {"data", Json::array({entry(2, 3, "411", "Maths 10A", "77"), entry(1, 1, "999", "9A", "78")})}});

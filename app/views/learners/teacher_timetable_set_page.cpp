@@ -616,4 +616,8 @@ QCoro::Task<> TeacherTimetableSetPage::removeEntry(TimeTableModel entry, int day
         co_return;
     }
     KToasties::error(outcome.message.isEmpty() ? QStringLiteral("Failed to remove entry") : outcome.message);
+    // No reply may still mean the school removed it: the grid is read again to show the slot as
+    // the school holds it.
+    if (outcome.outcomeUnknown)
+        fireAndForget(loadAll(), QStringLiteral("Set My Timetable"));
 }

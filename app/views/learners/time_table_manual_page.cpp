@@ -424,6 +424,10 @@ QCoro::Task<> TimeTableManualPage::removeTimeTableEntry(int day, int period) {
         co_return;
     if (!outcome.ok) {
         KToasties::error(outcome.message.isEmpty() ? QStringLiteral("Failed to remove entry") : outcome.message);
+        // No reply may still mean the school removed it: the grid is read again to show the slot
+        // as the school holds it.
+        if (outcome.outcomeUnknown)
+            fireAndForget(loadTimetableData(), QStringLiteral("Teacher Timetable"));
         co_return;
     }
     if (!outcome.message.isEmpty())
