@@ -501,6 +501,10 @@ TEST_F(LearnerTest, TimetableWritesTreatARefusalAsAFailure) {
     EXPECT_FALSE(removed.ok);
     EXPECT_EQ(removed.message, "Slot not found");
     EXPECT_TRUE(toaster.shown.isEmpty()); // the screens say it, once
-    backend.dropConnection("addTimeTableClassAllocated");
+    // An error status was not taken; out but unanswered, it may be stored.
+    backend.reply("addTimeTableClassAllocated", Json::object(), 500);
     EXPECT_EQ(await(ClassService::addTimeTableClassAllocatedRaw(Json{{"params", "[]"}})), std::nullopt);
+    backend.dropConnection("addTimeTableClassAllocated");
+    EXPECT_EQ(await(ClassService::addTimeTableClassAllocatedRaw(Json{{"params", "[]"}})),
+              (Json{{"success", false}, {"outcomeUnknown", true}}));
 }

@@ -393,6 +393,14 @@ TEST_F(TimetablePagesTest, AnAddWithoutAReplyIsReadBackNotOfferedAgain) {
     testutil::waitUntil([] { return false; }, 100);
     EXPECT_EQ(backend.count("getLearnersTimeTable"), 0);
     EXPECT_TRUE(manual->hasGrid());
+    toaster.shown.clear();
+    set->grid()->tapCell(4, 2);
+    ASSERT_TRUE(set->roomMenu());
+    set->roomMenu()->actions()[0]->trigger();
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Failed to add entry"); }));
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(backend.count("getLearnersTimeTable"), 0);
+    EXPECT_EQ(set->grid()->cell(2, 2).text, "Maths 10A");
 }
 
 // A removal that got no reply in time may have been made: the grid is read again and shows the

@@ -606,12 +606,15 @@ QCoro::Task<std::optional<Json>> ClassService::addTimeTableClassAllocatedRaw(Jso
     o.succeededMappingKey = QStringLiteral("");
     o.shouldShowPopup = false;
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addTimeTableClassAllocated"), o);
+    // Out, but no reply in time: the school may have stored it.
+    if (!r.delivered() && r.outcomeUnknown)
+        co_return Json{{"success", false}, {"outcomeUnknown", true}};
     if (!r.delivered())
         co_return std::nullopt;
     if (r.value.is_object())
         co_return r.value;
-    // Any other reply (an empty body, a bare list) confirms nothing: only a confirmed or queued
-    // add counts as done.
+    // Any other reply (an empty body, a bare list) confirms nothing: only a confirmed add counts
+    // as done.
     Json outcome{{"success", r.confirmedOrQueued()}};
     co_return outcome;
 }

@@ -138,7 +138,8 @@ public:
     static QCoro::Task<WriteOutcome> removeTimeTableClassAllocatedService(Json params);
     // "addTimeTableClassAllocated", the whole reply (a refusal with its "type" and "conflicts"
     // included); for a reply that is not a map, {"success": true} when the add was confirmed and
-    // {"success": false} otherwise; none when the request failed (never queued offline).
+    // {"success": false} otherwise; {"success": false, "outcomeUnknown": true} when it went out and
+    // got no reply in time (it may be stored); none when it failed otherwise (never queued offline).
     static QCoro::Task<std::optional<Json>> addTimeTableClassAllocatedRaw(Json params);
 
     // Reads a list of learners (also used on large replies, off the window's thread).

@@ -560,11 +560,14 @@ QCoro::Task<> TeacherTimetableSetPage::addEntry(int day, int period, ClassLokaal
         const std::optional<Json> reply = co_await ClassService::addTimeTableClassAllocatedRaw(std::move(params));
         if (!alive)
             co_return;
-        if (!reply) {
+        const bool mayBeStored = reply && TypeUtil::field(*reply, "outcomeUnknown") == Json(true);
+        if (!reply || mayBeStored) {
             KToasties::error(QStringLiteral("Failed to add entry"));
             // No reply may still mean the school stored it: the grid is read again, so the slot
             // shows what the school holds and is not offered for a second add of the same class.
-            fireAndForget(loadAll(), QStringLiteral("Set My Timetable"));
+            // One that never reached it (offline, an error status) leaves the grid as it is.
+            if (mayBeStored)
+                fireAndForget(loadAll(), QStringLiteral("Set My Timetable"));
             co_return;
         }
         const Json &success = TypeUtil::field(*reply, "success");
