@@ -69,6 +69,26 @@ protected:
         EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
         return page;
     }
+    // The teacher 2001 with the class 411 ("Maths 10A") chosen on the class screens. A write of
+    // `action` is done by the school at once (`done` set) and answered too late; the timetable
+    // reads `before` until then and `after` from then on.
+    void slotWriteAnsweredLate(const char *action, bool &done, Json before, Json after) {
+        HttpService::instance().options().receiveTimeoutMs = 300;
+        backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+        TeachersModel teacher;
+        teacher.id = QStringLiteral("2001");
+        classes->selectedTeacher.set(teacher);
+        classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
+        backend.replyWith(QString::fromLatin1(action), [&done](const StandInRequest &) {
+            done = true;
+            StandInReply r = StandInReply::json(Json{{"success", true}, {"desc", "Done"}});
+            r.delayMs = 1500;
+            return r;
+        });
+        backend.replyWith("getLearnersTimeTable", [&done, before, after](const StandInRequest &) {
+            return StandInReply::json(Json{{"success", true}, {"data", done ? after : before}});
+        });
+    }
 };
 
 TEST_F(TimetablePagesTest, SetMyTimetableSizesItsGridFromTheReplyAndItsEntries) {
@@ -329,24 +349,9 @@ TEST_F(TimetablePagesTest, ASlotTappedAgainWhileItsAddIsOutIsAddedOnce) {
 // An add that got no reply in time may have been stored: the grid is read again and shows the
 // slot as the school holds it, so the class is not offered for the same slot a second time.
 TEST_F(TimetablePagesTest, AnAddWithoutAReplyIsReadBackNotOfferedAgain) {
-    HttpService::instance().options().receiveTimeoutMs = 300;
-    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
-    TeachersModel teacher;
-    teacher.id = QStringLiteral("2001");
-    classes->selectedTeacher.set(teacher);
-    classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
     // The school stores each add it receives, and answers too late.
     bool stored = false;
-    backend.replyWith("addTimeTableClassAllocated", [&stored](const StandInRequest &) {
-        stored = true;
-        StandInReply r = StandInReply::json(Json{{"success", true}, {"desc", "Timetable slot added"}});
-        r.delayMs = 1500;
-        return r;
-    });
-    backend.replyWith("getLearnersTimeTable", [&stored](const StandInRequest &) {
-        return StandInReply::json(
-            Json{{"success", true}, {"data", stored ? Json::array({entry(2, 2, "411", "Maths 10A", "90")}) : Json::array()}});
-    });
+    slotWriteAnsweredLate("addTimeTableClassAllocated", stored, Json::array(), Json::array({entry(2, 2, "411", "Maths 10A", "90")}));
     auto set = open<TeacherTimetableSetPage>();
     auto manual = open<TimeTableManualPage>();
     set->selectClass("411");
@@ -406,24 +411,9 @@ TEST_F(TimetablePagesTest, AnAddWithoutAReplyIsReadBackNotOfferedAgain) {
 // A removal that got no reply in time may have been made: the grid is read again and shows the
 // slot as the school holds it, rather than the class it may no longer have there.
 TEST_F(TimetablePagesTest, ARemovalWithoutAReplyIsReadBack) {
-    HttpService::instance().options().receiveTimeoutMs = 300;
-    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
-    TeachersModel teacher;
-    teacher.id = QStringLiteral("2001");
-    classes->selectedTeacher.set(teacher);
-    classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
     // The school removes the slot at once and answers too late.
     bool removed = false;
-    backend.replyWith("deleteTimeTableClassAllocated", [&removed](const StandInRequest &) {
-        removed = true;
-        StandInReply r = StandInReply::json(Json{{"success", true}, {"desc", "Timetable slot removed"}});
-        r.delayMs = 1500;
-        return r;
-    });
-    backend.replyWith("getLearnersTimeTable", [&removed](const StandInRequest &) {
-        return StandInReply::json(
-            Json{{"success", true}, {"data", removed ? Json::array() : Json::array({entry(2, 2, "411", "Maths 10A", "90")})}});
-    });
+    slotWriteAnsweredLate("deleteTimeTableClassAllocated", removed, Json::array({entry(2, 2, "411", "Maths 10A", "90")}), Json::array());
     auto set = open<TeacherTimetableSetPage>();
     auto manual = open<TimeTableManualPage>();
     const std::vector<std::pair<std::string, std::function<bool()>>> editors{
