@@ -373,11 +373,18 @@ void KCalendarView::layoutTimeGrid(const QList<QDate> &days) {
             timed << i;
             spans.append({std::max(e.start, dayStart), std::min(CalendarLayout::endOf(e), dayEnd)});
         }
+        // Hours on the clock, as the hour lines are: on a day the clocks change, hours elapsed since
+        // midnight would stand every later entry an hour off its line.
+        auto clockHours = [day = days[c]](const QDateTime &t) {
+            if (t.date() != day)
+                return t.date() > day ? 24.0 : 0.0;
+            return t.time().msecsSinceStartOfDay() / 3600000.0;
+        };
         const qreal inner = colW - 6;
         for (const auto &pl : CalendarLayout::sideBySide(spans)) {
             const auto &[s, e] = spans[pl.index];
-            const qreal y0 = origin + dayStart.secsTo(s) / 3600.0 * kHourH;
-            const qreal h = std::max(s.secsTo(e) / 3600.0 * kHourH, 18.0);
+            const qreal y0 = origin + clockHours(s) * kHourH;
+            const qreal h = std::max((clockHours(e) - clockHours(s)) * kHourH, 18.0);
             const qreal w = inner / pl.columns;
             m_pieces.append({timed[pl.index], QRectF(b.left() + kGutter + c * colW + 2 + pl.column * w, y0 + 1, w - 1, h - 2)});
         }
