@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -1616,4 +1617,34 @@ TEST_F(HomePanelsScreensTest, ThePanelsAndTheirDialogsReadWell) {
     ASSERT_TRUE(waitTop("learnerCodeDialog"));
     EXPECT_EQ(audit(Navigator::instance().topWidget()), "") << "learner code";
     Navigator::instance().back();
+}
+
+// The Calendar page's white background is its own: set on everything inside, it reached the
+// calendar's scroll bar, whose handle then drew white on white.
+TEST_F(HomePanelsScreensTest, TheCalendarPagesScrollBarShowsItsHandle) {
+    CalendarPage page;
+    page.resize(800, 600);
+    page.show();
+    QScrollBar *scroll = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        scroll = page.findChild<QScrollBar *>(QStringLiteral("calendarScroll"));
+        return scroll && scroll->isVisible() && scroll->maximum() > 0;
+    }));
+    QStyleOptionSlider opt;
+    opt.initFrom(scroll);
+    opt.orientation = scroll->orientation();
+    opt.minimum = scroll->minimum();
+    opt.maximum = scroll->maximum();
+    opt.sliderPosition = opt.sliderValue = scroll->value();
+    opt.pageStep = scroll->pageStep();
+    opt.singleStep = scroll->singleStep();
+    const QRect handle = scroll->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, scroll);
+    const QRect groove = scroll->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, scroll);
+    ASSERT_FALSE(handle.isEmpty());
+    const QImage img = scroll->grab().toImage();
+    const qreal dpr = img.devicePixelRatio();
+    // A point of the groove away from the handle, and the handle's middle.
+    const QPoint free = handle.top() - groove.top() > groove.bottom() - handle.bottom() ? QPoint(handle.center().x(), (groove.top() + handle.top()) / 2)
+                                                                                        : QPoint(handle.center().x(), (handle.bottom() + groove.bottom()) / 2);
+    EXPECT_NE(img.pixelColor(handle.center() * dpr), img.pixelColor(free * dpr));
 }

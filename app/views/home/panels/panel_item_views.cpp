@@ -107,8 +107,11 @@ CalendarPage::CalendarPage(QWidget *parent) : QWidget(parent) {
     auto *bar = new PlainAppBar(QStringLiteral("Calendar"), true, {}, this);
     l->addWidget(bar);
     auto *area = new QWidget(this);
+    area->setObjectName(QStringLiteral("calendarArea"));
     area->setAttribute(Qt::WA_StyledBackground, true);
-    area->setStyleSheet(QStringLiteral("background: white;"));
+    // The area's own background only: set on everything inside, it reached the calendar's scroll
+    // bar, whose handle then drew white on white.
+    area->setStyleSheet(QStringLiteral("#calendarArea { background: white; }"));
     auto *al = new QVBoxLayout(area);
     auto *box = new QWidget(area);
     box->setObjectName(QStringLiteral("calendarBox"));
