@@ -369,6 +369,36 @@ TEST_F(SaveFixture, PdfPageZoomsFromTheFittedWidth) {
     }
 }
 
+// A zoom step or a fit to the width keeps the page being read in view, not the same scroll offset
+// of a document that grew or shrank (zooming in on page 3 showed page 2).
+TEST_F(SaveFixture, PdfPageZoomKeepsThePageInView) {
+    KPdfDocument doc;
+    doc.table(marksTable(150));
+    KPdfPage page;
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(page.setDocument(doc.finish(), "marks.pdf"));
+    ASSERT_GE(page.pageCount(), 4);
+    QCoreApplication::processEvents();
+    auto *label = page.findChild<QLabel *>("pdfPageNumber");
+    const QString third = QStringLiteral("3 / %1").arg(page.pageCount());
+    page.goToPage(2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(page.currentPage(), 2);
+    struct Step {
+        const char *name;
+        void (KPdfPage::*act)();
+    };
+    for (const Step &s : {Step{"zoom in", &KPdfPage::zoomIn}, Step{"zoom in", &KPdfPage::zoomIn}, Step{"zoom out", &KPdfPage::zoomOut},
+                          Step{"fit to width", &KPdfPage::fitWidth}}) {
+        (page.*s.act)();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page.currentPage(), 2) << s.name;
+        EXPECT_EQ(label->text(), third) << s.name;
+    }
+}
+
 TEST_F(SaveFixture, PdfPageSaysAFailedSave) {
     KPdfDocument doc;
     doc.table(marksTable(3));

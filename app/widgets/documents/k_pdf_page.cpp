@@ -10,9 +10,11 @@
 #include <QPdfView>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "core/async.h"
 #include "utils/documents/document_saver.h"
@@ -165,24 +167,36 @@ qreal KPdfPage::shownZoom() const {
     return pageWidth > 0 && room > 0 ? room / pageWidth : m_view->zoomFactor();
 }
 
+// The view keeps its scroll offset when the pages change size, which would show another page; the
+// middle of the view stays at the same place of the document instead.
+void KPdfPage::keepPlace(const std::function<void()> &rescale) {
+    QScrollBar *bar = m_view->verticalScrollBar();
+    const qreal length = bar->maximum() + bar->pageStep();
+    const qreal at = length > 0 ? (bar->value() + bar->pageStep() / 2.0) / length : 0;
+    rescale();
+    bar->setValue(int(std::lround(at * (bar->maximum() + bar->pageStep()) - bar->pageStep() / 2.0)));
+    refreshControls();
+}
+
 // A step goes from the scale shown, never the other way.
 void KPdfPage::zoomIn() {
     const qreal from = shownZoom();
-    m_view->setZoomMode(QPdfView::ZoomMode::Custom);
-    m_view->setZoomFactor(std::max(from, std::min(k_pdf_page_detail::kMaxZoom, from * k_pdf_page_detail::kZoomStep)));
-    refreshControls();
+    keepPlace([&] {
+        m_view->setZoomMode(QPdfView::ZoomMode::Custom);
+        m_view->setZoomFactor(std::max(from, std::min(k_pdf_page_detail::kMaxZoom, from * k_pdf_page_detail::kZoomStep)));
+    });
 }
 
 void KPdfPage::zoomOut() {
     const qreal from = shownZoom();
-    m_view->setZoomMode(QPdfView::ZoomMode::Custom);
-    m_view->setZoomFactor(std::min(from, std::max(k_pdf_page_detail::kMinZoom, from / k_pdf_page_detail::kZoomStep)));
-    refreshControls();
+    keepPlace([&] {
+        m_view->setZoomMode(QPdfView::ZoomMode::Custom);
+        m_view->setZoomFactor(std::min(from, std::max(k_pdf_page_detail::kMinZoom, from / k_pdf_page_detail::kZoomStep)));
+    });
 }
 
 void KPdfPage::fitWidth() {
-    m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    refreshControls();
+    keepPlace([&] { m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth); });
 }
 
 void KPdfPage::refreshControls() {

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QPdfDocument;
@@ -38,6 +39,8 @@ protected:
 
 private:
     void refreshControls();
+    // Runs a change of scale, the document's place in the middle of the view kept there.
+    void keepPlace(const std::function<void()> &rescale);
     // The scale the pages are shown at, also while they are fitted to the width.
     qreal shownZoom() const;
     QToolButton *tool(char16_t icon, const QString &name, const char *objectName);
