@@ -27,7 +27,27 @@ QString LinuxFileSaver::safeBaseName(const QString &suggested) {
     while (name.startsWith(QLatin1Char('.')))
         name.remove(0, 1);
     name = name.trimmed();
-    return name.isEmpty() ? QStringLiteral("file") : name;
+    if (name.isEmpty())
+        return QStringLiteral("file");
+    // A longer name than a folder can hold (255 bytes) could never be written: the part before the
+    // extension is cut short, whole characters only.
+    constexpr qsizetype kMaxBytes = 255;
+    if (name.toUtf8().size() <= kMaxBytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+    qsizetype room = kMaxBytes - extension.toUtf8().size();
+    qsizetype end = 0;
+    while (end < name.size() - extension.size()) {
+        const bool pair = name[end].isHighSurrogate() && end + 1 < name.size() && name[end + 1].isLowSurrogate();
+        const char32_t u = pair ? QChar::surrogateToUcs4(name[end], name[end + 1]) : name[end].unicode();
+        const qsizetype bytes = u < 0x80 ? 1 : u < 0x800 ? 2 : u < 0x10000 ? 3 : 4;
+        if (bytes > room)
+            break;
+        room -= bytes;
+        end += pair ? 2 : 1;
+    }
+    return name.left(end).trimmed() + extension;
 }
 
 QString LinuxFileSaver::withDefaultSuffix(const QString &path, const QStringList &allowedExtensions) {

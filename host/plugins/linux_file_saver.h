@@ -7,7 +7,7 @@ class LinuxFileSaver : public IFileSaver {
 public:
     QCoro::Task<QString> saveFile(FileSaveRequest request) override;
     // The suggested name reduced to a plain base name: no folders, no "..", no control characters
-    // or direction marks, never empty.
+    // or direction marks, never empty, and never longer than a file name may be (the extension kept).
     static QString safeBaseName(const QString &suggested);
     // The chosen path with the first allowed extension added unless it ends in one of them.
     static QString withDefaultSuffix(const QString &path, const QStringList &allowedExtensions);

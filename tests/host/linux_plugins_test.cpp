@@ -165,6 +165,20 @@ TEST(LinuxFileSaver, SuggestedNamesCannotLeaveTheChosenFolder) {
     EXPECT_EQ(LinuxFileSaver::safeBaseName(QStringLiteral("lesson\u202Evm4.sh")), QStringLiteral("lessonvm4.sh"));
     EXPECT_EQ(LinuxFileSaver::safeBaseName(QStringLiteral("Week 3\nnotes\t.pdf")), QStringLiteral("Week 3notes.pdf"));
     EXPECT_EQ(LinuxFileSaver::safeBaseName(QStringLiteral("Zoë \u2066x\u2069.pdf")), QStringLiteral("Zoë x.pdf"));
+    // A name longer than a file name may be is cut before its extension, on whole characters, and
+    // the file can then be written.
+    QTemporaryDir dir;
+    for (const QString &stem : {QString(300, QLatin1Char('a')), QString(130, QChar(0x00EB)), QString(90, QChar(0x8A18)),
+                                QString::fromUtf8("\U0001F600").repeated(70)}) {
+        const QString name = LinuxFileSaver::safeBaseName(stem + QStringLiteral(".pdf"));
+        EXPECT_LE(name.toUtf8().size(), 255) << name.size();
+        EXPECT_GE(name.toUtf8().size(), 252) << name.size();
+        EXPECT_TRUE(name.endsWith(QStringLiteral(".pdf")));
+        EXPECT_TRUE(stem.startsWith(name.chopped(4))) << "whole characters";
+        EXPECT_NO_THROW(LinuxFileSaver::writeAtomically(dir.filePath(name), "%PDF-1.4"));
+    }
+    const QString short255 = QString(251, QLatin1Char('b')) + QStringLiteral(".pdf");
+    EXPECT_EQ(LinuxFileSaver::safeBaseName(short255), short255) << "a name that fits is kept";
 }
 
 TEST(LinuxFileSaver, WritesAtomicallyAndReportsFailure) {
