@@ -617,6 +617,17 @@ TEST_F(CalendarTest, RangePickerOrdersItsDaysAndTimePickerAnswers) {
     auto cancelled = KDatePickers::pickTime(QTime(8, 0));
     QTest::mouseClick(KitModal::top<KTimeSelector>()->cancelButton(), Qt::LeftButton);
     EXPECT_EQ(testutil::await(std::move(cancelled)), std::nullopt);
+
+    // With the keyboard alone: the arrows set the hour and Enter answers it, as OK does.
+    for (const int enter : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        auto keyedTime = KDatePickers::pickTime(QTime(8, 0));
+        ts = KitModal::top<KTimeSelector>();
+        ASSERT_TRUE(ts);
+        QTest::keyClick(ts->editor(), Qt::Key_Up);
+        QTest::keyClick(ts->editor(), Qt::Key(enter));
+        ASSERT_TRUE(testutil::waitUntil([&] { return keyedTime.isReady(); }, 1000)) << "Enter answered nothing";
+        EXPECT_EQ(testutil::await(std::move(keyedTime)), QTime(9, 0));
+    }
 }
 
 // Every day number and day name of a picker's calendar, weekends and the months around included,

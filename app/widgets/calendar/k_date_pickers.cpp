@@ -140,6 +140,20 @@ KTimeSelector::KTimeSelector(QTime initial, QWidget *parent) : QWidget(parent) {
     lay->addLayout(k_date_pickers_detail::buttonRow(this, m_cancel, m_ok));
     connect(m_cancel, &QPushButton::clicked, this, [this] { KitModal::close(this); });
     connect(m_ok, &QPushButton::clicked, this, [this] { KitModal::close(this, m_edit->time()); });
+    // Enter in the time answers it, as OK does (the dialog around it has no default button).
+    m_edit->installEventFilter(this);
+}
+
+bool KTimeSelector::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat()) {
+            m_edit->interpretText(); // what was typed counts
+            m_ok->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 namespace KDatePickers {

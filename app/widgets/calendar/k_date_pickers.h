@@ -50,6 +50,9 @@ public:
     QPushButton *okButton() const { return m_ok; }
     QPushButton *cancelButton() const { return m_cancel; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QTimeEdit *m_edit = nullptr;
     QPushButton *m_ok = nullptr, *m_cancel = nullptr;
