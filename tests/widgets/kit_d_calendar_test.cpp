@@ -214,29 +214,48 @@ TEST_F(CalendarTest, EntriesWithAZoneStandOnTheLocalDayAndHour) {
 // On the days the clocks change an entry stands on the hour line its time names, as on any other
 // day, and a tap on it carries that hour.
 TEST_F(CalendarTest, EntriesStandOnTheirClockHourOnDaysTheClocksChange) {
-    const LocalZone zone("Europe/London");
-    ctrl.setView(CalendarViewMode::Week);
     struct Case {
-        QDate day;
+        const char *zone;
+        QDate day; // a Sunday: the Saturday before is in the same week
         const char *what;
     };
-    for (const Case &c : {Case{QDate(2025, 3, 30), "clocks forward at 01:00"}, Case{QDate(2025, 10, 26), "clocks back at 02:00"}}) {
-        ctrl.setDisplayDate(c.day); // a Sunday: the Saturday before is in the same week
+    for (const Case &c : {Case{"Europe/London", QDate(2025, 3, 30), "clocks forward at 01:00"},
+                          Case{"Europe/London", QDate(2025, 10, 26), "clocks back at 02:00"},
+                          Case{"America/Santiago", QDate(2025, 9, 7), "clocks forward at midnight"}}) {
+        const LocalZone zone(c.zone);
+        ctrl.setView(CalendarViewMode::Week);
+        ctrl.setDisplayDate(c.day);
         const QDate saturday = c.day.addDays(-1);
         view->setEntries({{"saturday", at(saturday, 10), at(saturday, 11, 30), "Saturday"},
                           {"sunday", at(c.day, 10), at(c.day, 11, 30), "Sunday"},
                           {"intoMonday", at(c.day, 21), at(c.day.addDays(1), 8), "Overnight"}});
+        view->scrollToHour(8);
         const QRectF sat = view->entryRect("saturday"), sun = view->entryRect("sunday");
         ASSERT_FALSE(sun.isEmpty()) << c.what;
         EXPECT_NEAR(sun.top(), sat.top(), 0.5) << c.what;
         EXPECT_NEAR(sun.height(), sat.height(), 0.5) << c.what;
+        const qreal hourH = (sat.height() + 2) / 1.5;
+        EXPECT_NEAR(hourH, 48, 0.5) << c.what;
         const CalendarTap tap = view->tapAt(sun.center());
         EXPECT_EQ(tap.target, CalendarTap::Target::Entry) << c.what;
         EXPECT_EQ(tap.dateTime, at(c.day, 10)) << c.what;
         // An entry running past midnight fills its evening down to the day's end: 21:00 to 24:00.
         const QRectF night = view->entryRect("intoMonday");
-        EXPECT_NEAR(night.top() - sun.top(), 11 * (sat.height() + 2) / 1.5, 0.5) << c.what;
-        EXPECT_NEAR(night.height() + 2, 3 * (sat.height() + 2) / 1.5, 0.5) << c.what;
+        EXPECT_NEAR(night.top() - sun.top(), 11 * hourH, 0.5) << c.what;
+        EXPECT_NEAR(night.height() + 2, 3 * hourH, 0.5) << c.what;
+        // A tap on an hour the clocks skip, or on a day whose midnight they skip, still carries that day.
+        view->scrollToHour(0);
+        const QRectF early = view->entryRect("sunday");
+        for (const int hour : {0, 1}) {
+            const CalendarTap slot = view->tapAt({early.center().x(), early.top() - (10 - hour) * hourH + 10});
+            EXPECT_EQ(slot.target, CalendarTap::Target::Slot) << c.what << hour;
+            EXPECT_TRUE(slot.dateTime.isValid()) << c.what << hour;
+            EXPECT_EQ(slot.dateTime.date(), c.day) << c.what << hour;
+        }
+        ctrl.setView(CalendarViewMode::Month);
+        const CalendarTap cell = view->tapAt(view->entryRect("sunday").center());
+        EXPECT_TRUE(cell.dateTime.isValid()) << c.what;
+        EXPECT_EQ(cell.dateTime.date(), c.day) << c.what;
     }
 }
 

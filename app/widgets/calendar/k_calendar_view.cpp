@@ -39,6 +39,18 @@ const QColor kWeekend = QColor(0xF5, 0xF5, 0xF5);
 
 QDate weekStart(const QDate &d) { return d.addDays(1 - d.dayOfWeek()); }
 
+// The hour of a day on the clock. The clocks may skip it (they go forward at that hour, or at
+// midnight), and a date-time made of it would be invalid, read as no time at all: a skipped hour
+// is the moment the clocks go on to, a skipped midnight the day's first moment.
+QDateTime clockHour(const QDate &day, int hour) {
+    const QDateTime t(day, QTime(hour, 0));
+    if (t.isValid() || !day.isValid())
+        return t;
+    if (hour == 0)
+        return day.startOfDay();
+    return clockHour(day, hour - 1).addSecs(3600);
+}
+
 // Fonts are made once per size and weight: painting asks for them for every cell and entry.
 QFont textFont(qreal px, int weight = 400) {
     static QHash<int, QFont> made;
@@ -363,7 +375,7 @@ void KCalendarView::layoutTimeGrid(const QList<QDate> &days) {
     m_scroll->blockSignals(false);
     const qreal origin = top - m_scroll->value();
     for (int c = 0; c < days.size(); ++c) {
-        const QDateTime dayStart(days[c], QTime(0, 0)), dayEnd(days[c].addDays(1), QTime(0, 0));
+        const QDateTime dayStart = clockHour(days[c], 0), dayEnd = clockHour(days[c].addDays(1), 0);
         QList<int> timed;
         QList<std::pair<QDateTime, QDateTime>> spans;
         for (int i : entriesOn(days[c])) {
@@ -522,12 +534,12 @@ CalendarTap KCalendarView::tapAt(QPointF pos) const {
         if (hits(m_pieces[i])) {
             tap.target = CalendarTap::Target::Entry;
             if (m_pieces[i].agenda)
-                tap.dateTime = QDateTime(m_controller->selectedDate(), QTime(0, 0));
+                tap.dateTime = k_calendar_view_detail::clockHour(m_controller->selectedDate(), 0);
             if (view == CalendarViewMode::Schedule) {
                 const qreal y = pos.y() - body().top() + m_scroll->value();
                 for (const ScheduleRow &r : m_rows)
                     if (r.kind == ScheduleRow::Entry && y >= r.top && y < r.top + r.height)
-                        tap.dateTime = QDateTime(r.date, QTime(0, 0));
+                        tap.dateTime = k_calendar_view_detail::clockHour(r.date, 0);
             }
             for (int k = i; k >= 0; --k)
                 if (hits(m_pieces[k]))
@@ -551,12 +563,12 @@ CalendarTap KCalendarView::placeAt(QPointF pos) const {
         const int c = std::clamp(int((pos.x() - b.left() - kGutter) / colW), 0, int(days.size()) - 1);
         if (pos.y() < timeGridTop()) {
             tap.target = CalendarTap::Target::AllDaySlot;
-            tap.dateTime = QDateTime(days[c], QTime(0, 0));
+            tap.dateTime = clockHour(days[c], 0);
             return tap;
         }
         const int hour = std::clamp(int((pos.y() - timeGridTop() + m_scroll->value()) / kHourH), 0, 23);
         tap.target = CalendarTap::Target::Slot;
-        tap.dateTime = QDateTime(days[c], QTime(hour, 0));
+        tap.dateTime = clockHour(days[c], hour);
         return tap;
     }
     case CalendarViewMode::Month: {
@@ -566,7 +578,7 @@ CalendarTap KCalendarView::placeAt(QPointF pos) const {
             return tap;
         const int k = std::clamp(int(y / g.cellH), 0, 5) * 7 + std::clamp(int(pos.x() / g.cellW), 0, 6);
         tap.target = CalendarTap::Target::MonthCell;
-        tap.dateTime = QDateTime(days[k], QTime(0, 0));
+        tap.dateTime = clockHour(days[k], 0);
         return tap;
     }
     case CalendarViewMode::Schedule:
@@ -625,7 +637,8 @@ QList<int> KCalendarView::cursorEntries() const {
     if (view == CalendarViewMode::Month)
         return all;
     QList<int> out;
-    const QDateTime dayStart(day, QTime(0, 0)), dayEnd(day.addDays(1), QTime(0, 0));
+    using k_calendar_view_detail::clockHour;
+    const QDateTime dayStart = clockHour(day, 0), dayEnd = clockHour(day.addDays(1), 0);
     for (int i : all) {
         if (m_keys[i].allDayLike) {
             if (m_cursorHour < 0)
@@ -634,7 +647,7 @@ QList<int> KCalendarView::cursorEntries() const {
         }
         if (m_cursorHour < 0)
             continue;
-        const QDateTime slot(day, QTime(m_cursorHour, 0));
+        const QDateTime slot = clockHour(day, m_cursorHour);
         const QDateTime s = std::max(m_entries[i].start, dayStart), e = std::min(CalendarLayout::endOf(m_entries[i]), dayEnd);
         if (s < slot.addSecs(3600) && (e > slot || s >= slot))
             out << i;
@@ -673,12 +686,12 @@ void KCalendarView::pressCursor() {
     switch (m_controller->view()) {
     case CalendarViewMode::Month:
         tap.target = CalendarTap::Target::MonthCell;
-        tap.dateTime = QDateTime(day, QTime(0, 0));
+        tap.dateTime = k_calendar_view_detail::clockHour(day, 0);
         break;
     case CalendarViewMode::Day:
     case CalendarViewMode::Week:
         tap.target = m_cursorHour < 0 ? CalendarTap::Target::AllDaySlot : CalendarTap::Target::Slot;
-        tap.dateTime = QDateTime(day, QTime(std::max(0, m_cursorHour), 0));
+        tap.dateTime = k_calendar_view_detail::clockHour(day, std::max(0, m_cursorHour));
         break;
     case CalendarViewMode::Schedule: {
         if (!onEntry)
@@ -686,7 +699,7 @@ void KCalendarView::pressCursor() {
         int n = -1;
         for (const ScheduleRow &r : m_rows)
             if (r.kind == ScheduleRow::Entry && ++n == m_cursorEntry)
-                tap.dateTime = QDateTime(r.date, QTime(0, 0));
+                tap.dateTime = k_calendar_view_detail::clockHour(r.date, 0);
         break;
     }
     }
