@@ -321,6 +321,14 @@ TEST(KitCharts, PieSliceAnglesAndColours) {
     EXPECT_TRUE(near(img.pixel((QPointF(at(315)) * dpr).toPoint()), QColor(0xEF, 0x53, 0x50)));
     EXPECT_TRUE(near(img.pixel((QPointF(at(100)) * dpr).toPoint()), QColor(0x66, 0xBB, 0x6A)));
     EXPECT_TRUE(pie.tooltipAt(at(315)).startsWith("Absent: 1 (25.0%)"));
+    EXPECT_EQ(pie.accessibleDescription(), "Present 3 (75.0%), Absent 1 (25.0%)");
+    // A pie of more slices than are read out says how many more there are.
+    PieChartModel many{.legend = PieChartModel::Legend::None};
+    for (int i = 0; i < 30; ++i)
+        many.slices << PieSlice{QStringLiteral("S%1").arg(i), 1, Qt::blue, {}};
+    pie.setModel(many);
+    EXPECT_TRUE(pie.accessibleDescription().startsWith("S0 1 (3.3%), S1 1 (3.3%)")) << pie.accessibleDescription().toStdString();
+    EXPECT_TRUE(pie.accessibleDescription().endsWith("S23 1 (3.3%), and 6 more")) << pie.accessibleDescription().toStdString();
 }
 
 // Thousands of slices, every third one empty: a paint and a hover do not add up the slices before

@@ -46,11 +46,16 @@ void KPieChart::setModel(PieChartModel model) {
             at += m_sweeps[i];
         }
     }
+    constexpr int kDescribed = 24;
     QStringList parts;
-    for (int i = 0; i < m_model.slices.size() && i < 24; ++i) {
+    for (int i = 0; i < n && i < kDescribed; ++i) {
         const double share = shareOf(i) * 100;
         parts << QStringLiteral("%1 %2 (%3%)").arg(m_model.slices[i].label, KChart::formatValue(valueOf(i)), QString::number(share, 'f', 1));
     }
+    // Slices past those read out are counted, as the bar and line charts count their values: a
+    // screen reader otherwise heard the first ones as the whole pie.
+    if (n > kDescribed)
+        parts << QStringLiteral("and %1 more").arg(n - kDescribed);
     if (accessibleName().isEmpty())
         setAccessibleName(m_model.holeRatio > 0 ? QStringLiteral("Donut chart") : QStringLiteral("Pie chart"));
     dataChanged(parts.join(QStringLiteral(", ")));
