@@ -228,9 +228,16 @@ TEST_F(CalendarTest, EntriesStandOnTheirClockHourOnDaysTheClocksChange) {
         const QDate saturday = c.day.addDays(-1);
         view->setEntries({{"saturday", at(saturday, 10), at(saturday, 11, 30), "Saturday"},
                           {"sunday", at(c.day, 10), at(c.day, 11, 30), "Sunday"},
-                          {"intoMonday", at(c.day, 21), at(c.day.addDays(1), 8), "Overnight"}});
+                          {"intoMonday", at(c.day, 21), at(c.day.addDays(1), 8), "Overnight"},
+                          {"wholeSaturday", saturday.startOfDay(), c.day.startOfDay(), "Sports day"},
+                          {"wholeSunday", c.day.startOfDay(), c.day.addDays(1).startOfDay(), "Sports day"}});
         view->scrollToHour(8);
         const QRectF sat = view->entryRect("saturday"), sun = view->entryRect("sunday");
+        // A whole day by the clock is a whole day, however long the clocks make it.
+        const QRectF wholeSat = view->entryRect("wholeSaturday"), wholeSun = view->entryRect("wholeSunday");
+        ASSERT_FALSE(wholeSun.isEmpty()) << c.what;
+        EXPECT_NEAR(wholeSun.top(), wholeSat.top(), 0.5) << c.what << ": in the all-day strip";
+        EXPECT_NEAR(wholeSun.height(), wholeSat.height(), 0.5) << c.what;
         ASSERT_FALSE(sun.isEmpty()) << c.what;
         EXPECT_NEAR(sun.top(), sat.top(), 0.5) << c.what;
         EXPECT_NEAR(sun.height(), sat.height(), 0.5) << c.what;

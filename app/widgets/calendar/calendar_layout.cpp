@@ -1,12 +1,23 @@
 #include "widgets/calendar/calendar_entry.h"
 
+#include <QTimeZone>
 #include <algorithm>
 #include <numeric>
 
 namespace CalendarLayout {
 QDateTime endOf(const CalendarEntry &e) { return e.end.isValid() && e.end > e.start ? e.end : e.start; }
 
-bool isAllDayLike(const CalendarEntry &e) { return e.allDay || e.start.secsTo(endOf(e)) >= 24 * 3600; }
+bool isAllDayLike(const CalendarEntry &e) {
+    if (e.allDay)
+        return true;
+    if (!e.start.isValid())
+        return false;
+    // A day by the clock, not 24 hours: the days the clocks change are 23 or 25 hours long, and a
+    // day whose midnight they skip starts later.
+    const QDateTime end = endOf(e);
+    const QDate first = e.start.date();
+    return end >= e.start.addDays(1) || (e.start == first.startOfDay() && end >= first.addDays(1).startOfDay());
+}
 
 std::pair<QDate, QDate> dayRange(const CalendarEntry &e) {
     if (!e.start.isValid())
@@ -14,7 +25,11 @@ std::pair<QDate, QDate> dayRange(const CalendarEntry &e) {
     const QDate first = e.start.date();
     const QDateTime end = endOf(e);
     QDate last = end.date();
-    if (last > first && end.time() == QTime(0, 0))
+    // The last day's first moment, on the end's own clock: midnight, or later where the clocks skip
+    // midnight.
+    const QDateTime lastStart = end.timeSpec() == Qt::TimeZone ? last.startOfDay(end.timeZone())
+                                                               : last.startOfDay(end.timeSpec(), end.offsetFromUtc());
+    if (last > first && end == lastStart)
         last = last.addDays(-1);
     if (e.allDay && last < first)
         last = first;
