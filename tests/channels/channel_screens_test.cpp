@@ -575,6 +575,34 @@ TEST_F(ChannelScreensTest, CreateChecksTheFormNeedsALogoAndKeepsTheInputOnRefusa
     EXPECT_EQ(p->tabController()->index(), 0);
 }
 
+// The form stands taller than its tab (at 800 x 600, and at 1280 x 720 too): moving through it
+// with Tab brings each part into view, down to "Add".
+TEST_F(ChannelScreensTest, TabBringsEveryPartOfTheCreateFormIntoViewOnASmallWindow) {
+    Settings::setOverride("school_creator_accounts", "principal@sample.school");
+    start();
+    host.resize(800, 600);
+    SwitchChannels *p = openPicker();
+    ASSERT_TRUE(p);
+    p->tabController()->setIndex(2);
+    QCoreApplication::processEvents();
+    ChannelCreateView *form = p->createView();
+    ASSERT_TRUE(testutil::waitUntil([&] { return form->isVisible() && form->height() > 0; }));
+    QList<QWidget *> parts;
+    for (KTextField *f : form->fields())
+        parts << f->editor();
+    parts << form->chooseLogoButton() << form->defaultLogoButton() << form->addButton();
+    parts.first()->setFocus(Qt::TabFocusReason);
+    for (QWidget *part : parts) {
+        SCOPED_TRACE(part->accessibleName().toStdString());
+        for (int presses = 0; presses < 40 && host.focusWidget() != part && host.focusWidget(); ++presses)
+            QTest::keyClick(host.focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(host.focusWidget(), part);
+        QCoreApplication::processEvents();
+        const QRect shown(part->mapTo(&host, QPoint(0, 0)), part->size());
+        EXPECT_TRUE(host.rect().contains(shown)) << shown.y() << "+" << shown.height() << " in " << host.height();
+    }
+}
+
 // A create that fails says so once: the gateway shows a refusal's reason, the form says the rest;
 // one without a reply is not called failed.
 TEST_F(ChannelScreensTest, AFailedCreateSaysSoOnceAndKeepsTheForm) {

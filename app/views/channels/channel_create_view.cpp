@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -64,7 +65,18 @@ ChannelCreateView::ChannelCreateView(std::function<void()> onCreated, QWidget *p
     : QWidget(parent), m_onCreated(std::move(onCreated)) {
     using namespace channel_create_view_detail;
     setObjectName(QStringLiteral("channelCreate"));
-    auto *lay = new QVBoxLayout(this);
+    // Eight fields, the logo choice and "Add" stand taller than the tab on most windows: the form
+    // scrolls (following the keyboard focus) so that every part of it can be reached.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("createScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("createBody"));
+    auto *lay = new QVBoxLayout(body);
     lay->setContentsMargins(12, 12, 12, 12);
     lay->setSpacing(10);
     const QList<FieldSpec> all = createFields();
@@ -117,6 +129,8 @@ ChannelCreateView::ChannelCreateView(std::function<void()> onCreated, QWidget *p
     lay->addWidget(m_add);
     lay->addWidget(new KDivider(QColor(), this));
     lay->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
     updateLogoButtons();
 }
 
