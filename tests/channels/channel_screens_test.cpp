@@ -516,6 +516,45 @@ TEST_F(ChannelScreensTest, AFurtherPageAddsItsCardsAmongThoseShownAndKeepsThem) 
     EXPECT_EQ(join->findChildren<KChannelsCard *>().size(), 1);
 }
 
+// A further page that got no answer is said under the cards, with Retry, which asks for it again:
+// the cards shown are not all the organizations there are.
+TEST_F(ChannelScreensTest, AFurtherPageWithoutAnAnswerSaysSoUnderTheCardsAndRetries) {
+    start();
+    SwitchChannels *p = openPicker();
+    ASSERT_TRUE(p);
+    ChannelSearchJoinView *join = p->joinView();
+    auto &channels = Di::find<ChannelController>();
+    testutil::waitUntil([&] { return !channels.isSearching.get(); });
+    auto pageOf = [](int from, int count) {
+        Json hits = Json::array();
+        for (int i = from; i < from + count; ++i)
+            hits.push_back(Json{{"ID", std::to_string(700 + i)}, {"SchoolName", QStringLiteral("School %1").arg(i, 2, 10, QLatin1Char('0'))}});
+        return StandInReply::json(Json{{"success", true}, {"data", Json{{"channels", hits}, {"total", 35}}}});
+    };
+    StandInReply broken = pageOf(20, 15);
+    broken.truncate = true;
+    backend.replySequence("searchChannels", {pageOf(0, 20), broken, pageOf(20, 15)});
+    join->performSearch();
+    ASSERT_TRUE(testutil::waitUntil([&] { return join->cards().size() == 20 && !channels.isSearching.get(); }));
+    auto *more = join->findChild<QWidget *>("moreResultsRow");
+    ASSERT_TRUE(more);
+    auto *failed = more->findChild<LoadFailedView *>("moreResultsFailed");
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->isHidden());
+
+    await(channels.loadMoreSearchResults());
+    EXPECT_EQ(join->cards().size(), 20);
+    EXPECT_FALSE(more->isHidden());
+    EXPECT_FALSE(failed->isHidden());
+    EXPECT_EQ(failed->message(), "More organizations could not be loaded.");
+
+    failed->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return join->cards().size() == 35 && !channels.isSearching.get(); }));
+    EXPECT_EQ(backend.last("searchChannels")->field("page"), "2");
+    EXPECT_TRUE(more->isHidden());
+    EXPECT_TRUE(failed->isHidden());
+}
+
 // At 800x600 the type chips' line scrolls sideways: every chip shows whole above its scroll bar.
 TEST_F(ChannelScreensTest, TypeChipsShowWholeOnASmallWindow) {
     start();

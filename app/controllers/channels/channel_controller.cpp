@@ -213,6 +213,7 @@ void ChannelController::forgetUserLists() {
     searchTotal.set(0);
     hasSearched.set(false);
     searchFailed.set(false);
+    searchMoreFailed.set(false);
     refreshGroups({QStringLiteral("user_channels"), QStringLiteral("join_channels"), QStringLiteral("switch_channels"),
                    QStringLiteral("search_channels")});
 }
@@ -772,10 +773,13 @@ QCoro::Task<> ChannelController::searchChannels(bool resetPage) {
     auto pageFailed = [this, &fresh] {
         if (!fresh && searchPage.get() > 1)
             searchPage.set(searchPage.get() - 1);
+        if (!fresh)
+            searchMoreFailed.set(true);
     };
     for (bool again = true; again;) {
         again = false;
         m_searchAgain = false;
+        searchMoreFailed.set(false);
         try {
             if (fresh) {
                 searchPage.set(1);

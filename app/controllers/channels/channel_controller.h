@@ -82,6 +82,9 @@ public:
     Rx<bool> hasSearched{false};
     // The newest first page got no answer: there are no results to show, not "none found".
     Rx<bool> searchFailed{false};
+    // The newest further page got no answer: the hits held are not all there are. Asked for
+    // again by the list's Retry (or the next scroll).
+    Rx<bool> searchMoreFailed{false};
     QString userId;                                         // the signed-in user's ID as known here
 
     ChannelController();

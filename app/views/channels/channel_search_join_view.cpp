@@ -249,6 +249,7 @@ void ChannelSearchJoinView::rebuild(const QList<JoinChannelsModal> &hits) {
     m_cardKeys.clear();
     m_more = nullptr;
     m_moreSpinner = nullptr;
+    m_moreFailed = nullptr;
     if (hits.isEmpty()) {
         if (c && c->isSearching.get()) {
             m_listLayout->addStretch(1);
@@ -287,13 +288,27 @@ void ChannelSearchJoinView::rebuild(const QList<JoinChannelsModal> &hits) {
         m_listLayout->addStretch(2);
         return;
     }
-    // Below the cards: a row that holds the spinner while a further page is fetched.
+    // Below the cards: a row that holds the spinner while a further page is fetched, or says that
+    // it could not be, with Retry (the hits shown are not all there are).
     m_more = new QWidget;
     m_more->setObjectName(QStringLiteral("moreResultsRow"));
-    m_more->setFixedHeight(40);
     auto *ml = new QHBoxLayout(m_more);
     m_moreSpinner = new KSmallSpinner(20, KitColors::primary, m_more);
     ml->addWidget(m_moreSpinner, 0, Qt::AlignCenter);
+    LoadFailedOptions failed;
+    failed.form = LoadFailedOptions::Form::Inline;
+    failed.objectName = QStringLiteral("moreResultsFailed");
+    failed.retryName = QStringLiteral("moreResultsRetry");
+    failed.retryAccessibleName = QStringLiteral("Retry loading more organizations");
+    failed.onRetry = [] {
+        if (auto *ctrl = controller())
+            fireAndForget(ctrl->loadMoreSearchResults(), QStringLiteral("More schools"));
+    };
+    m_moreFailed = new LoadFailedView(QStringLiteral("More organizations could not be loaded."), failed, m_more);
+    m_moreFailed->hide();
+    ml->addWidget(m_moreFailed, 0, Qt::AlignCenter);
+    // One height for both: a list whose length changed would ask for the next page again at once.
+    m_more->setFixedHeight(std::max(40, m_moreFailed->sizeHint().height() + 8));
     m_listLayout->addWidget(m_more);
     m_listLayout->addStretch(1);
     addCards(hits);
@@ -336,6 +351,7 @@ void ChannelSearchJoinView::showSearchState() {
     if (m_more) {
         m_more->setVisible(m_drawn.size() < total);
         m_moreSpinner->setVisible(searching);
+        m_moreFailed->setVisible(!searching && c->searchMoreFailed.get());
     }
 }
 

@@ -11,6 +11,7 @@
 
 class KChannelsCard;
 class KSmallSpinner;
+class LoadFailedView;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -67,5 +68,6 @@ private:
     QStringList m_cardKeys;           // each card's sort key
     QWidget *m_more = nullptr;        // the row below the cards while more hits are to come
     KSmallSpinner *m_moreSpinner = nullptr;
+    LoadFailedView *m_moreFailed = nullptr; // in that row when the newest further page got no answer
     QTimer *m_debounce = nullptr;
 };
