@@ -123,8 +123,13 @@ TEST_F(ChannelSelectionTest, SwitchingSchoolForgetsThePreviousSchoolsDirectoryAn
     TeachersModel t;
     t.id = "5";
     channels.channelTeachers.set({t});
+    // A role of the last school's catalogue and one of its users, chosen for a request or a grant.
+    channels.selectedRole.set(RolesModel::fromJson(Json{{"RolDesc", "Coach"}, {"RoleID", "17"}}));
+    channels.selectedUser.set(UserModel::fromJson(Json{{"ID", "77"}, {"Name", "Sipho"}}));
     await(channels.addSelectedChannel(ChannelsModel::fromJson(school("602", "1"))));
     EXPECT_TRUE(channels.channelTeachers.get().isEmpty());
+    EXPECT_FALSE(channels.selectedRole.get().hasRoleId());
+    EXPECT_TRUE(channels.selectedUser.get().id.isEmpty());
     EXPECT_TRUE(channels.gAllRoles.get().isEmpty());
     EXPECT_FALSE(channels.rolesLoaded.get());
     await(channels.fetchAllRolesOnce());
@@ -280,9 +285,11 @@ TEST_F(ChannelSelectionTest, TheNextUserIsNotShownTheLastUsersDirectoryLookUps) 
     await(channels.getTeacherList(""));
     ASSERT_EQ(channels.channelLearners.get().size(), 2);
     ASSERT_EQ(channels.channelTeachers.get().size(), 1);
+    channels.selectedRole.set(RolesModel::fromJson(Json{{"RolDesc", "Coach"}, {"RoleID", "17"}}));
     users.clearLoginData();
     EXPECT_TRUE(channels.channelLearners.get().isEmpty());
     EXPECT_TRUE(channels.channelTeachers.get().isEmpty());
+    EXPECT_FALSE(channels.selectedRole.get().hasRoleId());
 
     // A parent of one school signs in next: no switch runs, and the children page reads this list.
     const UserModel next = UserModel::fromJson(Json{{"ID", "1002"}, {"Name", "Sipho"}, {"hasAcceptedTerms", "1"}});

@@ -224,6 +224,11 @@ void ChannelController::clearDirectory() {
     channelLearners.set({});
     channelUsers.set({});
     selectedLearner.set(LearnersModal{});
+    // The role and the user chosen for a role request, a link or a menu grant are the last
+    // school's (a role of its catalogue, one of its users): sent at the next, they would name
+    // what that school does not hold.
+    selectedRole.set(RolesModel{});
+    selectedUser.set(UserModel{});
     roleCatalogue.set({});
     gAllRoles.set({});
     rolesLoaded.set(false);
