@@ -131,6 +131,7 @@ TEST_F(ChannelMembershipTest, JoiningEntersTheSchoolOrOpensThePickerAndRefusalIs
         const char *roleId;
         const char *toast;
         QStringList routes;
+        bool onlyToast = false; // the toast is the only one shown
     };
     Json twoRoles = school("910", "", "2,3", "Teacher,Parent", "3001,4001");
     const Case cases[] = {
@@ -140,8 +141,11 @@ TEST_F(ChannelMembershipTest, JoiningEntersTheSchoolOrOpensThePickerAndRefusalIs
          "Success: Successfully joined channel", {"/SwitchChannels"}},
         {"not listed yet: a guest", Json{{"success", true}}, Json::array({school("501", "1")}), "910", "0",
          "Success: Joined as guest. You can request a role any time.", {"/homeSR"}},
-        {"refused", Json{{"success", false}, {"desc", "Closed school"}}, Json::array({school("501", "1")}), "501", "1",
-         "Error: Failed to join channel. Please try again.", {}},
+        // The backend's reason is what the user is told; without one the join's own words.
+        {"refused with a reason", Json{{"success", false}, {"desc", "Closed school"}}, Json::array({school("501", "1")}), "501", "1",
+         "Error: Closed school", {}, true},
+        {"refused", Json{{"success", false}}, Json::array({school("501", "1")}), "501", "1",
+         "Error: Failed to join channel. Please try again.", {}, true},
     };
     auto &channels = start();
     for (const auto &c : cases) {
@@ -161,6 +165,8 @@ TEST_F(ChannelMembershipTest, JoiningEntersTheSchoolOrOpensThePickerAndRefusalIs
         EXPECT_EQ(channels.selectedChannel.get().ChannelID, c.selected);
         EXPECT_EQ(channels.selectedChannel.get().roleId, c.roleId);
         EXPECT_TRUE(toastTexts().contains(c.toast)) << toastTexts().join(" | ").toStdString();
+        if (c.onlyToast)
+            EXPECT_EQ(toastTexts(), QStringList{c.toast});
         EXPECT_EQ(routes, c.routes);
         EXPECT_TRUE(Di::find<MiscellaneousController>().pagesToRefresh.get().contains("Switch"));
         EXPECT_FALSE(Di::find<MiscellaneousController>().isLoading.get());

@@ -948,7 +948,9 @@ QCoro::Task<> ChannelController::addJoinChannel(QString schoolId, QString school
                 channel_controller_detail::chanSnack(true, QStringLiteral("Success"), QStringLiteral("Successfully joined channel"));
                 AppNavigation::offAllNamed(QStringLiteral("/SwitchChannels"));
             }
-        } else {
+        } else if (sent == ChannelServices::JoinSent::NotJoined) {
+            // A refusal's own reason (an invitation needed, a closed school) the gateway has shown:
+            // "Please try again" after it would invite a join refused the same way.
             channel_controller_detail::chanSnack(false, QStringLiteral("Error"), QStringLiteral("Failed to join channel. Please try again."));
         }
         channel_controller_detail::chanSetLoading(false);

@@ -176,6 +176,8 @@ QCoro::Task<ChannelServices::JoinSent> ChannelServices::addChannel(QString userI
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addChannel"), options);
     if (r.confirmed())
         co_return JoinSent::Joined;
+    if (ReplyText::refusalShown(r))
+        co_return JoinSent::Refused;
     co_return r.outcomeUnknown ? JoinSent::NoReply : JoinSent::NotJoined;
 }
 

@@ -64,7 +64,8 @@ public:
                                                                         QString search, QString userId);
     // "addChannel" {"UID", "ID"}: joined only when the backend confirmed the membership; NoReply when
     // it went out in full and no reply came, so the user may be a member now.
-    enum class JoinSent { Joined, NotJoined, NoReply };
+    // Refused: refused with a reason ("desc"), which the gateway has shown.
+    enum class JoinSent { Joined, NotJoined, Refused, NoReply };
     static QCoro::Task<JoinSent> addChannel(QString userId, QString schoolId);
     // "createChannel" with the caller's fields: created only when the backend took it.
     static QCoro::Task<ChannelCreation> createChannel(Json params);
