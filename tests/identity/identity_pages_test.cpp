@@ -668,6 +668,22 @@ TEST_F(IdentityPagesTest, LeavingTheSchoolGoesBackOnlyOnceTheSchoolLetTheUserGo)
     EXPECT_EQ(Navigator::instance().currentRoute(), "/loginScreen");
 }
 
+// A leave that went out and got no reply may have gone through: not "Could not leave" (which invites
+// a second leave), but that no reply came, on the picker, which shows the user's schools.
+TEST_F(IdentityPagesTest, ALeaveWithoutAReplyIsNotCalledFailedAndShowsTheSchools) {
+    auto *page = open<OnboardingRequestRole>("/OnboardingRequestRole");
+    ASSERT_TRUE(page);
+    StandInReply broken = StandInReply::json(Json{{"success", true}});
+    broken.truncate = true;
+    backend.replySequence("unfollowChannel", {broken});
+    backend.clearRequests();
+    page->findChild<KButton *>("leaveSchool")->handleTap();
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SwitchChannels"; }));
+    EXPECT_EQ(toastTexts(), QStringList{"Error: No reply came in time: you may have left this school. Please check your "
+                                        "schools before leaving it again."});
+    EXPECT_EQ(backend.count("unfollowChannel"), 1);
+}
+
 TEST_F(IdentityPagesTest, TeacherInvitationCountsDownAndExpires) {
     Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
     backend.reply("generateTeacherInvitation",

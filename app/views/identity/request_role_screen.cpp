@@ -70,7 +70,13 @@ QCoro::Task<> leaveSchool(QString id, WriteInFlight guard) {
         const ChannelLeave leave = co_await ch->leaveChannel(id);
         if (UserController::signedInId() != user)
             co_return; // signed out meanwhile: the sign-in screen stays
-        if (!leave.left) {
+        if (leave.noReply) {
+            // The school may have been left: the picker shows the schools as read again, and the
+            // user is not invited to leave a second time as if the first had failed.
+            IdentitySnacks::show(false, QStringLiteral("Error"),
+                                 QStringLiteral("No reply came in time: you may have left this school. Please check your "
+                                                "schools before leaving it again."));
+        } else if (!leave.left) {
             // A refusal's reason the gateway has shown already.
             if (!leave.refusalShown)
                 IdentitySnacks::show(false, QStringLiteral("Error"), QStringLiteral("Could not leave this school. Please try again."));
