@@ -431,6 +431,50 @@ TEST_F(ChannelScreensTest, SearchWaitsForTwoCharactersFiltersByTypeAndJoins) {
     ASSERT_TRUE(testutil::waitUntil([&] { return Di::find<ChannelController>().selectedChannel.get().ChannelID == "513"; }, 8000));
 }
 
+// A parent with incomplete details is sent to the profile after a join that entered the school
+// joined as a parent, and only then: a refused join, or one whose roles are chosen on the picker,
+// leaves them where the join did, though the school selected before is theirs as a parent.
+TEST_F(ChannelScreensTest, OnlyAJoinThatEnteredTheSchoolAsAParentOpensTheProfile) {
+    struct Case {
+        const char *name;
+        Json joinReply;
+        Json joined; // the school joined as listed afterwards
+        const char *route;
+    };
+    const Case cases[] = {
+        {"entered as a parent", Json{{"success", true}}, school("910", "3"), "/myProfile"},
+        {"roles to choose", Json{{"success", true}}, school("910", "", "2,3", "Teacher,Parent", "3001,4001"), "/SwitchChannels"},
+        {"refused", Json{{"success", false}}, Json(), "/SwitchChannels"},
+    };
+    auto &channels = start();
+    channels.setParentDetailsCheck(&host, []() -> QCoro::Task<bool> { co_return true; });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        channels.selectedChannel.set(ChannelsModel::fromJson(school("501", "3")));
+        Json mine = Json::array({school("501", "3")});
+        if (!c.joined.is_null())
+            mine.push_back(c.joined);
+        backend.reply("getUserChannelV2", Json{{"success", true}, {"data", mine}});
+        SwitchChannels *p = openPicker();
+        ASSERT_TRUE(p);
+        ChannelSearchJoinView *join = p->joinView();
+        auto &ctrl = Di::find<ChannelController>();
+        testutil::waitUntil([&] { return !ctrl.isSearching.get(); });
+        backend.reply("searchChannels", Json{{"success", true},
+                                             {"data", Json{{"channels", Json::array({Json{{"ID", "910"}, {"SchoolName", "Hill School"}}})},
+                                                           {"total", 1}}}});
+        join->performSearch();
+        ASSERT_TRUE(testutil::waitUntil([&] { return join->cards().size() == 1 && !ctrl.isSearching.get(); }));
+        backend.reply("addChannel", c.joinReply);
+        routes.clear();
+        toaster.shown.clear();
+        join->cards().first()->actionButton()->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }, 8000)); // the join's outcome
+        QTest::qWait(1000); // its last wait, then room for a profile page that must not open
+        EXPECT_EQ(Navigator::instance().currentRoute(), c.route) << routes.join(", ").toStdString();
+    }
+}
+
 // A search that got no answer is not "No organizations in South Africa": it says so, with Retry.
 TEST_F(ChannelScreensTest, ASearchWithoutAnAnswerSaysSoAndRetries) {
     start();

@@ -27,11 +27,13 @@
 namespace channel_search_join_view_detail {
 ChannelController *controller() { return Di::tryFind<ChannelController>(); }
 
-// Joins and then, for a parent with incomplete details, opens the profile.
+// Joins and then, for a parent with incomplete details at the school joined, opens the profile.
+// A join that did not enter that school (refused, no reply, a role still to choose on the picker)
+// leaves the school selected before, whose parent role is not the one joined.
 QCoro::Task<> join(QString id, QString name) {
     if (auto *c = controller())
         co_await c->addJoinChannel(id, name);
-    if (auto *c = controller())
+    if (auto *c = controller(); c && c->selectedChannel.get().ChannelID == id)
         co_await c->sendParentToProfileIfIncomplete();
 }
 
