@@ -722,6 +722,34 @@ TEST_F(ChannelScreensTest, AFailedCreateSaysSoOnceAndKeepsTheForm) {
     }
 }
 
+// A name longer than the card's lines is cut with an ellipsis, its lines shown whole; a short one as
+// it is. A screen reader gets the whole name.
+TEST_F(ChannelScreensTest, ALongSchoolNameIsCutWithAnEllipsisAfterItsLines) {
+    const QString longName = "Hoërskool Sample High School of the Northern Suburbs and the Greater Metropolitan District "
+                             "Combined Academy Number One for Boys and Girls";
+    for (const QString &name : {longName, QStringLiteral("Beta Academy")}) {
+        SCOPED_TRACE(name.toStdString());
+        KChannelsCardOptions o;
+        o.actionText = "Go >";
+        KChannelsCard card(name, o, &host);
+        card.resize(500, card.height());
+        card.show();
+        QCoreApplication::processEvents();
+        QLabel *title = card.titleLabel();
+        const QStringList lines = title->text().split('\n');
+        EXPECT_EQ(title->accessibleName(), name);
+        EXPECT_LE(title->heightForWidth(title->width()), title->maximumHeight());
+        EXPECT_GE(title->height(), title->heightForWidth(title->width())); // not squeezed under the button
+        if (name == longName) {
+            EXPECT_EQ(lines.size(), 2);
+            EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
+            EXPECT_EQ(title->toolTip(), name);
+        } else {
+            EXPECT_EQ(title->text(), name);
+        }
+    }
+}
+
 TEST_F(ChannelScreensTest, DrawerHeaderShowsTheSchoolUserAndRoleInForce) {
     auto &channels = start();
     struct Case {

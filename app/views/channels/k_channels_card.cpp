@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -15,7 +16,6 @@
 #include "widgets/safe_image.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
-#include "widgets/text/kit_text.h"
 
 namespace k_channels_card_detail {
 const QString kAppLogoAsset = QStringLiteral("assets/images/only_logo_trans.png");
@@ -31,6 +31,63 @@ QWidget *logoOf(const QString &logo, QWidget *parent) {
     image->setFixedWidth(60);
     return image;
 }
+
+// The school's name in at most `lines` lines at the label's width, the last one cut with an
+// ellipsis when the name goes on (a label cut at a height drops the rest unmarked and clips the
+// last line's letters). The whole name is the label's accessible name, and its tool tip when cut.
+class CardTitle : public QLabel {
+public:
+    CardTitle(const QString &title, QWidget *parent) : QLabel(parent), m_full(title) {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setAccessibleName(title);
+        setText(title);
+    }
+    void setLines(int lines) {
+        m_lines = std::max(1, lines);
+        setMaximumHeight(QFontMetrics(font()).lineSpacing() * m_lines + contentsMargins().top() + contentsMargins().bottom() + 2);
+        updateText();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override {
+        QLabel::resizeEvent(e);
+        updateText();
+    }
+
+private:
+    void updateText() {
+        const int width = contentsRect().width();
+        if (width <= 0)
+            return;
+        QTextLayout layout(m_full, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QStringList shown;
+        bool cut = false;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (shown.size() == m_lines - 1) {
+                const QString rest = m_full.mid(line.textStart()).simplified();
+                const QString elided = fontMetrics().elidedText(rest, Qt::ElideRight, width);
+                cut = elided != rest;
+                shown << elided;
+                break;
+            }
+            shown << m_full.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        const QString text = shown.join(QLatin1Char('\n'));
+        if (text != QLabel::text())
+            setText(text);
+        setToolTip(cut ? m_full : QString());
+    }
+
+    QString m_full;
+    int m_lines = 2;
+};
 } // namespace k_channels_card_detail
 
 KChannelsCard::KChannelsCard(const QString &title, KChannelsCardOptions o, QWidget *parent)
@@ -38,7 +95,6 @@ KChannelsCard::KChannelsCard(const QString &title, KChannelsCardOptions o, QWidg
     setObjectName(QStringLiteral("channelCard"));
     setAttribute(Qt::WA_TranslucentBackground);
     const int windowHeight = KPopup::screenSize().height();
-    setFixedHeight(o.height > 0 ? o.height : std::max(96, int(windowHeight * 0.15)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(8);
@@ -53,9 +109,9 @@ KChannelsCard::KChannelsCard(const QString &title, KChannelsCardOptions o, QWidg
 
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
-    m_titleLabel = KitText::plainLabel(title, this);
+    auto *titleLabel = new k_channels_card_detail::CardTitle(title, this);
+    m_titleLabel = titleLabel;
     m_titleLabel->setObjectName(QStringLiteral("channelTitle"));
-    m_titleLabel->setWordWrap(true);
     KTextStyle style;
     style.family = AppFonts::poppinsFamily();
     style.size = 15;
@@ -63,8 +119,7 @@ KChannelsCard::KChannelsCard(const QString &title, KChannelsCardOptions o, QWidg
     style.color = Qt::black;
     style.applyTo(m_titleLabel);
     // Two lines on short windows, four on tall ones; the rest is cut.
-    const int lines = windowHeight < 1500 ? 2 : 4;
-    m_titleLabel->setMaximumHeight(QFontMetrics(m_titleLabel->font()).lineSpacing() * lines);
+    titleLabel->setLines(windowHeight < 1500 ? 2 : 4);
     column->addWidget(m_titleLabel, 1);
     if (o.button) {
         column->addWidget(o.button, 0, Qt::AlignLeft);
@@ -83,6 +138,12 @@ KChannelsCard::KChannelsCard(const QString &title, KChannelsCardOptions o, QWidg
         column->addWidget(m_action, 0, Qt::AlignLeft);
     }
     row->addLayout(column, 1);
+    // 15 % of the window, yet never less than the name's lines and the button take: on a short
+    // window the name was squeezed under the button and its last line's letters cut.
+    const QMargins m = row->contentsMargins();
+    const int needed = m.top() + m.bottom() + m_titleLabel->maximumHeight() + column->spacing() +
+                       (o.button ? o.button->sizeHint().height() : m_action->height());
+    setFixedHeight(o.height > 0 ? o.height : std::max({96, int(windowHeight * 0.15), needed}));
 
     if (o.showClose) {
         m_close = new QToolButton(this);
