@@ -165,8 +165,9 @@ TEST_F(ChannelMembershipTest, JoiningEntersTheSchoolOrOpensThePickerAndRefusalIs
         EXPECT_EQ(channels.selectedChannel.get().ChannelID, c.selected);
         EXPECT_EQ(channels.selectedChannel.get().roleId, c.roleId);
         EXPECT_TRUE(toastTexts().contains(c.toast)) << toastTexts().join(" | ").toStdString();
-        if (c.onlyToast)
+        if (c.onlyToast) {
             EXPECT_EQ(toastTexts(), QStringList{c.toast});
+        }
         EXPECT_EQ(routes, c.routes);
         EXPECT_TRUE(Di::find<MiscellaneousController>().pagesToRefresh.get().contains("Switch"));
         EXPECT_FALSE(Di::find<MiscellaneousController>().isLoading.get());
