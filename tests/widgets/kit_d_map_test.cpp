@@ -99,6 +99,29 @@ TEST(KitMapView, CameraMarkersTilesAndLimits) {
     EXPECT_NEAR(map.toScreen(centre).y(), 256 + 30, 0.01);
 }
 
+// A marker without a location (a reply with no coordinates) is not shown at all, rather than in the
+// map's corner as if it were there; it shows once it has a place.
+TEST(KitMapView, MarkersWithoutALocationAreNotShown) {
+    TileFetcher fetcher("http://127.0.0.1:9/{z}/{x}/{y}.png", nullptr);
+    KTileMap map({.center = {0, 0}, .zoom = 2, .minZoom = 1, .maxZoom = 5, .background = QColor(200, 200, 200)}, &fetcher);
+    map.resize(512, 512);
+    map.show();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto *pin = new QWidget;
+    pin->setFixedSize(20, 20);
+    const int id = map.addMarker({nan, nan}, pin);
+    auto *half = new QWidget;
+    half->setFixedSize(20, 20);
+    map.addMarker({nan, 45}, half);
+    EXPECT_FALSE(pin->isVisible());
+    EXPECT_FALSE(half->isVisible());
+    map.moveMarker(id, {0, 45});
+    EXPECT_TRUE(pin->isVisible());
+    EXPECT_EQ(pin->geometry(), QRect(374, 246, 20, 20));
+    map.moveMarker(id, {0, std::numeric_limits<double>::infinity()});
+    EXPECT_FALSE(pin->isVisible());
+}
+
 // A touchpad scrolls in small steps that add up to a zoom step (a turn back starts again), and a
 // pinch zooms by as much as the fingers spread, around them.
 TEST(KitMapView, TouchpadScrollAndPinchZoomAroundTheFingers) {

@@ -137,11 +137,24 @@ void KTileMap::clearLayers() {
 
 void KTileMap::placeWidgets() {
     for (int id : m_markerOrder) {
-        const Marker &m = m_markers[id];
+        Marker &m = m_markers[id];
         if (!m.widget)
             continue;
         const QSize s = m.widget->size().isValid() && !m.widget->size().isEmpty() ? m.widget->size() : m.widget->sizeHint();
         const QPointF at = toScreen(m.at);
+        // A marker without a place (no coordinates in a reply) is hidden until it has one: placed,
+        // it stood in the map's corner as if it were there.
+        if (!std::isfinite(at.x()) || !std::isfinite(at.y())) {
+            if (m.widget->isVisibleTo(this)) {
+                m.widget->hide();
+                m.unplaced = true;
+            }
+            continue;
+        }
+        if (m.unplaced) {
+            m.widget->show();
+            m.unplaced = false;
+        }
         m.widget->setGeometry(QRect(QPoint(int(std::lround(at.x() - s.width() / 2.0)), int(std::lround(at.y() - s.height() / 2.0))), s));
         m.widget->raise();
     }

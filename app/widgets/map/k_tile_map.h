@@ -71,6 +71,7 @@ private:
         QPointer<QWidget> widget;
         QSize size;
         MarkerPainter painter;
+        bool unplaced = false; // hidden by the map for want of a place
     };
     struct Line {
         QList<GeoPoint> points;
