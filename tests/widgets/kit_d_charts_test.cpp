@@ -150,6 +150,28 @@ TEST(KitCharts, AThousandCategoriesPaintAndHoverQuickly) {
 
 // Thousands of points on a few hundred pixels: the area is tinted below the line only, and a gap
 // in the values leaves a gap in the area.
+// The area lies between the line and zero: above the line where its values are below zero, few
+// points or thousands (it was filled from the line down to the chart's floor, so a line of losses
+// at the floor had no area at all).
+TEST(KitCharts, LineAreaReachesToZeroForNegativeValues) {
+    for (const int points : {3, 3000}) {
+        for (const double v : {-50.0, 50.0}) {
+            SCOPED_TRACE(testing::Message() << points << " points of " << v);
+            KLineChart line;
+            line.setModel({.series = {{"s", QColor(0, 0, 200), QList<double>(points, v)}}, .yMin = -100, .yMax = 100,
+                           .horizontalGrid = false, .showAxes = false, .dots = false, .area = true, .areaOpacity = 0.5});
+            const QImage img = render(line, {400, 200});
+            const QRectF plot = line.plotRect();
+            const qreal dpr = img.devicePixelRatio();
+            auto at = [&](qreal fy) { return img.pixelColor((QPointF(plot.center().x(), plot.top() + fy * plot.height()) * dpr).toPoint()); };
+            // Zero is halfway up; the line at a quarter (50) or three quarters (-50) down.
+            const QColor between = at(v > 0 ? 0.375 : 0.625), beyondLine = at(v > 0 ? 0.125 : 0.875), otherSide = at(v > 0 ? 0.875 : 0.125);
+            EXPECT_GT(between.blue(), between.red() + 40) << "tinted between the line and zero";
+            EXPECT_EQ(beyondLine, otherSide) << "nothing beyond the line or past zero";
+        }
+    }
+}
+
 TEST(KitCharts, DenseLineFillsItsAreaBelowTheLineAndLeavesGaps) {
     QList<double> values(3000, 50.0);
     for (int i = 1400; i < 1600; ++i)

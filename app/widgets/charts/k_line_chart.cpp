@@ -58,33 +58,38 @@ QList<Column> columns(const QPolygonF &run) {
     return out;
 }
 
-// The area under a dense run as one image: per pixel column from the line's top down to the base.
+// The area of a dense run as one image: per pixel column between the line and the base (zero), down
+// from the line's top where it runs above the base, up from its bottom where it runs below.
 // (A polygon with a vertex per column has a ragged top that the painter fills as tens of thousands
 // of short spans, handed in batches to its thread pool: tens of milliseconds on a busy machine.)
-// Columns the run skips take the height of the nearest column before them.
+// Columns the run skips take the edge of the nearest column before them.
 void fillDenseArea(QPainter &p, const QList<Column> &cols, qreal base, const QColor &fill) {
     const int x0 = cols.first().x, x1 = cols.last().x;
-    int top = std::numeric_limits<int>::max();
-    for (const Column &c : cols)
-        top = std::min(top, int(std::lround(c.top)));
-    const int bottom = int(std::lround(base));
+    const int b = int(std::lround(base));
+    auto edge = [&](const Column &c) { return int(std::lround(c.top < base ? c.top : c.bottom)); };
+    int top = b, bottom = b;
+    for (const Column &c : cols) {
+        top = std::min(top, edge(c));
+        bottom = std::max(bottom, edge(c));
+    }
     if (bottom <= top || x1 < x0)
         return;
     const int w = x1 - x0 + 1, h = bottom - top;
-    std::vector<int> from(size_t(w), h);
-    int last = h;
+    std::vector<int> from(size_t(w), 0), to(size_t(w), 0);
+    int last = b;
     size_t k = 0;
     for (int x = 0; x < w; ++x) {
         while (k < size_t(cols.size()) && cols[qsizetype(k)].x - x0 <= x)
-            last = std::clamp(int(std::lround(cols[qsizetype(k++)].top)) - top, 0, h);
-        from[size_t(x)] = last;
+            last = edge(cols[qsizetype(k++)]);
+        from[size_t(x)] = std::min(last, b) - top;
+        to[size_t(x)] = std::max(last, b) - top;
     }
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
     const QRgb px = qPremultiply(fill.rgba());
     for (int y = 0; y < h; ++y) {
         auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
         for (int x = 0; x < w; ++x)
-            line[x] = y >= from[size_t(x)] ? px : 0;
+            line[x] = y >= from[size_t(x)] && y < to[size_t(x)] ? px : 0;
     }
     p.drawImage(QPoint(x0, top), img);
 }
@@ -201,6 +206,8 @@ void KLineChart::paintSeries(QPainter &p, const QRectF &plot, int s) {
         const double c = std::isfinite(v) ? std::clamp(v, m_axis.min, m_axis.max) : 0;
         pts << QPointF(n <= 1 ? plot.center().x() : plot.left() + dx * i, plot.bottom() - (c - m_axis.min) / span * plot.height());
     }
+    // Areas reach to zero (or to the axis end nearest it).
+    const qreal base = plot.bottom() - m_axis.fraction(std::clamp(0.0, m_axis.min, m_axis.max)) * plot.height();
     const bool dense = series.values.size() > plot.width() / 3;
     if (dense) {
         p.save();
@@ -209,7 +216,7 @@ void KLineChart::paintSeries(QPainter &p, const QRectF &plot, int s) {
         for (const QPolygonF &run : runs(pts, ok)) {
             const QList<Column> cols = columns(run);
             if (m_model.area)
-                fillDenseArea(p, cols, plot.bottom(), KitColors::withAlpha(color, m_model.areaOpacity));
+                fillDenseArea(p, cols, base, KitColors::withAlpha(color, m_model.areaOpacity));
             // Whole device pixels: the painter's fast path for plain rectangles.
             for (const Column &c : cols) {
                 const int top = int(std::floor(c.top - half));
@@ -224,8 +231,8 @@ void KLineChart::paintSeries(QPainter &p, const QRectF &plot, int s) {
         const QPainterPath line = pathThrough(run, m_model.smoothness);
         if (m_model.area && run.size() > 1) {
             QPainterPath fill = line;
-            fill.lineTo(run.last().x(), plot.bottom());
-            fill.lineTo(run.first().x(), plot.bottom());
+            fill.lineTo(run.last().x(), base);
+            fill.lineTo(run.first().x(), base);
             fill.closeSubpath();
             if (m_model.areaGradient) {
                 QLinearGradient g(0, plot.top(), 0, plot.bottom());

@@ -23,7 +23,7 @@ struct LineChartModel {
     QColor dotFill;                 // invalid: the series colour
     int highlightIndex = -1;        // this point's dot is drawn larger and filled with the series colour
     double highlightRadius = 4.5;
-    bool area = false;              // fill under each line
+    bool area = false;              // fill between each line and zero
     double areaOpacity = 0.2;
     bool areaGradient = false;      // the fill fades to transparent at the bottom
     std::function<QString(double)> valueLabel;
