@@ -454,6 +454,17 @@ TEST_F(PdfFormTest, BytesThatAreNoPdfAreKeptAsTheyCameButAreNoFormToSubmit) {
     EXPECT_TRUE(screen->pdfBytes()->startsWith("%PDF"));
 }
 
+// Without a writer to fill it (the device plug-ins not there) a form is still shown as it came.
+TEST_F(PdfFormTest, WithoutAWriterTheFormIsShownAsItCame) {
+    Plugins::registerPlugin<IPdfDocumentWriter>(nullptr);
+    PdfScreen *screen = open(QStringLiteral("Permission"), QStringLiteral("assets/pdfs"), true, false);
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(consoleHas("Error loading and modifying PDF: no PDF document writer"));
+    EXPECT_EQ(screen->pdfBytes(), form());
+    EXPECT_TRUE(screen->viewer()->isVisibleTo(screen));
+    EXPECT_FALSE(screen->findChild<QWidget *>("pdfLoadFailed")->isVisibleTo(screen));
+}
+
 TEST_F(PdfFormTest, AFormThatCannotBeFetchedSaysSoSubmitsNothingAndRetryFetchesItAgain) {
     backend.replyRaw(kFormPath, 404, "<html>Not Found</html>", "text/html");
     PdfScreen *screen = open();

@@ -280,6 +280,7 @@ void PdfScreen::modify(IPdfDocumentWriter &writer, const QByteArray &original, c
     std::unique_ptr<IPdfDocument> doc = writer.open(original, &error);
     if (!doc)
         throw std::runtime_error(("not a readable PDF: " + error).toStdString());
+    pass.isPdf = true;
     const QList<PdfFormField> fields = doc->fields();
     for (int i = 0; i < fields.size(); ++i) {
         const PdfFormField &f = fields[i];
@@ -333,8 +334,11 @@ void PdfScreen::modify(IPdfDocumentWriter &writer, const QByteArray &original, c
 
 PdfScreen::Pass PdfScreen::modified(std::shared_ptr<IPdfDocumentWriter> writer, QByteArray original, SignatureList signatures, Pass state) {
     try {
-        if (!writer)
+        if (!writer) {
+            // Nothing here can open it: a document that starts as a PDF is still shown as one.
+            state.isPdf = original.left(1024).contains("%PDF-");
             throw std::runtime_error("no PDF document writer");
+        }
         modify(*writer, original, signatures, state);
     } catch (const std::exception &e) {
         state.error = QString::fromStdString(e.what());
@@ -393,6 +397,7 @@ QCoro::Task<> PdfScreen::loadAndModifyPdf() {
                 m_bytes = original;
                 m_shown = original;
             }
+            m_readable = m_readable || done.isPdf;
             // What came was never a form (a web page served in its place, a damaged file): it is
             // no form to fill or submit, and Retry fetches it again.
             if (!m_readable)

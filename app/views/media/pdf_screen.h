@@ -71,6 +71,7 @@ private:
         FormFieldValues textValues;
         QStringList signatureFields, requiredTextFields, requiredSignatureFields;
         QString error;
+        bool isPdf = false; // the original opened as a PDF (without a writer: it starts as one)
     };
     static void modify(IPdfDocumentWriter &writer, const QByteArray &original, const SignatureList &signatures, Pass &pass);
     static Pass modified(std::shared_ptr<IPdfDocumentWriter> writer, QByteArray original, SignatureList signatures, Pass state);
@@ -95,6 +96,6 @@ private:
     int m_passes = 0;
     int m_passStarted = 0; // the newest pass started; an older one's result is dropped
     int m_passesAtWork = 0; // passes whose document is still being written on a worker
-    bool m_readable = false; // a pass has opened the document as a PDF: there is a form to submit
+    bool m_readable = false; // the document is a PDF: there is a form to show and submit
     bool m_submitWaiting = false; // a Submit waits for those passes
 };
