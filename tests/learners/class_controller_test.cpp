@@ -106,6 +106,18 @@ TEST_F(ClassControllerTest, TeacherClassesAndRoomsGiveTheirNamesInReplyOrder) {
     EXPECT_EQ(sent("getClassesTeacher", "TID"), "2001");
     EXPECT_EQ(sent("getClassesTeacher", "classType"), "2");
     EXPECT_EQ(classes->classesList.get().size(), 2);
+    // A read again that fails (after a rename, say) leaves that teacher's classes as shown; those
+    // of another teacher or class type never pass for the ones asked for.
+    backend.reply("getClassesTeacher", Json{{"message", "Server Error"}}, 500);
+    EXPECT_EQ(await(classes->loadTeacherClasses("2001", "2")), std::nullopt);
+    EXPECT_EQ(classes->classesList.get().size(), 2);
+    EXPECT_EQ(await(classes->loadTeacherClasses("2001", "1")), std::nullopt);
+    EXPECT_TRUE(classes->classesList.get().isEmpty());
+    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "411"}, {"VakPrefix", "Maths 10A"}}})));
+    await(classes->loadTeacherClasses("2001", "2"));
+    backend.reply("getClassesTeacher", Json{{"message", "Server Error"}}, 500);
+    EXPECT_EQ(await(classes->loadTeacherClasses("2002", "2")), std::nullopt);
+    EXPECT_TRUE(classes->classesList.get().isEmpty());
 
     Json rooms = Json::array();
     for (int i = 0; i < 12; ++i)

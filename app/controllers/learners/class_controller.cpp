@@ -44,6 +44,7 @@ void ClassController::onClose() {
 void ClassController::forgetSchool() {
     ++m_schoolsLeft;   // a reply asked for at the previous school is not kept
     ++m_classesAsked;  // nor a teacher's classes
+    m_classesOf.clear();
     ++m_learnersAsked; // nor its learners
     ++m_disciplineAsked;
     ++m_activitiesAsked;
@@ -173,7 +174,16 @@ QCoro::Task<std::optional<QList<ClassesModel>>> ClassController::loadTeacherClas
     const auto reply = co_await ClassService::fetchClassPerTeacherList(teacherId, classType);
     if (!alive || asked != m_classesAsked)
         co_return reply; // a newer teacher or type was asked for meanwhile: its reply decides
-    classesList.set(reply.value_or(QList<ClassesModel>()));
+    // A read that fails leaves the classes shown when they are this teacher's of this type (a
+    // class page open over them); another teacher's or type's go, never passing for these.
+    const QString whose = teacherId + QLatin1Char('|') + classType;
+    if (reply) {
+        classesList.set(*reply);
+        m_classesOf = whose;
+    } else if (whose != m_classesOf) {
+        classesList.set({});
+        m_classesOf.clear();
+    }
     co_return reply;
 }
 

@@ -77,7 +77,8 @@ public:
     // The school's class types, sorted by name; from the cache when it holds any.
     QCoro::Task<QList<ClassTypesModel>> fetchClassesTypes();
     // A teacher's classes (of one class type when given) into classesList, in reply order; none when
-    // the request failed. Only the newest call's reply changes classesList: a teacher or type asked
+    // the request failed (classesList then keeps that teacher's classes of that type from an
+    // earlier load, and holds none otherwise). Only the newest call's reply changes classesList: a teacher or type asked
     // for earlier and answered late (or before a school switch) is not kept.
     QCoro::Task<QList<ClassesModel>> fetchTeacherClasses(QString teacherId, QString classType = {});
     // The same, nullopt when the classes could not be loaded (refused or no answer).
@@ -177,6 +178,7 @@ private:
 
     bool m_classChangeNoReply = false;
     quint64 m_classesAsked = 0;    // calls of fetchTeacherClasses so far (a school switch counts too)
+    QString m_classesOf;           // "teacher|type" of the classes classesList holds from a load ("" for none)
     // The types for a search (nullopt: not read); the newest search's answer is kept in disciplineList.
     QCoro::Task<std::optional<QList<DisciplineModel>>> fetchDisciplineTypes(bool positive, QString search);
     quint64 m_disciplineAsked = 0; // calls of getDiscipline so far
