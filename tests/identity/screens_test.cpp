@@ -52,7 +52,8 @@ public:
         if (!supports(id))
             throw PluginError(PluginError::kUnsupported, "no client");
         co_await Clock::delay(50);
-        co_return account;
+        std::optional<IdentityAccount> copy = account; // `co_return account;` would move the member away
+        co_return copy;
     }
     QCoro::Task<> signOut(QString) override { co_return; }
 };
@@ -147,6 +148,18 @@ TEST_F(ScreensTest, SocialButtonsSignInOrReportTheFailure) {
     EXPECT_EQ(req->field("GoogleSurname"), "Last");
     EXPECT_EQ(req->field("loginType"), "google");
     EXPECT_TRUE(KvStore::instance().getBool("IS_GOOGLE_SIGNIN"));
+
+    // The backend refuses the account: its "Login Failed" bar is the one message, not followed by
+    // "Failed to sign in with Google".
+    fireAndForget(Navigator::instance().offAllNamed("/loginScreen"), "back to sign-in");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page<LoginScreen>() != nullptr; }, 8000));
+    google = find<SocialSignInButton>("googleSignInButton");
+    backend.reply("loginUserV2", Json{{"success", false}, {"desc", "This account is not linked to a school"}});
+    toaster.shown.clear();
+    google->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !google->signingIn.get(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(toastTexts(), QStringList{"Login Failed: This account is not linked to a school"}) << toastTexts().join("|").toStdString();
 }
 
 TEST_F(ScreensTest, SplashFallbackAndLateRestoreNeverBothNavigate) {

@@ -536,6 +536,7 @@ QCoro::Task<bool> UserController::loginUserImpl(QString email, Json params, std:
             co_return false; // its starter has moved on; nothing to tell the user
         Console::line(QStringLiteral("Error in loginUser: ") + e.message());
         clearLoginData();
+        ++m_signInFailuresShown;
         user_controller_detail::sessionSnack(QStringLiteral("Login Failed"), e.message(), user_controller_detail::kUcLightRed, user_controller_detail::kUcDarkRed);
         co_return false;
     } catch (const std::exception &e) {
@@ -544,6 +545,7 @@ QCoro::Task<bool> UserController::loginUserImpl(QString email, Json params, std:
         const QString m = HttpService::maskSecrets(user_controller_detail::sessionErrorText(e));
         Console::line(QStringLiteral("Error in loginUser: ") + m);
         clearLoginData();
+        ++m_signInFailuresShown;
         user_controller_detail::sessionSnack(QStringLiteral("Login Failed"), m, user_controller_detail::kUcLightRed, user_controller_detail::kUcDarkRed);
         co_return false;
     }

@@ -68,8 +68,10 @@ public:
     // Restores the session; with `navigate` it also opens the first screen. True when a session
     // is in force afterwards.
     QCoro::Task<bool> checkLocal(bool navigate);
-    // Signs in; true when signed in. Failures show the "Login Failed" snack bar.
+    // Signs in; true when signed in. Failures show the "Login Failed" snack bar, counted by
+    // signInFailuresShown() (a caller with a message of its own need not add it).
     QCoro::Task<bool> loginUser(QString email, Json params);
+    quint64 signInFailuresShown() const { return m_signInFailuresShown; }
     QCoro::Task<bool> validateAndRefreshUserData();
     QCoro::Task<bool> loginWithGoogle();
     QCoro::Task<bool> loginWithMicrosoft();
@@ -212,6 +214,7 @@ private:
     quint64 m_learnerAsked = 0;      // calls of getLearnerDetails so far, and sign-outs
     quint64 m_sessionsEnded = 0;     // calls of clearLoginData so far: work of a session stops when it ends
     quint64 m_signInsStarted = 0;    // sign-ins started so far: only the newest may store or end a session
+    quint64 m_signInFailuresShown = 0; // "Login Failed" snack bars shown so far
     // One decision per request at a time: Approve then Decline on one card before the list reloads
     // sent both, and the backend's order decided the role.
     KeysInFlight<QString> m_roleDecisions;

@@ -69,12 +69,16 @@ QCoro::Task<> SocialSignInButton::run() {
     const bool google = m_provider == Provider::Google;
     try {
         auto &users = Di::find<UserController>();
+        const quint64 told = users.signInFailuresShown();
         const bool ok = google ? co_await users.loginWithGoogle() : co_await users.loginWithMicrosoft();
         if (!alive)
             co_return;
         if (ok) {
             if (m_onSuccess)
                 m_onSuccess();
+        } else if (Di::find<UserController>().signInFailuresShown() != told) {
+            // The backend's answer ("Login Failed" and why) is on show: a second bar would only
+            // say less.
         } else if (google) {
             social_sign_in_buttons_detail::errorSnack(KitEnv::localized(QStringLiteral("Failed to sign in with Google. Please try again."),
                                          QStringLiteral("Kon nie met Google aanmeld nie. Probeer asseblief weer."),
