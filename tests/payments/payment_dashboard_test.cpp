@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTest>
 #include <QTextDocument>
@@ -121,9 +122,17 @@ TEST_F(PaymentDashboardTest, OpensOnPageOneWithSummaryCardsAndPaging) {
     EXPECT_EQ(page->findChildren<KButton *>("downloadPdf").size(), 4);
     EXPECT_EQ(pd::texts(page, "pagingText"), QStringList{"Page 1 of 3"});
     EXPECT_FALSE(button(page, "previousPage")->isEnabled());
-    button(page, "nextPage")->handleTap();
+    // Pressed from the keyboard: the list is built again with the next page, and the new "Next
+    // page" has the keyboard (it went with the old one, and Tab began again at the page's top).
+    QPointer<KButton> next = button(page, "nextPage");
+    next->setFocus();
+    ASSERT_EQ(window.focusWidget(), next.data());
+    QTest::keyClick(next, Qt::Key_Space);
     waitForRequests(pd::kInvoices, 2);
     EXPECT_EQ(backend.last(pd::kInvoices)->field("page"), "2");
+    EXPECT_TRUE(testutil::waitUntil([&] {
+        return (!next || !next->parent()) && button(page, "nextPage") && window.focusWidget() == button(page, "nextPage");
+    }));
 }
 
 // Nothing to pay on an invoice of R 0.00 or less, nor on one the school cancelled, and sums too

@@ -204,6 +204,7 @@ QWidget *ParentPaymentDashboard::invoicesTab() {
     m_invoiceArea = new QWidget;
     m_invoiceArea->setObjectName(QStringLiteral("invoiceArea"));
     m_invoiceLayout = new QVBoxLayout(m_invoiceArea);
+    m_invoiceKeyboard = KeyboardKeeper(m_invoiceArea);
     m_invoiceLayout->setContentsMargins(0, 0, 0, 0);
     m_invoiceLayout->setSpacing(10);
     col->addWidget(m_invoiceArea);
@@ -406,6 +407,16 @@ void ParentPaymentDashboard::renderSummary() {
 }
 
 void ParentPaymentDashboard::renderInvoices() {
+    // The list is built again at each read (a page, a filter, a payment): the button pressed from
+    // the keyboard (Next page, an invoice's own) went with it, and Tab began again at the page's
+    // top. Its new self takes the keyboard back once the read is in, an invoice's button by the
+    // invoice it is for.
+    m_invoiceKeyboard.note();
+    fillInvoices();
+    m_invoiceKeyboard.restore();
+}
+
+void ParentPaymentDashboard::fillInvoices() {
     using namespace parent_payment_dashboard_detail;
     const PaymentController *c = controller();
     LayoutReset::clear(m_invoiceLayout);
@@ -508,6 +519,8 @@ QWidget *ParentPaymentDashboard::buildInvoiceCard(const PaymentInvoiceModel &inv
                                          [this, invoice] { fireAndForget(handleEmailInvoice(invoice), QStringLiteral("handleEmailInvoice")); }));
     buttons->addStretch();
     col->addLayout(buttons);
+    for (KButton *b : card->findChildren<KButton *>())
+        b->setProperty(KeyboardKeeper::kKey, invoice.invoiceNumber);
     return card;
 }
 

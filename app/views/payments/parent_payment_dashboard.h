@@ -14,6 +14,7 @@
 #include "models/fees/fee_payment.h"
 #include "models/payments/payment_invoice_model.h"
 #include "services/payments/payment_service.h"
+#include "widgets/utils/keyboard_keeper.h"
 #include "widgets/utils/write_in_flight.h"
 
 class QComboBox;
@@ -71,6 +72,7 @@ private:
     InvoiceFilters filters() const;
     void scheduleRender();
     void renderInvoices();
+    void fillInvoices(); // renderInvoices without keeping the keyboard
     void renderSummary();
     void renderHistory();
     void renderDates();
@@ -92,6 +94,7 @@ private:
 
     QWidget *m_invoiceArea = nullptr;
     QVBoxLayout *m_invoiceLayout = nullptr;
+    KeyboardKeeper m_invoiceKeyboard{nullptr}; // the keyboard stays on a button of the list built again
     QWidget *m_historyArea = nullptr;
     QVBoxLayout *m_historyLayout = nullptr;
     QWidget *m_plansHolder = nullptr;
