@@ -73,6 +73,7 @@ MenuAssign::MenuAssign(QWidget *parent) : QWidget(parent) {
     auto *col = new QVBoxLayout(body);
     auto *menu = new QWidget(body);
     m_menu = new QVBoxLayout(menu);
+    m_menuKeyboard = KeyboardKeeper(menu);
     m_menu->setContentsMargins(0, 0, 0, 0);
     m_menu->setSpacing(8);
     m_loadError = new QLabel(QStringLiteral("Failed to load menus"), body);
@@ -167,13 +168,9 @@ QColor MenuAssign::colorFor(const MenuModel &entry) const {
 
 void MenuAssign::rebuild() {
     using namespace menu_assign_detail;
-    // A card pressed from the keyboard rebuilds the list: the focus goes to the card in the same
-    // place (the same entry) rather than out of the list.
-    int focused = -1;
-    const QList<MenuCard *> before = cards();
-    for (int i = 0; i < before.size(); ++i)
-        if (before[i]->hasFocus())
-            focused = i;
+    // A card pressed from the keyboard rebuilds the list: the focus goes to the new card of the
+    // same entry (keyed by its menu, a header by its place) rather than out of the list.
+    m_menuKeyboard.note();
     LayoutReset::clear(m_menu);
     auto *c = channels();
     if (!c)
@@ -193,7 +190,9 @@ void MenuAssign::rebuild() {
         const MenuModel &top = menu[i];
         if (top.displayMenu.isEmpty()) {
             const QString id = top.ID;
-            m_menu->addWidget(new MenuCard(top.Naam, colorFor(top), [this, id] { toggle(id); }, false, QMargins()));
+            auto *card = new MenuCard(top.Naam, colorFor(top), [this, id] { toggle(id); }, false, QMargins());
+            card->setProperty(KeyboardKeeper::kKey, id);
+            m_menu->addWidget(card);
             continue;
         }
         auto *panel = new QWidget;
@@ -203,22 +202,20 @@ void MenuAssign::rebuild() {
         const bool open = m_expanded.contains(i);
         auto *header = new MenuCard(top.Naam, QColor(Qt::white), [this, i] { toggleExpanded(i); }, false, QMargins());
         header->setObjectName(QStringLiteral("menuCardHeader"));
+        header->setProperty(KeyboardKeeper::kKey, i);
         header->setAccessibleDescription(open ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
         pl->addWidget(header);
         if (open)
             for (const MenuModel &child : top.displayMenu) {
                 const QString id = child.ID;
                 auto *card = new MenuCard(child.Naam, colorFor(child), [this, id] { toggle(id); }, true);
+                card->setProperty(KeyboardKeeper::kKey, id);
                 pl->addWidget(card);
                 pl->addSpacing(15);
             }
         m_menu->addWidget(panel);
     }
-    const QList<MenuCard *> after = cards();
-    if (focused >= 0 && focused < after.size()) {
-        after[focused]->show(); // a hidden widget would not take the focus
-        after[focused]->setFocus(Qt::OtherFocusReason);
-    }
+    m_menuKeyboard.restore();
 }
 
 void MenuAssign::toggle(const QString &id) {

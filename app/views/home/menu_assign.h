@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "models/identity/roles_model.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class KButton;
 class QLabel;
@@ -52,6 +53,7 @@ private:
     bool m_fetchStarted = false; // the catalogues were asked for by this page
     QString m_assigneeName, m_assigneeUserId, m_assigneeRoleId;
     QVBoxLayout *m_menu = nullptr;
+    KeyboardKeeper m_menuKeyboard{nullptr}; // the keyboard stays on the card built again
     QLabel *m_loadError = nullptr;
     KButton *m_retry = nullptr;
     KButton *m_add = nullptr;
