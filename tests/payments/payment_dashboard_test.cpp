@@ -131,7 +131,7 @@ TEST_F(PaymentDashboardTest, OpensOnPageOneWithSummaryCardsAndPaging) {
     waitForRequests(pd::kInvoices, 2);
     EXPECT_EQ(backend.last(pd::kInvoices)->field("page"), "2");
     EXPECT_TRUE(testutil::waitUntil([&] {
-        return (!next || !next->parent()) && button(page, "nextPage") && window.focusWidget() == button(page, "nextPage");
+        return (!next || !page->isAncestorOf(next)) && button(page, "nextPage") && window.focusWidget() == button(page, "nextPage");
     }));
 }
 
