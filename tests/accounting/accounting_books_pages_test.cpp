@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QStandardItemModel>
@@ -98,9 +99,19 @@ TEST_F(AccountingBooksPagesTest, ChartGroupsSortsAndCounts) {
     EXPECT_FALSE(page.sectionTable("other")); // no section for accounts without a category
     EXPECT_TRUE(find<QPushButton>(&page, "chip_other"));
     EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
-    page.setCategoryFilter(QStringLiteral("other"));
+    // A chip pressed from the keyboard: the chart is built again filtered, and the chip's new self
+    // has the keyboard (it went with the old one, and Tab began again at the page's top).
+    const QPointer<QPushButton> chip = find<QPushButton>(&page, "chip_other");
+    ASSERT_TRUE(testutil::waitUntil([&] { return chip->isVisible(); }));
+    chip->setFocus();
+    ASSERT_EQ(page.focusWidget(), chip.data());
+    QTest::keyClick(chip, Qt::Key_Space);
     EXPECT_FALSE(page.sectionTable("asset"));
     EXPECT_TRUE(find<QLabel>(&page, "statTotalAccounts"));
+    EXPECT_TRUE(testutil::waitUntil([&] {
+        return (!chip || !page.isAncestorOf(chip)) && find<QPushButton>(&page, "chip_other") &&
+               page.focusWidget() == find<QPushButton>(&page, "chip_other");
+    }));
 }
 
 // Every text of the chart reads at 4.5:1 or better on what lies behind it: the figures and the

@@ -111,6 +111,7 @@ ChartOfAccountsPage::ChartOfAccountsPage(QWidget *parent) : QWidget(parent) {
     m_stack = new QStackedWidget();
     m_stack->addWidget(AccountingUi::busy());
     m_content = new QWidget();
+    m_contentKeyboard = KeyboardKeeper(m_content);
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setContentsMargins(16, 8, 16, 80);
     m_contentLayout->setSpacing(16);
@@ -194,12 +195,20 @@ QTableView *ChartOfAccountsPage::sectionTable(const QString &category) const {
 }
 
 void ChartOfAccountsPage::rebuild() {
-    using namespace chart_of_accounts_page_detail;
     if (m_loading || !m_controller) {
         m_stack->setCurrentIndex(0);
         return;
     }
     m_stack->setCurrentIndex(1);
+    // The chart is built again at each filter and read: a category chip pressed from the keyboard
+    // went with it, and Tab began again at the page's top. Its new self takes the keyboard back.
+    m_contentKeyboard.note();
+    fillContent();
+    m_contentKeyboard.restore();
+}
+
+void ChartOfAccountsPage::fillContent() {
+    using namespace chart_of_accounts_page_detail;
     LayoutReset::clear(m_contentLayout);
     auto *header = new QWidget();
     auto *hl = new QHBoxLayout(header);

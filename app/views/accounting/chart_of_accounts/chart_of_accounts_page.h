@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class AccountingController;
 class QStackedWidget;
@@ -36,6 +37,7 @@ public:
 
 private:
     void rebuild();
+    void fillContent(); // rebuild without keeping the keyboard
 
     QPointer<AccountingController> m_controller;
     bool m_loading = true;
@@ -43,5 +45,6 @@ private:
     std::optional<QString> m_filter;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_content = nullptr;
+    KeyboardKeeper m_contentKeyboard{nullptr}; // the keyboard stays on a control built again
     QVBoxLayout *m_contentLayout = nullptr;
 };
