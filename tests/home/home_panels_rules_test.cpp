@@ -505,3 +505,24 @@ TEST_F(ParentPanelFixture, BusTripsAndIssuedBooks) {
     backend.reply("getSpecificUserBooks", Json(), 500);
     EXPECT_EQ(await(BooksService::fetchSpecificUserBooksAsync(100, 0, "7001")), std::nullopt);
 }
+
+// Trips or books of another shape than a list cannot be read: a failed read (said with Retry),
+// never "no buses running" or "no books issued". No data at all is still none.
+TEST_F(ParentPanelFixture, BusTripsAndIssuedBooksOfAnotherShapeAreAFailedRead) {
+    const Json shapes[] = {Json("<b>none</b>"), Json(42), Json{{"Bname", "Maths"}}, Json(true)};
+    for (const Json &data : shapes) {
+        SCOPED_TRACE(dumpJson(data).toStdString());
+        backend.reply("bus_getCurrentTrips", ok(data));
+        EXPECT_EQ(await(BusTrackingService::getCurrentTrips(502, 7001)), std::nullopt);
+        backend.reply("getSpecificUserBooks", ok(data));
+        EXPECT_EQ(await(BooksService::fetchSpecificUserBooksAsync(100, 0, "7001")), std::nullopt);
+    }
+    backend.reply("bus_getCurrentTrips", Json{{"success", true}, {"code", 200}});
+    const auto noTrips = await(BusTrackingService::getCurrentTrips(502, 7001));
+    ASSERT_TRUE(noTrips);
+    EXPECT_TRUE(noTrips->isEmpty());
+    backend.reply("getSpecificUserBooks", Json{{"success", true}, {"code", 200}});
+    const auto noBooks = await(BooksService::fetchSpecificUserBooksAsync(100, 0, "7001"));
+    ASSERT_TRUE(noBooks);
+    EXPECT_TRUE(noBooks->isEmpty());
+}

@@ -23,8 +23,14 @@ QCoro::Task<std::optional<QList<BusTripModel>>> BusTrackingService::getCurrentTr
         if (!r.confirmed() && r.kind != GatewayReply::Kind::Unconfirmed)
             co_return QList<BusTripModel>{};
         const Json &list = r.value.is_object() ? TypeUtil::field(r.value, "data") : r.value;
-        if (!list.is_array())
+        if (list.is_null())
             co_return QList<BusTripModel>{};
+        // Trips of another shape (a text, a number, one map) are a reply that cannot be read, not "no buses".
+        if (!list.is_array()) {
+            Console::line(QStringLiteral("❌ BusTrackingService.getCurrentTrips: the trips are a ") + TypeUtil::typeName(list) +
+                          QStringLiteral(", not a list"));
+            co_return std::nullopt;
+        }
         co_return readList<BusTripModel>(list, QStringLiteral("bus_getCurrentTrips"), OnBadItem::Skip);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ BusTrackingService.getCurrentTrips: ") + QString::fromUtf8(e.what()));

@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "models/record_fields.h"
 #include "utils/http_service.h"
+#include "utils/type_util.h"
 
 QCoro::Task<std::optional<QList<BooksModel>>> BooksService::fetchSpecificUserBooksAsync(int pageSize, int pageIndex, QString learnerId,
                                                                          QString teacherId, bool media) {
@@ -18,6 +19,12 @@ QCoro::Task<std::optional<QList<BooksModel>>> BooksService::fetchSpecificUserBoo
             co_return std::nullopt;
         if (r.refused())
             co_return QList<BooksModel>{};
+        // Books of another shape (a text, a number, one map) are a reply that cannot be read, not "no books".
+        if (!r.value.is_null() && !r.value.is_array()) {
+            Console::line(QStringLiteral("❌ BooksService.fetchSpecificUserBooksAsync: the books are a ") + TypeUtil::typeName(r.value) +
+                          QStringLiteral(", not a list"));
+            co_return std::nullopt;
+        }
         co_return readList<BooksModel>(r.value, QStringLiteral("getSpecificUserBooks"), OnBadItem::Skip);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ BooksService.fetchSpecificUserBooksAsync: ") + QString::fromUtf8(e.what()));
