@@ -100,6 +100,11 @@ TEST_F(LearnerTest, LearnerClassesSkipWhatCannotBeRead) {
     EXPECT_EQ(await(LearnerService::loadLearnerClasses("5001", "501")), std::nullopt);
     backend.reply("getLearnerClasses", Json{{"success", true}, {"classes", Json::array()}});
     EXPECT_EQ(await(LearnerService::loadLearnerClasses("5001", "501")), std::optional<QList<LearnerClassModel>>(QList<LearnerClassModel>{}));
+    // Nor are classes of another shape than a list.
+    for (const Json &classes : {Json("8A"), Json(3), Json{{"class_id", 1}}}) {
+        backend.reply("getLearnerClasses", Json{{"success", true}, {"classes", classes}});
+        EXPECT_EQ(await(LearnerService::loadLearnerClasses("5001", "501")), std::nullopt) << dumpJson(classes).toStdString();
+    }
 }
 
 TEST_F(LearnerTest, AFullUpdateReportsRefusalsWithTheBackendsReason) {

@@ -77,6 +77,11 @@ QCoro::Task<std::optional<QList<LearnerClassModel>>> LearnerService::loadLearner
     } else {
         classes = r.value;
     }
+    // Classes of another shape (a text, a number, one map) are a reply that cannot be read, not "no classes".
+    if (!classes.is_null() && !classes.is_array()) {
+        Console::line(QStringLiteral("❌ loadLearnerClasses: the classes are a ") + TypeUtil::typeName(classes) + QStringLiteral(", not a list"));
+        co_return std::nullopt;
+    }
     co_return readList<LearnerClassModel>(classes, QStringLiteral("getLearnerClasses"), OnBadItem::Skip);
 }
 
