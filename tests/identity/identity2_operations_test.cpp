@@ -60,6 +60,11 @@ TEST_F(Identity2Test, OnlyAConfirmedRequestListReplacesTheHeldOne) {
         {"refused", Json{{"success", false}, {"desc", "No access"}}, 200, true},
         {"server error", Json{{"success", true}, {"data", Json::array()}}, 500, true},
         {"confirmed none", Json{{"success", true}, {"data", Json::array()}}, 200, false},
+        {"confirmed without data", Json{{"success", true}}, 200, false},
+        // Requests of another shape than a list cannot be read: not "no requests".
+        {"a text for the list", Json{{"success", true}, {"data", "none"}}, 200, true},
+        {"a number for the list", Json{{"success", true}, {"data", 0}}, 200, true},
+        {"one request for the list", Json{{"success", true}, {"data", request("72", "2", "0")}}, 200, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

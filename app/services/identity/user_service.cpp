@@ -272,9 +272,14 @@ QCoro::Task<std::optional<QList<RolesModel>>> UserService::requestRoleExisting(J
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
     if (!r.accepted())
         co_return std::nullopt; // a refusal's empty value is not an empty list
-    const Json &list = r.value.is_object() ? TypeUtil::field(r.value, "data") : r.value;
-    if (!list.is_array())
+    if (r.value.is_null())
         co_return QList<RolesModel>();
+    const Json &list = r.value.is_object() ? TypeUtil::field(r.value, "data") : r.value;
+    if (!list.is_array()) {
+        // Requests of another shape (a text, a number, one record) cannot be read: not "no requests".
+        Console::line(action + QStringLiteral(": the requests are a ") + TypeUtil::typeName(r.value) + QStringLiteral(", not a list"));
+        co_return std::nullopt;
+    }
     try {
         co_return readList<RolesModel>(list, action, OnBadItem::Fail);
     } catch (const std::exception &e) {
