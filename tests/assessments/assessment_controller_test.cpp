@@ -525,6 +525,27 @@ TEST_F(AssessmentsTest, ParentsResultsAreKeptApartFromTheStaffList) {
     EXPECT_TRUE(c.learnerAssessments.get().contains(56));
 }
 
+// A list with a record that cannot be read (its sections a text) is a failed read, said as one,
+// not a school, child or class without assessments or learners.
+TEST_F(AssessmentsTest, AListWithAnUnreadableRecordIsAFailedReadNotNone) {
+    AssessmentController &c = controller();
+    const Json unreadable = ok(Json::array({Json{{"ID", 1}, {"Title", "Term test"}}, Json{{"ID", 2}, {"Sections", "none"}}}));
+    backend.reply("getAssessments", unreadable);
+    await(c.fetchAssessments());
+    EXPECT_TRUE(c.assessmentsFailed.get());
+    backend.reply("getLearnerAssessments", unreadable);
+    await(c.fetchLearnerAssessments(55));
+    EXPECT_TRUE(c.learnerAssessmentsFailed(55));
+    backend.reply("getLearnersForMarking", ok(Json::array({Json{{"ID", 1}}, Json{{"ID", 2}, {"Sections", "none"}}})));
+    await(c.fetchLearnersForMarking(12));
+    EXPECT_TRUE(c.learnersFailed.get());
+    // Readable lists load as before.
+    backend.reply("getAssessments", ok(Json::array({Json{{"ID", 1}, {"Title", "Term test"}}})));
+    await(c.fetchAssessments());
+    EXPECT_FALSE(c.assessmentsFailed.get());
+    EXPECT_EQ(c.assessments.get().size(), 1);
+}
+
 // Two reads of the same child: the one asked first and answered last (a list or a refusal) does
 // not replace the newer one's results.
 TEST_F(AssessmentsTest, AnOlderReadOfAChildAnsweredLateChangesNothing) {

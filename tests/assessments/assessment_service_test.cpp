@@ -18,9 +18,9 @@ TEST_F(AssessmentsTest, FetchAssessmentsSendsOnlyTheFiltersGiven) {
     EXPECT_EQ(sent("getAssessments", "Status"), "published");
     EXPECT_FALSE(sentField("getAssessments", "SubjectID"));
 
-    // One unreadable item empties the list; a refusal is none.
+    // One unreadable item leaves the list unread, as a refusal does.
     backend.reply("getAssessments", ok(Json::array({Json{{"ID", 1}}, Json{{"Sections", "x"}}})));
-    EXPECT_EQ(await(AssessmentService::fetchAssessments(std::nullopt, std::nullopt, std::nullopt)), QList<Assessment>{});
+    EXPECT_EQ(await(AssessmentService::fetchAssessments(std::nullopt, std::nullopt, std::nullopt)), std::nullopt);
     backend.reply("getAssessments", refusal("No access"));
     EXPECT_EQ(await(AssessmentService::fetchAssessments(std::nullopt, std::nullopt, std::nullopt)), std::nullopt);
 }

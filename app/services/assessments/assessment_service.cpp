@@ -177,7 +177,8 @@ QCoro::Task<std::optional<QList<Assessment>>> AssessmentService::fetchAssessment
     d::logFailure("fetchAssessments", r);
     if (!r.confirmed())
         co_return std::nullopt;
-    co_return ServiceHelpers::readReplyList<Assessment>(r.value, QStringLiteral("fetchAssessments"));
+    // A record that cannot be read makes the list unread (these three lists alike), not an empty one.
+    co_return ServiceHelpers::tryReadReplyList<Assessment>(r.value, QStringLiteral("fetchAssessments"));
 }
 
 QCoro::Task<std::optional<QList<Assessment>>> AssessmentService::fetchLearnerAssessments(int learnerId) {
@@ -188,7 +189,7 @@ QCoro::Task<std::optional<QList<Assessment>>> AssessmentService::fetchLearnerAss
     d::logFailure("fetchLearnerAssessments", r);
     if (!r.confirmed())
         co_return std::nullopt;
-    co_return ServiceHelpers::readReplyList<Assessment>(r.value, QStringLiteral("fetchLearnerAssessments"));
+    co_return ServiceHelpers::tryReadReplyList<Assessment>(r.value, QStringLiteral("fetchLearnerAssessments"));
 }
 
 QCoro::Task<std::optional<Json>> AssessmentService::createAssessment(NewAssessment assessment) {
@@ -214,7 +215,7 @@ QCoro::Task<std::optional<QList<AssessmentLearner>>> AssessmentService::fetchLea
     d::logFailure("fetchLearnersForMarking", r);
     if (!r.confirmed())
         co_return std::nullopt;
-    co_return ServiceHelpers::readReplyList<AssessmentLearner>(r.value, QStringLiteral("fetchLearnersForMarking"));
+    co_return ServiceHelpers::tryReadReplyList<AssessmentLearner>(r.value, QStringLiteral("fetchLearnersForMarking"));
 }
 
 QCoro::Task<std::optional<MarkingProgress>> AssessmentService::fetchMarkingProgress(int assessmentId) {
