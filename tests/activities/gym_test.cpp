@@ -182,6 +182,17 @@ TEST_F(Gym, ASchoolSwitchForgetsTheLastSchoolsMembershipPackagesAndLateReplies) 
 
 // The gym's three lists read the backend's refusal as its word that there are none; only a reply
 // that never came, an error status or a body that is no JSON leaves the list unknown.
+// A package or visit that cannot be read (its PDF list a number, its date none) leaves the list
+// unread, said as a failed read, not as no packages or no visits.
+TEST_F(Gym, APackageOrVisitThatCannotBeReadIsAFailedRead) {
+    backend.reply("gymPackages", ok(Json::array({Json{{"ID", "1"}, {"Description", "Monthly"}}, Json{{"ID", "2"}, {"pdf_required", 5}}})));
+    EXPECT_EQ(await(AccessControlService::gymPackages("2")), std::nullopt);
+    backend.reply("gymVisits", ok(Json::array({Json{{"ID", "1"}, {"date_in", "2027-01-04 07:00:00"}}, Json{{"ID", "2"}, {"date_in", "soon"}}})));
+    EXPECT_EQ(await(AccessControlService::gymVisits(Json{{"pageIndex", 0}})), std::nullopt);
+    await(gym->fetchGymVisits(Json{{"pageIndex", 0}}));
+    EXPECT_TRUE(gym->visitsReadFailed);
+}
+
 TEST_F(Gym, AListRefusedIsNoneAndOnlyAFailedReadIsUnknown) {
     StandInReply html;
     html.body = "<html>Fatal error</html>";

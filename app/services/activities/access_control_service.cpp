@@ -52,7 +52,8 @@ QCoro::Task<std::optional<QList<GymPackagesModel>>> AccessControlService::gymPac
     const GatewayReply r = co_await access_control_service_detail::call(std::move(params), QStringLiteral("gymPackages"));
     if (!access_control_service_detail::listAnswered(r))
         co_return std::nullopt;
-    co_return ServiceHelpers::readReplyList<GymPackagesModel>(r.value, QStringLiteral("gymPackages"));
+    // A package (or visit, below) that cannot be read leaves the list unread, not empty.
+    co_return ServiceHelpers::tryReadReplyList<GymPackagesModel>(r.value, QStringLiteral("gymPackages"));
 }
 
 QCoro::Task<AccessControlService::GymWrite> AccessControlService::applyGymMember(Json params) {
@@ -85,5 +86,5 @@ QCoro::Task<std::optional<QList<GymVisitsModel>>> AccessControlService::gymVisit
     const GatewayReply r = co_await access_control_service_detail::call(std::move(params), QStringLiteral("gymVisits"));
     if (!access_control_service_detail::listAnswered(r))
         co_return std::nullopt;
-    co_return ServiceHelpers::readReplyList<GymVisitsModel>(r.value, QStringLiteral("gymVisits"));
+    co_return ServiceHelpers::tryReadReplyList<GymVisitsModel>(r.value, QStringLiteral("gymVisits"));
 }
