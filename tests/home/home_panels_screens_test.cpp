@@ -32,6 +32,7 @@
 #include "plugins/i_file_picker.h"
 #include "plugins/plugins.h"
 #include "ui/navigator.h"
+#include "ui/page_stack.h"
 #include "utils/http_service.h"
 #include "views/home/panels/absence_report_form.h"
 #include "views/home/panels/classes_page.h"
@@ -846,6 +847,57 @@ TEST_F(HomePanelsScreensTest, CountdownDialogOnTheTestClock) {
     EXPECT_TRUE(testutil::waitUntil([] { return top<LearnerPickupCountdownDialog>() == nullptr &&
                                                Navigator::instance().topWidget()->objectName() != "pickupExpired"; }));
     Clock::reset();
+}
+
+// Called for many children the dialog stays within the window: the names scroll, and the title,
+// the time, the hint and Close keep their height, none lying over another.
+TEST_F(HomePanelsScreensTest, CountdownDialogForManyChildrenFitsTheWindow) {
+    struct Row { int children; QSize window; bool scrolls; };
+    for (const Row r : {Row{2, {800, 600}, false}, Row{6, {800, 600}, false}, Row{12, {800, 600}, true},
+                        Row{12, {1920, 1080}, false}}) {
+        SCOPED_TRACE(testing::Message() << r.children << " children at " << r.window.width() << "x" << r.window.height());
+        QStringList names;
+        for (int i = 0; i < r.children; ++i)
+            names << QStringLiteral("Learner %1 Botha").arg(i + 1);
+        QWidget window;
+        window.resize(r.window);
+        auto *dialog = new LearnerPickupCountdownDialog(QStringLiteral("Multiple Learners"), names);
+        auto *frame = new OverlayFrame(OverlayFrame::Kind::Dialog, dialog, Qt::transparent, false, false, &window);
+        frame->setGeometry(window.rect());
+        window.show();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(window.rect().contains(dialog->geometry()));
+        QList<QWidget *> parts{dialog->findChild<QLabel *>("pickupTitle"), dialog->findChild<QWidget *>("pickupTimeBox"),
+                               dialog->findChild<QLabel *>("pickupHint"), dialog->findChild<QWidget *>("pickupClose")};
+        for (QWidget *w : parts) {
+            ASSERT_TRUE(w);
+            EXPECT_GE(w->height(), w->minimumSizeHint().height()) << w->objectName().toStdString();
+        }
+        // Each name keeps a whole line of its own (they were squeezed over one another).
+        QList<QLabel *> shown;
+        for (QLabel *l : dialog->findChild<QWidget *>("pickupNames")->findChildren<QLabel *>())
+            if (names.contains(l->text()))
+                shown << l;
+        ASSERT_EQ(shown.size(), r.children);
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            EXPECT_GE(shown[i]->height(), shown[i]->fontMetrics().height()) << i;
+            if (i > 0)
+                EXPECT_GE(shown[i]->y(), shown[i - 1]->geometry().bottom()) << i;
+        }
+        auto *scroll = dialog->findChild<QScrollArea *>("pickupNamesScroll");
+        if (scroll)
+            parts << scroll;
+        for (QWidget *a : parts)
+            for (QWidget *b : parts)
+                if (a != b)
+                    EXPECT_FALSE(a->geometry().intersects(b->geometry())) << a->objectName().toStdString() << " "
+                                                                          << b->objectName().toStdString();
+        EXPECT_TRUE(scroll);
+        if (scroll)
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, r.scrolls);
+        dialog->countdown()->stop();
+    }
 }
 
 // Learners' names come from their records; markup in them is shown, never obeyed.

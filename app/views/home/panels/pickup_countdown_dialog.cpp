@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "controllers/home/pickup_countdown.h"
@@ -92,11 +93,22 @@ LearnerPickupCountdownDialog::LearnerPickupCountdownDialog(const QString &learne
             row->addWidget(KitText::plainLabel(n, names), 1);
             nl->addLayout(row);
         }
-        l->addWidget(names);
+        // Many children would stand the dialog taller than the window, its Close below the edge:
+        // the names scroll and the rest of the dialog keeps its height.
+        auto *scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("pickupNamesScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidgetResizable(true);
+        scroll->setFocusPolicy(Qt::NoFocus); // as the kit's scroll areas: out of the Tab order
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setWidget(names);
+        l->addWidget(scroll, 1);
     } else {
         auto *name = new QLabel(learnerName, this);
         name->setObjectName(QStringLiteral("pickupLearner"));
-    name->setTextFormat(Qt::PlainText);
+        name->setTextFormat(Qt::PlainText);
         name->setAlignment(Qt::AlignCenter);
         name->setStyleSheet(QStringLiteral("font-size: 18px;"));
         l->addWidget(name);
