@@ -145,3 +145,50 @@ TEST(KitPopupWidth, ADialogFollowsItsContentWhenItGrowsAfterOpening) {
         EXPECT_EQ(content->geometry(), opened);
     }
 }
+
+// A dialog opened in a small window takes the room of the window it is in when that window is
+// resized: one taller than the room grows to the larger window's limit (and shrinks back), a short
+// one keeps its height, and the width follows the window's rule.
+TEST(KitPopupWidth, ADialogFollowsTheWindowWhenItIsResized) {
+    struct Row { bool custom; int lines; QSize to; int height; }; // height 0: as opened
+    for (const Row r : {Row{false, 80, {1920, 1080}, int(1080 * 0.8)}, Row{true, 80, {1920, 1080}, int(1080 * 0.8)},
+                        Row{false, 2, {1920, 1080}, 0}, Row{true, 40, {520, 400}, int(400 * 0.8)},
+                        Row{false, 40, {520, 400}, int(400 * 0.8)}}) {
+        SCOPED_TRACE(testing::Message() << (r.custom ? "custom " : "static ") << r.lines << " lines to " << r.to.width() << "x"
+                                        << r.to.height());
+        QWidget window;
+        Navigator::setAnimationsEnabled(false);
+        window.resize(800, 600);
+        Navigator::instance().setHost(&window);
+        Navigator::instance().push([] { return new QLabel("page"); });
+        window.show();
+        QStringList lines;
+        for (int i = 0; i < r.lines; ++i)
+            lines << QStringLiteral("Line %1").arg(i + 1);
+        auto *text = new QLabel(lines.join("\n"));
+        auto task = r.custom ? KPopupStateful::popUp(text) : KPopup::popUp("Title", {text});
+        kit_popup_width_test::settle();
+        QWidget *frame = kit_popup_width_test::named(Navigator::instance().topWidget(), r.custom ? "dialogCustom" : "dialogStatic");
+        ASSERT_TRUE(frame);
+        const int opened = frame->height();
+        if (r.lines > 10)
+            ASSERT_EQ(opened, int(600 * 0.8));
+
+        window.resize(r.to);
+        kit_popup_width_test::settle();
+        EXPECT_EQ(frame->height(), r.height ? r.height : opened);
+        const int rule = r.custom ? KPopup::dialogCustomMaxWidth(r.to.width()) : KPopup::dialogStaticMaxWidth(r.to.width());
+        EXPECT_LE(frame->width(), rule);
+        EXPECT_TRUE(frame->parentWidget()->rect().contains(frame->geometry()));
+        if (!r.custom)
+            EXPECT_EQ(frame->width(), rule);
+
+        window.resize(800, 600);
+        kit_popup_width_test::settle();
+        EXPECT_EQ(frame->height(), opened);
+
+        KPopup::closeTop();
+        testutil::await(std::move(task));
+        Navigator::instance().resetForTests();
+    }
+}

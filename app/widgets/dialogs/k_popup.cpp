@@ -26,11 +26,38 @@
 
 namespace k_popup_detail {
 // A white (or transparent) box with rounded corners.
+// Sizes taken from the window (a share of its height, a width by its width) are given by `fit`,
+// run now and again whenever the window the box is in is resized, so a dialog opened in a small
+// window grows with the window (and shrinks with it) instead of keeping the size it opened at.
 class RoundedBox : public QWidget {
 public:
     RoundedBox(qreal radius, QColor fill, QWidget *parent = nullptr) : QWidget(parent), m_r(radius), m_fill(fill) {}
 
+    void fitToWindow(std::function<void(QSize)> fit) {
+        m_fit = std::move(fit);
+        m_fit(KPopup::screenSize());
+    }
+
 protected:
+    bool event(QEvent *e) override {
+        // The window it is shown in (not a frame it waits in before that frame is shown).
+        QWidget *w = window();
+        if (m_fit && (e->type() == QEvent::ParentChange || e->type() == QEvent::Show) && w != this && w->isVisible() &&
+            w != m_window) {
+            if (m_window)
+                m_window->removeEventFilter(this);
+            m_window = w;
+            m_window->installEventFilter(this);
+            m_fit(m_window->size());
+        }
+        return QWidget::event(e);
+    }
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (o == m_window && e->type() == QEvent::Resize && m_fit)
+            m_fit(m_window->size());
+        return QWidget::eventFilter(o, e);
+    }
+
     void paintEvent(QPaintEvent *) override {
         if (m_fill.alpha() == 0)
             return;
@@ -44,6 +71,8 @@ protected:
 private:
     qreal m_r;
     QColor m_fill;
+    std::function<void(QSize)> m_fit;
+    QPointer<QWidget> m_window;
 };
 
 // A vertical-only, frameless, transparent scroll area around the content.
@@ -154,11 +183,9 @@ QSize KPopup::screenSize() {
 void KPopup::closeTop(const QVariant &result) { Navigator::instance().back(result); }
 
 QWidget *KPopup::dialogStatic(QWidget *content, const QString &title, DialogStaticOptions o) {
-    const QSize screen = screenSize();
     auto *frame = new k_popup_detail::RoundedBox(20, Qt::white);
     frame->setObjectName(QStringLiteral("dialogStatic"));
     KitAccessibility::setDialogTitle(frame, title);
-    frame->setFixedWidth(dialogStaticMaxWidth(screen.width(), o.width));
     auto *lay = new QVBoxLayout(frame);
     lay->setContentsMargins(20, 20, 20, 0);
     lay->setSpacing(0);
@@ -184,34 +211,38 @@ QWidget *KPopup::dialogStatic(QWidget *content, const QString &title, DialogStat
     scroll->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(scroll, 1);
     lay->addSpacing(20);
-    const int maxH = o.height ? *o.height : maxHeight(screen.height());
     const int chrome = 20 + titleLabel->sizeHint().height() + 20 + 20;
-    k_popup_detail::fitHeight(frame, scroll, chrome, maxH);
+    frame->fitToWindow([frame, scroll, chrome, width = o.width, height = o.height](QSize screen) {
+        frame->setFixedWidth(dialogStaticMaxWidth(screen.width(), width));
+        k_popup_detail::fitHeight(frame, scroll, chrome, height ? *height : maxHeight(screen.height()));
+    });
     return frame;
 }
 
 QWidget *KPopup::dialogCustom(QWidget *content) {
-    const QSize screen = screenSize();
     auto *frame = new k_popup_detail::RoundedBox(20, Qt::white);
     frame->setObjectName(QStringLiteral("dialogCustom"));
-    const int maxW = dialogCustomMaxWidth(screen.width());
-    frame->setMaximumWidth(maxW);
     auto *lay = new QVBoxLayout(frame);
     lay->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new k_popup_detail::ContentWidthScroll(content, frame);
-    scroll->setMaximumWidth(maxW);
     lay->addWidget(scroll);
-    k_popup_detail::fitHeight(frame, scroll, 0, maxHeight(screen.height()));
+    frame->fitToWindow([frame, scroll](QSize screen) {
+        const int maxW = dialogCustomMaxWidth(screen.width());
+        frame->setMaximumWidth(maxW);
+        scroll->setMaximumWidth(maxW);
+        k_popup_detail::fitHeight(frame, scroll, 0, maxHeight(screen.height()));
+    });
     return frame;
 }
 
 QWidget *KPopup::popupContentWrapper(QWidget *content, const QString &title) {
-    const QSize screen = screenSize();
     auto *box = new k_popup_detail::RoundedBox(20, Qt::transparent);
     box->setObjectName(QStringLiteral("popupContentWrapper"));
     KitAccessibility::setDialogTitle(box, title);
-    box->setFixedWidth(wrapperWidth(screen.width()));
-    box->setMaximumHeight(maxHeight(screen.height()));
+    box->fitToWindow([box](QSize screen) {
+        box->setFixedWidth(wrapperWidth(screen.width()));
+        box->setMaximumHeight(maxHeight(screen.height()));
+    });
     auto *lay = new QVBoxLayout(box);
     lay->setContentsMargins(12, 16, 12, 0);
     auto *header = new QHBoxLayout;
