@@ -715,6 +715,49 @@ TEST_F(ActivityPages, SameNamedMembersAndTeachersAreToldApart) {
     Navigator::instance().resetForTests();
 }
 
+// The responsible teacher is the one the field shows when Add is pressed: a name picked and then
+// cleared or typed over does not stay chosen behind the field's back.
+TEST_F(ActivityPages, AddTaskSendsTheTeacherTheFieldShows) {
+    QList<TeachersModel> teachers;
+    for (const auto &[id, name] : {std::pair{"3001", "Thandi Mokoena"}, std::pair{"3002", "Sipho Dlamini"}}) {
+        TeachersModel t;
+        t.id = id;
+        t.fullName = name;
+        teachers << t;
+    }
+    Di::find<ChannelController>().channelTeachers.set(teachers);
+    backend.reply("addActivitiesTasks", ok(Json::object()));
+    struct Case {
+        const char *typedAfterPick; // the field's text when Add is pressed
+        const char *sentId;         // nullptr: nothing is sent
+    };
+    for (const Case &c : {Case{"", nullptr}, Case{"Thandi", nullptr}, Case{"Sipho Dlamini", "3002"},
+                          Case{"Thandi Mokoena", "3001"}}) {
+        toaster.shown.clear();
+        const int before = backend.count("addActivitiesTasks");
+        QWidget host;
+        ActEvents page;
+        QWidget *dialog = openAddTaskDialog(page, host);
+        ASSERT_TRUE(dialog);
+        dialog->findChild<QLineEdit *>("taskTitle")->setText("Chairs");
+        dialog->findChild<QLineEdit *>("taskDescription")->setText("Fifty");
+        auto *picker = dialog->findChild<KAutoComplete *>("taskTeacher");
+        picker->chooseInline("Thandi Mokoena");
+        picker->inlineEdit()->setText(QString::fromLatin1(c.typedAfterPick));
+        dialog->findChild<KButton *>("addTask")->click();
+        if (c.sentId) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addActivitiesTasks") == before + 1; })) << c.typedAfterPick;
+            EXPECT_EQ(backend.last("addActivitiesTasks")->field("tID"), c.sentId) << c.typedAfterPick;
+        } else {
+            QTest::qWait(50);
+            EXPECT_EQ(backend.count("addActivitiesTasks"), before) << c.typedAfterPick;
+            EXPECT_TRUE(toastTexts().join('|').contains("responsible teacher")) << c.typedAfterPick;
+            EXPECT_TRUE(Navigator::instance().isOverlayOpen()) << c.typedAfterPick;
+        }
+        Navigator::instance().resetForTests();
+    }
+}
+
 TEST_F(ActivityPages, ScanNfcIsOfferedOnlyWithAReader) {
     for (bool present : {true, false}) {
         Plugins::registerPlugin<INfc>(std::make_shared<pages_test_detail::Reader>(present));

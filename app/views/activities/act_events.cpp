@@ -401,12 +401,7 @@ void ActEvents::showAddTaskDialog(const QString &actId) {
     for (const TeachersModel &t : teachers)
         entries.append({t.fullName, t.afkorting});
     const QStringList names = DistinctLabels::of(entries); // one per teacher, in order
-    auto teacherId = std::make_shared<QString>();
-    auto *picker = new KAutoComplete(names, QStringLiteral("Responsible Teacher"), [teacherId, teachers, names](const QString &name) {
-        const qsizetype at = names.indexOf(name);
-        if (at >= 0)
-            *teacherId = teachers.at(at).id.isNull() ? QStringLiteral("") : teachers.at(at).id;
-    }, true, box);
+    auto *picker = new KAutoComplete(names, QStringLiteral("Responsible Teacher"), nullptr, true, box);
     picker->setObjectName(QStringLiteral("taskTeacher"));
     l->addWidget(picker);
     auto *row = new QHBoxLayout;
@@ -415,15 +410,20 @@ void ActEvents::showAddTaskDialog(const QString &actId) {
     QPointer<QWidget> dialog(box);
     m_addTaskDialog = box;
     const QString school = selectedSchool();
-    KButton *add = button(QStringLiteral("Add"), "addTask", [self, actId, title, description, teacherId, dialog, school] {
-        if (!self || !dialog)
+    QPointer<KAutoComplete> teacherField(picker);
+    KButton *add = button(QStringLiteral("Add"), "addTask", [self, actId, title, description, teacherField, teachers, names, dialog, school] {
+        if (!self || !dialog || !teacherField)
             return;
-        if (title->text().isEmpty() || description->text().isEmpty() || teacherId->isEmpty()) {
+        // The teacher the field shows now: one picked and then cleared or typed over is not kept.
+        const QString shown = teacherField->usesModal() ? teacherField->value() : teacherField->inlineEdit()->text();
+        const qsizetype at = names.indexOf(shown);
+        const QString teacherId = at >= 0 && !teachers.at(at).id.isNull() ? teachers.at(at).id : QString();
+        if (title->text().isEmpty() || description->text().isEmpty() || teacherId.isEmpty()) {
             TopSnackBar::warning(QStringLiteral("Validation Error"),
                                  QStringLiteral("Please fill in all fields: title, description, and responsible teacher."));
             return;
         }
-        fireAndForget(self->addTask(actId, title->text(), description->text(), *teacherId, dialog, school), QStringLiteral("add task"));
+        fireAndForget(self->addTask(actId, title->text(), description->text(), teacherId, dialog, school), QStringLiteral("add task"));
     });
     m_addingTask.showOn(add);
     row->addWidget(add);
