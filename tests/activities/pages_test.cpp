@@ -758,6 +758,36 @@ TEST_F(ActivityPages, AddTaskSendsTheTeacherTheFieldShows) {
     }
 }
 
+// The activity type is the one the type field shows: a type picked and then cleared or typed over
+// is not the new activity's type behind the field's back.
+TEST_F(ActivityPages, CreateActivityUsesOnlyTheTypeTheFieldShows) {
+    ActivityType rugby;
+    rugby.actTypeId = 1;
+    rugby.actTypeName = "Rugby";
+    backend.reply(rest("/activities"), ok(Json::object()), 201);
+    // The text typed over the pick; nullptr leaves the pick as it is.
+    for (const char *typed : {"", "Hockey", "Rugbyy", static_cast<const char *>(nullptr)}) {
+        SCOPED_TRACE(typed ? typed : "(untouched)");
+        scheduling->foundActivityTypes.set({rugby});
+        const int before = backend.count(rest("/activities"));
+        CreateActivity create;
+        QLineEdit *type = create.findChild<FixedAutoComplete *>("activityTypeSearch")->findChild<QLineEdit *>();
+        ASSERT_TRUE(type);
+        QTest::keyClicks(type, "Rugby");
+        create.chooseType("Rugby");
+        if (typed) {
+            type->selectAll();
+            QTest::keyClick(type, Qt::Key_Backspace);
+            QTest::keyClicks(type, typed);
+        }
+        QTest::keyClicks(create.findChild<KTextField *>("activityName")->findChild<QLineEdit *>(), "U16 A");
+        const bool kept = !typed;
+        EXPECT_EQ(create.chosenType().actTypeId.has_value(), kept);
+        EXPECT_EQ(await(create.create()), kept);
+        EXPECT_EQ(backend.count(rest("/activities")), before + (kept ? 1 : 0));
+    }
+}
+
 TEST_F(ActivityPages, ScanNfcIsOfferedOnlyWithAReader) {
     for (bool present : {true, false}) {
         Plugins::registerPlugin<INfc>(std::make_shared<pages_test_detail::Reader>(present));

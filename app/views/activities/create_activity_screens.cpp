@@ -125,6 +125,11 @@ CreateActivity::CreateActivity(QWidget *parent) : QWidget(parent) {
         KSearchLoader([](QString typed) { return ctrl()->searchActivityTypes(std::move(typed)); }),
         QStringLiteral("ex: Rugby Oefening"), true, 1000);
     types->setObjectName(QStringLiteral("activityTypeSearch"));
+    // A type picked and then cleared or typed over is no longer the one chosen: the field shows another.
+    connect(m_typeSearch, &KTextController::textChanged, this, [this](const QString &text) {
+        if (text != m_type.actTypeName)
+            m_type = ActivityType{};
+    });
     KButtonOptions b;
     b.mainAction = true;
     b.onTap = [self] {
