@@ -92,11 +92,17 @@ protected:
     void addChairsTask(ActEvents &page, QWidget &host) {
         QWidget *dialog = openAddTaskDialog(page, host);
         ASSERT_TRUE(dialog);
-        dialog->findChild<QLineEdit *>("taskTitle")->setText("Chairs");
-        dialog->findChild<QLineEdit *>("taskDescription")->setText("Fifty");
-        dialog->findChild<KAutoComplete *>("taskTeacher")->chooseInline("Thandi Mokoena");
+        fillChairsTask(dialog);
         dialog->findChild<KButton *>("addTask")->click();
         EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
+    // Fills the add-task dialog with "Chairs" ("Fifty", Thandi Mokoena picked) and gives its teacher field.
+    static KAutoComplete *fillChairsTask(QWidget *dialog) {
+        dialog->findChild<QLineEdit *>("taskTitle")->setText("Chairs");
+        dialog->findChild<QLineEdit *>("taskDescription")->setText("Fifty");
+        auto *picker = dialog->findChild<KAutoComplete *>("taskTeacher");
+        picker->chooseInline("Thandi Mokoena");
+        return picker;
     }
     // The edit form's input for event 12, "Gala" at the hall on 5 March 2026, 14:30 to 16:00.
     static NewEventInput galaEdit() {
@@ -468,9 +474,7 @@ TEST_F(ActivityPages, AddTaskPressedAgainWhileItIsOutAddsItOnce) {
     ActEvents page;
     QWidget *dialog = openAddTaskDialog(page, host);
     ASSERT_TRUE(dialog);
-    dialog->findChild<QLineEdit *>("taskTitle")->setText("Chairs");
-    dialog->findChild<QLineEdit *>("taskDescription")->setText("Fifty");
-    dialog->findChild<KAutoComplete *>("taskTeacher")->chooseInline("Thandi Mokoena");
+    fillChairsTask(dialog);
     auto *add = dialog->findChild<KButton *>("addTask");
     // Pressed again while the first is out: one request; after the refusal, Add sends again.
     for (const int sent : {1, 2}) {
@@ -739,11 +743,7 @@ TEST_F(ActivityPages, AddTaskSendsTheTeacherTheFieldShows) {
         ActEvents page;
         QWidget *dialog = openAddTaskDialog(page, host);
         ASSERT_TRUE(dialog);
-        dialog->findChild<QLineEdit *>("taskTitle")->setText("Chairs");
-        dialog->findChild<QLineEdit *>("taskDescription")->setText("Fifty");
-        auto *picker = dialog->findChild<KAutoComplete *>("taskTeacher");
-        picker->chooseInline("Thandi Mokoena");
-        picker->inlineEdit()->setText(QString::fromLatin1(c.typedAfterPick));
+        fillChairsTask(dialog)->inlineEdit()->setText(QString::fromLatin1(c.typedAfterPick));
         dialog->findChild<KButton *>("addTask")->click();
         if (c.sentId) {
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addActivitiesTasks") == before + 1; })) << c.typedAfterPick;
