@@ -39,6 +39,7 @@
 #include "views/classroom/merit_dialog.h"
 #include "views/classroom/merits_page.h"
 #include "views/media/qr_scanner.h"
+#include "views/media/universal_learner_scanner.h"
 #include "views/notes/class_notes_page.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
@@ -1903,6 +1904,42 @@ TEST_F(ClassroomScreensTest, ScannedCodeIsAnAdmissionNumberBeforeAnId) {
         EXPECT_EQ(found->id, c.id);
     }
     EXPECT_EQ(backend.count("getLeerdersSpecific"), 0);
+}
+
+// On a desktop without a camera "Scan Learner" takes typed codes (or a reader that types): each
+// code with Enter is taken as a scan and the field is emptied for the next; the scanner stays
+// open, and closing it opens the last code's learner.
+TEST_F(ClassroomScreensTest, ScanLearnerTakesTypedCodesAndOpensTheLastOnClose) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 9), QTime(10, 15)));
+    auto *page = openManagementWithAClass();
+    ASSERT_TRUE(page);
+    backend.reply("getLeerdersSpecific", ok(Json::array()));
+    auto *scan = page->findChild<QToolButton *>("scanButton");
+    ASSERT_TRUE(scan);
+    scan->click();
+    UniversalLearnerScanner *scanner = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (scanner = qobject_cast<UniversalLearnerScanner *>(Navigator::instance().currentPage())); }));
+    QLineEdit *code = scanner->codeField();
+    ASSERT_TRUE(code);
+    EXPECT_TRUE(code->isVisibleTo(scanner));
+    EXPECT_FALSE(code->accessibleName().isEmpty());
+    for (const char *typed : {"1002", " 1003 "}) {
+        SCOPED_TRACE(typed);
+        code->setText(QString::fromLatin1(typed));
+        QTest::keyClick(code, Qt::Key_Return);
+        EXPECT_TRUE(code->text().isEmpty());
+        EXPECT_TRUE(scanner->isProcessing());
+        // The scanner re-arms a moment after the code is handled.
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            Clock::advance(UniversalLearnerScanner::kRearmMs);
+            return !scanner->isProcessing();
+        }));
+        EXPECT_EQ(Navigator::instance().currentPage(), scanner);
+    }
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+    Navigator::instance().back();
+    ASSERT_TRUE(overlay());
+    EXPECT_EQ(classes->selectedLearner.get().id, "3");
 }
 
 // The reply to a create names no id: the class selected afterwards is the one named so, the one

@@ -99,6 +99,8 @@ QCoro::Task<> scanAndLookUp(QPointer<LearnerManagementPage> page) {
     o.showAppBar = true;
     o.enableFace = true;
     o.enableNfc = true;
+    // Without a camera (or with a reader that types) the code is typed: the scanner is no dead end.
+    o.typedCodes = true;
     o.onIdentified = [kept](const QString &code) { *kept = code; };
     o.onScanned = [kept, scanner](const QString &code) {
         *kept = code;
