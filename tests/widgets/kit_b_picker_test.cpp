@@ -409,6 +409,35 @@ TEST_F(KAutoCompleteTest, InlineAndSheetFiltering) {
     EXPECT_EQ(KAutoComplete({"a"}, "x", nullptr, true).borderColor().rgba(), 0xFFA51A10u);
 }
 
+// The value is what the field shows, whichever form shows it: typed or picked inline, a choice
+// from the sheet, and kept when the window crosses the narrow width.
+TEST_F(KAutoCompleteTest, ValueIsTheTextShownInEitherForm) {
+    QWidget window;
+    window.resize(1200, 800);
+    auto *ac = new KAutoComplete({"Soccer", "Hockey", "Chess"}, "Sport", nullptr, false, &window);
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(ac->usesModal());
+    ac->chooseInline("Chess");
+    EXPECT_EQ(ac->value(), "Chess");
+    ac->inlineEdit()->clear();
+    EXPECT_EQ(ac->value(), "");
+    QTest::keyClicks(ac->inlineEdit(), "Hock");
+    EXPECT_EQ(ac->value(), "Hock");
+
+    window.resize(500, 800);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(ac->usesModal());
+    EXPECT_EQ(ac->value(), "Hock");
+    auto pick = ac->openSearchModal();
+    KitModal::top<SearchSheet>()->choose("Soccer");
+    testutil::await(std::move(pick));
+    window.resize(1200, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ac->inlineEdit()->text(), "Soccer");
+    EXPECT_EQ(ac->value(), "Soccer");
+}
+
 using KSearchableDropdownTest = Fixture;
 
 TEST_F(KSearchableDropdownTest, FilterCustomRowAndResult) {

@@ -415,7 +415,7 @@ void ActEvents::showAddTaskDialog(const QString &actId) {
         if (!self || !dialog || !teacherField)
             return;
         // The teacher the field shows now: one picked and then cleared or typed over is not kept.
-        const QString shown = teacherField->usesModal() ? teacherField->value() : teacherField->inlineEdit()->text();
+        const QString shown = teacherField->value();
         const qsizetype at = names.indexOf(shown);
         const QString teacherId = at >= 0 && !teachers.at(at).id.isNull() ? teachers.at(at).id : QString();
         if (title->text().isEmpty() || description->text().isEmpty() || teacherId.isEmpty()) {

@@ -69,7 +69,12 @@ KAutoComplete::KAutoComplete(const QStringList &options, const QString &label,
     KitAccessibility::setPressable(m_trigger, [this] { fireAndForget(openSearchModal(), "KAutoComplete sheet"); },
                                    QAccessible::ComboBox);
     lay->addWidget(m_trigger);
+    // One text for both forms: what is typed or picked inline is the value, and a window that
+    // crosses the narrow width shows the same text in the other form.
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString &t) { m_controller.setText(t); });
     connect(&m_controller, &KTextController::textChanged, this, [this](const QString &t) {
+        if (m_edit->text() != t)
+            m_edit->setText(t);
         m_triggerText->setText(t.isEmpty() ? QStringLiteral("Tap to search...") : t);
         m_triggerText->setStyleSheet(t.isEmpty() ? "color: #9E9E9E; font-size: 16px;" : "color: #212121; font-size: 16px;");
     });

@@ -22,6 +22,7 @@ public:
     QColor borderColor() const;
     // The options offered inline for a text: none for an empty text, else those containing it.
     QStringList inlineOptions(const QString &text) const;
+    // The text the field shows, typed or picked, in either form.
     QString value() const { return m_controller.text(); }
     QLineEdit *inlineEdit() const { return m_edit; }
     QWidget *modalTrigger() const { return m_trigger; }
