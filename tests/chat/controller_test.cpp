@@ -186,6 +186,45 @@ TEST_F(ChatControllerTest, AnEmptyRoomShowsItsFirstMessageAndClosingStopsPolling
     EXPECT_FALSE(chat->isPolling());
 }
 
+// A poll still waiting for its answer is not joined by another (a silent backend would pile up
+// one request per tick); failed polls wait 10, 20, 40 s and then a minute before the next, and the
+// first answer brings the normal pace back.
+TEST_F(ChatControllerTest, PollsDoNotOverlapAndBackOffWhileTheyFail) {
+    backend.reply("chat_getMessages", page({10}));
+    await(chat->openRoom(room()));
+    backend.reply("chat_getMessages", page({11}));
+    backend.delay("chat_getMessages", 1500);
+    const qsizetype start = polls();
+    Clock::advance(ChatController::kPollIntervalMs);
+    ASSERT_TRUE(testutil::waitUntil([&] { return polls() == start + 1; }));
+    for (int i = 0; i < 3; ++i) {
+        Clock::advance(ChatController::kPollIntervalMs);
+        QCoreApplication::processEvents();
+    }
+    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(polls(), start + 1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return ids().size() == 2; }, 5000));
+    backend.delay("chat_getMessages", 0);
+
+    backend.reply("chat_getMessages", Json{{"success", false}}, 500);
+    // Ticks skipped after each failure in a row: 1, 3, 7, then 11 (a minute between polls).
+    for (int skipped : {1, 3, 7, 11, 11}) {
+        const qsizetype before = polls();
+        tick();
+        ASSERT_EQ(polls(), before + 1) << "skipped " << skipped;
+        testutil::waitUntil([] { return false; }, 50);
+        for (int i = 0; i < skipped; ++i)
+            Clock::advance(ChatController::kPollIntervalMs);
+        testutil::waitUntil([] { return false; }, 100);
+        EXPECT_EQ(polls(), before + 1) << "skipped " << skipped;
+    }
+    backend.reply("chat_getMessages", page({12}));
+    tick([&] { return ids().size() == 3; });
+    const qsizetype after = polls();
+    tick();
+    EXPECT_EQ(polls(), after + 1);
+}
+
 TEST_F(ChatControllerTest, OlderPagesAppendWhatIsNotHeld) {
     backend.reply("chat_getMessages", page({10, 9}));
     await(chat->openRoom(room()));

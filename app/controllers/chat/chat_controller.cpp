@@ -381,6 +381,9 @@ QCoro::Task<> ChatController::loadMessages(std::optional<qint64> beforeMessageId
 void ChatController::startPolling() {
     stopPolling();
     m_pollTick = 0;
+    m_pollOut = 0;
+    m_pollFailures = 0;
+    m_pollBackoffTicks = 0;
     m_pollingTimer = Clock::createTimer(this, kPollIntervalMs, false);
     connect(m_pollingTimer, &ClockTimer::timeout, this, &ChatController::pollTick);
     m_pollingTimer->start();
@@ -397,6 +400,14 @@ void ChatController::stopPolling() {
 bool ChatController::isPolling() const { return m_pollingTimer != nullptr; }
 
 void ChatController::pollTick() {
+    // One poll at a time: a backend slow to answer (or silent) would otherwise get one more
+    // request every tick, all waiting at once.
+    if (m_pollOut != 0)
+        return;
+    if (m_pollBackoffTicks > 0) {
+        --m_pollBackoffTicks;
+        return;
+    }
     if (auto *activity = Di::tryFind<AppActivityService>()) {
         const int m = activity->pollingMultiplier();
         if (m > 1) {
@@ -419,8 +430,23 @@ QCoro::Task<> ChatController::pollNewMessages() {
     const std::optional<qint64> since = lastMessageId > 0 ? std::optional<qint64>(lastMessageId) : std::nullopt;
     // Read for a room the backend said was empty, the newest page holds only messages sent since.
     const bool newer = since.has_value() || m_knownEmpty;
+    const quint64 poll = ++m_pollsStarted;
+    m_pollOut = poll;
     const auto answer = co_await ChatService::getMessages(currentRoom->roomId, *userId, since, std::nullopt);
-    if (!alive || !sameOpening(opening))
+    if (!alive)
+        co_return;
+    if (m_pollOut == poll) {
+        m_pollOut = 0;
+        // A failed poll waits 10, 20, 40 s and then a minute before the next; the first answer
+        // brings the normal pace back.
+        if (answer) {
+            m_pollFailures = 0;
+        } else {
+            m_pollFailures = std::min(m_pollFailures + 1, kMaxPollBackoffDoublings);
+            m_pollBackoffTicks = std::min((1 << m_pollFailures) - 1, kMaxPollBackoffTicks);
+        }
+    }
+    if (!sameOpening(opening))
         co_return;
     // The newest page, read after the first one failed, is the answer that page did not get.
     if (answer && !since)

@@ -129,6 +129,12 @@ private:
 
     ClockTimer *m_pollingTimer = nullptr;
     int m_pollTick = 0;
+    static constexpr int kMaxPollBackoffTicks = 11; // at most a minute between polls while they fail
+    static constexpr int kMaxPollBackoffDoublings = 4;
+    quint64 m_pollsStarted = 0;
+    quint64 m_pollOut = 0;      // the poll waiting for its answer (0: none)
+    int m_pollFailures = 0;     // polls failed in a row
+    int m_pollBackoffTicks = 0; // ticks still to let pass before the next poll
     quint64 m_opening = 0; // one per opening of a room
     bool m_knownEmpty = false; // the backend said the open room has no messages: whatever comes is new
     // Ids of messages this controller's own sends were confirmed as, in the room opened now: the
