@@ -186,6 +186,7 @@ TEST_F(Polling, DataVersionsReportOnlyChangedKnownDomains) {
     FeatureFlags::setReader({});
     Di::find<DataVersionService>().startPolling();
     EXPECT_TRUE(Di::find<DataVersionService>().isPolling());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !Di::find<DataVersionService>().isChecking(); }));
     Clock::advance(DataVersionService::kIntervalMs);
     EXPECT_TRUE(testutil::waitUntil([&] { return requestsFor("sync_getDataVersions") == n + 2; }));
 
@@ -194,6 +195,27 @@ TEST_F(Polling, DataVersionsReportOnlyChangedKnownDomains) {
     EXPECT_TRUE(testutil::await(Di::find<DataVersionService>().checkForChanges()).isEmpty());
     Clock::advance(DataVersionService::kIntervalMs);
     QCoreApplication::processEvents();
+    EXPECT_EQ(requestsFor("sync_getDataVersions"), n + 2);
+}
+
+// A check still waiting for its answer (a host that takes its two minutes to refuse the
+// connection) is not joined by the timer's next one: the older answer, coming last, would put
+// back the hashes the newer one replaced and report the same change twice.
+TEST_F(Polling, DataVersionChecksDoNotOverlap) {
+    auto &versions = Di::putPermanent<DataVersionService>();
+    backend.reply("sync_getDataVersions", Json{{"success", true}, {"data", {{"data", {{"marks", "a1"}}}}}});
+    testutil::await(versions.checkForChanges());
+    backend.reply("sync_getDataVersions", Json{{"success", true}, {"data", {{"data", {{"marks", "b2"}}}}}});
+    backend.delay("sync_getDataVersions", 600);
+    const int n = requestsFor("sync_getDataVersions");
+    auto first = versions.checkForChanges();
+    ASSERT_TRUE(testutil::waitUntil([&] { return requestsFor("sync_getDataVersions") == n + 1; }));
+    EXPECT_TRUE(testutil::await(versions.checkForChanges()).isEmpty());
+    EXPECT_EQ(requestsFor("sync_getDataVersions"), n + 1);
+    EXPECT_EQ(testutil::await(std::move(first)).keys(), QStringList({"marks"}));
+    // Once it is answered the next check goes out.
+    backend.delay("sync_getDataVersions", 0);
+    testutil::await(versions.checkForChanges());
     EXPECT_EQ(requestsFor("sync_getDataVersions"), n + 2);
 }
 

@@ -60,14 +60,22 @@ QCoro::Task<QMap<QString, bool>> DataVersionService::checkForChanges() {
     // Nobody signed in: there is no one to ask for.
     if (const auto &hooks = HttpService::instance().hooks(); !hooks.token || hooks.token().isEmpty())
         co_return changed;
+    // One check at a time: an older answer coming after a newer one would put back the hashes
+    // it replaced and report the same change again.
+    if (m_checking)
+        co_return changed;
     QPointer<DataVersionService> alive(this);
+    m_checking = true;
     try {
         CallOptions o;
         o.showLoadingIndicator = false;
         o.shouldShowPopup = false;
         Json params = Json::object();
         const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("sync_getDataVersions"), o);
-        if (!alive || !r.delivered())
+        if (!alive)
+            co_return changed;
+        m_checking = false;
+        if (!r.delivered())
             co_return changed;
         const Json &inner = TypeUtil::field(r.value, "data");
         if (!r.value.is_object() || !inner.is_object())
@@ -87,6 +95,8 @@ QCoro::Task<QMap<QString, bool>> DataVersionService::checkForChanges() {
         if (!changed.isEmpty())
             Q_EMIT domainsChanged(changed.keys());
     } catch (...) {
+        if (alive)
+            m_checking = false;
     }
     co_return changed;
 }

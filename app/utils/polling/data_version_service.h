@@ -20,9 +20,10 @@ public:
     QMap<QString, QString> knownVersions;
 
     void startPolling();
-    // Domains whose hash changed in this check.
+    // Domains whose hash changed in this check; none while an earlier check still waits.
     QCoro::Task<QMap<QString, bool>> checkForChanges();
     bool isPolling() const;
+    bool isChecking() const { return m_checking; }
 
     void onInit() override;
     void onClose() override;
@@ -33,4 +34,5 @@ Q_SIGNALS:
 private:
     void loadStoredVersions();
     ClockTimer *m_timer = nullptr;
+    bool m_checking = false; // a check waits for its answer
 };
