@@ -21,6 +21,7 @@
 #include "views/learners/teacher_timetable_set_page.h"
 #include "views/learners/time_table_manual_page.h"
 #include "views/learners/time_table_page.h"
+#include "views/learners/timetable_dialogs.h"
 #include "widgets/learners/timetable_grid.h"
 
 namespace timetable_pages_test_detail {
@@ -361,7 +362,8 @@ TEST_F(TimetablePagesTest, AnAddWithoutAReplyIsReadBackNotOfferedAgain) {
              set->grid()->tapCell(2, 2);
              if (set->roomMenu())
                  set->roomMenu()->actions()[0]->trigger();
-             testutil::waitUntil([&] { return toastTexts().contains("Error: Failed to add entry"); }, 3000);
+             // Not said to have failed: it may have been added.
+             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: " + TimetableDialog::noReplyText(true)); }, 3000));
              testutil::waitUntil([&] { return !set->isLoading() && set->grid()->cell(2, 2).text == "Maths 10A"; }, 3000);
              return set->grid()->cell(2, 2).text;
          }},
@@ -370,7 +372,7 @@ TEST_F(TimetablePagesTest, AnAddWithoutAReplyIsReadBackNotOfferedAgain) {
              testutil::waitUntil([&] { return manual->roomMenu() != nullptr; }, 1000);
              if (manual->roomMenu())
                  manual->roomMenu()->actions()[0]->trigger();
-             testutil::waitUntil([&] { return toastTexts().contains("Error: Failed to add entry"); }, 3000);
+             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: " + TimetableDialog::noReplyText(true)); }, 3000));
              testutil::waitUntil([&] { return !manual->isLoading() && manual->slotText(2, 2) == "Maths 10A"; }, 3000);
              return manual->slotText(2, 2);
          }}};
@@ -437,7 +439,9 @@ TEST_F(TimetablePagesTest, ARemovalWithoutAReplyIsReadBack) {
             await(manual->loadTimetableData());
         ASSERT_FALSE(name == "manual editor" ? manual->slotText(2, 2).isEmpty() : set->grid()->cell(2, 2).text.isEmpty()) << name;
         backend.clearRequests();
+        toaster.shown.clear();
         EXPECT_TRUE(removeOnce()) << name;
+        EXPECT_EQ(toastTexts(), QStringList{"Error: " + TimetableDialog::noReplyText(false)}) << name;
         EXPECT_EQ(backend.count("deleteTimeTableClassAllocated"), 1) << name;
         EXPECT_GE(backend.count("getLearnersTimeTable"), 1) << name;
     }

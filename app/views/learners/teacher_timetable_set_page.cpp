@@ -562,7 +562,7 @@ QCoro::Task<> TeacherTimetableSetPage::addEntry(int day, int period, ClassLokaal
             co_return;
         const bool mayBeStored = reply && TypeUtil::field(*reply, "outcomeUnknown") == Json(true);
         if (!reply || mayBeStored) {
-            KToasties::error(QStringLiteral("Failed to add entry"));
+            KToasties::error(mayBeStored ? TimetableDialog::noReplyText(true) : QStringLiteral("Failed to add entry"));
             // No reply may still mean the school stored it: the grid is read again, so the slot
             // shows what the school holds and is not offered for a second add of the same class.
             // One that never reached it (offline, an error status) leaves the grid as it is.
@@ -618,7 +618,9 @@ QCoro::Task<> TeacherTimetableSetPage::removeEntry(TimeTableModel entry, int day
         fireAndForget(loadAll(), QStringLiteral("Set My Timetable"));
         co_return;
     }
-    KToasties::error(outcome.message.isEmpty() ? QStringLiteral("Failed to remove entry") : outcome.message);
+    KToasties::error(outcome.outcomeUnknown     ? TimetableDialog::noReplyText(false)
+                     : outcome.message.isEmpty() ? QStringLiteral("Failed to remove entry")
+                                                : outcome.message);
     // No reply may still mean the school removed it: the grid is read again to show the slot as
     // the school holds it.
     if (outcome.outcomeUnknown)

@@ -345,7 +345,9 @@ QCoro::Task<> TimeTableManualPage::addTimeTableEntry(int day, int period, ClassL
     if (!alive)
         co_return;
     if (!outcome.ok) {
-        KToasties::error(outcome.message.isEmpty() ? QStringLiteral("Failed to add entry") : outcome.message);
+        KToasties::error(outcome.outcomeUnknown     ? TimetableDialog::noReplyText(true)
+                         : outcome.message.isEmpty() ? QStringLiteral("Failed to add entry")
+                                                    : outcome.message);
         // No reply may still mean the school stored it: the grid is read again, so the slot shows
         // what the school holds and is not offered for a second add of the same class.
         if (outcome.outcomeUnknown)
@@ -423,7 +425,9 @@ QCoro::Task<> TimeTableManualPage::removeTimeTableEntry(int day, int period) {
     if (!alive)
         co_return;
     if (!outcome.ok) {
-        KToasties::error(outcome.message.isEmpty() ? QStringLiteral("Failed to remove entry") : outcome.message);
+        KToasties::error(outcome.outcomeUnknown     ? TimetableDialog::noReplyText(false)
+                         : outcome.message.isEmpty() ? QStringLiteral("Failed to remove entry")
+                                                    : outcome.message);
         // No reply may still mean the school removed it: the grid is read again to show the slot
         // as the school holds it.
         if (outcome.outcomeUnknown)

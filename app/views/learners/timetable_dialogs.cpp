@@ -103,3 +103,8 @@ QCoro::Task<QVariant> TimetableDialog::conflicts(QStringList messages) {
     const QVariant answer = co_await KitModal::show(d, o);
     co_return answer;
 }
+
+QString TimetableDialog::noReplyText(bool adding) {
+    return adding ? QStringLiteral("No reply came in time: the entry may have been added. The timetable is read again to show it.")
+                  : QStringLiteral("No reply came in time: the entry may have been removed. The timetable is read again to show it.");
+}

@@ -12,6 +12,9 @@ public:
     // objectNames of the buttons: "timetableDialogCancel", "timetableDialogConfirm".
     static QCoro::Task<QVariant> confirmRemove(QString text);
     static QCoro::Task<QVariant> conflicts(QStringList messages);
+    // What the editors say after a slot write that went out and got no reply in time: it may
+    // have been made, so it is not said to have failed; the grid is read again.
+    static QString noReplyText(bool adding);
 
 private:
     explicit TimetableDialog(QWidget *parent = nullptr) : QWidget(parent) {}
