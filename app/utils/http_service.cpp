@@ -891,5 +891,6 @@ QString GatewayReply::stillRunningText(const QString &job) {
 }
 
 WriteOutcome WriteOutcome::of(const GatewayReply &reply) {
-    return WriteOutcome{reply.accepted(), ReplyText::backendText(reply), !reply.delivered() && reply.outcomeUnknown};
+    return WriteOutcome{reply.accepted(), ReplyText::backendText(reply), !reply.delivered() && reply.outcomeUnknown,
+                        reply.kind == GatewayReply::Kind::Queued};
 }

@@ -97,6 +97,7 @@ struct WriteOutcome {
     bool ok = false;
     QString message;
     bool outcomeUnknown = false;
+    bool queued = false; // kept offline to be sent later: the school does not have it yet
     static WriteOutcome of(const GatewayReply &reply);
 };
 

@@ -1,6 +1,7 @@
 // The timetable screens against the stand-in backend: grid sizes and labels, placing and removing
 // slots with their messages and dialogs, and the day pages.
 #include "learners_test_world.h"
+#include "recording_offline_queue.h"
 
 #include "accessibility_audit.h"
 
@@ -445,6 +446,36 @@ TEST_F(TimetablePagesTest, ARemovalWithoutAReplyIsReadBack) {
         EXPECT_EQ(backend.count("deleteTimeTableClassAllocated"), 1) << name;
         EXPECT_GE(backend.count("getLearnersTimeTable"), 1) << name;
     }
+}
+
+// Offline, a removal is kept to be sent later and the grid cannot be read again: the slot shows
+// as the teacher left it, and the week is not swapped for a failed load.
+TEST_F(TimetablePagesTest, ARemovalKeptOfflineLeavesTheGridAsTheTeacherLeftIt) {
+    bool unused = false;
+    slotWriteAnsweredLate("deleteTimeTableClassAllocated", unused, Json::array({entry(2, 2, "411", "Maths 10A", "90")}), Json::array());
+    auto set = open<TeacherTimetableSetPage>();
+    auto manual = open<TimeTableManualPage>();
+    ASSERT_EQ(set->grid()->cell(2, 2).text, "Maths 10A");
+    ASSERT_EQ(manual->slotText(2, 2), "Maths 10A");
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    backend.reply("getLearnersTimeTable", Json::object(), 500); // out of reach
+    backend.clearRequests();
+
+    set->grid()->tapCell(2, 2);
+    ASSERT_TRUE(pressDialogButton("timetableDialogConfirm"));
+    EXPECT_TRUE(testutil::waitUntil([&] { return set->grid()->cell(2, 2).kind == TimetableCell::Kind::Empty; }));
+    manual->grid()->tapCell(2, 2);
+    ASSERT_TRUE(pressDialogButton("timetableDialogConfirm"));
+    EXPECT_TRUE(testutil::waitUntil([&] { return manual->slotText(2, 2).isEmpty(); }));
+    testutil::waitUntil([] { return false; }, 200);
+
+    EXPECT_EQ(queue.endpoints, (QStringList{"deleteTimeTableClassAllocated", "deleteTimeTableClassAllocated"}));
+    EXPECT_EQ(backend.count("getLearnersTimeTable"), 0);
+    EXPECT_TRUE(manual->hasGrid());
+    EXPECT_EQ(set->grid()->cell(2, 2).kind, TimetableCell::Kind::Empty);
+    EXPECT_TRUE(manual->slotText(2, 2).isEmpty());
+    setOnline(true);
 }
 
 TEST_F(TimetablePagesTest, FilledSlotsAreRemovedOnlyFromTheTeachersOwnClasses) {

@@ -614,6 +614,12 @@ QCoro::Task<> TeacherTimetableSetPage::removeEntry(TimeTableModel entry, int day
     const WriteOutcome outcome = co_await ClassService::removeTimeTableClassAllocatedService(std::move(params));
     if (!alive)
         co_return;
+    if (outcome.ok && outcome.queued) {
+        // Kept offline, the grid could not be read again: the slot is shown as the teacher left it.
+        m_entries.removeIf([&](const TimeTableModel &e) { return e.dae == day && e.periode == period && !e.isBreak(); });
+        apply();
+        co_return;
+    }
     if (outcome.ok) {
         fireAndForget(loadAll(), QStringLiteral("Set My Timetable"));
         co_return;

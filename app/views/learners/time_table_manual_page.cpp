@@ -440,5 +440,7 @@ QCoro::Task<> TimeTableManualPage::removeTimeTableEntry(int day, int period) {
     if (day <= m_slots.size() && period <= m_slots[day - 1].size())
         m_slots[day - 1][period - 1] = QString();
     apply();
-    fireAndForget(loadTimetableData(), QStringLiteral("Teacher Timetable"));
+    // Kept offline, the grid could not be read again: the slot stays as the teacher left it.
+    if (!outcome.queued)
+        fireAndForget(loadTimetableData(), QStringLiteral("Teacher Timetable"));
 }
