@@ -29,13 +29,13 @@
 #include "core/di.h"
 #include "core/reply_limit.h"
 #include "plugins/i_pdf_document_writer.h"
-#include "plugins/i_url_launcher.h"
 #include "plugins/plugins.h"
 #include "services/media/form_data_storage.h"
 #include "ui/navigator.h"
 #include "utils/http_service.h"
 #include "utils/k_toasties.h"
 #include "utils/network/reply_body.h"
+#include "utils/platform_utils.h"
 #include "utils/urls.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/documents/k_pdf_page.h"
@@ -525,26 +525,14 @@ QCoro::Task<> PdfScreen::submitForm() {
 QCoro::Task<> PdfScreen::downloadPdf() {
     QPointer<PdfScreen> alive(this);
     const QString address = pdfAddress();
-    const QUrl url(address);
-    bool can = false;
-    if (!address.isEmpty() && Plugins::get<IUrlLauncher>()) {
-        QCoro::Task<bool> asked = Plugins::get<IUrlLauncher>()->canLaunch(url);
-        can = co_await std::move(asked);
-        if (!alive)
-            co_return;
-    }
     bool opened = false;
-    if (can && Plugins::get<IUrlLauncher>()) {
-        QCoro::Task<bool> launched = Plugins::get<IUrlLauncher>()->launch(url, LaunchMode::PlatformDefault);
-        opened = co_await std::move(launched);
-        if (!alive)
-            co_return;
-    }
-    if (!opened) {
-        Console::line(QStringLiteral("Error downloading PDF: Could not launch ") + address);
-        // Pressed and nothing happened would leave the user waiting for a download that never comes.
-        KToasties::error(address.isEmpty() ? QStringLiteral("The download could not be opened.")
-                                           : QStringLiteral("The download could not be opened. Please open ") + address +
-                                                 QStringLiteral(" in your browser."));
-    }
+    if (!address.isEmpty())
+        opened = co_await PlatformUtils::openExternally(QUrl(address));
+    if (!alive || opened)
+        co_return;
+    Console::line(QStringLiteral("Error downloading PDF: Could not launch ") + address);
+    // Pressed and nothing happened would leave the user waiting for a download that never comes.
+    KToasties::error(address.isEmpty() ? QStringLiteral("The download could not be opened.")
+                                       : QStringLiteral("The download could not be opened. Please open ") + address +
+                                             QStringLiteral(" in your browser."));
 }
