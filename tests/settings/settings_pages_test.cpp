@@ -10,12 +10,14 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QUrlQuery>
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/settings/localization_controller.h"
 #include "controllers/settings/theme_controller.h"
 #include "accessibility_audit.h"
 #include "core/async.h"
+#include "core/settings.h"
 #include "plugins/plugins.h"
 #include "recording_url_launcher.h"
 #include "settings_fixture.h"
@@ -145,7 +147,6 @@ TEST_F(SettingsPagesTest, HelpTabsFollowTheRole) {
     HelpPage page;
     EXPECT_EQ(page.tabs()->count(), 3);
     EXPECT_EQ(page.tabs()->tabText(2), "Teacher Features");
-    EXPECT_TRUE(HelpPage::supportChatUrl().startsWith("whatsapp://send?phone="));
 
     // A tab's sections are there once it is shown (the page opens with the first tab's alone).
     const auto shows = [&page](int tab, const QString &text) {
@@ -158,6 +159,36 @@ TEST_F(SettingsPagesTest, HelpTabsFollowTheRole) {
     page.tabs()->setCurrentIndex(2);
     EXPECT_TRUE(shows(2, "Class Management"));
     EXPECT_FALSE(shows(1, "Viewing Your Children"));
+}
+
+// The support chat of the menu's "Feedback" and the help page is an address the desktop's launcher
+// opens (a "whatsapp:" link was refused everywhere, so every user was told WhatsApp was missing):
+// the chat host, the support number's digits, the text whole.
+TEST_F(SettingsPagesTest, SupportChatIsAnAddressTheDesktopOpens) {
+    struct Case {
+        const char *number;
+        const char *host;
+        const char *expectedPath;
+    };
+    const QList<Case> cases{{"", "", "/27123456789"},
+                            {"+27 82 555 0101", "", "/27825550101"},
+                            {"+27123456789", "https://chat.example/", "/27123456789"}};
+    for (const Case &c : cases) {
+        Settings::setOverride("support_whatsapp", QString::fromUtf8(c.number));
+        Settings::setOverride("whatsapp_chat_host", QString::fromUtf8(c.host));
+        for (const QString &text : {QStringLiteral("Good Day Quorvale,"), QStringLiteral("Good Day Quorvale, I need help with:")}) {
+            const QUrl url(GroupedSettingsMenu::supportChatUrl(text));
+            EXPECT_TRUE(isLaunchableUrl(url)) << url.toString().toStdString();
+            EXPECT_EQ(url.scheme(), "https") << c.number;
+            EXPECT_EQ(url.host(), *c.host ? "chat.example" : "wa.me") << c.number;
+            EXPECT_EQ(url.path(), QString::fromUtf8(c.expectedPath)) << c.number;
+            EXPECT_EQ(QUrlQuery(url).queryItemValue("text", QUrl::FullyDecoded), text) << c.number;
+        }
+    }
+    EXPECT_EQ(QUrlQuery(QUrl(HelpPage::supportChatUrl())).queryItemValue("text", QUrl::FullyDecoded),
+              "Good Day Quorvale, I need help with:");
+    Settings::setOverride("support_whatsapp", {});
+    Settings::setOverride("whatsapp_chat_host", {});
 }
 
 // The contact dialog's WhatsApp row: a desktop that cannot open the chat link says so.
@@ -198,7 +229,7 @@ TEST_F(SettingsPagesTest, HelpWhatsAppSaysWhenTheChatCannotBeOpened) {
             ASSERT_TRUE(testutil::waitUntil([&] { return !launcher->opened.isEmpty(); })) << c.name;
             QCoreApplication::processEvents();
             EXPECT_FALSE(told()) << c.name;
-            EXPECT_TRUE(launcher->opened.first().startsWith("whatsapp://send?phone=")) << c.name;
+            EXPECT_EQ(launcher->opened.first(), HelpPage::supportChatUrl()) << c.name;
         }
         Navigator::instance().back();
         QCoreApplication::processEvents();

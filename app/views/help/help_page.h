@@ -16,7 +16,7 @@ public:
     QTabWidget *tabs() const { return m_tabs; }
     // Opens the contact dialog.
     void showContactDialog();
-    // "whatsapp://send" with the support number and "Good Day Quorvale, I need help with:".
+    // The support chat with "Good Day Quorvale, I need help with:" (GroupedSettingsMenu::supportChatUrl).
     static QString supportChatUrl();
     static QString supportEmail();
 

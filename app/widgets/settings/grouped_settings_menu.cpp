@@ -101,9 +101,18 @@ QString GroupedSettingsMenu::supportNumber() {
 }
 
 QString GroupedSettingsMenu::supportChatUrl(const QString &text) {
-    QUrl url(QStringLiteral("whatsapp://send"));
+    // The chat's web address: the desktop's launcher opens only web, mail and phone addresses, so
+    // a "whatsapp:" link was refused even where WhatsApp is installed. The browser (or WhatsApp,
+    // which claims these addresses) opens the chat with the number and the text.
+    QString host = Settings::get(QStringLiteral("whatsapp_chat_host"), QStringLiteral("https://wa.me")).trimmed();
+    while (host.endsWith(QLatin1Char('/')))
+        host.chop(1);
+    QString digits;
+    for (const QChar c : supportNumber())
+        if (c.isDigit())
+            digits += c;
+    QUrl url(host + QLatin1Char('/') + digits);
     QUrlQuery q;
-    q.addQueryItem(QStringLiteral("phone"), supportNumber());
     q.addQueryItem(QStringLiteral("text"), QString::fromUtf8(QUrl::toPercentEncoding(text)));
     url.setQuery(q);
     return url.toString(QUrl::FullyEncoded);

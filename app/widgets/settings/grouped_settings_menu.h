@@ -20,7 +20,8 @@ public:
 
     // The support messaging number ("support_whatsapp" setting, international form with "+").
     static QString supportNumber();
-    // "whatsapp://send" with "phone" and "text".
+    // The chat with the support number and a text: "whatsapp_chat_host" ("https://wa.me"), the
+    // number's digits as the path, the text as "text".
     static QString supportChatUrl(const QString &text);
 
 private:
