@@ -258,6 +258,19 @@ TEST_F(LanguageDownloadTest, DownloadStoresFileVersionAndMergesTexts) {
     L::clearMerged();
     EXPECT_EQ(LanguageDownloadService::applyDownloadedTexts("af"), 1);
     EXPECT_EQ(L(L::Language::Af).feedback(), "Terugvoer!");
+
+    // A version held without its file (the file removed, or the list of downloads lost) is not
+    // sent: the backend's "upToDate" would leave the language without its texts at every start.
+    for (const char *lost : {"file", "list"}) {
+        if (QByteArray(lost) == "file")
+            QFile::remove(LanguageDownloadService::languageFile("af"));
+        else
+            KvStore::instance().setStringList("DOWNLOADED_LANGUAGES", {});
+        backend.reply("getLanguageFile", Json{{"success", true}, {"version", 4}, {"data", Json{{"feedback", "Terugvoer!"}}}});
+        EXPECT_TRUE(testutil::await(service.downloadLanguage("af")));
+        EXPECT_EQ(backend.requests("getLanguageFile").last().field("version"), "0") << lost;
+        EXPECT_TRUE(LanguageDownloadService::hasLanguageFile("af")) << lost;
+    }
 }
 
 TEST_F(LanguageDownloadTest, BadDataIsRefusedAndReported) {

@@ -178,7 +178,10 @@ QCoro::Task<bool> LanguageDownloadService::downloadLanguage(QString code, std::f
     };
     try {
         progress(0.1);
-        Json params{{"path", "getLanguageFile"}, {"lang", code}, {"version", localLanguageVersion(code)}};
+        // The version held is sent only with its file: without the file an "upToDate" answer
+        // would leave the language without its texts for good.
+        const qint64 held = hasLanguageFile(code) ? localLanguageVersion(code) : 0;
+        Json params{{"path", "getLanguageFile"}, {"lang", code}, {"version", held}};
         const GatewayReply r = co_await HttpService::instance().send(
             std::move(params), QStringLiteral("getLanguageFile"), language_download_service_detail::quietOptions());
         if (!r.delivered() || r.refused()) { // a refusal says the backend's own reason
