@@ -215,7 +215,8 @@ TEST_F(RemoteConfigTest, RetryKeepsTheAppBlockedWhileItsFetchIsOut) {
 }
 
 // The notices' texts come from the backend: one longer than a small window has room for was cut
-// off mid-line; it scrolls now, with the button still in reach.
+// off mid-line (the message), or pushed the button out of sight (the title, "Expected back"); each
+// scrolls now, with the button still in reach.
 TEST_F(RemoteConfigTest, ALongNoticeTextScrollsInASmallWindow) {
     QString message;
     for (int i = 0; i < 60; ++i)
@@ -223,10 +224,15 @@ TEST_F(RemoteConfigTest, ALongNoticeTextScrollsInASmallWindow) {
     const struct {
         const char *name;
         Json data;
+        const char *label;
         const char *button;
     } cases[] = {
-        {"maintenance", Json{{"maintenance", Json{{"enabled", true}, {"message", message}}}}, "noticeRetry"},
-        {"forced update", Json{{"min_version", "2.0.0"}, {"force_update_message", message}}, "noticeUpdateNow"},
+        {"maintenance", Json{{"maintenance", Json{{"enabled", true}, {"message", message}}}}, "noticeMessage", "noticeRetry"},
+        {"forced update", Json{{"min_version", "2.0.0"}, {"force_update_message", message}}, "noticeMessage", "noticeUpdateNow"},
+        {"maintenance title", Json{{"maintenance", Json{{"enabled", true}, {"title", message}}}}, "noticeTitle", "noticeRetry"},
+        {"expected back", Json{{"maintenance", Json{{"enabled", true}, {"estimated_end", message}}}}, "noticeExpectedBack",
+         "noticeRetry"},
+        {"forced update title", Json{{"min_version", "2.0.0"}, {"force_update_title", message}}, "noticeTitle", "noticeUpdateNow"},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
@@ -236,10 +242,11 @@ TEST_F(RemoteConfigTest, ALongNoticeTextScrollsInASmallWindow) {
         auto *notice = showNotice(host, k.data);
         ASSERT_TRUE(notice->isVisible());
         QCoreApplication::processEvents();
-        auto *msg = notice->findChild<QLabel *>("noticeMessage");
-        EXPECT_GE(msg->height(), msg->heightForWidth(msg->width())); // laid out whole, not squeezed
-        QWidget *view = msg->parentWidget();                           // the part of it in sight
-        EXPECT_LT(view->height(), msg->height());
+        auto *text = notice->findChild<QLabel *>(k.label);
+        ASSERT_TRUE(text);
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())); // laid out whole, not squeezed
+        QWidget *view = text->parentWidget();                             // the part of it in sight
+        EXPECT_LT(view->height(), text->height());
         auto *area = qobject_cast<QScrollArea *>(view->parentWidget());
         ASSERT_TRUE(area);
         EXPECT_TRUE(area->focusPolicy() & Qt::TabFocus); // the keyboard scrolls it too

@@ -83,7 +83,7 @@ void RemoteConfigNotice::buildMaintenance() {
     title->addWidget(SettingsUi::icon("build", 24, QColor(0x21, 0x96, 0xF3)));
     auto *t = SettingsUi::label(c.maintenanceTitle, 20, Qt::black, 600);
     t->setObjectName(QStringLiteral("noticeTitle"));
-    title->addWidget(t, 1);
+    title->addWidget(SettingsUi::scrollingText(t), 1);
     l->addLayout(title);
     l->addWidget(SettingsUi::icon("engineering", 64, QColor(0x9E, 0x9E, 0x9E)), 0, Qt::AlignHCenter);
     auto *msg = SettingsUi::label(c.maintenanceMessage, 15, QColor(0x21, 0x21, 0x21));
@@ -94,7 +94,7 @@ void RemoteConfigNotice::buildMaintenance() {
         auto *back = SettingsUi::label(QStringLiteral("Expected back: ") + *c.estimatedEnd, 13, QColor(0x75, 0x75, 0x75));
         back->setObjectName(QStringLiteral("noticeExpectedBack"));
         back->setAlignment(Qt::AlignCenter);
-        l->addWidget(back);
+        l->addWidget(SettingsUi::scrollingText(back));
     }
     auto *retry = SettingsUi::button(QStringLiteral("Retry"), QColor(0x32, 0x79, 0xB6), Qt::white);
     retry->setObjectName(QStringLiteral("noticeRetry"));
@@ -128,7 +128,7 @@ void RemoteConfigNotice::buildForceUpdate() {
     title->addWidget(SettingsUi::icon("system_update", 24, QColor(0xF4, 0x43, 0x36)));
     auto *t = SettingsUi::label(c.forceUpdateTitle, 20, Qt::black, 700);
     t->setObjectName(QStringLiteral("noticeTitle"));
-    title->addWidget(t, 1);
+    title->addWidget(SettingsUi::scrollingText(t), 1);
     l->addLayout(title);
     auto *msg = SettingsUi::label(c.forceUpdateMessage, 15, QColor(0x21, 0x21, 0x21));
     msg->setObjectName(QStringLiteral("noticeMessage"));
