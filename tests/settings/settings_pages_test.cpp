@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QUrlQuery>
+#include <QVBoxLayout>
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/settings/localization_controller.h"
@@ -189,6 +190,32 @@ TEST_F(SettingsPagesTest, SupportChatIsAnAddressTheDesktopOpens) {
               "Good Day Quorvale, I need help with:");
     Settings::setOverride("support_whatsapp", {});
     Settings::setOverride("whatsapp_chat_host", {});
+}
+
+// The help tabs take the room the window has: at 1920x1080 they stood at their least height with
+// half the window empty below; at 800x600 they keep that height and the page scrolls.
+TEST_F(SettingsPagesTest, HelpTabsFillTheWindow) {
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        QWidget window;
+        window.resize(size);
+        auto *l = new QVBoxLayout(&window);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto *page = new HelpPage();
+        l->addWidget(page);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        auto *body = page->findChild<QScrollArea *>("appBarBody");
+        ASSERT_TRUE(body);
+        const int bottom = page->tabs()->mapTo(&window, QPoint(0, page->tabs()->height())).y();
+        SCOPED_TRACE(size.height());
+        EXPECT_GE(page->tabs()->height(), HelpPage::kMinTabsHeight);
+        if (size.height() > 1000) {
+            EXPECT_GE(bottom, size.height() - 200); // no empty half below the tabs
+            EXPECT_EQ(body->verticalScrollBar()->maximum(), 0); // and no second scrolling around them
+        }
+    }
 }
 
 // The contact dialog's WhatsApp row: a desktop that cannot open the chat link says so.

@@ -1,5 +1,8 @@
 #include "views/help/help_page.h"
 
+#include <algorithm>
+
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -251,6 +254,7 @@ HelpPage::HelpPage(QWidget *parent) : QWidget(parent) {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);
     auto *banner = new QFrame(content);
+    m_banner = banner;
     banner->setObjectName(QStringLiteral("helpBanner"));
     banner->setStyleSheet(QStringLiteral("#helpBanner { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #3279B6, stop:1 #1565C0);"
                                          " border-radius: 12px; }"));
@@ -268,7 +272,7 @@ HelpPage::HelpPage(QWidget *parent) : QWidget(parent) {
     m_tabs = new QTabWidget(content);
     m_tabs->setObjectName(QStringLiteral("helpTabs"));
     m_tabs->setUsesScrollButtons(true);
-    m_tabs->setMinimumHeight(480);
+    m_tabs->setMinimumHeight(kMinTabsHeight);
     for (int i = 0; i < count; ++i)
         m_tabs->addTab(tabPage(QString::fromLatin1(allTabs()[i].name)), QString::fromLatin1(allTabs()[i].name));
     const auto fill = [this](int i) {
@@ -289,7 +293,21 @@ HelpPage::HelpPage(QWidget *parent) : QWidget(parent) {
     CustomAppBarOptions o;
     o.children = QList<QWidget *>{content};
     o.floatingActionButton = contact;
-    l->addWidget(new CustomAppBar(QStringLiteral("Help & Support"), o, this));
+    auto *bar = new CustomAppBar(QStringLiteral("Help & Support"), o, this);
+    l->addWidget(bar);
+    // The page's body is a list that keeps its children at their own height: the tabs follow the
+    // room in sight instead, so a large window shows more help, not an empty half.
+    if (auto *body = bar->findChild<QScrollArea *>(QStringLiteral("appBarBody")))
+        body->viewport()->installEventFilter(this);
+}
+
+bool HelpPage::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize && m_tabs && m_banner) {
+        const int room = static_cast<QWidget *>(watched)->height() - m_banner->sizeHint().height() - 12 -
+                         CustomAppBar::kListEndSpace;
+        m_tabs->setMinimumHeight(std::max(kMinTabsHeight, room));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void HelpPage::showContactDialog() {

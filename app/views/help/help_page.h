@@ -19,7 +19,13 @@ public:
     // The support chat with "Good Day Quorvale, I need help with:" (GroupedSettingsMenu::supportChatUrl).
     static QString supportChatUrl();
     static QString supportEmail();
+    // The tabs' least height; a larger window gives them the room it has.
+    static constexpr int kMinTabsHeight = 480;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QTabWidget *m_tabs = nullptr;
+    QWidget *m_banner = nullptr;
 };
