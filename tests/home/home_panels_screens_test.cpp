@@ -52,6 +52,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/static/load_failed_view.h"
 #include "accessibility_audit.h"
+#include "recording_offline_queue.h"
 
 namespace home_panels_screens_test_detail {
 class FakeClipboard : public IClipboard {
@@ -1597,6 +1598,32 @@ TEST_F(HomePanelsScreensTest, ASickNoteWithoutAReplyIsNotOfferedAgainAsFailed) {
         EXPECT_TRUE(form->isVisible());
     }
     EXPECT_EQ(backend.count("addDailyActivity"), 2);
+}
+
+// A sick note kept offline is not at the school yet: the parent is told it will be sent once back
+// online, never that it was submitted; the form closes as after a sent one (nothing to send again).
+TEST_F(HomePanelsScreensTest, ASickNoteKeptOfflineIsNotCalledSubmitted) {
+    backend.reply("SAMS_getAbsentReasonsDropdown", refused("No SA-SAMS"));
+    showSickNoteDialog(7001);
+    QPointer<AbsenceReportForm> form;
+    ASSERT_TRUE(testutil::waitUntil([&form] {
+        QWidget *t = Navigator::instance().topWidget();
+        form = t ? t->findChild<AbsenceReportForm *>() : nullptr;
+        return form && form->report()->reasonsLoaded();
+    }));
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    toaster.shown.clear();
+    backend.clearRequests();
+    home_panels_screens_test_detail::button(form, "absenceSubmit")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Saved offline: The sick note will be sent once you are back online."); },
+                                    3000))
+        << toastTexts().join("|").toStdString();
+    EXPECT_FALSE(toastTexts().contains("Success: Sick note submitted successfully"));
+    EXPECT_EQ(queue.endpoints, QStringList{"addDailyActivity"});
+    EXPECT_EQ(backend.count("addDailyActivity"), 0);
+    EXPECT_TRUE(testutil::waitUntil([&form] { return !form || !form->isVisible(); }));
+    setOnline(true);
 }
 
 // A replaced photo goes out upright and at most 1024 pixels a side, from the gallery as from the

@@ -117,6 +117,7 @@ Json AbsenceReport::requestMap(const QDateTime &now) const {
 QCoro::Task<bool> AbsenceReport::submit() {
     QPointer alive(this);
     m_noReply = false;
+    m_keptOffline = false;
     if (m_reason.isEmpty())
         co_return false;
     Json params = requestMap(Clock::now());
@@ -124,5 +125,6 @@ QCoro::Task<bool> AbsenceReport::submit() {
     if (!alive)
         co_return sent.ok;
     m_noReply = sent.outcomeUnknown;
+    m_keptOffline = sent.ok && sent.queued;
     co_return sent.ok;
 }

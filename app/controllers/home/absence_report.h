@@ -58,6 +58,8 @@ public:
     QCoro::Task<bool> submit();
     // Whether the last submit went out and got no reply in time: the school may have the report.
     bool lastSubmitGotNoReply() const { return m_noReply; }
+    // Whether the last submit was kept offline: the school does not have the report yet.
+    bool lastSubmitKeptOffline() const { return m_keptOffline; }
 
     static QString isoLocal(const QDateTime &t);
 
@@ -76,4 +78,5 @@ private:
     QByteArray m_attachment;
     QString m_attachmentName;
     bool m_noReply = false;
+    bool m_keptOffline = false;
 };

@@ -255,7 +255,11 @@ QCoro::Task<> AbsenceReportForm::submit() {
         co_return;
     }
     const std::function<void()> done = m_onSubmitted;
-    HomePanelUi::snackSuccess(QStringLiteral("Success"), QStringLiteral("Sick note submitted successfully"));
+    // Kept offline, the school does not have it yet: the parent is not told it was submitted.
+    if (m_report->lastSubmitKeptOffline())
+        HomePanelUi::snackSuccess(QStringLiteral("Saved offline"), QStringLiteral("The sick note will be sent once you are back online."));
+    else
+        HomePanelUi::snackSuccess(QStringLiteral("Success"), QStringLiteral("Sick note submitted successfully"));
     if (done)
         done();
 }
