@@ -233,6 +233,35 @@ TEST_F(ParentPanelFixture, PickupCallsAuthorisationsAndPhotosAreNeverKeptForLate
     setOnline(true);
 }
 
+// A sick note and a medical-aid save may wait offline, but the school does not have them yet: each
+// says it was kept to be sent, never that it was submitted or updated.
+TEST_F(ParentPanelFixture, ASickNoteAndAMedicalAidSaveKeptOfflineSayTheyWaitToBeSent) {
+    backend.reply("SAMS_getAbsentReasonsDropdown", refused("No SA-SAMS"));
+    AbsenceReport report(7002);
+    await(report.loadReasons());
+    MedicalAidEditor ben(parents->parentRecord.get(), 1);
+    ben.values.name = "Bonitas";
+
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    EXPECT_TRUE(await(report.submit()));
+    EXPECT_TRUE(report.lastSubmitKeptOffline());
+    const MedicalAidEditor::Outcome kept = await(ben.save());
+    EXPECT_TRUE(kept.ok);
+    EXPECT_TRUE(kept.keptOffline);
+    EXPECT_EQ(kept.message, "The medical aid information will be sent once you are back online.");
+    EXPECT_EQ(queue.endpoints, (QStringList{"addDailyActivity", "updateLearnerMedical"}));
+    setOnline(true);
+
+    backend.reply("addDailyActivity", ok());
+    backend.reply("updateLearnerMedical", ok());
+    EXPECT_TRUE(await(report.submit()));
+    EXPECT_FALSE(report.lastSubmitKeptOffline());
+    const MedicalAidEditor::Outcome sent = await(ben.save());
+    EXPECT_FALSE(sent.keptOffline);
+    EXPECT_EQ(sent.message, "Medical aid information updated successfully");
+}
+
 TEST_F(ParentPanelFixture, ChildValuesAndTheAlternatePickupRecord) {
     ParentsDetailsModel r = parents->parentRecord.get();
     r.Toelatingsnommers = QStringList{"2024015"}; // shorter than the names

@@ -130,8 +130,9 @@ QCoro::Task<MedicalAidEditor::Outcome> MedicalAidEditor::save() {
         if (index >= 0)
             parents->parentRecord.mutate([&](ParentsDetailsModel &r) { writeBack(r, index, sent); });
     }
-    if (!alive)
-        co_return Outcome{true, QStringLiteral("Medical aid information updated successfully")};
+    // Kept offline, the school does not have the new details yet: the parent is not told they were updated.
+    if (saved.queued)
+        co_return Outcome{true, QStringLiteral("The medical aid information will be sent once you are back online."), true};
     co_return Outcome{true, QStringLiteral("Medical aid information updated successfully")};
 }
 

@@ -24,6 +24,7 @@ public:
     struct Outcome {
         bool ok = false;
         QString message; // shown to the parent
+        bool keptOffline = false; // saved on this computer, to be sent once back online
     };
 
     MedicalAidEditor(const ParentsDetailsModel &record, int childIndex, QObject *parent = nullptr);

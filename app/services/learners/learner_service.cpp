@@ -166,7 +166,7 @@ QCoro::Task<LearnerNoteUpdate> LearnerService::sendLearnerMedical(LearnerMedical
         params["house_doctor_number"] = text(*a.houseDoctorNumber);
     params["LID"] = text(a.learnerId);
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateLearnerMedical"));
-    co_return LearnerNoteUpdate{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown};
+    co_return LearnerNoteUpdate{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown, r.kind == GatewayReply::Kind::Queued};
 }
 
 QCoro::Task<std::optional<QList<LearnerNotesModel>>> LearnerService::fetchLearnerNotesModel(QString learnerId, QString classId,

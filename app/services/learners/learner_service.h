@@ -40,6 +40,7 @@ struct LearnerUpdateResult {
 struct LearnerNoteUpdate {
     bool ok = false;
     bool outcomeUnknown = false;
+    bool queued = false; // offline: kept to be sent once back online, not yet with the school
 };
 
 class LearnerService {

@@ -155,7 +155,7 @@ QCoro::Task<> MedicalAidDialog::save() {
         if (refresh)
             refresh();
         HomePanelUi::closeDialogOf(this);
-        HomePanelUi::snackSuccess(QStringLiteral("Success"), r.message);
+        HomePanelUi::snackSuccess(r.keptOffline ? QStringLiteral("Saved offline") : QStringLiteral("Success"), r.message);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error in _saveMedicalAidInfo: ") + QString::fromUtf8(e.what()));
         if (!alive)
