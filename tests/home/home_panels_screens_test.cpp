@@ -1600,6 +1600,31 @@ TEST_F(HomePanelsScreensTest, ASickNoteWithoutAReplyIsNotOfferedAgainAsFailed) {
     EXPECT_EQ(backend.count("addDailyActivity"), 2);
 }
 
+// The absence form is also opened for a learner record whose id is not a number, or with no learner
+// chosen (the learner information screen, the learner's own panel): such an id reads as 0 and
+// would report learner "0" absent. Nothing is sent and the reason is said.
+TEST_F(HomePanelsScreensTest, AnAbsenceForALearnerWithoutAValidIdIsNotSent) {
+    backend.reply("SAMS_getAbsentReasonsDropdown", refused("No SA-SAMS"));
+    backend.reply("addDailyActivity", ok());
+    for (const qint64 id : {qint64(0), qint64(-4)}) {
+        SCOPED_TRACE(id);
+        showSickNoteDialog(id);
+        QPointer<AbsenceReportForm> form;
+        ASSERT_TRUE(testutil::waitUntil([&form] {
+            QWidget *t = Navigator::instance().topWidget();
+            form = t ? t->findChild<AbsenceReportForm *>() : nullptr;
+            return form && form->report()->reasonsLoaded();
+        }));
+        toaster.shown.clear();
+        home_panels_screens_test_detail::button(form, "absenceSubmit")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: This learner's record has no valid learner id."); }))
+            << toastTexts().join("|").toStdString();
+        EXPECT_FALSE(await(form->report()->submit()));
+        EXPECT_EQ(backend.count("addDailyActivity"), 0);
+        Navigator::instance().back();
+    }
+}
+
 // A sick note kept offline is not at the school yet: the parent is told it will be sent once back
 // online, never that it was submitted; the form closes as after a sent one (nothing to send again).
 TEST_F(HomePanelsScreensTest, ASickNoteKeptOfflineIsNotCalledSubmitted) {

@@ -118,7 +118,9 @@ QCoro::Task<bool> AbsenceReport::submit() {
     QPointer alive(this);
     m_noReply = false;
     m_keptOffline = false;
-    if (m_reason.isEmpty())
+    // A learner without a valid id (none chosen, or a stored id that is not a number) would be
+    // reported as learner "0": nothing is sent.
+    if (m_reason.isEmpty() || m_learnerId <= 0)
         co_return false;
     Json params = requestMap(Clock::now());
     const ClassService::Sent sent = co_await ClassService::sendDailyActivity(std::move(params));

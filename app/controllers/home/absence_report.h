@@ -54,7 +54,7 @@ public:
     // The map sent, built at `now` (the end is 24 hours later).
     Json requestMap(const QDateTime &now) const;
     // Sends the report; true only when the backend confirmed it (or it was queued offline).
-    // Without a reason nothing is sent and the answer is false.
+    // Without a reason or a valid learner id nothing is sent and the answer is false.
     QCoro::Task<bool> submit();
     // Whether the last submit went out and got no reply in time: the school may have the report.
     bool lastSubmitGotNoReply() const { return m_noReply; }

@@ -225,6 +225,10 @@ QCoro::Task<> AbsenceReportForm::submit() {
     QPointer alive(this);
     if (m_submitting)
         co_return;
+    if (m_report->learnerId() <= 0) {
+        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("This learner's record has no valid learner id."));
+        co_return;
+    }
     if (m_report->reason().isEmpty()) {
         HomePanelUi::snackWarning(QStringLiteral("Absence"), QStringLiteral("Please select an absence reason"));
         co_return;
