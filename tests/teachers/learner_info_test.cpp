@@ -166,3 +166,31 @@ TEST_F(LearnerInfoTest, TheGoingHomeReasonPickerIsNamed) {
     EXPECT_EQ(labels, QStringList{"Reason for going home"});
     Navigator::instance().back();
 }
+
+// A parent's Going Home for a learner record without a valid id (none chosen, or an id that is not
+// a number) asks for no reason and shows no code: the code would name nobody at the sign-out point.
+TEST_F(LearnerInfoTest, NoGoingHomeCodeForALearnerWithoutAValidId) {
+    QWidget host;
+    showAppOn(host, 900, 800);
+    Json s = school("501", "3");
+    s["linkToUser"] = "4001";
+    channels->selectedChannel.set(ChannelsModel::fromJson(s));
+    for (const char *id : {"", "abc", "0"}) {
+        SCOPED_TRACE(id);
+        classes->selectedLearner.set(LearnersModal::fromJson(Json{{"ID", id}, {"Name", "Zoe"}, {"Surname", "Steyn"}}));
+        auto *screen = new LearnerInfo;
+        fireAndForget(Navigator::instance().push([screen] { return screen; }), "learner info");
+        ASSERT_TRUE(testutil::waitUntil([screen] { return screen->isVisible(); }));
+        screen->showLearnerOptionsDialog();
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                                   Navigator::instance().topWidget()->findChild<QAbstractButton *>("optionGoingHome"); }));
+        toaster.shown.clear();
+        Navigator::instance().topWidget()->findChild<QAbstractButton *>("optionGoingHome")->click();
+        EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: This learner's record has no valid learner id."); }))
+            << toastTexts().join("|").toStdString();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(Navigator::instance().topWidget(), screen);
+        Navigator::instance().back();
+    }
+}

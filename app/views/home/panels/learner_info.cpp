@@ -11,6 +11,7 @@
 #include "controllers/channels/channel_controller.h"
 #include "controllers/home/home_panel_items.h"
 #include "controllers/home/miscellaneous_controller.h"
+#include "controllers/home/parent_child_options.h"
 #include "controllers/identity/parents_controller.h"
 #include "controllers/learners/class_controller.h"
 #include "controllers/learners/learner_photo.h"
@@ -428,6 +429,13 @@ void LearnerInfo::showLearnerOptionsDialog() {
 
 void LearnerInfo::chooseGoingHomeReason() {
     using namespace learner_info_detail;
+    // The code names the learner by id: without a valid one (none chosen, an id that is not a
+    // number) it would be a code for nobody at the sign-out point.
+    const std::optional<qint64> id = ParentChildOptions::wholeNumber(learner().id);
+    if (!id || *id <= 0) {
+        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("This learner's record has no valid learner id."));
+        return;
+    }
     QWidget *box = dialogBox(QStringLiteral("Reason for going home"));
     QPointer<LearnerInfo> self(this);
     auto *drop = new KDropDown(m_reasons, [self, box](const QString &reason) {
