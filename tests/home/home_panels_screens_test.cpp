@@ -581,6 +581,26 @@ TEST_F(HomePanelsScreensTest, CallingAllNamesTheOneChildCalled) {
     button(top<LearnerPickupCountdownDialog>(), "pickupClose")->click();
 }
 
+// An alternate pickup names the child by admission number: for a child without one (the lists
+// differ in length) the form does not open and nothing is sent; a child with one gets the form.
+TEST_F(HomePanelsScreensTest, AlternatePickupNeedsTheChildsAdmissionNumber) {
+    Json j = parentJson();
+    j["Toelatingsnommers"] = "2024015";
+    parents->parentRecord.set(ParentsDetailsModel::fromJson(j));
+    ParentsPanel *panel = openParents();
+    QWidget *under = Navigator::instance().topWidget();
+    toaster.shown.clear();
+    panel->runOption("Authorize Alternate Pickup", 1);
+    EXPECT_TRUE(testutil::waitUntil(
+        [this] { return toastTexts().contains("Error: This learner has no admission number; the authorization cannot be made."); }))
+        << toastTexts().join("|").toStdString();
+    EXPECT_EQ(Navigator::instance().topWidget(), under);
+    EXPECT_EQ(backend.count("createAlternatePickupAuth"), 0);
+    panel->runOption("Authorize Alternate Pickup", 0);
+    EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) != nullptr; }));
+    Navigator::instance().back();
+}
+
 // The options dialog names a child; what it runs is for that child, also when the record was
 // reloaded while it was open (a removal's reload landing late moves every later child up).
 TEST_F(HomePanelsScreensTest, ChildOptionsActOnTheChildTheyName) {

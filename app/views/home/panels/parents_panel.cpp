@@ -734,8 +734,15 @@ QCoro::Task<> ParentsPanel::showAlternatePickupDialog(int index) {
         HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Could not identify parent account"));
         co_return;
     }
-    const LearnersModal learner = ParentChildOptions::alternatePickupRecord(ParentChildOptions::childAt(record(), index));
-    co_await CreateAlternateAuthDialog::show(learner, parentId);
+    const ParentChild child = ParentChildOptions::childAt(record(), index);
+    // The authorization names the child by admission number: without one it would be for no child,
+    // and the form would be filled in for nothing.
+    if (child.admissionNumber.trimmed().isEmpty()) {
+        HomePanelUi::snackError(QStringLiteral("Error"),
+                                QStringLiteral("This learner has no admission number; the authorization cannot be made."));
+        co_return;
+    }
+    co_await CreateAlternateAuthDialog::show(ParentChildOptions::alternatePickupRecord(child), parentId);
 }
 
 void ParentsPanel::showMedicalAidDialog(int index) {
