@@ -675,14 +675,19 @@ TEST_F(HomePanelsScreensTest, ChildOptionsRefusalsAreFailures) {
     EXPECT_EQ(sent("removeLearnerFromParent", "PID"), "4001");
     EXPECT_EQ(panel->childCards().size(), 2);
 
-    // A child whose record has no id cannot be unlinked: nothing is sent.
-    ParentsDetailsModel r = parents->parentRecord.get();
-    r.LIDs = QStringList{"7001"};
-    parents->parentRecord.set(r);
-    const int before = backend.count("removeLearnerFromParent");
-    fireAndForget(panel->deleteLearner(1), "delete");
-    EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: Could not identify learner or parent"); }));
-    EXPECT_EQ(backend.count("removeLearnerFromParent"), before);
+    // A child whose record has no id, or an id that is not a number, cannot be unlinked: nothing is sent.
+    for (const QStringList &ids : {QStringList{"7001"}, QStringList{"7001", "70O2"}}) {
+        SCOPED_TRACE(ids.join(',').toStdString());
+        ParentsDetailsModel r = parents->parentRecord.get();
+        r.LIDs = ids;
+        parents->parentRecord.set(r);
+        toaster.shown.clear();
+        const int before = backend.count("removeLearnerFromParent");
+        fireAndForget(panel->deleteLearner(1), "delete");
+        EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: Could not identify learner or parent"); }));
+        EXPECT_NE(Navigator::instance().topWidget()->accessibleName(), "Remove Learner");
+        EXPECT_EQ(backend.count("removeLearnerFromParent"), before);
+    }
 }
 
 // Unlinking and a new photo that failed on the way: no reply in time may have done it (the parent

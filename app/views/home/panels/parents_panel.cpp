@@ -835,7 +835,8 @@ QCoro::Task<> ParentsPanel::deleteLearner(int index) {
     QPointer alive(this);
     const ParentChild child = ParentChildOptions::childAt(record(), index);
     const QString pid = ParentChildOptions::linkedParentId();
-    if (child.learnerId.isEmpty() || pid.isEmpty()) {
+    // An id that is not a number names no learner the school could unlink.
+    if (!ParentChildOptions::wholeNumber(child.learnerId) || pid.isEmpty()) {
         HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Could not identify learner or parent"));
         co_return;
     }
