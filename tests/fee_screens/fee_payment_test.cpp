@@ -398,9 +398,8 @@ TEST_F(FeePaymentTest, PayAtSchoolNeedsTheBackendsReference) {
         texts << l->text();
     EXPECT_TRUE(texts.contains("R 1500.00"));
     EXPECT_TRUE(texts.contains("School fee payment"));
-    const int loads = backend.count("fees_getInvoices");
     instructions->doneButton()->handleTap();
-    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == page && backend.count("fees_getInvoices") == loads + 1; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == page; }));
     EXPECT_EQ(page->amountController()->text(), "");
     EXPECT_FALSE(consoleHasSecret());
 }
@@ -431,6 +430,35 @@ TEST_F(FeePaymentTest, PayAtSchoolInstructionsOpenOverThePaymentPageOnly) {
         nav.back();
         ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentPage() == page; }));
         backend.delay("payments_initiatePayment", 0);
+    }
+}
+
+// A numbered pay-at-school order is made: the form is cleared and the open invoices read again
+// however the instructions are left (Done, or the back arrow and Escape), so the payment page
+// never comes back with the paid invoice chosen and its amount filled, ready to be sent again.
+TEST_F(FeePaymentTest, APayAtSchoolOrderIsNotOfferedAgainAfterItsInstructions) {
+    for (const bool done : {true, false}) {
+        SCOPED_TRACE(done ? "Done" : "back");
+        auto *page = openPayment("manual");
+        ASSERT_TRUE(page);
+        Navigator &nav = Navigator::instance();
+        page->feeCards()[1]->tap();
+        backend.reply("payments_initiatePayment", parseJson(QByteArray(R"J({"success":true,"data":{"invoice_number":"SCH-4411"}})J")));
+        const int loads = backend.count("fees_getInvoices");
+        await(page->proceedToPayment());
+        ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentPage() && nav.currentPage()->findChild<ManualPaymentInstructions *>(); }));
+        if (done)
+            nav.currentPage()->findChild<ManualPaymentInstructions *>()->doneButton()->handleTap();
+        else
+            nav.back();
+        ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentPage() == page && !page->isBusy(); }));
+        EXPECT_EQ(page->amountController()->text(), "");
+        EXPECT_EQ(page->referenceController()->text(), "");
+        EXPECT_EQ(page->selectedInvoiceId(), "");
+        EXPECT_EQ(backend.count("fees_getInvoices"), loads + 1);
+        await(page->proceedToPayment());
+        EXPECT_EQ(backend.count("payments_initiatePayment"), 1);
+        backend.clearRequests();
     }
 }
 

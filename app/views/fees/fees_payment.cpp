@@ -331,13 +331,12 @@ QCoro::Task<> FeesPayment::payAtSchool(FormFields fields, Money amount, QString 
         fireAndForget(loadFeeStructures(), QStringLiteral("FeesPayment reload"));
         co_return;
     }
-    auto done = [alive] {
-        Navigator::instance().back();
-        if (!alive)
-            return;
-        fireAndForget(alive->loadFeeStructures(), QStringLiteral("FeesPayment reload"));
-        alive->clearForm();
-    };
+    // The order is made: the form is cleared and the open invoices read again now, not on Done,
+    // since the instructions may be left by the back arrow or Escape too, and the filled form
+    // would then send the same order a second time.
+    clearForm();
+    fireAndForget(loadFeeStructures(), QStringLiteral("FeesPayment reload"));
+    auto done = [] { Navigator::instance().back(); };
     // The instructions open over the payment page, not over a dialog or page opened meanwhile:
     // then once the payment page is on top again (its reference must still be shown).
     KitNav::whenOnTop(this, [reference, amount, description, done] {
