@@ -109,6 +109,24 @@ TEST_F(ManualPaymentsTest, ListsPaymentsWithTheirFallBacksAndFilters) {
     EXPECT_TRUE(mp::texts(page, "showingLine").isEmpty());
 }
 
+// Each card's confirm button names the payment it confirms: a screen reader going from button to
+// button heard "Confirm Payment Received" for every payer alike.
+TEST_F(ManualPaymentsTest, EachConfirmButtonNamesItsPayment) {
+    backend.reply(mp::kList, mp::listReply(R"([
+      {"invoice_id":81,"invoice_number":"MAN-81","user_name":"Thandi","total_amount":"350.5","status":"awaiting_payment"},
+      {"invoice_id":83,"invoice_number":"MAN-83","user_name":"Johan","total_amount":250,"status":"awaiting_payment"},
+      {"invoice_id":84,"total_amount":95,"status":"awaiting_payment"}])"));
+    ManualPaymentsAdminPage *page = open();
+    ASSERT_TRUE(page);
+    QStringList names;
+    for (KButton *b : page->findChildren<KButton *>("confirmReceived")) {
+        names << b->accessibleName();
+        EXPECT_EQ(b->text(), "Confirm Payment Received");
+    }
+    EXPECT_EQ(names, (QStringList{"Confirm Payment Received: MAN-81, Thandi, R 350.50", "Confirm Payment Received: MAN-83, Johan, R 250.00",
+                                  "Confirm Payment Received: Unknown, R 95.00"}));
+}
+
 TEST_F(ManualPaymentsTest, AListThatCouldNotBeReadIsNoEmptyList) {
     struct Case {
         const char *name;

@@ -135,6 +135,24 @@ TEST_F(PaymentDashboardTest, OpensOnPageOneWithSummaryCardsAndPaging) {
     }));
 }
 
+// Every invoice card's buttons name the invoice they act on: a screen reader going from button to
+// button heard "Pay Now", "Download PDF" and "Email Invoice" for every invoice alike.
+TEST_F(PaymentDashboardTest, EachInvoiceButtonNamesItsInvoice) {
+    ParentPaymentDashboard *page = open();
+    ASSERT_TRUE(page);
+    const auto names = [&](const char *objectName) {
+        QStringList out;
+        for (KButton *b : page->findChildren<KButton *>(QString::fromLatin1(objectName)))
+            out << b->accessibleName();
+        return out;
+    };
+    EXPECT_EQ(names("payNow"), (QStringList{"Pay Now: Invoice #INV-1", "Pay Now: Invoice #INV-2"}));
+    EXPECT_EQ(names("downloadPdf"), (QStringList{"Download PDF: Invoice #INV-1", "Download PDF: Invoice #INV-2", "Download PDF: Invoice #INV-3",
+                                                 "Download PDF: Invoice #INV-4"}));
+    EXPECT_EQ(names("emailInvoice").first(), "Email Invoice: Invoice #INV-1");
+    EXPECT_EQ(button(page, "payNow")->text(), "Pay Now");
+}
+
 // Nothing to pay on an invoice of R 0.00 or less, nor on one the school cancelled, and sums too
 // large to hold show a dash rather than ending the program.
 TEST_F(PaymentDashboardTest, NoPayNowWithoutAnAmountAndHugeSumsShowADash) {

@@ -291,6 +291,10 @@ QWidget *ManualPaymentsAdminPage::buildCard(const Json &payment) {
     if (!paid) {
         KButton *confirm = PaymentUi::button(QStringLiteral("Confirm Payment Received"), "check_circle", kGreen, QStringLiteral("confirmReceived"),
                                              [this, payment] { fireAndForget(confirmPayment(payment), QStringLiteral("confirm manual payment")); });
+        // The button names the payment it confirms, not only "Confirm Payment Received" on every card.
+        const QString number = text(payment, "invoice_number");
+        confirm->setAccessibleName(confirm->text() + QStringLiteral(": ") + (number.isEmpty() ? QString() : number + QStringLiteral(", ")) +
+                                   name->text() + QStringLiteral(", ") + amountLabel->text());
         const bool sent = m_sent.contains(text(payment, "invoice_id"));
         const bool running = !m_confirming.isNull() || sent;
         confirm->setDisabledState(running);

@@ -519,8 +519,12 @@ QWidget *ParentPaymentDashboard::buildInvoiceCard(const PaymentInvoiceModel &inv
                                          [this, invoice] { fireAndForget(handleEmailInvoice(invoice), QStringLiteral("handleEmailInvoice")); }));
     buttons->addStretch();
     col->addLayout(buttons);
-    for (KButton *b : card->findChildren<KButton *>())
+    // Each button names the invoice it acts on: a screen reader going from button to button would
+    // otherwise hear the same "Pay Now" for every invoice.
+    for (KButton *b : card->findChildren<KButton *>()) {
         b->setProperty(KeyboardKeeper::kKey, invoice.invoiceNumber);
+        b->setAccessibleName(b->text() + QStringLiteral(": Invoice #") + invoice.invoiceNumber);
+    }
     return card;
 }
 
