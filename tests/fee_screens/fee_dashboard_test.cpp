@@ -209,6 +209,39 @@ TEST_F(FeeDashboardTest, AReloadWithoutAnAmountOwedKeepsNoEarlierOne) {
     }
 }
 
+// The pay button floats over the bottom of the page: what the keyboard reaches there (a row
+// moved to with the arrows, "View full statement" reached with Tab) is scrolled clear of it, not
+// left behind it.
+TEST_F(FeeDashboardTest, WhatTheKeyboardReachesIsNotHiddenBehindThePayButton) {
+    replyFixture("fees_getFeeDashboardStats", "dashboard_stats.json");
+    Json invoices = Json::array();
+    for (int k = 0; k < 14; ++k)
+        invoices.push_back(Json{{"invoice_id", k + 1}, {"invoice_number", QString("INV-%1").arg(k + 1)}, {"description", "Tuition"},
+                                {"issue_date", QDate(2025, 6, 14).addDays(-k).toString(Qt::ISODate)}, {"net_amount", 100}});
+    backend.reply("fees_getStatements", Json{{"success", true}, {"data", Json::array({Json{{"statement_number", "STM-1"}, {"invoices", invoices}}})}});
+    window.resize(800, 600);
+    auto *page = open<FeesDashboard>("/fees_dashboard");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->currentView() == "data" && page->transactions().size() == 14; }));
+    QTest::qWait(20);
+    auto *floating = page->findChild<KButton *>("feesFloatingPay");
+    auto *list = page->findChild<FeeTransactionList *>();
+    const auto clear = [&](QWidget *w, QRect r) {
+        const QRect shown(w->mapTo(page, r.topLeft()), r.size());
+        return shown.bottom() < floating->geometry().top();
+    };
+    list->setFocus();
+    list->setCurrentIndex(list->transactions()->index(1, 0));
+    for (int k = 0; k < 15; ++k) {
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_TRUE(clear(list->viewport(), list->visualRect(list->currentIndex()))) << "down " << k;
+    }
+    auto *more = page->findChild<KButton *>("feesViewStatement");
+    QTest::keyClick(list, Qt::Key_Tab);
+    ASSERT_EQ(window.focusWidget(), more);
+    QTest::qWait(20);
+    EXPECT_TRUE(clear(more, more->rect()));
+}
+
 TEST_F(FeeDashboardTest, PlanOpensTheArrangementOfTheFirstOutstandingInvoice) {
     replyFixture("fees_getFeeDashboardStats", "dashboard_stats.json");
     replyFixture("fees_getStatements", "statements.json");

@@ -1,5 +1,7 @@
 #include "views/fees/fee_page.h"
 
+#include <QRect>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -38,6 +40,15 @@ KButton *refreshButton(int width, const QString &objectName, std::function<void(
     reload->setAccessibleName(QStringLiteral("Refresh"));
     reload->setToolTip(QStringLiteral("Refresh"));
     return reload;
+}
+
+void keepInView(QScrollArea *page, const QRect &area, int margin, int bottomInset) {
+    // ensureVisible keeps the same margin above and below a point: the point is moved down by half
+    // the inset and the margin grown by that half, so the area gets `margin` above it and
+    // `margin` + `bottomInset` below it.
+    const QPoint centre = area.center();
+    const int half = bottomInset / 2;
+    page->ensureVisible(centre.x(), centre.y() + half, 0, area.height() / 2 + margin + half);
 }
 
 void loadSoon(QWidget *page, std::function<void()> load) { QTimer::singleShot(0, page, std::move(load)); }

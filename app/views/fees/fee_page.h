@@ -10,6 +10,8 @@
 #include "core/json.h"
 
 class KButton;
+class QRect;
+class QScrollArea;
 class QStackedWidget;
 class QWidget;
 
@@ -23,6 +25,9 @@ void showView(QStackedWidget *views, QWidget *loadingView, QWidget *errorView, Q
 KButton *refreshButton(int width, const QString &objectName, std::function<void()> onTap);
 // Runs `load` once the page's constructor is over (never once the page has gone).
 void loadSoon(QWidget *page, std::function<void()> load);
+// Scrolls `page` so that `area` (in its content's coordinates) is in view with `margin` pixels
+// around it, and clear of the `bottomInset` pixels at the view's bottom that something floats over.
+void keepInView(QScrollArea *page, const QRect &area, int margin, int bottomInset);
 // The list `call` reads; nothing when it failed. `loadedLine` (with %1 for the count) or
 // `errorPrefix` and the failure go to the fee log.
 QCoro::Task<std::optional<Json>> readList(QCoro::Task<Json> call, QString loadedLine, QString errorPrefix);

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "views/fees/fee_page.h"
 #include "views/fees/fee_screen_readers.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -271,8 +272,7 @@ void FeeTransactionList::currentChanged(const QModelIndex &current, const QModel
         if (!page || !page->widget() || !page->widget()->isAncestorOf(this))
             continue;
         const QRect row = visualRect(current);
-        const QPoint centre = viewport()->mapTo(page->widget(), row.center());
-        page->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + 8);
+        FeePage::keepInView(page, QRect(viewport()->mapTo(page->widget(), row.topLeft()), row.size()), 8, m_bottomInset);
         return;
     }
 }

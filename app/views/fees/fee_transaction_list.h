@@ -73,6 +73,9 @@ public:
     std::function<void(const FeeTransaction &)> onActivate;
     // Activates the model row as a click does.
     void activateRow(int row);
+    // How much of the page's view, at its bottom, something floats over (a pay button): a row
+    // the keyboard moves to is scrolled clear of it.
+    void setBottomInset(int px) { m_bottomInset = px; }
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -83,5 +86,6 @@ protected:
 private:
     void fit();
     bool m_fit;
+    int m_bottomInset = 0;
     FeeTransactionModel *m_model;
 };

@@ -1,11 +1,14 @@
 #include "views/fees/fees_dashboard.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QTimer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -86,6 +89,18 @@ FeesDashboard::FeesDashboard(QWidget *parent) : QWidget(parent) {
     m_floatingPay = new KButton(QString(), {.onTap = [this] { openPayment(); }, .color = d::kBlue, .height = 52, .icon = 0xe870});
     m_floatingPay->setParent(this);
     m_floatingPay->setObjectName(QStringLiteral("feesFloatingPay"));
+    // What the keyboard reaches under the floating button is scrolled clear of it (a row moved to
+    // with the arrows, or a button reached with Tab, stayed behind it).
+    m_list->setBottomInset(kPayButtonInset);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (!now || now == m_list || !m_dataView->isAncestorOf(now))
+            return;
+        QTimer::singleShot(0, this, [this, reached = QPointer<QWidget>(now)] {
+            auto *page = m_frame->findChild<QScrollArea *>();
+            if (reached && reached->hasFocus() && page && page->widget() && page->widget()->isAncestorOf(reached))
+                FeePage::keepInView(page, QRect(reached->mapTo(page->widget(), QPoint(0, 0)), reached->size()), 8, kPayButtonInset);
+        });
+    });
 
     // Nothing is read yet: the first frame is the loading view, not an account owing R 0.00.
     m_loading = true;
@@ -337,7 +352,7 @@ void FeesDashboard::showSnackBar(const QString &message, bool isError) {
 void FeesDashboard::resizeEvent(QResizeEvent *e) {
     QWidget::resizeEvent(e);
     const int w = width();
-    m_floatingPay->setGeometry(8, height() - 12 - 52, std::max(0, w - 16), 52);
+    m_floatingPay->setGeometry(8, height() - kPayButtonInset + 8, std::max(0, w - 16), 52);
     m_fade->setGeometry(0, height() - 100, w, 100);
     m_fade->raise();
     m_floatingPay->raise();

@@ -54,6 +54,8 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    // The floating pay button's height, its gap to the bottom and a gap above it.
+    static constexpr int kPayButtonInset = 52 + 12 + 8;
     QWidget *buildHero();
     QWidget *buildActions();
     QWidget *buildActivity();
