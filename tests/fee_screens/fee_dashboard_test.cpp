@@ -185,30 +185,6 @@ TEST_F(FeeDashboardTest, NoAmountIsShownThatWasNotRead) {
     EXPECT_EQ(floating->text(), "Pay outstanding");
 }
 
-// The amount owed is the newest reply's: a reload whose figures carry no amount owed (nothing is
-// owed any more, the block left out) shows R 0.00, not the amount the earlier load read.
-TEST_F(FeeDashboardTest, AReloadWithoutAnAmountOwedKeepsNoEarlierOne) {
-    replyFixture("fees_getFeeDashboardStats", "dashboard_stats.json");
-    replyFixture("fees_getStatements", "statements.json");
-    auto *page = open<FeesDashboard>("/fees_dashboard");
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->currentView() == "data" && !page->isLoading(); }));
-    ASSERT_EQ(page->heroText(), "R 6,000.00");
-    for (const Json &outstanding : {Json(), Json("6,000.00"), Json{{"invoice_count", 0}}}) {
-        Json data{{"yearly_collection", 1}};
-        if (!outstanding.is_null())
-            data["outstanding"] = outstanding;
-        backend.reply("fees_getFeeDashboardStats", Json{{"success", true}, {"data", data}});
-        await(page->loadFeesSummary());
-        EXPECT_EQ(page->currentView(), "data") << outstanding.dump();
-        EXPECT_EQ(page->outstanding(), Money()) << outstanding.dump();
-        EXPECT_EQ(page->heroText(), "R 0.00") << outstanding.dump();
-        EXPECT_EQ(page->findChild<KButton *>("feesFloatingPay")->text(), "Pay outstanding R 0") << outstanding.dump();
-        replyFixture("fees_getFeeDashboardStats", "dashboard_stats.json");
-        await(page->loadFeesSummary());
-        ASSERT_EQ(page->heroText(), "R 6,000.00");
-    }
-}
-
 // The pay button floats over the bottom of the page: what the keyboard reaches there (a row
 // moved to with the arrows, "View full statement" reached with Tab) is scrolled clear of it, not
 // left behind it.

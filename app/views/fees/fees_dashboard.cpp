@@ -254,10 +254,10 @@ QCoro::Task<> FeesDashboard::loadFeesSummary() {
         co_return; // a newer load was started meanwhile: its replies decide
     if (stats && rows && stats->is_object() && rows->is_array()) {
         m_rows = std::move(*rows);
-        // The newest figures only: without an amount owed in them nothing is owed, whatever an
-        // earlier load read.
+        // Figures without an "outstanding" map keep the amount read before (0 on the first load).
         const Json &outstanding = TypeUtil::field(*stats, "outstanding");
-        m_outstanding = outstanding.is_object() ? FeeScreenReaders::amountStripCommas(TypeUtil::field(outstanding, "total_balance")) : Money();
+        if (outstanding.is_object())
+            m_outstanding = FeeScreenReaders::amountStripCommas(TypeUtil::field(outstanding, "total_balance"));
         m_loadedAt = Clock::now();
         m_loaded = true;
         m_transactions = std::make_shared<const QList<FeeTransaction>>(FeeTransactions::build(m_rows, m_loadedAt, false));
