@@ -215,6 +215,9 @@ TEST_F(PaymentDashboardTest, FiltersSendWhatThePartSays) {
     waitForRequests(pd::kInvoices, 2);
     EXPECT_EQ(backend.last(pd::kInvoices)->field("start_date"), "2026-05-22");
     EXPECT_EQ(page->findChild<QPushButton *>("startDateField")->text(), "2026-05-22");
+    // A screen reader hears the date chosen with the field's name, not the name alone.
+    EXPECT_EQ(page->findChild<QPushButton *>("startDateField")->accessibleName(), "Start Date: 2026-05-22");
+    EXPECT_EQ(page->findChild<QPushButton *>("endDateField")->accessibleName(), "End Date");
     page->findChild<QPushButton *>("endDateField")->click();
     waitForRequests(pd::kInvoices, 3);
     EXPECT_EQ(backend.last(pd::kInvoices)->field("end_date"), "2026-05-22");

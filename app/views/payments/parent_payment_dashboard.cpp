@@ -362,10 +362,16 @@ QCoro::Task<> ParentPaymentDashboard::pickDate(bool start) {
 }
 
 void ParentPaymentDashboard::renderDates() {
-    if (m_startButton)
-        m_startButton->setText(m_start ? m_start->toString(QStringLiteral("yyyy-MM-dd")) : QString());
-    if (m_endButton)
-        m_endButton->setText(m_end ? m_end->toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    using parent_payment_dashboard_detail::T;
+    // The field's name carries the date chosen: a name set alone is all a screen reader says.
+    for (const auto &[button, date, label] : {std::tuple{m_startButton, m_start, T(PayText::StartDate)},
+                                             std::tuple{m_endButton, m_end, T(PayText::EndDate)}}) {
+        if (!button)
+            continue;
+        const QString shown = date ? date->toString(QStringLiteral("yyyy-MM-dd")) : QString();
+        button->setText(shown);
+        button->setAccessibleName(shown.isEmpty() ? label : label + QStringLiteral(": ") + shown);
+    }
 }
 
 void ParentPaymentDashboard::scheduleRender() {
