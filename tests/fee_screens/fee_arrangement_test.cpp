@@ -160,6 +160,8 @@ TEST_F(FeeArrangementTest, CustomRequestLimitsNoteRuleRefusalAndThanks) {
     await(form->pickDate());
     EXPECT_EQ(offered, (QList<QDate>{QDate(2025, 6, 15), QDate(2025, 6, 16), QDate(2025, 7, 15)}));
     EXPECT_EQ(form->dateLabel()->text(), "01 Jul 2025");
+    // A screen reader hears the date with the field's name, not the name alone.
+    EXPECT_EQ(form->findChild<QWidget *>("customRequestDate")->accessibleName(), "Preferred start date: 01 Jul 2025");
 
     // A refusal keeps everything typed and shows the reason in red.
     count->setText("5");

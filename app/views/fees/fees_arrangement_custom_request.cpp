@@ -104,6 +104,7 @@ FeesArrangementCustomRequest::FeesArrangementCustomRequest(qint64 invoiceId, QSt
 
     f->addWidget(SettingsUi::label(QStringLiteral("Preferred start date"), 14, d::kInk, 700));
     auto *dateBox = new FeeTapCard(QStringLiteral("Preferred start date"), form);
+    m_dateBox = dateBox;
     dateBox->setObjectName(QStringLiteral("customRequestDate"));
     dateBox->setBorder(QColor(0xCB, 0xD5, 0xE1), 1);
     auto *dateRow = new QHBoxLayout(dateBox);
@@ -220,6 +221,8 @@ void FeesArrangementCustomRequest::refresh() {
     m_minus->setEnabled(n && *n >= 3);
     m_plus->setEnabled(numInstalments() < kMax);
     m_dateLabel->setText(QLocale(QLocale::English, QLocale::UnitedStates).toString(m_start.date(), QStringLiteral("dd MMM yyyy")));
+    // The date is said with the field's name: the name alone is all a screen reader reads.
+    m_dateBox->setAccessibleName(QStringLiteral("Preferred start date: ") + m_dateLabel->text());
     m_submit->setText(m_submitting ? QStringLiteral("Submitting...") : QStringLiteral("Submit request"));
     m_submit->setAccessibleName(m_submit->text());
     m_submit->setDisabledState(m_submitting || m_maybeSent);

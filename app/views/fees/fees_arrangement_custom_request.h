@@ -61,6 +61,7 @@ private:
     QToolButton *m_plus = nullptr;
     QLabel *m_countError = nullptr;
     QLabel *m_dateLabel = nullptr;
+    QWidget *m_dateBox = nullptr;
     QPlainTextEdit *m_note = nullptr;
     QLabel *m_noteCounter = nullptr;
     KButton *m_submit = nullptr;
