@@ -201,6 +201,30 @@ TEST_F(FeePaymentTest, NoPaymentStartsBeforeTheSchoolsMethodsAreRead) {
     EXPECT_EQ(backend.count("fees_processNetcashPayment"), 0);
 }
 
+// A school whose accepted methods are none the screen knows offers no option: no payment goes out
+// by the default online method the school did not offer, and the selector says why.
+TEST_F(FeePaymentTest, NoPaymentGoesOutByAMethodTheSchoolDoesNotOffer) {
+    auto *page = openPayment("cash_only");
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->methodSelector()->option("netcash"));
+    EXPECT_FALSE(page->methodSelector()->option("manual"));
+    auto *none = page->methodSelector()->findChild<QLabel *>("paymentMethodNone");
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->text(), "No payment method is available for this school. Please contact the school office.");
+    page->feeCards()[0]->tap();
+    EXPECT_TRUE(page->payButton()->options().disabled);
+    await(page->proceedToPayment());
+    EXPECT_EQ(backend.count("fees_processNetcashPayment"), 0);
+    EXPECT_EQ(backend.count("payments_initiatePayment"), 0);
+    // The methods the school does offer are not held back.
+    for (const char *type : {"netcash", "both", "manual"}) {
+        auto *offered = openPayment(type);
+        ASSERT_TRUE(offered);
+        EXPECT_FALSE(offered->payButton()->options().disabled) << type;
+        EXPECT_FALSE(offered->methodSelector()->findChild<QLabel *>("paymentMethodNone")) << type;
+    }
+}
+
 // Editing a filled-in amount keeps its decimal point, so the amount sent is the one shown.
 TEST_F(FeePaymentTest, EditingTheFilledAmountKeepsItsCents) {
     auto *page = openPayment("manual");

@@ -238,7 +238,7 @@ QCoro::Task<> FeesPayment::proceedToPayment() {
     QPointer<FeesPayment> alive(this);
     // Until the school's accepted methods are read, the method is only the default "netcash": a
     // school taking payments at the office only would be sent an online payment.
-    if (m_busy || !m_methodKnown)
+    if (m_busy || !m_methodKnown || !m_selector->option(m_method))
         co_return;
     const QString typed = m_amount->text();
     if (typed.isEmpty()) {
@@ -508,6 +508,7 @@ void FeesPayment::refresh() {
     const bool manual = m_method == QLatin1String(PaymentMethodSelector::kOffice);
     m_pay->setText(m_busy ? QStringLiteral("Processing...") : manual ? QStringLiteral("Submit - Pay at School") : QStringLiteral("Proceed to Payment"));
     m_pay->setAccessibleName(m_pay->text());
-    m_pay->setDisabledState(m_busy || !m_methodKnown);
+    // A method the school's setting does not offer (an unknown setting offers none) is not used.
+    m_pay->setDisabledState(m_busy || !m_methodKnown || !m_selector->option(m_method));
     m_chip->setVisible(!manual);
 }
