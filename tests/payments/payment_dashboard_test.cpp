@@ -2,6 +2,7 @@
 // page 1, the account summary, cards and paging, the filters, paying end to end (card gateway,
 // browser, status check, reload), offline refusal, the invoice PDF, the e-mail dialog, the history
 // tab, the plans tab, and the three-language texts.
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -594,6 +595,29 @@ TEST_F(PaymentDashboardTest, PlansTabIsMadeAfreshAndShowsProgressAndSchedule) {
     QTest::qWait(20);
     page->tabs()->setIndex(2);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getPaymentPlans") == 2; }));
+}
+
+// A plan card opened or closed from the keyboard keeps the keyboard: the cards are built again
+// at each toggle, and the keyboard went with the old card (Tab began again at the window's top).
+TEST_F(PaymentDashboardTest, APlanToggledFromTheKeyboardKeepsTheKeyboard) {
+    backend.reply("fees_getPaymentPlans", pd::parse(R"({"success":true,"data":[
+        {"plan_id":1,"plan_name":"Tuition","installments":[{"amount":1000,"status":"paid"}]},
+        {"plan_id":2,"plan_name":"Bus","installments":[{"amount":300,"status":"pending","due_date":"2025-04-01"}]}]})"));
+    PaymentPlansTab tab;
+    tab.resize(700, 500);
+    tab.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !tab.isLoading() && tab.findChildren<QWidget *>("planCard").size() == 2; }));
+    tab.activateWindow();
+    tab.findChildren<QWidget *>("planCard")[1]->setFocus();
+    for (const bool open : {true, false}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tab.expanded().has_value(), open);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused) << open;
+        EXPECT_EQ(focused->objectName(), "planCard") << open;
+        EXPECT_EQ(focused->accessibleName(), "Bus") << open;
+    }
 }
 
 // The open card follows its plan across reloads: a plan added before it or removed from the list

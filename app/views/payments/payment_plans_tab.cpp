@@ -90,6 +90,7 @@ PaymentPlansTab::PaymentPlansTab(QWidget *parent) : QWidget(parent) {
     m_bodyWidget = new QWidget;
     m_bodyWidget->setObjectName(QStringLiteral("plansBody"));
     m_body = new QVBoxLayout(m_bodyWidget);
+    m_keyboard = KeyboardKeeper(m_bodyWidget);
     m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(10);
     col->addWidget(m_bodyWidget);
@@ -151,6 +152,15 @@ void PaymentPlansTab::toggle(int position) {
 }
 
 void PaymentPlansTab::render() {
+    using namespace payment_plans_tab_detail;
+    // The cards are built again (a plan opened or closed, a reload): the keyboard moves to the
+    // same plan's new card instead of being lost with the old one.
+    m_keyboard.note();
+    renderBody();
+    m_keyboard.restore();
+}
+
+void PaymentPlansTab::renderBody() {
     using namespace payment_plans_tab_detail;
     LayoutReset::clear(m_body);
     if (m_loading) {
@@ -227,6 +237,7 @@ QWidget *PaymentPlansTab::buildPlanCard(int position, const Json &plan) {
 
     QFrame *card = PaymentUi::card();
     card->setObjectName(QStringLiteral("planCard"));
+    card->setProperty(KeyboardKeeper::kKey, planId(plan).isEmpty() ? QString::number(position) : planId(plan));
     card->setAccessibleName(name);
     KitAccessibility::setPressable(card, [this, position] { toggle(position); });
     KitAccessibility::pressOnClick(card);

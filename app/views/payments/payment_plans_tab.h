@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class QVBoxLayout;
 
@@ -38,6 +39,7 @@ public:
 
 private:
     void render();
+    void renderBody();
     QWidget *buildPlanCard(int position, const Json &plan);
     QWidget *buildInstallmentRow(const Json &installment);
 
@@ -49,4 +51,5 @@ private:
     quint64 m_plansAsked = 0; // loads started so far; only the newest one's reply is shown
     QWidget *m_bodyWidget = nullptr;
     QVBoxLayout *m_body = nullptr;
+    KeyboardKeeper m_keyboard{nullptr}; // the keyboard stays on a plan card built again
 };
