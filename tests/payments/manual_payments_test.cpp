@@ -1,6 +1,7 @@
 // The pending manual payments page through its real widgets: the list and its fall-backs, the
 // awaiting/all chips, "Showing N of M", and the confirmation dialog: success reloads, a refusal or
 // failure keeps the dialog with what was typed, and one press sends one confirmation.
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -125,6 +126,29 @@ TEST_F(ManualPaymentsTest, EachConfirmButtonNamesItsPayment) {
     }
     EXPECT_EQ(names, (QStringList{"Confirm Payment Received: MAN-81, Thandi, R 350.50", "Confirm Payment Received: MAN-83, Johan, R 250.00",
                                   "Confirm Payment Received: Unknown, R 95.00"}));
+}
+
+// A confirmation started from the keyboard and cancelled leaves the keyboard on that payment's
+// button: the cards are built again when the dialog closes, and the keyboard went with the old
+// button (Tab began again at the window's top).
+TEST_F(ManualPaymentsTest, ACancelledConfirmationGivesTheKeyboardBackToItsButton) {
+    backend.reply(mp::kList, mp::listReply(R"([
+      {"invoice_id":81,"invoice_number":"MAN-81","user_name":"Thandi","total_amount":100,"status":"awaiting_payment"},
+      {"invoice_id":83,"invoice_number":"MAN-83","user_name":"Johan","total_amount":250,"status":"awaiting_payment"}])"));
+    ManualPaymentsAdminPage *page = open();
+    ASSERT_TRUE(page);
+    window.activateWindow();
+    page->findChildren<KButton *>("confirmReceived")[1]->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ManualPaymentConfirmDialog>() != nullptr; }));
+    KitModal::top<ManualPaymentConfirmDialog>()->findChild<KButton *>("manualConfirmCancel")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ManualPaymentConfirmDialog>() == nullptr; }));
+    QTest::qWait(50);
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->objectName(), "confirmReceived");
+    EXPECT_EQ(focused->accessibleName(), "Confirm Payment Received: MAN-83, Johan, R 250.00");
+    EXPECT_EQ(backend.count(mp::kConfirm), 0);
 }
 
 TEST_F(ManualPaymentsTest, AListThatCouldNotBeReadIsNoEmptyList) {

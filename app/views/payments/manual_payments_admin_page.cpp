@@ -100,6 +100,7 @@ ManualPaymentsAdminPage::ManualPaymentsAdminPage(QWidget *parent) : QWidget(pare
     m_listArea = new QWidget;
     m_listArea->setObjectName(QStringLiteral("manualPaymentsList"));
     m_list = new QVBoxLayout(m_listArea);
+    m_keyboard = KeyboardKeeper(m_listArea);
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(10);
     col->addWidget(m_listArea);
@@ -186,6 +187,16 @@ void ManualPaymentsAdminPage::render() {
                                                    : QStringLiteral("background: #EEEEEE; color: #212121; border-radius: 14px; padding: 6px 14px;"));
     m_allChip->setStyleSheet(!awaitingSelected ? QStringLiteral("background: #2196F3; color: white; border-radius: 14px; padding: 6px 14px;")
                                                : QStringLiteral("background: #EEEEEE; color: #212121; border-radius: 14px; padding: 6px 14px;"));
+    // The cards are built again (a confirmation opened or closed, a reload): the keyboard moves
+    // to the same payment's new button instead of being lost with the old one.
+    m_keyboard.note();
+    renderList();
+    m_keyboard.restore();
+}
+
+void ManualPaymentsAdminPage::renderList() {
+    using namespace manual_payments_admin_page_detail;
+    const bool nothingRead = m_loadFailed && !m_loadedOnce;
     LayoutReset::clear(m_list);
     if (m_loading) {
         auto *s = new LoadingIndicator(32);
@@ -291,6 +302,7 @@ QWidget *ManualPaymentsAdminPage::buildCard(const Json &payment) {
     if (!paid) {
         KButton *confirm = PaymentUi::button(QStringLiteral("Confirm Payment Received"), "check_circle", kGreen, QStringLiteral("confirmReceived"),
                                              [this, payment] { fireAndForget(confirmPayment(payment), QStringLiteral("confirm manual payment")); });
+        confirm->setProperty(KeyboardKeeper::kKey, text(payment, "invoice_id"));
         // The button names the payment it confirms, not only "Confirm Payment Received" on every card.
         const QString number = text(payment, "invoice_number");
         confirm->setAccessibleName(confirm->text() + QStringLiteral(": ") + (number.isEmpty() ? QString() : number + QStringLiteral(", ")) +

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class QLabel;
 class QPushButton;
@@ -40,6 +41,7 @@ public:
 
 private:
     void render();
+    void renderList();
     QWidget *buildCard(const Json &payment);
 
     bool m_loading = false;
@@ -59,4 +61,5 @@ private:
     QPushButton *m_allChip = nullptr;
     QWidget *m_listArea = nullptr;
     QVBoxLayout *m_list = nullptr;
+    KeyboardKeeper m_keyboard{nullptr}; // the keyboard stays on a card's button built again
 };
