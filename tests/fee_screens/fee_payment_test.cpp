@@ -202,14 +202,15 @@ TEST_F(FeePaymentTest, NoPaymentStartsBeforeTheSchoolsMethodsAreRead) {
 }
 
 // A school whose accepted methods are none the screen knows offers no option: no payment goes out
-// by the default online method the school did not offer, and the selector says why.
+// by the default online method the school did not offer, and the page says why.
 TEST_F(FeePaymentTest, NoPaymentGoesOutByAMethodTheSchoolDoesNotOffer) {
     auto *page = openPayment("cash_only");
     ASSERT_TRUE(page);
     EXPECT_FALSE(page->methodSelector()->option("netcash"));
     EXPECT_FALSE(page->methodSelector()->option("manual"));
-    auto *none = page->methodSelector()->findChild<QLabel *>("paymentMethodNone");
+    auto *none = page->findChild<QLabel *>("paymentMethodNone");
     ASSERT_TRUE(none);
+    EXPECT_TRUE(none->isVisibleTo(page));
     EXPECT_EQ(none->text(), "No payment method is available for this school. Please contact the school office.");
     page->feeCards()[0]->tap();
     EXPECT_TRUE(page->payButton()->options().disabled);
@@ -221,7 +222,7 @@ TEST_F(FeePaymentTest, NoPaymentGoesOutByAMethodTheSchoolDoesNotOffer) {
         auto *offered = openPayment(type);
         ASSERT_TRUE(offered);
         EXPECT_FALSE(offered->payButton()->options().disabled) << type;
-        EXPECT_FALSE(offered->methodSelector()->findChild<QLabel *>("paymentMethodNone")) << type;
+        EXPECT_FALSE(offered->findChild<QLabel *>("paymentMethodNone")->isVisibleTo(offered)) << type;
     }
 }
 

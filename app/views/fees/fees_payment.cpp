@@ -134,6 +134,13 @@ FeesPayment::FeesPayment(QWidget *parent) : QWidget(parent) {
         self->refresh();
     });
     f->addWidget(m_selector);
+    // A setting the program does not know offers no method: the payer is told why nothing can be sent.
+    m_noMethod = SettingsUi::label(QStringLiteral("No payment method is available for this school. Please contact the school office."), 13,
+                                   KitColors::mutedText);
+    m_noMethod->setObjectName(QStringLiteral("paymentMethodNone"));
+    m_noMethod->setWordWrap(true);
+    m_noMethod->hide();
+    f->addWidget(m_noMethod);
     m_pay = new KButton(QStringLiteral("Proceed to Payment"),
                         {.onTap = [this] { fireAndForget(proceedToPayment(), QStringLiteral("fee payment")); }, .color = d::kGreen, .height = 40});
     m_pay->setObjectName(QStringLiteral("paymentProceed"));
@@ -509,6 +516,8 @@ void FeesPayment::refresh() {
     m_pay->setText(m_busy ? QStringLiteral("Processing...") : manual ? QStringLiteral("Submit - Pay at School") : QStringLiteral("Proceed to Payment"));
     m_pay->setAccessibleName(m_pay->text());
     // A method the school's setting does not offer (an unknown setting offers none) is not used.
-    m_pay->setDisabledState(m_busy || !m_methodKnown || !m_selector->option(m_method));
+    const bool offered = m_selector->option(m_method) != nullptr;
+    m_pay->setDisabledState(m_busy || !m_methodKnown || !offered);
+    m_noMethod->setVisible(m_methodKnown && !offered);
     m_chip->setVisible(!manual);
 }

@@ -76,4 +76,5 @@ private:
     PaymentMethodSelector *m_selector = nullptr;
     KButton *m_pay = nullptr;
     QWidget *m_chip = nullptr;
+    QLabel *m_noMethod = nullptr; // said when the school's setting offers no method
 };

@@ -202,14 +202,6 @@ void PaymentMethodSelector::rebuild() {
             o->onTap = [this, k] { selectMethod(k); };
             column->addWidget(o);
         }
-        if (!online && !office) {
-            // A setting the program does not know: nothing is offered, and the payer is told why.
-            auto *none = SettingsUi::label(QStringLiteral("No payment method is available for this school. Please contact the school office."),
-                                           13, KitColors::mutedText);
-            none->setObjectName(QStringLiteral("paymentMethodNone"));
-            none->setWordWrap(true);
-            column->addWidget(none);
-        }
     }
     m_layout->addWidget(m_body);
 }
