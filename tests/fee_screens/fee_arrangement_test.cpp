@@ -61,6 +61,10 @@ TEST_F(FeeArrangementTest, AtMostFourPlansThenTheCustomCard) {
     EXPECT_EQ(summaries, (QStringList{"R1,000.00 deposit + R2,250.00 × 3 monthly", "R1,500.50 once-off", "R0.00 deposit + R100.00 × 5 monthly"}));
     EXPECT_EQ(page->findChild<QLabel *>("arrangementPlanTotal")->text(), "R12,500.00");
     EXPECT_EQ(page->findChildren<QLabel *>("arrangementRecommended").size(), 1);
+    // A screen reader hears what each card shows, not its label alone.
+    EXPECT_EQ(cards[0]->accessibleName(),
+              "Recommended, recommended, Auto-approves, total after adjustments R12,500.00, R1,000.00 deposit + R2,250.00 × 3 monthly");
+    EXPECT_EQ(cards[2]->accessibleName(), "Once, Admin review, total after adjustments R12,500.00, R1,500.50 once-off");
 
     // A plan opens its schedule.
     cards[0]->tap();

@@ -182,6 +182,13 @@ QWidget *FeesArrangementPlans::buildPlanCard(const Json &plan) {
     summary->setWordWrap(true);
     inner->addWidget(summary);
     column->addLayout(inner);
+    // The card is one control to a screen reader: its name says what the card shows.
+    QStringList spoken{label};
+    if (recommended)
+        spoken << QStringLiteral("recommended");
+    spoken << (autoApproves ? QStringLiteral("Auto-approves") : QStringLiteral("Admin review"))
+           << QStringLiteral("total after adjustments ") + total->text() << summary->text();
+    card->setAccessibleName(spoken.join(QStringLiteral(", ")));
     const Json copy = plan;
     card->onTap = [this, copy] { openPlan(copy); };
     m_cards.append(card);
