@@ -582,6 +582,9 @@ TEST_F(PaymentDashboardTest, PlansTabIsMadeAfreshAndShowsProgressAndSchedule) {
     EXPECT_EQ(bars[0]->value(), 333);
     EXPECT_EQ(bars[1]->value(), 1000);
     EXPECT_EQ(bars[2]->value(), 0);
+    // A screen reader hears what each card shows, not the plan's name alone.
+    EXPECT_EQ(tab->findChildren<QWidget *>("planCard")[0]->accessibleName(),
+              "Tuition, ACTIVE, Total R3000.00, Remaining R2000.00, Paid 33%, 3 installments, Next due: 05 Mar 2025, schedule hidden");
     tab->toggle(0);
     EXPECT_EQ(pd::texts(tab, "installmentWhen"), (QStringList{"Paid on 04 Jan 2025", "Due: 05 Feb 2025", "Due: N/A"}));
     EXPECT_EQ(pd::texts(tab, "installmentAmount"), (QStringList{"R1000.00", "R1000.00", "R0.00"}));
@@ -616,7 +619,8 @@ TEST_F(PaymentDashboardTest, APlanToggledFromTheKeyboardKeepsTheKeyboard) {
         QWidget *focused = QApplication::focusWidget();
         ASSERT_TRUE(focused) << open;
         EXPECT_EQ(focused->objectName(), "planCard") << open;
-        EXPECT_EQ(focused->accessibleName(), "Bus") << open;
+        EXPECT_TRUE(focused->accessibleName().startsWith("Bus, ACTIVE, Total R0.00")) << open;
+        EXPECT_TRUE(focused->accessibleName().endsWith(open ? "schedule shown" : "schedule hidden")) << open;
     }
 }
 

@@ -302,6 +302,14 @@ QWidget *PaymentPlansTab::buildPlanCard(int position, const Json &plan) {
     last->addStretch();
     last->addWidget(PaymentUi::icon(open ? "expand_less" : "expand_more", 22, kMuted));
     col->addLayout(last);
+    // The card is one control to a screen reader: its name says what the card shows, and whether
+    // its schedule is open.
+    QStringList spoken{name, planStatus.toUpper(), QStringLiteral("Total ") + totalLabel->text(), QStringLiteral("Remaining ") + remLabel->text(),
+                       bar->accessibleName(), countLabel->text()};
+    if (!nextDue.is_null())
+        spoken << QStringLiteral("Next due: ") + formatDate(TypeUtil::textForm(nextDue));
+    spoken << (open ? QStringLiteral("schedule shown") : QStringLiteral("schedule hidden"));
+    card->setAccessibleName(spoken.join(QStringLiteral(", ")));
 
     if (open) {
         auto *divider = kitDivider();
