@@ -468,6 +468,16 @@ QString dialogTitle(const QWidget *content) {
     return {};
 }
 
+void nameAfter(QAbstractButton *button, const QString &subject) {
+    const QString what = withoutIcons(subject);
+    if (what.isEmpty())
+        return;
+    QString shown = button->text();
+    shown.replace(QLatin1String("&&"), QLatin1String("&"));
+    const QString own = withoutIcons(button->accessibleName().isEmpty() ? shown : button->accessibleName());
+    button->setAccessibleName(own.isEmpty() ? what : own + QLatin1Char(' ') + what);
+}
+
 QString withoutIcons(const QString &text) {
     QString out;
     out.reserve(text.size());

@@ -23,6 +23,7 @@
 #include <QString>
 #include <functional>
 
+class QAbstractButton;
 class QWidget;
 
 namespace KitAccessibility {
@@ -61,6 +62,13 @@ void setAnnouncementObserver(AnnouncementObserver observer);
 // The title a dialog or bottom sheet content is announced with (KitModal and the pop-ups set it).
 void setDialogTitle(QWidget *content, const QString &title);
 QString dialogTitle(const QWidget *content);
+
+// Names a button of a row or card after what it acts on: "Edit" in Mrs Mokoena's row is said
+// "Edit Mrs Mokoena". Moving by Tab a reader says only the name, so the alike buttons of a list
+// ("Edit", "Pay Now", "Open") would not say which row each is for. The subject follows the name the
+// button has (its accessible name, else its text), which it shows as before; an empty subject
+// changes nothing. Call it once per button.
+void nameAfter(QAbstractButton *button, const QString &subject);
 
 // The text without icon-font glyphs (the private use area), simplified.
 QString withoutIcons(const QString &text);

@@ -45,18 +45,20 @@ TEST(MoreInfoCards, ShortBlocksShareALineFullLineBlocksDoNot) {
 }
 
 // A card's closed action fan shows only its open button: its Edit and Delete are not reached with
-// Tab nor listed by a screen reader until the fan is opened.
+// Tab nor listed by a screen reader until the fan is opened. Each is said with the card's subject
+// (its first text, its title), as a list of cards has them alike on every card.
 TEST(CardActionFan, TheClosedFansButtonsAreOutOfReach) {
     struct Case {
         const char *what;
+        QString subject;
         std::function<QWidget *()> build;
         std::function<KExpandableFabClass *(QWidget *)> fab;
     };
     const Case cases[] = {
-        {"more info card",
+        {"more info card", "Ann",
          [] { return new MoreInfoCards({{{"title", "Name"}, {"desc", "Ann"}}}, [] {}, [] {}); },
          [](QWidget *w) { return static_cast<MoreInfoCards *>(w)->fab(); }},
-        {"modern card", [] { return new KModernCard({.title = "Book", .onEdit = [] {}, .onDelete = [] {}}); },
+        {"modern card", "Book", [] { return new KModernCard({.title = "Book", .onEdit = [] {}, .onDelete = [] {}}); },
          [](QWidget *w) { return static_cast<KModernCard *>(w)->fab(); }},
     };
     for (const Case &c : cases) {
@@ -82,12 +84,15 @@ TEST(CardActionFan, TheClosedFansButtonsAreOutOfReach) {
         };
         EXPECT_TRUE(reachable().isEmpty());
         const QStringList closed = testutil::accessibleControls(card);
-        EXPECT_TRUE(closed.contains("Button: Open menu"));
-        EXPECT_FALSE(closed.contains("Button: Edit") || closed.contains("Button: Delete")) << closed.join(" | ").toStdString();
+        EXPECT_TRUE(closed.contains("Button: Open menu " + c.subject)) << closed.join(" | ").toStdString();
+        EXPECT_FALSE(closed.contains("Button: Edit " + c.subject) || closed.contains("Button: Delete " + c.subject))
+            << closed.join(" | ").toStdString();
         fab->toggle();
         ASSERT_TRUE(testutil::waitUntil([&] { return fab->progress() >= 1.0; }));
         EXPECT_EQ(reachable(), actions);
-        EXPECT_TRUE(testutil::accessibleControls(card).contains("Button: Delete"));
+        const QStringList open = testutil::accessibleControls(card);
+        EXPECT_TRUE(open.contains("Button: Edit " + c.subject) && open.contains("Button: Delete " + c.subject))
+            << open.join(" | ").toStdString();
         fab->toggle();
         ASSERT_TRUE(testutil::waitUntil([&] { return fab->progress() <= 0.0; }));
         EXPECT_TRUE(reachable().isEmpty());

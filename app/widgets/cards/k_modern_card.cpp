@@ -1,5 +1,6 @@
 #include "widgets/cards/k_modern_card.h"
 
+#include <QAbstractButton>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/buttons/k_expandable_fab_class.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_env.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
@@ -130,6 +132,10 @@ KModernCard::KModernCard(KModernCardOptions options, QWidget *parent) : QWidget(
         m_fab = new KExpandableFabClass(60, buttons, this);
         m_fab->setGeometry(0, 0, 200, 110);
         m_fab->raise();
+        // A list of these cards has an alike fan on every card: each is said with its card's title.
+        KitAccessibility::nameAfter(m_fab->openButton(), m_o.title);
+        for (QWidget *b : buttons)
+            KitAccessibility::nameAfter(static_cast<QAbstractButton *>(b), m_o.title);
     }
 }
 

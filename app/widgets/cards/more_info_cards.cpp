@@ -1,12 +1,15 @@
 #include "widgets/cards/more_info_cards.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/buttons/k_expandable_fab_class.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_env.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
@@ -91,6 +94,21 @@ MoreInfoCards::MoreInfoCards(const QList<QMap<QString, QString>> &entries, std::
         m_fab = new KExpandableFabClass(60, buttons, this);
         m_fab->raise();
     }
+    // A list of these cards has an alike fan, Edit and Delete, and often alike buttons among the
+    // extra parts, on every card: each is said with the card's first text ("Edit Junior Choir").
+    QString subject;
+    for (const auto &e : entries)
+        if (subject.isEmpty())
+            subject = e.value("desc").trimmed();
+    QList<QAbstractButton *> named = m_box->findChildren<QAbstractButton *>();
+    if (m_fab)
+        named << m_fab->openButton() << m_fab->findChildren<QAbstractButton *>();
+    QSet<QAbstractButton *> done;
+    for (QAbstractButton *b : named)
+        if (b && !done.contains(b)) {
+            done.insert(b);
+            KitAccessibility::nameAfter(b, subject);
+        }
 }
 
 void MoreInfoCards::resizeEvent(QResizeEvent *) {
