@@ -466,9 +466,10 @@ TEST_F(MarksReportsPagesTest, AuditLogSearchesLoadsMoreAndReportsARefusedUndo) {
     EXPECT_EQ(page.undoButtons().size(), 49); // the UNDO entry offers none
     EXPECT_TRUE(page.clearButton()->isHidden());
     QPushButton *undo = page.undoButtons().first();
-    // Its name says which change it undoes (every one was "Undo").
-    EXPECT_EQ(undo->accessibleName(), "Undo: Anele Dube, Maths — Test 1");
-    EXPECT_EQ(page.undoButtons().at(1)->accessibleName(), "Undo: Ben Botha, Maths — Test 2");
+    // Its name says which change it undoes (every one was "Undo"), the marks too: a learner's mark
+    // changed twice has two.
+    EXPECT_EQ(undo->accessibleName(), "Undo: Anele Dube, Maths — Test 1, from 30 to 40");
+    EXPECT_EQ(page.undoButtons().at(1)->accessibleName(), "Undo: Ben Botha, Maths — Test 2, from 30 to 40");
     undo->ensurePolished();
     EXPECT_GE(KitColors::contrastRatio(undo->palette().color(QPalette::ButtonText), Qt::white), 4.5); // its label reads
 

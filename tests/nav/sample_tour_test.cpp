@@ -192,6 +192,8 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
             unnamed << label + QStringLiteral(": ") + o;
         for (const QString &o : testutil::accessibilityProblems(page))
             unnamed << label + QStringLiteral(" (audit): ") + o;
+        for (const QString &o : testutil::alikeNamedControls(page))
+            unnamed << label + QStringLiteral(" (said alike): ") + o;
         // Faint texts that stay: under a loaded machine the page's records may still be coming
         // (an empty list's hint shown until they do), so a page with findings is looked at again
         // once the sample school is quiet.

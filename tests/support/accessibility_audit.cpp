@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QImage>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -266,6 +267,22 @@ QStringList accessibleControls(QWidget *root) {
     QStringList problems, controls;
     accessibility_audit_detail::walk(QAccessible::queryAccessibleInterface(root), root, problems, controls, 0);
     return controls;
+}
+
+QStringList alikeNamedControls(QWidget *root) {
+    QMap<QString, int> seen;
+    QStringList order;
+    for (const QString &c : accessibleControls(root)) {
+        if (!c.startsWith(QLatin1String("Button: ")) && !c.startsWith(QLatin1String("Link: ")))
+            continue;
+        if (seen[c]++ == 0)
+            order << c;
+    }
+    QStringList out;
+    for (const QString &c : order)
+        if (seen[c] > 1)
+            out << QStringLiteral("%1 (%2 times)").arg(c).arg(seen[c]);
+    return out;
 }
 
 QStringList faintTexts(QWidget *shown, QWidget *part) {

@@ -18,6 +18,9 @@ namespace testutil {
 QStringList accessibilityProblems(QWidget *root);
 // The controls under root as "Role: name", in tree order.
 QStringList accessibleControls(QWidget *root);
+// The buttons and links under root that share one name, as "Role: name (n times)": moving by Tab
+// a screen reader says only the name, so a row's "Edit" among the other rows' does not say which.
+QStringList alikeNamedControls(QWidget *root);
 QString roleName(QAccessible::Role role);
 // Each text shown in `part` (all of `shown` when null) whose colour reads at under 4.5:1 on what
 // lies behind it in a picture of `shown`, as "text" at ratio:1: a label's on the pixel at its

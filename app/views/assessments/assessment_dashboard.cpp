@@ -283,7 +283,7 @@ void AssessmentDashboard::renderRecent() {
     }
     auto *all = new QPushButton(QStringLiteral("View All →"));
     all->setObjectName(QStringLiteral("assessmentViewAll"));
-    all->setAccessibleName(QStringLiteral("View All"));
+    all->setAccessibleName(QStringLiteral("View all assessments")); // the quick actions have a "View All" too
     all->setFlat(true);
     all->setStyleSheet(QStringLiteral("color: #23557F; font-weight: bold;")); // the blue darkened to read on the grey
     connect(all, &QPushButton::clicked, this, [] { assessment_dashboard_detail::go(QStringLiteral("/assessments/list")); });

@@ -31,6 +31,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_env.h"
 #include "widgets/qr/k_qr_code.h"
 #include "widgets/static/load_failed_view.h"
@@ -85,6 +86,9 @@ QWidget *row(const QString &title, const QString &subtitle, QWidget *trailing) {
     l->addLayout(texts, 1);
     if (trailing)
         l->addWidget(trailing);
+    // The rows' buttons are alike ("Open"): each is said with its row's title.
+    if (auto *b = qobject_cast<KButton *>(trailing))
+        KitAccessibility::nameAfter(b, title);
     return w;
 }
 } // namespace my_profile_detail
@@ -214,7 +218,9 @@ QWidget *MyProfile::accountTab() {
     auto *codeRow = new QWidget;
     auto *crl = new QHBoxLayout(codeRow);
     crl->addWidget(m_codeLabel, 1);
-    crl->addWidget(IdentityUi::button(L("Show", "Wys", "Bonisa"), 0xFF4CAF50, QStringLiteral("showCode"), [this] { showCode(); }));
+    KButton *show = IdentityUi::button(L("Show", "Wys", "Bonisa"), 0xFF4CAF50, QStringLiteral("showCode"), [this] { showCode(); });
+    KitAccessibility::nameAfter(show, m_codeLabel->text());
+    crl->addWidget(show);
     l->addWidget(codeRow);
     l->addWidget(row(QStringLiteral("Notification Preferences"), QStringLiteral("Choose which notifications to receive"),
                      IdentityUi::button(QStringLiteral("Open"), 0xFF3279B6, QStringLiteral("openNotificationPreferences"),

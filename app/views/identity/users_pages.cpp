@@ -21,6 +21,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/utils/write_in_flight.h"
 
@@ -104,6 +105,7 @@ QWidget *userCard(int index, const QVariantList &records) {
         }
         AppNavigation::toNamed(QStringLiteral("/menuAssign"));
     });
+    KitAccessibility::nameAfter(open, joined(u.name, u.surname).isEmpty() ? u.email : joined(u.name, u.surname));
     return card({{QStringLiteral("Name"), joined(u.name, u.surname)}, {QStringLiteral("Email"), u.email}}, open,
                  QStringLiteral("verifiedUserCard"));
 }
@@ -119,10 +121,11 @@ QWidget *teacherCard(int index, const QVariantList &records) {
                                         [] { RoleManagement::onTeachersEC(dumpJsonText(Json::object()), false); }));
     if (!t.email.isNull()) {
         const QString text = dumpJsonText(j);
+        KButton *edit = IdentityUi::button(QStringLiteral("Edit"), 0xFF57607A, QStringLiteral("editTeacher"),
+                                           [text] { RoleManagement::onTeachersEC(text, true); });
+        KitAccessibility::nameAfter(edit, t.fullName.isEmpty() ? t.email : t.fullName);
         l->addWidget(card({{QStringLiteral("Title"), t.title}, {QStringLiteral("Name"), t.fullName}, {QStringLiteral("Email"), t.email}},
-                          IdentityUi::button(QStringLiteral("Edit"), 0xFF57607A, QStringLiteral("editTeacher"),
-                                             [text] { RoleManagement::onTeachersEC(text, true); }),
-                          QStringLiteral("teacherCard")));
+                          edit, QStringLiteral("teacherCard")));
     }
     return w;
 }
@@ -130,9 +133,11 @@ QWidget *teacherCard(int index, const QVariantList &records) {
 QWidget *roleUserCard(int index, const QVariantList &records) {
     const QString text = records.value(index).toString();
     const UserModel u = UserModel::fromJson(parseJson(text.toUtf8()));
-    return card({{QStringLiteral("Email"), u.email}, {QStringLiteral("Name"), joined(u.name, u.surname)}},
-                IdentityUi::button(QStringLiteral("Edit"), 0xFF57607A, QStringLiteral("editRoleUser"),
-                                   [text] { RoleManagement::onUserEdit(text); }),
+    KButton *edit = IdentityUi::button(QStringLiteral("Edit"), 0xFF57607A, QStringLiteral("editRoleUser"),
+                                       [text] { RoleManagement::onUserEdit(text); });
+    const QString who = joined(u.name, u.surname);
+    KitAccessibility::nameAfter(edit, who.isEmpty() ? u.email : who);
+    return card({{QStringLiteral("Email"), u.email}, {QStringLiteral("Name"), joined(u.name, u.surname)}}, edit,
                 QStringLiteral("roleUserCard"));
 }
 

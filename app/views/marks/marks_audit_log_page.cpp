@@ -252,10 +252,13 @@ QWidget *MarksAuditLogPage::card(const Json &entry) {
     if (m_c.canUndo(entry)) {
         auto *undo = new QPushButton(QStringLiteral("Undo"));
         undo->setObjectName(QStringLiteral("auditUndo"));
-        // Which change, among the cards' alike buttons.
+        // Which change, among the cards' alike buttons: a learner's mark changed twice has two.
+        const QString newMark = MarksAudit::text(entry, "newMark").value_or(QStringLiteral("-"));
         undo->setAccessibleName(QStringLiteral("Undo: ") + orDash(MarksAudit::text(entry, "learnerName")) + QStringLiteral(", ") +
                                 orDash(MarksAudit::text(entry, "subjectName")) + QStringLiteral(" — ") +
-                                orDash(MarksAudit::text(entry, "criterionDesc")));
+                                orDash(MarksAudit::text(entry, "criterionDesc")) +
+                                (!insert && !oldMark.isEmpty() ? QStringLiteral(", from %1 to %2").arg(oldMark, newMark)
+                                                               : QStringLiteral(", mark %1").arg(newMark)));
         // Orange dark enough that its label reads at 4.5:1 on the white card.
         undo->setIcon(MaterialIcons::icon(0xe166, QColor(0xA8, 0x43, 0x00), 18));
         undo->setStyleSheet(QStringLiteral("QPushButton { color: #A84300; border: 1px solid #A84300; border-radius: 6px; padding: 4px 10px; }"

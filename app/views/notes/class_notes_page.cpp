@@ -1,5 +1,6 @@
 #include "views/notes/class_notes_page.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -26,6 +27,7 @@
 #include "views/notes/edit_learner_notes_page.h"
 #include "views/notes/note_card_parts.h"
 #include "views/notes/note_ui.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/static/no_content_widget.h"
 #include "widgets/style/material_icons.h"
 
@@ -247,6 +249,9 @@ QWidget *ClassNotesPage::card(const LearnerNotesModel &note) {
             col->addWidget(add);
         }
     }
+    // Every note card has these buttons (Edit Note, its attachments): each is said with its note's title.
+    for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+        KitAccessibility::nameAfter(b, note.title);
     return w;
 }
 

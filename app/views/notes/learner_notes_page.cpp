@@ -1,5 +1,6 @@
 #include "views/notes/learner_notes_page.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include "views/notes/edit_learner_notes_page.h"
 #include "views/notes/note_card_parts.h"
 #include "views/notes/note_ui.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/style/app_style.h"
 #include "widgets/static/no_content_widget.h"
 #include "widgets/style/material_icons.h"
@@ -214,6 +216,9 @@ QWidget *LearnerNotesPage::card(const LearnerNotesModel &note) {
     if (QWidget *media = NoteCardParts::mediaSection(note, wide ? QSize(150, 150) : QSize(120, 120)))
         col->addWidget(media);
     col->addWidget(NoteCardParts::content(note));
+    // Every note card has these buttons (Edit Note, its attachments): each is said with its note's title.
+    for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+        KitAccessibility::nameAfter(b, note.title);
     return w;
 }
 

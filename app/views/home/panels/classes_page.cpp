@@ -22,6 +22,7 @@
 #include "views/chat/chat_view_page.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -186,6 +187,7 @@ QWidget *ClassesPage::classCard(const LearnerClassModel &c) {
     auto *chatButton = new KButton(QStringLiteral("Chat with Teacher"), chat, card);
     chatButton->setObjectName(QStringLiteral("chatWithTeacher"));
     chatButton->setAccessibleName(QStringLiteral("Chat with Teacher"));
+    KitAccessibility::nameAfter(chatButton, c.className); // every class card has one
     buttons->addWidget(chatButton, 1);
     const bool canJoin = c.chatRoomId.has_value() && c.chatIsActive;
     KButtonOptions join;
@@ -200,6 +202,7 @@ QWidget *ClassesPage::classCard(const LearnerClassModel &c) {
     auto *joinButton = new KButton(QStringLiteral("Join Class Chat"), join, card);
     joinButton->setObjectName(QStringLiteral("joinClassChat"));
     joinButton->setAccessibleName(QStringLiteral("Join Class Chat"));
+    KitAccessibility::nameAfter(joinButton, c.className);
     buttons->addWidget(joinButton, 1);
     l->addLayout(buttons);
     if (c.chatRoomId) {
