@@ -288,6 +288,8 @@ inline int pressEveryButton(QWidget *page, QStringList *unnamed = nullptr) {
                 *unnamed << what + QStringLiteral(": ") + o;
             for (const QString &o : testutil::accessibilityProblems(frame))
                 *unnamed << what + QStringLiteral(" (audit): ") + o;
+            for (const QString &o : testutil::alikeNamedControls(frame))
+                *unnamed << what + QStringLiteral(" (said alike): ") + o;
         }
     };
     const auto pressDialogButtons = [&] {
