@@ -1,6 +1,7 @@
 #include "accessibility_audit.h"
 
 #include <QAccessibleActionInterface>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLinkButton>
@@ -273,7 +274,9 @@ QStringList alikeNamedControls(QWidget *root) {
     QMap<QString, int> seen;
     QStringList order;
     for (const QString &c : accessibleControls(root)) {
-        if (!c.startsWith(QLatin1String("Button: ")) && !c.startsWith(QLatin1String("Link: ")))
+        static const QStringList kinds{QStringLiteral("Button: "), QStringLiteral("Link: "), QStringLiteral("CheckBox: "),
+                                       QStringLiteral("RadioButton: ")};
+        if (std::none_of(kinds.cbegin(), kinds.cend(), [&](const QString &k) { return c.startsWith(k); }))
             continue;
         if (seen[c]++ == 0)
             order << c;

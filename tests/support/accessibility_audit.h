@@ -18,8 +18,9 @@ namespace testutil {
 QStringList accessibilityProblems(QWidget *root);
 // The controls under root as "Role: name", in tree order.
 QStringList accessibleControls(QWidget *root);
-// The buttons and links under root that share one name, as "Role: name (n times)": moving by Tab
-// a screen reader says only the name, so a row's "Edit" among the other rows' does not say which.
+// The buttons, links, check boxes and radio buttons under root that share one name, as "Role: name
+// (n times)": moving by Tab a screen reader says only the name, so a row's "Edit" among the other
+// rows' does not say which, nor an "All" chip which of two filters it sets.
 QStringList alikeNamedControls(QWidget *root);
 QString roleName(QAccessible::Role role);
 // Each text shown in `part` (all of `shown` when null) whose colour reads at under 4.5:1 on what

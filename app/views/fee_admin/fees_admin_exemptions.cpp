@@ -152,6 +152,7 @@ FeesAdminExemptions::FeesAdminExemptions(QWidget *parent) : QWidget(parent) {
         for (int i = 0; i < n; ++i) {
             auto *b = filterChip(QString::fromLatin1(chips[i].label), QString::fromLatin1(chips[i].value));
             b->setObjectName(QStringLiteral("%1Filter_%2").arg(status ? "status" : "category", chips[i].value));
+            b->setAccessibleName(heading + QStringLiteral(": ") + QString::fromLatin1(chips[i].label)); // both rows have an "All"
             const QString value = QString::fromLatin1(chips[i].value);
             connect(b, &QPushButton::clicked, this, [this, value, status] {
                 if (status)

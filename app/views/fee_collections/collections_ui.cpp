@@ -54,14 +54,15 @@ QLabel *badge(const QString &text, quint32 argb, bool tinted, int radius) {
     return l;
 }
 
-ChipRow::ChipRow(const QList<QPair<QString, QString>> &chips, const QString &namePrefix, QWidget *parent) : QWidget(parent) {
+ChipRow::ChipRow(const QList<QPair<QString, QString>> &chips, const QString &namePrefix, QWidget *parent, const QString &heading)
+    : QWidget(parent) {
     auto *l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(8);
     for (const auto &c : chips) {
         auto *b = new QPushButton(c.second, this);
         b->setObjectName(namePrefix + c.first);
-        b->setAccessibleName(c.second);
+        b->setAccessibleName(heading.isEmpty() ? c.second : heading + QStringLiteral(": ") + c.second);
         b->setCheckable(true);
         b->setCursor(Qt::PointingHandCursor);
         const QString key = c.first;

@@ -20,11 +20,13 @@ QColor color(quint32 argb);
 // A rounded badge: filled (white bold text) or tinted (20 % of the colour, text in the colour).
 QLabel *badge(const QString &text, quint32 argb, bool tinted, int radius = 12);
 // Single-choice chips: (key, label) pairs; the checked one follows `selected`. Each chip has its
-// label as accessible name and objectName prefix + key.
+// label as accessible name, after the row's heading when it has one ("Filter by Stage: All": a page
+// with two rows has an "All" in each), and objectName prefix + key.
 class ChipRow : public QWidget {
     Q_OBJECT
 public:
-    ChipRow(const QList<QPair<QString, QString>> &chips, const QString &namePrefix, QWidget *parent = nullptr);
+    ChipRow(const QList<QPair<QString, QString>> &chips, const QString &namePrefix, QWidget *parent = nullptr,
+            const QString &heading = QString());
     void setSelected(const QString &key);
     QString selected() const { return m_selected; }
     QPushButton *chip(const QString &key) const;

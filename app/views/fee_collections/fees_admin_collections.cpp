@@ -80,7 +80,7 @@ FeesAdminCollections::FeesAdminCollections(QWidget *parent) : QWidget(parent) {
                                           {QStringLiteral("reminder"), QStringLiteral("Reminder")},
                                           {QStringLiteral("escalation"), QStringLiteral("Escalation")},
                                           {QStringLiteral("legal"), QStringLiteral("Legal")}},
-                                         QStringLiteral("stageChip_"));
+                                         QStringLiteral("stageChip_"), nullptr, QStringLiteral("Filter by Stage"));
     m_stage->onChoose = [self](const QString &key) {
         if (self && self->m_cases->setStage(key))
             fireAndForget(self->m_cases->loadCollectionCases(), QStringLiteral("collection cases"));
@@ -91,7 +91,7 @@ FeesAdminCollections::FeesAdminCollections(QWidget *parent) : QWidget(parent) {
                                            {QStringLiteral("open"), QStringLiteral("Open")},
                                            {QStringLiteral("in_progress"), QStringLiteral("In Progress")},
                                            {QStringLiteral("resolved"), QStringLiteral("Resolved")}},
-                                          QStringLiteral("statusChip_"));
+                                          QStringLiteral("statusChip_"), nullptr, QStringLiteral("Filter by Status"));
     m_status->onChoose = [self](const QString &key) {
         if (self && self->m_cases->setStatus(key))
             fireAndForget(self->m_cases->loadCollectionCases(), QStringLiteral("collection cases"));
