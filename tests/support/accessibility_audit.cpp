@@ -241,6 +241,9 @@ void walk(QAccessibleInterface *a, QWidget *root, QStringList &problems, QString
             problems << QStringLiteral("control without a name: ") + describe(a, w);
         else if (readsLikeCode(name))
             problems << QStringLiteral("name reads like code: ") + describe(a, w);
+        // A drawn arrow ("Go >") is read out as "greater than".
+        else if (name.endsWith(QLatin1Char('>')) || name.contains(QLatin1String(" > ")))
+            problems << QStringLiteral("arrow read out: ") + describe(a, w);
         // On Linux a combo box's name is the entry it shows: only a label says what it chooses.
         if (qobject_cast<QComboBox *>(w) && a->relations(QAccessible::Label).isEmpty())
             problems << QStringLiteral("combo box without a label: ") + describe(a, w);

@@ -12,7 +12,7 @@ namespace testutil {
 // Problems under root (shown widgets only), one line each:
 // - a control that Tab reaches or that has a press action, without a name;
 // - a combo box without a label (it would be read by the entry it shows only);
-// - a name made of icon-font glyphs (a decorative icon read out);
+// - a name made of icon-font glyphs (a decorative icon read out), or with a drawn arrow (" > ");
 // - a tappable widget (pointing-hand cursor) that Tab cannot reach or that cannot be pressed;
 // - a container in the Tab order that does nothing.
 QStringList accessibilityProblems(QWidget *root);

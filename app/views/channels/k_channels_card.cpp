@@ -134,7 +134,11 @@ KChannelsCard::KChannelsCard(const QString &title, KChannelsCardOptions o, QWidg
         b.width = std::max(110, QFontMetrics(label).horizontalAdvance(o.actionText) + 56);
         m_action = new KButton(o.actionText, b, this);
         m_action->setObjectName(QStringLiteral("channelAction"));
-        m_action->setAccessibleName(o.actionText.trimmed() + QStringLiteral(" ") + title);
+        // Said without the drawn arrow ("Go >" is said "Go Sample High School", not "Go greater than").
+        QString action = o.actionText.trimmed();
+        while (action.endsWith(QLatin1Char('>')))
+            action = action.chopped(1).trimmed();
+        m_action->setAccessibleName(action + QStringLiteral(" ") + title);
         column->addWidget(m_action, 0, Qt::AlignLeft);
     }
     row->addLayout(column, 1);
