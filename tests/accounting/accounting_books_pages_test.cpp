@@ -517,6 +517,58 @@ TEST_F(AccountingBooksPagesTest, BankEditKeepsAGlLinkTheChartDoesNotList) {
     }
 }
 
+// A chart that could not be read left the bank account dialog's GL choice at "Select GL Account
+// (optional)" with no word, so the account was created unlinked as if the chart had none to offer.
+TEST_F(AccountingBooksPagesTest, GlAccountsThatCouldNotBeLoadedAreSaidInTheBankDialog) {
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[]})"));
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "no answer");
+        if (refused)
+            backend.reply("acc_getAccounts", js(R"({"success":false,"desc":"No access"})"));
+        else
+            backend.replyRaw("acc_getAccounts", 500, "down", "text/plain");
+        const int asked = backend.count("acc_getAccounts");
+        BankAccountsPage page;
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && backend.count("acc_getAccounts") == asked + 1; }));
+        fireAndForget(BankAccountFormDialog::open(std::nullopt), QStringLiteral("add bank"));
+        auto *add = waitDialog<BankAccountFormDialog>();
+        ASSERT_TRUE(add);
+        auto *gl = find<QComboBox>(add, "bankGlAccount");
+        auto *failed = find<QWidget>(add, "bankGlAccountsFailed");
+        EXPECT_EQ(gl->count(), 1);
+        ASSERT_TRUE(failed);
+        EXPECT_TRUE(failed->isVisibleTo(add));
+        EXPECT_EQ(testutil::accessibilityProblems(add).join("\n").toStdString(), "");
+        // Retry: the accounts read now fill the choice, and the message goes.
+        backend.reply("acc_getAccounts", js(R"({"success":true,"data":[{"id":2,"account_code":"1100","account_name":"Bank","category":"asset"}]})"));
+        find<QAbstractButton>(add, "bankGlAccountsRetry")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return gl->count() == 2; }));
+        EXPECT_EQ(gl->itemText(1), "1100 - Bank");
+        EXPECT_FALSE(failed->isVisibleTo(add));
+        KitModal::close(add);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<BankAccountFormDialog>() == nullptr; }));
+        Di::find<AccountingBankingController>().chartOfAccounts.set(Json::array());
+    }
+    // Accounts that arrive while an edit is open show in it; the choice made is kept, and the
+    // account's stored link stays offered.
+    auto &c = Di::find<AccountingBankingController>();
+    c.chartOfAccounts.set(js(R"([{"id":2,"account_code":"1100","account_name":"Bank","category":"asset"}])"));
+    fireAndForget(BankAccountFormDialog::open(js(R"({"id":3,"account_name":"Main","bank_name":"FNB","gl_account_id":9,"gl_account_name":"Savings"})")),
+                  QStringLiteral("edit bank"));
+    auto *edit = waitDialog<BankAccountFormDialog>();
+    ASSERT_TRUE(edit);
+    auto *gl = find<QComboBox>(edit, "bankGlAccount");
+    EXPECT_EQ(gl->currentText(), "Savings");
+    gl->setCurrentIndex(1);
+    c.chartOfAccounts.set(js(R"([{"id":4,"account_code":"1000","account_name":"Petty cash","category":"asset"},
+        {"id":2,"account_code":"1100","account_name":"Bank","category":"asset"}])"));
+    EXPECT_EQ(gl->count(), 4);
+    EXPECT_EQ(gl->currentText(), "1100 - Bank");
+    EXPECT_EQ(gl->itemText(3), "Savings");
+    EXPECT_FALSE(find<QWidget>(edit, "bankGlAccountsFailed")->isVisibleTo(edit));
+}
+
 // A value the stored account does not have starts empty and is sent empty, never as "null".
 TEST_F(AccountingBooksPagesTest, EditDialogsStartMissingValuesEmpty) {
     Di::put<AccountingController>().accountTypes.set(js(R"([{"id":4,"name":"Income","category":"income"}])"));

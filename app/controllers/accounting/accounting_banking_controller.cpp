@@ -13,8 +13,8 @@ AccountingService &service() { return AccountingService::instance(); }
 void AccountingBankingController::resetState() {
     using B = AccountingBankingController;
     const B fresh;
-    restoreFields(*this, fresh, &B::isLoading, &B::bankAccounts, &B::chartOfAccounts, &B::bankTransactions,
-                  &B::transactionsTotal, &B::reconciliationSummary);
+    restoreFields(*this, fresh, &B::isLoading, &B::bankAccounts, &B::chartOfAccounts, &B::chartOfAccountsFailed,
+                  &B::bankTransactions, &B::transactionsTotal, &B::reconciliationSummary);
     m_linesAccount.reset();
     m_summaryAccount.reset();
 }
@@ -37,18 +37,23 @@ QCoro::Task<bool> AccountingBankingController::loadBankAccounts() {
     co_return loaded;
 }
 
-QCoro::Task<> AccountingBankingController::loadChartOfAccounts() {
+QCoro::Task<bool> AccountingBankingController::loadChartOfAccounts() {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
     try {
         const Json list = co_await accounting_banking_controller_detail::service().getChartOfAccounts();
         if (!alive || forgets != schoolForgets())
-            co_return;
+            co_return false;
         chartOfAccounts.set(AccountingReplies::rows(list));
+        chartOfAccountsFailed.set(false);
+        co_return true;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("AccountingBankingController: Error loading chart of accounts: ") +
                       AccountingReplies::errorText(e));
     }
+    if (alive && forgets == schoolForgets())
+        chartOfAccountsFailed.set(true);
+    co_return false;
 }
 
 QCoro::Task<AccountingReplies::WriteAnswer> AccountingBankingController::createBankAccountRecord(Json fields) {

@@ -16,14 +16,18 @@ public:
     Rx<bool> isLoading{false};
     Rx<Json> bankAccounts{Json::array()};
     Rx<Json> chartOfAccounts{Json::array()}; // GL accounts a bank account can be linked to
+    // The last read of the chart failed (refused, or no answer): the accounts held, if any, are
+    // not the school's chart as it stands.
+    Rx<bool> chartOfAccountsFailed{false};
     Rx<Json> bankTransactions{Json::array()};
     Rx<qint64> transactionsTotal{0};
     Rx<Json> reconciliationSummary{Json::object()};
 
     // True when this call's list was taken; false when it failed (the list is left as it was).
     QCoro::Task<bool> loadBankAccounts();
-    // No busy flag; a failure is logged and leaves the list.
-    QCoro::Task<> loadChartOfAccounts();
+    // No busy flag; a failure is logged, leaves the list and sets chartOfAccountsFailed. True
+    // when this call's list was taken.
+    QCoro::Task<bool> loadChartOfAccounts();
     QCoro::Task<AccountingReplies::WriteAnswer> createBankAccountRecord(Json fields);
     QCoro::Task<AccountingReplies::WriteAnswer> updateBankAccountRecord(Json fields);
     // "data"."transactions" into bankTransactions, "data"."total" (0 when absent) into transactionsTotal.

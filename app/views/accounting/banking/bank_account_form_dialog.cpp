@@ -15,6 +15,7 @@
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/toasts/form_checks.h"
 
 namespace bank_account_form_dialog_detail {
@@ -140,27 +141,30 @@ BankAccountFormDialog::BankAccountFormDialog(std::optional<Json> account, QWidge
     m_gl = new QComboBox();
     m_gl->setObjectName(QStringLiteral("bankGlAccount"));
     m_gl->setAccessibleName(QStringLiteral("Linked GL Account"));
-    m_gl->addItem(QStringLiteral("Select GL Account (optional)"), QVariant());
-    if (auto *c = Di::tryFind<AccountingBankingController>())
-        for (const Json &g : c->chartOfAccounts.get()) {
-            const Json &id = TypeUtil::field(g, "id");
-            const QString category = TypeUtil::textForm(TypeUtil::field(g, "category"));
-            if (!id.is_number_integer() || AccountingValues::flagSet(TypeUtil::field(g, "is_header")) ||
-                (category != QLatin1String("Asset") && category != QLatin1String("asset")))
-                continue;
-            m_gl->addItem(AccountingValues::accountLabel(g), QVariant(id.get<qint64>()));
-        }
-    // A stored link stays a choice even when the chart failed to load or does not list it, so
-    // saving an edit never unlinks the account unless someone chooses so.
-    if (const std::optional<qint64> glId = edit ? linkedGlId(a) : std::nullopt) {
-        int at = m_gl->findData(QVariant(*glId));
-        if (at <= 0) {
-            m_gl->addItem(linkedGlLabel(a, *glId), QVariant(*glId));
-            at = m_gl->count() - 1;
-        }
-        m_gl->setCurrentIndex(at);
-    }
     l->addWidget(m_gl);
+    // Only "Select GL Account (optional)" with no word would read as a chart without an account
+    // to link to, and the bank account would be created unlinked.
+    m_glFailed = new LoadFailedView(QStringLiteral("The GL accounts could not be loaded."),
+                                    {.form = LoadFailedOptions::Form::Inline, .button = LoadFailedOptions::Button::Plain,
+                                     .objectName = QStringLiteral("bankGlAccountsFailed"),
+                                     .retryName = QStringLiteral("bankGlAccountsRetry"),
+                                     .retryAccessibleName = QStringLiteral("Retry loading the GL accounts"),
+                                     .onRetry = [] {
+                                         if (auto *c = Di::tryFind<AccountingBankingController>())
+                                             fireAndForget(c->loadChartOfAccounts(), QStringLiteral("chart of accounts"));
+                                     }});
+    l->addWidget(m_glFailed);
+    if (auto *c = Di::tryFind<AccountingBankingController>()) {
+        // Accounts that arrive (or fail) while the dialog is open show in it.
+        QPointer<BankAccountFormDialog> glFor(this);
+        const auto refill = [glFor] {
+            if (glFor)
+                glFor->fillGlAccounts();
+        };
+        connect(&c->chartOfAccounts, &Notifier::changed, this, refill);
+        connect(&c->chartOfAccountsFailed, &Notifier::changed, this, refill);
+    }
+    fillGlAccounts();
 
     m_primary = new QCheckBox(edit ? QStringLiteral("Primary Account") : QStringLiteral("Primary Account\nUsed as default for payments"));
     m_primary->setObjectName(QStringLiteral("bankIsPrimary"));
@@ -193,6 +197,36 @@ BankAccountFormDialog::BankAccountFormDialog(std::optional<Json> account, QWidge
     m_saving.showOn(submit);
     m_saving.showOn(cancel); // the dialog stays to tell how its write ended
     AccountingUi::addFormActions(l, cancel, submit);
+}
+
+void BankAccountFormDialog::fillGlAccounts() {
+    using namespace bank_account_form_dialog_detail;
+    const QVariant chosen = m_gl->count() > 0 ? m_gl->currentData() : QVariant();
+    const bool first = m_gl->count() == 0;
+    m_gl->clear();
+    m_gl->addItem(QStringLiteral("Select GL Account (optional)"), QVariant());
+    const auto *c = Di::tryFind<AccountingBankingController>();
+    if (c)
+        for (const Json &g : c->chartOfAccounts.get()) {
+            const Json &id = TypeUtil::field(g, "id");
+            const QString category = TypeUtil::textForm(TypeUtil::field(g, "category"));
+            if (!id.is_number_integer() || AccountingValues::flagSet(TypeUtil::field(g, "is_header")) ||
+                (category != QLatin1String("Asset") && category != QLatin1String("asset")))
+                continue;
+            m_gl->addItem(AccountingValues::accountLabel(g), QVariant(id.get<qint64>()));
+        }
+    const bool listed = m_gl->count() > 1;
+    // A stored link stays a choice even when the chart failed to load or does not list it, so
+    // saving an edit never unlinks the account unless someone chooses so.
+    const std::optional<qint64> glId = isEdit() ? linkedGlId(*m_account) : std::nullopt;
+    if (glId && m_gl->findData(QVariant(*glId)) <= 0)
+        m_gl->addItem(linkedGlLabel(*m_account, *glId), QVariant(*glId));
+    // The choice made stays; at first an edit shows the account's link.
+    const QVariant want = first && glId ? QVariant(*glId) : chosen;
+    const int at = want.isValid() ? m_gl->findData(want) : 0;
+    m_gl->setCurrentIndex(at < 0 ? 0 : at);
+    if (m_glFailed)
+        m_glFailed->setVisible(!listed && c && c->chartOfAccountsFailed.get());
 }
 
 bool BankAccountFormDialog::validate() {

@@ -33,11 +33,15 @@ public:
 private:
     QLineEdit *addField(const QString &label, const QString &hint, const QString &name, const QString &text,
                         QLabel **error, QWidget *into);
+    // The chart's asset accounts held by the controller as the link choices (the choice made
+    // kept, an edit's stored link always offered), and whether to say they could not be loaded.
+    void fillGlAccounts();
 
     std::optional<Json> m_account;
     QLineEdit *m_name = nullptr, *m_bank = nullptr, *m_branch = nullptr, *m_number = nullptr, *m_opening = nullptr;
     QLabel *m_nameError = nullptr, *m_bankError = nullptr, *m_numberError = nullptr, *m_openingError = nullptr;
     QComboBox *m_type = nullptr, *m_gl = nullptr;
     QCheckBox *m_primary = nullptr, *m_active = nullptr;
+    QWidget *m_glFailed = nullptr; // "The GL accounts could not be loaded." with Retry
     WriteInFlight m_saving; // the dialog stays open while its write is out
 };
