@@ -921,6 +921,38 @@ TEST_F(AccountingPagesTest, TheLedgerSpinnerWaitsForTheNewestLoad) {
     EXPECT_EQ(page.findChild<QLabel *>("glTotal")->text(), "1");
     EXPECT_EQ(page.findChild<QLabel *>("glTotalDebit")->text(), "R 0.00");
 }
+// A chart that could not be read left the ledger's account filter at "All Accounts" alone, with
+// no word, as if the school had no accounts to filter by; the lines still show.
+TEST_F(AccountingPagesTest, LedgerAccountsThatCouldNotBeLoadedAreSaid) {
+    backend.reply("acc_getGLTransactions", js(R"({"success":true,"total":1,"transactions":[{"description":"Fees"}]})"));
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "no answer");
+        if (auto *c = Di::tryFind<AccountingController>())
+            c->accounts.set(Json::array()); // the last pass's chart
+        if (refused)
+            backend.reply("acc_getAccounts", js(R"({"success":false,"desc":"No access"})"));
+        else
+            backend.replyRaw("acc_getAccounts", 500, "down", "text/plain");
+        const int asked = backend.count("acc_getAccounts");
+        GLTransactionsPage page;
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getAccounts") == asked + 1 && !page.isLoading(); }));
+        auto *choice = find<QComboBox>(&page, "glAccount");
+        auto *failed = page.findChild<QWidget *>("glAccountsFailed");
+        ASSERT_TRUE(failed);
+        EXPECT_TRUE(testutil::waitUntil([&] { return failed->isVisible(); }));
+        EXPECT_EQ(choice->count(), 1);
+        EXPECT_EQ(page.table()->model()->rowCount(), 1);
+        EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
+        // Retry: the accounts read now fill the choice, and the message goes.
+        backend.reply("acc_getAccounts", js(R"({"success":true,"data":[{"id":12,"account_code":"1100","account_name":"Bank"}]})"));
+        page.findChild<QPushButton *>("glAccountsRetry")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return choice->count() == 2; }));
+        EXPECT_EQ(choice->itemText(1), "1100 - Bank");
+        EXPECT_FALSE(failed->isVisible());
+    }
+}
+
 TEST_F(AccountingPagesTest, VatPeriodAndAFailedGeneration) {
     const std::pair<QDate, std::pair<QDate, QDate>> periods[] = {
         {QDate(2025, 1, 9), {QDate(2025, 1, 1), QDate(2025, 2, 28)}},

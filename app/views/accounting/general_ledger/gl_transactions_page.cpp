@@ -125,6 +125,18 @@ GLTransactionsPage::GLTransactionsPage(const Json &arguments, QWidget *parent) :
     }, QStringLiteral("glClearFilters")), 0, Qt::AlignBottom);
     row->addStretch();
     fl->addLayout(row);
+    // "All Accounts" alone with no word would read as a chart without accounts to filter by.
+    m_accountsFailed = new LoadFailedView(QStringLiteral("The accounts could not be loaded."),
+                                          {.form = LoadFailedOptions::Form::Inline, .button = LoadFailedOptions::Button::Plain,
+                                           .objectName = QStringLiteral("glAccountsFailed"),
+                                           .retryName = QStringLiteral("glAccountsRetry"),
+                                           .retryAccessibleName = QStringLiteral("Retry loading the accounts"),
+                                           .onRetry = [] {
+                                               if (auto *c = Di::tryFind<AccountingController>())
+                                                   fireAndForget(c->loadChartOfAccounts(), QStringLiteral("chart of accounts"));
+                                           }});
+    m_accountsFailed->hide();
+    fl->addWidget(m_accountsFailed);
     cl->addWidget(AccountingUi::card(filters));
 
     // Summary.
@@ -223,6 +235,7 @@ GLTransactionsPage::GLTransactionsPage(const Json &arguments, QWidget *parent) :
     connect(&m_controller->glTransactions, &Notifier::changed, this, &GLTransactionsPage::rebuild);
     connect(&m_controller->glTotal, &Notifier::changed, this, &GLTransactionsPage::rebuild);
     connect(&m_controller->accounts, &Notifier::changed, this, &GLTransactionsPage::rebuild);
+    connect(&m_controller->accountsFailed, &Notifier::changed, this, &GLTransactionsPage::rebuild);
     // Another school selected while the page is open: what it showed was the last school's.
     AccountingUi::reloadAtSchoolSwitch(
         this, m_controller, m_loading, m_failed,
@@ -342,6 +355,7 @@ void GLTransactionsPage::rebuild() {
         at = m_account->count() - 1;
     }
     m_account->setCurrentIndex(at);
+    m_accountsFailed->setVisible(m_controller->accountsFailed.get() && m_controller->accounts.get().empty());
     AccountingUi::showDate(m_fromButton, m_from.isValid() ? std::optional<QDate>(m_from.date()) : std::nullopt);
     AccountingUi::showDate(m_toButton, m_to.isValid() ? std::optional<QDate>(m_to.date()) : std::nullopt);
 

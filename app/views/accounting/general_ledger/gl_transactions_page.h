@@ -70,6 +70,7 @@ private:
     QTableView *m_table = nullptr;
     QWidget *m_empty = nullptr;
     QWidget *m_failedBox = nullptr;
+    QWidget *m_accountsFailed = nullptr; // "The accounts could not be loaded." with Retry
     QWidget *m_pager = nullptr;
     QLabel *m_pageText = nullptr;
     QPushButton *m_first = nullptr, *m_prev = nullptr, *m_next = nullptr, *m_last = nullptr;
