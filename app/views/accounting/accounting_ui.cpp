@@ -17,6 +17,7 @@
 #include "ui/after_frame.h"
 #include "utils/http_service.h"
 #include "widgets/calendar/k_date_pickers.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -85,6 +86,12 @@ QWidget *busy() {
     l->addStretch();
     w->setObjectName(QStringLiteral("accountingBusy"));
     return w;
+}
+
+QWidget *choicesFailed(const QString &message, const QString &stem, const QString &retryName, std::function<void()> retry) {
+    return new LoadFailedView(message, {.form = LoadFailedOptions::Form::Inline, .button = LoadFailedOptions::Button::Plain,
+                                        .objectName = stem + QStringLiteral("Failed"), .retryName = stem + QStringLiteral("Retry"),
+                                        .retryAccessibleName = retryName, .onRetry = std::move(retry)});
 }
 namespace {
 class FormScroll : public QScrollArea {

@@ -43,6 +43,9 @@ QPushButton *textButton(const QString &label, char16_t iconCode, std::function<v
 void snack(const QString &message, quint32 argb, int durationMs = 3000);
 // A centred spinner filling its area.
 QWidget *busy();
+// The choices of a form or filter that could not be read, said on one line with Retry: objects
+// named stem + "Failed" and stem + "Retry", the button read out as retryName.
+QWidget *choicesFailed(const QString &message, const QString &stem, const QString &retryName, std::function<void()> retry);
 // A dialog's content: the title (a text or a widget), the body and the action buttons at the
 // bottom right. Shown with KitModal::show.
 QWidget *dialog(QWidget *title, QWidget *body, QList<QWidget *> actions, int width);

@@ -15,7 +15,6 @@
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
 #include "widgets/kit_modal.h"
-#include "widgets/static/load_failed_view.h"
 #include "widgets/toasts/form_checks.h"
 
 namespace bank_account_form_dialog_detail {
@@ -144,15 +143,11 @@ BankAccountFormDialog::BankAccountFormDialog(std::optional<Json> account, QWidge
     l->addWidget(m_gl);
     // Only "Select GL Account (optional)" with no word would read as a chart without an account
     // to link to, and the bank account would be created unlinked.
-    m_glFailed = new LoadFailedView(QStringLiteral("The GL accounts could not be loaded."),
-                                    {.form = LoadFailedOptions::Form::Inline, .button = LoadFailedOptions::Button::Plain,
-                                     .objectName = QStringLiteral("bankGlAccountsFailed"),
-                                     .retryName = QStringLiteral("bankGlAccountsRetry"),
-                                     .retryAccessibleName = QStringLiteral("Retry loading the GL accounts"),
-                                     .onRetry = [] {
-                                         if (auto *c = Di::tryFind<AccountingBankingController>())
-                                             fireAndForget(c->loadChartOfAccounts(), QStringLiteral("chart of accounts"));
-                                     }});
+    m_glFailed = AccountingUi::choicesFailed(QStringLiteral("The GL accounts could not be loaded."),
+                                             QStringLiteral("bankGlAccounts"), QStringLiteral("Retry loading the GL accounts"), [] {
+        if (auto *c = Di::tryFind<AccountingBankingController>())
+            fireAndForget(c->loadChartOfAccounts(), QStringLiteral("chart of accounts"));
+    });
     l->addWidget(m_glFailed);
     if (auto *c = Di::tryFind<AccountingBankingController>()) {
         // Accounts that arrive (or fail) while the dialog is open show in it.

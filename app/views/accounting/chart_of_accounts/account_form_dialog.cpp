@@ -18,7 +18,6 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
-#include "widgets/static/load_failed_view.h"
 #include "widgets/toasts/form_checks.h"
 
 namespace account_form_dialog_detail {
@@ -52,15 +51,11 @@ AccountFormDialog::AccountFormDialog(std::optional<Json> account, QWidget *paren
     l->addWidget(m_type);
     QPointer<AccountFormDialog> typesFor(this);
     // Only "Select account type" with no word would read as a school without account types.
-    m_typesFailed = new LoadFailedView(QStringLiteral("Account types could not be loaded."),
-                                       {.form = LoadFailedOptions::Form::Inline, .button = LoadFailedOptions::Button::Plain,
-                                        .objectName = QStringLiteral("accountTypesFailed"),
-                                        .retryName = QStringLiteral("accountTypesRetry"),
-                                        .retryAccessibleName = QStringLiteral("Retry loading the account types"),
-                                        .onRetry = [] {
-                                            if (auto *c = Di::tryFind<AccountingController>())
-                                                fireAndForget(c->loadAccountTypes(), QStringLiteral("account types"));
-                                        }});
+    m_typesFailed = AccountingUi::choicesFailed(QStringLiteral("Account types could not be loaded."),
+                                             QStringLiteral("accountTypes"), QStringLiteral("Retry loading the account types"), [] {
+        if (auto *c = Di::tryFind<AccountingController>())
+            fireAndForget(c->loadAccountTypes(), QStringLiteral("account types"));
+    });
     l->addWidget(m_typesFailed);
     if (auto *c = Di::tryFind<AccountingController>()) {
         // Types that arrive (or fail) while the dialog is open show in it.

@@ -126,15 +126,11 @@ GLTransactionsPage::GLTransactionsPage(const Json &arguments, QWidget *parent) :
     row->addStretch();
     fl->addLayout(row);
     // "All Accounts" alone with no word would read as a chart without accounts to filter by.
-    m_accountsFailed = new LoadFailedView(QStringLiteral("The accounts could not be loaded."),
-                                          {.form = LoadFailedOptions::Form::Inline, .button = LoadFailedOptions::Button::Plain,
-                                           .objectName = QStringLiteral("glAccountsFailed"),
-                                           .retryName = QStringLiteral("glAccountsRetry"),
-                                           .retryAccessibleName = QStringLiteral("Retry loading the accounts"),
-                                           .onRetry = [] {
-                                               if (auto *c = Di::tryFind<AccountingController>())
-                                                   fireAndForget(c->loadChartOfAccounts(), QStringLiteral("chart of accounts"));
-                                           }});
+    m_accountsFailed = AccountingUi::choicesFailed(QStringLiteral("The accounts could not be loaded."),
+                                             QStringLiteral("glAccounts"), QStringLiteral("Retry loading the accounts"), [] {
+        if (auto *c = Di::tryFind<AccountingController>())
+            fireAndForget(c->loadChartOfAccounts(), QStringLiteral("chart of accounts"));
+    });
     m_accountsFailed->hide();
     fl->addWidget(m_accountsFailed);
     cl->addWidget(AccountingUi::card(filters));

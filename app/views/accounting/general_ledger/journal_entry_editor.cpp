@@ -19,7 +19,6 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
-#include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
@@ -92,15 +91,11 @@ JournalEntryEditor::JournalEntryEditor(QWidget *parent) : QWidget(parent) {
     head->addWidget(add);
     fl->addLayout(head);
     // Empty account choices with no word would read as a school without accounts to post to.
-    m_accountsFailed = new LoadFailedView(QStringLiteral("The accounts could not be loaded."),
-                                          {.form = LoadFailedOptions::Form::Inline, .button = LoadFailedOptions::Button::Plain,
-                                           .objectName = QStringLiteral("journalAccountsFailed"),
-                                           .retryName = QStringLiteral("journalAccountsRetry"),
-                                           .retryAccessibleName = QStringLiteral("Retry loading the accounts"),
-                                           .onRetry = [] {
-                                               if (auto *c = Di::tryFind<AccountingController>())
-                                                   fireAndForget(c->loadChartOfAccounts(), QStringLiteral("chart of accounts"));
-                                           }});
+    m_accountsFailed = AccountingUi::choicesFailed(QStringLiteral("The accounts could not be loaded."),
+                                             QStringLiteral("journalAccounts"), QStringLiteral("Retry loading the accounts"), [] {
+        if (auto *c = Di::tryFind<AccountingController>())
+            fireAndForget(c->loadChartOfAccounts(), QStringLiteral("chart of accounts"));
+    });
     fl->addWidget(m_accountsFailed);
     auto *columns = new QHBoxLayout();
     columns->addWidget(AccountingUi::text(QStringLiteral("Account"), 12, 600), 3);
