@@ -433,6 +433,33 @@ TEST_F(AccountingReportsPagesTest, YearEndConfirmationsAndResults) {
 
 // The close ends while something lies over the page (a dialog, or a page the user went on to): the
 // result shows over it, and its Done leaves that entry alone instead of replacing it.
+// The progress card's verdict, its hint and the warning that year-end cannot be undone were in
+// the plain orange (or green) on their light tint, at 2:1; the year's badge likewise.
+TEST_F(AccountingReportsPagesTest, YearEndTextsReadOnTheirBoxes) {
+    const struct {
+        const char *name, *status;
+        bool ready;
+    } cases[] = {{"not ready", "open", false}, {"ready", "open", true}, {"closed", "closed", true}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        const QByteArray reply = QByteArray(R"({"success":true,"data":{"financial_year":{"id":7,"name":"FY 2025","status":")") +
+                                 k.status + R"("},"checklist":[{"id":"journals_posted","title":"All journals posted","completed":)" +
+                                 (k.ready ? "true" : "false") + R"(}],"summary":{"checks_complete":1,"total_checks":1,"percentage":50,
+                                 "ready_for_year_end":)" + (k.ready ? "true" : "false") + "}}}";
+        backend.reply("acc_getYearEndStatus", js(reply.constData()));
+        const int asked = backend.count("acc_getYearEndStatus");
+        YearEndPage page;
+        page.resize(1000, 1400);
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getYearEndStatus") > asked && find<QLabel>(&page, "yearName"); }));
+        ASSERT_TRUE(testutil::waitUntil([&] { return text(&page, "yearName") == "FY 2025"; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(testutil::faintTexts(&page).join("\n").toStdString(), "");
+        for (const auto &f : testutil::faintTextList(&page))
+            EXPECT_TRUE(f.button) << f.text.toStdString() << " at " << f.ratio; // the badge too; only filled buttons are the kit's
+    }
+}
+
 TEST_F(AccountingReportsPagesTest, YearEndDoneReplacesOnlyTheYearEndPage) {
     backend.reply("acc_getYearEndStatus", js(R"({"success":true,"data":{"financial_year":{"id":"2025","name":"FY 2025"},
         "summary":{"ready_for_year_end":true}}})"));

@@ -80,6 +80,10 @@ std::optional<qint64> yearId(const Json &year) {
 
 QWidget *whiteCard(QWidget *inner) { return AccountingUi::card(inner); }
 
+// A text in a box's accent colour on the box's tint: the accent deepened as far as it takes to
+// read there (the plain orange or green reads at 2:1 on its light tint).
+QColor inkOn(quint32 accent, const QString &tint) { return KitColors::darkenedToRead(QColor::fromRgba(accent), QColor(tint)); }
+
 QWidget *tinted(const QString &name, const QString &background) {
     auto *w = new QWidget();
     w->setObjectName(name);
@@ -373,7 +377,8 @@ void YearEndPage::rebuild() {
     ycol->addWidget(dates);
     yl->addLayout(ycol, 1);
     const bool open = status == QLatin1String("open");
-    auto *badge = AccountingUi::text(status.toUpper(), 12, 700, QColor(open ? AccountingUi::kGreen : 0xFF757575));
+    auto *badge = AccountingUi::text(status.toUpper(), 12, 700,
+                                     open ? inkOn(AccountingUi::kGreen, QStringLiteral("#E8F5E9")) : inkOn(0xFF757575, QStringLiteral("#EEEEEE")));
     badge->setObjectName(QStringLiteral("yearStatus"));
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; padding: 4px 10px;")
                              .arg(open ? QStringLiteral("#E8F5E9") : QStringLiteral("#EEEEEE")));
@@ -381,7 +386,9 @@ void YearEndPage::rebuild() {
     m_contentLayout->addWidget(whiteCard(yc));
 
     // Progress card.
-    QWidget *pc = tinted(QStringLiteral("yearEndProgressCard"), ready ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFF3E0"));
+    const QString progressTint = ready ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFF3E0");
+    const QColor progressInk = inkOn(ready ? AccountingUi::kGreen : AccountingUi::kOrange, progressTint);
+    QWidget *pc = tinted(QStringLiteral("yearEndProgressCard"), progressTint);
     auto *pl = new QHBoxLayout(pc);
     auto *ring = new ProgressRing();
     ring->setObjectName(QStringLiteral("yearEndRing"));
@@ -390,8 +397,8 @@ void YearEndPage::rebuild() {
                       numberText(percentage, QStringLiteral("0")) + QStringLiteral("%"));
     pl->addWidget(ring);
     auto *pcol = new QVBoxLayout();
-    auto *readyText = AccountingUi::text(ready ? QStringLiteral("Ready for Year-End") : QStringLiteral("Not Ready"), 16, 700,
-                                         QColor(ready ? AccountingUi::kGreen : AccountingUi::kOrange));
+    auto *readyText =
+        AccountingUi::text(ready ? QStringLiteral("Ready for Year-End") : QStringLiteral("Not Ready"), 16, 700, progressInk);
     readyText->setObjectName(QStringLiteral("yearEndReady"));
     pcol->addWidget(readyText);
     auto *count = AccountingUi::text(numberText(at(summary, "checks_complete"), QStringLiteral("0")) + QStringLiteral(" of ") +
@@ -400,8 +407,7 @@ void YearEndPage::rebuild() {
     count->setObjectName(QStringLiteral("yearEndCount"));
     pcol->addWidget(count);
     if (!ready)
-        pcol->addWidget(AccountingUi::text(QStringLiteral("Complete all checks before running year-end"), 12, 400,
-                                           QColor(AccountingUi::kOrange)));
+        pcol->addWidget(AccountingUi::text(QStringLiteral("Complete all checks before running year-end"), 12, 400, progressInk));
     pl->addLayout(pcol, 1);
     m_contentLayout->addWidget(pc);
 
@@ -454,13 +460,14 @@ void YearEndPage::rebuild() {
 
     // Warning.
     QWidget *warn = tinted(QStringLiteral("yearEndWarning"), QStringLiteral("#FFF3E0"));
+    const QColor warnInk = inkOn(AccountingUi::kOrange, QStringLiteral("#FFF3E0"));
     auto *wl = new QHBoxLayout(warn);
     wl->addWidget(AccountingUi::icon(0xe002, 24, QColor(AccountingUi::kOrange)), 0, Qt::AlignTop);
     auto *wc = new QVBoxLayout();
-    wc->addWidget(AccountingUi::text(QStringLiteral("Important"), 14, 700, QColor(AccountingUi::kOrange)));
+    wc->addWidget(AccountingUi::text(QStringLiteral("Important"), 14, 700, warnInk));
     auto *wt = AccountingUi::text(QStringLiteral("Year-end processing is irreversible. Ensure all transactions are complete and verified "
                                                  "before proceeding."),
-                                  13, 400, QColor(AccountingUi::kOrange));
+                                  13, 400, warnInk);
     wt->setWordWrap(true);
     wc->addWidget(wt);
     wl->addLayout(wc, 1);
