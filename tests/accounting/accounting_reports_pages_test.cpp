@@ -342,6 +342,54 @@ TEST_F(AccountingReportsPagesTest, AReversedPeriodIsRefusedBeforeAnythingIsAsked
     EXPECT_TRUE(income.isGenerated());
 }
 
+// The reports' verdicts lie on light tints: "Balanced", "Balance Sheet is balanced", the net
+// amount, "VAT Registered" or "Not VAT Registered", "You owe SARS" and "SARS owes you" with the
+// figures beside them read there at 2 to 3.2:1 in the plain status colours. Only the status
+// colours of amounts and titles on white cards (the accounting pages' palette) stay as they are.
+TEST_F(AccountingReportsPagesTest, ReportVerdictsReadOnTheirBoxes) {
+    const auto onTints = [](QWidget *page) {
+        QStringList out;
+        for (const auto &f : testutil::faintTextList(page))
+            if (!f.ownBackdrop && (f.behind != QColor(Qt::white) || f.ink == QColor(0xFF9E9E9E)))
+                out << QStringLiteral("\"%1\" at %2:1 (%3 on %4)").arg(f.text).arg(f.ratio, 0, 'f', 2).arg(f.ink.name(), f.behind.name());
+        return out.join("\n").toStdString();
+    };
+    TrialBalancePage trial;
+    IncomeStatementPage income;
+    BalanceSheetPage sheet;
+    const struct {
+        ReportPage *page;
+        const char *action, *reply;
+    } reports[] = {
+        {&trial, "acc_getTrialBalance", R"({"success":true,"data":[],"totals":{"total_debit":5,"total_credit":5,"is_balanced":true}})"},
+        {&trial, "acc_getTrialBalance", R"({"success":true,"data":[],"totals":{"total_debit":5,"total_credit":4,"is_balanced":false}})"},
+        {&income, "acc_getIncomeStatement", R"({"success":true,"summary":{"net_profit":150,"is_profit":true}})"},
+        {&income, "acc_getIncomeStatement", R"({"success":true,"summary":{"net_profit":-150,"is_profit":false}})"},
+        {&sheet, "acc_getBalanceSheet", R"({"success":true,"summary":{"is_balanced":true}})"},
+        {&sheet, "acc_getBalanceSheet", R"({"success":true,"summary":{"is_balanced":false}})"},
+    };
+    for (const auto &r : reports) {
+        SCOPED_TRACE(r.reply);
+        backend.reply(r.action, js(r.reply));
+        r.page->resize(1200, 1000);
+        r.page->show();
+        await(r.page->generate());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(onTints(r.page), "");
+    }
+    VatReportPage vat;
+    vat.resize(1200, 1000);
+    vat.show();
+    for (const char *reply : {R"({"success":true,"vat_settings":{"is_vat_registered":true},"summary":{"vat_payable":12,"vat_refundable":0}})",
+                              R"({"success":true,"vat_settings":{"is_vat_registered":false},"summary":{"vat_payable":0,"vat_refundable":5}})"}) {
+        SCOPED_TRACE(reply);
+        backend.reply("acc_getVatReport", js(reply));
+        await(vat.periodBar()->generate());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(onTints(&vat), "");
+    }
+}
+
 TEST_F(AccountingReportsPagesTest, YearEndConfirmationsAndResults) {
     backend.reply("acc_getYearEndStatus", js(R"({"success":true,"data":{
         "financial_year":{"id":"2025","name":"FY 2025","start_date":"2025-01-01"},

@@ -88,6 +88,10 @@ QWidget *busy() {
     return w;
 }
 
+QColor readableOn(quint32 accent, const QString &tint) {
+    return KitColors::darkenedToRead(QColor::fromRgba(accent), QColor(tint));
+}
+
 QWidget *choicesFailed(const QString &message, const QString &stem, const QString &retryName, std::function<void()> retry) {
     return new LoadFailedView(message, {.form = LoadFailedOptions::Form::Inline, .button = LoadFailedOptions::Button::Plain,
                                         .objectName = stem + QStringLiteral("Failed"), .retryName = stem + QStringLiteral("Retry"),

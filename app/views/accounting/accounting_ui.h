@@ -43,6 +43,9 @@ QPushButton *textButton(const QString &label, char16_t iconCode, std::function<v
 void snack(const QString &message, quint32 argb, int durationMs = 3000);
 // A centred spinner filling its area.
 QWidget *busy();
+// A text in a box's accent colour on the box's light tint (a verdict, a warning): the accent
+// deepened as far as it takes to read there; the plain greens and oranges read at 2:1 on theirs.
+QColor readableOn(quint32 accent, const QString &tint);
 // The choices of a form or filter that could not be read, said on one line with Retry: objects
 // named stem + "Failed" and stem + "Retry", the button read out as retryName.
 QWidget *choicesFailed(const QString &message, const QString &stem, const QString &retryName, std::function<void()> retry);

@@ -107,14 +107,14 @@ void BalanceSheetPage::buildReport(QVBoxLayout *layout, const AccountingReportsC
     cl->addLayout(eq);
     // The verdict is the backend's "is_balanced" (true only), whatever the figures say.
     const bool balanced = TrialBalancePage::isBalanced(summary);
-    QWidget *verdict =
-        ReportParts::tinted(QStringLiteral("bsVerdictCard"), balanced ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFEBEE"), 8);
+    const QString tint = balanced ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFEBEE");
+    QWidget *verdict = ReportParts::tinted(QStringLiteral("bsVerdictCard"), tint, 8);
     auto *vl = new QHBoxLayout(verdict);
-    const QColor color(balanced ? AccountingUi::kGreen : AccountingUi::kRed);
+    const quint32 accent = balanced ? AccountingUi::kGreen : AccountingUi::kRed;
     vl->addStretch();
-    vl->addWidget(AccountingUi::icon(balanced ? 0xe86c : 0xe000, 22, color));
+    vl->addWidget(AccountingUi::icon(balanced ? 0xe86c : 0xe000, 22, QColor(accent)));
     auto *text = AccountingUi::text(balanced ? QStringLiteral("Balance Sheet is balanced") : QStringLiteral("Balance Sheet is out of balance"),
-                                    15, 700, color);
+                                    15, 700, AccountingUi::readableOn(accent, tint));
     text->setObjectName(QStringLiteral("bsVerdict"));
     vl->addWidget(text);
     vl->addStretch();

@@ -95,14 +95,16 @@ void IncomeStatementPage::buildReport(QVBoxLayout *layout, const AccountingRepor
     Money net = AccountingValues::amount(TypeUtil::field(summary, "net_profit"));
     if (net.isNegative())
         net = -net;
-    QWidget *card = ReportParts::tinted(QStringLiteral("isNetCard"), profit ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFEBEE"));
+    const QString tint = profit ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFEBEE");
+    QWidget *card = ReportParts::tinted(QStringLiteral("isNetCard"), tint);
     auto *nl = new QHBoxLayout(card);
     nl->addWidget(AccountingUi::icon(profit ? 0xe8e5 : 0xe8e3, 32, QColor(profit ? AccountingUi::kGreen : AccountingUi::kRed)));
     auto *label = AccountingUi::text(profit ? QStringLiteral("Net Profit") : QStringLiteral("Net Loss"), 16, 600,
                                      QColor(profit ? 0xFF1B5E20 : 0xFFB71C1C));
     label->setObjectName(QStringLiteral("isNetLabel"));
     nl->addWidget(label, 1);
-    auto *amount = AccountingUi::text(AccountingValues::rand(net), 24, 700, QColor(profit ? AccountingUi::kGreen : AccountingUi::kRed));
+    auto *amount = AccountingUi::text(AccountingValues::rand(net), 24, 700,
+                                      AccountingUi::readableOn(profit ? AccountingUi::kGreen : AccountingUi::kRed, tint));
     amount->setObjectName(QStringLiteral("isNetAmount"));
     nl->addWidget(amount);
     layout->addWidget(card);

@@ -45,7 +45,7 @@ QWidget *section(const QString &title, char16_t icon, quint32 color, const QStri
     head->addWidget(AccountingUi::text(title, 16, 700, QColor(color)), 1);
     l->addLayout(head);
     if (!subtitle.isEmpty())
-        l->addWidget(AccountingUi::text(subtitle, 12, 400, QColor(0xFF9E9E9E)));
+        l->addWidget(AccountingUi::text(subtitle, 12, 400, QColor(AccountingUi::kMuted)));
     auto *div = new QFrame();
     div->setFrameShape(QFrame::HLine);
     div->setStyleSheet(QStringLiteral("color: #E0E0E0;"));

@@ -75,12 +75,13 @@ void TrialBalancePage::buildReport(QVBoxLayout *layout, const AccountingReportsC
                          QColor(AccountingUi::kGreen), QStringLiteral("tbTotalCredit")), 1);
     cl->addWidget(figure(QStringLiteral("Difference"), AccountingValues::rand(TypeUtil::field(totals, "difference")),
                          QColor(balanced ? AccountingUi::kGreen : AccountingUi::kRed), QStringLiteral("tbDifference")), 1);
-    QWidget *status =
-        ReportParts::tinted(QStringLiteral("tbStatusCard"), balanced ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFEBEE"));
+    const QString tint = balanced ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFEBEE");
+    QWidget *status = ReportParts::tinted(QStringLiteral("tbStatusCard"), tint);
     auto *sl = new QHBoxLayout(status);
-    const QColor color(balanced ? AccountingUi::kGreen : AccountingUi::kRed);
-    sl->addWidget(AccountingUi::icon(balanced ? 0xe86c : 0xe000, 24, color));
-    auto *label = AccountingUi::text(balanced ? QStringLiteral("Balanced") : QStringLiteral("Out of Balance"), 16, 700, color);
+    const quint32 accent = balanced ? AccountingUi::kGreen : AccountingUi::kRed;
+    sl->addWidget(AccountingUi::icon(balanced ? 0xe86c : 0xe000, 24, QColor(accent)));
+    auto *label = AccountingUi::text(balanced ? QStringLiteral("Balanced") : QStringLiteral("Out of Balance"), 16, 700,
+                                     AccountingUi::readableOn(accent, tint));
     label->setObjectName(QStringLiteral("tbStatus"));
     sl->addWidget(label, 1);
     cl->addWidget(status, 1);

@@ -135,13 +135,13 @@ void VatReportPage::rebuildStatus() {
     const bool registered = (flag.is_boolean() && flag.get<bool>()) || m_controller->isVatRegistered.get();
     const Json &numberValue = TypeUtil::field(settings, "vat_number");
     const QString number = numberValue.is_null() ? m_controller->vatNumber.get() : TypeUtil::textForm(numberValue);
-    QWidget *card =
-        ReportParts::tinted(QStringLiteral("vatStatusCard"), registered ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFF3E0"));
+    const QString statusTint = registered ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFF3E0");
+    QWidget *card = ReportParts::tinted(QStringLiteral("vatStatusCard"), statusTint);
     auto *l = new QHBoxLayout(card);
     l->addWidget(AccountingUi::icon(registered ? 0xe86c : 0xe002, 28, QColor(registered ? AccountingUi::kGreen : AccountingUi::kOrange)));
     auto *col = new QVBoxLayout();
     auto *title = AccountingUi::text(registered ? QStringLiteral("VAT Registered") : QStringLiteral("Not VAT Registered"), 15, 700,
-                                     QColor(registered ? AccountingUi::kGreen : AccountingUi::kOrange));
+                                     AccountingUi::readableOn(registered ? AccountingUi::kGreen : AccountingUi::kOrange, statusTint));
     title->setObjectName(QStringLiteral("vatRegistration"));
     col->addWidget(title);
     if (registered && !number.isEmpty()) {
@@ -200,21 +200,24 @@ void VatReportPage::rebuild() {
     m_reportLayout->addWidget(sides);
 
     const bool payable = isPayable(summary);
-    QWidget *card =
-        ReportParts::tinted(QStringLiteral("vatSummaryCard"), payable ? QStringLiteral("#FFEBEE") : QStringLiteral("#E8F5E9"));
+    const QString tint = payable ? QStringLiteral("#FFEBEE") : QStringLiteral("#E8F5E9");
+    QWidget *card = ReportParts::tinted(QStringLiteral("vatSummaryCard"), tint);
+    // The figures and the verdict lie on the card's tint.
+    const quint32 red = AccountingUi::readableOn(AccountingUi::kRed, tint).rgba();
+    const quint32 green = AccountingUi::readableOn(AccountingUi::kGreen, tint).rgba();
     auto *cl = new QVBoxLayout(card);
     auto *blocks = new QHBoxLayout();
     blocks->addStretch();
-    blocks->addWidget(ReportParts::centredFigure(QStringLiteral("Output VAT"), TypeUtil::field(summary, "total_output_vat"),
-                                                 AccountingUi::kRed, QStringLiteral("vatSumOutput")));
+    blocks->addWidget(ReportParts::centredFigure(QStringLiteral("Output VAT"), TypeUtil::field(summary, "total_output_vat"), red,
+                                                 QStringLiteral("vatSumOutput")));
     blocks->addWidget(AccountingUi::text(QStringLiteral("-"), 24, 700));
-    blocks->addWidget(ReportParts::centredFigure(QStringLiteral("Input VAT"), TypeUtil::field(summary, "total_input_vat"),
-                                                 AccountingUi::kGreen, QStringLiteral("vatSumInput")));
+    blocks->addWidget(ReportParts::centredFigure(QStringLiteral("Input VAT"), TypeUtil::field(summary, "total_input_vat"), green,
+                                                 QStringLiteral("vatSumInput")));
     blocks->addWidget(AccountingUi::text(QStringLiteral("="), 24, 700));
-    blocks->addWidget(payable ? ReportParts::centredFigure(QStringLiteral("VAT Payable"), TypeUtil::field(summary, "vat_payable"),
-                                                           AccountingUi::kRed, QStringLiteral("vatSumResult"))
-                              : ReportParts::centredFigure(QStringLiteral("VAT Refundable"), TypeUtil::field(summary, "vat_refundable"),
-                                                           AccountingUi::kGreen, QStringLiteral("vatSumResult")));
+    blocks->addWidget(payable ? ReportParts::centredFigure(QStringLiteral("VAT Payable"), TypeUtil::field(summary, "vat_payable"), red,
+                                                           QStringLiteral("vatSumResult"))
+                              : ReportParts::centredFigure(QStringLiteral("VAT Refundable"), TypeUtil::field(summary, "vat_refundable"), green,
+                                                           QStringLiteral("vatSumResult")));
     blocks->addStretch();
     cl->addLayout(blocks);
     auto *line = new QHBoxLayout();
@@ -223,7 +226,7 @@ void VatReportPage::rebuild() {
     auto *verdict = AccountingUi::text(payable ? QStringLiteral("You owe SARS ") + AccountingValues::rand(TypeUtil::field(summary, "vat_payable"))
                                                : QStringLiteral("SARS owes you ") +
                                                      AccountingValues::rand(TypeUtil::field(summary, "vat_refundable")),
-                                       16, 700, QColor(payable ? AccountingUi::kRed : AccountingUi::kGreen));
+                                       16, 700, QColor::fromRgba(payable ? red : green));
     verdict->setObjectName(QStringLiteral("vatVerdict"));
     line->addWidget(verdict);
     line->addStretch();

@@ -80,10 +80,6 @@ std::optional<qint64> yearId(const Json &year) {
 
 QWidget *whiteCard(QWidget *inner) { return AccountingUi::card(inner); }
 
-// A text in a box's accent colour on the box's tint: the accent deepened as far as it takes to
-// read there (the plain orange or green reads at 2:1 on its light tint).
-QColor inkOn(quint32 accent, const QString &tint) { return KitColors::darkenedToRead(QColor::fromRgba(accent), QColor(tint)); }
-
 QWidget *tinted(const QString &name, const QString &background) {
     auto *w = new QWidget();
     w->setObjectName(name);
@@ -378,7 +374,7 @@ void YearEndPage::rebuild() {
     yl->addLayout(ycol, 1);
     const bool open = status == QLatin1String("open");
     auto *badge = AccountingUi::text(status.toUpper(), 12, 700,
-                                     open ? inkOn(AccountingUi::kGreen, QStringLiteral("#E8F5E9")) : inkOn(0xFF757575, QStringLiteral("#EEEEEE")));
+                                     open ? AccountingUi::readableOn(AccountingUi::kGreen, QStringLiteral("#E8F5E9")) : AccountingUi::readableOn(0xFF757575, QStringLiteral("#EEEEEE")));
     badge->setObjectName(QStringLiteral("yearStatus"));
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; padding: 4px 10px;")
                              .arg(open ? QStringLiteral("#E8F5E9") : QStringLiteral("#EEEEEE")));
@@ -387,7 +383,7 @@ void YearEndPage::rebuild() {
 
     // Progress card.
     const QString progressTint = ready ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFF3E0");
-    const QColor progressInk = inkOn(ready ? AccountingUi::kGreen : AccountingUi::kOrange, progressTint);
+    const QColor progressInk = AccountingUi::readableOn(ready ? AccountingUi::kGreen : AccountingUi::kOrange, progressTint);
     QWidget *pc = tinted(QStringLiteral("yearEndProgressCard"), progressTint);
     auto *pl = new QHBoxLayout(pc);
     auto *ring = new ProgressRing();
@@ -460,7 +456,7 @@ void YearEndPage::rebuild() {
 
     // Warning.
     QWidget *warn = tinted(QStringLiteral("yearEndWarning"), QStringLiteral("#FFF3E0"));
-    const QColor warnInk = inkOn(AccountingUi::kOrange, QStringLiteral("#FFF3E0"));
+    const QColor warnInk = AccountingUi::readableOn(AccountingUi::kOrange, QStringLiteral("#FFF3E0"));
     auto *wl = new QHBoxLayout(warn);
     wl->addWidget(AccountingUi::icon(0xe002, 24, QColor(AccountingUi::kOrange)), 0, Qt::AlignTop);
     auto *wc = new QVBoxLayout();
