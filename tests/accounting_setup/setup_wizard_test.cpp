@@ -767,6 +767,11 @@ TEST_F(SetupWizardTest, ReviewRows) {
     ASSERT_TRUE(total && total->wordWrap());
     const int oneLine = total->heightForWidth(1000);
     EXPECT_EQ(total->heightForWidth(total->fontMetrics().horizontalAdvance(total->text()) - 4), oneLine);
+    // Each section's title reads on its band (the accent over the white card), in every accent.
+    review.resize(900, 2400);
+    review.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testutil::faintTexts(&review).join("\n").toStdString(), "");
     EXPECT_EQ(Step09VatSettings::example("15").first, "150.00");
     EXPECT_EQ(Step09VatSettings::example("abc").second, "1150.00");
     EXPECT_EQ(Step09VatSettings::example("0").second, "1000.00");

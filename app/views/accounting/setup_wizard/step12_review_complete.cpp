@@ -180,7 +180,12 @@ void Step12ReviewComplete::rebuild() {
                 f(s);
         }, QStringLiteral("editStep_%1").arg(s));
         edit->setAccessibleName(QStringLiteral("Edit ") + title);
-        auto *band = SetupUi::row({AccountingUi::icon(sec.icon, 20, color), AccountingUi::text(title, 15, 700, color), nullptr, edit});
+        // The band is the accent at 25/255 over the white card; its title is the accent deepened
+        // as far as it takes to read there (the plain orange, cyan or green read at 2 to 2.8:1).
+        const auto over = [&color](int c) { return (c * 25 + 255 * 230) / 255; };
+        const QColor tint(over(color.red()), over(color.green()), over(color.blue()));
+        auto *band = SetupUi::row({AccountingUi::icon(sec.icon, 20, color),
+                                   AccountingUi::text(title, 15, 700, AccountingUi::readableOn(sec.color, tint.name())), nullptr, edit});
         band->setObjectName(QStringLiteral("reviewBand_%1").arg(s));
         band->setAttribute(Qt::WA_StyledBackground);
         band->setStyleSheet(QStringLiteral("#%1 { background: rgba(%2,%3,%4,25); border-radius: 6px; }")
