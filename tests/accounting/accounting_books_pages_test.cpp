@@ -992,6 +992,10 @@ TEST_F(AccountingBooksPagesTest, ReconciliationLoadsSelectsAndReconcilesInBulk) 
     EXPECT_EQ(model->index(2, 5).data().toString(), "Pending"); // "1" is not reconciled here
     EXPECT_EQ(model->index(2, 6).data().toString(), "Mark as reconciled");
     EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
+    // Each row's box and action are read out with their line, not the same words on every row.
+    EXPECT_EQ(model->index(0, 0).data(Qt::AccessibleTextRole).toString(), "Select line 01 Jun 2025, R -150.50");
+    EXPECT_EQ(model->index(1, 6).data(Qt::AccessibleTextRole).toString(), "Unmatch: R 0.00");
+    EXPECT_EQ(model->index(3, 6).data(Qt::AccessibleTextRole).toString(), "Mark as reconciled: 04 Jun 2025, R 10.00");
 
     // The header check box takes only the lines that are not reconciled, whatever the filter.
     page.selectAll(true);

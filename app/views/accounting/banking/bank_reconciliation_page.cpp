@@ -619,10 +619,19 @@ void BankReconciliationPage::rebuild() {
         check->setCheckState(id && m_selected.contains(*id) ? Qt::Checked : Qt::Unchecked);
         check->setData(QVariant(id.value_or(-1)), Qt::UserRole);
         check->setData(reconciled, Qt::UserRole + 1);
-        check->setData(QStringLiteral("Select line"), Qt::AccessibleTextRole);
         if (reconciled || !id)
             check->setFlags(check->flags() & ~Qt::ItemIsEnabled);
         const Money amount = AccountingValues::amount(TypeUtil::field(line, "amount"));
+        const QString date = AccountingValues::formatDate(TypeUtil::field(line, "transaction_date"));
+        const QString description = textOr(TypeUtil::field(line, "description"));
+        // Read out with the line it acts on: every row's box and action would otherwise sound the same.
+        QStringList named;
+        for (const QString &part : {date, description})
+            if (!part.isEmpty() && part != QLatin1String("-")) // "-" stands for a missing value
+                named << part;
+        named << AccountingValues::rand(amount);
+        const QString lineName = named.join(QStringLiteral(", "));
+        check->setData(QStringLiteral("Select line ") + lineName, Qt::AccessibleTextRole);
         auto *amountItem = new QStandardItem(AccountingValues::rand(amount));
         amountItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         amountItem->setForeground(QColor(amount.isNegative() ? AccountingUi::kRed : AccountingUi::kGreen));
@@ -630,9 +639,9 @@ void BankReconciliationPage::rebuild() {
         status->setForeground(QColor(reconciled ? AccountingUi::kGreen : AccountingUi::kOrange));
         auto *action = new QStandardItem(reconciled ? QStringLiteral("Unmatch") : QStringLiteral("Mark as reconciled"));
         action->setToolTip(action->text());
+        action->setData(action->text() + QStringLiteral(": ") + lineName, Qt::AccessibleTextRole);
         action->setForeground(QColor(AccountingUi::kPrimary));
-        m_model->appendRow({check, new QStandardItem(AccountingValues::formatDate(TypeUtil::field(line, "transaction_date"))),
-                            new QStandardItem(textOr(TypeUtil::field(line, "description"))),
+        m_model->appendRow({check, new QStandardItem(date), new QStandardItem(description),
                             new QStandardItem(textOr(TypeUtil::field(line, "reference"))), amountItem, status, action});
     }
     m_filling = false;
