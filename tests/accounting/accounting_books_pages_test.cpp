@@ -96,6 +96,8 @@ TEST_F(AccountingBooksPagesTest, ChartGroupsSortsAndCounts) {
     EXPECT_EQ(find<QLabel>(&page, "stat_asset")->text(), "3");
     ASSERT_TRUE(page.sectionTable("asset"));
     EXPECT_EQ(page.sectionTable("asset")->model()->index(2, 0).data().toString(), "200");
+    // Each row's Edit is read out with its account, not the same words on every row.
+    EXPECT_EQ(page.sectionTable("asset")->model()->index(2, 3).data(Qt::AccessibleTextRole).toString(), "Edit Account 200 - Petty cash");
     EXPECT_FALSE(page.sectionTable("other")); // no section for accounts without a category
     EXPECT_TRUE(find<QPushButton>(&page, "chip_other"));
     EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
@@ -405,6 +407,7 @@ TEST_F(AccountingBooksPagesTest, BankAccountSummaryAndTheActiveFlag) {
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 1; }));
     EXPECT_EQ(find<QLabel>(&page, "bankStatBalance")->text(), "R -250.50");
     EXPECT_EQ(page.table()->model()->index(0, 2).data().toString(), "R -250.50\nLast rec: 05 Mar 2025");
+    EXPECT_EQ(page.table()->model()->index(0, 3).data(Qt::AccessibleTextRole).toString(), "Edit Main");
     EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
     page.openReconciliation(0);
     ASSERT_EQ(routes.size(), 1);

@@ -253,6 +253,7 @@ void BankAccountsPage::rebuild() {
         amountItem->setFont(bold);
         auto *editItem = new QStandardItem(QStringLiteral("Edit"));
         editItem->setToolTip(KitText::plainToolTip(QStringLiteral("Edit ") + textOf(a, "account_name")));
+        editItem->setData(QStringLiteral("Edit ") + textOf(a, "account_name"), Qt::AccessibleTextRole); // which account, read out
         m_model->appendRow({nameItem, new QStandardItem(bank), amountItem, editItem});
     }
     m_table->resizeColumnToContents(0);

@@ -342,7 +342,8 @@ void ChartOfAccountsPage::fillContent() {
             if (isSystem(a))
                 action->setForeground(KitColors::mutedText);
             action->setToolTip(isSystem(a) ? QStringLiteral("System Account") : QStringLiteral("Edit Account"));
-            action->setData(action->toolTip(), Qt::AccessibleTextRole);
+            // Read out with its account: every row's cell would otherwise sound the same.
+            action->setData(action->toolTip() + QLatin1Char(' ') + AccountingValues::accountLabel(a), Qt::AccessibleTextRole);
             model->appendRow({code, name, vat, action});
         }
         table->setObjectName(QStringLiteral("accountsSection_") + key);
