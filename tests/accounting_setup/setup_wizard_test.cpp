@@ -626,6 +626,14 @@ TEST_F(SetupWizardTest, AmountsReadOrAreRefused) {
             EXPECT_TRUE(c.setupBankAccounts.get().empty());
         }
         type(dialog, "bankOpeningBalance", "2,500");
+        // Blanks alone are no name, bank or number: nothing is added.
+        for (const char *field : {"bankAccountName", "bankName", "bankAccountNumber"}) {
+            const QString kept = find<KTextField>(dialog, field)->controller()->text();
+            type(dialog, field, "   ");
+            EXPECT_FALSE(step._saveBankAccount()) << field;
+            EXPECT_TRUE(c.setupBankAccounts.get().empty()) << field;
+            type(dialog, field, kept);
+        }
         EXPECT_TRUE(step._saveBankAccount());
         EXPECT_EQ(c.setupBankAccounts.get().dump(),
                   R"([{"account_name":"Main","bank_name":"FNB","account_number":"62012345678","branch_code":"","account_type":"cheque",)"
@@ -639,8 +647,10 @@ TEST_F(SetupWizardTest, AmountsReadOrAreRefused) {
     fireAndForget(step._showAddFeeStructureDialog(), "dialog");
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "addFeeStructureDialog"; }));
     QWidget *dialog = KitModal::top<QWidget>();
-    type(dialog, "feeName", "Monthly Tuition");
+    type(dialog, "feeName", "  ");
     type(dialog, "feeAmount", "R 2,500.50");
+    EXPECT_FALSE(step._saveFeeStructure()); // blanks alone are no name
+    type(dialog, "feeName", "Monthly Tuition");
     EXPECT_TRUE(step._saveFeeStructure());
     for (const char *bad : {"two thousand", "1 234,50", "2500.505"}) {
         type(dialog, "feeAmount", bad);
@@ -696,6 +706,10 @@ TEST_F(SetupWizardTest, OpeningBalancesFromCsvAndByHand) {
               R"([{"learner_number":"001","learner_name":"Ann","balance":1500.0},{"learner_number":"003","learner_name":"Cara","balance":-150.0}])");
     EXPECT_EQ(c._getStepData(11)["opening_balance_option"], "csv");
     step.selectMethod("manual");
+    type(&step, "manualLearnerNumber", "   "); // blanks alone are no learner: nothing is added
+    type(&step, "manualBalance", "250");
+    step._addManualEntry();
+    EXPECT_EQ(c.openingBalanceRows.get().size(), 2u);
     type(&step, "manualLearnerNumber", "L001");
     for (const char *bad : {"abc", "(150.005)"}) {
         type(&step, "manualBalance", bad);

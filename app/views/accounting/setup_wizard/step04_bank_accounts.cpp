@@ -16,6 +16,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/toasts/form_checks.h"
 
 namespace step04_bank_accounts_detail {
 QString textOf(const Json &record, const char *key) {
@@ -233,7 +234,8 @@ QCoro::Task<> Step04BankAccounts::_showAddBankAccountDialog() {
 }
 
 bool Step04BankAccounts::_saveBankAccount() {
-    if (m_name->text().isEmpty() || m_bank->text().isEmpty() || m_number->text().isEmpty()) {
+    // Blanks alone are no name, bank or number: the account would be created with none.
+    if (FormChecks::isBlank(m_name->text()) || FormChecks::isBlank(m_bank->text()) || FormChecks::isBlank(m_number->text())) {
         AccountingUi::snack(QStringLiteral("Please fill in all required fields"), AccountingUi::kRed, 4000);
         return false;
     }

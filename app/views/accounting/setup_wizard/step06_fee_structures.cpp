@@ -16,6 +16,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/toasts/form_checks.h"
 
 namespace step06_fee_structures_detail {
 QString textOf(const Json &record, const char *key) {
@@ -207,7 +208,7 @@ QCoro::Task<> Step06FeeStructures::_showAddFeeStructureDialog() {
 }
 
 bool Step06FeeStructures::_saveFeeStructure() {
-    if (m_name->text().isEmpty() || m_amount->text().isEmpty()) {
+    if (FormChecks::isBlank(m_name->text()) || FormChecks::isBlank(m_amount->text())) { // blanks alone are no name
         AccountingUi::snack(QStringLiteral("Please fill in all required fields"), AccountingUi::kRed);
         return false;
     }

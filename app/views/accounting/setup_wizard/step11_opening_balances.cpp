@@ -30,6 +30,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/toasts/form_checks.h"
 
 namespace step11_opening_balances_detail {
 struct Method {
@@ -447,7 +448,8 @@ void Step11OpeningBalances::_importPreviewData() {
 }
 
 void Step11OpeningBalances::_addManualEntry() {
-    if (m_learner->text().isEmpty() || m_balance->text().isEmpty()) {
+    // Blanks alone are no learner number: the balance would be imported for no learner.
+    if (FormChecks::isBlank(m_learner->text()) || FormChecks::isBlank(m_balance->text())) {
         AccountingUi::snack(QStringLiteral("Please fill in all fields"), AccountingUi::kRed);
         return;
     }
