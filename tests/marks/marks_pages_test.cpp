@@ -622,6 +622,49 @@ TEST_F(MarksPagesTest, TermChangeAsksOnlyForPendingSubTaskMarksAndKeepsCriterion
     EXPECT_EQ(page->state().criterionDataString(), R"({"0":{"7":{"S100":"45","T2":"30"}}})");
 }
 
+// A subject or term chosen from the keyboard keeps the keyboard on the tab bar or the chip while
+// the subject loads (it went on to Save, which the next Space or Enter pressed), on the capture
+// page and on the first marks page.
+TEST_F(MarksPagesTest, TheKeyboardStaysOnTheSubjectTabsAndTermChipsWhileASubjectLoads) {
+    struct Case {
+        const char *name, *control;
+        Qt::Key key;
+    } cases[] = {
+        {"subject tabs, Right", "marksSubjectTabs", Qt::Key_Right},
+        {"second term chip, Space", "marksTerm1", Qt::Key_Space},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = openCapture();
+        page->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+        auto *control = page->findChild<QWidget *>(c.control);
+        ASSERT_TRUE(control);
+        control->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), control);
+        const int loads = backend.count("getSubjectCriteriaV2");
+        QTest::keyClick(control, c.key);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectCriteriaV2") > loads && !page->isLoading(); }));
+        QApplication::processEvents();
+        QWidget *focus = QApplication::focusWidget();
+        EXPECT_EQ((focus ? focus->objectName() : QString()).toStdString(), c.control);
+    }
+    // The first marks page builds its term chips again for the term chosen.
+    MarksPage first;
+    first.show();
+    first.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&first));
+    ASSERT_TRUE(testutil::waitUntil([&] { return first.tileTitles().size() == 3; }));
+    auto *chip = first.findChild<QPushButton *>("marksPageTerm1");
+    ASSERT_TRUE(chip);
+    chip->setFocus();
+    QTest::keyClick(chip, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return sent("getSubjectCriteriaV2", "Term") == "Term2" && !first.isLoading(); }));
+    QApplication::processEvents();
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_EQ((focus ? focus->objectName() : QString()).toStdString(), "marksPageTerm1");
+}
+
 // A mark typed and still pending stays on screen when its subject or term is left and shown
 // again, so what Save sends is what the grid shows; a later edit keeps it in the queue.
 TEST_F(MarksPagesTest, PendingCriterionMarksStayShownAfterLeavingTheSubjectOrTermAndComingBack) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "views/marks/marks_texts.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 namespace marks_grid_detail {
 QString noteText() { return QStringLiteral("Not a number: it is saved as typed"); }
@@ -307,6 +308,7 @@ QWidget *MarksGridDelegate::createEditor(QWidget *parent, const QStyleOptionView
         return nullptr;
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QStringLiteral("marksField"));
+    edit->setProperty(KeyboardKeeper::kKey, index.row()); // the learner's field takes the keyboard back after a reload
     edit->setAccessibleName(index.data(Qt::AccessibleTextRole).toString());
     edit->setPlaceholderText(index.data(MarksGridModel::PlaceholderRole).toString());
     // Every change goes through the field rules at once, as typed: the limit shows in the field

@@ -197,6 +197,8 @@ QCoro::Task<> MarksPage::getSubjectCriteria(int index) {
 }
 
 void MarksPage::render() {
+    if (QWidget *focus = window()->focusWidget(); focus && m_scroll->isAncestorOf(focus))
+        m_bodyKeyboard.note();
     m_loadingLabel->setVisible(m_loading);
     m_scroll->setVisible(!m_loading);
     {
@@ -259,6 +261,7 @@ void MarksPage::render() {
             buildTileContent(i);
     }
     m_bodyLayout->addStretch(1);
+    m_bodyKeyboard.restore();
 }
 
 QStringList MarksPage::tileTitles() const {

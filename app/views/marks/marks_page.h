@@ -13,6 +13,7 @@
 #include "models/learners/classes_model.h"
 #include "models/learners/learners_modal.h"
 #include "models/marks/subject_criterion_model.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class KButton;
 class QLabel;
@@ -85,6 +86,9 @@ private:
     QWidget *m_termRow = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_body = nullptr;
+    // The term chips and tiles are built again for each load: the keyboard waits on the page and
+    // goes back to the control of the same name (else Qt handed it on to Back).
+    KeyboardKeeper m_bodyKeyboard{this};
     QVBoxLayout *m_bodyLayout = nullptr;
     QLabel *m_loadingLabel = nullptr;
     KButton *m_saveButton = nullptr;

@@ -297,6 +297,8 @@ SubjectCriterionModel MarksV2Page::currentSubTaskRow() const {
 
 void MarksV2Page::render() {
     m_bar->titleLabel()->setText(m_loading ? MarksTexts::loading() : MarksTexts::marks());
+    if (QWidget *focus = window()->focusWidget(); m_loading && focus && (focus == m_tabs || m_content->isAncestorOf(focus)))
+        m_loadKeyboard.note(); // only a control about to hide: Back and Save keep it
     m_loadingBox->setVisible(m_loading);
     m_content->setVisible(!m_loading);
     m_tabs->setVisible(!m_loading && !m_subjects.isEmpty());
@@ -308,6 +310,7 @@ void MarksV2Page::render() {
         m_state.selectedCriterion = 0;
     renderHeader();
     renderRows();
+    m_loadKeyboard.restore();
 }
 
 // The overview header's parts are made once, with the page, and updated on every render; only

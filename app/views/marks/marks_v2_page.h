@@ -21,6 +21,7 @@
 #include "models/marks/marks_capture_state.h"
 #include "services/marks/marks_service.h"
 #include "utils/http_service.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class KButton;
 class LoadFailedView;
@@ -164,6 +165,9 @@ private:
     LoadFailedView *m_marksFailedView = nullptr;
     LoadFailedView *m_tasksFailedView = nullptr; // the selected subject's tasks did not load
     KButton *m_save = nullptr;
+    // The subject tabs, term chips and fields hide while a subject loads: the keyboard waits on
+    // the page and goes back to the control that had it (else Qt handed it on to Save).
+    KeyboardKeeper m_loadKeyboard{this};
     QLabel *m_weighting = nullptr;
     QWidget *m_termRow = nullptr;
     QHBoxLayout *m_termLayout = nullptr;
