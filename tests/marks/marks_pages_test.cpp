@@ -1407,6 +1407,41 @@ TEST_F(MarksPagesTest, MarkSetupTicksTheClassSubjectsAndDoneKeepsThem) {
     EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<MarksPage *>(Navigator::instance().currentPage()) != nullptr; }));
 }
 
+// A subject ticked from the keyboard keeps the keyboard on its box (it went to Back, which the
+// next Space pressed, leaving the page and its ticks), and Tab goes on to the next subject.
+TEST_F(MarksPagesTest, MarkSetupTicksFromTheKeyboardOneAfterAnother) {
+    backend.reply("getSubjectsPerSchool", ok(Json::array({subject(1, 7, "Mathematics"), subject(3, 1, "English"),
+                                                          subject(9, 90, "Robotics", 10, 1)})));
+    MarkSetupPage page(Json{{"grade", "10"}});
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    const auto tick = [&](const char *name) -> QCheckBox * {
+        for (QCheckBox *t : page.findChildren<QCheckBox *>(QStringLiteral("markSetupTick")))
+            if (t->accessibleName() == QLatin1String(name) && t->isVisibleTo(&page))
+                return t;
+        return nullptr;
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.selectedSubjectIds().size() == 2 && tick("English"); }));
+    QCheckBox *english = tick("English");
+    ASSERT_FALSE(english->isChecked());
+    english->setFocus();
+    QTest::keyClick(english, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return tick("English") && tick("English")->isChecked(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), tick("English"));
+    EXPECT_EQ(page.selectedSubjectIds(), (QList<int>{1, 2, 3}));
+    // On to English's "Manage Tasks", then Robotics' box: Space ticks it, the keyboard stays.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), tick("Robotics"));
+    QTest::keyClick(tick("Robotics"), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return tick("Robotics") && tick("Robotics")->isChecked(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), tick("Robotics"));
+    EXPECT_EQ(page.selectedSubjectIds(), (QList<int>{1, 2, 3, 9}));
+}
+
 // A grade's subjects that cannot be read (refused, an error status, no answer) are not "none": the
 // page says they could not be loaded, keeps the school's list held before, and Retry asks again.
 TEST_F(MarksPagesTest, MarkSetupSubjectsThatCannotBeReadAreNotNone) {

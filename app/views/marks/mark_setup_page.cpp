@@ -126,6 +126,7 @@ MarkSetupPage::MarkSetupPage(Json args, QWidget *parent) : QWidget(parent), m_ar
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
     m_listLayout->setSpacing(2);
+    m_listKeyboard = KeyboardKeeper(m_list);
     col->addWidget(m_list);
     col->addStretch(1);
     scroll->setWidget(body);
@@ -224,6 +225,7 @@ void MarkSetupPage::toggle(const SubjectModal &s) {
 }
 
 void MarkSetupPage::renderSubjects() {
+    m_listKeyboard.note();
     LayoutReset::clear(m_listLayout);
     QString status;
     QString style = QStringLiteral("color: #616161;");
@@ -258,6 +260,7 @@ void MarkSetupPage::renderSubjects() {
     }
     for (const SubjectModal &s : m_subjects)
         m_listLayout->addWidget(subjectTile(s));
+    m_listKeyboard.restore();
 }
 
 QWidget *MarkSetupPage::subjectTile(const SubjectModal &s) {
@@ -270,6 +273,8 @@ QWidget *MarkSetupPage::subjectTile(const SubjectModal &s) {
     box->setObjectName(QStringLiteral("markSetupTick"));
     box->setAccessibleName(name);
     box->setChecked(isTicked(s));
+    const QVariant key = s.id ? QVariant(*s.id) : QVariant(name); // which subject's control had the keyboard
+    box->setProperty(KeyboardKeeper::kKey, key);
     connect(box, &QCheckBox::clicked, this, [this, s] { toggle(s); });
     auto *names = new QVBoxLayout();
     names->setSpacing(0);
@@ -291,6 +296,7 @@ QWidget *MarkSetupPage::subjectTile(const SubjectModal &s) {
     tasks->setAccessibleName(QStringLiteral("Manage Tasks ") + name);
     tasks->setIcon(MaterialIcons::icon(0xe85d, QColor(0x32, 0x79, 0xB6), 22));
     tasks->setAutoRaise(true);
+    tasks->setProperty(KeyboardKeeper::kKey, key);
     connect(tasks, &QToolButton::clicked, this, [this, s] { showTaskManagement(s); });
     row->addWidget(tasks);
     if (s.isCustom) {
@@ -300,6 +306,7 @@ QWidget *MarkSetupPage::subjectTile(const SubjectModal &s) {
         del->setAccessibleName(QStringLiteral("Delete Subject ") + name);
         del->setIcon(MaterialIcons::icon(0xe872, QColor(0xD3, 0x2F, 0x2F), 22));
         del->setAutoRaise(true);
+        del->setProperty(KeyboardKeeper::kKey, key);
         connect(del, &QToolButton::clicked, this, [this, s] { fireAndForget(confirmDeleteCustomSubject(s), QStringLiteral("delete subject")); });
         row->addWidget(del);
     }

@@ -15,6 +15,7 @@
 #include "core/json.h"
 #include "core/keys_in_flight.h"
 #include "models/learners/classes_model.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class KDropDown;
 class KButton;
@@ -74,6 +75,9 @@ private:
     QLabel *m_sasams = nullptr;
     QLabel *m_status = nullptr;
     QWidget *m_list = nullptr;
+    // The subject tiles are built again on every tick and load: the keyboard goes back to the
+    // same subject's control (else Qt handed it on to Back).
+    KeyboardKeeper m_listKeyboard{nullptr};
     QVBoxLayout *m_listLayout = nullptr;
     KButton *m_done = nullptr;
 };
