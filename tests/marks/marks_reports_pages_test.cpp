@@ -878,6 +878,49 @@ TEST_F(MarksReportsPagesTest, ReportCardWithoutLearnerOrTermsShowsItsStates) {
     EXPECT_TRUE(notReleased->pdfBar()->isHidden());
 }
 
+// A term chip or another year chosen from the keyboard keeps the keyboard on it while the report
+// is drawn again (it went to Back, which the next Space or Enter pressed), and Tab walks the page
+// top to bottom: the year, the terms, the subjects, then the PDF bar's Download at the foot.
+TEST_F(MarksReportsPagesTest, ReportCardKeepsTheKeyboardOnTheTermOrYearChosen) {
+    backend.reply("reportCard_getMarksForLearner", testutil::readFixture("marks/reportCard_getMarksForLearner.json"));
+    ReportCardPage page(1, "501");
+    page.resize(800, 600);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.stateName() == "report"; }));
+    const auto focusName = [] {
+        QWidget *f = QApplication::focusWidget();
+        return (f ? f->objectName() : QString()).toStdString();
+    };
+    auto *year = page.findChild<QWidget *>("reportCardYear");
+    ASSERT_TRUE(year);
+    year->setFocus();
+    QStringList walk;
+    for (int i = 0; i < 6; ++i) {
+        walk << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(walk.join(' ').toStdString(),
+              "reportCardYear reportCardTerm_1 reportCardTerm_2 reportCardSubject reportCardSubject reportCardDownload");
+
+    auto *term3 = page.findChild<QPushButton *>("reportCardTerm_2");
+    ASSERT_TRUE(term3);
+    term3->setFocus();
+    QTest::keyClick(term3, Qt::Key_Space);
+    ASSERT_EQ(page.termChips(), QStringList({"Term 2", "• Term 3"}));
+    QApplication::processEvents();
+    EXPECT_EQ(focusName(), "reportCardTerm_2");
+
+    const int loads = backend.count("reportCard_getMarksForLearner");
+    year = page.findChild<QWidget *>("reportCardYear");
+    year->setFocus();
+    QTest::keyClick(year, Qt::Key_Down);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("reportCard_getMarksForLearner") > loads && page.stateName() == "report"; }));
+    QApplication::processEvents();
+    EXPECT_EQ(focusName(), "reportCardYear");
+}
+
 // A report card that could not be read (no answer, an error status, a reply that cannot be read)
 // is not "no data" for the year: the page says it could not be loaded, with Try Again. A refusal
 // stays the backend's own "no report".

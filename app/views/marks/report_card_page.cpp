@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -105,6 +106,7 @@ ReportCardPage::ReportCardPage(int learnerId, QString schoolId, QWidget *parent)
     m_body = new QVBoxLayout(page);
     m_body->setContentsMargins(16, 12, 16, 16);
     m_body->setSpacing(12);
+    m_keyboard = KeyboardKeeper(page);
     scroll->setWidget(page);
     outer->addWidget(scroll, 1);
     m_bar = new ReportCardPdfBar(m_c, this);
@@ -124,6 +126,17 @@ ReportCardPage::~ReportCardPage() {
 
 ReportCardController *ReportCardPage::controller() const { return m_c.data(); }
 
+// The report's controls are made after the PDF bar, so Qt would reach them after it: they go
+// before the bar at the page's foot, as they are seen.
+void ReportCardPage::orderTabs() {
+    QWidget *first = m_bar->mainButton();
+    QList<QWidget *> report;
+    for (QWidget *w = first->nextInFocusChain(); w != first; w = w->nextInFocusChain())
+        if (w != m_body->parentWidget() && m_body->parentWidget()->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            report << w;
+    LayoutReset::tabBefore(report, first);
+}
+
 void ReportCardPage::tapTerm(int index) {
     if (m_c)
         m_c->selectedTermIndex.set(index);
@@ -141,6 +154,11 @@ void ReportCardPage::openSubject(int index) {
 
 void ReportCardPage::render() {
     using namespace report_card_page_detail;
+    m_keyboard.note();
+    const auto drawn = qScopeGuard([this] {
+        orderTabs();
+        m_keyboard.restore();
+    });
     LayoutReset::clear(m_body);
     m_chips.clear();
     m_subjects.clear();

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "widgets/utils/keyboard_keeper.h"
+
 class QVBoxLayout;
 class ReportCardController;
 class ReportCardPdfBar;
@@ -32,6 +34,10 @@ private:
     QPointer<ReportCardController> m_c;
     QString m_schoolId;
     QVBoxLayout *m_body = nullptr;
+    // The report is drawn again for each term, year and load: the keyboard goes back to the chip
+    // or year box that had it (else Qt handed it on to Back).
+    KeyboardKeeper m_keyboard{nullptr};
+    void orderTabs();
     ReportCardPdfBar *m_bar = nullptr;
     QString m_state;
     QStringList m_chips;
