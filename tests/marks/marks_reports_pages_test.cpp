@@ -632,6 +632,36 @@ TEST_F(MarksReportsPagesTest, AnalyticsShowsFiguresWithoutInventedTrends) {
 // The page opens on Grade 7; a school whose classes have no Grade 7 (a high school) opened on
 // "No marks data available for Grade 7" and showed its own grades only after a chip was pressed.
 // It moves to the school's lowest grade, once: a grade chosen stays chosen.
+// A grade, a term or a filter chosen from the keyboard keeps the keyboard on that control while
+// the dashboard is drawn again and reloads (it went to Back, which the next Space pressed).
+TEST_F(MarksReportsPagesTest, AnalyticsKeepTheKeyboardOnTheFilterChosen) {
+    const Json subjects = Json::array({Json{{"SubjectId", 7}, {"SubjectName", "Mathematics"}}});
+    const Json learners = Json::array({Json{{"name", "Ann"}, {"surname", "A"}, {"overallAverage", 72},
+                                            {"subjects", {{"7", {{"hasMarks", true}, {"weightedPercent", 80}}}}}}});
+    backend.reply("getMarksOverview", ok(Json{{"subjects", subjects}, {"learners", learners}}));
+    backend.reply("getClassMarksStatus", ok(Json{{"classes", Json::array({Json{{"grade", "7"}, {"learnerCount", 10}, {"learnersWithMarks", 4}}})}}));
+    MarksAnalyticsDashboard page;
+    page.resize(800, 600);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.rankedNames().size() == 1; }));
+    for (const char *name : {"analyticsGrade_8", "analyticsTerm_2", "analyticsExcludeRegister"}) {
+        SCOPED_TRACE(name);
+        const int loads = backend.count("getMarksOverview") + backend.count("getClassMarksStatus");
+        auto *control = page.findChild<QWidget *>(name);
+        ASSERT_TRUE(control);
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            return backend.count("getMarksOverview") + backend.count("getClassMarksStatus") > loads && page.rankedNames().size() == 1;
+        }));
+        QApplication::processEvents();
+        QWidget *focus = QApplication::focusWidget();
+        EXPECT_EQ((focus ? focus->objectName() : QString()).toStdString(), name);
+    }
+}
+
 TEST_F(MarksReportsPagesTest, AnalyticsOpenOnTheSchoolsLowestGradeWhenItHasNoGrade7) {
     const Json learner{{"name", "Ann"}, {"subjects", {{"7", {{"hasMarks", true}, {"weightedPercent", 80}}}}}};
     backend.reply("getMarksOverview", ok(Json{{"subjects", Json::array({Json{{"SubjectId", 7}, {"SubjectName", "Mathematics"}}})},

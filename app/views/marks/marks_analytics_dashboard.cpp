@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -117,6 +118,7 @@ MarksAnalyticsDashboard::MarksAnalyticsDashboard(QWidget *parent) : QWidget(pare
     page->setObjectName(QStringLiteral("analyticsBody"));
     page->setStyleSheet(QStringLiteral("#analyticsBody { background: #F7F8FB; }"));
     m_body = new QVBoxLayout(page);
+    m_keyboard = KeyboardKeeper(page);
     m_body->setContentsMargins(16, 12, 16, 16);
     m_body->setSpacing(16);
     scroll->setWidget(page);
@@ -530,6 +532,8 @@ QWidget *MarksAnalyticsDashboard::breakdownCard(const QList<SubjectMetric> &metr
 
 void MarksAnalyticsDashboard::render() {
     using namespace marks_analytics_dashboard_detail;
+    m_keyboard.note();
+    const auto drawn = qScopeGuard([this] { m_keyboard.restore(); });
     LayoutReset::clear(m_body);
     m_heroTexts.clear();
     m_ranked.clear();

@@ -11,6 +11,7 @@
 
 #include "core/json.h"
 #include "models/marks/marks_analytics.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class QComboBox;
 class QLabel;
@@ -78,6 +79,9 @@ private:
     quint64 m_classesAsked = 0;   // calls of fetchClassesData so far
 
     QVBoxLayout *m_body = nullptr;
+    // The dashboard is drawn again for each choice and load: the keyboard goes back to the chip,
+    // box or button that had it (else Qt handed it on to Back).
+    KeyboardKeeper m_keyboard{nullptr};
     KBarChart *m_bars = nullptr;
     QStringList m_heroTexts;
     QStringList m_ranked;
