@@ -347,6 +347,47 @@ TEST_F(MarksReportsPagesTest, OverviewGroupsClassesAndOpensSetupOrCapture) {
 
 // The class's learners come while something lies over the overview (a dialog, or a page the user
 // went on to): neither the capture page nor Mark Setup opens over that entry.
+// A status chip chosen from the keyboard keeps the keyboard while the classes are shown again
+// (it went to Back, which the next Space pressed), and so does a class card after a reload.
+TEST_F(MarksReportsPagesTest, OverviewKeepsTheKeyboardOnTheChipOrClassChosen) {
+    const auto klas = [](const char *id, const char *name, bool setup) {
+        return Json{{"klasId", id}, {"className", name}, {"hasSubjectLinked", true}, {"hasMarksSetup", setup}, {"learnerCount", 20}};
+    };
+    backend.reply("getClassMarksStatus", ok(Json{{"classes", Json::array({klas("411", "Maths 10A", true), klas("412", "Maths 11A", false)})}}));
+    MarksOverviewPage page;
+    page.resize(800, 600);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    QPushButton *chip = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        chip = page.findChild<QPushButton *>("overviewChip_noSetup");
+        return page.shownClasses().size() == 2 && chip && chip->isVisible();
+    }));
+    chip->setFocus();
+    QTest::keyClick(chip, Qt::Key_Space);
+    ASSERT_EQ(page.groupHeadings(), QStringList({"No Marks Setup"}));
+    QApplication::processEvents();
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_EQ((focus ? focus->objectName() : QString()).toStdString(), "overviewChip_noSetup");
+
+    auto *all = page.findChild<QPushButton *>("overviewChip_all");
+    all->click();
+    QPushButton *second = nullptr;
+    for (QPushButton *card : page.findChildren<QPushButton *>("overviewClassCard"))
+        if (card->accessibleName() == "Maths 11A")
+            second = card;
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(testutil::waitUntil([&] { return second->isVisible(); }));
+    second->setFocus();
+    const int loads = backend.count("getClassMarksStatus");
+    await(page.fetchClassesData());
+    ASSERT_GT(backend.count("getClassMarksStatus"), loads);
+    QApplication::processEvents();
+    focus = QApplication::focusWidget();
+    EXPECT_EQ((focus ? focus->accessibleName() : QString()).toStdString(), "Maths 11A");
+}
+
 TEST_F(MarksReportsPagesTest, OverviewOpensAClassOnlyOverItself) {
     Navigator &nav = Navigator::instance();
     for (const bool setup : {true, false})
@@ -649,8 +690,8 @@ TEST_F(MarksReportsPagesTest, AnalyticsKeepTheKeyboardOnTheFilterChosen) {
     for (const char *name : {"analyticsGrade_8", "analyticsTerm_2", "analyticsExcludeRegister"}) {
         SCOPED_TRACE(name);
         const int loads = backend.count("getMarksOverview") + backend.count("getClassMarksStatus");
-        auto *control = page.findChild<QWidget *>(name);
-        ASSERT_TRUE(control);
+        QWidget *control = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (control = page.findChild<QWidget *>(name)) && control->isVisible(); }));
         control->setFocus();
         QTest::keyClick(control, Qt::Key_Space);
         ASSERT_TRUE(testutil::waitUntil([&] {
@@ -918,7 +959,11 @@ TEST_F(MarksReportsPagesTest, ReportCardKeepsTheKeyboardOnTheTermOrYearChosen) {
     page.show();
     page.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-    ASSERT_TRUE(testutil::waitUntil([&] { return page.stateName() == "report"; }));
+    const auto shown = [&] { // the report's controls are shown by a queued call
+        auto *chip = page.findChild<QWidget *>("reportCardTerm_2");
+        return page.stateName() == "report" && chip && chip->isVisible();
+    };
+    ASSERT_TRUE(testutil::waitUntil(shown));
     const auto focusName = [] {
         QWidget *f = QApplication::focusWidget();
         return (f ? f->objectName() : QString()).toStdString();
@@ -946,7 +991,7 @@ TEST_F(MarksReportsPagesTest, ReportCardKeepsTheKeyboardOnTheTermOrYearChosen) {
     year = page.findChild<QWidget *>("reportCardYear");
     year->setFocus();
     QTest::keyClick(year, Qt::Key_Down);
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("reportCard_getMarksForLearner") > loads && page.stateName() == "report"; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("reportCard_getMarksForLearner") > loads && shown(); }));
     QApplication::processEvents();
     EXPECT_EQ(focusName(), "reportCardYear");
 }

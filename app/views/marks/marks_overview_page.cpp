@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -93,6 +92,7 @@ MarksOverviewPage::MarksOverviewPage(QWidget *parent) : QWidget(parent) {
     col->addWidget(filterBar);
     m_body = new QWidget();
     m_bodyLayout = new QVBoxLayout(m_body);
+    m_keyboard = KeyboardKeeper(m_body);
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_bodyLayout->setSpacing(12);
     col->addWidget(m_body);
@@ -190,6 +190,7 @@ QWidget *MarksOverviewPage::classCard(const ClassMarksStatus &c) {
     using namespace marks_overview_page_detail;
     auto *card = new QPushButton();
     card->setObjectName(QStringLiteral("overviewClassCard"));
+    card->setProperty(KeyboardKeeper::kKey, c.klasId);
     card->setAccessibleName(c.className);
     card->setCursor(Qt::PointingHandCursor);
     card->setFixedWidth(250);
@@ -262,6 +263,8 @@ QWidget *MarksOverviewPage::classCard(const ClassMarksStatus &c) {
 
 void MarksOverviewPage::render() {
     using namespace marks_overview_page_detail;
+    m_keyboard.note();
+    const auto drawn = qScopeGuard([this] { m_keyboard.restore(); });
     LayoutReset::clear(m_bodyLayout);
     m_cards.clear();
     m_summary.clear();

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/marks/class_marks_status.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class QComboBox;
 class QLabel;
@@ -56,6 +57,9 @@ private:
     QComboBox *m_year = nullptr;
     QComboBox *m_term = nullptr;
     QWidget *m_body = nullptr;
+    // The summary, chips and cards are built again for each filter and load: the keyboard goes
+    // back to the chip or card that had it (else Qt handed it on to Back).
+    KeyboardKeeper m_keyboard{nullptr};
     QVBoxLayout *m_bodyLayout = nullptr;
     QList<QPushButton *> m_cards;
     bool m_openingClass = false; // a class's learners are loading before its marks open
