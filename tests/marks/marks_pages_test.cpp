@@ -638,8 +638,8 @@ TEST_F(MarksPagesTest, TheKeyboardStaysOnTheSubjectTabsAndTermChipsWhileASubject
         auto page = openCapture();
         page->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
-        auto *control = page->findChild<QWidget *>(c.control);
-        ASSERT_TRUE(control);
+        QWidget *control = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (control = page->findChild<QWidget *>(c.control)) && control->isVisible(); }));
         control->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), control);
         const int loads = backend.count("getSubjectCriteriaV2");
@@ -655,8 +655,8 @@ TEST_F(MarksPagesTest, TheKeyboardStaysOnTheSubjectTabsAndTermChipsWhileASubject
     first.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&first));
     ASSERT_TRUE(testutil::waitUntil([&] { return first.tileTitles().size() == 3; }));
-    auto *chip = first.findChild<QPushButton *>("marksPageTerm1");
-    ASSERT_TRUE(chip);
+    QPushButton *chip = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (chip = first.findChild<QPushButton *>("marksPageTerm1")) && chip->isVisible(); }));
     chip->setFocus();
     QTest::keyClick(chip, Qt::Key_Space);
     ASSERT_TRUE(testutil::waitUntil([&] { return sent("getSubjectCriteriaV2", "Term") == "Term2" && !first.isLoading(); }));
@@ -1636,6 +1636,29 @@ TEST_F(MarksPagesTest, TaskManagementTabsThroughEachCardWithItsOwnButtons) {
     }
     EXPECT_EQ(walk, (QStringList{"Term 1", "Term 2", "Term 3", "Term 4", "Test 1", "Edit Test 1", "Delete Test 1", "Exam", "Edit Exam",
                                  "Delete Exam"}));
+}
+
+// A term chosen from the keyboard keeps the keyboard on its chip while the tasks load (it was
+// left nowhere: Tab began again at the page's top).
+TEST_F(MarksPagesTest, TaskManagementKeepsTheKeyboardOnTheTermChosen) {
+    SubjectModal maths;
+    maths.id = 1;
+    maths.subjectId = 7;
+    maths.name = QStringLiteral("Mathematics");
+    TaskManagementPage page(maths, QStringLiteral("Grade 10"));
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.cardTexts().isEmpty(); }));
+    QPushButton *chip = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (chip = page.findChild<QPushButton *>("taskTerm2")) && chip->isVisible(); }));
+    chip->setFocus();
+    QTest::keyClick(chip, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return sent("getSubjectCriteriaV2", "Term") == "Term3" && !page.isLoading(); }));
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the chips built before are gone
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_EQ((focus ? focus->objectName() : QString()).toStdString(), "taskTerm2");
 }
 
 TEST_F(MarksPagesTest, TaskManagementAddsEditsAndDeletesWithRefusals) {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSet>
 #include <QToolButton>
@@ -53,6 +54,7 @@ TaskManagementPage::TaskManagementPage(SubjectModal subject, QString gradeLabel,
     connect(add, &QToolButton::clicked, this, [this] { fireAndForget(showAddTaskDialog(), QStringLiteral("add task")); });
     outer->addWidget(new PlainAppBar(m_subject.name.isEmpty() ? QStringLiteral("Tasks") : m_subject.name, true, {add}, this));
     auto *body = new QWidget();
+    m_keyboard = KeyboardKeeper(body);
     auto *col = new QVBoxLayout(body);
     col->setContentsMargins(16, 12, 16, 12);
     col->setSpacing(10);
@@ -122,9 +124,12 @@ QStringList TaskManagementPage::cardTexts() const {
 
 void TaskManagementPage::render() {
     using namespace task_management_page_detail;
-    delete m_terms->layout();
-    for (QWidget *w : m_terms->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        w->deleteLater();
+    m_keyboard.note();
+    const auto drawn = qScopeGuard([this] { m_keyboard.restore(); });
+    if (QLayout *old = m_terms->layout()) {
+        LayoutReset::clear(old); // the old chips go at once: none is taken for its new self
+        delete old;
+    }
     auto *row = new QHBoxLayout(m_terms);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(text(QStringLiteral("Term: "), QStringLiteral("font-weight: 600;")));
@@ -174,6 +179,8 @@ void TaskManagementPage::render() {
             const QString name = t.description.value_or(QStringLiteral("Untitled"));
             auto *card = new QPushButton();
             card->setObjectName(QStringLiteral("taskCard"));
+            const QVariant key = t.criterionId ? QVariant(*t.criterionId) : QVariant(name); // which task's control had the keyboard
+            card->setProperty(KeyboardKeeper::kKey, key);
             card->setAccessibleName(name);
             card->setMinimumHeight(56);
             card->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #E0E0E0; border-radius: 8px; text-align: left; }"
@@ -188,11 +195,13 @@ void TaskManagementPage::render() {
             edit->setAccessibleName(QStringLiteral("Edit ") + name); // which task, among the cards' alike buttons
             edit->setIcon(MaterialIcons::icon(0xe3c9, QColor(0x32, 0x79, 0xB6), 20));
             edit->setAutoRaise(true);
+            edit->setProperty(KeyboardKeeper::kKey, key);
             auto *del = new QToolButton();
             del->setObjectName(QStringLiteral("taskDelete"));
             del->setAccessibleName(QStringLiteral("Delete ") + name);
             del->setIcon(MaterialIcons::icon(0xe872, QColor(0xD3, 0x2F, 0x2F), 20));
             del->setAutoRaise(true);
+            del->setProperty(KeyboardKeeper::kKey, key);
             h->addWidget(edit);
             h->addWidget(del);
             connect(card, &QPushButton::clicked, this, [this, t] { fireAndForget(showEditTaskDialog(t), QStringLiteral("edit task")); });

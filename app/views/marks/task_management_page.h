@@ -12,6 +12,7 @@
 #include "core/keys_in_flight.h"
 #include "models/learners/classes_model.h"
 #include "models/marks/subject_criterion_model.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class QVBoxLayout;
 class QWidget;
@@ -51,5 +52,8 @@ private:
     QList<SubjectCriterionModel> m_tasks;
     KeysInFlight<int> m_deleting; // ids of the tasks whose delete is out
     QWidget *m_terms = nullptr;
+    // The term chips and task cards are built again for each term and load: the keyboard goes
+    // back to the chip or card that had it (else it was left nowhere).
+    KeyboardKeeper m_keyboard{nullptr};
     QVBoxLayout *m_listLayout = nullptr;
 };
