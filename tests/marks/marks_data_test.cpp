@@ -132,6 +132,8 @@ TEST_F(MarksTest, TypedMarksAreLimitedByTheirMaximum) {
         {"7,5", "100", "7.5", "7.5"},     {"", "100", "", ""},           {"123456789012", "100", "100", "100"},
         {"-1", "20", "-1", "-1"},          {"5", "0", "0", "0"},          {"   ", "100", "", ""},
         {" 45 ", "50", "45", "45"},
+        // Digits of other scripts are no mark digits: a sub-task keeps the plain ones only.
+        {"\u0661\u0662", "20", "\u0661\u0662", ""}, {"1\uFF12", "20", "1\uFF12", "1"},
     };
     for (const Case &c : cases) {
         const auto score = MarkRules::number(QString::fromLatin1(c.max));

@@ -75,7 +75,7 @@ QString MarkRules::limitSubTaskMark(const QString &typed, const std::optional<QS
         for (QChar c : text) {
             if (c == QLatin1Char(','))
                 c = QLatin1Char('.');
-            if (c.isDigit() || c == QLatin1Char('.'))
+            if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.')) // plain digits: "٣" or "３" is no mark
                 kept += c;
         }
         text = kept;

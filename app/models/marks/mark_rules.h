@@ -30,7 +30,7 @@ QString limitCriterionMark(const QString &text, std::optional<int> score);
 // A share of learners done as the criteria bar shows it: "58%".
 QString completionText(double fraction);
 // What a sub-task mark field holds after the user typed `text` (limit: the sub-task's raw mark):
-// "a" becomes "A"; other text keeps only digits and "." (a comma read as a point); a number
+// "a" becomes "A"; other text keeps only the digits 0 to 9 and "." (a comma read as a point); a number
 // above the maximum becomes the maximum, a negative one 0.
 QString limitSubTaskMark(const QString &text, const std::optional<QString> &rawMark);
 // The first marks page: the text read as a whole number (0 when it is not one) and held to the score.
