@@ -1427,16 +1427,29 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
 }
 
 // An article or note written by the app comes back as its readers expect it stored: quotes and
-// backslashes survive the round trip (the text came back empty, or with a tab for "\t").
+// backslashes survive the round trip (the text came back empty, with a tab for "\t", or with a
+// line break for a typed backslash before an "n").
 TEST_F(SampleBackendTest, RichTextComesBackAsWritten) {
-    const QString words = QStringLiteral("He said \"hi\" in C:\\temp\\data, it's fine");
-    const QString message = NewsRichText::convertToSimpleRichTextFormat(words);
-    call({{"path", "addNewsV5"}, {"SID", "9901"}, {"title", "Quotes"}, {"message", message}, {"category", "77"}, {"expire_date", "2099-01-01"}});
-    const Answer news = call({{"path", "getNewsV5"}, {"SID", "9901"}, {"category", "77"}});
-    ASSERT_TRUE(news.body["data"].is_array()) << news.body.dump();
-    ASSERT_EQ(news.body["data"].size(), 1u) << news.body.dump();
-    const QString stored = QString::fromStdString(news.body["data"][0]["message"].get<std::string>());
-    EXPECT_EQ(NewsRichText::extractContentFromMessage(stored), words);
+    const QString cases[] = {
+        QStringLiteral("He said \"hi\" in C:\\temp\\data, it's fine"),
+        QStringLiteral("Files in C:\\new\\notes\nand \\\"quoted\\\" & \\\\n"),
+    };
+    int category = 77;
+    for (const QString &words : cases) {
+        const QString cat = QString::number(category++);
+        const QString message = NewsRichText::convertToSimpleRichTextFormat(words);
+        call({{"path", "addNewsV5"}, {"SID", "9901"}, {"title", "Quotes"}, {"message", message}, {"category", cat}, {"expire_date", "2099-01-01"}});
+        const Answer news = call({{"path", "getNewsV5"}, {"SID", "9901"}, {"category", cat}});
+        ASSERT_TRUE(news.body["data"].is_array()) << news.body.dump();
+        ASSERT_EQ(news.body["data"].size(), 1u) << news.body.dump();
+        const QString stored = QString::fromStdString(news.body["data"][0]["message"].get<std::string>());
+        EXPECT_EQ(NewsRichText::extractContentFromMessage(stored), words);
+        // The feed reads the same text.
+        QString shown;
+        for (const Json &op : NewsRichText::convertToAutoLinkifiedJson(stored))
+            shown += op["insert"].get<QString>();
+        EXPECT_EQ(shown.trimmed(), words) << stored.toStdString();
+    }
 }
 
 TEST_F(SampleBackendTest, ChatRoomsMessagesAndAttachmentsForTheRun) {

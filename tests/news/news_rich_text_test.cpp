@@ -19,6 +19,8 @@ TEST_F(NewsRichTextTest, WriterTable) {
         {"word", R"([{"insert":"word"},{"insert":"\\n"}])"},
         {"first\n\nsecond", R"([{"insert":"first"},{"insert":"\\n"},{"insert":"\\n"},{"insert":"second"},{"insert":"\\n"}])"},
         {" a \nb", R"([{"insert":" a "},{"insert":"\\n"},{"insert":"b"},{"insert":"\\n"}])"},
+        // The typed text's own backslashes and quotes are \u escapes: the escape layer leaves them.
+        {R"(C:\new "x" it's & y)", R"([{"insert":"C:\u005cnew \u0022x\u0022 it\u0027s \u0026 y"},{"insert":"\\n"}])"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(NewsRichText::convertToSimpleRichTextFormat(QString::fromUtf8(c.content)), QString::fromUtf8(c.stored))

@@ -21,7 +21,7 @@ TEST(NoteRules, StoredRichTextReadsBackExactly) {
     italic.setFontItalic(true);
     c.insertText(QStringLiteral("C:\\work\\new it's <done> &quot;"), italic);
     const Json written = NewsRichText::documentToOperations(doc);
-    const QString stored = NoteRules::encodeStored(written);
+    const QString stored = NewsRichText::encodeStored(written);
     EXPECT_TRUE(stored.contains(QStringLiteral("\\\\n"))); // line breaks travel with a doubled backslash
     const auto back = NewsRichText::createRichTextControllerFromJsonString(stored);
     EXPECT_EQ(dumpJsonText(NewsRichText::documentToOperations(*back)), dumpJsonText(written));

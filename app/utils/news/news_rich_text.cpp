@@ -16,7 +16,6 @@
 #include "core/console.h"
 
 namespace news_rich_text_detail {
-const QString kLineBreakMark = QStringLiteral("\\n"); // the editor's line break: backslash, "n"
 const QString kNewline = QStringLiteral("\n");
 
 const QRegularExpression &webAddress() {
@@ -221,7 +220,7 @@ QString NewsRichText::undoHtmlEntities(const QString &text) {
 }
 
 QString NewsRichText::convertToSimpleRichTextFormat(const QString &content) {
-    using news_rich_text_detail::kLineBreakMark;
+    using news_rich_text_detail::kNewline;
     if (content.isEmpty())
         return QStringLiteral("[{\"insert\":\"\\n\"}]");
     Json ops = Json::array();
@@ -231,11 +230,41 @@ QString NewsRichText::convertToSimpleRichTextFormat(const QString &content) {
         if (!blank)
             ops.push_back(Json{{"insert", lines[i]}});
         if (!(i == lines.size() - 1 && blank))
-            ops.push_back(Json{{"insert", kLineBreakMark}});
+            ops.push_back(Json{{"insert", kNewline}});
     }
-    if (ops.empty() || ops.back()["insert"] != Json(kLineBreakMark))
-        ops.push_back(Json{{"insert", kLineBreakMark}});
-    return encodeOperations(ops);
+    if (ops.empty() || ops.back()["insert"] != Json(kNewline))
+        ops.push_back(Json{{"insert", kNewline}});
+    // The stored form writes each line break as backslash-"n" and the typed text's own
+    // backslashes and quotes as \u escapes, so both readers give the text back as typed.
+    return encodeStored(ops);
+}
+
+QString NewsRichText::encodeStored(const Json &operations) {
+    const QString json = encodeOperations(operations);
+    QString out;
+    out.reserve(json.size() + 16);
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const QChar c = json[i];
+        if (c == QLatin1Char('\\') && i + 1 < json.size()) {
+            const QChar next = json[i + 1];
+            ++i;
+            if (next == QLatin1Char('\\'))
+                out += QStringLiteral("\\u005c");
+            else if (next == QLatin1Char('"'))
+                out += QStringLiteral("\\u0022");
+            else if (next == QLatin1Char('n'))
+                out += QStringLiteral("\\\\n");
+            else
+                out += c, out += next;
+        } else if (c == QLatin1Char('&')) {
+            out += QStringLiteral("\\u0026");
+        } else if (c == QLatin1Char('\'')) {
+            out += QStringLiteral("\\u0027");
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 Json NewsRichText::convertToAutoLinkifiedJson(const QString &stored) {

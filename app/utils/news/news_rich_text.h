@@ -28,8 +28,8 @@ QString undoEscapes(const QString &text);
 // "&quot;", "&amp;", "&lt;", "&gt;" replaced, in this order.
 QString undoHtmlEntities(const QString &text);
 
-// Editor text (already trimmed) -> stored text: one insert per non-blank line, line breaks as
-// the two characters backslash and "n"; empty content is [{"insert":"\n"}].
+// Editor text (already trimmed) -> stored text (encodeStored): one insert per non-blank line and
+// one line-break insert per line; empty content is [{"insert":"\n"}].
 QString convertToSimpleRichTextFormat(const QString &content);
 // Stored text -> operations, each web address of a text insert cut out as an insert with
 // {"a": address}. Any failure: a console line and an empty array.
@@ -49,6 +49,10 @@ void buildDocument(const Json &operations, QTextDocument &doc);
 Json documentToOperations(const QTextDocument &doc);
 // Operations as stored text (compact JSON).
 QString encodeOperations(const Json &operations);
+// Operations as the stored form notes and articles are written in: compact JSON in which quotes,
+// backslashes, "&" and "'" are written as \u escapes and every line-break escape doubles its
+// backslash, so the readers (escape layer undone) give back exactly the same operations.
+QString encodeStored(const Json &operations);
 
 // Stored rich text (HTML entities and the escape layer undone) -> a document for editing.
 // Throws on text that does not decode, is not an array, or holds operations the document

@@ -57,35 +57,7 @@ QColor NoteRules::categoryColor(const QString &category) {
     return QColor(0x75, 0x75, 0x75);
 }
 
-QString NoteRules::encodeStored(const Json &operations) {
-    const QString json = NewsRichText::encodeOperations(operations);
-    QString out;
-    out.reserve(json.size() + 16);
-    for (qsizetype i = 0; i < json.size(); ++i) {
-        const QChar c = json[i];
-        if (c == QLatin1Char('\\') && i + 1 < json.size()) {
-            const QChar next = json[i + 1];
-            ++i;
-            if (next == QLatin1Char('\\'))
-                out += QStringLiteral("\\u005c");
-            else if (next == QLatin1Char('"'))
-                out += QStringLiteral("\\u0022");
-            else if (next == QLatin1Char('n'))
-                out += QStringLiteral("\\\\n");
-            else
-                out += c, out += next;
-        } else if (c == QLatin1Char('&')) {
-            out += QStringLiteral("\\u0026");
-        } else if (c == QLatin1Char('\'')) {
-            out += QStringLiteral("\\u0027");
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-QString NoteRules::encodeDocument(const QTextDocument &doc) { return encodeStored(NewsRichText::documentToOperations(doc)); }
+QString NoteRules::encodeDocument(const QTextDocument &doc) { return NewsRichText::encodeStored(NewsRichText::documentToOperations(doc)); }
 
 QString NoteRules::plainText(const QTextDocument &doc) { return doc.toPlainText() + QLatin1Char('\n'); }
 

@@ -37,10 +37,7 @@ QList<LearnerNotesModel> filterAndSort(const QList<LearnerNotesModel> &notes, co
                                        bool generalKeepsUncategorised);
 QColor categoryColor(const QString &category); // the learner notes page's badge colours
 
-// The stored form of a note's rich text: the document's operations as JSON in which quotes,
-// backslashes and "&" are written as \u escapes and every line-break escape doubles its
-// backslash, so the one reader of stored rich text gives back exactly the same operations.
-QString encodeStored(const Json &operations);
+// The stored form of a note's rich text (NewsRichText::encodeStored of the document's operations).
 QString encodeDocument(const QTextDocument &doc);
 // The document's plain text, as the note's "description".
 QString plainText(const QTextDocument &doc);
