@@ -144,6 +144,31 @@ TEST_F(DashboardBundleTest, RepliesAndWhatTheyAnswer) {
     }
 }
 
+// Categories the bundle brings replace a read that failed: the pages that said they could not
+// be loaded show them, and an empty list's "Whole School" is a stand-in read again on refresh.
+TEST_F(DashboardBundleTest, BundleCategoriesReplaceAFailedCategoryRead) {
+    struct Case {
+        const char *name;
+        Json categories;
+        bool standIn;
+    } cases[] = {
+        {"the school's categories", bundle(7)["newsCategories"], false},
+        {"none", Json::array(), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reply(QStringLiteral("getNewsCategory"), refused("down for maintenance"));
+        await(news->fetchNewsCategory(QStringLiteral("77")));
+        ASSERT_TRUE(news->categoriesUnread);
+        Json data = bundle(7);
+        data["newsCategories"] = c.categories;
+        backend.reply(QStringLiteral("getParentDashboard"), ok(data));
+        EXPECT_TRUE(await(DashboardService::fetchAndDistributeParentDashboard(true)));
+        EXPECT_FALSE(news->categoriesUnread);
+        EXPECT_EQ(news->categoriesStandIn, c.standIn);
+    }
+}
+
 TEST_F(DashboardBundleTest, ABundleAnsweredAfterTheUserOrSchoolChangedIsDropped) {
     struct Case {
         const char *name;

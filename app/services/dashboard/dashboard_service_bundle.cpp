@@ -67,6 +67,7 @@ struct Parts {
     std::optional<QList<MenuModel>> menu;
     std::optional<QList<ClassTypesModel>> classTypes;
     std::optional<QList<NewsCategory>> categories;
+    bool categoriesStandIn = false; // none came: the default stands in, not created on the backend
     std::optional<QList<NewsSubscriptionModel>> subscriptions;
     std::optional<QList<NewsModel>> news;
     std::optional<ParentsDetailsModel> parent;
@@ -96,7 +97,8 @@ Parts read(const Json &bundle) {
         p.classTypes = named;
     }
     p.categories = listOf<NewsCategory>(bundle, "newsCategories");
-    if (p.categories && p.categories->isEmpty())
+    p.categoriesStandIn = p.categories && p.categories->isEmpty();
+    if (p.categoriesStandIn)
         p.categories = QList<NewsCategory>{NewsCategory::defaultCategory()};
     p.subscriptions = listOf<NewsSubscriptionModel>(bundle, "newsSubscriptions");
     p.news = listOf<NewsModel>(bundle, "news");
@@ -150,6 +152,9 @@ void DashboardService::distributeData(const Json &bundle, bool withArticles) {
     if (news) {
         if (p.categories) {
             const QList<NewsCategory> list = *p.categories;
+            // They replace a read that failed: the pages that said so show them.
+            news->categoriesUnread = false;
+            news->categoriesStandIn = p.categoriesStandIn;
             news->newsCategories.mutate([&list](QList<NewsCategory> &l) { l = list; });
             news->categoriesListeners.notify();
         }
