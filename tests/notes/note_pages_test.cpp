@@ -968,6 +968,23 @@ TEST_F(NotePagesTest, PicturesAndPdfsFallBackFromNotesToNews) {
     delete none;
 }
 
+// A picture or PDF larger than any attachment (a host sending without end) is cut off, not read
+// whole into memory; the PDF says it is too large instead of "not found".
+TEST_F(NotePagesTest, MediaPastTheSizeLimitIsCutOff) {
+    const QByteArray huge(FallbackMedia::kMaxBytes + 1, 'x');
+    backend.replyRaw("/media/77/Notes/huge.pdf", 200, huge, "application/pdf");
+    auto *viewer = new FallbackPdfViewer(NoteRules::fileAddresses("huge.pdf").primary, NoteRules::fileAddresses("huge.pdf").fallback);
+    EXPECT_TRUE(testutil::waitUntil([viewer] { return viewer->state() == FallbackPdfViewer::State::NotFound; }, 10000));
+    EXPECT_TRUE(toasted("Error: " + FallbackPdfViewer::kTooLargeText));
+    EXPECT_FALSE(viewer->usedFallback()); // found, only too large
+    delete viewer;
+
+    const FallbackMedia::Fetched got = await(FallbackMedia::fetch(backend.origin() + "/media/77/Notes/huge.pdf"));
+    EXPECT_TRUE(got.tooLarge);
+    EXPECT_FALSE(got.error.isEmpty());
+    EXPECT_LE(got.bytes.size(), FallbackMedia::kMaxBytes);
+}
+
 // "#", "?" and "%" are part of a stored name, not of its address: the file itself is requested.
 TEST_F(NotePagesTest, NamesWithAddressCharactersAreFetchedUnderTheirOwnName) {
     for (const char *name : {"Invoice #3.png", "Why?.png", "Budget%20final.png", "Zoë & co.png"}) {

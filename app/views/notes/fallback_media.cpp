@@ -12,6 +12,7 @@
 
 #include "core/async.h"
 #include "core/console.h"
+#include "core/reply_limit.h"
 #include "ui/navigator.h"
 #include "utils/http_service.h"
 #include "utils/top_snack_bar.h"
@@ -32,7 +33,13 @@ QCoro::Task<FallbackMedia::Fetched> FallbackMedia::fetch(QString url) {
     request.setTransferTimeout(60000);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(HttpService::instance().client().get(request),
                                                                    [](QNetworkReply *r) { r->deleteLater(); });
+    const auto oversize = ReplyLimit::cap(reply.get(), kMaxBytes);
     co_await reply.get();
+    if (*oversize) {
+        out.tooLarge = true;
+        out.error = QStringLiteral("larger than %1 bytes").arg(kMaxBytes);
+        co_return out;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         out.error = reply->errorString();
         co_return out;
@@ -151,6 +158,15 @@ QCoro::Task<> FallbackPdfViewer::load() {
             } else {
                 Console::line(QStringLiteral("✅ PDF loaded successfully: %1 pages").arg(m_pdf->pageCount()));
             }
+            co_return;
+        }
+        if (got.tooLarge) {
+            // It was found: "not found" would be wrong, and the other folder holds another file.
+            Console::line(QStringLiteral("❌ PDF not opened: ") + error);
+            setState(State::NotFound);
+            m_text->setText(kTooLargeText);
+            TopSnackBar::error(QStringLiteral("Error"), kTooLargeText, 3000);
+            Q_EMIT notFound();
             co_return;
         }
         if (!m_usedFallback) {

@@ -41,6 +41,7 @@ class FallbackPdfViewer : public QWidget {
     Q_OBJECT
 public:
     enum class State { Loading, Shown, NotFound };
+    static inline const QString kTooLargeText = QStringLiteral("This document is too large to open here.");
     FallbackPdfViewer(QString primary, QString fallback, QWidget *parent = nullptr);
     QString currentAddress() const { return m_current; }
     bool usedFallback() const { return m_usedFallback; }
@@ -49,7 +50,7 @@ public:
 
 Q_SIGNALS:
     void stateChanged(FallbackPdfViewer::State state);
-    // Both addresses failed: the page holding the viewer closes.
+    // Both addresses failed, or the document is too large to open: the page holding the viewer closes.
     void notFound();
 
 private:
@@ -63,10 +64,14 @@ private:
 };
 
 namespace FallbackMedia {
+// The most a note's picture or PDF may be (as an attachment may): a larger reply is cut off
+// rather than read whole into memory.
+constexpr qint64 kMaxBytes = qint64(50) * 1024 * 1024;
 // The bytes at an http(s) address, or the failure's text.
 struct Fetched {
     QByteArray bytes;
-    QString error; // empty on success
+    QString error;         // empty on success
+    bool tooLarge = false; // cut off past kMaxBytes
 };
 QCoro::Task<Fetched> fetch(QString url);
 } // namespace FallbackMedia
