@@ -871,6 +871,36 @@ TEST_F(NewsEditorTest, FollowStatesAreReadable) {
         EXPECT_EQ(testutil::faintTexts(page.get(), row).join("\n").toStdString(), "");
 }
 
+// The list is built again at each flip: the switch flipped from the keyboard went, and the
+// keyboard with it. The flipped switch's new self keeps it, also when a refusal turns it back.
+TEST_F(NewsEditorTest, AFollowSwitchFlippedFromTheKeyboardKeepsTheKeyboard) {
+    start();
+    NewsController *c = news();
+    c->newsCategories.set({NewsCategory{3, "Sport"}, NewsCategory{4, "Academics"}});
+    backend.reply("getNewsSubscriptions", ok(Json::array()));
+    auto page = std::make_unique<NewsNotificationSettings>();
+    page->resize(800, 600);
+    page->show();
+    ASSERT_TRUE(testutil::waitUntil([&page] { return !page->isLoading(); }));
+    auto knob = [&page] {
+        auto *sw = page->findChild<KSwitch *>("followSwitch4");
+        return sw ? sw->knob() : nullptr;
+    };
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "confirmed");
+        backend.reply("updateNewsSubscription", refused ? this->refused("No access") : ok(Json::object()));
+        const int sent = backend.count("updateNewsSubscription");
+        knob()->setFocus();
+        ASSERT_EQ(page->focusWidget(), knob());
+        QAbstractButton *old = knob();
+        QTest::keyClick(old, Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateNewsSubscription") == sent + 1; }));
+        QTest::qWait(50);
+        ASSERT_TRUE(knob());
+        EXPECT_EQ(page->focusWidget(), knob());
+    }
+}
+
 // Categories that could not be read stand in as "Whole School": its follow switch is not offered
 // (it would follow a category by an id the school may not have); Retry reads the categories.
 TEST_F(NewsEditorTest, FollowSwitchesWaitForCategoriesThatCouldBeRead) {

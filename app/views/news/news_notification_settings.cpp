@@ -59,6 +59,12 @@ QCoro::Task<> NewsNotificationSettings::loadData() {
 }
 
 void NewsNotificationSettings::rebuild() {
+    // The switch that has the keyboard is built again below: its new self takes the keyboard over.
+    QString focused;
+    if (QWidget *old = m_scroll->widget(); old && old->isAncestorOf(focusWidget()))
+        for (QWidget *w = focusWidget(); w && w != old && focused.isEmpty(); w = w->parentWidget())
+            if (qobject_cast<KSwitch *>(w))
+                focused = w->objectName();
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("subscriptionList"));
     auto *l = new QVBoxLayout(list);
@@ -114,6 +120,9 @@ void NewsNotificationSettings::rebuild() {
     }
     l->addStretch();
     m_scroll->setWidget(list);
+    if (!focused.isEmpty())
+        if (auto *sw = list->findChild<KSwitch *>(focused))
+            sw->knob()->setFocus();
 }
 
 QCoro::Task<> NewsNotificationSettings::toggleSubscription(NewsCategory category, bool value) {
