@@ -717,6 +717,28 @@ TEST_F(NotePagesTest, PersonalisedNoteDialogStaysOpenUntilTheNoteIsSaved) {
     EXPECT_EQ(backend.count("updateLearnerNotesV3"), 2);
 }
 
+// From the keyboard: the dialog opens with its field ready for typing and Enter adds the note,
+// once while it is on its way.
+TEST_F(NotePagesTest, PersonalisedNoteIsTypedAndAddedFromTheKeyboard) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"dueDate", "2026-02-01"}}})));
+    backend.reply("updateLearnerNotesV3", ok(true));
+    backend.delay("updateLearnerNotesV3", 300);
+    LearnerNotesPage *page = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->shownNotes().size() == 1; }));
+    page->findChild<QPushButton *>("addCommentButton")->click();
+    QWidget *dialog = overlay();
+    ASSERT_TRUE(dialog);
+    auto *field = dialog->findChild<QLineEdit *>("personalNoteField");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(dialog->focusWidget(), field);
+    QTest::keyClicks(field, "Well done");
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    EXPECT_EQ(backend.count("updateLearnerNotesV3"), 1);
+    EXPECT_EQ(backend.last("updateLearnerNotesV3")->field("notes"), "Well done");
+}
+
 // A personalised note that could not be stored says so: the connection layer shows nothing for a
 // failed request, and the dialog alone staying open told the teacher nothing.
 TEST_F(NotePagesTest, ClassNotesPersonalisedNoteThatFailedSaysSo) {

@@ -269,5 +269,7 @@ QCoro::Task<> LearnerNotesPage::addPersonalisedNote(LearnerNotesModel note) {
             }(tag, noteId, text, addGuard),
             QStringLiteral("Personalised note"));
     });
+    // Enter adds it too (a disabled Add, while the note is on its way, ignores it).
+    connect(field, &QLineEdit::returnPressed, add, &QPushButton::click);
     co_await Navigator::instance().showDialog(box);
 }
