@@ -436,6 +436,31 @@ TEST_F(NewsControllerTest, AFailedReadOnlineShowsTheCachedCopyWithItsAge) {
     }
 }
 
+// Followed categories of which only some answered: the feed shows what came, says that the
+// list may be incomplete, and keeps the offline copy of the whole feed as it was.
+TEST_F(NewsControllerTest, AFollowedCategoryThatFailedIsSaidNotShownAsNoNews) {
+    waitForTheOpeningLoad();
+    news->newsCategories.set({NewsCategory{3, QStringLiteral("Sport")}, NewsCategory{4, QStringLiteral("Music")}});
+    news->newsSubscriptions.set({NewsSubscriptionModel{1, 1001, 77, QStringLiteral("3"), true, {}, {}},
+                                 NewsSubscriptionModel{2, 1001, 77, QStringLiteral("4"), true, {}, {}}});
+    backend.replyWith(QStringLiteral("getNewsV5"), [](const StandInRequest &r) {
+        if (r.field(QStringLiteral("category")) == QLatin1String("4"))
+            return StandInReply{.status = 500, .body = "down", .contentType = "text/plain"};
+        return StandInReply::json(ok(Json::array({article("3", "3")})));
+    });
+    await(news->fetchNewsFromFollowedCategories(QStringLiteral("77")));
+    EXPECT_EQ(feedIds(), QStringList{"3"});
+    EXPECT_EQ(news->newsNotice.get(), std::optional<QString>(NewsController::kSomeCategoriesUnreadText));
+    EXPECT_FALSE(news->isLoading.get());
+    EXPECT_FALSE(DataCacheManager::getCachedData(NewsController::cacheKey("77")).has_value());
+
+    // All of them answering again: the notice goes.
+    answerCategoriesAfter({});
+    await(news->fetchNewsFromFollowedCategories(QStringLiteral("77"), true));
+    EXPECT_EQ(feedIds().size(), 2);
+    EXPECT_FALSE(news->newsNotice.get().has_value());
+}
+
 TEST_F(NewsControllerTest, PublishingDateFlagFollowsStaffRights) {
     struct Case {
         const char *role;

@@ -467,6 +467,10 @@ QCoro::Task<> NewsController::runFollowed(QString schoolId, std::shared_ptr<Run>
             QList<NewsModel> list = activeOnly(fan->collected, Clock::now().date(), true);
             sortFeed(list, Clock::now());
             gNewsChannels.set(list);
+            // Shown as the whole feed, the categories that failed would look like categories
+            // without news.
+            if (!fan->allAnswered)
+                newsNotice.set(kSomeCategoriesUnreadText);
             endFeedLoad(run->feedLoad);
             update();
             // Cached only when every category answered, so a failure never shrinks the copy.

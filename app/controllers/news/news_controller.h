@@ -24,6 +24,9 @@ class NewsController : public Controller {
     Q_OBJECT
 public:
     static constexpr int kCacheMinutes = 30;
+    // The notice over a followed feed of which some categories could not be read.
+    static inline const QString kSomeCategoriesUnreadText =
+        QStringLiteral("Some followed categories could not be loaded: the news shown may be incomplete.");
 
     Rx<NewsModel> gNewsSelected;
     Rx<QList<NewsModel>> gNewsChannels;
