@@ -883,6 +883,25 @@ TEST_F(NotePagesTest, AWaitEndingUnderADialogClosesNothingOfAnyoneElse) {
 
 TEST_F(NotePagesTest, ClassNotesRightsAndMediaItems) {
     EXPECT_EQ(ClassNotesPage::mediaItems(" a.jpg, b.pdf,,0"), (QStringList{"a.jpg", "b.pdf"}));
+    // Voice notes, video links and teacher videos have their own sections, not picture tiles.
+    const LearnerNotesModel withAll = LearnerNotesModel::fromJson(
+        Json{{"id", "9"}, {"media", "a.jpg,b.pdf,v.m4a,https://youtu.be/abc,clip.mp4"}, {"images", Json::array({"a.jpg"})},
+             {"pdfs", Json::array({"b.pdf"})}, {"voiceNotes", Json::array({"v.m4a"})}, {"youtubeUrls", Json::array({"https://youtu.be/abc"})},
+             {"videos", Json::array({"clip.mp4"})}});
+    EXPECT_EQ(ClassNotesPage::gridItems(withAll), (QStringList{"a.jpg", "b.pdf"}));
+    LearnerNotesModel listsMissing;
+    listsMissing.media = QStringLiteral("a.jpg, v.m4a");
+    EXPECT_EQ(ClassNotesPage::gridItems(listsMissing), (QStringList{"a.jpg", "v.m4a"})); // nothing tells them apart
+    backend.reply("getLearnerNotesV3",
+                  ok(Json::array({Json{{"id", "9"}, {"title", "A"}, {"TID", "2001"}, {"dueDate", "2026-02-01"},
+                                       {"media", "a.jpg,b.pdf,v.m4a,clip.mp4"}, {"images", Json::array({"a.jpg"})},
+                                       {"pdfs", Json::array({"b.pdf"})}, {"voiceNotes", Json::array({"v.m4a"})},
+                                       {"videos", Json::array({"clip.mp4"})}}})));
+    ClassNotesPage *page = push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, QStringLiteral("My Class Notes")); });
+    ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading() && page->findChild<QWidget *>("imageTiles"); }));
+    EXPECT_EQ(page->findChildren<FallbackImage *>().size(), 1); // a.jpg; b.pdf is the PDF tile
+    EXPECT_EQ(page->findChildren<QPushButton *>("playVoiceNote").size(), 1);
+    Navigator::instance().back();
     LearnerNotesModel mine, other;
     mine.TID = QStringLiteral("2001");
     other.TID = QStringLiteral("2999");

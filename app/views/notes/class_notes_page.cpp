@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QPointer>
 #include <QPushButton>
 #include <functional>
@@ -157,6 +158,19 @@ QStringList ClassNotesPage::mediaItems(const QString &media) {
     return out;
 }
 
+QStringList ClassNotesPage::gridItems(const LearnerNotesModel &note) {
+    QSet<QString> elsewhere;
+    for (const std::optional<QStringList> *list : {&note.voiceNotes, &note.youtubeUrls, &note.videos})
+        if (*list)
+            for (const QString &e : **list)
+                elsewhere.insert(e.trimmed());
+    QStringList out;
+    for (const QString &item : mediaItems(note.media))
+        if (!elsewhere.contains(item))
+            out << item;
+    return out;
+}
+
 void ClassNotesPage::rebuild() {
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("classNoteList"));
@@ -218,7 +232,8 @@ QWidget *ClassNotesPage::card(const LearnerNotesModel &note) {
     col->addLayout(head);
     if (!note.descriptionJSON.isEmpty())
         col->addWidget(NoteCardParts::content(note));
-    const QStringList items = mediaItems(note.media);
+    // A voice note or video in the grid would be a picture "not found" above its own section.
+    const QStringList items = gridItems(note);
     if (!items.isEmpty())
         col->addWidget(NoteCardParts::fileTiles(items, QSize(140, 140), false, QStringLiteral("Image not found")));
     if (note.youtubeUrls && !note.youtubeUrls->isEmpty()) {
