@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -640,6 +641,29 @@ TEST_F(NotePagesTest, LearnerNotesFilterSortAndTheirLearnerOnly) {
 }
 
 // A note's texts come from its teacher; markup in them is shown, never obeyed.
+// A note's text box is as high as its text: a one-line note's box left some 190 pixels empty
+// under it; a long one stops at the limit and scrolls.
+TEST_F(NotePagesTest, NoteTextIsAsHighAsItsText) {
+    QString lines;
+    for (int i = 0; i < 60; ++i)
+        lines += QStringLiteral("Line %1\\n").arg(i);
+    backend.reply("getLearnerNotesV3",
+                  ok(Json::array({Json{{"id", "1"}, {"title", "Short"}, {"LID", "7"}, {"dueDate", "2026-02-02"},
+                                       {"descriptionJSON", "[{\"insert\":\"Bring a calculator.\\n\"}]"}},
+                                  Json{{"id", "2"}, {"title", "Long"}, {"LID", "7"}, {"dueDate", "2026-02-01"},
+                                       {"descriptionJSON", "[{\"insert\":\"" + lines + "\"}]"}}})));
+    LearnerNotesPage *page = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->findChildren<QTextBrowser *>("noteContent").size() == 2; }));
+    settle(100);
+    const QList<QTextBrowser *> views = page->findChildren<QTextBrowser *>("noteContent");
+    QTextBrowser *shortView = views[0]->toPlainText().startsWith("Bring") ? views[0] : views[1];
+    QTextBrowser *longView = shortView == views[0] ? views[1] : views[0];
+    EXPECT_EQ(shortView->toPlainText().trimmed(), "Bring a calculator.");
+    EXPECT_LT(shortView->height(), 3 * shortView->fontMetrics().lineSpacing() + 16);
+    EXPECT_GE(shortView->height(), shortView->fontMetrics().lineSpacing());
+    EXPECT_EQ(longView->height(), NoteCardParts::kMaxContentHeight);
+}
+
 TEST_F(NotePagesTest, LearnerNoteTextsShowAsWritten) {
     backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"},
                                                             {"title", "<b>x</b>"},

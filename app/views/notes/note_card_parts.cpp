@@ -1,5 +1,6 @@
 #include "views/notes/note_card_parts.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,8 +47,15 @@ QWidget *NoteCardParts::content(const LearnerNotesModel &note) {
         else
             Console::line(QStringLiteral("Error launching URL: ") + url.toString());
     });
+    // As high as its text at the width it gets, up to 400 (longer text scrolls inside): the view's
+    // own height left a box of some 190 pixels under a one-line note, one note per screen.
+    view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    const auto fit = [view] {
+        view->setFixedHeight(qMin(kMaxContentHeight, int(view->document()->size().height()) + 2 * view->frameWidth() + 4));
+    };
+    QObject::connect(view->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, view, fit);
     view->document()->adjustSize();
-    view->setMinimumHeight(qMin(400, int(view->document()->size().height()) + 12));
+    fit();
     return view;
 }
 

@@ -13,7 +13,10 @@
 class QWidget;
 
 namespace NoteCardParts {
-// The note's rich text, read-only; links open in the browser (http, https and mailto only).
+// The tallest a note's text is shown; longer text scrolls inside.
+constexpr int kMaxContentHeight = 400;
+// The note's rich text, read-only, as high as the text (up to kMaxContentHeight); links open in
+// the browser (http, https and mailto only).
 QWidget *content(const LearnerNotesModel &note);
 // Picture and PDF tiles for the given names (PDFs told by their ".pdf" ending unless `pdfs`).
 QWidget *fileTiles(const QStringList &names, QSize tile, bool pdfs, const QString &notFoundText);
