@@ -554,6 +554,23 @@ TEST_F(NotePagesTest, LeavingWithChangesAsksFirst) {
     EXPECT_TRUE(testutil::waitUntil([page] { return Navigator::instance().currentPage() != page; }));
 }
 
+// In the pause after "Learner note updated successfully", Back leaves at once: the files picked
+// on this visit are saved with the note, not unsaved changes to ask about.
+TEST_F(NotePagesTest, BackAfterASavedUpdateAsksNothing) {
+    backend.reply("updateLearnerNotesV3", ok(true));
+    push<QWidget>([] { return new QWidget; });
+    EditLearnerNotesPage *page = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
+    pickImage(page->attachments(), 0, file(QStringLiteral("new.png"), png()));
+    ASSERT_TRUE(page->hasUnsavedChanges());
+    fireAndForget(page->saveNote(), "save");
+    ASSERT_TRUE(testutil::waitUntil([this] { return toasted("Success: Learner note updated successfully"); }));
+    EXPECT_FALSE(page->hasUnsavedChanges());
+    QPointer<EditLearnerNotesPage> alive(page);
+    fireAndForget(page->leave(), "leave");
+    EXPECT_TRUE(testutil::waitUntil([alive] { return !alive || Navigator::instance().currentPage() != alive; }, 1000));
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+}
+
 // Back on the add page with anything typed, chosen or picked asks first (it was all lost without
 // a word); with nothing there it leaves at once.
 TEST_F(NotePagesTest, AddPageBackAsksBeforeTheNoteGoes) {

@@ -222,7 +222,10 @@ EditLearnerNotesPage::Snapshot EditLearnerNotesPage::snapshot() const {
     return s;
 }
 
-bool EditLearnerNotesPage::hasUnsavedChanges() const { return !(snapshot() == m_initial) || m_runner->media.hasNewMedia(); }
+bool EditLearnerNotesPage::hasUnsavedChanges() const {
+    const AttachmentSlots &media = m_runner->media;
+    return !(snapshot() == m_initial) || media.hasPendingUploads() || (media.hasNewMedia() && media.mediaText() != m_savedMedia);
+}
 
 QCoro::Task<bool> EditLearnerNotesPage::confirmDiscardChanges() {
     QPointer<EditLearnerNotesPage> alive(this);
@@ -329,6 +332,7 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
     }
     m_saving = false;
     m_initial = snapshot();
+    m_savedMedia = m_runner->media.mediaText();
     TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Learner note updated successfully"), 1000);
     co_await edit_learner_notes_page_detail::wait(1500);
     // Closes this page only while it is on top: a dialog or page opened during the pause stays.

@@ -5,6 +5,7 @@
 // confirmed it. Leaving with any change asks first.
 #include <QStringList>
 #include <QWidget>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "models/notes/learner_notes_model.h"
@@ -53,6 +54,8 @@ private:
     QList<QStringList> m_existing;
     bool m_contentUnread = false; // the stored rich text could not be read into the editor
     Snapshot m_initial;
+    // The new media entries the last confirmed update carried (they are no unsaved change).
+    std::optional<QString> m_savedMedia;
     bool m_saving = false;
     UploadRunner *m_runner = nullptr;
     QLineEdit *m_title = nullptr;
