@@ -2141,6 +2141,33 @@ TEST_F(ClassChatsScreen, AFailedReadOfClassesIsSaidWithRetryNotShownAsNone) {
     EXPECT_FALSE(showing(&tab, "classesLoadFailed"));
 }
 
+// A parent whose own record (and so the children) could not be read has no answer, not no classes.
+TEST_F(ClassChatsScreen, AParentRecordThatCouldNotBeReadIsSaidWithRetry) {
+    setSchool("501", "3", "Parent");
+    Di::putPermanent<ParentsController>();
+    backend.reply("getParentDetailsWithMedical", Json{{"success", false}, {"desc", "Database busy"}});
+    backend.reply("getLearnerClasses", ok({{"classes", Json::array({klass(44, 2001, 12, true)})}}));
+    ClassChatsTab tab;
+    tab.resize(800, 600);
+    tab.show();
+    await(tab.loadClasses());
+    EXPECT_TRUE(showing(&tab, "classesLoadFailed"));
+    EXPECT_EQ(backend.requests("getLearnerClasses").size(), 0);
+
+    backend.reply("getParentDetailsWithMedical",
+                  Json{{"success", true}, {"data", Json::array({{{"ID", "3001"}, {"LIDs", "701"}, {"learnerNames", "Anna"}}})}});
+    tab.findChild<QAbstractButton *>("classesRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !tab.isLoadingClasses.get() && tab.learnerClassGroups.get().size() == 1; }));
+    EXPECT_FALSE(showing(&tab, "classesLoadFailed"));
+
+    // A record read whole that names no children is none: "No classes found".
+    Di::find<ParentsController>().parentRecord.set(ParentsController::emptyRecord());
+    backend.reply("getParentDetailsWithMedical", Json{{"success", true}, {"data", Json::array({{{"ID", "3001"}}})}});
+    await(tab.loadClasses());
+    EXPECT_TRUE(tab.learnerClassGroups.get().isEmpty());
+    EXPECT_FALSE(showing(&tab, "classesLoadFailed"));
+}
+
 class ModerationQueueScreen : public ChatScreenTest {};
 
 TEST_F(ModerationQueueScreen, ApproveAndRejectWithRefusals) {

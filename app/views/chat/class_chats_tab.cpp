@@ -108,7 +108,7 @@ void ClassChatsTab::rebuild() {
         m_someFailed->setMessage(QStringLiteral("Could not load the classes of ") + failed.join(QStringLiteral(", ")) +
                                  QLatin1Char('.'));
     if (learnerClassGroups.get().isEmpty()) {
-        m_stack->setCurrentIndex(failed.isEmpty() ? 1 : 3);
+        m_stack->setCurrentIndex(failed.isEmpty() && !m_childrenUnread ? 1 : 3);
         return;
     }
     LayoutReset::clear(m_rows);
@@ -218,6 +218,7 @@ QCoro::Task<> ClassChatsTab::loadClasses() {
     isLoadingClasses.set(true);
     QList<LearnerClassGroup> groups;
     QStringList failed; // the learners whose classes got no answer
+    bool childrenUnread = false;
     bool finished = false;
     try {
         const ChannelsModel channel = school();
@@ -234,6 +235,11 @@ QCoro::Task<> ClassChatsTab::loadClasses() {
                     record = again->parentRecord.get();
             }
             const QStringList lids = record.LIDs.value_or(QStringList());
+            // No children known because the parent's record could not be read is no answer, not none.
+            auto *now = Di::tryFind<ParentsController>(); // found again: the load above may outlive the one asked
+            childrenUnread = lids.isEmpty() && now && now->recordUnread.get();
+            if (childrenUnread)
+                log(QStringLiteral("the parent's record could not be read"));
             const QStringList names = record.learnerNames.value_or(QStringList());
             for (int i = 0; i < lids.size(); ++i) {
                 const QString lid = lids.at(i);
@@ -281,6 +287,7 @@ QCoro::Task<> ClassChatsTab::loadClasses() {
     }
     if (finished) {
         m_failedLearners = failed;
+        m_childrenUnread = childrenUnread;
         learnerClassGroups.set(groups);
     }
     isLoadingClasses.set(false);
