@@ -2168,6 +2168,28 @@ TEST_F(ClassChatsScreen, AParentRecordThatCouldNotBeReadIsSaidWithRetry) {
     EXPECT_FALSE(showing(&tab, "classesLoadFailed"));
 }
 
+// A learner's own record that got no answer is said with Retry; one the backend says is not
+// linked (a refusal) is "No classes found", as for a teacher, who has no learner record.
+TEST_F(ClassChatsScreen, ALearnerRecordWithoutAnAnswerIsSaidWithRetry) {
+    backend.reply("getLearnerClasses", ok({{"classes", Json::array({klass(44, 2001, 12, true)})}}));
+    backend.reply("getLearnerByUserId", Json{{"success", false}, {"desc", "Server error"}}, 500);
+    ClassChatsTab tab;
+    tab.resize(800, 600);
+    tab.show();
+    await(tab.loadClasses());
+    EXPECT_TRUE(showing(&tab, "classesLoadFailed"));
+
+    backend.reply("getLearnerByUserId", ok({{"data", {{"ID", "701"}, {"Name", "Anna Nel"}}}}));
+    tab.findChild<QAbstractButton *>("classesRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !tab.isLoadingClasses.get() && tab.learnerClassGroups.get().size() == 1; }));
+    EXPECT_FALSE(showing(&tab, "classesLoadFailed"));
+
+    backend.reply("getLearnerByUserId", Json{{"success", false}, {"message", "No learner is linked to this account"}});
+    await(tab.loadClasses());
+    EXPECT_TRUE(tab.learnerClassGroups.get().isEmpty());
+    EXPECT_FALSE(showing(&tab, "classesLoadFailed"));
+}
+
 class ModerationQueueScreen : public ChatScreenTest {};
 
 TEST_F(ModerationQueueScreen, ApproveAndRejectWithRefusals) {

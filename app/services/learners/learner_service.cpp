@@ -46,6 +46,12 @@ std::optional<QList<LearnerNotesModel>> readNotes(const Json &value, const QStri
 } // namespace learner_service_detail
 
 QCoro::Task<std::optional<Json>> LearnerService::fetchLearnerByUserId(qint64 userId, qint64 schoolId) {
+    LearnerLookup found;
+    found = co_await lookUpLearnerByUserId(userId, schoolId);
+    co_return found.learner;
+}
+
+QCoro::Task<LearnerLookup> LearnerService::lookUpLearnerByUserId(qint64 userId, qint64 schoolId) {
     Console::line(QStringLiteral("📝 fetchLearnerByUserId called with userId: ") + QString::number(userId) +
                   QStringLiteral(", schoolId: ") + QString::number(schoolId));
     Json params{{"UID", QString::number(userId)}, {"SID", QString::number(schoolId)}};
@@ -53,14 +59,14 @@ QCoro::Task<std::optional<Json>> LearnerService::fetchLearnerByUserId(qint64 use
                                                                  learner_service_detail::wholeReply());
     if (!r.delivered()) {
         Console::line(QStringLiteral("❌ fetchLearnerByUserId error: ") + r.error);
-        co_return std::nullopt;
+        co_return LearnerLookup{std::nullopt, true};
     }
     Console::line(TypeUtil::textForm(SecretMask::maskForLog(r.value)) + QStringLiteral(" (") + TypeUtil::typeName(r.value) + QLatin1Char(')'));
     if (r.refused()) {
         Console::line(QStringLiteral("⚠️ fetchLearnerByUserId: API returned success=false: ") + r.refusal);
-        co_return std::nullopt;
+        co_return LearnerLookup{};
     }
-    co_return learner_service_detail::learnerMap(r.value);
+    co_return LearnerLookup{learner_service_detail::learnerMap(r.value), false};
 }
 
 QCoro::Task<std::optional<QList<LearnerClassModel>>> LearnerService::loadLearnerClasses(QString learnerId, QString schoolId) {

@@ -43,10 +43,19 @@ struct LearnerNoteUpdate {
     bool queued = false; // offline: kept to be sent once back online, not yet with the school
 };
 
+// A learner looked up by a user's account: the record, none when no learner is linked (a refusal
+// says so), and `failed` when no answer came (the backend could not be reached).
+struct LearnerLookup {
+    std::optional<Json> learner;
+    bool failed = false;
+};
+
 class LearnerService {
 public:
     // "getLearnerByUserId": the learner's raw record, or none.
     static QCoro::Task<std::optional<Json>> fetchLearnerByUserId(qint64 userId, qint64 schoolId);
+    // The same, telling no answer from no learner.
+    static QCoro::Task<LearnerLookup> lookUpLearnerByUserId(qint64 userId, qint64 schoolId);
     // "getLearnerClasses": the classes with their chat rooms; unreadable items are skipped; none
     // when the request failed or was refused.
     static QCoro::Task<std::optional<QList<LearnerClassModel>>> loadLearnerClasses(QString learnerId, QString schoolId);

@@ -218,7 +218,7 @@ QCoro::Task<> ClassChatsTab::loadClasses() {
     isLoadingClasses.set(true);
     QList<LearnerClassGroup> groups;
     QStringList failed; // the learners whose classes got no answer
-    bool childrenUnread = false;
+    bool childrenUnread = false; // the learners themselves could not be read
     bool finished = false;
     try {
         const ChannelsModel channel = school();
@@ -263,9 +263,14 @@ QCoro::Task<> ClassChatsTab::loadClasses() {
             if (uid.isEmpty() || !userId || !schoolId) {
                 log(QStringLiteral("no learner linked to this account"));
             } else {
-                const auto learner = co_await LearnerService::fetchLearnerByUserId(*userId, *schoolId);
+                LearnerLookup found;
+                found = co_await LearnerService::lookUpLearnerByUserId(*userId, *schoolId);
                 if (!alive)
                     co_return;
+                // No answer is not "no learner linked": the tab says it could not load, with Retry.
+                if (found.failed)
+                    childrenUnread = true;
+                const std::optional<Json> &learner = found.learner;
                 const Json id = learner ? TypeUtil::field(*learner, "ID") : Json();
                 if (!id.is_null()) {
                     const QString lid = TypeUtil::textForm(id);

@@ -48,7 +48,7 @@ private:
     QVBoxLayout *m_rows = nullptr;
     LoadFailedView *m_someFailed = nullptr; // over the classes that loaded, naming the learners whose did not
     QStringList m_failedLearners;
-    bool m_childrenUnread = false; // a parent's children could not be read, so none are known
+    bool m_childrenUnread = false; // the learners (a parent's children, or the user's own) could not be read
     ChatUi::BusyIndicator m_busy;
     WriteInFlight m_action; // one class action at a time, held while the conversation it opened is shown
 };
