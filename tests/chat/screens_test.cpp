@@ -2819,6 +2819,56 @@ TEST_F(ChatViewScreen, ALongHeldMessageKeepsItsDecisionsInTheWindow) {
     page->resize(before);
 }
 
+// The dialogs that ask a moderator to allow or report a held message, or an administrator to
+// resolve a report, show the whole message and reason in a window 800 wide: a long word (a pasted
+// link) breaks over lines instead of running past the dialog's edge, cut off.
+TEST_F(ChatViewScreen, DecisionDialogsShowLongWordsWhole) {
+    const QString word = QStringLiteral("https://example.org/") + QString(300, 'a');
+    backend.reply("chat_getPendingMessages",
+                  ok({{"pending_messages", Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"},
+                                                         {"message_text", ("See " + word).toStdString()}}})}}));
+    backend.reply("chat_getReports",
+                  ok({{"reports", Json::array({{{"report_id", 5}, {"room_id", 12}, {"reported_user_id", 3005},
+                                                {"reported_user_name", "Kevin"}, {"reported_by", 2001}, {"reported_by_name", "T"},
+                                                {"school_id", 501}, {"report_reason", word.toStdString()}, {"status", "pending"}}})}}));
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QWidget *>("reportButton") != nullptr; }));
+    const QSize before = page->window()->size();
+    page->window()->resize(800, 600);
+    settle(50);
+    // Every label of the open dialog that holds the word fits its width, and holds it whole.
+    const auto shownWhole = [&](const char *what) {
+        QWidget *dialog = overlay();
+        EXPECT_TRUE(dialog) << what;
+        if (!dialog)
+            return;
+        settle(50);
+        int holding = 0;
+        for (QLabel *l : dialog->findChildren<QLabel *>()) {
+            if (!ChatUi::withoutBreaks(l->text()).contains(word))
+                continue;
+            ++holding;
+            EXPECT_LE(l->minimumSizeHint().width(), l->width()) << what;
+            EXPECT_LE(l->mapTo(l->window(), QPoint(l->width(), 0)).x(), 800) << what;
+        }
+        EXPECT_GE(holding, 1) << what;
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    };
+    page->findChild<QAbstractButton *>("allowButton")->click();
+    shownWhole("allow");
+    page->findChild<QAbstractButton *>("reportButton")->click();
+    shownWhole("report");
+
+    setSchool("501", "1", "Admin");
+    auto *reports = openRoute<ReportsAdminPage>("/admin/reports");
+    ASSERT_TRUE(reports);
+    ASSERT_TRUE(testutil::waitUntil([&] { return reports->findChild<QAbstractButton *>("resolveButton") != nullptr; }));
+    reports->findChild<QAbstractButton *>("resolveButton")->click();
+    shownWhole("resolve");
+    reports->window()->resize(before);
+}
+
 // Sent from the send button with the keyboard, the focus stays in the composer while the button
 // gives way to the spinner and after: it no longer went on to the Back button, where the next
 // press of Space closed the conversation.

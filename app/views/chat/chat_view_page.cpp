@@ -745,7 +745,8 @@ QWidget *ChatViewPage::infoRow(const QString &label, const QString &value) {
     auto *k = ChatUi::label(label + QStringLiteral(": "), 14, QColor::fromRgba(0xFF212121), 700);
     k->setWordWrap(false);
     l->addWidget(k, 0, Qt::AlignTop);
-    auto *v = ChatUi::label(value, 14, QColor::fromRgba(0xFF212121));
+    // A long name breaks over lines rather than running past the dialog's edge.
+    auto *v = ChatUi::wrapping(value, 14, QColor::fromRgba(0xFF212121));
     v->setObjectName(QStringLiteral("infoValue"));
     l->addWidget(v, 1);
     row->setAccessibleName(label + QStringLiteral(": ") + value);

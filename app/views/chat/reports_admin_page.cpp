@@ -256,11 +256,13 @@ QCoro::Task<> ReportsAdminPage::resolveReport(ReportModel report, QString action
     using namespace reports_admin_page_detail;
     QPointer<ReportsAdminPage> alive(this);
     const bool resolving = action == QLatin1String("resolve");
-    auto *who = ChatUi::label(QStringLiteral("Report: ") + report.reportedUserName + QStringLiteral(" (") + report.reportedUserRole +
-                                  QLatin1Char(')'),
-                              14, QColor::fromRgba(0xFF212121), 700);
-    auto *by = ChatUi::label(QStringLiteral("Reported by: ") + report.reportedByName, 13, QColor::fromRgba(0xFF212121));
-    auto *why = ChatUi::label(QStringLiteral("Reason: ") + report.reportReason, 13, QColor::fromRgba(0xFF212121));
+    // Long words break over lines, so the whole reason is read in a dialog 800 wide.
+    auto *who = ChatUi::wrapping(QStringLiteral("Report: ") + report.reportedUserName + QStringLiteral(" (") +
+                                     report.reportedUserRole + QLatin1Char(')'),
+                                 14, QColor::fromRgba(0xFF212121), 700);
+    auto *by = ChatUi::wrapping(QStringLiteral("Reported by: ") + report.reportedByName, 13, QColor::fromRgba(0xFF212121));
+    auto *why = ChatUi::wrapping(QStringLiteral("Reason: ") + report.reportReason, 13, QColor::fromRgba(0xFF212121));
+    why->setObjectName(QStringLiteral("resolveReason"));
     auto *notesLabel = ChatUi::label(QStringLiteral("Resolution Notes *"), 12, ChatUi::grey, 600);
     auto *notes = new QPlainTextEdit;
     notes->setObjectName(QStringLiteral("resolutionNotes"));

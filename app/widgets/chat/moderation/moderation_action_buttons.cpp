@@ -13,7 +13,9 @@
 #include "widgets/style/material_icons.h"
 
 namespace moderation_action_buttons_detail {
-QLabel *text(const QString &t) { return ChatUi::label(t, 14, QColor::fromRgba(0xFF212121)); }
+// A held message's words (and its sender's name) may hold a long word, a pasted link: it breaks
+// over lines, so the moderator reads the whole of what they decide on, not a line cut at the edge.
+QLabel *text(const QString &t) { return ChatUi::wrapping(t, 14, QColor::fromRgba(0xFF212121)); }
 } // namespace moderation_action_buttons_detail
 
 ModerationActionButtons::ModerationActionButtons(const PendingMessageModel &message, OnAction onAction, bool isLoading, QWidget *parent)
@@ -94,8 +96,8 @@ QCoro::Task<> ModerationActionButtons::showReplyPrivateConfirmation() {
 QCoro::Task<> ModerationActionButtons::showReportDialog() {
     QPointer<ModerationActionButtons> alive(this);
     const PendingMessageModel m = m_message;
-    auto *intro = ChatUi::label(QStringLiteral("You are reporting ") + m.senderName + QStringLiteral(" for inappropriate content."),
-                                14, QColor::fromRgba(0xFF212121), 700);
+    auto *intro = ChatUi::wrapping(QStringLiteral("You are reporting ") + m.senderName + QStringLiteral(" for inappropriate content."),
+                                   14, QColor::fromRgba(0xFF212121), 700);
     auto *will = ChatUi::label(QStringLiteral("This will:\n• Block this user from posting in this room\n• Notify school "
                                               "administration\n• Keep the message hidden from class"),
                                13, QColor::fromRgba(0xFF212121), 500);
@@ -107,7 +109,8 @@ QCoro::Task<> ModerationActionButtons::showReportDialog() {
     reason->setTabChangesFocus(true);
     auto *caption = ChatUi::label(QStringLiteral("Reason for reporting *"), 12, ChatUi::grey, 600);
     auto *contentLabel = ChatUi::label(QStringLiteral("Message content:"), 12, ChatUi::grey, 600);
-    auto *message = ChatUi::label(m.messageText, 13, QColor::fromRgba(0xFF212121));
+    auto *message = ChatUi::wrapping(m.messageText, 13, QColor::fromRgba(0xFF212121));
+    message->setObjectName(QStringLiteral("reportedText"));
     message->setStyleSheet(QStringLiteral("background:#F5F5F5;border-radius:6px;padding:6px;"));
     auto typed = std::make_shared<QString>();
     QList<QWidget *> content;
