@@ -2222,6 +2222,51 @@ TEST_F(ModerationQueueScreen, ApproveAndRejectWithRefusals) {
 // An approval that went out and got no reply in time may have been taken: the moderator is told
 // so and the queue and its totals are read again (a taken message leaves), rather than "Please
 // try again" beside the same card.
+// The queue's figures and waiting-time badges, the held messages' count and the reports' status
+// chips read at 4.5:1 or better: amber and green words (or white words on them) read at under 2:1
+// and 2.5:1, so the figures and the pills take a darker shade of their colour.
+TEST_F(ModerationQueueScreen, FiguresAndBadgesReadOnThePage) {
+    setUser("Class Teacher");
+    struct Case {
+        const char *name;
+        int waited;
+    };
+    for (const Case &c : {Case{"low", 5}, Case{"medium", 30}, Case{"high", 130}}) {
+        Json queue = testutil::readFixture("chat/chat_pending_queue.json");
+        queue["pending_messages"][0]["waiting_time_minutes"] = c.waited;
+        queue["room_stats"][0]["oldest_pending_minutes"] = c.waited;
+        backend.reply("chat_getPendingMessages", queue);
+        auto *page = openRoute<ChatRoomsPage>("/chat-rooms");
+        ASSERT_TRUE(page);
+        page->tabs()->setIndex(2);
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QWidget *>("urgencyBadge") && page->findChild<QWidget *>("statOldest"); }));
+        settle(100);
+        EXPECT_EQ(testutil::faintTexts(page->window(), page).join(" | ").toStdString(), "") << c.name;
+    }
+
+    backend.reply("chat_getPendingMessages",
+                  ok({{"pending_messages", Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"},
+                                                         {"message_text", "Hi"}}})}}));
+    auto *chatPage = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
+    ASSERT_TRUE(testutil::waitUntil([&] { return chatPage->findChild<QWidget *>("pendingCount") != nullptr; }));
+    settle(100);
+    EXPECT_EQ(testutil::faintTexts(chatPage->window(), chatPage->findChild<QWidget *>("pendingSection")).join(" | ").toStdString(), "");
+
+    setSchool("501", "1", "Admin");
+    const Json report{{"report_id", 7},  {"room_id", 12},          {"reported_user_id", 3005}, {"reported_user_name", "Kevin"},
+                      {"reported_by", 2001}, {"reported_by_name", "T"}, {"school_id", 501}};
+    for (const char *status : {"pending", "resolved"}) {
+        Json r = report;
+        r["status"] = status;
+        backend.reply("chat_getReports", ok({{"reports", Json::array({r})}}));
+        auto *reports = openRoute<ReportsAdminPage>("/admin/reports");
+        ASSERT_TRUE(testutil::waitUntil([&] { return reports->findChild<QWidget *>("statusChip") != nullptr; }));
+        settle(100);
+        EXPECT_EQ(testutil::faintTexts(reports->window(), reports->findChild<QWidget *>("statusChip")).join(" | ").toStdString(), "")
+            << status;
+    }
+}
+
 TEST_F(ModerationQueueScreen, ADecisionWithoutAReplyIsCheckedNotOfferedAgain) {
     HttpService::instance().options().receiveTimeoutMs = 300;
     backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));

@@ -111,7 +111,7 @@ int drawPill(QPainter *p, int right, int y, const QString &text, const QColor &c
     const int w = fm.horizontalAdvance(text) + 16 + iconW;
     const QRect r(right - w, y, w, 20);
     p->setPen(Qt::NoPen);
-    p->setBrush(color);
+    p->setBrush(ChatUi::pillFill(color));
     p->drawRoundedRect(r, 10, 10);
     p->setPen(Qt::white);
     if (icon) {

@@ -237,10 +237,14 @@ QWidget *ChatUi::emptyState(char16_t icon, const QColor &iconColor, const QStrin
 
 QString ChatUi::badgeCount(int count) { return count >= 100 ? QStringLiteral("99+") : QString::number(count); }
 
+QColor ChatUi::pillFill(const QColor &color) {
+    return color.alpha() == 255 ? KitColors::darkenedToRead(color, Qt::white) : color;
+}
+
 QWidget *ChatUi::pill(const QString &text, const QColor &color, char16_t icon, QWidget *parent) {
     auto *box = new QWidget(parent);
     box->setAttribute(Qt::WA_StyledBackground, true);
-    box->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(color.name(QColor::HexArgb)));
+    box->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(pillFill(color).name(QColor::HexArgb)));
     auto *l = new QHBoxLayout(box);
     l->setContentsMargins(8, 2, 8, 2);
     l->setSpacing(3);

@@ -25,6 +25,10 @@ inline const QColor grey = QColor::fromRgba(0xFF555555);
 inline const QColor lightGrey = QColor::fromRgba(0xFFEEEEEE);
 // A warning's words beside an orange icon: orange itself reads at under 2:1 on white.
 inline const QColor noteText = QColor::fromRgba(0xFF8A5300);
+// The fill under a pill's white words: the colour itself, or its hue darkened until white reads
+// at 4.5:1 on it (white reads at under 2:1 on the amber, 2.5:1 on the green). A see-through fill
+// is kept as it is.
+QColor pillFill(const QColor &color);
 
 enum class Tone { Error, Success, Notice, Info };
 QColor toneColor(Tone tone);

@@ -29,7 +29,9 @@ QWidget *statCard(const QString &label, const QString &value, char16_t icon, con
     auto *l = new QVBoxLayout(box);
     l->setSpacing(2);
     l->addWidget(MaterialIcons::label(icon, 24, color), 0, Qt::AlignCenter);
-    auto *v = ChatUi::label(value, 20, color, 700);
+    // The icon keeps the colour; the figure is its hue darkened to read on the page (the amber
+    // and green figures read at under 1.5:1 there).
+    auto *v = ChatUi::label(value, 20, KitColors::darkenedToRead(color, KitColors::pageBackground), 700);
     v->setAlignment(Qt::AlignCenter);
     v->setObjectName(QStringLiteral("statValue"));
     l->addWidget(v);

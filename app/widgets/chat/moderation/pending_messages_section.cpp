@@ -125,7 +125,8 @@ PendingMessagesSection::PendingMessagesSection(QList<PendingMessageModel> pendin
         auto *avatar = ChatUi::label(m.senderName.isEmpty() ? QStringLiteral("?") : m.senderName.left(1).toUpper(), 14, Qt::white, 700);
         avatar->setAlignment(Qt::AlignCenter);
         avatar->setFixedSize(32, 32);
-        avatar->setStyleSheet(QStringLiteral("background:%1;border-radius:16px;").arg(roleColor(m.senderRole).name()));
+        // The role's hue, dark enough for the white initial to read (the parents' blue gave 3.1:1).
+        avatar->setStyleSheet(QStringLiteral("background:%1;border-radius:16px;").arg(ChatUi::pillFill(roleColor(m.senderRole)).name()));
         row->addWidget(avatar);
         auto *who = new QVBoxLayout;
         // A long name is cut and a long word broken: neither widens the section past the window,
