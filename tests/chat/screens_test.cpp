@@ -582,6 +582,52 @@ TEST_F(ChatViewScreen, ModeratorsAllowAndReportHeldMessages) {
     EXPECT_FALSE(page->isProcessingModeration.get());
 }
 
+// A report of a held message that fails keeps the reason typed: the next Report offers it again,
+// rather than asking the moderator to write it anew; once a report is taken nothing is kept.
+TEST_F(ChatViewScreen, AFailedReportOffersItsReasonAgain) {
+    const Json held = Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Hi"}},
+                                   {{"pending_id", 18}, {"sender_id", 3002}, {"sender_name", "Anna"}, {"message_text", "Yo"}}});
+    backend.reply("chat_getPendingMessages", ok({{"pending_messages", held}}));
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QWidget *>("reportButton") != nullptr; }));
+    const auto openReport = [&](int card) -> QPlainTextEdit * {
+        const QList<QAbstractButton *> buttons = page->findChildren<QAbstractButton *>("reportButton");
+        EXPECT_GT(buttons.size(), card);
+        if (buttons.size() <= card)
+            return nullptr;
+        buttons.at(card)->click();
+        QWidget *dialog = overlay();
+        return dialog ? dialog->findChild<QPlainTextEdit *>("reportReason") : nullptr;
+    };
+    backend.reply("chat_moderateMessage", refusal("Database busy"));
+    QPlainTextEdit *reason = openReport(0);
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(reason->toPlainText(), "");
+    reason->setPlainText("Abusive language");
+    press("confirmReport");
+    EXPECT_TRUE(toasted("Error: Database busy"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isProcessingModeration.get() && page->findChild<QWidget *>("reportButton"); }));
+
+    reason = openReport(0);
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(reason->toPlainText(), "Abusive language");
+    press("cancelReport");
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    reason = openReport(1); // another held message has its own reason
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(reason->toPlainText(), "");
+    press("cancelReport");
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+
+    backend.reply("chat_moderateMessage", ok({{"message", "Done"}}));
+    reason = openReport(0);
+    ASSERT_TRUE(reason);
+    press("confirmReport");
+    EXPECT_TRUE(toasted("Success: Message reported successfully"));
+    EXPECT_EQ(sent("chat_moderateMessage", "report_reason"), "Abusive language");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingMessages.get().size() == 1; }));
+}
+
 // Held messages that could not be read (a refusal, a server error) are said with Retry above the
 // conversation, rather than shown as none waiting; a held card already shown stays until an answer.
 TEST_F(ChatViewScreen, HeldMessagesThatCouldNotBeReadAreSaidWithRetry) {

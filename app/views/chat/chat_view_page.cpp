@@ -436,7 +436,7 @@ void ChatViewPage::rebuildPendingSection() {
             if (self)
                 self->showPendingMessages.set(!self->showPendingMessages.get());
         },
-        isProcessingModeration.get());
+        isProcessingModeration.get(), m_unsentReasons);
     m_pendingSection->setCardsMaximumHeight(pendingCardsHeight());
     m_pendingHolder->addWidget(m_pendingSection);
     // On the next turn, once the layout has shown the new section (the section may be built again
@@ -694,10 +694,14 @@ QCoro::Task<> ChatViewPage::handleModerateMessage(PendingMessageModel m, QString
                 unknown = answer.value("outcome_unknown", Json()) == Json(true);
             }
         } else {
+            // A report that fails offers its reason again in the next try.
+            if (reason)
+                m_unsentReasons.insert(pendingId, *reason);
             const Json answer = co_await ChatModerationService::moderateMessage(action, pendingId, reason, schoolId, userId, name);
             if (!alive)
                 co_return;
             if (answer.value("success", Json()) == Json(true)) {
+                m_unsentReasons.remove(pendingId);
                 const bool allow = action == QLatin1String("allow");
                 ChatUi::snack(ChatUi::Tone::Success, QStringLiteral("Success"),
                               QStringLiteral("Message ") + (allow ? QStringLiteral("approved") : QStringLiteral("reported")) +

@@ -3,6 +3,7 @@
 // fresh messages, polling); it checks whether the user is blocked, shows moderators the room's
 // held messages, pages back through older messages and sends what the composer holds, or
 // submits it for approval in a moderated room. Closing it gives the room up.
+#include <QHash>
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -91,6 +92,7 @@ private:
     bool m_isLoadingMore = false;
     bool m_opened = false;
     bool m_submitGotNoReply = false;
+    QHash<int, QString> m_unsentReasons; // by "pending_id": a report's reason, kept until the report is taken
 
     QVBoxLayout *m_pendingHolder = nullptr;
     LoadFailedView *m_pendingFailed = nullptr;

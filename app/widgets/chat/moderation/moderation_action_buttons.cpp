@@ -18,8 +18,9 @@ namespace moderation_action_buttons_detail {
 QLabel *text(const QString &t) { return ChatUi::wrapping(t, 14, QColor::fromRgba(0xFF212121)); }
 } // namespace moderation_action_buttons_detail
 
-ModerationActionButtons::ModerationActionButtons(const PendingMessageModel &message, OnAction onAction, bool isLoading, QWidget *parent)
-    : QWidget(parent), m_message(message), m_onAction(std::move(onAction)) {
+ModerationActionButtons::ModerationActionButtons(const PendingMessageModel &message, OnAction onAction, bool isLoading,
+                                                 QString draftReason, QWidget *parent)
+    : QWidget(parent), m_message(message), m_onAction(std::move(onAction)), m_draftReason(std::move(draftReason)) {
     auto *l = new QHBoxLayout(this);
     l->setContentsMargins(0, 4, 0, 0);
     if (isLoading) {
@@ -107,6 +108,7 @@ QCoro::Task<> ModerationActionButtons::showReportDialog() {
     reason->setPlaceholderText(QStringLiteral("Explain why you are reporting this user..."));
     reason->setFixedHeight(76);
     reason->setTabChangesFocus(true);
+    reason->setPlainText(m_draftReason);
     auto *caption = ChatUi::label(QStringLiteral("Reason for reporting *"), 12, ChatUi::grey, 600);
     auto *contentLabel = ChatUi::label(QStringLiteral("Message content:"), 12, ChatUi::grey, 600);
     auto *message = ChatUi::wrapping(m.messageText, 13, QColor::fromRgba(0xFF212121));

@@ -13,7 +13,9 @@ class ModerationActionButtons : public QWidget {
     Q_OBJECT
 public:
     using OnAction = std::function<void(const QString &action, std::optional<QString> reason)>;
-    ModerationActionButtons(const PendingMessageModel &message, OnAction onAction, bool isLoading, QWidget *parent = nullptr);
+    // `draftReason`: a report reason typed for a report that failed, offered again in its dialog.
+    ModerationActionButtons(const PendingMessageModel &message, OnAction onAction, bool isLoading, QString draftReason = {},
+                            QWidget *parent = nullptr);
 
     QCoro::Task<> showAllowConfirmation();
     QCoro::Task<> showReplyPrivateConfirmation();
@@ -22,4 +24,5 @@ public:
 private:
     PendingMessageModel m_message;
     OnAction m_onAction;
+    QString m_draftReason;
 };

@@ -51,7 +51,8 @@ char16_t PendingMessagesSection::mediaIcon(const QString &mediaType) {
 }
 
 PendingMessagesSection::PendingMessagesSection(QList<PendingMessageModel> pendingMessages, OnModerate onModerate, bool isExpanded,
-                                               std::function<void()> onToggleExpanded, bool isLoading, QWidget *parent)
+                                               std::function<void()> onToggleExpanded, bool isLoading,
+                                               QHash<int, QString> draftReasons, QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("pendingSection"));
     auto *outer = new QVBoxLayout(this);
@@ -162,7 +163,7 @@ PendingMessagesSection::PendingMessagesSection(QList<PendingMessageModel> pendin
                 if (onModerate)
                     onModerate(m, action, reason);
             },
-            isLoading));
+            isLoading, draftReasons.value(m.pendingId)));
         cardsLayout->addWidget(card);
         if (i + 1 < pendingMessages.size()) {
             auto *sep = new QFrame;

@@ -2,6 +2,7 @@
 // The room's held messages for a moderator, above the conversation: a collapsible orange block
 // with one card per message and its decisions. Display only: the conversation screen carries
 // the decisions out and keeps the list and flags.
+#include <QHash>
 #include <QList>
 #include <QWidget>
 #include <functional>
@@ -15,8 +16,10 @@ class PendingMessagesSection : public QWidget {
     Q_OBJECT
 public:
     using OnModerate = std::function<void(const PendingMessageModel &m, const QString &action, std::optional<QString> reason)>;
+    // `draftReasons`: by "pending_id", the reasons typed for reports that failed.
     PendingMessagesSection(QList<PendingMessageModel> pendingMessages, OnModerate onModerate, bool isExpanded,
-                           std::function<void()> onToggleExpanded, bool isLoading, QWidget *parent = nullptr);
+                           std::function<void()> onToggleExpanded, bool isLoading, QHash<int, QString> draftReasons = {},
+                           QWidget *parent = nullptr);
 
     static QColor roleColor(const QString &role);
     static char16_t mediaIcon(const QString &mediaType);
