@@ -2265,9 +2265,44 @@ TEST_F(ModerationQueueScreen, ApproveAndRejectWithRefusals) {
     EXPECT_TRUE(toasted("Rejected: Message has been rejected"));
 }
 
-// An approval that went out and got no reply in time may have been taken: the moderator is told
-// so and the queue and its totals are read again (a taken message leaves), rather than "Please
-// try again" beside the same card.
+// A rejection that fails keeps what was chosen and typed: the next Reject offers it again.
+TEST_F(ModerationQueueScreen, AFailedRejectionOffersItsReasonAgain) {
+    backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));
+    ModerationQueuePage page;
+    await(page.initializeData());
+    ASSERT_EQ(chat->pendingMessages.get().size(), 1);
+    const ChatPendingMessageModel m = chat->pendingMessages.get().at(0);
+    backend.reply("chat_moderateMessage", refusal("No"));
+    struct Case {
+        const char *chosen, *typed;
+    };
+    for (const Case &c : {Case{"Other", "Links to a betting site"}, Case{"Spam", ""}}) {
+        fireAndForget(page.rejectMessage(m), "reject");
+        ASSERT_TRUE(overlay());
+        overlay()->findChild<QComboBox *>("rejectReason")->setCurrentText(c.chosen);
+        overlay()->findChild<QPlainTextEdit *>("rejectOther")->setPlainText(c.typed);
+        press("confirmReject");
+        EXPECT_TRUE(toasted("Error: Failed to reject message. Please try again.")) << c.chosen;
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        settle(50);
+
+        fireAndForget(page.rejectMessage(m), "reject");
+        ASSERT_TRUE(overlay());
+        EXPECT_EQ(overlay()->findChild<QComboBox *>("rejectReason")->currentText(), c.chosen);
+        if (*c.typed)
+            EXPECT_EQ(overlay()->findChild<QPlainTextEdit *>("rejectOther")->toPlainText(), c.typed);
+        press("cancelReject");
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        settle(50);
+    }
+    backend.reply("chat_moderateMessage", ok());
+    fireAndForget(page.rejectMessage(m), "reject");
+    ASSERT_TRUE(overlay());
+    press("confirmReject");
+    ASSERT_TRUE(testutil::waitUntil([&] { return chat->pendingMessages.get().isEmpty(); }));
+    EXPECT_EQ(sent("chat_moderateMessage", "reason"), "Spam");
+}
+
 // The queue's figures and waiting-time badges, the held messages' count and the reports' status
 // chips read at 4.5:1 or better: amber and green words (or white words on them) read at under 2:1
 // and 2.5:1, so the figures and the pills take a darker shade of their colour.
@@ -2313,6 +2348,9 @@ TEST_F(ModerationQueueScreen, FiguresAndBadgesReadOnThePage) {
     }
 }
 
+// An approval that went out and got no reply in time may have been taken: the moderator is told
+// so and the queue and its totals are read again (a taken message leaves), rather than "Please
+// try again" beside the same card.
 TEST_F(ModerationQueueScreen, ADecisionWithoutAReplyIsCheckedNotOfferedAgain) {
     HttpService::instance().options().receiveTimeoutMs = 300;
     backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));

@@ -385,16 +385,24 @@ QCoro::Task<> ModerationQueuePage::rejectMessage(ChatPendingMessageModel m) {
     const std::optional<WriteInFlight::Run> run = m_moderating[m.messageId].start();
     if (!run)
         co_return;
-    const auto result = co_await RejectMessageDialog::show();
+    std::optional<QString> draft;
+    if (const auto it = m_unsentReasons.constFind(m.messageId); it != m_unsentReasons.constEnd())
+        draft = *it;
+    const auto result = co_await RejectMessageDialog::show(draft);
     if (!alive || !result || result->value("confirm", Json()) != Json(true))
         co_return;
     const Json reason = result->value("reason", Json());
     std::optional<QString> r;
     if (reason.is_string())
         r = QString::fromStdString(reason.get<std::string>());
+    // Kept until the rejection is taken, so a failed try does not lose what was chosen or typed.
+    if (r)
+        m_unsentReasons.insert(m.messageId, *r);
     const bool ok = co_await ChatController::to().rejectMessage(m.messageId, r);
     if (!alive)
         co_return;
+    if (ok)
+        m_unsentReasons.remove(m.messageId);
     if (!ok) {
         if (ChatController::to().lastDecisionGotNoReply()) {
             co_await decisionGotNoReply();
@@ -423,7 +431,7 @@ const QStringList &RejectMessageDialog::reasons() {
     return list;
 }
 
-QCoro::Task<std::optional<Json>> RejectMessageDialog::show() {
+QCoro::Task<std::optional<Json>> RejectMessageDialog::show(std::optional<QString> draft) {
     auto *line = ChatUi::label(QStringLiteral("Why are you rejecting this message?"), 14, QColor::fromRgba(0xFF212121));
     auto *reason = new QComboBox;
     reason->setObjectName(QStringLiteral("rejectReason"));
@@ -440,6 +448,15 @@ QCoro::Task<std::optional<Json>> RejectMessageDialog::show() {
     other->hide();
     QObject::connect(reason, &QComboBox::currentTextChanged, other,
                      [other](const QString &t) { other->setVisible(t == QLatin1String("Other")); });
+    if (draft) {
+        const qsizetype listed = reasons().indexOf(*draft);
+        if (listed >= 0 && *draft != QLatin1String("Other")) {
+            reason->setCurrentIndex(int(listed));
+        } else {
+            reason->setCurrentText(QStringLiteral("Other"));
+            other->setPlainText(*draft);
+        }
+    }
     // The choice is read when Reject is pressed, before the dialog's widgets go.
     auto chosen = std::make_shared<Json>();
     QList<QWidget *> content;

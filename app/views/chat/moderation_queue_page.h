@@ -60,11 +60,14 @@ private:
     QList<QPointer<QWidget>> m_shownCards;
     // Per message id: one decision at a time, so Approve twice, or Approve then Reject, sends one.
     QHash<qint64, WriteInFlight> m_moderating;
+    // Per message id: the reason of a rejection that failed, offered again in the next try.
+    QHash<qint64, QString> m_unsentReasons;
 };
 
 // The reject dialog: a reason from the list, or "Other" with free text. Answers {"confirm": false}
 // from Cancel and {"confirm": true, "reason": text or null} from Reject; none when dismissed.
+// `draft`: the reason of an earlier try, shown chosen (a reason not in the list as "Other" text).
 namespace RejectMessageDialog {
-QCoro::Task<std::optional<Json>> show();
+QCoro::Task<std::optional<Json>> show(std::optional<QString> draft = std::nullopt);
 const QStringList &reasons();
 } // namespace RejectMessageDialog
