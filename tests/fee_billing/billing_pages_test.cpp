@@ -647,6 +647,48 @@ TEST_F(BillingPagesTest, TemplatesThatCouldNotBeReadAreNotNoneCreatedYet) {
     EXPECT_EQ(page->cards().size(), 1);
 }
 
+// Fee structures that could not be read left the template form's list blank, so a template could
+// not be made and the office was sent off to create its structures again: the form says so, with
+// Retry, and keeps the structures an edited template already bills.
+TEST_F(BillingPagesTest, TemplateFormStructuresThatCouldNotBeReadSaySoWithRetry) {
+    backend.reply("fees_getInvoiceTemplates", ok(Json::array({Json{{"template_id", 4}, {"name", "Term fees"}, {"fee_structure_ids", "[7]"}}})));
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "server error");
+        if (refused)
+            backend.reply("fees_getFeeStructures", refusal("No access"));
+        else
+            backend.replyRaw("fees_getFeeStructures", 500, "down", "text/plain");
+        auto page = open<FeesInvoiceTemplatesPage>();
+        ASSERT_EQ(page->templates().size(), 1);
+        auto *form = page->showTemplateFormDialog(page->templates().first());
+        auto *failed = form->findChild<QWidget *>("templateStructuresFailed");
+        ASSERT_TRUE(failed);
+        EXPECT_TRUE(failed->isVisible());
+        EXPECT_EQ(testutil::accessibilityProblems(form).join("\n").toStdString(), "");
+
+        // Retry failing again keeps the message; the stored structure stays chosen.
+        const int reads = backend.count("fees_getFeeStructures");
+        form->findChild<QAbstractButton *>("templateStructuresRetry")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeStructures") == reads + 1 && !form->isReadingStructures(); }));
+        EXPECT_TRUE(failed->isVisible());
+        EXPECT_EQ(form->fields()["fee_structure_ids"], "[7]");
+
+        backend.reply("fees_getFeeStructures", ok(Json::array({structure(3, "A", 100), structure(7, "B", 200)})));
+        form->findChild<QAbstractButton *>("templateStructuresRetry")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return form->findChild<QCheckBox *>("templateStructure_7"); }));
+        EXPECT_FALSE(failed->isVisible());
+        EXPECT_TRUE(form->findChild<QCheckBox *>("templateStructure_7")->isChecked());
+        EXPECT_FALSE(form->findChild<QCheckBox *>("templateStructure_3")->isChecked());
+        // The page keeps what the form read: the next form lists them at once.
+        EXPECT_EQ(page->feeStructures().size(), 2);
+        KitModal::close(form);
+        auto *next = page->showTemplateFormDialog();
+        EXPECT_TRUE(next->findChild<QCheckBox *>("templateStructure_3"));
+        EXPECT_FALSE(next->findChild<QWidget *>("templateStructuresFailed")->isVisible());
+        KitModal::close(next);
+    }
+}
+
 TEST_F(BillingPagesTest, TemplateGenerationOutlastsTheUsualReplyLimitAndNoReplyIsNoFailure) {
     HttpService::instance().options().receiveTimeoutMs = 300;
     backend.reply("fees_getInvoiceTemplates", ok(Json::array({Json{{"template_id", 4}, {"name", "Term fees"}}})));

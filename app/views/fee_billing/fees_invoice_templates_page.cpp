@@ -204,6 +204,7 @@ QCoro::Task<QString> FeesInvoiceTemplatesPage::loadFeeStructures() {
         const QList<FeeStructure> read = BillingReplies::records<FeeStructure>(list);
         Console::line(QStringLiteral("Fee structures loaded: %1").arg(read.size()));
         m_structures = read;
+        m_structuresRead = true;
         co_return QString();
     } catch (const std::exception &e) {
         co_return QString::fromUtf8(e.what());
@@ -212,10 +213,19 @@ QCoro::Task<QString> FeesInvoiceTemplatesPage::loadFeeStructures() {
 
 InvoiceTemplateForm *FeesInvoiceTemplatesPage::showTemplateFormDialog(std::optional<InvoiceTemplate> invoiceTemplate) {
     QPointer<FeesInvoiceTemplatesPage> self(this);
-    return InvoiceTemplateForm::show(std::move(invoiceTemplate), m_structures, [self] {
+    InvoiceTemplateForm *form = InvoiceTemplateForm::show(std::move(invoiceTemplate), m_structures, [self] {
         if (self)
             fireAndForget(self->loadTemplates(), QStringLiteral("Invoice templates"));
     });
+    // An empty list there would read as a school without fee structures.
+    if (!m_structuresRead)
+        form->setStructuresUnread([self](const QList<FeeStructure> &read) {
+            if (self) {
+                self->m_structures = read;
+                self->m_structuresRead = true;
+            }
+        });
+    return form;
 }
 
 QCoro::Task<> FeesInvoiceTemplatesPage::generateFromTemplate(qint64 templateId) {

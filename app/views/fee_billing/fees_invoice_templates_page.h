@@ -49,6 +49,7 @@ private:
     bool m_templatesFailed = false; // the newest read failed
     QList<InvoiceTemplate> m_templates;
     QList<FeeStructure> m_structures;
+    bool m_structuresRead = false; // else the template form offers to read them again
     QStackedWidget *m_stack = nullptr; // progress, empty, cards, could not load
     QVBoxLayout *m_cards = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "controllers/fee_billing/billing_replies.h"
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
 #include "services/fees/fees_exception.h"
@@ -24,6 +25,7 @@
 #include "widgets/input/k_switch.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/utils/checked_label_room.h"
 
 namespace invoice_template_form_detail {
@@ -68,23 +70,29 @@ InvoiceTemplateForm::InvoiceTemplateForm(std::optional<InvoiceTemplate> editing,
            << BillingUi::text(QStringLiteral("Select which fee structures to include in this template"), 13, BillingUi::kGrey);
     auto *list = new QWidget();
     auto *lc = new QVBoxLayout(list);
-    for (const FeeStructure &s : m_structures) {
-        auto *box = new QCheckBox();
-        box->setObjectName(QStringLiteral("templateStructure_%1").arg(s.feeStructureId));
-        box->setChecked(m_structureIds.contains(s.feeStructureId));
-        const qint64 id = s.feeStructureId;
-        connect(box, &QCheckBox::toggled, this, [this, id](bool on) { setStructureSelected(id, on); });
-        QString line = BillingRules::plainRand(s.amount) + QStringLiteral(" - ") + s.description;
-        lc->addWidget(BillingUi::tickRow(box, s.name.isNull() ? QStringLiteral("Unnamed") : s.name, line));
-        m_structureBoxes << qMakePair(id, box);
-    }
+    m_structureRows = new QVBoxLayout();
+    lc->addLayout(m_structureRows);
     lc->addStretch(1);
+    fillStructures();
     auto *scroll = new QScrollArea();
     scroll->setWidgetResizable(true);
     scroll->setMaximumHeight(200);
     scroll->setWidget(list);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { border: 1px solid #E0E0E0; border-radius: 8px; }"));
-    column << scroll;
+    m_structureList = scroll;
+    QPointer<InvoiceTemplateForm> self(this);
+    m_structuresFailed = new LoadFailedView(QStringLiteral("Could not load the fee structures."),
+                                            {.form = LoadFailedOptions::Form::Inline,
+                                             .button = LoadFailedOptions::Button::Plain,
+                                             .objectName = QStringLiteral("templateStructuresFailed"),
+                                             .retryName = QStringLiteral("templateStructuresRetry"),
+                                             .retryAccessibleName = QStringLiteral("Retry loading the fee structures"),
+                                             .onRetry = [self] {
+                                                 if (self)
+                                                     fireAndForget(self->readStructures(), QStringLiteral("Invoice template form"));
+                                             }});
+    m_structuresFailed->setVisible(false);
+    column << scroll << m_structuresFailed;
     column << section(QStringLiteral("Target Grades (Optional)"))
            << BillingUi::text(QStringLiteral("Leave empty to target all grades"), 13, BillingUi::kGrey);
     auto *chips = new QWidget();
@@ -149,7 +157,6 @@ InvoiceTemplateForm::InvoiceTemplateForm(std::optional<InvoiceTemplate> editing,
     auto *br = new QHBoxLayout(buttons);
     br->addStretch(1);
     m_cancel = BillingUi::flatButton(QStringLiteral("CANCEL"), BillingUi::kGrey, QStringLiteral("templateCancel"));
-    QPointer<InvoiceTemplateForm> self(this);
     connect(m_cancel, &QPushButton::clicked, this, [self] {
         if (self && !self->m_saving)
             KitModal::close(self);
@@ -183,6 +190,69 @@ InvoiceTemplateForm *InvoiceTemplateForm::show(std::optional<InvoiceTemplate> ed
     o.maxWidth = 700;
     fireAndForget(KitModal::show(form, o), QStringLiteral("Invoice template form"));
     return form;
+}
+
+void InvoiceTemplateForm::fillStructures() {
+    m_structureBoxes.clear();
+    while (QLayoutItem *item = m_structureRows->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    for (const FeeStructure &s : m_structures) {
+        auto *box = new QCheckBox();
+        box->setObjectName(QStringLiteral("templateStructure_%1").arg(s.feeStructureId));
+        box->setChecked(m_structureIds.contains(s.feeStructureId));
+        const qint64 id = s.feeStructureId;
+        connect(box, &QCheckBox::toggled, this, [this, id](bool on) { setStructureSelected(id, on); });
+        QString line = BillingRules::plainRand(s.amount) + QStringLiteral(" - ") + s.description;
+        m_structureRows->addWidget(BillingUi::tickRow(box, s.name.isNull() ? QStringLiteral("Unnamed") : s.name, line));
+        m_structureBoxes << qMakePair(id, box);
+    }
+}
+
+void InvoiceTemplateForm::setStructuresUnread(std::function<void(const QList<FeeStructure> &)> onRead) {
+    m_onStructuresRead = std::move(onRead);
+    m_structureList->setVisible(false);
+    m_structuresFailed->setVisible(true);
+}
+
+QCoro::Task<> InvoiceTemplateForm::readStructures() {
+    QPointer alive(this);
+    if (m_readingStructures)
+        co_return;
+    m_readingStructures = true;
+    QList<FeeStructure> read;
+    QString failure;
+    try {
+        read = BillingReplies::records<FeeStructure>(co_await services::FeesService::instance().getFeeStructures());
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!alive)
+        co_return;
+    m_readingStructures = false;
+    if (!failure.isNull()) {
+        BillingNotice::show(QStringLiteral("Error loading data: ") + failure, true);
+        co_return;
+    }
+    m_structures = read;
+    fillStructures();
+    // The new rows come last in the focus chain: Tab reaches them where the list stands, before the grades.
+    if (!m_gradeChips.isEmpty()) {
+        QWidget *before = m_gradeChips.first()->previousInFocusChain();
+        for (const auto &[id, box] : std::as_const(m_structureBoxes)) {
+            QWidget::setTabOrder(before, box);
+            before = box;
+        }
+    }
+    m_structuresFailed->setVisible(false);
+    m_structureList->setVisible(true);
+    refresh();
+    if (const auto onRead = m_onStructuresRead)
+        onRead(read);
 }
 
 void InvoiceTemplateForm::setStructureSelected(qint64 id, bool on) {

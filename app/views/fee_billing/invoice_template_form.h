@@ -18,6 +18,7 @@ class KSwitch;
 class KTextField;
 class QCheckBox;
 class QPushButton;
+class QVBoxLayout;
 
 class InvoiceTemplateForm : public QWidget {
     Q_OBJECT
@@ -47,8 +48,15 @@ public:
     // Opens the form as a dialog that a click outside does not close.
     static InvoiceTemplateForm *show(std::optional<InvoiceTemplate> editing, QList<FeeStructure> structures, std::function<void()> onSaved);
 
+    // The page could not read the school's fee structures: the list says so, with Retry, instead of
+    // standing empty; `onRead` is given the structures once a retry reads them.
+    void setStructuresUnread(std::function<void(const QList<FeeStructure> &)> onRead);
+    QCoro::Task<> readStructures();
+    bool isReadingStructures() const { return m_readingStructures; }
+
 private:
     void refresh();
+    void fillStructures();
 
     std::optional<InvoiceTemplate> m_editing;
     QList<FeeStructure> m_structures;
@@ -61,6 +69,11 @@ private:
 
     KTextField *m_name = nullptr, *m_description = nullptr, *m_day = nullptr, *m_terms = nullptr;
     QList<QPair<qint64, QCheckBox *>> m_structureBoxes;
+    QVBoxLayout *m_structureRows = nullptr;
+    QWidget *m_structureList = nullptr;     // the box of rows
+    QWidget *m_structuresFailed = nullptr;  // in its place while the structures are unread
+    std::function<void(const QList<FeeStructure> &)> m_onStructuresRead;
+    bool m_readingStructures = false;
     QList<QPushButton *> m_gradeChips;
     KSwitch *m_recurringSwitch = nullptr;
     QWidget *m_recurrenceRow = nullptr;
