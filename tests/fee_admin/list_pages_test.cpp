@@ -389,6 +389,35 @@ TEST_F(ListPagesTest, CategoryMapKeysOrderFlagsAndIdOnlyOnUpdate) {
     EXPECT_EQ(sent("fees_updateCategory", "sort_order"), "3");
 }
 
+// Unticking every grade of a category that had some left the grades out of the update, so the
+// backend kept them while the page said "Category updated successfully": the update now sends the
+// grades with no value (all grades). A category that had none, and a new one, still leave them out.
+TEST_F(ListPagesTest, ACategoryEditedToAllGradesSendsTheGradesWithNoValue) {
+    backend.reply("fees_getCategories",
+                  ok(Json::array({Json{{"category_id", 4}, {"name", "Sport"}, {"applies_to_grades", "[\"Grade 1\", \"Grade 2\"]"}},
+                                  Json{{"category_id", 6}, {"name", "Trips"}}})));
+    backend.reply("fees_updateCategory", ok(Json{{"category_id", 4}}));
+    auto page = open<FeesAdminCategoriesPage>();
+    ASSERT_EQ(page->categories().size(), 2);
+    struct Case {
+        int index;
+        QStringList untick;
+        bool sent;
+    } cases[] = {{0, {"Grade 1", "Grade 2"}, true}, {1, {}, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.index);
+        const int before = backend.count("fees_updateCategory");
+        page->editCategory(page->categories()[c.index]);
+        for (const QString &g : c.untick)
+            page->toggleGrade(g);
+        ASSERT_TRUE(press("feeAdminSheetSave"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_updateCategory") == before + 1 && !page->isLoading(); }));
+        EXPECT_EQ(keysSent("fees_updateCategory").contains("applies_to_grades"), c.sent);
+        if (c.sent)
+            EXPECT_EQ(sent("fees_updateCategory", "applies_to_grades"), "");
+    }
+}
+
 // A category save that got no reply in time may have been saved: the words say to check before
 // saving again (not "Error saving category"), the list is read again to show it, and the form keeps
 // what was typed. A delete without a reply is told and followed the same way.

@@ -278,6 +278,9 @@ Json FeesAdminCategoriesPage::categoryMap() const {
         for (const QString &g : m_grades)
             grades.push_back(g);
         map["applies_to_grades"] = grades;
+    } else if (m_editing && m_editing->appliesToGrades && !m_editing->appliesToGrades->isEmpty()) {
+        // Left out, the update would keep the stored grades; no value means all grades.
+        map["applies_to_grades"] = Json();
     }
     map["sort_order"] = m_sortOrder->text().isEmpty() ? QStringLiteral("0") : m_sortOrder->text();
     map["is_active"] = "1";
