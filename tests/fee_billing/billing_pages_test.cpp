@@ -587,6 +587,10 @@ TEST_F(BillingPagesTest, TemplateCardsShowTheirSettingsAndStatistics) {
     EXPECT_EQ(labelText(cards[1], "templateStructures"), "1 selected"); // "garbage" reads as one id that is 0
     EXPECT_EQ(labelText(cards[1], "templateTarget"), "Grades: 8, 9");
     EXPECT_FALSE(cards[1]->findChild<QLabel *>("templateLastGenerated"));
+    // Beside a title without a description the chips keep their own height (the card's action
+    // buttons stood taller and stretched "Inactive" into a grey block).
+    for (QLabel *chip : {cards[0]->findChild<QLabel *>("templateFrequencyChip"), cards[1]->findChild<QLabel *>("templateInactiveChip")})
+        EXPECT_LE(chip->height(), chip->sizeHint().height()) << chip->text().toStdString();
 
     backend.reply("fees_generateFromTemplate", ok(Json::object()));
     auto gen = page->generateFromTemplate(1);

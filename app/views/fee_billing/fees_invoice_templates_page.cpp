@@ -38,6 +38,7 @@ QLabel *chip(const QString &text, const QColor &background, const QColor &foregr
     auto *l = KitText::plainLabel(text);
     l->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 8px; font-size: 12px; font-weight: 600;")
                          .arg(background.name(), foreground.name()));
+    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); // a pill, not stretched to the card's buttons
     return l;
 }
 
