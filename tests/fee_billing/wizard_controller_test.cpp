@@ -40,6 +40,29 @@ protected:
     }
 };
 
+// A template holds fee structures and grades, not learners: one saved from a run for a few chosen
+// learners targeted every learner, so its next "Generate Now" billed the whole school. Such a run
+// saves no template and says why; the run itself goes out as chosen.
+TEST_F(WizardControllerTest, ARunForChosenLearnersSavesNoTemplateThatWouldBillEveryone) {
+    backend.reply("fees_generateBulkInvoices", ok(Json{{"generated_count", 1}, {"failed_count", 0}}));
+    backend.reply("fees_createInvoiceTemplate", ok(Json{{"template_id", 4}}));
+    wizard->setLearners({wizard_controller_test_detail::learner("11", "8"), wizard_controller_test_detail::learner("12", "9")});
+    wizard->setStructureSelected(7, true);
+    ASSERT_TRUE(wizard->nextStep());
+    wizard->setTargetType("individual");
+    wizard->setLearnerSelected(12, true);
+    ASSERT_TRUE(wizard->nextStep());
+    wizard->shouldSaveTemplate = true;
+    wizard->templateName = "Extra lessons";
+    await(wizard->generateInvoices());
+    EXPECT_EQ(valuesSent("fees_generateBulkInvoices", "learner_ids"), (QStringList{"12"}));
+    EXPECT_EQ(backend.count("fees_createInvoiceTemplate"), 0);
+    EXPECT_EQ(wizard->currentStep(), 4);
+    EXPECT_TRUE(toastTexts().contains("Success: Invoices generated successfully!"));
+    EXPECT_EQ(lastToast(), "Error: The template was not saved: a template cannot hold individually chosen learners and would "
+                           "invoice every learner. Choose all learners or grades to save one.");
+}
+
 TEST_F(WizardControllerTest, TargetsFollowTheChoiceInThePartsOrder) {
     using namespace wizard_controller_test_detail;
     wizard->setLearners({learner("L-10", "9"), learner("20", ""), learner("none", "8"), learner("30", "10"),

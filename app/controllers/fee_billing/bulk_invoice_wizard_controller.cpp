@@ -342,7 +342,11 @@ QCoro::Task<> BulkInvoiceWizardController::generateInvoices() {
         co_return;
     const Json &reply = *sent;
     QString templateError;
-    if (shouldSaveTemplate && !templateName.isEmpty()) {
+    if (shouldSaveTemplate && !templateName.isEmpty() && m_targetType == QLatin1String("individual")) {
+        // A template keeps fee structures and grades only: saved from chosen learners it would bill all.
+        templateError = QStringLiteral("The template was not saved: a template cannot hold individually chosen learners and would "
+                                       "invoice every learner. Choose all learners or grades to save one.");
+    } else if (shouldSaveTemplate && !templateName.isEmpty()) {
         Json t = templateFields();
         try {
             co_await services::FeesService::instance().createInvoiceTemplate(std::move(t));
