@@ -706,6 +706,39 @@ TEST_F(SampleBackendTest, WhereaboutsListTheStatusAndGradeAskedFor) {
     EXPECT_TRUE(today({{"grade", "99"}})["learners"].empty());
 }
 
+// The priority alerts' whereabouts lists (the sample program ended at "Not Marked for Today" and
+// "Late Needing Follow-up", whose learners' times it could not cut out): each lists learners of
+// its status, with the time of day they came or left, and none for learners not marked yet.
+TEST_F(SampleBackendTest, WhereaboutsAlertListsNameTheirLearnersWithTheirTimes) {
+    const QRegularExpression clock(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]$"));
+    const struct {
+        const char *asked, *status;
+        bool timed;
+    } lists[] = {{"signed_out", "signed_out", true}, {"late", "late_arrival", true}, {"not_marked", "not_marked", false}};
+    for (const auto &l : lists) {
+        SCOPED_TRACE(l.asked);
+        const Answer a = call({{"path", "getWhereaboutsDetails"}, {"SID", "501"}, {"status", l.asked}});
+        ASSERT_EQ(a.status, 200);
+        const Json rows = a.body["data"]["data"];
+        ASSERT_TRUE(rows.is_array());
+        EXPECT_FALSE(rows.empty());
+        for (const Json &row : rows) {
+            EXPECT_EQ(row["status"], l.status);
+            const QString time = QString::fromStdString(row.value("time", std::string()));
+            EXPECT_EQ(clock.match(time).hasMatch(), l.timed) << time.toStdString();
+        }
+    }
+    // Every learner who came has an arrival time of the morning (a late one's is after eight).
+    for (const Json &row : call({{"path", "getWhereaboutsStatus"}, {"SID", "501"}}).body["data"]["learners"]) {
+        const std::string status = row.value("status", std::string());
+        if (status == "absent" || status == "not_marked")
+            continue;
+        const QDateTime came = QDateTime::fromString(QString::fromStdString(row.value("arrival_time", std::string())), "yyyy-MM-dd HH:mm:ss");
+        ASSERT_TRUE(came.isValid()) << status;
+        EXPECT_EQ(came.time().hour(), status == "late_arrival" ? 8 : 7);
+    }
+}
+
 // Each school's dashboard is its own (the primary school showed the high school's: 842 learners
 // in Grades 8 to 12, named from the high school's class lists): its learners and teachers are
 // those of its class lists, its rows by grade are its grades, and its figures add up.

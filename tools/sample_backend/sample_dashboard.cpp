@@ -24,8 +24,9 @@ std::string str(const Json &v, const char *key) {
 }
 std::string fullName(const Json &l) { return str(l, "name") + " " + str(l, "surname"); }
 std::string day(int back) { return QDate::currentDate().addDays(-back).toString("yyyy-MM-dd").toStdString(); }
+// Today at hour:minute, the minutes kept within the hour (a learner's place in the list counts them).
 std::string at(int hour, int minute) {
-    return QDateTime(QDate::currentDate(), QTime(hour, minute)).toString("yyyy-MM-dd HH:mm:ss").toStdString();
+    return QDateTime(QDate::currentDate(), QTime(hour, minute % 60)).toString("yyyy-MM-dd HH:mm:ss").toStdString();
 }
 int gradeNumber(const Json &v) { return std::atoi(str(v, "Graad").c_str()); }
 // Every object in v (and below) with a text under `key` that `replace` maps to another.
@@ -521,7 +522,9 @@ Json SampleDashboard::detailRows(const QString &action, const QString &category)
             if (status != wanted)
                 continue;
             row["status"] = status;
-            row["time"] = str(w, status == "signed_out" ? "sign_out_time" : "arrival_time").substr(11, 5);
+            // The time of day; a learner not marked yet came at no time.
+            const std::string when = str(w, status == "signed_out" ? "sign_out_time" : "arrival_time");
+            row["time"] = when.size() >= 16 ? when.substr(11, 5) : std::string();
         }
         rows.push_back(row);
     }
