@@ -706,6 +706,41 @@ TEST_F(SampleBackendTest, WhereaboutsListTheStatusAndGradeAskedFor) {
     EXPECT_TRUE(today({{"grade", "99"}})["learners"].empty());
 }
 
+// A discipline figure opened lists what it counts (every figure opened eight incidents of Grade 8
+// learners, "Grade 11: 4" and "Serious: 3" among them, with severities such as "grade_11").
+TEST_F(SampleBackendTest, EachDisciplineFigureListsTheIncidentsItCounts) {
+    const Json stats = call({{"path", "getDisciplineStats"}, {"SID", "501"}}).body["data"];
+    const Json detentions = stats["detentions"];
+    std::vector<std::tuple<std::string, int, std::string>> figures{ // category, count, grade ("" for any)
+        {"minor", stats["minor_incidents"].get<int>(), ""},
+        {"major", stats["major_incidents"].get<int>(), ""},
+        {"serious", stats["serious_incidents"].get<int>(), ""},
+        {"suspension_active", stats["active_suspensions"].get<int>(), ""},
+        {"suspension_completed", stats["completed_suspensions"].get<int>(), ""},
+        {"detention_pending", detentions["pending"].get<int>(), ""},
+        {"detention_completed", detentions["completed"].get<int>(), ""},
+        {"detention_overdue", detentions["overdue"].get<int>(), ""},
+        {"high_risk", stats["high_risk_count"].get<int>(), ""}};
+    for (const Json &g : stats["incidents_by_grade"])
+        figures.emplace_back("grade_" + g["grade"].get<std::string>(), g["count"].get<int>(), g["grade"].get<std::string>());
+    for (const auto &[category, count, grade] : figures) {
+        SCOPED_TRACE(category);
+        const Json rows = call({{"path", "getDisciplineDetails"}, {"SID", "501"}, {"category", QString::fromStdString(category)}})
+                              .body["data"]["data"];
+        ASSERT_TRUE(rows.is_array());
+        EXPECT_EQ(int(rows.size()), count);
+        for (const Json &r : rows) {
+            EXPECT_TRUE(grade.empty() || r["grade"] == grade) << r["grade"];
+            const std::string severity = r["severity"].get<std::string>();
+            if (category == "minor" || category == "major" || category == "serious") {
+                EXPECT_EQ(severity, category);
+            } else {
+                EXPECT_TRUE(severity == "minor" || severity == "major" || severity == "serious") << severity;
+            }
+        }
+    }
+}
+
 // The priority alerts' whereabouts lists (the sample program ended at "Not Marked for Today" and
 // "Late Needing Follow-up", whose learners' times it could not cut out): each lists learners of
 // its status, with the time of day they came or left, and none for learners not marked yet.

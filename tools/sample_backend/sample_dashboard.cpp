@@ -335,6 +335,7 @@ Json SampleDashboard::learnerDetails(const QString &lid) const {
 
 void SampleDashboard::countSchool(const Json &learners, int teachers) {
     using namespace sample_dashboard_detail;
+    m_classList = learners;
     std::map<std::string, int> byGrade, byGender;
     for (const Json &l : learners) {
         ++byGrade[str(l, "Graad")];
@@ -497,13 +498,7 @@ Json SampleDashboard::detailRows(const QString &action, const QString &category)
             row["amount_paid"] = i % 3 == 0 ? Json(std::to_string(int(paid))) : Json(paid);
             row["balance"] = due - paid;
         } else if (action == QLatin1String("getDisciplineDetails")) {
-            if (i > 8)
-                break;
-            static const char *types[] = {"Late for class", "Uniform", "Disruption", "Cell phone"};
-            row["incident_date"] = day(i * 3);
-            row["incident_type"] = types[i % 4];
-            row["severity"] = category.toStdString();
-            row["points"] = -(i % 5 + 1);
+            return Json{{"data", disciplineRows(category.toStdString())}};
         } else if (action == QLatin1String("getAttendanceDetails")) {
             if (i > 6)
                 break;
@@ -529,6 +524,59 @@ Json SampleDashboard::detailRows(const QString &action, const QString &category)
         rows.push_back(row);
     }
     return Json{{"data", rows}};
+}
+
+// The incidents behind a discipline figure: as many as it counts, of the school's learners (of
+// its grade for a grade's figure), a learner taking the next one when there are more incidents.
+Json SampleDashboard::disciplineRows(const std::string &category) const {
+    using namespace sample_dashboard_detail;
+    const bool byGrade = category.rfind("grade_", 0) == 0;
+    Json learners = Json::array();
+    for (const Json &l : m_classList)
+        if (!byGrade || str(l, "Graad") == category.substr(6))
+            learners.push_back(l);
+    Json rows = Json::array();
+    const int count = learners.empty() ? 0 : disciplineCount(category);
+    static const char *types[] = {"Late for class", "Uniform", "Disruption", "Cell phone"};
+    static const char *severities[] = {"minor", "minor", "major", "serious"};
+    const bool bySeverity = category == "minor" || category == "major" || category == "serious";
+    for (int i = 0; i < count; ++i) {
+        const Json &l = learners[size_t(i) % learners.size()];
+        const std::string name = str(l, "FullName");
+        rows.push_back(Json{{"full_name", name.empty() ? str(l, "Name") + " " + str(l, "Surname") : name},
+                            {"grade", str(l, "Graad")},
+                            {"learner_id", str(l, "ID")},
+                            {"incident_date", day(1 + i * 3 % 28)},
+                            {"incident_type", types[i % 4]},
+                            {"severity", bySeverity ? category : severities[i % 4]},
+                            {"points", -(i % 5 + 1)}});
+    }
+    return rows;
+}
+
+// What a discipline figure counts, by the category its tap hands over.
+int SampleDashboard::disciplineCount(const std::string &category) const {
+    using namespace sample_dashboard_detail;
+    const Json stats = m_stats.value("getDisciplineStats", Json::object());
+    const Json detentions = stats.value("detentions", Json::object());
+    const auto count = [](const Json &map, const char *key) {
+        const auto it = map.find(key);
+        return it != map.end() && it->is_number_integer() ? it->get<int>() : 0;
+    };
+    if (category.rfind("grade_", 0) == 0) {
+        for (const Json &g : stats.value("incidents_by_grade", Json::array()))
+            if (str(g, "grade") == category.substr(6))
+                return count(g, "count");
+        return 0;
+    }
+    static const std::map<std::string, std::pair<bool, const char *>> keys{ // in the detentions map?, key
+        {"minor", {false, "minor_incidents"}},        {"major", {false, "major_incidents"}},
+        {"serious", {false, "serious_incidents"}},    {"suspension_active", {false, "active_suspensions"}},
+        {"suspension_completed", {false, "completed_suspensions"}}, {"high_risk", {false, "high_risk_count"}},
+        {"detention_pending", {true, "pending"}},     {"detention_completed", {true, "completed"}},
+        {"detention_overdue", {true, "overdue"}}};
+    const auto it = keys.find(category);
+    return it == keys.end() ? 0 : count(it->second.first ? detentions : stats, it->second.second);
 }
 
 Json SampleDashboard::communication(const QString &fromText, const QString &toText) const {

@@ -42,6 +42,8 @@ public:
 private:
     Json whereabouts() const;
     Json detailRows(const QString &action, const QString &category) const;
+    Json disciplineRows(const std::string &category) const;
+    int disciplineCount(const std::string &category) const;
     // One learner's combined record, made of the learner's own figures; null for no learner of the school.
     Json learnerDetails(const QString &lid) const;
     // The posts the school published from `from` to `to` (days), by category, and the period before.
@@ -51,6 +53,7 @@ private:
     void settleMarks();
 
     Json m_learners = Json::array();
+    Json m_classList = Json::array(); // the school's learners, as its class lists give them
     Json m_stats = Json::object();
     Json m_missingAssignments;
     Json m_learnerDetails = Json::object();
