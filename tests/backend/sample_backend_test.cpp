@@ -741,6 +741,28 @@ TEST_F(SampleBackendTest, EachDisciplineFigureListsTheIncidentsItCounts) {
     }
 }
 
+// The priority alerts' attendance lists name as many learners as their counts (7 late arrivals
+// opened a list of 6, 2 truancy patterns a list of 6), an absent learner with no arrival time, and
+// a truant learner with as many dates as absences.
+TEST_F(SampleBackendTest, AttendanceAlertListsNameAsManyLearnersAsTheyCount) {
+    const Json stats = call({{"path", "getAttendanceStats"}, {"SID", "501"}}).body["data"];
+    for (const auto &[category, count] : {std::pair{"late", "late_arrivals"}, std::pair{"absent_no_reason", "absent_no_reason"},
+                                          std::pair{"truancy", "truancy_count"}}) {
+        SCOPED_TRACE(category);
+        const Json rows = call({{"path", "getAttendanceDetails"}, {"SID", "501"}, {"category", category}}).body["data"]["data"];
+        ASSERT_TRUE(rows.is_array());
+        EXPECT_EQ(rows.size(), stats[count].get<size_t>());
+        for (const Json &r : rows) {
+            EXPECT_FALSE(r["full_name"].get<std::string>().empty());
+            EXPECT_EQ(r.contains("arrival_time"), std::string(category) == "late");
+            if (std::string(category) == "truancy") {
+                EXPECT_GE(r["absence_count"].get<int>(), 3);
+                EXPECT_EQ(QString::fromStdString(r["absence_dates"].get<std::string>()).split(", ").size(), r["absence_count"].get<int>());
+            }
+        }
+    }
+}
+
 // The priority alerts' whereabouts lists (the sample program ended at "Not Marked for Today" and
 // "Late Needing Follow-up", whose learners' times it could not cut out): each lists learners of
 // its status, with the time of day they came or left, and none for learners not marked yet.

@@ -500,16 +500,7 @@ Json SampleDashboard::detailRows(const QString &action, const QString &category)
         } else if (action == QLatin1String("getDisciplineDetails")) {
             return Json{{"data", disciplineRows(category.toStdString())}};
         } else if (action == QLatin1String("getAttendanceDetails")) {
-            if (i > 6)
-                break;
-            row["date"] = day(i % 3);
-            if (category == QLatin1String("truancy")) {
-                row["absence_count"] = 3 + i % 3;
-                row["absence_dates"] = day(2) + ", " + day(3) + ", " + day(4);
-            } else {
-                row["arrival_time"] = "08:" + std::to_string(10 + i);
-                row["reason"] = category == QLatin1String("late") ? (i % 2 ? "Transport" : "") : "";
-            }
+            return Json{{"data", attendanceRows(category.toStdString())}};
         } else { // getWhereaboutsDetails
             const Json w = whereabouts()["learners"][size_t(i - 1)];
             const std::string status = str(w, "status");
@@ -524,6 +515,38 @@ Json SampleDashboard::detailRows(const QString &action, const QString &category)
         rows.push_back(row);
     }
     return Json{{"data", rows}};
+}
+
+// The learners behind an attendance alert: as many as the attendance figures count, the
+// dashboard's learners taking the next one when there are more.
+Json SampleDashboard::attendanceRows(const std::string &category) const {
+    using namespace sample_dashboard_detail;
+    static const std::map<std::string, const char *> counts{
+        {"late", "late_arrivals"}, {"absent_no_reason", "absent_no_reason"}, {"truancy", "truancy_count"}};
+    const auto key = counts.find(category);
+    const Json stats = m_stats.value("getAttendanceStats", Json::object());
+    const auto it = key == counts.end() ? stats.end() : stats.find(key->second);
+    const int count = m_learners.empty() || it == stats.end() || !it->is_number_integer() ? 0 : it->get<int>();
+    Json rows = Json::array();
+    for (int i = 0; i < count; ++i) {
+        const Json &l = m_learners[size_t(i) % m_learners.size()];
+        Json row{{"full_name", fullName(l)}, {"grade", str(l, "grade")}, {"learner_id", str(l, "id")}, {"date", day(i % 3)}};
+        if (category == "truancy") {
+            const int absences = 3 + i % 3;
+            std::string dates;
+            for (int d = 0; d < absences; ++d)
+                dates += (d ? ", " : "") + day(2 + d);
+            row["absence_count"] = absences;
+            row["absence_dates"] = dates;
+        } else if (category == "late") {
+            row["arrival_time"] = "08:" + std::to_string(10 + i % 50);
+            row["reason"] = i % 2 ? "Transport" : "";
+        } else {
+            row["reason"] = "";
+        }
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 // The incidents behind a discipline figure: as many as it counts, of the school's learners (of

@@ -42,6 +42,7 @@ public:
 private:
     Json whereabouts() const;
     Json detailRows(const QString &action, const QString &category) const;
+    Json attendanceRows(const std::string &category) const;
     Json disciplineRows(const std::string &category) const;
     int disciplineCount(const std::string &category) const;
     // One learner's combined record, made of the learner's own figures; null for no learner of the school.
