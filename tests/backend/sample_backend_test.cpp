@@ -771,7 +771,12 @@ TEST_F(SampleBackendTest, WhereaboutsAlertListsNameTheirLearnersWithTheirTimes) 
     const struct {
         const char *asked, *status;
         bool timed;
-    } lists[] = {{"signed_out", "signed_out", true}, {"late", "late_arrival", true}, {"not_marked", "not_marked", false}};
+        const char *counted;
+    } lists[] = {{"signed_out", "signed_out", true, "signed_out"},
+                 {"late", "late_arrival", true, "late_arrivals"},
+                 {"not_marked", "not_marked", false, "not_marked"}};
+    // As many as the alert counts from the day's summary (3 not marked opened a list of 2).
+    const Json summary = call({{"path", "getWhereaboutsStatus"}, {"SID", "501"}}).body["data"]["summary"];
     for (const auto &l : lists) {
         SCOPED_TRACE(l.asked);
         const Answer a = call({{"path", "getWhereaboutsDetails"}, {"SID", "501"}, {"status", l.asked}});
@@ -779,6 +784,11 @@ TEST_F(SampleBackendTest, WhereaboutsAlertListsNameTheirLearnersWithTheirTimes) 
         const Json rows = a.body["data"]["data"];
         ASSERT_TRUE(rows.is_array());
         EXPECT_FALSE(rows.empty());
+        EXPECT_EQ(rows.size(), summary[l.counted].get<size_t>());
+        std::set<std::string> named;
+        for (const Json &row : rows)
+            named.insert(row["learner_id"].get<std::string>());
+        EXPECT_EQ(named.size(), rows.size()); // one learner once
         for (const Json &row : rows) {
             EXPECT_EQ(row["status"], l.status);
             const QString time = QString::fromStdString(row.value("time", std::string()));

@@ -485,36 +485,65 @@ Json SampleDashboard::whereabouts() const {
 
 Json SampleDashboard::detailRows(const QString &action, const QString &category) const {
     using namespace sample_dashboard_detail;
-    Json rows = Json::array();
+    const std::string asked = category.toStdString();
+    if (action == QLatin1String("getDisciplineDetails"))
+        return Json{{"data", disciplineRows(asked)}};
+    if (action == QLatin1String("getAttendanceDetails"))
+        return Json{{"data", attendanceRows(asked)}};
+    if (action == QLatin1String("getWhereaboutsDetails"))
+        return Json{{"data", whereaboutsRows(asked)}};
+    Json rows = Json::array(); // getFeeDetails
     int i = 0;
     for (const Json &l : m_learners) {
         ++i;
-        Json row{{"full_name", fullName(l)}, {"grade", str(l, "grade")}, {"learner_id", str(l, "id")}};
-        if (action == QLatin1String("getFeeDetails")) {
-            const double due = 4500 + 350 * (i % 5);
-            const double paid = (i % 4) * 900.5;
-            row["fee_type"] = category.toStdString();
-            row["amount_due"] = due;
-            row["amount_paid"] = i % 3 == 0 ? Json(std::to_string(int(paid))) : Json(paid);
-            row["balance"] = due - paid;
-        } else if (action == QLatin1String("getDisciplineDetails")) {
-            return Json{{"data", disciplineRows(category.toStdString())}};
-        } else if (action == QLatin1String("getAttendanceDetails")) {
-            return Json{{"data", attendanceRows(category.toStdString())}};
-        } else { // getWhereaboutsDetails
-            const Json w = whereabouts()["learners"][size_t(i - 1)];
-            const std::string status = str(w, "status");
-            const std::string wanted = category == QLatin1String("late") ? "late_arrival" : category.toStdString();
-            if (status != wanted)
-                continue;
-            row["status"] = status;
-            // The time of day; a learner not marked yet came at no time.
-            const std::string when = str(w, status == "signed_out" ? "sign_out_time" : "arrival_time");
-            row["time"] = when.size() >= 16 ? when.substr(11, 5) : std::string();
-        }
-        rows.push_back(row);
+        const double due = 4500 + 350 * (i % 5);
+        const double paid = (i % 4) * 900.5;
+        rows.push_back(Json{{"full_name", fullName(l)},
+                            {"grade", str(l, "grade")},
+                            {"learner_id", str(l, "id")},
+                            {"fee_type", asked},
+                            {"amount_due", due},
+                            {"amount_paid", i % 3 == 0 ? Json(std::to_string(int(paid))) : Json(paid)},
+                            {"balance", due - paid}});
     }
     return Json{{"data", rows}};
+}
+
+// The learners behind a whereabouts alert: as many as the day's summary counts, the listed
+// learners of the status first, then others of the school's class lists.
+Json SampleDashboard::whereaboutsRows(const std::string &asked) const {
+    using namespace sample_dashboard_detail;
+    const std::string wanted = asked == "late" ? "late_arrival" : asked;
+    const Json today = whereabouts();
+    static const std::map<std::string, const char *> counts{
+        {"signed_out", "signed_out"}, {"late_arrival", "late_arrivals"}, {"not_marked", "not_marked"}};
+    const auto key = counts.find(wanted);
+    const size_t count = key == counts.end() ? 0 : size_t(std::max(0, today["summary"].value(key->second, 0)));
+    // The time of day; a learner not marked yet came at no time.
+    const auto clock = [](const std::string &when) { return when.size() >= 16 ? when.substr(11, 5) : std::string(); };
+    Json rows = Json::array();
+    std::set<std::string> listed;
+    for (const Json &w : today["learners"]) {
+        listed.insert(str(w, "id"));
+        if (str(w, "status") != wanted || rows.size() >= count)
+            continue;
+        rows.push_back(Json{{"full_name", fullName(w)}, {"grade", str(w, "grade")}, {"learner_id", str(w, "id")}, {"status", wanted},
+                            {"time", clock(str(w, wanted == "signed_out" ? "sign_out_time" : "arrival_time"))}});
+    }
+    int n = 0;
+    for (const Json &l : m_classList) {
+        if (rows.size() >= count)
+            break;
+        if (listed.count(str(l, "ID")))
+            continue;
+        const std::string name = str(l, "FullName");
+        const std::string time = wanted == "signed_out" ? "11:" + std::to_string(30 + n % 30)
+                                 : wanted == "late_arrival" ? "08:" + std::to_string(10 + n % 50) : std::string();
+        rows.push_back(Json{{"full_name", name.empty() ? str(l, "Name") + " " + str(l, "Surname") : name},
+                            {"grade", str(l, "Graad")}, {"learner_id", str(l, "ID")}, {"status", wanted}, {"time", time}});
+        ++n;
+    }
+    return rows;
 }
 
 // The learners behind an attendance alert: as many as the attendance figures count, the

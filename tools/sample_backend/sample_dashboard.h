@@ -42,6 +42,7 @@ public:
 private:
     Json whereabouts() const;
     Json detailRows(const QString &action, const QString &category) const;
+    Json whereaboutsRows(const std::string &status) const;
     Json attendanceRows(const std::string &category) const;
     Json disciplineRows(const std::string &category) const;
     int disciplineCount(const std::string &category) const;
