@@ -1019,3 +1019,24 @@ TEST_F(AssessmentsTest, LearnerGridIsRebuiltOnlyWhenItsAIBadgeChanges) {
     c.currentLearnerScript.mutate([](std::optional<AssessmentLearner> &s) { (*s->sections)[0].acceptedAISuggestion = true; });
     EXPECT_EQ(page.cardTexts(), QStringList({"Thabo Nkosi | AI", "Lerato Mahlangu"}));
 }
+
+// Cards are 1.2 times as wide as high at the window's width now, not at the width the grid was
+// built at, and never lower than what they show.
+TEST_F(AssessmentsTest, LearnerCardsFollowTheWindowsWidth) {
+    backend.reply("getMarkingProgress", ok(Json::object()));
+    backend.reply("getLearnersForMarking", ok(Json::array({script(5001, "Thabo Nkosi", "marked", 41), script(5002, "Lerato Mahlangu", "uploaded")})));
+    LearnerListScreen page(Assessment::fromJson(paper(31, "Algebra", "published", 50, 1, 2)));
+    page.resize(1920, 1080);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.cardTexts().size() == 2; }));
+    for (const int width : {800, 1280, 520}) {
+        page.resize(width, 600);
+        QApplication::processEvents();
+        for (auto *card : page.findChildren<QWidget *>("learnerCard")) {
+            SCOPED_TRACE(width);
+            EXPECT_GE(card->height(), card->layout()->minimumSize().height());
+            if (card->width() / 1.2 >= card->layout()->minimumSize().height())
+                EXPECT_NEAR(card->height(), card->width() / 1.2, 10); // the gaps of empty columns aside
+        }
+    }
+}

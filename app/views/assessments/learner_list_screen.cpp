@@ -105,6 +105,7 @@ LearnerListScreen::LearnerListScreen(Assessment assessment, QWidget *parent) : Q
     auto *gridBody = new QWidget();
     m_gridHost = new QVBoxLayout(gridBody);
     m_gridHost->setContentsMargins(0, 0, 0, 0);
+    gridBody->installEventFilter(this); // its width sets the cards' height
     scroll->setWidget(gridBody);
     bodyLayout->addWidget(scroll, 1);
     auto *upload = new QPushButton(MaterialIcons::icon(ui::Icon::uploadFile, Qt::white, 18), QStringLiteral("Upload Scripts"));
@@ -315,7 +316,6 @@ void LearnerListScreen::buildGrid() {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(16);
     const QList<AssessmentLearner> learners = m_controller->learners.get();
-    const int cellWidth = std::max(120, (m_gridHost->parentWidget()->width() - 48) / 4);
     for (int i = 0; i < learners.size(); ++i) {
         const AssessmentLearner &l = learners[i];
         const ui::StatusStyle style = ui::learnerStatus(l.status);
@@ -334,7 +334,6 @@ void LearnerListScreen::buildGrid() {
         card->setAccessibleName(l.learnerFullName);
         card->setStyleSheet(QStringLiteral("#learnerCard { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"
                                            " #learnerCard:focus { border: 2px solid #3279B6; }"));
-        card->setFixedHeight(int(cellWidth / 1.2));
         auto *v = new QVBoxLayout(card);
         v->setAlignment(Qt::AlignCenter);
         v->setSpacing(4);
@@ -374,6 +373,18 @@ void LearnerListScreen::buildGrid() {
     for (int c = 0; c < 4; ++c)
         grid->setColumnStretch(c, 1);
     grid->setRowStretch(int((learners.size() + 3) / 4), 1);
+    sizeCards();
+}
+
+// Cells 1.2 times as wide as high at the grid's width now: set only when the grid was built, the
+// cards of a window made smaller stayed as high as in the wide one (383 px at 800 wide after
+// 1920), a row or less on the page. Never lower than what a card shows.
+void LearnerListScreen::sizeCards() {
+    if (!m_grid)
+        return;
+    const int cellWidth = std::max(120, (m_gridHost->parentWidget()->width() - 48) / 4);
+    for (auto *card : m_grid->findChildren<ClickableCard *>(QStringLiteral("learnerCard"), Qt::FindDirectChildrenOnly))
+        card->setFixedHeight(std::max(int(cellWidth / 1.2), card->layout()->minimumSize().height()));
 }
 
 void LearnerListScreen::renderOverlay() {
@@ -408,6 +419,12 @@ void LearnerListScreen::coverLearners(bool covered) {
     for (QWidget *w : m_body->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         if (w != m_overlay)
             w->setEnabled(!covered);
+}
+
+bool LearnerListScreen::eventFilter(QObject *watched, QEvent *e) {
+    if (e->type() == QEvent::Resize && m_gridHost && watched == m_gridHost->parentWidget())
+        sizeCards();
+    return QWidget::eventFilter(watched, e);
 }
 
 void LearnerListScreen::resizeEvent(QResizeEvent *e) {

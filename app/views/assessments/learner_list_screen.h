@@ -51,12 +51,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void renderBulkButton();
     void renderSummary();
     void renderGrid();
     void buildGrid();
+    void sizeCards();
     void renderOverlay();
     void coverLearners(bool covered);
     void refresh();
