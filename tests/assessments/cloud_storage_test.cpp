@@ -1,6 +1,7 @@
 // The assessment cloud account: Google sign-in through a fake identity provider (configured or
 // not, success, cancel), the token handed to the backend and kept nowhere else, the refresh that
 // signs in again before it replaces the backend's account, and the page per role.
+#include "accessibility_audit.h"
 #include "assessments_test_world.h"
 
 #include <QDirIterator>
@@ -319,4 +320,24 @@ TEST_F(CloudStorageTest, DisconnectWithoutAReplyIsNotToldAsFailed) {
     EXPECT_EQ(backend.count("disconnectCloudAccount"), 1);
     EXPECT_EQ(backend.count("getCloudAccountStatus"), checks + 1);
     ASSERT_TRUE(testutil::waitUntil([&] { return page.statusChipText() == "Not Connected"; }));
+}
+
+// The status chip's words read on its tint (they were green at 2.2:1 and grey at 4.0:1).
+TEST_F(CloudStorageTest, TheStatusChipReadsOnItsTint) {
+    setRole("1");
+    const struct {
+        StandInReply reply;
+        QString chip;
+    } cases[] = {{StandInReply::json(ok(Json{{"googleDrive", Json{{"connected", true}}}})), "Connected"},
+                 {StandInReply::json(ok(Json{{"googleDrive", Json{{"connected", false}}}})), "Not Connected"},
+                 {StandInReply::json(Json::object(), 500), "Status Unknown"}};
+    for (const auto &c : cases) {
+        backend.replySequence("getCloudAccountStatus", {c.reply});
+        CloudStorageSetupScreen page;
+        page.resize(800, 600);
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.statusChipText() == c.chip && !page.showsSpinner(); }));
+        for (const testutil::FaintText &f : testutil::faintTextList(&page))
+            EXPECT_NE(f.text, c.chip) << f.ratio;
+    }
 }

@@ -281,8 +281,9 @@ QWidget *CloudStorageSetupScreen::providerCard() {
     head->addWidget(StationKit::label(QStringLiteral("Google Drive"), QStringLiteral("font-weight: bold; font-size: 16px;")), 1);
     const bool unknown = !connected && m_controller->cloudCheckFailed.get();
     m_chip = connected ? QStringLiteral("Connected") : unknown ? QStringLiteral("Status Unknown") : QStringLiteral("Not Connected");
-    head->addWidget(connected ? AssessmentUi::chip(m_chip, QColor(0xE8, 0xF5, 0xE9), AssessmentUi::kGreen)
-                              : AssessmentUi::chip(m_chip, QColor(0xEE, 0xEE, 0xEE), QColor(0x75, 0x75, 0x75)));
+    // Darker shades of the green and grey, which read on their tints (the plain ones at 2.2 and 4.0:1).
+    head->addWidget(connected ? AssessmentUi::chip(m_chip, QColor(0xE8, 0xF5, 0xE9), QColor(0x2E, 0x7D, 0x32))
+                              : AssessmentUi::chip(m_chip, QColor(0xEE, 0xEE, 0xEE), QColor(0x61, 0x61, 0x61)));
     col->addLayout(head);
     auto *line = new QFrame;
     line->setFrameShape(QFrame::HLine);
