@@ -1040,3 +1040,28 @@ TEST_F(AssessmentsTest, LearnerCardsFollowTheWindowsWidth) {
         }
     }
 }
+
+// The assessment pages' chips (status, score, result, "Cloud Available", "AI accepted", "Awaiting
+// OCR") read at 4.5:1 or better: white on the plain green, grey and amber read at 2.0 to 2.7:1.
+TEST_F(AssessmentsTest, ChipsReadOnTheirFill) {
+    QWidget page;
+    page.setStyleSheet(QStringLiteral("background: white;"));
+    auto *column = new QVBoxLayout(&page);
+    QStringList texts;
+    for (const char *status : {"draft", "published", "marking", "completed", "archived"})
+        for (const AssessmentUi::Page kind : {AssessmentUi::Page::Dashboard, AssessmentUi::Page::List}) {
+            const QString text = QString::fromLatin1(status).toUpper() + QString::number(int(kind));
+            column->addWidget(AssessmentUi::chip(text, AssessmentUi::assessmentStatus(QString::fromLatin1(status), kind).color));
+            texts << text;
+        }
+    column->addWidget(AssessmentUi::chip(QStringLiteral("42/50"), AssessmentUi::kGreen));
+    column->addWidget(AssessmentUi::chip(QStringLiteral("AI accepted"), AssessmentUi::kPurple, Qt::white));
+    column->addWidget(AssessmentUi::chip(QStringLiteral("Awaiting OCR"), QColor(0xEE, 0xEE, 0xEE), Qt::darkGray));
+    page.resize(300, 700);
+    page.show();
+    QApplication::processEvents();
+    QStringList faint;
+    for (const testutil::FaintText &f : testutil::faintTextList(&page))
+        faint << f.text + QStringLiteral(" at ") + QString::number(f.ratio, 'f', 2);
+    EXPECT_EQ(faint, QStringList());
+}

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 AssessmentUi::StatusStyle AssessmentUi::assessmentStatus(const QString &status, Page page) {
@@ -169,9 +170,14 @@ QWidget *AssessmentUi::iconBadge(char16_t icon, const QColor &color, int alpha, 
 QLabel *AssessmentUi::chip(const QString &text, const QColor &background, const QColor &foreground, QWidget *parent) {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
+    // Small text must read on its fill: white text darkens a light fill (the plain green, grey and
+    // amber read at 2.0 to 2.7:1), dark text on a tint darkens itself, each just enough.
+    const bool lightText = KitColors::contrastRatio(foreground, Qt::black) > KitColors::contrastRatio(background, Qt::black);
+    const QColor fill = lightText ? KitColors::darkenedToRead(background, foreground) : background;
+    const QColor ink = lightText ? foreground : KitColors::darkenedToRead(foreground, background);
     l->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 3px 10px; font-size: 11px; "
                                     "font-weight: bold;")
-                         .arg(hex(background), hex(foreground)));
+                         .arg(hex(fill), hex(ink)));
     l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return l;
 }
