@@ -126,6 +126,21 @@ TEST_F(RollCallTest, TheSearchNarrowsTheCardsAndNeverChangesMarks) {
     EXPECT_EQ(backend.count("getChildrenDetails"), requests); // no reload for a search
 }
 
+// A screen reader hears what the two counts count, and they follow the marks.
+TEST_F(RollCallTest, TheCountsAreSaidWithWhatTheyCount) {
+    RollCallPage *page = openPage();
+    ASSERT_TRUE(page);
+    auto *marked = page->findChild<QLabel *>("rollCallMarked");
+    auto *unmarked = page->findChild<QLabel *>("rollCallUnmarked");
+    ASSERT_TRUE(marked && unmarked);
+    EXPECT_EQ(marked->text(), "3 / 5"); // the absent learner and the one on the bus are not marked
+    EXPECT_EQ(marked->accessibleName(), "Marked present: 3 of 5");
+    EXPECT_EQ(unmarked->accessibleName(), "Not marked: 2");
+    page->session()->toggle(page->session()->classLearners()[0]);
+    EXPECT_EQ(marked->accessibleName(), "Marked present: 2 of 5");
+    EXPECT_EQ(unmarked->accessibleName(), "Not marked: 3");
+}
+
 TEST_F(RollCallTest, DoneSendsThePresentLearnersAndHandsTheOthersToMarkAbsent) {
     backend.reply("addLearnersRollCall", ok());
     RollCallPage *page = openPage();

@@ -198,8 +198,13 @@ void RollCallPage::refreshList() {
     const QList<LearnersModal> shown = m_session->shown();
     m_grid->gridModel()->setLearners(shown);
     m_grid->gridModel()->refreshSelection();
-    m_marked->setText(QString::number(m_session->markedCount()) + QStringLiteral(" / ") + QString::number(m_session->totalCount()));
-    m_unmarked->setText(QString::number(m_session->totalCount() - m_session->markedCount()));
+    const int marked = m_session->markedCount();
+    const int total = m_session->totalCount();
+    m_marked->setText(QString::number(marked) + QStringLiteral(" / ") + QString::number(total));
+    m_unmarked->setText(QString::number(total - marked));
+    // Read out alone, "2 / 3" and "1" say nothing of what they count.
+    m_marked->setAccessibleName(QStringLiteral("Marked present: %1 of %2").arg(marked).arg(total));
+    m_unmarked->setAccessibleName(QStringLiteral("Not marked: %1").arg(total - marked));
     m_empty->setVisible(!m_session->loaded() || shown.isEmpty());
     auto *c = roll_call_page_detail::classes();
     const bool noClass = !c || c->selectedClass.get().id.isEmpty();
