@@ -378,6 +378,8 @@ TEST_F(RollCallTest, ASasamsSignOutTheBackendRefusesIsReportedWithTheLearnersNam
     backend.reply("addDailyActivity", refused("Closed"));
     watchReloads();
     const QList<LearnersModal> learners = {classes->gLearnesList.get()[0], classes->gLearnesList.get()[1], rec("", "No Id")};
+    // The class is slow to read again: until it is, what is shown is what the refusal left.
+    backend.delay("getChildrenDetails", 3000);
     const QString lids = RollCallReporting::absentLIDs(learners);
     EXPECT_EQ(lids, "11,12");
 
@@ -397,6 +399,12 @@ TEST_F(RollCallTest, ASasamsSignOutTheBackendRefusesIsReportedWithTheLearnersNam
     EXPECT_EQ(sent.field("startTime"), "2026-03-09 07:45:00");
     EXPECT_TRUE(toasted("Error: The sign-out at the office was not recorded for: Zoe Steyn, Kagiso Radebe"));
     EXPECT_TRUE(reloadAsked());
+    // Refused: the learners are shown as they were, not signed out.
+    ASSERT_EQ(inList("11").id, "11");
+    EXPECT_NE(inList("11").isSignedOutAtOffice, true);
+    EXPECT_EQ(inList("11").absentReason, "");
+    EXPECT_NE(inList("12").isNotInClass, true);
+    backend.delay("getChildrenDetails", 0);
     // Neither "Success" nor the class's "Roll Call Done" for a sign-out the school refused.
     EXPECT_FALSE(toastTexts().contains("Success: Signed out at office"));
     EXPECT_EQ(backend.count("addClassActivities"), 0);

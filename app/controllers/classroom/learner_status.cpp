@@ -152,15 +152,7 @@ StatusSnapshot LearnerStatusOps::optimisticallyUpdateLearnerStatus(const QString
         Console::line(QStringLiteral("⚠️ The list holds: ") + learner_status_detail::heldIds(classes->gLearnesList.get()));
         return snapshot;
     }
-    const LearnersModal &before = classes->gLearnesList.get()[i];
-    snapshot.found = true;
-    snapshot.isAbsent = before.isAbsent;
-    snapshot.isPresent = before.isPresent;
-    snapshot.isAbsentWithoutReason = before.isAbsentWithoutReason;
-    snapshot.isNotInClass = before.isNotInClass;
-    snapshot.isPermissionSlipOngoing = before.isPermissionSlipOngoing;
-    snapshot.isSignedOutAtOffice = before.isSignedOutAtOffice;
-    snapshot.absentReason = before.absentReason;
+    snapshot = snapshotOf(learnerId);
 
     classes->gLearnesList.mutate([&](QList<LearnersModal> &list) {
         LearnersModal &l = list[i];
@@ -181,6 +173,26 @@ StatusSnapshot LearnerStatusOps::optimisticallyUpdateLearnerStatus(const QString
     });
     classes->update();
     Console::line(QStringLiteral("✅ Status updated for learner ") + learnerId);
+    return snapshot;
+}
+
+StatusSnapshot LearnerStatusOps::snapshotOf(const QString &learnerId) {
+    StatusSnapshot snapshot;
+    auto *classes = Di::tryFind<ClassController>();
+    if (!classes)
+        return snapshot;
+    const int i = learner_status_detail::indexOf(classes->gLearnesList.get(), learnerId);
+    if (i < 0)
+        return snapshot;
+    const LearnersModal &before = classes->gLearnesList.get()[i];
+    snapshot.found = true;
+    snapshot.isAbsent = before.isAbsent;
+    snapshot.isPresent = before.isPresent;
+    snapshot.isAbsentWithoutReason = before.isAbsentWithoutReason;
+    snapshot.isNotInClass = before.isNotInClass;
+    snapshot.isPermissionSlipOngoing = before.isPermissionSlipOngoing;
+    snapshot.isSignedOutAtOffice = before.isSignedOutAtOffice;
+    snapshot.absentReason = before.absentReason;
     return snapshot;
 }
 

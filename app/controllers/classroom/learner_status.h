@@ -72,6 +72,8 @@ quint32 badgeColor(const LearnersModal &l);
 // the classroom controller; returns the values from before. A learner not in the list: console
 // lines and an empty snapshot, nothing changed.
 StatusSnapshot optimisticallyUpdateLearnerStatus(const QString &learnerId, const StatusChange &change);
+// The learner's values in gLearnesList now, for a later rollback (empty when not in the list).
+StatusSnapshot snapshotOf(const QString &learnerId);
 // Puts the snapshot's values back and asks the class page to reload.
 void rollbackLearnerStatus(const QString &learnerId, const StatusSnapshot &snapshot);
 // The roll call's own update: the four flags always, the reason only when given; no snapshot.

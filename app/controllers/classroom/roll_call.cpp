@@ -1,6 +1,7 @@
 #include "controllers/classroom/roll_call.h"
 
 #include <QCoreApplication>
+#include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -71,8 +72,9 @@ QCoro::Task<ClassService::Sent> sendPresent(QString presentIds, int count) {
 
 // "Success" and the class's "Roll Call Done" only once the school has the sign-out.
 // The "Roll Call Done" goes to the school and teacher of the sign-out, taken when it was recorded.
+// A sign-out the school refused puts the learners back as they were before it.
 QCoro::Task<> sendSignOut(ClassController::DailyActivity activity, QList<LearnersModal> learners, QString classId,
-                          RollCallReporting::SentAt at) {
+                          RollCallReporting::SentAt at, QMap<QString, StatusSnapshot> before) {
     const QString teacherId = activity.teacherId;
     const QString schoolId = at.id;
     bool ok = false;
@@ -101,6 +103,12 @@ QCoro::Task<> sendSignOut(ClassController::DailyActivity activity, QList<Learner
         if (auto *c = classes())
             fireAndForget(c->addClassActivities(classId, teacherId, schoolId), QStringLiteral("class activities"));
     } else {
+        // No reply: the school may hold it, so the reload below decides instead. Only while the
+        // list is still that class's (ids are not unique across schools).
+        auto *c = classes();
+        if (!noReply && at.stillChosen() && c && c->selectedClass.get().id == classId)
+            for (auto it = before.cbegin(); it != before.cend(); ++it)
+                LearnerStatusOps::rollbackLearnerStatus(it.key(), it.value());
         TopSnackBar::error(QStringLiteral("Error"),
                            at.named(noReply ? RollCallReporting::noReplyText(learners) : RollCallReporting::notRecordedText(learners)), 6000);
     }
@@ -349,9 +357,12 @@ void RollCallReporting::rollcallAbsentWithReason(int reasonId, const QString &st
                                                  const QList<LearnersModal> &learnersToReport, const QString &reason,
                                                  const QString &endTime) {
     using namespace roll_call_detail;
+    QMap<QString, StatusSnapshot> before;
     for (const LearnersModal &l : learnersToReport) {
         if (l.id.isEmpty())
             continue;
+        if (!before.contains(l.id))
+            before.insert(l.id, LearnerStatusOps::snapshotOf(l.id));
         LearnerStatusOps::rollcallOptimisticallyUpdateLearnerStatus(l.id, false, false, true, false,
                                                                    QStringLiteral("Signed out at office: ") + reason);
         if (auto *c = classes())
@@ -384,7 +395,7 @@ void RollCallReporting::rollcallAbsentWithReason(int reasonId, const QString &st
     const QList<LearnersModal> learners = learnersToReport;
     // Queued behind the navigation: the class page is shown when the request starts.
     const SentAt at = SentAt::now();
-    QTimer::singleShot(0, qApp, [a, learners, classId, at] {
-        fireAndForget(sendSignOut(a, learners, classId, at), QStringLiteral("sign-out at office"));
+    QTimer::singleShot(0, qApp, [a, learners, classId, at, before] {
+        fireAndForget(sendSignOut(a, learners, classId, at, before), QStringLiteral("sign-out at office"));
     });
 }
