@@ -457,7 +457,14 @@ TEST_F(DashboardPageTest, AlertsWithNeitherSourceShowNoDataAndRefreshReadsThemAg
             backend.reply(QString::fromLatin1(a), j(R"({"success":false,"desc":"No access"})"), silent ? 500 : 200);
         PrincipalDashboard *page = openPage();
         ASSERT_TRUE(page);
-        ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+        // A status 500 is reported to the backend ("errorsAdd") without waiting, so the sections can
+        // show their failure before the two reports have arrived: the load is over once they have,
+        // or a late one is counted with the refresh's reads.
+        const int reports = silent ? 2 : 0;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            return !page->controller().isLoading() && backend.requests().size() >= 11 + reports &&
+                   backend.count(QStringLiteral("errorsAdd")) == reports;
+        }, 10000));
         QCoreApplication::processEvents();
         ASSERT_FALSE(page->alerts()->isHidden());
         EXPECT_EQ(page->alerts()->levelText(0), QStringLiteral("NO DATA"));
