@@ -611,7 +611,13 @@ TEST_F(PaymentDashboardTest, APlanToggledFromTheKeyboardKeepsTheKeyboard) {
     tab.show();
     ASSERT_TRUE(testutil::waitUntil([&] { return !tab.isLoading() && tab.findChildren<QWidget *>("planCard").size() == 2; }));
     tab.activateWindow();
-    tab.findChildren<QWidget *>("planCard")[1]->setFocus();
+    // New cards are shown from the event loop, and a window made active gives the keyboard to its
+    // first control when the one set is not shown yet: the card is focused once it and the window are.
+    QWidget *bus = tab.findChildren<QWidget *>("planCard")[1];
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    ASSERT_TRUE(testutil::waitUntil([&] { return bus->isVisible(); }));
+    bus->setFocus();
+    ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == bus; }));
     for (const bool open : {true, false}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCoreApplication::processEvents();
