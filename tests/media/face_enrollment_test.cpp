@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
@@ -125,16 +126,21 @@ TEST_F(FaceEnrollmentTest, ThePhotoIsDecodedOffTheWindowThread) {
     await(service.init());
     // Every worker is held while the photo comes: only a decode on this thread could reach the
     // face model before they are let go.
+    // The workers share the semaphore: one still waking in it when the test ended was left on a
+    // semaphore gone with the test's stack, holding a worker of the rest of the run for good.
+    // They are let go however the test ends.
     QThreadPool *pool = QThreadPool::globalInstance();
-    QSemaphore release;
+    const auto release = std::make_shared<QSemaphore>();
     const int workers = pool->maxThreadCount();
     for (int i = 0; i < workers; ++i)
-        pool->start([&release] { release.acquire(); });
+        pool->start([release] { release->acquire(); });
+    auto letGo = qScopeGuard([&] { release->release(workers); });
     auto enrolling = service.enrollFromPhoto(7, 77, url("/photos/7.png"));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("/photos/7.png") == 1; }));
     QTest::qWait(150); // the photo is in by then
     EXPECT_TRUE(runtime->interpreter->inputs.isEmpty());
-    release.release(workers);
+    letGo.dismiss();
+    release->release(workers);
     EXPECT_TRUE(await(std::move(enrolling)));
     ASSERT_EQ(runtime->interpreter->inputs.size(), 1);
     const QList<float> &input = runtime->interpreter->inputs.first();
