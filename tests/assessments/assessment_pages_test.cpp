@@ -154,9 +154,20 @@ TEST_F(AssessmentsTest, ListCardsShowALongDescriptionAsTwoWholeLines) {
         page.resize(width, 600);
         page.show();
         ASSERT_TRUE(testutil::waitUntil([&] { return page.cardTexts().size() == 1; }));
-        QTest::qWait(50);
         auto *desc = page.findChild<QLabel *>("assessmentCardDescription");
         ASSERT_TRUE(desc);
+        // The text is cut to the label's width once the card's layout has settled, which a loaded
+        // machine may take longer than a fixed pause to do.
+        const auto fits = [desc] {
+            const QStringList shown = desc->text().split(QLatin1Char('\n'));
+            if (shown.size() != 2 || desc->height() < desc->fontMetrics().lineSpacing() * 2)
+                return false;
+            for (const QString &line : shown)
+                if (desc->fontMetrics().horizontalAdvance(line) > desc->contentsRect().width())
+                    return false;
+            return true;
+        };
+        testutil::waitUntil(fits);
         const QStringList lines = desc->text().split(QLatin1Char('\n'));
         ASSERT_EQ(lines.size(), 2) << desc->text().toStdString();
         EXPECT_TRUE(lines[1].endsWith(QStringLiteral("…")));
