@@ -25,6 +25,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <functional>
+#include <tuple>
 
 #include "accessibility_audit.h"
 #include "chat_screen_world.h"
@@ -561,6 +562,10 @@ TEST_F(ChatViewScreen, ModeratorsAllowAndReportHeldMessages) {
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
     ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingMessages.get().size() == 2; }));
     EXPECT_EQ(page->findChild<QWidget *>("pendingCount")->accessibleName(), "2");
+    // Each held message's decisions are said after it, not "Allow" twice.
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QWidget *>("allowButton") != nullptr; }));
+    EXPECT_EQ(testutil::alikeNamedControls(page).join("\n").toStdString(), "");
+    EXPECT_EQ(page->findChild<QWidget *>("allowButton")->accessibleName(), "Allow Pieter: Hi");
 
     backend.reply("chat_moderateMessage", refusal("Already decided"));
     await(page->handleModerateMessage(page->pendingMessages.get().at(0), "allow", std::nullopt));
@@ -1964,6 +1969,15 @@ protected:
         setSchool("501", "4", "Learner");
         backend.reply("getLearnerByUserId", ok({{"data", {{"ID", "701"}, {"Name", "Anna Nel"}}}}));
     }
+    // A parent whose record lists these learners (and names as many of them as `names` holds).
+    void signInAsParentOf(const QStringList &lids, const QStringList &names) {
+        setSchool("501", "3", "Parent");
+        auto &parents = Di::putPermanent<ParentsController>();
+        ParentsDetailsModel record = parents.parentRecord.get();
+        record.LIDs = lids;
+        record.learnerNames = names;
+        parents.parentRecord.set(record);
+    }
     static Json klass(int id, std::optional<int> teacher, std::optional<int> room, bool active) {
         Json c{{"class_id", id}, {"class_name", "Grade 4A"}, {"grade", "4"}, {"teacher_name", "Mrs Khumalo"}, {"chat_is_active", active}};
         if (teacher)
@@ -2131,12 +2145,7 @@ TEST_F(ClassChatsScreen, DuplicatesAreMergedWhenTheUserAgrees) {
 }
 
 TEST_F(ClassChatsScreen, ParentsListEveryChildAndNameTheUnnamed) {
-    setSchool("501", "3", "Parent");
-    auto &parents = Di::putPermanent<ParentsController>();
-    ParentsDetailsModel record = parents.parentRecord.get();
-    record.LIDs = QStringList{"701", "702", "703"};
-    record.learnerNames = QStringList{"Anna", "Ben"};
-    parents.parentRecord.set(record);
+    signInAsParentOf({"701", "702", "703"}, {"Anna", "Ben"});
     backend.replyWith("getLearnerClasses", [](const StandInRequest &r) {
         if (r.field("lid") == "702")
             return StandInReply::json(Json{{"success", true}, {"classes", Json::array()}});
@@ -2150,15 +2159,29 @@ TEST_F(ClassChatsScreen, ParentsListEveryChildAndNameTheUnnamed) {
     EXPECT_EQ(tab.findChild<QWidget *>("classCount")->accessibleName(), "1 class");
 }
 
+// Two children in one class with one teacher: each tile's buttons are said after its class and
+// child, so Tab says whose Class Chat and Teacher each is.
+TEST_F(ClassChatsScreen, EachTilesButtonsAreSaidAfterItsClassAndChild) {
+    signInAsParentOf({"701", "702"}, {"Anna", "Ben"});
+    backend.reply("getLearnerClasses", ok({{"classes", Json::array({klass(44, 2001, 12, true)})}}));
+    ClassChatsTab tab;
+    await(tab.loadClasses());
+    ASSERT_EQ(tab.learnerClassGroups.get().size(), 2);
+    tab.show();
+    settle(50);
+    EXPECT_EQ(testutil::alikeNamedControls(&tab).join("\n").toStdString(), "");
+    QStringList names;
+    for (const char *button : {"classChatButton", "teacherChatButton"})
+        for (QWidget *b : tab.findChildren<QWidget *>(button))
+            names << b->accessibleName();
+    EXPECT_EQ(names.join(" | ").toStdString(), "Class Chat Grade 4A, Anna | Class Chat Grade 4A, Ben | "
+                                               "Teacher Mrs Khumalo, Grade 4A, Anna | Teacher Mrs Khumalo, Grade 4A, Ben");
+}
+
 // Classes that could not be read are said, with Retry, rather than shown as "No classes found";
 // a child whose classes failed is named above the classes that loaded.
 TEST_F(ClassChatsScreen, AFailedReadOfClassesIsSaidWithRetryNotShownAsNone) {
-    setSchool("501", "3", "Parent");
-    auto &parents = Di::putPermanent<ParentsController>();
-    ParentsDetailsModel record = parents.parentRecord.get();
-    record.LIDs = QStringList{"701", "702"};
-    record.learnerNames = QStringList{"Anna", "Ben"};
-    parents.parentRecord.set(record);
+    signInAsParentOf({"701", "702"}, {"Anna", "Ben"});
     QSet<QString> failing{"701", "702"};
     backend.replyWith("getLearnerClasses", [&failing](const StandInRequest &r) {
         if (failing.contains(r.field("lid")))
@@ -2410,6 +2433,7 @@ TEST_F(ModerationQueueScreen, ADecisionRemovesOnlyItsCard) {
         m["message_text"] = std::string("Message ") + id;
         pending.push_back(m);
     }
+    pending[2]["message_text"] = "Please move Friday's maths test to Monday, the bus is late";
     backend.reply("chat_getPendingMessages", queue);
     ModerationQueuePage page;
     await(page.initializeData());
@@ -2417,6 +2441,11 @@ TEST_F(ModerationQueueScreen, ADecisionRemovesOnlyItsCard) {
     for (QWidget *c : page.findChildren<QWidget *>("pendingCard"))
         cards << c;
     ASSERT_EQ(cards.size(), 3);
+    // One sender's three messages: each card's decisions are said after its sender and first words.
+    page.show();
+    EXPECT_EQ(testutil::alikeNamedControls(&page).join("\n").toStdString(), "");
+    EXPECT_EQ(cards[2]->findChild<QWidget *>("approveButton")->accessibleName(), "Approve Pieter Botha: Please move Friday's maths…");
+    EXPECT_EQ(cards[1]->findChild<QWidget *>("rejectButton")->accessibleName(), "Reject Pieter Botha: Message 951");
     backend.reply("chat_moderateMessage", ok());
     await(page.approveMessage(chat->pendingMessages.get().at(1)));
     ASSERT_EQ(chat->pendingMessages.get().size(), 2);
@@ -2699,6 +2728,28 @@ TEST_F(ReportsScreen, AStatusAnsweredLateDoesNotReplaceTheChosenOnesReports) {
     settle(600);
     EXPECT_TRUE(page->reports.get().isEmpty());
     EXPECT_FALSE(page->isLoading.get());
+}
+
+// Two pending reports from one room: each card's Resolve and Dismiss are said after the reported
+// user and what they wrote.
+TEST_F(ReportsScreen, EachReportsButtonsAreSaidAfterIt) {
+    setSchool("501", "1", "Admin");
+    Json reports = Json::array();
+    for (const auto &[id, who, text] : {std::tuple{7, "Kevin", "You are all useless"}, std::tuple{8, "Thabo", "Stop it"}})
+        reports.push_back({{"report_id", id}, {"room_id", 12}, {"room_name", "Grade 4A Class Chat"}, {"reported_user_id", 3000 + id},
+                           {"reported_user_name", who}, {"reported_by", 2001}, {"school_id", 501}, {"status", "pending"},
+                           {"message_text", text}});
+    backend.reply("chat_getReports", ok({{"reports", reports}}));
+    auto *page = openRoute<ReportsAdminPage>("/admin/reports");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChildren<QWidget *>("dismissButton").size() == 2; }));
+    settle(50);
+    EXPECT_EQ(testutil::alikeNamedControls(page).join("\n").toStdString(), "");
+    QStringList names;
+    for (const char *button : {"resolveButton", "dismissButton"})
+        for (QWidget *b : page->findChildren<QWidget *>(button))
+            names << b->accessibleName();
+    EXPECT_EQ(names.join(" | ").toStdString(), "Resolve & Unblock Kevin: You are all useless | Resolve & Unblock Thabo: Stop it | "
+                                               "Dismiss Kevin: You are all useless | Dismiss Thabo: Stop it");
 }
 
 class QuietHoursScreen : public ChatScreenTest {

@@ -241,6 +241,19 @@ QColor ChatUi::pillFill(const QColor &color) {
     return color.alpha() == 255 ? KitColors::darkenedToRead(color, Qt::white) : color;
 }
 
+QString ChatUi::aboutMessage(const QString &sender, const QString &text) {
+    constexpr qsizetype kWords = 30; // enough to tell two messages apart, short enough to hear
+    QString words = withoutBreaks(text).simplified();
+    if (words.size() > kWords) {
+        const qsizetype space = words.lastIndexOf(QLatin1Char(' '), kWords);
+        words = words.left(space > kWords / 2 ? space : kWords) + QChar(0x2026);
+    }
+    const QString who = sender.simplified();
+    if (who.isEmpty() || words.isEmpty())
+        return who + words;
+    return who + QStringLiteral(": ") + words;
+}
+
 QWidget *ChatUi::pill(const QString &text, const QColor &color, char16_t icon, QWidget *parent) {
     auto *box = new QWidget(parent);
     box->setAttribute(Qt::WA_StyledBackground, true);

@@ -103,6 +103,10 @@ private:
     QPointer<QWidget> m_content;
 };
 
+// What a button on a message's card is said after: its sender and the message's first words
+// ("Pieter: Can we move the test to…"), so a card's "Approve" is told from the next card's.
+QString aboutMessage(const QString &sender, const QString &text);
+
 // A rounded pill with white bold text (and an optional icon before it).
 QWidget *pill(const QString &text, const QColor &color, char16_t icon = 0, QWidget *parent = nullptr);
 } // namespace ChatUi

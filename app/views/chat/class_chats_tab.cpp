@@ -22,6 +22,7 @@
 #include "utils/type_util.h"
 #include "views/chat/chat_view_page.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -112,10 +113,11 @@ void ClassChatsTab::rebuild() {
         return;
     }
     LayoutReset::clear(m_rows);
+    const bool several = learnerClassGroups.get().size() > 1;
     for (const LearnerClassGroup &g : learnerClassGroups.get()) {
         m_rows->addWidget(learnerHeader(g));
         for (const LearnerClassModel &c : g.classes)
-            m_rows->addWidget(classTile(c));
+            m_rows->addWidget(classTile(c, several ? g.learnerName : QString()));
     }
     m_rows->addStretch();
     m_stack->setCurrentIndex(2);
@@ -140,7 +142,7 @@ QWidget *ClassChatsTab::learnerHeader(const LearnerClassGroup &g) {
     return bar;
 }
 
-QWidget *ClassChatsTab::classTile(const LearnerClassModel &c) {
+QWidget *ClassChatsTab::classTile(const LearnerClassModel &c, const QString &whose) {
     auto *card = new QWidget;
     card->setObjectName(QStringLiteral("classTile"));
     card->setAttribute(Qt::WA_StyledBackground, true);
@@ -176,6 +178,12 @@ QWidget *ClassChatsTab::classTile(const LearnerClassModel &c) {
     auto *join = new KButton(QStringLiteral("Class Chat"), classChat);
     join->setObjectName(QStringLiteral("classChatButton"));
     join->setAccessibleName(QStringLiteral("Class Chat"));
+    // Every class tile has both; two children may share a class, and one teacher two classes.
+    QStringList about;
+    for (const QString &part : {c.className, whose})
+        if (!part.isEmpty())
+            about << part;
+    KitAccessibility::nameAfter(join, about.join(QStringLiteral(", ")));
     KButtonOptions teacherChat;
     teacherChat.icon = 0xe0cb; // chat_bubble_outline
     teacherChat.color = teacherOn ? ChatUi::green : KitColors::grey400;
@@ -184,6 +192,9 @@ QWidget *ClassChatsTab::classTile(const LearnerClassModel &c) {
     auto *toTeacher = new KButton(QStringLiteral("Teacher"), teacherChat);
     toTeacher->setObjectName(QStringLiteral("teacherChatButton"));
     toTeacher->setAccessibleName(QStringLiteral("Teacher"));
+    if (!c.teacherName.isEmpty())
+        about.prepend(c.teacherName);
+    KitAccessibility::nameAfter(toTeacher, about.join(QStringLiteral(", ")));
     buttons->addWidget(join, 1);
     buttons->addWidget(toTeacher, 1);
     l->addLayout(buttons);

@@ -41,7 +41,8 @@ public:
 private:
     void rebuild();
     QWidget *learnerHeader(const LearnerClassGroup &g);
-    QWidget *classTile(const LearnerClassModel &c);
+    // `whose`: the learner the tile is listed under when several are (their buttons say it too).
+    QWidget *classTile(const LearnerClassModel &c, const QString &whose);
 
     QStackedWidget *m_stack = nullptr;
     QWidget *m_list = nullptr;

@@ -17,6 +17,7 @@
 #include "ui/after_frame.h"
 #include "views/chat/chat_ui.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -350,6 +351,9 @@ QWidget *ModerationQueuePage::card(const ChatPendingMessageModel &m) {
     auto *approve = new KButton(QStringLiteral("Approve"), approveO);
     approve->setObjectName(QStringLiteral("approveButton"));
     approve->setAccessibleName(QStringLiteral("Approve"));
+    const QString about = ChatUi::aboutMessage(m.senderName, m.messageText); // every held message has both
+    KitAccessibility::nameAfter(reject, about);
+    KitAccessibility::nameAfter(approve, about);
     WriteInFlight &deciding = m_moderating[m.messageId];
     deciding.showOn(reject);
     deciding.showOn(approve);

@@ -22,6 +22,7 @@
 #include "utils/http_service.h"
 #include "views/chat/chat_ui.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
@@ -245,6 +246,10 @@ QWidget *ReportsAdminPage::reportCard(const ReportModel &r) {
         auto *db = new KButton(QStringLiteral("Dismiss"), dismiss);
         db->setObjectName(QStringLiteral("dismissButton"));
         db->setAccessibleName(QStringLiteral("Dismiss"));
+        // Every pending report has both: said after the reported user and what they wrote.
+        const QString about = ChatUi::aboutMessage(r.reportedUserName, r.messageText);
+        KitAccessibility::nameAfter(rb, about);
+        KitAccessibility::nameAfter(db, about);
         row->addWidget(rb, 1);
         row->addWidget(db, 1);
         l->addLayout(row);

@@ -10,6 +10,7 @@
 #include "core/async.h"
 #include "views/chat/chat_ui.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/style/material_icons.h"
 
 namespace moderation_action_buttons_detail {
@@ -52,6 +53,8 @@ ModerationActionButtons::ModerationActionButtons(const PendingMessageModel &mess
         auto *b = new KButton(QString::fromLatin1(s.label), o);
         b->setObjectName(QString::fromLatin1(s.name));
         b->setAccessibleName(QString::fromLatin1(s.label));
+        // Every held message has the three: said after it ("Allow Pieter: Can we...").
+        KitAccessibility::nameAfter(b, ChatUi::aboutMessage(message.senderName, message.messageText));
         l->addWidget(b, 1);
     }
 }
