@@ -2312,8 +2312,9 @@ TEST_F(ModerationQueueScreen, AFailedRejectionOffersItsReasonAgain) {
         fireAndForget(page.rejectMessage(m), "reject");
         ASSERT_TRUE(overlay());
         EXPECT_EQ(overlay()->findChild<QComboBox *>("rejectReason")->currentText(), c.chosen);
-        if (*c.typed)
+        if (*c.typed) {
             EXPECT_EQ(overlay()->findChild<QPlainTextEdit *>("rejectOther")->toPlainText(), c.typed);
+        }
         press("cancelReject");
         ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
         settle(50);
