@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "core/async.h"
+#include "core/reply_limit.h"
 #include "utils/image_cache/default_cache_manager.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "utils/http_service.h"
@@ -116,7 +117,11 @@ QCoro::Task<> fetchInto(QPointer<SafeImageView> view, QUrl url, bool viaCache) {
                 // Deleted later: a reply ended by its time-out finishes inside its own timer's handler.
                 std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(client().get(req),
                                                                                [](QNetworkReply *r) { r->deleteLater(); });
+                const auto oversize = ReplyLimit::cap(reply.get(), DiskImageCache::kMaxPictureBytes);
                 co_await reply.get();
+                if (*oversize)
+                    throw std::runtime_error(
+                        QStringLiteral("image larger than %1 bytes").arg(DiskImageCache::kMaxPictureBytes).toStdString());
                 if (reply->error() != QNetworkReply::NoError) {
                     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                     throw std::runtime_error(QStringLiteral("image download failed (Status: %1)").arg(status).toStdString());

@@ -172,6 +172,28 @@ TEST_F(ImagesTest, AStalledHostEndsAsTheErrorDisplay) {
     HttpService::instance().options().receiveTimeoutMs = before;
 }
 
+// A picture larger than the limit (a host sending without end) is cut off rather than read whole,
+// shows the error display, and nothing of it is kept in the disk cache.
+TEST_F(ImagesTest, APicturePastTheSizeLimitIsCutOffAndNotKept) {
+    QByteArray huge = png(Qt::blue); // a picture that decodes, followed by more than the limit
+    huge.append(QByteArray(DiskImageCache::kMaxPictureBytes, '\0'));
+    backend.replyRaw("/huge.png", 200, huge, "image/png");
+    backend.replyRaw("/huge-cached.png", 200, huge, "image/png");
+    DiskImageCache cache({"safe_huge", 60, 10, {}});
+    SafeImage::setCache(&cache);
+    std::unique_ptr<SafeImageView> direct(SafeImage::network(url("/huge.png"), {}));
+    std::unique_ptr<SafeImageView> cached(
+        SafeImage::cachedNetwork(url("/huge-cached.png"), Qt::KeepAspectRatio, nullptr, nullptr));
+    for (SafeImageView *img : {direct.get(), cached.get()}) {
+        ASSERT_TRUE(testutil::waitUntil([&] { return img->state() != SafeImageView::State::Loading; }, 10000));
+        EXPECT_EQ(img->state(), SafeImageView::State::Failed);
+        EXPECT_NE(img->findChild<QWidget *>("safeImageError"), nullptr);
+    }
+    EXPECT_THROW(testutil::await(cache.getFile(QUrl(url("/huge-cached.png")))), std::runtime_error);
+    EXPECT_EQ(cache.fileCount(), 0);
+    EXPECT_TRUE(cache.cachedFile(QUrl(url("/huge-cached.png"))).isEmpty());
+}
+
 // A picture kept broken in a disk cache (a page stored by an older version) is dropped and fetched
 // once more by each image widget: shown when the host serves it again, else the error display
 // after that one fetch (no loop).

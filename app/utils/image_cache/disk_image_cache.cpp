@@ -18,6 +18,7 @@
 
 #include "core/clock.h"
 #include "core/json.h"
+#include "core/reply_limit.h"
 #include "utils/http_service.h"
 #include "utils/off_thread_reader.h"
 #include "utils/network/exit_safe_client.h"
@@ -218,6 +219,7 @@ QCoro::Task<QByteArray> DiskImageCache::getFile(QUrl url) {
     const quint64 emptied = m_emptied;
     // Deleted later: a reply ended by its time-out finishes inside its own timer's handler.
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_nam->get(req), [](QNetworkReply *r) { r->deleteLater(); });
+    const auto oversize = ReplyLimit::cap(reply.get(), kMaxPictureBytes);
     // The cache deleted meanwhile (the process-wide ones go with the application) deletes the reply
     // with its client: the wait ends there instead of never.
     bool finished = false;
@@ -226,6 +228,8 @@ QCoro::Task<QByteArray> DiskImageCache::getFile(QUrl url) {
         (void)reply.release();
         throw std::runtime_error("image download stopped: the cache was closed");
     }
+    if (*oversize)
+        throw std::runtime_error(QStringLiteral("image larger than %1 bytes").arg(kMaxPictureBytes).toStdString());
     if (reply->error() != QNetworkReply::NoError) {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         throw std::runtime_error(QStringLiteral("image download failed (Status: %1)").arg(status).toStdString());

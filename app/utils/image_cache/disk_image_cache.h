@@ -31,7 +31,12 @@ public:
     explicit DiskImageCache(Config config, QObject *parent = nullptr);
     ~DiskImageCache() override;
 
-    // The picture's bytes: from disk while fresh, else downloaded and stored. Throws on failure.
+    // The most a downloaded picture may be (as a note's picture may): a larger one is cut off
+    // rather than read whole into memory, and counts as a failed download.
+    static constexpr qint64 kMaxPictureBytes = qint64(50) * 1024 * 1024;
+
+    // The picture's bytes: from disk while fresh, else downloaded and stored. Throws on failure
+    // (a picture past kMaxPictureBytes included; nothing of it is stored).
     QCoro::Task<QByteArray> getFile(QUrl url);
     // The cached bytes while fresh (no download); empty when absent or stale.
     QByteArray cachedFile(const QUrl &url);
