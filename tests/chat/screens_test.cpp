@@ -30,6 +30,7 @@
 #include "accessibility_audit.h"
 #include "chat_screen_world.h"
 #include "golden.h"
+#include "recording_offline_queue.h"
 #include "controllers/chat/chat_roles.h"
 #include "controllers/identity/parents_controller.h"
 #include "core/settings.h"
@@ -39,6 +40,7 @@
 #include "views/chat/chat_room_list.h"
 #include "views/chat/chat_rooms_page.h"
 #include "views/chat/chat_ui.h"
+#include "utils/feature_flags.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/static/load_failed_view.h"
 #include "views/chat/chat_view_page.h"
@@ -2751,6 +2753,126 @@ TEST_F(ReportsScreen, EachReportsButtonsAreSaidAfterIt) {
             names << b->accessibleName();
     EXPECT_EQ(names.join(" | ").toStdString(), "Resolve & Unblock Kevin: You are all useless | Resolve & Unblock Thabo: Stop it | "
                                                "Dismiss Kevin: You are all useless | Dismiss Thabo: Stop it");
+}
+
+// Offline a moderation write is kept to be sent later: the backend has not taken it, so the screen
+// says "Saved offline" rather than that it was done, and the held message or report stays listed.
+class OfflineModerationScreen : public ChatScreenTest {};
+
+TEST_F(OfflineModerationScreen, AKeptWriteIsSaidAsSavedOfflineAndItsItemStays) {
+    setSchool("501", "1", "Admin");
+    const Json held = Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Hi"}}});
+    const Json report{{"report_id", 7},  {"room_id", 12},          {"reported_user_id", 3005}, {"reported_user_name", "Kevin"},
+                      {"reported_by", 2001}, {"reported_by_name", "T"}, {"school_id", 501},        {"status", "pending"}};
+    struct Case {
+        const char *what;
+        const char *action;
+        const char *told;
+        const char *doneText;
+        std::function<void(std::function<void()> goOffline)> act;
+        std::function<qsizetype()> listed; // the items still shown after the write
+    };
+    std::unique_ptr<ModerationQueuePage> queuePage;
+    ChatViewPage *chatPage = nullptr;
+    ReportsAdminPage *reportsPage = nullptr;
+    const auto openQueue = [&] {
+        backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));
+        queuePage = std::make_unique<ModerationQueuePage>();
+        await(queuePage->initializeData());
+        ASSERT_EQ(chat->pendingMessages.get().size(), 1);
+    };
+    const auto openHeld = [&] {
+        backend.reply("chat_getPendingMessages", ok({{"pending_messages", held}}));
+        chatPage = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
+        ASSERT_TRUE(testutil::waitUntil([&] { return chatPage->pendingMessages.get().size() == 1; }));
+    };
+    const auto openReports = [&] {
+        backend.reply("chat_getReports", ok({{"reports", Json::array({report})}}));
+        reportsPage = openRoute<ReportsAdminPage>("/admin/reports");
+        ASSERT_TRUE(testutil::waitUntil([&] { return reportsPage->reports.get().size() == 1 && !reportsPage->isLoading.get(); }));
+    };
+    const auto queueListed = [&] { return chat->pendingMessages.get().size(); };
+    const auto heldListed = [&] { return chatPage->pendingMessages.get().size(); };
+    const auto reportsListed = [&] { return reportsPage->reports.get().size(); };
+    const auto resolve = [&](const char *action, std::function<void()> goOffline) {
+        openReports();
+        goOffline();
+        fireAndForget(reportsPage->resolveReport(reportsPage->reports.get().at(0), action), action);
+        ASSERT_TRUE(overlay());
+        overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->setPlainText("Spoke to the parent");
+        press("confirmResolve");
+    };
+    const Case cases[] = {
+        {"queue approve", "chat_moderateMessage", "Saved offline: The approval will be sent once you are back online.",
+         "Approved: Message has been approved and is now visible in the chat",
+         [&](auto goOffline) {
+             openQueue();
+             goOffline();
+             await(queuePage->approveMessage(chat->pendingMessages.get().at(0)));
+         },
+         queueListed},
+        {"queue reject", "chat_moderateMessage", "Saved offline: The rejection will be sent once you are back online.",
+         "Rejected: Message has been rejected",
+         [&](auto goOffline) {
+             openQueue();
+             goOffline();
+             fireAndForget(queuePage->rejectMessage(chat->pendingMessages.get().at(0)), "reject");
+             ASSERT_TRUE(overlay());
+             press("confirmReject");
+         },
+         queueListed},
+        {"held allow", "chat_moderateMessage", "Saved offline: The approval will be sent once you are back online.",
+         "Success: Message approved successfully",
+         [&](auto goOffline) {
+             openHeld();
+             goOffline();
+             await(chatPage->handleModerateMessage(chatPage->pendingMessages.get().at(0), "allow", std::nullopt));
+         },
+         heldListed},
+        {"held report", "chat_moderateMessage", "Saved offline: The report will be sent once you are back online.",
+         "Success: Message reported successfully",
+         [&](auto goOffline) {
+             openHeld();
+             goOffline();
+             await(chatPage->handleModerateMessage(chatPage->pendingMessages.get().at(0), "report", QString("Abusive")));
+         },
+         heldListed},
+        {"message report", "chat_reportMessage", "Saved offline: The report will be sent once you are back online.",
+         "Reported: Message has been reported for review",
+         [&](auto goOffline) {
+             chatPage = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+             ASSERT_TRUE(chatPage);
+             goOffline();
+             const ChatMessageModel theirs = ChatMessageModel::fromJson(
+                 Json{{"message_id", 905}, {"sender_id", "3001"}, {"sender_name", "Pieter"}, {"message_text", "Hi"}}, 1001);
+             fireAndForget(chatPage->reportMessage(theirs), "report");
+             ASSERT_TRUE(testutil::waitUntil([&] { return overlay() && overlay()->findChild<QAbstractButton *>("confirmReport"); }));
+             press("confirmReport");
+         },
+         nullptr},
+        {"report resolve", "chat_resolveReport", "Saved offline: The resolution will be sent once you are back online.",
+         "Success: Report resolved successfully", [&](auto goOffline) { resolve("resolve", goOffline); }, reportsListed},
+        {"report dismiss", "chat_resolveReport", "Saved offline: The dismissal will be sent once you are back online.",
+         "Success: Report dismissed successfully", [&](auto goOffline) { resolve("dismiss", goOffline); }, reportsListed},
+    };
+    FeatureFlags::setReader([](const QString &) { return true; });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingOfflineQueue queue;
+        setOnline(true);
+        toaster.shown.clear();
+        c.act([&] { setOnline(false); });
+        ASSERT_TRUE(toasted(c.told)) << toastTexts().join(" | ").toStdString();
+        settle(100);
+        EXPECT_EQ(queue.endpoints, QStringList{c.action});
+        EXPECT_FALSE(toastTexts().contains(c.doneText));
+        if (c.listed) {
+            EXPECT_EQ(c.listed(), 1);
+        }
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        queuePage.reset();
+        setOnline(true);
+    }
 }
 
 class QuietHoursScreen : public ChatScreenTest {

@@ -683,6 +683,7 @@ QCoro::Task<bool> ChatController::reportMessage(qint64 messageId) {
         co_return false;
     m_lastReportGotNoReply = false;
     m_lastReportRefusalShown = false;
+    m_lastReportQueued = false;
     const auto userId = currentUserId();
     if (!userId)
         co_return false;
@@ -692,6 +693,7 @@ QCoro::Task<bool> ChatController::reportMessage(qint64 messageId) {
         co_return false;
     m_lastReportGotNoReply = reported.outcomeUnknown;
     m_lastReportRefusalShown = reported.told;
+    m_lastReportQueued = reported.queued;
     co_return reported.ok;
 }
 
@@ -730,6 +732,7 @@ QCoro::Task<> ChatController::loadModerationStats() {
 QCoro::Task<bool> ChatController::approveMessage(qint64 messageId) {
     QPointer<ChatController> alive(this);
     m_lastDecisionGotNoReply = false;
+    m_lastDecisionQueued = false;
     const auto userId = currentUserId();
     if (!userId)
         co_return false;
@@ -738,8 +741,9 @@ QCoro::Task<bool> ChatController::approveMessage(qint64 messageId) {
     if (!alive)
         co_return false;
     m_lastDecisionGotNoReply = decided.outcomeUnknown;
+    m_lastDecisionQueued = decided.queued;
     const bool ok = decided.ok;
-    if (ok) {
+    if (ok && !decided.queued) {
         pendingMessages.mutate([messageId](QList<ChatPendingMessageModel> &list) {
             list.removeIf([messageId](const ChatPendingMessageModel &m) { return m.messageId == messageId; });
         });
@@ -755,6 +759,7 @@ QCoro::Task<bool> ChatController::approveMessage(qint64 messageId) {
 QCoro::Task<bool> ChatController::rejectMessage(qint64 messageId, std::optional<QString> reason) {
     QPointer<ChatController> alive(this);
     m_lastDecisionGotNoReply = false;
+    m_lastDecisionQueued = false;
     const auto userId = currentUserId();
     if (!userId)
         co_return false;
@@ -763,8 +768,9 @@ QCoro::Task<bool> ChatController::rejectMessage(qint64 messageId, std::optional<
     if (!alive)
         co_return false;
     m_lastDecisionGotNoReply = decided.outcomeUnknown;
+    m_lastDecisionQueued = decided.queued;
     const bool ok = decided.ok;
-    if (ok)
+    if (ok && !decided.queued)
         pendingMessages.mutate([messageId](QList<ChatPendingMessageModel> &list) {
             list.removeIf([messageId](const ChatPendingMessageModel &m) { return m.messageId == messageId; });
         });

@@ -82,6 +82,8 @@ public:
     bool lastReportGotNoReply() const { return m_lastReportGotNoReply; }
     // Whether the last report was refused with the backend's own words, which the gateway showed.
     bool lastReportRefusalShown() const { return m_lastReportRefusalShown; }
+    // Whether the last report that answered true was kept offline to be sent later.
+    bool lastReportQueued() const { return m_lastReportQueued; }
     void startPolling();
     void stopPolling();
     bool isPolling() const;
@@ -93,6 +95,9 @@ public:
     // Whether the last approval or rejection answered false because it went out and got no reply
     // in time: the backend may have taken it.
     bool lastDecisionGotNoReply() const { return m_lastDecisionGotNoReply; }
+    // Whether the last approval or rejection that answered true was kept offline to be sent later:
+    // the message is still held at the backend, so it stays in the queue.
+    bool lastDecisionQueued() const { return m_lastDecisionQueued; }
     // The class's room after the backend made or found it, or none.
     QCoro::Task<std::optional<ChatRoomModel>> getOrCreateClassRoom(QString classId, std::optional<int> teacherUserId);
 
@@ -148,6 +153,8 @@ private:
     bool m_lastSendGotNoReply = false;
     bool m_lastDecisionGotNoReply = false;
     bool m_lastReportGotNoReply = false;
+    bool m_lastReportQueued = false;
+    bool m_lastDecisionQueued = false;
     bool m_lastReportRefusalShown = false;
     KeysInFlight<qint64> m_reporting; // messages whose report is out
 };

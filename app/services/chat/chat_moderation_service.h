@@ -36,7 +36,8 @@ public:
     static QCoro::Task<std::optional<QList<PendingMessageModel>>> readPendingMessages(int roomId, int schoolId, int teacherId);
     // "chat_moderateMessage" ("allow" or "report" with its reason): the reply map, or
     // {"success": false, "message": ...}; with "outcome_unknown" true when it went out and got no
-    // reply in time (the decision may have been taken). createPrivateChat answers alike.
+    // reply in time (the decision may have been taken); with "queued" true when it was kept
+    // offline to be sent later. createPrivateChat answers alike.
     static QCoro::Task<Json> moderateMessage(QString action, int pendingId, std::optional<QString> reportReason,
                                              int schoolId, int teacherId, QString teacherName);
     // "chat_createPrivateChat" about a held message: the reply map, or {"success": false, "message": ...}.
@@ -55,6 +56,7 @@ public:
     struct Resolved {
         bool ok = false;
         bool outcomeUnknown = false;
+        bool queued = false; // kept offline to be sent later: the report is still pending
     };
     static QCoro::Task<Resolved> resolveReportOutcome(QString action, int adminId, int reportId, QString resolutionNotes,
                                                       int schoolId, bool unblockUser);

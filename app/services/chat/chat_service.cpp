@@ -269,7 +269,10 @@ QCoro::Task<ChatService::Reported> ChatService::report(qint64 messageId, int rep
         co_return Reported{false, !r.delivered() && r.outcomeUnknown, told};
     }
     Console::line(QStringLiteral("✅ reportMessage: ") + TypeUtil::textForm(TypeUtil::field(r.value, "report_id")));
-    co_return Reported{true, false};
+    Reported taken;
+    taken.ok = true;
+    taken.queued = r.kind == GatewayReply::Kind::Queued;
+    co_return taken;
 }
 
 QCoro::Task<std::optional<QList<ChatRoomModerationStats>>> ChatService::getRoomModerationStats(int moderatorId) {
@@ -317,5 +320,5 @@ QCoro::Task<ChatService::Decided> ChatService::decide(bool approve, qint64 messa
         co_return Decided{false, !r.delivered() && r.outcomeUnknown};
     }
     Console::line(QStringLiteral("✅ moderateMessage: ") + (approve ? QStringLiteral("approved") : QStringLiteral("rejected")));
-    co_return Decided{true, false};
+    co_return Decided{true, false, r.kind == GatewayReply::Kind::Queued};
 }

@@ -83,6 +83,7 @@ public:
         bool ok = false;
         bool outcomeUnknown = false;
         bool told = false; // a refusal whose own words the gateway showed
+        bool queued = false; // kept offline to be sent later: the backend does not have it yet
     };
     static QCoro::Task<Reported> report(qint64 messageId, int reportedBy);
     // "chat_getPendingMessages" for the per-room figures; none when the call failed.
@@ -98,6 +99,7 @@ public:
     struct Decided {
         bool ok = false;
         bool outcomeUnknown = false;
+        bool queued = false; // kept offline to be sent later: the backend has not taken it yet
     };
     static QCoro::Task<Decided> decide(bool approve, qint64 messageId, int moderatorId, std::optional<QString> reason);
 

@@ -32,6 +32,10 @@ QColor ChatUi::toneColor(Tone tone) {
     return blue;
 }
 
+void ChatUi::savedOffline(const QString &what) {
+    snack(Tone::Notice, QStringLiteral("Saved offline"), what + QStringLiteral(" will be sent once you are back online."));
+}
+
 void ChatUi::snack(Tone tone, const QString &title, const QString &message, bool top, int durationMs) {
     ToastRequest t;
     t.title = title;

@@ -700,7 +700,11 @@ QCoro::Task<> ChatViewPage::handleModerateMessage(PendingMessageModel m, QString
             const Json answer = co_await ChatModerationService::moderateMessage(action, pendingId, reason, schoolId, userId, name);
             if (!alive)
                 co_return;
-            if (answer.value("success", Json()) == Json(true)) {
+            if (answer.value("success", Json()) == Json(true) && answer.value("queued", Json()) == Json(true)) {
+                // Still held at the backend until it is sent: the message stays in the section.
+                m_unsentReasons.remove(pendingId);
+                ChatUi::savedOffline(action == QLatin1String("allow") ? QStringLiteral("The approval") : QStringLiteral("The report"));
+            } else if (answer.value("success", Json()) == Json(true)) {
                 m_unsentReasons.remove(pendingId);
                 const bool allow = action == QLatin1String("allow");
                 ChatUi::snack(ChatUi::Tone::Success, QStringLiteral("Success"),
@@ -854,7 +858,9 @@ QCoro::Task<> ChatViewPage::reportMessage(ChatMessageModel m) {
     const bool ok = co_await ChatController::to().reportMessage(m.messageId);
     if (!alive)
         co_return;
-    if (ok)
+    if (ok && ChatController::to().lastReportQueued())
+        ChatUi::savedOffline(QStringLiteral("The report"));
+    else if (ok)
         ChatUi::snack(ChatUi::Tone::Success, QStringLiteral("Reported"), QStringLiteral("Message has been reported for review"));
     else if (ChatController::to().lastReportGotNoReply())
         // The backend may have the report: a second one would report the message twice.

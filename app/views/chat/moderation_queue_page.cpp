@@ -379,6 +379,10 @@ QCoro::Task<> ModerationQueuePage::approveMessage(ChatPendingMessageModel m) {
         ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to approve message. Please try again."));
         co_return;
     }
+    if (ChatController::to().lastDecisionQueued()) {
+        ChatUi::savedOffline(QStringLiteral("The approval"));
+        co_return;
+    }
     ChatUi::snack(ChatUi::Tone::Success, QStringLiteral("Approved"),
                   QStringLiteral("Message has been approved and is now visible in the chat"), false, 2000);
     co_await ChatController::to().loadModerationStats();
@@ -413,6 +417,10 @@ QCoro::Task<> ModerationQueuePage::rejectMessage(ChatPendingMessageModel m) {
             co_return;
         }
         ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to reject message. Please try again."));
+        co_return;
+    }
+    if (ChatController::to().lastDecisionQueued()) {
+        ChatUi::savedOffline(QStringLiteral("The rejection"));
         co_return;
     }
     ChatUi::snack(ChatUi::Tone::Notice, QStringLiteral("Rejected"), QStringLiteral("Message has been rejected"), false, 2000);

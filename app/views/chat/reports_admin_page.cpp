@@ -314,7 +314,11 @@ QCoro::Task<> ReportsAdminPage::resolveReport(ReportModel report, QString action
                                                                     *unblockChosen);
         if (!alive)
             co_return;
-        if (sent.ok) {
+        if (sent.queued) {
+            // Still pending at the backend until it is sent: the report stays in the list.
+            m_unsentNotes.remove(report.reportId);
+            ChatUi::savedOffline(resolving ? QStringLiteral("The resolution") : QStringLiteral("The dismissal"));
+        } else if (sent.ok) {
             m_unsentNotes.remove(report.reportId);
             ChatUi::snack(ChatUi::Tone::Success, QStringLiteral("Success"),
                           QStringLiteral("Report ") + (resolving ? QStringLiteral("resolved") : QStringLiteral("dismissed")) +
