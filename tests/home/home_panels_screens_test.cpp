@@ -392,6 +392,62 @@ TEST_F(HomePanelsScreensTest, ACallAfterTheProfileIsCompletedGoesToTheChildChose
     }
 }
 
+// Details kept offline are not yet the school's: the dialog closes with "Saved offline" and no call
+// is made as if the profile were complete. Without a reply they may have been saved: the dialog
+// stays with what was typed and the parent is told to check, not that the server was unreachable.
+TEST_F(HomePanelsScreensTest, CompleteProfileKeptOfflineOrWithoutAReplyMakesNoCall) {
+    using namespace home_panels_screens_test_detail;
+    ParentsPanel *panel = openParents();
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("updateParentDetails", ok());
+    backend.reply("parentCallLearner", ok());
+    const struct {
+        const char *why;
+        bool offline;
+        int delayMs;
+        const char *told;
+        bool closes;
+    } cases[] = {
+        {"offline", true, 0, "Saved offline: Your details will be sent once you are back online.", true},
+        {"no reply", false, 2000,
+         "No reply: No reply came in time: your details may have been saved. Please check them before saving again.", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        ParentsDetailsModel r = ParentsDetailsModel::fromJson(parentJson());
+        r.cell = "";
+        parents->parentRecord.set(r);
+        RecordingOfflineQueue queue;
+        backend.delay("updateParentDetails", c.delayMs);
+        const int calls = backend.count("parentCallLearner");
+        toaster.shown.clear();
+        fireAndForget(panel->callLearnerForPickup(1), "call");
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                                   Navigator::instance().topWidget()->objectName() == "completeProfileDialog"; }));
+        QPointer<QWidget> dialog = Navigator::instance().topWidget();
+        dialog->findChild<QLineEdit *>("profileCell")->setText("0821234567");
+        setOnline(!c.offline);
+        button(dialog, "completeProfileSave")->click();
+        EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.told); })) << toastTexts().join("|").toStdString();
+        testutil::waitUntil([] { return false; }, 200);
+        EXPECT_FALSE(toastTexts().join("|").contains("No response from server"));
+        EXPECT_FALSE(toastTexts().join("|").contains("Could not reach the server"));
+        EXPECT_EQ(backend.count("parentCallLearner"), calls);
+        EXPECT_EQ(queue.endpoints, c.offline ? QStringList{"updateParentDetails"} : QStringList());
+        EXPECT_TRUE(parents->parentRecord.get().cell.isEmpty());
+        if (c.closes) {
+            EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        } else {
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(dialog->findChild<QLineEdit *>("profileCell")->text(), "0821234567");
+            button(dialog, "completeProfileCancel")->click();
+            ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        }
+        setOnline(true);
+        backend.delay("updateParentDetails", 0);
+    }
+}
+
 // A pickup call that was not confirmed always leaves one message once the progress closes: the
 // gateway's for a refusal with words, else the panel's own; a call with no reply in time may have
 // reached the gate, so the parent is told to check rather than to try again.

@@ -5,6 +5,7 @@
 #include "recording_offline_queue.h"
 #include "services/identity/parents_service.h"
 #include "services/identity/teacher_invitation_service.h"
+#include "utils/http_service.h"
 
 class ParentsTest : public IdentityFixture {
 protected:
@@ -194,6 +195,42 @@ TEST_F(ParentsTest, DetailUpdateTakesOnlyAConfirmedReplyAsSaved) {
     backend.clearRequests();
     EXPECT_FALSE(await(parents->updateParentDetails("Mr", "", "Pieter", "Botha", "0821234567")));
     EXPECT_EQ(backend.count("updateParentDetails"), 0);
+}
+
+// Offline the details are kept to be sent later, and a save without a reply may have gone
+// through: neither is said as "No response from server" or "Could not reach the server", and
+// neither is taken for saved (the held record stays, nothing is read again).
+TEST_F(ParentsTest, DetailUpdateKeptOfflineOrWithoutAReplyIsSaidAsSuch) {
+    struct Case {
+        const char *name;
+        bool offline;
+        int delayMs;
+        const char *toast;
+    };
+    const Case cases[] = {
+        {"offline", true, 0, "Saved offline: Your details will be sent once you are back online."},
+        {"no reply", false, 2000, "No reply: No reply came in time: your details may have been saved. Please check them before saving again."},
+    };
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        parents->parentRecord.set(ParentsDetailsModel::fromJson(parent()));
+        backend.clearRequests();
+        toaster.shown.clear();
+        RecordingOfflineQueue queue;
+        setOnline(!c.offline);
+        backend.reply("updateParentDetails", Json{{"success", true}, {"desc", "Saved"}});
+        backend.delay("updateParentDetails", c.delayMs);
+        replyParent(parent({{"title", "Prof"}}));
+        EXPECT_FALSE(await(parents->updateParentDetails("Prof", "p@x.co.za", "Pieter", "Botha", "0821234567")));
+        EXPECT_EQ(parents->lastDetailsUpdateQueued(), c.offline);
+        EXPECT_EQ(queue.endpoints, c.offline ? QStringList{"updateParentDetails"} : QStringList());
+        EXPECT_EQ(backend.count("getParentDetailsWithMedical"), 0);
+        EXPECT_EQ(parents->parentRecord.get().title, "Mr");
+        EXPECT_EQ(toastTexts(), QStringList{c.toast});
+        setOnline(true);
+        backend.delay("updateParentDetails", 0);
+    }
 }
 
 TEST_F(ParentsTest, SignOutForgetsTheRecordWhicheverControllerWasBuiltFirst) {

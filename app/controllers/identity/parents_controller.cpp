@@ -249,6 +249,7 @@ QCoro::Task<bool> ParentsController::parentSelfUpdate(QString cell, QString emai
 QCoro::Task<bool> ParentsController::updateParentDetails(QString title, QString email, QString name, QString surname,
                                                          QString cell) {
     QPointer<ParentsController> alive(this);
+    m_detailsQueued = false;
     try {
         if (title.isEmpty() || email.isEmpty() || name.isEmpty() || surname.isEmpty() || cell.isEmpty()) {
             snack(false, QStringLiteral("Error"), QStringLiteral("All fields are required"));
@@ -268,6 +269,17 @@ QCoro::Task<bool> ParentsController::updateParentDetails(QString title, QString 
             co_return false; // signed out meanwhile
         const Json &success = TypeUtil::field(answer, "success");
         const QString desc = TypeUtil::toStr(TypeUtil::field(answer, "desc"));
+        if (TypeUtil::toBool(TypeUtil::field(answer, "queued"))) {
+            m_detailsQueued = true;
+            snack(true, QStringLiteral("Saved offline"), QStringLiteral("Your details will be sent once you are back online."));
+            co_return false;
+        }
+        if (TypeUtil::toBool(TypeUtil::field(answer, "noReply"))) {
+            update();
+            snack(false, QStringLiteral("No reply"),
+                  QStringLiteral("No reply came in time: your details may have been saved. Please check them before saving again."));
+            co_return false;
+        }
         if (!(success.is_boolean() && success.get<bool>())) {
             update();
             snack(false, QStringLiteral("Error"), desc.isEmpty() ? QStringLiteral("Failed to update parent details") : desc);

@@ -46,8 +46,11 @@ public:
                                        QString title);
     bool lastSelfUpdateGotNoReply() const { return m_selfUpdateNoReply; }
     bool lastSelfUpdateTold() const { return m_selfUpdateTold; }
-    // Direct save of the five details; true when saved. A failure leaves the held record as it was.
+    // Direct save of the five details; true when saved. Otherwise the held record stays as it was:
+    // refused, not saved, kept offline to be sent later (lastDetailsUpdateQueued()), or out with no
+    // reply (it may have been saved); the user is told which.
     QCoro::Task<bool> updateParentDetails(QString title, QString email, QString name, QString surname, QString cell);
+    bool lastDetailsUpdateQueued() const { return m_detailsQueued; }
 
     // The parent-to-learner link dialog is drawn by the screen layer, which installs this.
     using LinkDialogOpener = std::function<void(bool dismissible)>;
@@ -76,4 +79,5 @@ private:
     quint64 m_session = 0;    // sign-outs so far
     bool m_selfUpdateNoReply = false; // the last parentSelfUpdate went out and got no reply
     bool m_selfUpdateTold = false;    // the user was told what became of the last parentSelfUpdate
+    bool m_detailsQueued = false;     // the last updateParentDetails was kept offline
 };

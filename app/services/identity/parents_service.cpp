@@ -142,7 +142,16 @@ QCoro::Task<Json> ParentsService::updateParentDetails(Json params) {
         const GatewayReply r = co_await HttpService::instance().send(std::move(texts), QStringLiteral("updateParentDetails"), o);
         if (!r.delivered()) {
             Json failed = parents_service_detail::result(false, ReplyText::failureText(r));
+            if (r.outcomeUnknown)
+                failed["noReply"] = true; // it went out in full: the school may have the changes
             co_return failed;
+        }
+        if (r.kind == GatewayReply::Kind::Queued) {
+            // Kept offline to be sent later: the school does not have the changes yet.
+            log(QStringLiteral("📥 Saved offline"));
+            Json kept = parents_service_detail::result(false, QString());
+            kept["queued"] = true;
+            co_return kept;
         }
         Json out = normaliseUpdate(r.value, r.refused(), r.refusal);
         log(out["success"].get<bool>() ? QStringLiteral("✅ Map success response") : QStringLiteral("❌ Map failure response"));

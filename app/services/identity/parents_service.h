@@ -24,6 +24,8 @@ public:
     // out in full and no reply came.
     static QCoro::Task<Json> parentSelfUpdate(Json params);
     // "updateParentDetails": always {"success": bool, "desc": text}; no request without a PID.
+    // Not a success, with "queued" true, when it was kept offline to be sent later; with
+    // "noReply" true when it went out in full and no reply came.
     static QCoro::Task<Json> updateParentDetails(Json params);
     // "updateParentProfile": the reply map, or {"success": false, "message"} on failure, with
     // "noReply" true when it went out in full and no reply came (it may have been saved).

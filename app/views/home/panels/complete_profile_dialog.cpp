@@ -131,6 +131,9 @@ QCoro::Task<> CompleteProfileDialog::saveAndContinue() {
     m_saving = false;
     if (saved)
         Navigator::instance().backFrom(this, QVariant(true));
+    else if (auto *now = Di::tryFind<ParentsController>(); now && now->lastDetailsUpdateQueued())
+        // Kept offline: the school does not have the details yet, so the interrupted call is not made.
+        Navigator::instance().backFrom(this, QVariant(false));
 }
 
 QCoro::Task<bool> CompleteProfileDialog::ask(bool many) {
