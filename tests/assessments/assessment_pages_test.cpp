@@ -1046,8 +1046,9 @@ TEST_F(AssessmentsTest, LearnerCardsFollowTheWindowsWidth) {
         for (auto *card : page.findChildren<QWidget *>("learnerCard")) {
             SCOPED_TRACE(width);
             EXPECT_GE(card->height(), card->layout()->minimumSize().height());
-            if (card->width() / 1.2 >= card->layout()->minimumSize().height())
+            if (card->width() / 1.2 >= card->layout()->minimumSize().height()) {
                 EXPECT_NEAR(card->height(), card->width() / 1.2, 10); // the gaps of empty columns aside
+            }
         }
     }
 }

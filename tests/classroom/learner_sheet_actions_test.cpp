@@ -181,8 +181,9 @@ TEST_F(LearnerSheetActionsTest, AChangeKeptOfflineSaysItWaitsToBeSent) {
         EXPECT_EQ(queue.endpoints, QStringList{QString::fromLatin1(c.action)}) << c.name;
         EXPECT_EQ(backend.count(QString::fromLatin1(c.action)), 0) << c.name;
         EXPECT_EQ(toastTexts(), (QStringList{c.success, c.offline})) << c.name;
-        if (c.statusAfter)
+        if (c.statusAfter) {
             EXPECT_EQ(LearnerStatusOps::getLearnerStatusText(inList("12")), c.statusAfter) << c.name;
+        }
         setOnline(true);
     }
     // Present is sent without being waited for; its "Saved offline" follows once it was kept.

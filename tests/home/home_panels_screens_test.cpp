@@ -964,20 +964,23 @@ TEST_F(HomePanelsScreensTest, CountdownDialogForManyChildrenFitsTheWindow) {
         ASSERT_EQ(shown.size(), r.children);
         for (qsizetype i = 0; i < shown.size(); ++i) {
             EXPECT_GE(shown[i]->height(), shown[i]->fontMetrics().height()) << i;
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GE(shown[i]->y(), shown[i - 1]->geometry().bottom()) << i;
+            }
         }
         auto *scroll = dialog->findChild<QScrollArea *>("pickupNamesScroll");
         if (scroll)
             parts << scroll;
         for (QWidget *a : parts)
             for (QWidget *b : parts)
-                if (a != b)
+                if (a != b) {
                     EXPECT_FALSE(a->geometry().intersects(b->geometry())) << a->objectName().toStdString() << " "
                                                                           << b->objectName().toStdString();
+                }
         EXPECT_TRUE(scroll);
-        if (scroll)
+        if (scroll) {
             EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, r.scrolls);
+        }
         dialog->countdown()->stop();
     }
 }

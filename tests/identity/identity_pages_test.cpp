@@ -1119,8 +1119,9 @@ TEST_F(IdentityPagesTest, GeneratedCodeShowsWholeInSmallAndLargeWindows) {
         QCoreApplication::processEvents();
         const QPixmap shown = page->image()->pixmap();
         ASSERT_FALSE(shown.isNull());
-        if (c.side)
+        if (c.side) {
             EXPECT_EQ(shown.width(), c.side) << c.window.width();
+        }
         EXPECT_GT(shown.width(), 300) << c.window.width();
         const QRect visible = page->image()->visibleRegion().boundingRect();
         EXPECT_GE(visible.height(), shown.height()) << c.window.width() << "x" << c.window.height();

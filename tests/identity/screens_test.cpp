@@ -461,8 +461,9 @@ TEST_F(SignInKeyboardTest, EmailRequestsAreOneAtATimeAndSayWhatWasAskedFor) {
         auto &users = Di::find<UserController>();
         EXPECT_EQ(testutil::await(users.sendUserPassword("a@b.c", r.createAccount, "Ann", "Lee")), r.accepted);
         EXPECT_TRUE(toastTexts().contains(QString::fromUtf8(r.shown))) << r.shown << " | " << toastTexts().join(" | ").toStdString();
-        if (*r.reason)
+        if (*r.reason) {
             EXPECT_EQ(toastTexts(), QStringList{QString::fromUtf8(r.shown)});
+        }
     }
 }
 

@@ -733,8 +733,9 @@ TEST_F(SessionTest, AccountDeletionSignsOutOnlyWhenTheBackendConfirmsIt) {
         await(users.userDelete());
         EXPECT_EQ(toastTexts().mid(shown).join(" | ").contains("No reply came in time: your account may have been deleted"), c.noReply)
             << toastTexts().mid(shown).join(" | ").toStdString();
-        if (c.said)
+        if (c.said) {
             EXPECT_EQ(toastTexts().mid(shown), QStringList{c.said}) << toastTexts().mid(shown).join(" | ").toStdString();
+        }
         EXPECT_EQ(users.isLoggedIn.get(), !c.signedOut);
         EXPECT_EQ(KvStore::instance().contains("TOKEN"), !c.signedOut);
         EXPECT_EQ(routes, c.signedOut ? QStringList{"/loginScreen"} : QStringList{});

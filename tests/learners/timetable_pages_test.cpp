@@ -128,8 +128,9 @@ TEST_F(TimetablePagesTest, SetMyTimetableFitsItsGridToTheWindowAsItIsResized) {
         QTRY_COMPARE(page->width(), width);
         QCoreApplication::processEvents();
         EXPECT_LE(rightEdge(), width) << width;
-        if (width - 72 >= table + 4)
+        if (width - 72 >= table + 4) {
             EXPECT_GE(page->grid()->width(), table) << width;
+        }
     }
 }
 

@@ -171,8 +171,9 @@ TEST(KitPopupWidth, ADialogFollowsTheWindowWhenItIsResized) {
         QWidget *frame = kit_popup_width_test::named(Navigator::instance().topWidget(), r.custom ? "dialogCustom" : "dialogStatic");
         ASSERT_TRUE(frame);
         const int opened = frame->height();
-        if (r.lines > 10)
+        if (r.lines > 10) {
             ASSERT_EQ(opened, int(600 * 0.8));
+        }
 
         window.resize(r.to);
         kit_popup_width_test::settle();
@@ -180,8 +181,9 @@ TEST(KitPopupWidth, ADialogFollowsTheWindowWhenItIsResized) {
         const int rule = r.custom ? KPopup::dialogCustomMaxWidth(r.to.width()) : KPopup::dialogStaticMaxWidth(r.to.width());
         EXPECT_LE(frame->width(), rule);
         EXPECT_TRUE(frame->parentWidget()->rect().contains(frame->geometry()));
-        if (!r.custom)
+        if (!r.custom) {
             EXPECT_EQ(frame->width(), rule);
+        }
 
         window.resize(800, 600);
         kit_popup_width_test::settle();
