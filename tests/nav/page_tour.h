@@ -96,6 +96,12 @@ inline QString describe(const QWidget *w) {
     return one(w) + QStringLiteral(" (") + chain.join(QStringLiteral(" < ")) + QLatin1Char(')');
 }
 
+// A pressed button as a failure names it: its text or spoken name, then where it is.
+inline QString pressName(const QAbstractButton *b) {
+    const QString text = b->text().isEmpty() ? b->accessibleName() : b->text();
+    return (text.isEmpty() ? QString() : QLatin1Char('"') + QString(text).remove(QLatin1Char('&')) + QStringLiteral("\" ")) + describe(b);
+}
+
 inline QString sizeText(QSize s) { return QString::number(s.width()) + QStringLiteral("×") + QString::number(s.height()); }
 
 // The scroll area w lies in when that area can scroll sideways now, else null.
@@ -246,8 +252,10 @@ inline QStringList unnamedControls(QWidget *page) {
 // still open and comes back to the page when a press opened another. What it checks is that
 // nothing crashes, hangs or is left open; with `unnamed`, each dialog or sheet a press opened is
 // also read as a screen reader reads it (its own name, its controls' names, what the audit finds),
-// one line a problem. Returns the presses made on the page.
-inline int pressEveryButton(QWidget *page, QStringList *unnamed = nullptr) {
+// one line a problem. With `pressed`, each press is told to it ("Save (saveButton/QPushButton …)"),
+// once it has settled; its false ends the presses. Returns the presses made on the page.
+inline int pressEveryButton(QWidget *page, QStringList *unnamed = nullptr,
+                            const std::function<bool(const QString &press)> &pressed = {}) {
     Navigator &nav = Navigator::instance();
     // A menu or a dialog runs an event loop of its own inside the press; this closes it there.
     QTimer closer;
@@ -270,6 +278,8 @@ inline int pressEveryButton(QWidget *page, QStringList *unnamed = nullptr) {
         }
         return shown && nav.currentPage() == shown;
     };
+    std::function<bool(const QString &)> told; // tells `pressed` of a press; false once it said stop
+    QString opener;                            // the press of the page whose dialogs are pressed
     // The buttons of the dialogs and sheets a press opened are pressed too, as long as each is open.
     QSet<const QWidget *> read; // the frames read already (a dialog stays open over several presses)
     const auto readDialogs = [&] {
@@ -302,9 +312,12 @@ inline int pressEveryButton(QWidget *page, QStringList *unnamed = nullptr) {
                 if (!content || !KitModal::openContents().contains(content.data()))
                     break;
                 if (b && b->isVisible() && b->isEnabled()) {
+                    const QString what = pressName(b);
                     b->click();
                     testutil::waitUntil([] { return false; }, 30);
                     readDialogs(); // what that press opened over it
+                    if (!told(opener + QStringLiteral(", then in what it opened ") + what))
+                        return;
                 }
             }
         }
@@ -321,8 +334,12 @@ inline int pressEveryButton(QWidget *page, QStringList *unnamed = nullptr) {
         dropDeleted();
         read.clear();
     };
-    int pressed = 0;
+    bool going = true;
+    told = [&](const QString &what) { return going = going && (!pressed || pressed(what)); };
+    int count = 0;
     for (const QPointer<QAbstractButton> &b : buttons) {
+        if (!going)
+            break;
         if (!backToThePage())
             break; // the page was replaced
         if (!b || !b->isVisible() || !b->isEnabled())
@@ -347,17 +364,25 @@ inline int pressEveryButton(QWidget *page, QStringList *unnamed = nullptr) {
                     break;
                 if (!a || !a->isEnabled() || !a->isVisible())
                     continue;
+                const QString what = QStringLiteral("the menu entry \"") + a->text() + QStringLiteral("\" of ") + pressName(b);
+                opener = what;
                 a->trigger();
-                ++pressed;
+                ++count;
                 settle();
+                if (!going || !told(what))
+                    break;
             }
             continue;
         }
+        const QString what = pressName(b);
+        opener = what;
         b->click();
-        ++pressed;
+        ++count;
         settle();
+        if (going)
+            told(what);
     }
-    return pressed;
+    return count;
 }
 
 // A lone '&' in the text of a control Qt draws itself is taken for a shortcut mark: it is not
@@ -501,6 +526,9 @@ protected:
     } person;
     // Called before anything is sent: a fixture may point the gateway at another backend here.
     virtual void pointAtBackend() {}
+    // Empty while that backend runs and answers; else what became of it. Asked after every page
+    // and press: once it is gone, every page after would only wait for it, so the tour ends there.
+    virtual QString backendLost() { return {}; }
     // What a route's ":name" part is opened with.
     virtual QString routeValue(const QString &) const { return QStringLiteral("1"); }
     // The signed-in user's record, as a sign-in hands it over. Terms accepted: a background session
@@ -595,6 +623,21 @@ protected:
         QStringList notVisited; // "label (why)"
     };
 
+    // The last page opened or button pressed, as a lost backend's failure names it.
+    QString lastStep;
+    bool backendGone = false;
+    // Whether the backend still answers after lastStep; fails the test, once, when it does not.
+    bool backendAnswers() {
+        if (backendGone)
+            return false;
+        const QString lost = backendLost();
+        if (lost.isEmpty())
+            return true;
+        backendGone = true;
+        ADD_FAILURE() << "The backend " << lost.toStdString() << "\nafter " << lastStep.toStdString();
+        return false;
+    }
+
     // Every button of every page pressed once (pressEveryButton): the tour goes round, and what the
     // presses opened is closed again. How many presses depends on what the pages show in time.
     void pressEveryButtonOnEveryPage() {
@@ -602,12 +645,17 @@ protected:
         QStringList unnamed;
         const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
             QStringList here;
-            pressed += page_tour::pressEveryButton(page, &here);
+            pressed += page_tour::pressEveryButton(page, &here, [&](const QString &press) {
+                lastStep = QStringLiteral("pressing on ") + label + QStringLiteral(": ") + press;
+                return backendAnswers();
+            });
             for (const QString &o : std::as_const(here))
                 if (!unnamed.contains(label + QStringLiteral(": ") + o))
                     unnamed << label + QStringLiteral(": ") + o;
         });
         std::cout << "Buttons and menu entries pressed: " << pressed << " on " << tour.visited << " pages\n";
+        if (backendGone)
+            return; // the tour stopped where the backend went
         EXPECT_GT(tour.visited, 100);
         EXPECT_GT(pressed, 150);
         EXPECT_TRUE(KitModal::openContents().isEmpty());
@@ -633,6 +681,7 @@ protected:
         }
         QSet<QString> names, tableKeys, seen;
         const auto open = [&](const QString &label, const std::function<void()> &go) {
+            lastStep = QStringLiteral("opening ") + label;
             go();
             testutil::waitUntil([&] { return nav.currentRoute() != base; }, 500);
             const RouteCtx *ctx = nav.currentCtx();
@@ -652,6 +701,7 @@ protected:
             }
             nav.backUntil(base);
             QCoreApplication::processEvents();
+            return backendAnswers();
         };
         // Named routes first, then the pages other pages open by builder key.
         for (const RouteEntry &e : appPages().entries()) {
@@ -663,12 +713,15 @@ protected:
             QString path = e.name;
             for (QRegularExpressionMatch m = routeParam().match(path); m.hasMatch(); m = routeParam().match(path))
                 path.replace(m.capturedStart(), m.capturedLength(), routeValue(m.captured(1)));
-            open(e.name, [&] { fireAndForget(nav.toNamed(path, argsFor(e), false), "open"); });
+            if (!open(e.name, [&] { fireAndForget(nav.toNamed(path, argsFor(e), false), "open"); }))
+                break;
         }
         for (const auto &[key, builder] : PageRegistry::snapshotForTests()) {
+            if (backendGone)
+                break;
             if (tableKeys.contains(key) || skipped(key))
                 continue;
-            open(key, [&, key = key] {
+            if (!open(key, [&, key = key] {
                 fireAndForget(nav.push([key, learner = routeValue(QStringLiteral("learnerId")).toStdString()] {
                     RouteCtx ctx;
                     ctx.name = key;
@@ -676,7 +729,8 @@ protected:
                     ctx.arguments = Json{{"learnerId", learner}};
                     return PageRegistry::build(key, ctx);
                 }), "open");
-            });
+            }))
+                break;
         }
         tour.visited = seen.size();
         return tour;

@@ -51,6 +51,7 @@ protected:
         person = {t.userId, t.name, t.surname, t.schoolId, t.schoolName, t.roleId, t.roleDesc, t.linkToUser, t.classId, t.className, t.permission, QString::fromLatin1(t.token)};
         PageTourTest::SetUp();
     }
+    QString backendLost() override { return sample ? sample->lost() : QStringLiteral("was never started"); }
     void pointAtBackend() override {
         for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
             Settings::setOverride(QString::fromLatin1(k), sample->origin());
@@ -228,6 +229,8 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
         }
         host.resize(hostSize);
     });
+    if (backendGone)
+        return; // failed already, at the page where the sample school went
     QStringList report;
     for (auto it = unknownByPage.cbegin(); it != unknownByPage.cend(); ++it)
         report << it.key() + QStringLiteral(": ") + it.value().join(QStringLiteral(", "));

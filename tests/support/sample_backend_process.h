@@ -1,9 +1,12 @@
 #pragma once
 // The sample backend program (tools/sample_backend) run as a separate process on a free loopback
 // port, as `make run` runs it; its log lines (one per call) can be read as they come.
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
+#include <QTcpSocket>
+#include <QUrl>
 #include <memory>
 
 #include "test_util.h"
@@ -43,6 +46,24 @@ public:
     ~SampleBackendProcess() { stop(); }
 
     QString origin() const { return m_origin; }
+
+    // Empty while it runs and answers; else what became of it ("ended by signal 11", "ended with
+    // exit code 1", "stopped answering"), with the last lines it wrote. A program still running is
+    // asked the reachability check the client sends, and given a few seconds under a loaded machine.
+    QString lost() {
+        if (!m_process)
+            return QStringLiteral("was never started");
+        QString why;
+        if (m_process->state() == QProcess::NotRunning || m_process->waitForFinished(0))
+            why = ended();
+        else if (!answers(8000))
+            why = m_process->waitForFinished(0) ? ended() : QStringLiteral("stopped answering (no reply in 8 s)");
+        if (why.isEmpty())
+            return {};
+        takeLog();
+        const QString last = (m_recent + QStringList{m_log.trimmed()}).join(QStringLiteral("\n    ")).trimmed();
+        return last.isEmpty() ? why : why + QStringLiteral("; its last lines:\n    ") + last;
+    }
     QString error() const { return m_error; }
     // The log lines written since the last call.
     QStringList takeLog() {
@@ -54,14 +75,39 @@ public:
             return {};
         const QStringList lines = m_log.left(end).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         m_log.remove(0, end + 1);
+        for (const QString &line : lines)
+            if (!line.startsWith(QLatin1String("GET /controller.php "))) // the reachability checks, lost()'s too
+                m_recent = (m_recent << line).mid(qMax<qsizetype>(0, m_recent.size() - 3));
         return lines;
     }
 
 private:
+    QString ended() const {
+        if (m_process->exitStatus() == QProcess::CrashExit)
+            return QStringLiteral("ended by signal %1").arg(m_process->exitCode()); // on Unix, the signal's number
+        return QStringLiteral("ended with exit code %1").arg(m_process->exitCode());
+    }
+    // Whether the program answers a request within `ms`.
+    bool answers(int ms) const {
+        const QUrl url(m_origin);
+        QTcpSocket socket;
+        socket.connectToHost(url.host(), quint16(url.port()));
+        if (!socket.waitForConnected(ms))
+            return false;
+        socket.write("GET /controller.php HTTP/1.1\r\nHost: " + url.authority().toLatin1() + "\r\nConnection: close\r\n\r\n");
+        QByteArray got;
+        QElapsedTimer clock;
+        clock.start();
+        while (!got.contains("\r\n") && clock.elapsed() < ms && socket.waitForReadyRead(int(ms - clock.elapsed())))
+            got += socket.readAll();
+        return got.startsWith("HTTP/");
+    }
     bool fail(const QString &why) {
         m_error = why;
         return false;
     }
     std::unique_ptr<QProcess> m_process;
     QString m_origin, m_error, m_log;
+    QStringList m_recent; // the last log lines taken
+
 };
