@@ -1594,7 +1594,7 @@ TEST_F(HomePanelsScreensTest, ACardsOptionsOpenFromTheKeyboardAndARightClick) {
         {"Shift+Enter", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Return, Qt::ShiftModifier); }},
         {"Shift+Space", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Space, Qt::ShiftModifier); }},
         {"menu key", [](QWidget *w) {
-             QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(10, 10));
+             QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(10, 10), w->mapToGlobal(QPoint(10, 10)));
              QCoreApplication::sendEvent(w, &e);
          }},
         {"right click", [](QWidget *w) {
