@@ -413,8 +413,9 @@ TEST_F(ListPagesTest, ACategoryEditedToAllGradesSendsTheGradesWithNoValue) {
         ASSERT_TRUE(press("feeAdminSheetSave"));
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_updateCategory") == before + 1 && !page->isLoading(); }));
         EXPECT_EQ(keysSent("fees_updateCategory").contains("applies_to_grades"), c.sent);
-        if (c.sent)
+        if (c.sent) {
             EXPECT_EQ(sent("fees_updateCategory", "applies_to_grades"), "");
+        }
     }
 }
 
