@@ -870,6 +870,19 @@ TEST_F(IdentityPagesTest, CompleteProfileUnreadOffersRetryAndASaveWithoutAReplyI
     EXPECT_FALSE(page.isSaving());
     ASSERT_TRUE(page.field("cell"));
     EXPECT_EQ(page.field("cell")->text(), "0821234567");
+
+    // Offline the save is kept to be sent later: not "updated", and the page is not left.
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    toaster.shown.clear();
+    await(page.submit());
+    EXPECT_EQ(queue.endpoints, QStringList{"updateParentProfile"});
+    EXPECT_EQ(toastTexts(), QStringList{"Saved offline: Your details will be sent once you are back online."});
+    EXPECT_FALSE(page.isSaving());
+    EXPECT_NE(Navigator::instance().currentRoute(), "/home");
+    ASSERT_TRUE(page.field("cell"));
+    EXPECT_EQ(page.field("cell")->text(), "0821234567");
+    setOnline(true);
 }
 
 TEST_F(IdentityPagesTest, ProfileShowsTheParentTabOnlyToParentsAndChecksTheFields) {

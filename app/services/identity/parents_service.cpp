@@ -179,6 +179,11 @@ QCoro::Task<Json> ParentsService::completeParentProfile(Json params) {
         co_return failed;
     }
     log(QStringLiteral("completeParentProfile response"), r.value);
+    if (r.kind == GatewayReply::Kind::Queued) {
+        // Kept offline to be sent later: the school does not have the details yet.
+        Json kept{{"success", false}, {"queued", true}};
+        co_return kept;
+    }
     if (r.refused()) {
         Json reply = r.refusedReply.is_object() ? r.refusedReply : Json{{"success", false}, {"message", r.refusal}};
         if (ReplyText::refusalShown(r))

@@ -28,7 +28,8 @@ public:
     // "noReply" true when it went out in full and no reply came.
     static QCoro::Task<Json> updateParentDetails(Json params);
     // "updateParentProfile": the reply map, or {"success": false, "message"} on failure, with
-    // "noReply" true when it went out in full and no reply came (it may have been saved).
+    // "noReply" true when it went out in full and no reply came (it may have been saved); not a
+    // success, with "queued" true, when it was kept offline to be sent later.
     static QCoro::Task<Json> completeParentProfile(Json params);
 
     // The outcome of a detail write as {"success", "desc"} from what the gateway handed on

@@ -285,6 +285,14 @@ QCoro::Task<> CompleteParentProfile::submit() {
             AppNavigation::offAllNamed(QStringLiteral("/home"));
             co_return;
         }
+        if (TypeUtil::toBool(TypeUtil::field(result, "queued"))) {
+            // Not saved yet: it goes out once the connection is back. What was typed stays, and the
+            // page is not left as though the profile were complete.
+            IdentitySnacks::show(true, QStringLiteral("Saved offline"), QStringLiteral("Your details will be sent once you are back online."));
+            m_saving = false;
+            rebuild();
+            co_return;
+        }
         if (TypeUtil::toBool(TypeUtil::field(result, "noReply"))) {
             // It may have been saved: which details are still missing is read again (saved in
             // full, the page goes home), what was typed stays, and nothing is sent a second time.
