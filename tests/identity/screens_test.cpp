@@ -331,19 +331,26 @@ TEST_F(SignInKeyboardTest, TypingStartsInTheEmailField) {
 TEST_F(SignInKeyboardTest, TabFollowsTheScreenAndEnterSignsIn) {
     auto *login = openSignIn();
     ASSERT_TRUE(login);
-    // Tab and Shift+Tab go through the controls in the order they stand on the screen.
+    // Tab and Shift+Tab go through the controls in the order they stand on the screen. The keys go
+    // to the window's own focus: the application has none while the window is not yet the active
+    // one (a loaded machine).
+    QWidget *window = login->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     find<QWidget>("googleSignInButton")->setFocus(Qt::TabFocusReason);
     const QStringList order = {"microsoftSignInButton", "loginEmail",         "loginPassword", "loginSignIn",
                                "loginForgotPassword",   "loginCreateAccount", "loginTerms",    "googleSignInButton"};
     QStringList seen;
     for (int i = 0; i < order.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        seen << screens_test_detail::focusName(QApplication::focusWidget());
+        ASSERT_TRUE(window->focusWidget());
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        seen << screens_test_detail::focusName(window->focusWidget());
     }
     EXPECT_EQ(seen.join(" "), order.join(" "));
     EXPECT_TRUE(KitKeyboard::focusRingShown());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    EXPECT_EQ(screens_test_detail::focusName(QApplication::focusWidget()), "loginTerms");
+    ASSERT_TRUE(window->focusWidget());
+    QTest::keyClick(window->focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(screens_test_detail::focusName(window->focusWidget()), "loginTerms");
 
     // Enter in the e-mail field moves to the password; Enter there signs in.
     editor("loginEmail")->setFocus(Qt::TabFocusReason);
