@@ -191,6 +191,10 @@ TEST_F(DashboardScreensTest, ModalCountsAndEmptyStates) {
     EXPECT_EQ(empty.rowsShown(), QStringLiteral("empty"));
     EXPECT_EQ(empty.emptyLabel()->text(), QStringLiteral("No records found"));
     EXPECT_TRUE(empty.hintLabel()->isHidden());
+    // The header's cross and the foot's "Close" are said apart.
+    empty.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testutil::alikeNamedControls(&empty).join("\n").toStdString(), "");
 
     DrillDownModal modal(QStringLiteral("T"), QString(), {j(R"({"full_name":"Ann","amount":5})"), j(R"({"full_name":"Ben"})")},
                          nameAndAmount(), QStringLiteral("No outstanding Tuition fees"));

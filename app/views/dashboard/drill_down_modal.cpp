@@ -202,7 +202,8 @@ DrillDownModal::DrillDownModal(QString title, QString subtitle, QList<Json> data
     cross->setObjectName(QStringLiteral("drillDownCross"));
     cross->setIcon(MaterialIcons::icon(MaterialIcons::close, Qt::white));
     cross->setToolTip(QStringLiteral("Close"));
-    cross->setAccessibleName(QStringLiteral("Close"));
+    // Said apart from the "Close" button at the foot, which a screen reader lists beside it.
+    cross->setAccessibleName(QStringLiteral("Close ") + title);
     cross->setAutoRaise(true);
     cross->setFocusPolicy(Qt::StrongFocus);
     connect(cross, &QToolButton::clicked, this, [this] { KitModal::close(this); });
