@@ -24,6 +24,17 @@ QString heldIds(const QList<LearnersModal> &list) {
         ids << l.id;
     return ids.join(QStringLiteral(", "));
 }
+// The status fields a snapshot keeps, copied either way (learner to snapshot, snapshot back).
+template <class From, class To>
+void copyStatus(const From &from, To &to) {
+    to.isAbsent = from.isAbsent;
+    to.isPresent = from.isPresent;
+    to.isAbsentWithoutReason = from.isAbsentWithoutReason;
+    to.isNotInClass = from.isNotInClass;
+    to.isPermissionSlipOngoing = from.isPermissionSlipOngoing;
+    to.isSignedOutAtOffice = from.isSignedOutAtOffice;
+    to.absentReason = from.absentReason;
+}
 } // namespace learner_status_detail
 
 // ---- status changes -------------------------------------------------------------------------
@@ -184,15 +195,8 @@ StatusSnapshot LearnerStatusOps::snapshotOf(const QString &learnerId) {
     const int i = learner_status_detail::indexOf(classes->gLearnesList.get(), learnerId);
     if (i < 0)
         return snapshot;
-    const LearnersModal &before = classes->gLearnesList.get()[i];
     snapshot.found = true;
-    snapshot.isAbsent = before.isAbsent;
-    snapshot.isPresent = before.isPresent;
-    snapshot.isAbsentWithoutReason = before.isAbsentWithoutReason;
-    snapshot.isNotInClass = before.isNotInClass;
-    snapshot.isPermissionSlipOngoing = before.isPermissionSlipOngoing;
-    snapshot.isSignedOutAtOffice = before.isSignedOutAtOffice;
-    snapshot.absentReason = before.absentReason;
+    learner_status_detail::copyStatus(classes->gLearnesList.get()[i], snapshot);
     return snapshot;
 }
 
@@ -207,16 +211,7 @@ void LearnerStatusOps::rollbackLearnerStatus(const QString &learnerId, const Sta
     }
     Console::line(QStringLiteral("🔄 Rolling back the status of learner ") + learnerId);
     if (snapshot.found) {
-        classes->gLearnesList.mutate([&](QList<LearnersModal> &list) {
-            LearnersModal &l = list[i];
-            l.isAbsent = snapshot.isAbsent;
-            l.isPresent = snapshot.isPresent;
-            l.isAbsentWithoutReason = snapshot.isAbsentWithoutReason;
-            l.isNotInClass = snapshot.isNotInClass;
-            l.isPermissionSlipOngoing = snapshot.isPermissionSlipOngoing;
-            l.isSignedOutAtOffice = snapshot.isSignedOutAtOffice;
-            l.absentReason = snapshot.absentReason;
-        });
+        classes->gLearnesList.mutate([&](QList<LearnersModal> &list) { learner_status_detail::copyStatus(snapshot, list[i]); });
     }
     classes->refreshRequested.set(true);
 }
