@@ -14,11 +14,14 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace kit_keyboard_detail {
 constexpr const char *kMainButton = "kitMainButton";
 constexpr const char *kFocusFrame = "kitFocusFrame";
 constexpr const char *kWheelWhenFocused = "kitWheelWhenFocused";
+constexpr const char *kParked = "kitKeyboardParked";
+constexpr const char *kKeepArmed = "kitKeepOnPageArmed";
 
 // Two rings, dark outside and white inside, so the mark shows on light and dark controls alike.
 class FocusRing : public QWidget {
@@ -157,6 +160,27 @@ QList<QWidget *> formFields(QWidget *form) {
     return out;
 }
 
+// The pressed control has gone: the keyboard goes to the nearest part of the page still shown.
+void keepOnPage(const QList<QPointer<QWidget>> &parts, const QPointer<QWidget> &window) {
+    if (!window)
+        return;
+    // Nowhere, or parked on one of the parts while they were emptied; a control that has it (the
+    // page gave it, or the user did) keeps it.
+    const QWidget *focus = window->focusWidget();
+    if (focus && !(KitKeyboard::parkedAfterPress(focus) && parts.contains(const_cast<QWidget *>(focus))))
+        return;
+    for (const QPointer<QWidget> &part : parts) {
+        if (!part || !part->isVisible() || !part->isEnabled())
+            continue;
+        const QList<QWidget *> controls = FocusOrder::of(part);
+        if (!controls.isEmpty()) {
+            controls.first()->setFocus(Qt::TabFocusReason);
+        } else if (part != focus) {
+            KitKeyboard::parkOn(part);
+        }
+        return;
+    }
+}
 QAbstractButton *mainButtonIn(QWidget *form) {
     const auto buttons = form->findChildren<QAbstractButton *>();
     for (QAbstractButton *b : buttons)
@@ -186,6 +210,36 @@ QWidget *focusFrameOf(QWidget *focused) {
 }
 
 bool focusRingShown() { return kit_keyboard_detail::filter() && kit_keyboard_detail::filter()->ringShown(); }
+
+void keepOnPageWhenGone(QWidget *pressed) {
+    using namespace kit_keyboard_detail;
+    if (!pressed || !pressed->hasFocus() || pressed->property(kKeepArmed).toBool())
+        return;
+    pressed->setProperty(kKeepArmed, true);
+    QList<QPointer<QWidget>> parts; // nearest first, the window last
+    for (QWidget *w = pressed->parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+        parts.append(w);
+    const QPointer<QWidget> window = pressed->window();
+    // Looked at once the event loop runs again: the page may be deleting the rest of the old part
+    // or building the new one, and the parts deleted meanwhile are null by then.
+    QObject::connect(pressed, &QObject::destroyed, window, [parts, window] {
+        QTimer::singleShot(0, window, [parts, window] { keepOnPage(parts, window); });
+    });
+}
+
+bool parkedAfterPress(const QWidget *focused) { return focused && focused->property(kit_keyboard_detail::kParked).toBool(); }
+
+void parkOn(QWidget *part) {
+    if (!part)
+        return;
+    part->setProperty(kit_keyboard_detail::kParked, true);
+    part->setFocus(Qt::OtherFocusReason);
+}
+
+void clearParked(QWidget *focused) {
+    if (focused)
+        focused->setProperty(kit_keyboard_detail::kParked, QVariant());
+}
 
 void setMainButton(QAbstractButton *button, bool main) {
     if (button)

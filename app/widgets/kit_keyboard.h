@@ -20,6 +20,19 @@ void ensureInstalled();
 QWidget *focusFrameOf(QWidget *focused);
 bool focusRingShown();
 
+// A Retry (or any button standing in for content still to come) pressed from the keyboard: when it
+// goes with the part of the page it stood in and leaves the keyboard nowhere, the keyboard goes to
+// the first control of the nearest part of the page that stays, or is parked on that part while
+// its content loads, so Tab goes on inside the page rather than from the window's top. Nothing is
+// done when the control did not have the keyboard, or another control has taken it meanwhile.
+void keepOnPageWhenGone(QWidget *pressed);
+// Whether the keyboard was parked so: a control that appears in its place (a Retry shown again
+// when the read fails once more) may take it, as it would take a keyboard that is nowhere.
+bool parkedAfterPress(const QWidget *focused);
+void clearParked(QWidget *focused);
+// Parks the keyboard on `part` (a page's body whose controls are about to go), marked as above.
+void parkOn(QWidget *part);
+
 // Marks a button as its form's main button (what Enter in the form's last field presses).
 void setMainButton(QAbstractButton *button, bool main = true);
 bool isMainButton(const QWidget *button);

@@ -89,9 +89,20 @@ TEST_F(FeeArrangementTest, FailuresShowTheMessageWithoutItsPrefix) {
     EXPECT_EQ(page->findChild<QLabel *>("arrangementError")->text(), page->errorText());
     // Retry that brings a reply without plans: only the custom card.
     backend.reply("fee_arrangements_computePlans", Json{{"success", true}, {"data", Json{{"note", "none"}}}});
-    page->findChild<KButton *>("arrangementRetry")->handleTap();
+    // Pressed from the keyboard: once the box has gone, the keyboard is still in the screen.
+    auto *retry = page->findChild<KButton *>("arrangementRetry");
+    retry->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(retry->hasFocus());
+    QTest::keyClick(retry, Qt::Key_Return);
     ASSERT_TRUE(testutil::waitUntil([&] { return page->customRequestCard() != nullptr; }));
     EXPECT_TRUE(page->planCards().isEmpty());
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->window()->focusWidget() != nullptr; }));
+    // On the first card, or parked on the screen's body one Tab before it; not on Back at the top.
+    QWidget *focus = page->window()->focusWidget();
+    EXPECT_TRUE(page->isAncestorOf(focus)) << focus->objectName().toStdString();
+    if (focus != page->customRequestCard())
+        QTest::keyClick(focus, Qt::Key_Tab);
+    EXPECT_EQ(page->window()->focusWidget(), page->customRequestCard());
 }
 
 TEST(FeeArrangementSchedule, MonthEndsAndLeapFebruary) {

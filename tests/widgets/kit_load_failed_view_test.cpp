@@ -160,6 +160,65 @@ TEST_F(LoadFailedViewTest, RetryTakesTheFocusOnlyWhereNothingHasIt) {
     EXPECT_EQ(retries, 2);
 }
 
+// A Retry pressed from the keyboard whose read comes back: the view goes, and the keyboard stays in
+// the page (on its first control, or parked on the page while it loads), never nowhere; a read that
+// fails again gives it to the new Retry, and a control that took it meanwhile keeps it.
+TEST_F(LoadFailedViewTest, ARetryThatLoadsLeavesTheKeyboardInThePage) {
+    enum class Then { ContentAtOnce, SpinnerThenContent, SpinnerThenFailsAgain, OtherControlTakesIt };
+    for (const Then then : {Then::ContentAtOnce, Then::SpinnerThenContent, Then::SpinnerThenFailsAgain, Then::OtherControlTakesIt}) {
+        SCOPED_TRACE(int(then));
+        auto *header = new QPushButton(QStringLiteral("Menu"));
+        column->addWidget(header);
+        auto *body = new QWidget;
+        auto *rows = new QVBoxLayout(body);
+        column->addWidget(body);
+        QPointer<LoadFailedView> view = new LoadFailedView(QStringLiteral("Could not load"), {.retryName = "listRetry"});
+        rows->addWidget(view);
+        QPushButton *first = nullptr;
+        QObject::connect(view, &LoadFailedView::retryRequested, body, [&] {
+            view->deleteLater();
+            if (then == Then::ContentAtOnce)
+                rows->addWidget(first = new QPushButton(QStringLiteral("First row")));
+            else
+                rows->addWidget(new QLabel(QStringLiteral("Loading…")));
+            if (then == Then::OtherControlTakesIt)
+                header->setFocus(Qt::OtherFocusReason);
+        });
+        QApplication::processEvents();
+        view->retryButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(view->retryButton(), Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        ASSERT_TRUE(view.isNull());
+
+        switch (then) {
+        case Then::ContentAtOnce:
+            EXPECT_TRUE(first->hasFocus());
+            break;
+        case Then::SpinnerThenContent:
+            EXPECT_EQ(window.focusWidget(), body); // parked while the rows load
+            rows->addWidget(first = new QPushButton(QStringLiteral("First row")));
+            QApplication::processEvents();
+            QTest::keyClick(body, Qt::Key_Tab);
+            EXPECT_TRUE(first->hasFocus());
+            break;
+        case Then::SpinnerThenFailsAgain: {
+            auto *again = new LoadFailedView(QStringLiteral("Still down"), {.retryName = "againRetry"});
+            rows->addWidget(again);
+            QApplication::processEvents();
+            EXPECT_TRUE(again->retryButton()->hasFocus());
+            break;
+        }
+        case Then::OtherControlTakesIt:
+            EXPECT_TRUE(header->hasFocus());
+            break;
+        }
+        delete header;
+        delete body;
+        QApplication::processEvents();
+    }
+}
+
 // The message reads on white and on the page's own background, in both forms.
 TEST_F(LoadFailedViewTest, TheMessageReadsOnWhiteAndOnThePageBackground) {
     for (const QColor &ground : {KitColors::white, KitColors::pageBackground})

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -53,6 +54,40 @@ TEST(Utils2KeyboardKeeperTest, TheControlBuiltAgainTakesTheKeyboardOnceShown) {
         keeper.restore();
         EXPECT_TRUE(testutil::waitUntil([&] { return again->isVisible() && window.focusWidget() == again; }));
     }
+}
+
+// Emptying a layout that holds the control with the keyboard parks it on the layout's widget, not
+// on whatever control Qt finds next (the window's first, here "Back"); Tab then goes into the
+// rebuilt part. A layout emptied while another control has the keyboard leaves it there.
+TEST(Utils2LayoutResetTest, TheKeyboardWaitsOnThePartEmptied) {
+    QWidget window;
+    auto *col = new QVBoxLayout(&window);
+    auto *back = new QPushButton(QStringLiteral("Back"));
+    col->addWidget(back);
+    auto *body = new QWidget;
+    auto *rows = new QVBoxLayout(body);
+    col->addWidget(body);
+    auto *row = new QPushButton(QStringLiteral("Row"));
+    auto *inner = new QHBoxLayout;
+    inner->addWidget(row);
+    rows->addLayout(inner);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    row->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(window.focusWidget(), row);
+
+    LayoutReset::clear(rows);
+    EXPECT_EQ(window.focusWidget(), body);
+    auto *rebuilt = new QPushButton(QStringLiteral("Row"));
+    rows->addWidget(rebuilt);
+    QCoreApplication::processEvents();
+    QTest::keyClick(body, Qt::Key_Tab);
+    EXPECT_EQ(window.focusWidget(), rebuilt);
+
+    back->setFocus(Qt::TabFocusReason);
+    LayoutReset::clear(rows);
+    EXPECT_EQ(window.focusWidget(), back);
 }
 
 TEST(Utils2SpacingTest, BoxesOnTheEightPixelGrid) {

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/buttons/k_button.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/settings/settings_ui.h"
 #include "widgets/style/material_icons.h"
 
@@ -17,7 +18,13 @@ QLabel *message(const QString &text, int px, const QColor &colour, const QString
 }
 
 KButton *retry(const QString &name, std::function<void()> onRetry) {
-    auto *b = new KButton(QStringLiteral("Retry"), {.onTap = std::move(onRetry), .width = 140, .icon = MaterialIcons::refresh});
+    auto *b = new KButton(QStringLiteral("Retry"), {.width = 140, .icon = MaterialIcons::refresh});
+    // The box goes once the read comes back: the keyboard stays in the screen.
+    b->setOnTap([b, onRetry = std::move(onRetry)] {
+        KitKeyboard::keepOnPageWhenGone(b);
+        if (onRetry)
+            onRetry();
+    });
     b->setObjectName(name);
     b->setAccessibleName(QStringLiteral("Retry"));
     return b;

@@ -90,9 +90,12 @@ void LoadFailedView::showEvent(QShowEvent *e) {
     // The focus is nowhere, or still on the Retry just pressed in the view this one replaces.
     QWidget *focused = window()->focusWidget();
     const bool replacesPressed = focused && focused != m_retry && focused->property(load_failed_view_detail::kPressed).toBool();
-    if ((!focused || replacesPressed) && m_retry->isEnabled()) {
+    const bool parked = KitKeyboard::parkedAfterPress(focused);
+    if ((!focused || replacesPressed || parked) && m_retry->isEnabled()) {
         if (replacesPressed)
             focused->setProperty(load_failed_view_detail::kPressed, false);
+        if (parked)
+            KitKeyboard::clearParked(focused);
         m_retry->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -108,6 +111,7 @@ void LoadFailedView::retry() {
     // Copied first: the press may rebuild the page and delete this view.
     const std::function<void()> onRetry = m_o.onRetry;
     m_retry->setProperty(load_failed_view_detail::kPressed, m_retry->hasFocus());
+    KitKeyboard::keepOnPageWhenGone(m_retry); // the read comes back and the view goes
     QPointer<LoadFailedView> self(this);
     if (onRetry)
         onRetry();

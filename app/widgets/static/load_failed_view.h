@@ -7,7 +7,8 @@
 // with Tab, pressed with Enter or Space, named by its text (or the name given) and described by the
 // message; the message is named by its text. The view hands the keyboard focus to the button, and
 // takes it when it appears in a window where nothing has it (a Retry pressed from the keyboard that
-// fails again leaves the focus on the new Retry, not nowhere).
+// fails again leaves the focus on the new Retry, not nowhere; one that loads leaves it in the page,
+// see KitKeyboard::keepOnPageWhenGone).
 #include <QString>
 #include <QWidget>
 #include <functional>

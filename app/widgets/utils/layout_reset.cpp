@@ -3,18 +3,35 @@
 #include <QLayout>
 #include <QWidget>
 
-namespace LayoutReset {
-void clear(QLayout *layout) {
+#include "widgets/kit_keyboard.h"
+
+namespace layout_reset_detail {
+// `host` is the widget of the outermost layout: a layout taken out of its parent layout has none.
+void clear(QLayout *layout, QWidget *host, QWidget *&focus) {
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
+            // The control with the keyboard goes: the keyboard waits on the page's part that stays
+            // (hidden, the control would hand it to whatever Qt finds next, often the window's top).
+            if (focus && (w == focus || w->isAncestorOf(focus))) {
+                KitKeyboard::parkOn(host);
+                focus = nullptr;
+            }
             w->hide();
             w->setParent(nullptr);
             w->deleteLater();
         } else if (QLayout *inner = item->layout()) {
-            clear(inner);
+            clear(inner, host, focus);
         }
         delete item;
     }
+}
+} // namespace layout_reset_detail
+
+namespace LayoutReset {
+void clear(QLayout *layout) {
+    QWidget *host = layout->parentWidget();
+    QWidget *focus = host ? host->window()->focusWidget() : nullptr;
+    layout_reset_detail::clear(layout, host, focus);
 }
 
 void tabBefore(const QList<QWidget *> &widgets, QWidget *before) {
