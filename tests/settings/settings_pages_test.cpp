@@ -264,6 +264,26 @@ TEST_F(SettingsPagesTest, HelpWhatsAppSaysWhenTheChatCannotBeOpened) {
     Plugins::resetForTests();
 }
 
+// The contact dialog's support address is selected and copied from the keyboard as with the mouse.
+TEST_F(SettingsPagesTest, HelpSupportAddressIsSelectedFromTheKeyboard) {
+    HelpPage page;
+    page.showContactDialog();
+    QLabel *mail = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        for (QWidget *w : QApplication::allWidgets())
+            if (w->objectName() == QLatin1String("helpSupportEmail") && w->isVisible())
+                mail = qobject_cast<QLabel *>(w);
+        return mail != nullptr;
+    }));
+    EXPECT_TRUE(mail->focusPolicy() & Qt::TabFocus);
+    mail->setFocus(Qt::TabFocusReason);
+    QTest::keySequence(mail, QKeySequence::SelectAll);
+    EXPECT_EQ(mail->selectedText(), mail->text());
+    EXPECT_FALSE(mail->text().isEmpty());
+    Navigator::instance().back();
+    QCoreApplication::processEvents();
+}
+
 // "Download" on the update offer opens the version's address; when no browser takes it, the user
 // is told where to get the update by hand.
 TEST_F(SettingsPagesTest, AnUpdateDownloadNoBrowserOpenedSaysWhereToGetIt) {

@@ -333,7 +333,10 @@ void HelpPage::showContactDialog() {
         col->addLayout(r);
     };
     auto *mail = SettingsUi::label(supportEmail(), 14, QColor(0x21, 0x21, 0x21));
-    mail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    mail->setObjectName(QStringLiteral("helpSupportEmail"));
+    // Copied into the user's own mail program: reached with Tab and selected with the keys too.
+    mail->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    mail->setFocusPolicy(Qt::StrongFocus); // Qt gives a keyboard-selectable label click focus only
     row("email", mail);
     auto *chat = new QPushButton(QStringLiteral("WhatsApp: ") + readableNumber(GroupedSettingsMenu::supportNumber()));
     chat->setObjectName(QStringLiteral("helpWhatsApp"));
