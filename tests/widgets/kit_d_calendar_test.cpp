@@ -502,6 +502,28 @@ TEST_F(CalendarTest, ScheduleListsTheMonthsEntriesAndHidesEmptyWeeks) {
     EXPECT_TRUE(view->entryRect("other").isEmpty());
 }
 
+// The schedule's "when" line: a stay that ends at midnight ends on the day before (a camp of the
+// 13th and 14th read "Mar 13 - Mar 15"), and an evening that runs past midnight names its end's day.
+TEST_F(CalendarTest, ScheduleSaysTheDaysAnEntryTouches) {
+    const QDate d(2025, 3, 13);
+    struct Case {
+        const char *what;
+        CalendarEntry entry;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"two whole days", {"camp", at(d, 0), at(d.addDays(2), 0), "Camp"}, "Mar 13 - Mar 14"},
+        {"one whole day", {"day", at(d, 0), at(d.addDays(1), 0), "Sports day"}, "Mar 13"},
+        {"marked all day", {"mark", at(d, 0), at(d, 0), "Holiday", Qt::red, {}, true}, "Mar 13"},
+        {"noon to noon", {"noon", at(d, 12), at(d.addDays(2), 12), "Tour"}, "Mar 13 - Mar 15"},
+        {"an evening", {"eve", at(d, 18), at(d, 21), "Concert"}, "Mar 13, 2025 18:00 - 21:00"},
+        {"to midnight", {"mid", at(d, 20), at(d.addDays(1), 0), "Dance"}, "Mar 13, 2025 20:00 - 00:00"},
+        {"past midnight", {"late", at(d, 22), at(d.addDays(1), 2), "Night walk"}, "Mar 13, 2025 22:00 - Mar 14 02:00"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CalendarLayout::spanText(c.entry).toStdString(), c.text) << c.what;
+}
+
 // The keyboard: arrows move the cursor over days and hours, Tab steps through the entries where
 // the cursor is before it leaves the calendar, Enter presses as a tap would.
 TEST_F(CalendarTest, TheKeyboardMovesOverDaysAndHoursAndPressesWhatItIsOn) {

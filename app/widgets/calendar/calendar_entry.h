@@ -42,6 +42,10 @@ bool isAllDayLike(const CalendarEntry &e);
 std::pair<QDate, QDate> dayRange(const CalendarEntry &e);
 // Whether the entry touches the day.
 bool touches(const CalendarEntry &e, const QDate &day);
+// When the entry is, as the schedule writes it: the days it touches for one lasting a day or more
+// ("Mar 13 - Mar 14", or "Mar 13" alone), else its day and hours, the end's day named when it falls
+// on a later one ("Mar 14, 2025 22:00 - Mar 15 02:00").
+QString spanText(const CalendarEntry &e);
 struct Placed {
     int index;   // into the list given
     int column;  // 0-based column within its cluster of overlapping entries

@@ -1,5 +1,6 @@
 #include "widgets/calendar/calendar_entry.h"
 
+#include <QLocale>
 #include <QTimeZone>
 #include <algorithm>
 #include <numeric>
@@ -39,6 +40,20 @@ std::pair<QDate, QDate> dayRange(const CalendarEntry &e) {
 bool touches(const CalendarEntry &e, const QDate &day) {
     const auto [first, last] = dayRange(e);
     return first.isValid() && day >= first && day <= last;
+}
+
+QString spanText(const CalendarEntry &e) {
+    if (!e.start.isValid())
+        return {};
+    const QLocale loc;
+    const auto [first, last] = dayRange(e);
+    if (isAllDayLike(e)) {
+        const QString from = loc.toString(first, QStringLiteral("MMM dd"));
+        return last > first ? from + QStringLiteral(" - ") + loc.toString(last, QStringLiteral("MMM dd")) : from;
+    }
+    const QDateTime end = endOf(e);
+    return loc.toString(e.start, QStringLiteral("MMM dd, yyyy HH:mm")) + QStringLiteral(" - ") +
+           loc.toString(end, last > first ? QStringLiteral("MMM dd HH:mm") : QStringLiteral("HH:mm"));
 }
 
 QList<Placed> sideBySide(const QList<std::pair<QDateTime, QDateTime>> &spans) {

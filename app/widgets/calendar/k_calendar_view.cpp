@@ -950,10 +950,7 @@ void KCalendarView::paintDefaultEntry(QPainter &p, const QRectF &r, const Calend
                    fm.elidedText(e.subject, Qt::ElideRight, r.width() - 18));
         p.setFont(k_calendar_view_detail::textFont(11));
         p.setPen(KitColors::grey600);
-        const QDateTime end = CalendarLayout::endOf(e);
-        const QString when = !CalendarLayout::isAllDayLike(e)
-                                 ? loc.toString(e.start, QStringLiteral("MMM dd, yyyy HH:mm")) + QStringLiteral(" - ") + loc.toString(end, QStringLiteral("HH:mm"))
-                                 : loc.toString(e.start.date(), QStringLiteral("MMM dd")) + QStringLiteral(" - ") + loc.toString(end.date(), QStringLiteral("MMM dd"));
+        const QString when = CalendarLayout::spanText(e);
         p.drawText(QRectF(r.left() + 12, r.top() + 4 + fm.height(), r.width() - 18, r.height() - fm.height() - 8), Qt::AlignLeft | Qt::AlignTop,
                    e.notes.isEmpty() ? when : when + QStringLiteral("  ·  ") + e.notes);
         return;
