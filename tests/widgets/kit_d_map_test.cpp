@@ -122,6 +122,20 @@ TEST(KitMapView, MarkersWithoutALocationAreNotShown) {
     EXPECT_FALSE(pin->isVisible());
 }
 
+// A route with a point that is not a place (no coordinates in the reply) is still drawn through
+// the points that are: the painter dropped the whole line.
+TEST(KitMapView, ALineKeepsItsPlacesAroundAPointWithoutOne) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const GeoPoint bad : {GeoPoint{nan, nan}, GeoPoint{0, std::numeric_limits<double>::infinity()}, GeoPoint{nan, 10}}) {
+        KTileMap map({.center = {0, 0}, .zoom = 3, .background = QColor(200, 200, 200)}, nullptr);
+        map.resize(400, 300);
+        map.addLine({{0, -20}, bad, {0, 20}}, Qt::red, 4);
+        const QImage img = map.grab().toImage();
+        const QPoint mid = map.toScreen({0, 0}).toPoint();
+        EXPECT_EQ(QColor(img.pixel(mid)), QColor(Qt::red)) << bad.lat << " " << bad.lng;
+    }
+}
+
 // A touchpad scrolls in small steps that add up to a zoom step (a turn back starts again), and a
 // pinch zooms by as much as the fingers spread, around them.
 TEST(KitMapView, TouchpadScrollAndPinchZoomAroundTheFingers) {

@@ -187,11 +187,14 @@ void KTileMap::paintEvent(QPaintEvent *) {
         m_fetcher->keepOnly(wanted);
     p.setRenderHint(QPainter::Antialiasing);
     for (const Line &l : std::as_const(m_lines)) {
-        if (l.points.size() < 2)
-            continue;
+        // A point that is not a place (a reply without its coordinates) is left out and its
+        // neighbours joined: the painter drops a whole line with one such point in it.
         QPolygonF poly;
         for (const GeoPoint &g : l.points)
-            poly << toScreen(g);
+            if (const QPointF at = toScreen(g); std::isfinite(at.x()) && std::isfinite(at.y()))
+                poly << at;
+        if (poly.size() < 2)
+            continue;
         p.setPen(QPen(l.color, l.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(poly);
