@@ -314,6 +314,49 @@ TEST(KitCharts, TheLastLineLabelIsNotCutOffAtTheEdge) {
     EXPECT_EQ(atTheEdge, 0) << "nothing of it runs into the edge";
 }
 
+// The value labels along the bottom of a horizontal chart: long ones ("R 1500000.00") ran into
+// each other; only as many stand as have room, each whole.
+TEST(KitCharts, HorizontalValueLabelsNeverRunTogether) {
+    KBarChart chart;
+    BarChartModel m;
+    m.horizontal = true;
+    m.categories = {"One", "Two"};
+    m.series = {{"Fees", Qt::blue, {1234567.0, 2345678.0}}};
+    m.valueLabel = [](double v) { return QStringLiteral("R ") + QString::number(v, 'f', 2); };
+    chart.setModel(m);
+    for (const int width : {300, 400, 1200}) {
+        SCOPED_TRACE(width);
+        const QImage img = render(chart, {width, 200});
+        const QFontMetricsF fm(KChart::labelFont(11));
+        qreal widest = 0;
+        for (double t : chart.axis().ticks())
+            widest = std::max(widest, fm.horizontalAdvance(m.valueLabel(t)));
+        const qreal dpr = img.devicePixelRatio();
+        const int top = int(chart.plotRect().bottom() * dpr) + 2, bottom = std::min(img.height(), top + int(fm.height() * dpr));
+        // Runs of inked columns, a gap of 4 px or more ending one: none is wider than one label.
+        QList<int> runs;
+        int start = -1, last = -100;
+        for (int x = 0; x < img.width(); ++x) {
+            bool ink = false;
+            for (int y = top; y < bottom && !ink; ++y)
+                ink = qGray(img.pixel(x, y)) < 160;
+            if (!ink)
+                continue;
+            if (x - last > int(4 * dpr)) {
+                if (start >= 0)
+                    runs << last - start + 1;
+                start = x;
+            }
+            last = x;
+        }
+        if (start >= 0)
+            runs << last - start + 1;
+        ASSERT_GE(runs.size(), 2) << "labels are drawn";
+        for (int w : runs)
+            EXPECT_LE(w, (widest + 2) * dpr);
+    }
+}
+
 TEST(KitCharts, MiniLineChartIsHeldTo0To100) {
     KMiniLineChart empty({}, Qt::blue, true);
     EXPECT_EQ(empty.model().series[0].values, QList<double>({0, 0}));

@@ -184,9 +184,19 @@ void KBarChart::paintChart(QPainter &p, const QRectF &area) {
             x += 16 + w + 16;
         }
     }
-    // Grid and value labels.
+    // Grid and value labels. Along the bottom of a horizontal chart the labels stand side by side:
+    // every k-th only, when the widest would run into its neighbours.
     const QList<double> ticks = m_axis.ticks();
-    for (double t : ticks) {
+    qreal labelW = 0;
+    int labelEvery = 1;
+    if (hz && m_model.showValueAxis && !ticks.isEmpty()) {
+        for (double t : ticks)
+            labelW = std::max(labelW, fm.horizontalAdvance(axisLabel(t)));
+        const qreal spacing = ticks.size() > 1 ? plot.width() * (ticks[1] - ticks[0]) / (m_axis.max - m_axis.min) : plot.width();
+        labelEvery = std::max(1, int(std::ceil((labelW + kGap) / std::max<qreal>(spacing, 0.01))));
+    }
+    for (int ti = 0; ti < ticks.size(); ++ti) {
+        const double t = ticks[ti];
         const qreal f = m_axis.fraction(t);
         if (!hz) {
             const qreal y = plot.bottom() - f * plot.height();
@@ -205,9 +215,9 @@ void KBarChart::paintChart(QPainter &p, const QRectF &area) {
                 p.setPen(QPen(gridColor(), 1, Qt::DashLine));
                 p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
             }
-            if (m_model.showValueAxis) {
+            if (m_model.showValueAxis && ti % labelEvery == 0) {
                 p.setPen(axisTextColor());
-                p.drawText(QRectF(x - 40, plot.bottom() + kGap / 2, 80, fm.height()), Qt::AlignHCenter | Qt::AlignTop,
+                p.drawText(QRectF(x - labelW / 2 - 1, plot.bottom() + kGap / 2, labelW + 2, fm.height()), Qt::AlignHCenter | Qt::AlignTop,
                            axisLabel(t));
             }
         }
