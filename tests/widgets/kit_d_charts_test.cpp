@@ -314,6 +314,32 @@ TEST(KitCharts, TheLastLineLabelIsNotCutOffAtTheEdge) {
     EXPECT_EQ(atTheEdge, 0) << "nothing of it runs into the edge";
 }
 
+// A legend of more series than one line holds went on past the chart's right edge, the names of
+// the last ones cut off or never shown; it goes on in more rows, and the bars stand below them.
+TEST(KitCharts, ALegendOfManySeriesWrapsIntoRows) {
+    KBarChart chart;
+    BarChartModel m;
+    m.legend = true;
+    m.categories = {"A", "B"};
+    for (int s = 0; s < 9; ++s)
+        m.series << ChartSeries{QStringLiteral("Series number %1").arg(s), QColor::fromHsv(s * 40, 255, 200), {double(s + 1), double(s + 2)}};
+    chart.setModel(m);
+    for (const int width : {260, 400, 1200}) {
+        SCOPED_TRACE(width);
+        const QImage img = render(chart, {width, 300});
+        const qreal dpr = img.devicePixelRatio();
+        const int legendBottom = int(chart.plotRect().top() * dpr);
+        for (const ChartSeries &s : m.series) {
+            bool swatch = false;
+            for (int y = 0; y < legendBottom && !swatch; ++y)
+                for (int x = 0; x < img.width() && !swatch; ++x)
+                    swatch = near(img.pixel(x, y), s.color, 4);
+            EXPECT_TRUE(swatch) << s.name.toStdString();
+            EXPECT_GE(chart.barRect(int(&s - m.series.constData()), 1).top(), chart.plotRect().top()) << "bars stay under the legend";
+        }
+    }
+}
+
 // The value labels along the bottom of a horizontal chart: long ones ("R 1500000.00") ran into
 // each other; only as many stand as have room, each whole.
 TEST(KitCharts, HorizontalValueLabelsNeverRunTogether) {

@@ -34,6 +34,34 @@ void drawBar(QPainter &p, const QRectF &r, qreal radius, bool horizontal, bool n
     path.setFillRule(Qt::WindingFill);
     p.drawPath(path);
 }
+
+// The legend's entries in rows across the top of the area: a swatch and the series name, the next
+// row begun when an entry would run past the right edge; a name wider than a row is elided.
+struct LegendItem {
+    QRectF swatch;
+    QPointF text; // the baseline's start
+    QString name;
+};
+QList<LegendItem> legendItems(const QList<ChartSeries> &series, const QFontMetricsF &fm, const QRectF &area, int *rows = nullptr) {
+    QList<LegendItem> out;
+    const qreal left = area.left() + 4, right = area.right() - 4, rowH = fm.height() + 4;
+    qreal x = left, y = area.top() + 4;
+    int n = series.isEmpty() ? 0 : 1;
+    for (const ChartSeries &s : series) {
+        const QString name = fm.elidedText(s.name, Qt::ElideRight, std::max<qreal>(0, right - left - 16));
+        const qreal w = 16 + fm.horizontalAdvance(name);
+        if (x > left && x + w > right) {
+            x = left;
+            y += rowH;
+            ++n;
+        }
+        out.append({QRectF(x, y + (fm.height() - 12) / 2, 12, 12), QPointF(x + 16, y + fm.ascent()), name});
+        x += w + 16;
+    }
+    if (rows)
+        *rows = n;
+    return out;
+}
 } // namespace k_bar_chart_detail
 
 KBarChart::KBarChart(QWidget *parent) : KChartBase(parent) {}
@@ -88,8 +116,11 @@ QRectF KBarChart::plotRect() const {
     const QFont font = KChart::labelFont(kLabelPx);
     const QFontMetricsF fm(font);
     QRectF r = QRectF(rect()).adjusted(4, 4, -8, -4);
-    if (m_model.legend)
-        r.setTop(r.top() + fm.height() + kGap);
+    if (m_model.legend) {
+        int rows = 0;
+        legendItems(m_model.series, fm, QRectF(rect()), &rows);
+        r.setTop(r.top() + rows * (fm.height() + 4) - 4 + kGap);
+    }
     qreal axisW = 0;
     if (m_model.showValueAxis)
         for (double t : m_axis.ticks())
@@ -173,15 +204,13 @@ void KBarChart::paintChart(QPainter &p, const QRectF &area) {
     const QFontMetricsF fm(font);
     // Legend.
     if (m_model.legend) {
-        qreal x = area.left() + 4;
-        for (const auto &s : m_model.series) {
+        const QList<LegendItem> items = legendItems(m_model.series, fm, area);
+        for (int i = 0; i < items.size(); ++i) {
             p.setPen(Qt::NoPen);
-            p.setBrush(s.color);
-            p.drawRoundedRect(QRectF(x, area.top() + 4 + (fm.height() - 12) / 2, 12, 12), 2, 2);
+            p.setBrush(m_model.series[i].color);
+            p.drawRoundedRect(items[i].swatch, 2, 2);
             p.setPen(textColor());
-            const qreal w = fm.horizontalAdvance(s.name);
-            p.drawText(QPointF(x + 16, area.top() + 4 + fm.ascent()), s.name);
-            x += 16 + w + 16;
+            p.drawText(items[i].text, items[i].name);
         }
     }
     // Grid and value labels. Along the bottom of a horizontal chart the labels stand side by side:
