@@ -208,6 +208,14 @@ TEST(KitCharts, EmptyDataShowsTheCallersText) {
     full.setModel({.categories = {"T1"}, .series = {{"Avg", Qt::blue, {62}}}});
     full.setEmptyText("No grade data");
     EXPECT_TRUE(full.accessibleDescription().contains("62")) << full.accessibleDescription().toStdString();
+    // A line of gaps only (every value missing) has nothing to draw either.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    KLineChart gaps, emptyLine;
+    gaps.setEmptyText("No marks yet");
+    emptyLine.setEmptyText("No marks yet");
+    gaps.setModel({.xLabels = {"T1", "T2"}, .series = {{"Avg", Qt::blue, {nan, inf}}, {"Top", Qt::red, {nan}}}});
+    EXPECT_EQ(gaps.accessibleDescription(), "No marks yet");
+    EXPECT_EQ(render(gaps), render(emptyLine)) << "the empty text, not an empty grid";
 }
 
 TEST(KitCharts, LineRangeFixedAutoAndAllZero) {

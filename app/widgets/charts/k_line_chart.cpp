@@ -150,7 +150,15 @@ int KLineChart::pointCount() const {
     return n;
 }
 
-bool KLineChart::hasData() const { return pointCount() > 0; }
+// A chart whose values are all gaps (NaN or infinite) has nothing to draw: it shows the empty text,
+// not an empty 0..1 grid that reads as a chart of no values.
+bool KLineChart::hasData() const {
+    for (const auto &s : m_model.series)
+        for (double v : s.values)
+            if (std::isfinite(v))
+                return true;
+    return false;
+}
 
 QString KLineChart::axisLabel(double v) const {
     return m_model.valueLabel ? m_model.valueLabel(v) : KChart::formatValue(v);
