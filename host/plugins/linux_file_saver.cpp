@@ -24,9 +24,13 @@ QString LinuxFileSaver::safeBaseName(const QString &suggested) {
         return c.category() == QChar::Other_Control || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) ||
                u == 0x200E || u == 0x200F || u == 0x061C;
     });
-    while (name.startsWith(QLatin1Char('.')))
-        name.remove(0, 1);
-    name = name.trimmed();
+    // No hidden file: leading dots go, also behind white space (" .bashrc").
+    for (QString before; before != name;) {
+        before = name;
+        name = name.trimmed();
+        while (name.startsWith(QLatin1Char('.')))
+            name.remove(0, 1);
+    }
     if (name.isEmpty())
         return QStringLiteral("file");
     // A longer name than a folder can hold (255 bytes) could never be written: the part before the

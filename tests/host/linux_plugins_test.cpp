@@ -158,6 +158,8 @@ TEST(LinuxFileSaver, SuggestedNamesCannotLeaveTheChosenFolder) {
         {"statement.pdf", "statement.pdf"}, {"../../etc/passwd", "passwd"}, {"a/b/report.xlsx", "report.xlsx"},
         {"..\\..\\win.ini", "win.ini"},     {"..", "file"},                  {"", "file"},
         {".hidden", "hidden"},              {"dir/", "file"},
+        {" .bashrc", "bashrc"},             {"notes/ . .profile ", "profile"},
+        {"\t..\t", "file"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(LinuxFileSaver::safeBaseName(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
