@@ -600,6 +600,28 @@ TEST_F(CalendarTest, TheKeyboardMovesOverDaysAndHoursAndPressesWhatItIsOn) {
     EXPECT_FALSE(view->grab().isNull());
 }
 
+// A screen reader on an entry of more than one day hears its last day too: on the camp's second
+// day, "Camp, Thursday, 13 March 2025, all day" read as if it were over.
+TEST_F(CalendarTest, TheCursorOnAnEntryOfSeveralDaysSaysItsLastDay) {
+    ctrl.setView(CalendarViewMode::Month);
+    const QDate thu(2025, 3, 13);
+    view->setEntries({{"camp", at(thu, 0), at(thu.addDays(2), 0), "Camp"},
+                      {"walk", at(thu.addDays(1), 22), at(thu.addDays(2), 2), "Night walk"},
+                      {"rugby", at(thu.addDays(1), 14), at(thu.addDays(1), 15), "Rugby"}});
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->setFocus(Qt::TabFocusReason);
+    ctrl.setSelectedDate(thu.addDays(1));
+    QStringList heard;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        heard << view->accessibleDescription();
+    }
+    EXPECT_EQ(heard, (QStringList{"Camp, Thursday, 13 March 2025 to Friday, 14 March 2025, all day",
+                                  "Rugby, Friday, 14 March 2025, 14:00 - 15:00",
+                                  "Night walk, Friday, 14 March 2025, 22:00 - Saturday 02:00"}));
+}
+
 // Tab goes from the calendar to its period buttons in the order they stand in: Today, Previous, Next.
 TEST_F(CalendarTest, TabTakesThePeriodButtonsInTheirOrder) {
     QStringList order;

@@ -807,13 +807,21 @@ void KCalendarView::describeCursor() {
     const QLocale loc;
     QString text;
     if (m_cursorEntry >= 0 && m_cursorEntry < here.size()) {
+        // An entry over more than one day says its last day too: heard on its second day, the
+        // start alone reads as if it were over.
         const CalendarEntry &e = m_entries[here[m_cursorEntry]];
+        const EntryKey &key = m_keys[here[m_cursorEntry]];
+        const bool days = key.last > key.first;
         text = e.subject + QStringLiteral(", ") + fmt(e.start.date(), QStringLiteral("dddd, d MMMM yyyy"));
-        if (m_keys[here[m_cursorEntry]].allDayLike)
+        if (key.allDayLike) {
+            if (days)
+                text += QStringLiteral(" to ") + fmt(key.last, QStringLiteral("dddd, d MMMM yyyy"));
             text += QStringLiteral(", all day");
-        else
+        } else {
+            const QDateTime end = CalendarLayout::endOf(e);
             text += QStringLiteral(", ") + loc.toString(e.start.time(), QStringLiteral("HH:mm")) + QStringLiteral(" - ") +
-                    loc.toString(CalendarLayout::endOf(e).time(), QStringLiteral("HH:mm"));
+                    (days ? fmt(end.date(), QStringLiteral("dddd ")) : QString()) + loc.toString(end.time(), QStringLiteral("HH:mm"));
+        }
     } else if (m_controller->view() != CalendarViewMode::Schedule) {
         text = fmt(m_controller->selectedDate(), QStringLiteral("dddd, d MMMM yyyy"));
         if (m_controller->view() != CalendarViewMode::Month)
