@@ -623,12 +623,18 @@ TEST_F(CalendarTest, TheCursorOnAnEntryOfSeveralDaysSaysItsLastDay) {
 }
 
 // Tab goes from the calendar to its period buttons in the order they stand in: Today, Previous, Next.
+// The arrows are named by the period they turn.
 TEST_F(CalendarTest, TabTakesThePeriodButtonsInTheirOrder) {
-    QStringList order;
-    for (QWidget *w = view->nextInFocusChain(); w && w != view.get() && order.size() < 3; w = w->nextInFocusChain())
-        if (view->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible())
-            order << w->accessibleName();
-    EXPECT_EQ(order, (QStringList{"Today", "Previous", "Next"}));
+    const std::pair<CalendarViewMode, const char *> views[] = {
+        {CalendarViewMode::Month, "month"}, {CalendarViewMode::Day, "day"}, {CalendarViewMode::Week, "week"}, {CalendarViewMode::Schedule, "month"}};
+    for (const auto &[mode, period] : views) {
+        ctrl.setView(mode);
+        QStringList order;
+        for (QWidget *w = view->nextInFocusChain(); w && w != view.get() && order.size() < 3; w = w->nextInFocusChain())
+            if (view->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible())
+                order << w->accessibleName();
+        EXPECT_EQ(order, (QStringList{"Today", QStringLiteral("Previous %1").arg(period), QStringLiteral("Next %1").arg(period)}));
+    }
 }
 
 TEST_F(CalendarTest, TwoThousandEntriesInOneMonth) {

@@ -206,6 +206,14 @@ void KCalendarView::updateTitle() {
         break;
     }
     m_title->setText(t);
+    // The arrows say what they turn: a bare "Previous" told a screen reader nothing of the period.
+    const QString period = m_controller->view() == CalendarViewMode::Day    ? QStringLiteral("day")
+                           : m_controller->view() == CalendarViewMode::Week ? QStringLiteral("week")
+                                                                            : QStringLiteral("month");
+    for (auto [button, name] : {std::pair{m_prev, QStringLiteral("Previous ") + period}, std::pair{m_next, QStringLiteral("Next ") + period}}) {
+        button->setAccessibleName(name);
+        button->setToolTip(name);
+    }
 }
 
 QList<QDate> KCalendarView::visibleDates() const {
