@@ -5,6 +5,7 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPointingDevice>
+#include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -120,6 +121,31 @@ TEST(KitMapView, MarkersWithoutALocationAreNotShown) {
     EXPECT_EQ(pin->geometry(), QRect(374, 246, 20, 20));
     map.moveMarker(id, {0, std::numeric_limits<double>::infinity()});
     EXPECT_FALSE(pin->isVisible());
+}
+
+// The arrows and + and - move the map once it has the focus; with nothing drawn to say so, a
+// keyboard user could not tell the map had it. It is ringed while it has it.
+TEST(KitMapView, TheFocusedMapIsRinged) {
+    QWidget window;
+    auto *before = new QPushButton("Before", &window);
+    auto *map = new KTileMap({.center = {0, 0}, .zoom = 3, .background = QColor(200, 200, 200)}, nullptr, &window);
+    before->setGeometry(0, 0, 80, 30);
+    map->setGeometry(0, 40, 300, 200);
+    window.resize(300, 240);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus(Qt::OtherFocusReason);
+    const QImage plain = map->grab().toImage();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(map->hasFocus());
+    const QImage focused = map->grab().toImage();
+    const qreal dpr = focused.devicePixelRatio();
+    const QPoint edge(int(150 * dpr), int(1 * dpr)), middle(int(150 * dpr), int(100 * dpr));
+    EXPECT_NE(focused.pixel(edge), plain.pixel(edge)) << "the ring along the edge";
+    EXPECT_EQ(focused.pixel(middle), plain.pixel(middle)) << "the map itself is unchanged";
+    before->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(map->grab().toImage(), plain) << "no ring once the focus has gone";
 }
 
 // A route with a point that is not a place (no coordinates in the reply) is still drawn through

@@ -221,6 +221,26 @@ void KTileMap::paintEvent(QPaintEvent *) {
         p.setPen(QColor(0x33, 0x33, 0x33));
         p.drawText(box, Qt::AlignCenter, text);
     }
+    // The keys move the map once it has the focus: it is ringed then, as the calendar's cursor is.
+    if (hasFocus()) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setBrush(Qt::NoBrush);
+        const QRect ring = rect().adjusted(1, 1, -2, -2);
+        p.setPen(QPen(Qt::white, 3));
+        p.drawRect(ring);
+        p.setPen(QPen(QColor(0x21, 0x21, 0x21), 1.5, Qt::DashLine));
+        p.drawRect(ring);
+    }
+}
+
+void KTileMap::focusInEvent(QFocusEvent *e) {
+    update();
+    QWidget::focusInEvent(e);
+}
+
+void KTileMap::focusOutEvent(QFocusEvent *e) {
+    update();
+    QWidget::focusOutEvent(e);
 }
 
 void KTileMap::resizeEvent(QResizeEvent *) { placeWidgets(); }
