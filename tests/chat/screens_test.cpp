@@ -2875,6 +2875,61 @@ TEST_F(OfflineModerationScreen, AKeptWriteIsSaidAsSavedOfflineAndItsItemStays) {
     }
 }
 
+// A parent's message for approval, or a moderator's private reply to a held message, kept offline:
+// the teacher has nothing yet and no private chat exists, so neither is said as done, the
+// composer does not offer the text for a second send, and the held message stays listed.
+TEST_F(OfflineModerationScreen, ASubmissionOrPrivateReplyKeptOfflineIsNotSaidAsDone) {
+    const Json held = Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Hi"}}});
+    struct Case {
+        const char *what;
+        const char *action;
+        const char *told;
+        const char *doneText;
+        bool moderator;
+    };
+    const Case cases[] = {
+        {"submit for approval", "chat_submitPendingMessage",
+         "Saved offline: Your message will be sent for teacher approval once you are back online.",
+         "Message Submitted: Your message has been submitted for teacher approval", false},
+        {"private reply", "chat_createPrivateChat",
+         "Saved offline: The private chat with Pieter will be created once you are back online.",
+         "Private Chat Created: You can now chat privately with Pieter", true},
+    };
+    FeatureFlags::setReader([](const QString &) { return true; });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setUser(c.moderator ? QStringLiteral("1") : QString());
+        RecordingOfflineQueue queue;
+        setOnline(true);
+        toaster.shown.clear();
+        backend.reply("chat_getPendingMessages", ok({{"pending_messages", c.moderator ? held : Json::array()}}));
+        auto *page = openChat<ChatViewPage>([&c] { return new ChatViewPage(room(true, c.moderator)); });
+        ASSERT_TRUE(page);
+        if (c.moderator) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingMessages.get().size() == 1; }));
+        }
+        setOnline(false);
+        if (c.moderator) {
+            await(page->handleModerateMessage(page->pendingMessages.get().at(0), "reply_private", std::nullopt));
+        } else {
+            page->composer()->setPlainText("See you at five");
+            await(page->sendMessage());
+        }
+        ASSERT_TRUE(toasted(c.told)) << toastTexts().join(" | ").toStdString();
+        settle(100);
+        EXPECT_EQ(queue.endpoints, QStringList{c.action});
+        EXPECT_FALSE(toastTexts().contains(c.doneText));
+        if (c.moderator) {
+            EXPECT_EQ(page->pendingMessages.get().size(), 1);
+        } else {
+            EXPECT_TRUE(page->composer()->toPlainText().isEmpty());
+        }
+        Navigator::instance().back();
+        settle();
+        setOnline(true);
+    }
+}
+
 class QuietHoursScreen : public ChatScreenTest {
 protected:
     void TearDown() override {

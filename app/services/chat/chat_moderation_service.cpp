@@ -84,7 +84,7 @@ QCoro::Task<ChatModerationService::Submitted> ChatModerationService::submitForAp
     const bool ok = r.confirmedOrQueued() && r.value.is_object() &&
                     chat_moderation_service_detail::isTrue(TypeUtil::field(r.value, "success"));
     Console::line(QStringLiteral("submitPendingMessage: ") + (ok ? QStringLiteral("submitted") : QStringLiteral("failed ") + r.error));
-    co_return Submitted{ok, !ok && !r.delivered() && r.outcomeUnknown};
+    co_return Submitted{ok, !ok && !r.delivered() && r.outcomeUnknown, ok && r.kind == GatewayReply::Kind::Queued};
 }
 
 QCoro::Task<QList<PendingMessageModel>> ChatModerationService::getPendingMessages(int roomId, int schoolId, int teacherId) {

@@ -27,6 +27,7 @@ public:
     struct Submitted {
         bool ok = false;
         bool outcomeUnknown = false;
+        bool queued = false; // kept offline to be sent later: the teacher does not have it yet
     };
     static QCoro::Task<Submitted> submitForApproval(QString messageText, int roomId, int schoolId, int senderId,
                                                     QString senderName, QString senderRole);

@@ -32,8 +32,8 @@ QColor ChatUi::toneColor(Tone tone) {
     return blue;
 }
 
-void ChatUi::savedOffline(const QString &what) {
-    snack(Tone::Notice, QStringLiteral("Saved offline"), what + QStringLiteral(" will be sent once you are back online."));
+void ChatUi::savedOffline(const QString &what, const QString &then) {
+    snack(Tone::Notice, QStringLiteral("Saved offline"), what + QLatin1Char(' ') + then + QStringLiteral(" once you are back online."));
 }
 
 void ChatUi::snack(Tone tone, const QString &title, const QString &message, bool top, int durationMs) {

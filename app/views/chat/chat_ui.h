@@ -34,8 +34,9 @@ enum class Tone { Error, Success, Notice, Info };
 QColor toneColor(Tone tone);
 // A bold title over a message in white, 3 s, at the bottom of the window (or the top).
 void snack(Tone tone, const QString &title, const QString &message, bool top = false, int durationMs = 3000);
-// A write kept offline: "Saved offline" over `what` ("The approval") and when it goes.
-void savedOffline(const QString &what);
+// A write kept offline: "Saved offline" over `what` ("The approval") and what it does once back
+// online (`then`, "will be sent" unless given).
+void savedOffline(const QString &what, const QString &then = QStringLiteral("will be sent"));
 
 // An icon button named for assistive technology, with a tool tip.
 QToolButton *iconButton(char16_t icon, const QString &name, const QColor &color, std::function<void()> onPress,

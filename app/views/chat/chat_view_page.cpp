@@ -629,7 +629,10 @@ QCoro::Task<> ChatViewPage::sendMessage() {
     const bool submitted = co_await submitPendingMessage(text);
     if (!alive)
         co_return;
-    if (submitted) {
+    if (submitted && m_submitQueued) {
+        // Kept on this computer: the teacher sees nothing until it is sent.
+        ChatUi::savedOffline(QStringLiteral("Your message"), QStringLiteral("will be sent for teacher approval"));
+    } else if (submitted) {
         ChatUi::snack(ChatUi::Tone::Notice, QStringLiteral("Message Submitted"),
                       QStringLiteral("Your message has been submitted for teacher approval"));
     } else {
@@ -648,6 +651,7 @@ QCoro::Task<bool> ChatViewPage::submitPendingMessage(QString text) {
     using namespace chat_view_page_detail;
     QPointer<ChatViewPage> alive(this);
     m_submitGotNoReply = false;
+    m_submitQueued = false;
     try {
         const ChannelsModel s = school();
         ChatModerationService::Submitted sent;
@@ -656,6 +660,7 @@ QCoro::Task<bool> ChatViewPage::submitPendingMessage(QString text) {
         if (!alive)
             co_return false;
         m_submitGotNoReply = sent.outcomeUnknown;
+        m_submitQueued = sent.queued;
         co_return sent.ok;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Error submitting message: ") + QString::fromUtf8(e.what()));
@@ -680,7 +685,10 @@ QCoro::Task<> ChatViewPage::handleModerateMessage(PendingMessageModel m, QString
                                                                                    pendingId, schoolId, userId, name);
             if (!alive)
                 co_return;
-            if (answer.value("success", Json()) == Json(true)) {
+            if (answer.value("success", Json()) == Json(true) && answer.value("queued", Json()) == Json(true)) {
+                // No chat exists yet and the message is still held: it stays in the section.
+                ChatUi::savedOffline(QStringLiteral("The private chat with ") + m.senderName, QStringLiteral("will be created"));
+            } else if (answer.value("success", Json()) == Json(true)) {
                 ChatUi::snack(ChatUi::Tone::Success, QStringLiteral("Private Chat Created"),
                               QStringLiteral("You can now chat privately with ") + m.senderName);
                 pendingMessages.mutate([pendingId](QList<PendingMessageModel> &list) {

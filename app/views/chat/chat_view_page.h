@@ -92,6 +92,7 @@ private:
     bool m_isLoadingMore = false;
     bool m_opened = false;
     bool m_submitGotNoReply = false;
+    bool m_submitQueued = false; // the last submission was kept offline to be sent later
     QHash<int, QString> m_unsentReasons; // by "pending_id": a report's reason, kept until the report is taken
 
     QVBoxLayout *m_pendingHolder = nullptr;
