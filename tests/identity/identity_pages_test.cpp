@@ -944,6 +944,39 @@ TEST_F(IdentityPagesTest, ProfileShowsTheParentTabOnlyToParentsAndChecksTheField
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/home"; }));
 }
 
+// The parent's changes kept offline are not with the school for review yet: the profile says they
+// will be sent, the held record and the typed fields stay, and the page asking for complete
+// details is not left for home as if they were taken.
+TEST_F(IdentityPagesTest, ProfileChangesKeptOfflineAreNotSaidAsSubmitted) {
+    selectSchool("3");
+    for (const bool completeDetails : {false, true}) {
+        SCOPED_TRACE(completeDetails ? "complete details" : "profile");
+        parents->parentRecord.set(ParentsDetailsModel::fromJson(Json{{"title", "Mr"},   {"name", "Pieter"},      {"surname", "Botha"},
+                                                                     {"email", "p@x.co.za"}, {"cell", "0821234567"}, {"is_verified", "1"}}));
+        Json args{{"completeDetails", completeDetails}};
+        fireAndForget(Navigator::instance().offAllNamed("/myProfile", RouteArgs(args)), "open");
+        MyProfile *page = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            page = qobject_cast<MyProfile *>(Navigator::instance().currentPage());
+            return page && page->hasParentTab() && page->parentField(1)->text() == "Pieter";
+        }));
+        page->parentField(4)->controller()->setText("0831234567");
+        RecordingOfflineQueue queue;
+        setOnline(false);
+        toaster.shown.clear();
+        backend.reply("parentSelfUpdate", Json{{"success", true}, {"desc", "ok"}});
+        await(page->update());
+        QTest::qWait(50);
+        EXPECT_EQ(queue.endpoints, QStringList{"parentSelfUpdate"});
+        EXPECT_EQ(toastTexts(), QStringList{"Saved offline: Your changes will be sent for review once you are back online."});
+        EXPECT_TRUE(parents->lastSelfUpdateQueued());
+        EXPECT_EQ(parents->parentRecord.get().cell, "0821234567");
+        EXPECT_EQ(page->parentField(4)->text(), "0831234567");
+        EXPECT_EQ(Navigator::instance().currentPage(), page);
+        setOnline(true);
+    }
+}
+
 TEST_F(IdentityPagesTest, ProfileSaysWhenTheParentRecordCouldNotBeReadAndRetries) {
     selectSchool("3");
     // Refused, then a server error: neither is a parent without details.

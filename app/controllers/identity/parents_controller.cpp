@@ -187,6 +187,7 @@ QCoro::Task<bool> ParentsController::parentSelfUpdate(QString cell, QString emai
     QPointer<ParentsController> alive(this);
     m_selfUpdateNoReply = false;
     m_selfUpdateTold = false;
+    m_selfUpdateQueued = false;
     try {
         const QString pid = parentId();
         if (pid.isEmpty() || pid == QLatin1String("null")) {
@@ -223,6 +224,13 @@ QCoro::Task<bool> ParentsController::parentSelfUpdate(QString cell, QString emai
             });
             update();
             co_return true;
+        }
+        if (TypeUtil::toBool(TypeUtil::field(result, "queued"))) {
+            // On this computer only: the held record keeps what the school has.
+            m_selfUpdateQueued = true;
+            m_selfUpdateTold = true;
+            snack(true, QStringLiteral("Saved offline"), QStringLiteral("Your changes will be sent for review once you are back online."));
+            co_return false;
         }
         if (TypeUtil::toBool(TypeUtil::field(result, "noReply"))) {
             m_selfUpdateNoReply = true;

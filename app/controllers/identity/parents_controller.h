@@ -42,10 +42,13 @@ public:
     // out and no reply came, they may have reached the school: the user is told so (not "failed"),
     // and lastSelfUpdateGotNoReply() is true until the next call. lastSelfUpdateTold() is true
     // when the user has been told why it did not go through (by this controller or the gateway).
+    // Kept offline to be sent later, it answers false with lastSelfUpdateQueued() true, and the
+    // user is told so.
     QCoro::Task<bool> parentSelfUpdate(QString cell, QString email, QString idNum, QString name, QString surname,
                                        QString title);
     bool lastSelfUpdateGotNoReply() const { return m_selfUpdateNoReply; }
     bool lastSelfUpdateTold() const { return m_selfUpdateTold; }
+    bool lastSelfUpdateQueued() const { return m_selfUpdateQueued; }
     // Direct save of the five details; true when saved. Otherwise the held record stays as it was:
     // refused, not saved, kept offline to be sent later (lastDetailsUpdateQueued()), or out with no
     // reply (it may have been saved); the user is told which.
@@ -79,5 +82,6 @@ private:
     quint64 m_session = 0;    // sign-outs so far
     bool m_selfUpdateNoReply = false; // the last parentSelfUpdate went out and got no reply
     bool m_selfUpdateTold = false;    // the user was told what became of the last parentSelfUpdate
+    bool m_selfUpdateQueued = false;  // the last parentSelfUpdate was kept offline
     bool m_detailsQueued = false;     // the last updateParentDetails was kept offline
 };

@@ -113,6 +113,13 @@ QCoro::Task<Json> ParentsService::parentSelfUpdate(Json params) {
                 failed["noReply"] = true; // it went out in full: the school may have the changes
             co_return failed;
         }
+        if (r.kind == GatewayReply::Kind::Queued) {
+            // Kept offline to be sent later: the school has nothing to review yet.
+            log(QStringLiteral("📥 Saved offline"));
+            Json kept = parents_service_detail::result(false, QString());
+            kept["queued"] = true;
+            co_return kept;
+        }
         Json out = normaliseUpdate(r.value, r.refused(), r.refusal);
         if (ReplyText::refusalShown(r))
             out["refusalShown"] = true; // the gateway has shown the school's reason

@@ -21,7 +21,8 @@ public:
     // "data": {}} when the call failed or the reply is not a map.
     static QCoro::Task<Json> getParentCompleteness(QString parentId, QString schoolId);
     // "parentSelfUpdate": always {"success": bool, "desc": text}, with "noReply" true when it went
-    // out in full and no reply came.
+    // out in full and no reply came; not a success, with "queued" true, when it was kept offline
+    // to be sent later.
     static QCoro::Task<Json> parentSelfUpdate(Json params);
     // "updateParentDetails": always {"success": bool, "desc": text}; no request without a PID.
     // Not a success, with "queued" true, when it was kept offline to be sent later; with
