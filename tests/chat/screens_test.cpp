@@ -2757,7 +2757,18 @@ TEST_F(ReportsScreen, EachReportsButtonsAreSaidAfterIt) {
 
 // Offline a moderation write is kept to be sent later: the backend has not taken it, so the screen
 // says "Saved offline" rather than that it was done, and the held message or report stays listed.
-class OfflineModerationScreen : public ChatScreenTest {};
+class OfflineModerationScreen : public ChatScreenTest {
+protected:
+    void SetUp() override {
+        ChatScreenTest::SetUp();
+        FeatureFlags::setReader([](const QString &) { return true; });
+    }
+    // Each case starts online with no toast shown.
+    void beginCase() {
+        setOnline(true);
+        toaster.shown.clear();
+    }
+};
 
 TEST_F(OfflineModerationScreen, AKeptWriteIsSaidAsSavedOfflineAndItsItemStays) {
     setSchool("501", "1", "Admin");
@@ -2855,12 +2866,10 @@ TEST_F(OfflineModerationScreen, AKeptWriteIsSaidAsSavedOfflineAndItsItemStays) {
         {"report dismiss", "chat_resolveReport", "Saved offline: The dismissal will be sent once you are back online.",
          "Success: Report dismissed successfully", [&](auto goOffline) { resolve("dismiss", goOffline); }, reportsListed},
     };
-    FeatureFlags::setReader([](const QString &) { return true; });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         RecordingOfflineQueue queue;
-        setOnline(true);
-        toaster.shown.clear();
+        beginCase();
         c.act([&] { setOnline(false); });
         ASSERT_TRUE(toasted(c.told)) << toastTexts().join(" | ").toStdString();
         settle(100);
@@ -2872,6 +2881,112 @@ TEST_F(OfflineModerationScreen, AKeptWriteIsSaidAsSavedOfflineAndItsItemStays) {
         ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
         queuePage.reset();
         setOnline(true);
+    }
+}
+
+// A decision kept offline leaves its item listed, said to be waiting to be sent, without its
+// decision buttons: deciding it again would send it twice, or send two opposite decisions. The
+// list read again gives the buttons back.
+TEST_F(OfflineModerationScreen, AnItemDecidedOfflineWaitsWithoutItsButtonsUntilTheListIsReadAgain) {
+    setSchool("501", "1", "Admin");
+    const Json held = Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Hi"}}});
+    const Json report{{"report_id", 7},  {"room_id", 12},          {"reported_user_id", 3005}, {"reported_user_name", "Kevin"},
+                      {"reported_by", 2001}, {"reported_by_name", "T"}, {"school_id", 501},        {"status", "pending"}};
+    backend.reply("chat_getReports", ok({{"reports", Json::array({report})}}));
+    const QStringList queueButtons{"approveButton", "rejectButton"};
+    const QStringList heldButtons{"allowButton", "privateButton", "reportButton"};
+    const QStringList reportButtons{"resolveButton", "dismissButton"};
+    std::unique_ptr<ModerationQueuePage> queuePage;
+    ChatViewPage *chatPage = nullptr;
+    ReportsAdminPage *reportsPage = nullptr;
+    QWidget *shown = nullptr; // the page the case decides on
+    const auto openQueue = [&] {
+        backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));
+        queuePage = std::make_unique<ModerationQueuePage>();
+        await(queuePage->initializeData());
+        shown = queuePage.get();
+    };
+    const auto openHeld = [&] {
+        backend.reply("chat_getPendingMessages", ok({{"pending_messages", held}}));
+        chatPage = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
+        ASSERT_TRUE(testutil::waitUntil([&] { return chatPage->pendingMessages.get().size() == 1; }));
+        shown = chatPage;
+    };
+    const auto openReports = [&] {
+        reportsPage = openRoute<ReportsAdminPage>("/admin/reports");
+        ASSERT_TRUE(testutil::waitUntil([&] { return reportsPage->reports.get().size() == 1 && !reportsPage->isLoading.get(); }));
+        shown = reportsPage;
+    };
+    const auto resolve = [&](const char *action) {
+        fireAndForget(reportsPage->resolveReport(reportsPage->reports.get().at(0), action), action);
+        ASSERT_TRUE(overlay());
+        overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->setPlainText("Spoke to the parent");
+        press("confirmResolve");
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> open;
+        std::function<void()> decide;
+        std::function<void()> reload;
+        QStringList buttons;
+    };
+    const auto heldDecision = [&](const char *action, std::optional<QString> reason) {
+        return [&, action, reason] { await(chatPage->handleModerateMessage(chatPage->pendingMessages.get().at(0), action, reason)); };
+    };
+    const Case cases[] = {
+        {"queue approve", openQueue, [&] { await(queuePage->approveMessage(chat->pendingMessages.get().at(0))); },
+         [&] { await(queuePage->handleRefresh()); }, queueButtons},
+        {"queue reject", openQueue,
+         [&] {
+             fireAndForget(queuePage->rejectMessage(chat->pendingMessages.get().at(0)), "reject");
+             ASSERT_TRUE(overlay());
+             press("confirmReject");
+         },
+         [&] { await(queuePage->handleRefresh()); }, queueButtons},
+        {"held allow", openHeld, heldDecision("allow", std::nullopt), [&] { await(chatPage->loadPendingMessages()); }, heldButtons},
+        {"held report", openHeld, heldDecision("report", QString("Abusive")), [&] { await(chatPage->loadPendingMessages()); },
+         heldButtons},
+        {"held private reply", openHeld, heldDecision("reply_private", std::nullopt), [&] { await(chatPage->loadPendingMessages()); },
+         heldButtons},
+        {"report resolve", openReports, [&] { resolve("resolve"); }, [&] { await(reportsPage->loadReports()); }, reportButtons},
+        {"report dismiss", openReports, [&] { resolve("dismiss"); }, [&] { await(reportsPage->loadReports()); }, reportButtons},
+    };
+    // The decision buttons shown, and whether each can be pressed.
+    const auto buttons = [&](const QStringList &names) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QList<bool> enabled;
+        for (QAbstractButton *b : shown->findChildren<QAbstractButton *>())
+            if (names.contains(b->objectName()))
+                enabled << b->isEnabled();
+        return enabled;
+    };
+    const auto waiting = [&] { return shown->findChildren<QLabel *>("waitingToSend").size(); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingOfflineQueue queue;
+        beginCase();
+        c.open();
+        ASSERT_EQ(buttons(c.buttons), QList<bool>(c.buttons.size(), true));
+        EXPECT_EQ(waiting(), 0);
+        setOnline(false);
+        c.decide();
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join(" | ").contains("Saved offline"); }));
+        settle(100);
+        EXPECT_EQ(queue.endpoints.size(), 1);
+        EXPECT_EQ(waiting(), 1);
+        EXPECT_EQ(buttons(c.buttons), QList<bool>(c.buttons.size(), false));
+        setOnline(true);
+        c.reload();
+        settle(100);
+        EXPECT_EQ(waiting(), 0);
+        EXPECT_EQ(buttons(c.buttons), QList<bool>(c.buttons.size(), true));
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        if (queuePage) {
+            queuePage.reset();
+        } else if (Navigator::instance().currentPage() == shown) {
+            Navigator::instance().back();
+            settle();
+        }
     }
 }
 
@@ -2895,13 +3010,11 @@ TEST_F(OfflineModerationScreen, ASubmissionOrPrivateReplyKeptOfflineIsNotSaidAsD
          "Saved offline: The private chat with Pieter will be created once you are back online.",
          "Private Chat Created: You can now chat privately with Pieter", true},
     };
-    FeatureFlags::setReader([](const QString &) { return true; });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         setUser(c.moderator ? QStringLiteral("1") : QString());
         RecordingOfflineQueue queue;
-        setOnline(true);
-        toaster.shown.clear();
+        beginCase();
         backend.reply("chat_getPendingMessages", ok({{"pending_messages", c.moderator ? held : Json::array()}}));
         auto *page = openChat<ChatViewPage>([&c] { return new ChatViewPage(room(true, c.moderator)); });
         ASSERT_TRUE(page);

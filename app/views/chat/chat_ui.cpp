@@ -36,6 +36,13 @@ void ChatUi::savedOffline(const QString &what, const QString &then) {
     snack(Tone::Notice, QStringLiteral("Saved offline"), what + QLatin1Char(' ') + then + QStringLiteral(" once you are back online."));
 }
 
+QLabel *ChatUi::waitingToSend() {
+    // The darkened orange of the pills: it reads on the cards' white and cream.
+    auto *l = wrapping(QStringLiteral("Saved offline: the decision is waiting to be sent"), 12, pillFill(ChatUi::orange), 600);
+    l->setObjectName(QStringLiteral("waitingToSend"));
+    return l;
+}
+
 void ChatUi::snack(Tone tone, const QString &title, const QString &message, bool top, int durationMs) {
     ToastRequest t;
     t.title = title;

@@ -37,6 +37,9 @@ void snack(Tone tone, const QString &title, const QString &message, bool top = f
 // A write kept offline: "Saved offline" over `what` ("The approval") and what it does once back
 // online (`then`, "will be sent" unless given).
 void savedOffline(const QString &what, const QString &then = QStringLiteral("will be sent"));
+// The line on an item whose decision is kept offline ("waitingToSend"): its decision buttons stay
+// off until the list is read again, so the same item is not decided twice.
+QLabel *waitingToSend();
 
 // An icon button named for assistive technology, with a tool tip.
 QToolButton *iconButton(char16_t icon, const QString &name, const QColor &color, std::function<void()> onPress,

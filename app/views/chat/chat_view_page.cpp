@@ -436,7 +436,7 @@ void ChatViewPage::rebuildPendingSection() {
             if (self)
                 self->showPendingMessages.set(!self->showPendingMessages.get());
         },
-        isProcessingModeration.get(), m_unsentReasons);
+        isProcessingModeration.get(), m_unsentReasons, m_decidedOffline);
     m_pendingSection->setCardsMaximumHeight(pendingCardsHeight());
     m_pendingHolder->addWidget(m_pendingSection);
     // On the next turn, once the layout has shown the new section (the section may be built again
@@ -496,8 +496,11 @@ QCoro::Task<> ChatViewPage::loadPendingMessages() {
         co_return;
     // A failed read keeps the cards shown: only an answer says what is held.
     pendingLoadFailed.set(!list);
-    if (list)
+    if (list) {
+        // The backend's list says what is still held: a decision kept offline no longer holds its buttons.
+        m_decidedOffline.clear();
         pendingMessages.set(*list);
+    }
 }
 
 QCoro::Task<> ChatViewPage::loadMoreMessages() {
@@ -687,6 +690,7 @@ QCoro::Task<> ChatViewPage::handleModerateMessage(PendingMessageModel m, QString
                 co_return;
             if (answer.value("success", Json()) == Json(true) && answer.value("queued", Json()) == Json(true)) {
                 // No chat exists yet and the message is still held: it stays in the section.
+                m_decidedOffline.insert(pendingId);
                 ChatUi::savedOffline(QStringLiteral("The private chat with ") + m.senderName, QStringLiteral("will be created"));
             } else if (answer.value("success", Json()) == Json(true)) {
                 ChatUi::snack(ChatUi::Tone::Success, QStringLiteral("Private Chat Created"),
@@ -711,6 +715,7 @@ QCoro::Task<> ChatViewPage::handleModerateMessage(PendingMessageModel m, QString
             if (answer.value("success", Json()) == Json(true) && answer.value("queued", Json()) == Json(true)) {
                 // Still held at the backend until it is sent: the message stays in the section.
                 m_unsentReasons.remove(pendingId);
+                m_decidedOffline.insert(pendingId);
                 ChatUi::savedOffline(action == QLatin1String("allow") ? QStringLiteral("The approval") : QStringLiteral("The report"));
             } else if (answer.value("success", Json()) == Json(true)) {
                 m_unsentReasons.remove(pendingId);

@@ -4,6 +4,7 @@
 // held messages, pages back through older messages and sends what the composer holds, or
 // submits it for approval in a moderated room. Closing it gives the room up.
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -94,6 +95,7 @@ private:
     bool m_submitGotNoReply = false;
     bool m_submitQueued = false; // the last submission was kept offline to be sent later
     QHash<int, QString> m_unsentReasons; // by "pending_id": a report's reason, kept until the report is taken
+    QSet<int> m_decidedOffline;          // by "pending_id": held messages whose decision is kept offline
 
     QVBoxLayout *m_pendingHolder = nullptr;
     LoadFailedView *m_pendingFailed = nullptr;

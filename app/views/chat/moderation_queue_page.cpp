@@ -223,6 +223,13 @@ void ModerationQueuePage::rebuildStats() {
 void ModerationQueuePage::rebuildList() {
     const ChatController &chat = ChatController::to();
     if (chat.isLoadingPending.get()) {
+        // Read again, the queue says what still waits: the cards of decisions kept offline are
+        // built anew with their buttons.
+        if (!m_decidedOffline.isEmpty()) {
+            m_decidedOffline.clear();
+            m_shown.clear();
+            m_shownCards.clear();
+        }
         m_stack->setCurrentIndex(0);
         return;
     }
@@ -357,10 +364,31 @@ QWidget *ModerationQueuePage::card(const ChatPendingMessageModel &m) {
     WriteInFlight &deciding = m_moderating[m.messageId];
     deciding.showOn(reject);
     deciding.showOn(approve);
+    if (m_decidedOffline.contains(m.messageId)) {
+        QLabel *waiting = ChatUi::waitingToSend();
+        waiting->setContentsMargins(12, 4, 12, 0); // in line with the card's text
+        l->addWidget(waiting);
+        reject->setDisabledState(true);
+        approve->setDisabledState(true);
+    }
     actions->addWidget(reject);
     actions->addWidget(approve);
     l->addLayout(actions);
     return card;
+}
+
+// The message's card built again as waiting to be sent, in its place.
+void ModerationQueuePage::showDecidedOffline(qint64 messageId) {
+    m_decidedOffline.insert(messageId);
+    for (int j = 0; j < m_shown.size(); ++j) {
+        if (m_shown[j].messageId != messageId || !m_shownCards[j])
+            continue;
+        QWidget *old = m_shownCards[j];
+        QWidget *fresh = card(m_shown[j]);
+        delete m_cards->replaceWidget(old, fresh);
+        old->deleteLater();
+        m_shownCards[j] = fresh;
+    }
 }
 
 QCoro::Task<> ModerationQueuePage::approveMessage(ChatPendingMessageModel m) {
@@ -380,6 +408,7 @@ QCoro::Task<> ModerationQueuePage::approveMessage(ChatPendingMessageModel m) {
         co_return;
     }
     if (ChatController::to().lastDecisionQueued()) {
+        showDecidedOffline(m.messageId);
         ChatUi::savedOffline(QStringLiteral("The approval"));
         co_return;
     }
@@ -420,6 +449,7 @@ QCoro::Task<> ModerationQueuePage::rejectMessage(ChatPendingMessageModel m) {
         co_return;
     }
     if (ChatController::to().lastDecisionQueued()) {
+        showDecidedOffline(m.messageId);
         ChatUi::savedOffline(QStringLiteral("The rejection"));
         co_return;
     }

@@ -3,6 +3,7 @@
 // one card per waiting message with its urgency, approved or rejected from the card.
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -62,6 +63,9 @@ private:
     QHash<qint64, WriteInFlight> m_moderating;
     // Per message id: the reason of a rejection that failed, offered again in the next try.
     QHash<qint64, QString> m_unsentReasons;
+    // Message ids whose decision is kept offline: their cards wait without buttons until a reload.
+    QSet<qint64> m_decidedOffline;
+    void showDecidedOffline(qint64 messageId);
 };
 
 // The reject dialog: a reason from the list, or "Other" with free text. Answers {"confirm": false}

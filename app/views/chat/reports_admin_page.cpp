@@ -167,6 +167,8 @@ QCoro::Task<> ReportsAdminPage::loadReports() {
         if (!alive || asked != m_reportsAsked)
             co_return; // another status was chosen meanwhile: its reply decides
         m_loadFailed = !list;
+        if (list)
+            m_decidedOffline.clear(); // the backend's list says what is still pending
         reports.set(list.value_or(QList<ReportModel>()));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error loading reports: ") + QString::fromUtf8(e.what()));
@@ -250,6 +252,11 @@ QWidget *ReportsAdminPage::reportCard(const ReportModel &r) {
         const QString about = ChatUi::aboutMessage(r.reportedUserName, r.messageText);
         KitAccessibility::nameAfter(rb, about);
         KitAccessibility::nameAfter(db, about);
+        if (m_decidedOffline.contains(r.reportId)) {
+            l->addWidget(ChatUi::waitingToSend());
+            rb->setDisabledState(true);
+            db->setDisabledState(true);
+        }
         row->addWidget(rb, 1);
         row->addWidget(db, 1);
         l->addLayout(row);
@@ -315,8 +322,9 @@ QCoro::Task<> ReportsAdminPage::resolveReport(ReportModel report, QString action
         if (!alive)
             co_return;
         if (sent.queued) {
-            // Still pending at the backend until it is sent: the report stays in the list.
+            // Still pending at the backend until it is sent: the report stays in the list, waiting.
             m_unsentNotes.remove(report.reportId);
+            m_decidedOffline.insert(report.reportId);
             ChatUi::savedOffline(resolving ? QStringLiteral("The resolution") : QStringLiteral("The dismissal"));
         } else if (sent.ok) {
             m_unsentNotes.remove(report.reportId);

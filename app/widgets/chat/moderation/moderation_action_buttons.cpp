@@ -20,7 +20,7 @@ QLabel *text(const QString &t) { return ChatUi::wrapping(t, 14, QColor::fromRgba
 } // namespace moderation_action_buttons_detail
 
 ModerationActionButtons::ModerationActionButtons(const PendingMessageModel &message, OnAction onAction, bool isLoading,
-                                                 QString draftReason, QWidget *parent)
+                                                 QString draftReason, bool decided, QWidget *parent)
     : QWidget(parent), m_message(message), m_onAction(std::move(onAction)), m_draftReason(std::move(draftReason)) {
     auto *l = new QHBoxLayout(this);
     l->setContentsMargins(0, 4, 0, 0);
@@ -55,6 +55,8 @@ ModerationActionButtons::ModerationActionButtons(const PendingMessageModel &mess
         b->setAccessibleName(QString::fromLatin1(s.label));
         // Every held message has the three: said after it ("Allow Pieter: Can we...").
         KitAccessibility::nameAfter(b, ChatUi::aboutMessage(message.senderName, message.messageText));
+        if (decided)
+            b->setDisabledState(true);
         l->addWidget(b, 1);
     }
 }

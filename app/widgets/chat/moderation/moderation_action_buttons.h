@@ -14,8 +14,9 @@ class ModerationActionButtons : public QWidget {
 public:
     using OnAction = std::function<void(const QString &action, std::optional<QString> reason)>;
     // `draftReason`: a report reason typed for a report that failed, offered again in its dialog.
+    // `decided`: a decision on it is kept offline, so the buttons are shown off.
     ModerationActionButtons(const PendingMessageModel &message, OnAction onAction, bool isLoading, QString draftReason = {},
-                            QWidget *parent = nullptr);
+                            bool decided = false, QWidget *parent = nullptr);
 
     QCoro::Task<> showAllowConfirmation();
     QCoro::Task<> showReplyPrivateConfirmation();

@@ -52,7 +52,7 @@ char16_t PendingMessagesSection::mediaIcon(const QString &mediaType) {
 
 PendingMessagesSection::PendingMessagesSection(QList<PendingMessageModel> pendingMessages, OnModerate onModerate, bool isExpanded,
                                                std::function<void()> onToggleExpanded, bool isLoading,
-                                               QHash<int, QString> draftReasons, QWidget *parent)
+                                               QHash<int, QString> draftReasons, QSet<int> decidedOffline, QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("pendingSection"));
     auto *outer = new QVBoxLayout(this);
@@ -158,12 +158,15 @@ PendingMessagesSection::PendingMessagesSection(QList<PendingMessageModel> pendin
             media->addWidget(caption, 1);
             cl->addLayout(media);
         }
+        const bool decided = decidedOffline.contains(m.pendingId);
+        if (decided)
+            cl->addWidget(ChatUi::waitingToSend());
         cl->addWidget(new ModerationActionButtons(
             m, [onModerate, m](const QString &action, std::optional<QString> reason) {
                 if (onModerate)
                     onModerate(m, action, reason);
             },
-            isLoading, draftReasons.value(m.pendingId)));
+            isLoading, draftReasons.value(m.pendingId), decided));
         cardsLayout->addWidget(card);
         if (i + 1 < pendingMessages.size()) {
             auto *sep = new QFrame;

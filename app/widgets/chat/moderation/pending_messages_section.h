@@ -4,6 +4,7 @@
 // the decisions out and keeps the list and flags.
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -16,10 +17,11 @@ class PendingMessagesSection : public QWidget {
     Q_OBJECT
 public:
     using OnModerate = std::function<void(const PendingMessageModel &m, const QString &action, std::optional<QString> reason)>;
-    // `draftReasons`: by "pending_id", the reasons typed for reports that failed.
+    // `draftReasons`: by "pending_id", the reasons typed for reports that failed; `decidedOffline`:
+    // the "pending_id"s whose decision is kept offline, shown waiting to be sent without buttons.
     PendingMessagesSection(QList<PendingMessageModel> pendingMessages, OnModerate onModerate, bool isExpanded,
                            std::function<void()> onToggleExpanded, bool isLoading, QHash<int, QString> draftReasons = {},
-                           QWidget *parent = nullptr);
+                           QSet<int> decidedOffline = {}, QWidget *parent = nullptr);
 
     static QColor roleColor(const QString &role);
     static char16_t mediaIcon(const QString &mediaType);
