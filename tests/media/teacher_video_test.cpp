@@ -326,3 +326,38 @@ TEST_F(TeacherVideoTest, ASecondDownloadPressWhileOneIsUnderWayIsIgnored) {
     EXPECT_TRUE(answer("termsYes"));
     ASSERT_TRUE(testutil::waitUntil([&] { return saver->saved.size() == 2; }));
 }
+
+// A download that does not arrive whole (cut off part-way, or larger than a teacher video may
+// be) is said to have failed; nothing is offered to keep (a cut-off video was saved as if done).
+TEST_F(TeacherVideoTest, ADownloadThatDoesNotArriveWholeIsNotSaved) {
+    signIn();
+    auto saver = std::make_shared<teacher_video_test::Saver>();
+    Plugins::registerPlugin<IFileSaver>(saver);
+    struct Case {
+        const char *what;
+        StandInReply reply;
+        const char *message;
+    };
+    StandInReply cut;
+    cut.body = QByteArray(64 * 1024, 'v');
+    cut.contentType = "video/mp4";
+    cut.truncate = true;
+    StandInReply huge;
+    huge.body = QByteArray(TeacherVideoPlayerWidget::kMaxDownloadBytes + 1, 'v');
+    huge.contentType = "video/mp4";
+    const Case cases[] = {{"cut off", cut, "Download Failed: The video could not be downloaded"},
+                          {"too large", huge, "Download Failed: The video is larger than 50MB and was not downloaded"}};
+    for (const Case &c : cases) {
+        TeacherVideoPlayerWidget card(MediaAttachment::createVideoAttachment("teacher_video_1.mp4", 120, 1234567), 200, &window);
+        const QString path = QUrl(card.videoUrl()).path();
+        const StandInReply reply = c.reply;
+        backend.replyWith(path, [reply](const StandInRequest &) { return reply; });
+        toaster.shown.clear();
+        card.downloadVideo();
+        ASSERT_TRUE(answer("termsYes")) << c.what;
+        ASSERT_TRUE(testutil::waitUntil([&] { return lastToast().startsWith("Download Failed"); }, 20000)) << c.what;
+        EXPECT_EQ(lastToast(), c.message) << c.what;
+        EXPECT_TRUE(saver->saved.isEmpty()) << c.what;
+        EXPECT_TRUE(testutil::waitUntil([&] { return card.findChild<QLabel *>("teacherVideoSize")->text() == "1.2MB"; })) << c.what;
+    }
+}

@@ -21,10 +21,12 @@
 
 #include "core/async.h"
 #include "core/console.h"
+#include "core/reply_limit.h"
 #include "plugins/i_file_saver.h"
 #include "plugins/i_video_player.h"
 #include "plugins/plugins.h"
 #include "utils/http_service.h"
+#include "utils/network/reply_body.h"
 #include "utils/notes/note_rules.h"
 #include "utils/urls.h"
 #include "views/media/media_panel_ui.h"
@@ -70,6 +72,7 @@ QCoro::Task<> askDownload(QString sizeText, QString address, QString fileName, s
         co_return;
     MediaPanelUi::snack(QStringLiteral("Download Started"), QStringLiteral("Video download will begin shortly"), MediaPanelUi::kGreen600, 3000);
     QByteArray bytes;
+    bool tooLarge = false;
     QUrl url(address);
     if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))) {
         QNetworkRequest request(url);
@@ -82,11 +85,17 @@ QCoro::Task<> askDownload(QString sizeText, QString address, QString fileName, s
                     onProgress(int(std::clamp<qint64>(received * 100 / total, 0, 100)));
             });
         }
+        const auto oversize = ReplyLimit::cap(reply.data(), TeacherVideoPlayerWidget::kMaxDownloadBytes);
         co_await reply.data();
         if (reply) {
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (reply->error() == QNetworkReply::NoError && status == 200)
+            if (*oversize)
+                tooLarge = true;
+            else if (reply->error() == QNetworkReply::NoError && status == 200)
                 bytes = reply->readAll();
+            // Cut off part-way, the transfer keeps its 200 and the bytes so far: not the video.
+            if (!bytes.isEmpty() && !ReplyBody::complete(*reply, bytes.size()))
+                bytes.clear();
             reply->deleteLater();
         }
     }
@@ -107,7 +116,10 @@ QCoro::Task<> askDownload(QString sizeText, QString address, QString fileName, s
             co_return; // the user chose not to keep it
     }
     if (saved.isEmpty())
-        MediaPanelUi::snack(QStringLiteral("Download Failed"), QStringLiteral("The video could not be downloaded"), MediaPanelUi::kRed, 3000);
+        MediaPanelUi::snack(QStringLiteral("Download Failed"),
+                            tooLarge ? QStringLiteral("The video is larger than 50MB and was not downloaded")
+                                     : QStringLiteral("The video could not be downloaded"),
+                            MediaPanelUi::kRed, 3000);
 }
 } // namespace teacher_video_player_widget_detail
 

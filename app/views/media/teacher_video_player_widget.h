@@ -4,7 +4,7 @@
 // the file size, and the file name below. The video plays inside the window from the school's
 // "Videos" folder on the active host, through the video player plug-in. A file name that is not
 // a plain name, an address that is not a web address, a missing player or a video that fails to
-// load all end in the error box. The download button fetches the video and asks where to keep it.
+// load all end in the error box. The download button fetches the video (up to 50 MB, whole) and asks where to keep it.
 #include <QWidget>
 #include <memory>
 #include <qcoro/qcorotask.h>
@@ -22,6 +22,10 @@ class TeacherVideoPlayerWidget : public QWidget {
 public:
     explicit TeacherVideoPlayerWidget(MediaAttachment attachment, int height = 200, QWidget *parent = nullptr);
     ~TeacherVideoPlayerWidget() override;
+
+    // A download larger than a teacher video may be is cut off (it is read whole into memory, and
+    // a host that keeps sending would fill it).
+    static constexpr qint64 kMaxDownloadBytes = qint64(50) * 1024 * 1024;
 
     QString videoUrl() const { return m_videoUrl; }
     bool hasError() const { return m_error; }
