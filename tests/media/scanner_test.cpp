@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include "backend_test.h"
 #include "devices/linux_audio.h"
@@ -529,4 +530,34 @@ TEST_F(ScannerTest, ThePageFitsItsWindowWithoutScrolling) {
         EXPECT_GE(field->mapTo(viewport, QPoint(0, 0)).y(), 0);
         EXPECT_LE(field->mapTo(viewport, QPoint(0, field->height())).y(), std::max(viewport->height(), body->height()));
     }
+}
+
+// A reader that types sends each code with Enter, however quickly the cards follow: a code
+// typed while the last one is handled waits for the re-arm, in order, and is never joined onto
+// the next one in the field.
+TEST_F(ScannerTest, CodesTypedWhileOneIsHandledWaitTheirTurn) {
+    QStringList handled;
+    UniversalLearnerScanner::Options o;
+    o.onScanned = [](const QString &) { ADD_FAILURE() << "onScanned must not run"; };
+    o.onIdentified = [&](const QString &c) { handled << c; };
+    o.typedCodes = true;
+    UniversalLearnerScanner s(o);
+    ASSERT_TRUE(s.codeField());
+    const auto type = [&](const char *code) {
+        QTest::keyClicks(s.codeField(), QString::fromLatin1(code));
+        QTest::keyClick(s.codeField(), Qt::Key_Return);
+    };
+    type("L-1");
+    ASSERT_TRUE(testutil::waitUntil([&] { return handled.size() == 1; }));
+    type("L-1"); // a repeat within 4 s: ignored, and the next one still gets its turn
+    type("L-2");
+    type("L-3");
+    EXPECT_EQ(s.codeField()->text(), "");
+    advance(2000);
+    EXPECT_TRUE(testutil::waitUntil([&] { return handled.size() == 2; }));
+    advance(2000);
+    EXPECT_TRUE(testutil::waitUntil([&] { return handled.size() == 3; }));
+    advance(2000);
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(handled, (QStringList{"L-1", "L-2", "L-3"}));
 }

@@ -224,16 +224,28 @@ QCoro::Task<> UniversalLearnerScanner::handleIdentified(QString code) {
         Navigator::instance().backFrom(this, QVariant(code));
         co_return;
     }
-    Clock::singleShot(kRearmMs, this, [this] { m_processing = false; });
+    Clock::singleShot(kRearmMs, this, [this] {
+        m_processing = false;
+        // Codes typed while the last one was handled are taken now, in the order typed (a
+        // repeat that is ignored leaves the turn to the next one).
+        while (!m_processing && !m_typedWaiting.isEmpty())
+            fireAndForget(handleIdentified(m_typedWaiting.takeFirst()), QStringLiteral("Scanner typed code"));
+    });
 }
 
 void UniversalLearnerScanner::submitTypedCode() {
-    if (!m_codeField || m_processing)
+    if (!m_codeField)
         return;
     const QString code = m_codeField->text().trimmed();
     if (code.isEmpty())
         return;
+    // The field is emptied for the next code even while one is handled: a reader that types
+    // would otherwise add its next code onto this one and send the two as one.
     m_codeField->clear();
+    if (m_processing) {
+        m_typedWaiting.append(code);
+        return;
+    }
     fireAndForget(handleIdentified(code), QStringLiteral("Scanner typed code"));
 }
 

@@ -6,6 +6,7 @@
 // placeholder and the camera starts only when the application is resumed or the camera flipped.
 #include <QDateTime>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -33,7 +34,8 @@ public:
         QString title;
         bool showAppBar = true;
         // A field for codes typed (or sent by a keyboard-wedge reader): Enter hands the code
-        // over as if the camera had read it; while a code is being handled the text stays.
+        // over as if the camera had read it; one typed while a code is being handled waits
+        // for the scanner to re-arm.
         bool typedCodes = false;
     };
 
@@ -80,4 +82,5 @@ private:
     QString m_lastCode;
     qint64 m_lastAcceptedUs = 0; // 1 January 1970: the first code is always accepted
     QLineEdit *m_codeField = nullptr;
+    QStringList m_typedWaiting; // typed while a code was handled, oldest first
 };
