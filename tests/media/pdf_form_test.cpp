@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QSemaphore>
 #include <QTimer>
+#include <atomic>
 #include <map>
 #include <QProgressBar>
 #include <QToolButton>
@@ -29,11 +30,11 @@ struct Drawn {
 };
 class FakeDocument : public IPdfDocument {
 public:
-    FakeDocument(QList<PdfFormField> f, QHash<QString, QString> texts, QList<Drawn> *drawn)
-        : m_fields(std::move(f)), m_texts(std::move(texts)), m_drawn(drawn) {}
+    FakeDocument(QList<PdfFormField> f, QHash<QString, QString> texts, QList<Drawn> *drawn, const std::atomic<bool> *refuseTexts = nullptr)
+        : m_fields(std::move(f)), m_texts(std::move(texts)), m_drawn(drawn), m_refuseTexts(refuseTexts) {}
     QList<PdfFormField> fields() const override { return m_fields; }
     QString text(int i) const override { return m_texts.value(m_fields.value(i).name); }
-    bool setText(int, const QString &) override { return true; }
+    bool setText(int, const QString &) override { return !m_refuseTexts || !*m_refuseTexts; }
     bool setFont(int, PdfStandardFont, double) override { return true; }
     bool drawImage(int page, const QByteArray &image, const QRectF &rect) override {
         m_drawn->append({page, rect, QImage::fromData(image)});
@@ -46,13 +47,17 @@ private:
     QList<PdfFormField> m_fields;
     QHash<QString, QString> m_texts;
     QList<Drawn> *m_drawn;
+    const std::atomic<bool> *m_refuseTexts;
 };
 class FakeWriter : public IPdfDocumentWriter {
 public:
-    std::unique_ptr<IPdfDocument> open(const QByteArray &, QString *) override { return std::make_unique<FakeDocument>(fields, texts, &drawn); }
+    std::unique_ptr<IPdfDocument> open(const QByteArray &, QString *) override {
+        return std::make_unique<FakeDocument>(fields, texts, &drawn, &refuseTexts);
+    }
     QList<PdfFormField> fields;
     QHash<QString, QString> texts;
     QList<Drawn> drawn;
+    std::atomic<bool> refuseTexts{false}; // a text cannot be written into the form
 };
 // A writer whose save waits (at most a few seconds) until the test opens the gate for the number
 // of signatures drawn, and whose saved document says that number.
@@ -585,4 +590,32 @@ TEST_F(PdfFormTest, TheAddressKeepsEveryNameInsideOneSegment) {
         const QString expected = *c.path ? backend.origin() + QString::fromLatin1(c.path) : QString();
         EXPECT_EQ(screen.pdfAddress(), expected) << c.name << " " << c.school;
     }
+}
+
+// Texts given after the form opened that cannot be written into it: the user is told, and Submit
+// keeps nothing (before, the document without them was kept and said "Form Submitted"); the
+// texts stay, and once a pass writes them the form submits.
+TEST_F(PdfFormTest, ChangesThatCouldNotBeWrittenAreNotSubmitted) {
+    auto writer = std::make_shared<FakeWriter>();
+    Plugins::registerPlugin<IPdfDocumentWriter>(writer);
+    writer->fields = {{PdfFormField::Kind::TextBox, "parent_name_required", 0, QRectF(200, 124, 320, 20)}};
+    PdfScreen *screen = open();
+    ASSERT_TRUE(screen);
+    writer->refuseTexts = true;
+    typeTexts(screen, {{"parent_name_required", "Naledi Mokoena"}});
+    const QString notUpdated = "Error: The form could not be updated with your changes. Please try again.";
+    EXPECT_EQ(lastToast(), notUpdated);
+    toaster.shown.clear();
+    press(screen, "pdfSubmit");
+    EXPECT_TRUE(testutil::waitUntil([&] { return lastToast() == notUpdated; }));
+    EXPECT_EQ(dialogText(), "");
+    EXPECT_FALSE(getFormData("Permission"));
+    EXPECT_EQ(screen->textValues()[0].second, "Naledi Mokoena");
+
+    writer->refuseTexts = false;
+    typeTexts(screen, {});
+    press(screen, "pdfSubmit");
+    EXPECT_EQ(dialogText(), "Form Submitted: The form has been submitted successfully.");
+    EXPECT_TRUE(getFormData("Permission"));
+    pressOk();
 }

@@ -47,6 +47,8 @@ constexpr char16_t kDownload = 0xe2c4;   // file_download
 constexpr char16_t kTextFields = 0xe262; // text_fields
 constexpr char16_t kSend = 0xe163;
 
+const QString kNotUpdated = QStringLiteral("The form could not be updated with your changes. Please try again.");
+
 QString stripPdf(QString name) { return name.remove(QStringLiteral(".pdf")); }
 
 // One path segment of the address: never empty (except inside the folder), "." or "..", and
@@ -382,6 +384,9 @@ QCoro::Task<> PdfScreen::loadAndModifyPdf() {
         co_return;
     --m_passesAtWork;
     if (pass == m_passStarted) { // a newer pass (newer values or signatures) has the last word
+        // A pass after the form had opened carried the user's texts or signatures: when it fails,
+        // the document shown and kept no longer holds what they gave.
+        m_behind = !done.error.isEmpty() && m_bytes.has_value();
         m_textValues = done.textValues;
         m_signatureFields = done.signatureFields;
         m_requiredTextFields = done.requiredTextFields;
@@ -404,6 +409,8 @@ QCoro::Task<> PdfScreen::loadAndModifyPdf() {
                 m_original.reset();
         }
         showBytes();
+        if (m_behind)
+            KToasties::error(pdf_screen_detail::kNotUpdated);
     }
     ++m_passes;
     Q_EMIT passFinished();
@@ -495,6 +502,13 @@ QCoro::Task<> PdfScreen::submitForm() {
             Console::line(QStringLiteral("Error submitting form: the document is not a readable PDF"));
             co_return;
         }
+    }
+    // The document lacks the newest texts or signatures: storing it would say "Form Submitted"
+    // for a form without them. They are kept for the user to give again.
+    if (m_behind) {
+        Console::line(QStringLiteral("Error submitting form: the document does not hold the latest changes"));
+        KToasties::error(pdf_screen_detail::kNotUpdated);
+        co_return;
     }
     DialogOptions o;
     o.dismissible = false;

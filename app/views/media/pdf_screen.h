@@ -4,6 +4,8 @@
 // fields on their own pages; each return rewrites the document (texts in Times Roman 12,
 // signatures greyscale and centred in their fields) and the viewer shows the result. Submit
 // checks the fields whose names end in "_required" and keeps the filled copy in FormDataStorage.
+// Changes that could not be written into the document are said, and Submit keeps nothing until
+// a pass has written them.
 // View-only screens show the document with an optional download of the host's copy.
 #include <QByteArray>
 #include <QPointer>
@@ -98,4 +100,5 @@ private:
     int m_passesAtWork = 0; // passes whose document is still being written on a worker
     bool m_readable = false; // the document is a PDF: there is a form to show and submit
     bool m_submitWaiting = false; // a Submit waits for those passes
+    bool m_behind = false; // the newest pass failed: the document lacks the latest texts or signatures
 };
