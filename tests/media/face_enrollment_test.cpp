@@ -11,6 +11,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include "utils/image_cache/disk_image_cache.h"
 #include "backend_test.h"
 #include "core/settings.h"
 #include "plugins/i_face_runtime.h"
@@ -203,6 +204,16 @@ TEST_F(FaceEnrollmentTest, APhotoCutOffPartWayIsNotEnrolled) {
     EXPECT_FALSE(await(service.enrollFromPhoto(7, 77, url("/photos/cut.jpg"))));
     EXPECT_TRUE(consoleHas("FaceEnrollment: Error enrolling learner 7: the photo download was cut off"));
     EXPECT_FALSE(consoleHas("FaceEnrollment: Enrolled learner 7"));
+    EXPECT_TRUE(FaceEmbeddingStore::all().isEmpty());
+    EXPECT_TRUE(runtime->interpreter->inputs.isEmpty());
+}
+
+// A photo past the picture limit is cut off as it comes, not read whole into memory.
+TEST_F(FaceEnrollmentTest, APhotoLargerThanThePictureLimitIsNotRead) {
+    backend.replyRaw("/photos/huge.png", 200, QByteArray(DiskImageCache::kMaxPictureBytes + 1, 'x'), "image/png");
+    FaceEnrollmentService service;
+    EXPECT_FALSE(await(service.enrollFromPhoto(7, 77, url("/photos/huge.png")), 20000));
+    EXPECT_TRUE(consoleHas("FaceEnrollment: the photo for learner 7 is larger than"));
     EXPECT_TRUE(FaceEmbeddingStore::all().isEmpty());
     EXPECT_TRUE(runtime->interpreter->inputs.isEmpty());
 }

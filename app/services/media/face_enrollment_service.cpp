@@ -13,8 +13,10 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
+#include "core/reply_limit.h"
 #include "services/media/face_embedding_store.h"
 #include "utils/http_service.h"
+#include "utils/image_cache/disk_image_cache.h"
 #include "utils/network/reply_body.h"
 
 namespace face_enrollment_service_detail {
@@ -62,10 +64,17 @@ QCoro::Task<bool> FaceEnrollmentService::enrollFromPhoto(qint64 learnerId, qint6
         QNetworkRequest request{QUrl(photoUrl)};
         HttpService::instance().limitTransfer(request); // a stalled photo ends as a failed download
         QPointer<QNetworkReply> reply = HttpService::instance().client().get(request);
+        // Read whole into memory: a host that keeps sending would fill it.
+        const auto oversize = ReplyLimit::cap(reply.data(), DiskImageCache::kMaxPictureBytes);
         co_await reply.data();
         if (!reply)
             throw std::runtime_error("the download was cancelled");
         reply->deleteLater();
+        if (*oversize) {
+            Console::line(QStringLiteral("FaceEnrollment: the photo for ") + who + QStringLiteral(" is larger than ") +
+                          QString::number(DiskImageCache::kMaxPictureBytes) + QStringLiteral(" bytes"));
+            co_return false;
+        }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status != 200) {
             Console::line(QStringLiteral("FaceEnrollment: Failed to download photo for ") + who +
