@@ -619,3 +619,28 @@ TEST_F(PdfFormTest, ChangesThatCouldNotBeWrittenAreNotSubmitted) {
     EXPECT_TRUE(getFormData("Permission"));
     pressOk();
 }
+
+// The text and signature actions wait for the form; until it opens they look as unavailable as
+// they are (white on the bar's blue read as ready to press, and pressing did nothing).
+TEST_F(PdfFormTest, ActionsThatWaitForTheFormLookUnavailable) {
+    backend.delay(kFormPath, 2000);
+    auto opened = Navigator::instance().push([] { return new PdfScreen("Permission", "assets/pdfs", false, false); });
+    auto *screen = qobject_cast<PdfScreen *>(Navigator::instance().currentPage());
+    ASSERT_TRUE(screen);
+    auto *sign = screen->findChild<QToolButton *>("pdfSignatures");
+    auto *send = screen->findChild<QToolButton *>("pdfSubmit");
+    ASSERT_TRUE(sign && send);
+    ASSERT_FALSE(sign->isEnabled());
+    const auto brightest = [](QToolButton *b) {
+        const QImage img = b->icon().pixmap(24, b->isEnabled() ? QIcon::Normal : QIcon::Disabled).toImage();
+        int top = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                top = std::max(top, qAlpha(img.pixel(x, y)) * qGray(img.pixel(x, y)) / 255);
+        return top;
+    };
+    EXPECT_LT(brightest(sign), brightest(send) * 3 / 4) << "disabled " << brightest(sign) << " enabled " << brightest(send);
+    ASSERT_TRUE(testutil::waitUntil([&] { return sign->isEnabled(); }, 10000));
+    EXPECT_EQ(brightest(sign), brightest(send));
+    Navigator::instance().back();
+}

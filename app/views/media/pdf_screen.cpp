@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QNetworkAccessManager>
@@ -61,7 +62,13 @@ QToolButton *action(char16_t icon, const QString &name, const char *objectName) 
     b->setObjectName(QString::fromLatin1(objectName));
     b->setAccessibleName(name);
     b->setToolTip(name);
-    b->setIcon(MaterialIcons::icon(icon, Qt::white, 24));
+    // An action waiting for the form is drawn faint: the style's own disabled form of a white
+    // icon is as white, and read as ready to press.
+    QIcon drawn = MaterialIcons::icon(icon, Qt::white, 24);
+    const QColor faint(255, 255, 255, 100);
+    for (const qreal ratio : {1.0, 2.0})
+        drawn.addPixmap(MaterialIcons::pixmap(icon, 24, faint, ratio), QIcon::Disabled);
+    b->setIcon(drawn);
     b->setAutoRaise(true);
     return b;
 }
