@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 #include <QToolButton>
@@ -148,6 +149,42 @@ TEST_F(HomeScreensTest, ATabPickedWhileTheNewsLoadsIsNotLeftForTheRolePanel) {
     ASSERT_TRUE(testutil::waitUntil([this] { return consoleHas("another tab was chosen meanwhile"); }, 3000));
     EXPECT_EQ(home->tabController()->index(), 3);
     EXPECT_FALSE(consoleHas("No news found, switching to role-specific panel/menu"));
+}
+
+// The feed is built before the school's news is asked for, so it is empty at its first frame: a
+// home whose news then comes stays on the news tab.
+TEST_F(HomeScreensTest, NewsThatComesAfterTheFeedsFirstFrameKeepsTheNewsTab) {
+    struct Case {
+        const char *role; // "3": the parent's bundle; "1": the staff's categories and their news
+        int leftAt;       // the tab an earlier home screen was left on
+    };
+    for (const Case c : {Case{"3", 0}, Case{"1", 0}, Case{"1", 3}}) {
+        SCOPED_TRACE(std::string(c.role) + " " + std::to_string(c.leftAt));
+        const char *role = c.role;
+        Home::lastSelectedTabIndex = c.leftAt;
+        const Json article{{"id", "1"}, {"title", "Sports day"}, {"message", "Hello"}, {"category", "4"}};
+        const Json categories = Json::array({Json{{"id", "4"}, {"name", "Sport"}}});
+        backend.reply("getParentDashboard",
+                      Json{{"success", true}, {"data", Json{{"version", 1}, {"newsCategories", categories}, {"news", Json::array({article})}}}});
+        backend.reply("getNewsCategory", Json{{"success", true}, {"data", categories}});
+        backend.reply("getNewsSubscriptions", Json{{"success", true}, {"data", Json::array({Json{{"News_cat_id", "4"}, {"Following", "1"}}})}});
+        backend.reply("getNewsV5", Json{{"success", true}, {"data", Json::array({article})}});
+        backend.delay(QString::fromLatin1(role[0] == '3' ? "getParentDashboard" : "getNewsCategory"), 300);
+        capture->clear();
+        enter(role);
+        if (!Di::isRegistered<ParentsController>())
+            Di::putPermanent<ParentsController>();
+        if (!Di::isRegistered<NewsController>())
+            Di::putPermanent<NewsController>();
+        Di::find<NewsController>().forgetSchool();
+        Home *home = open<Home>("/home");
+        ASSERT_TRUE(home);
+        EXPECT_EQ(Home::lastSelectedTabIndex, 0);
+        QSignalSpy moves(home->tabController(), &KTabController::indexChanged);
+        ASSERT_TRUE(testutil::waitUntil([this] { return consoleHas("News found, staying on the news tab"); }, 5000));
+        EXPECT_EQ(home->tabController()->index(), 0);
+        EXPECT_EQ(moves.count(), 0); // not to the role panel and back
+    }
 }
 
 // A name from the server with "&" shows as written and makes no Alt shortcut that would press it.

@@ -105,6 +105,7 @@ Home::Home(bool skipReload, QWidget *parent) : QWidget(parent), m_skipReload(ski
 
     if (m_school.org_type == QLatin1String("voortrekkers")) {
         m_redirect = true;
+        m_choosingTab = false;
         Clock::singleShot(0, this, [] { fireAndForget(AppNavigation::offAllNamed(QStringLiteral("/voortrekkers")), QStringLiteral("/voortrekkers")); });
         return;
     }
@@ -116,6 +117,7 @@ Home::Home(bool skipReload, QWidget *parent) : QWidget(parent), m_skipReload(ski
                   (hasRolePanel ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", tabCount=") +
                   QString::number(m_tabs.size()));
     m_controller = new KTabController(int(m_tabs.size()), 0, this);
+    lastSelectedTabIndex = 0; // this screen's tabs, which start at the first
     if (auto *misc = Di::tryFind<MiscellaneousController>())
         misc->selectedMenuItem.set(-1);
     connect(m_controller, &KTabController::indexChanged, this, [](int index) { Home::lastSelectedTabIndex = index; });
@@ -183,6 +185,7 @@ Home::Home(bool skipReload, QWidget *parent) : QWidget(parent), m_skipReload(ski
     }
     if (m_school.ChannelID.isEmpty()) {
         Console::line(QStringLiteral("⚠️ Home: No channel selected, redirecting to SwitchChannels"));
+        m_choosingTab = false;
         Clock::singleShot(0, this, [] { fireAndForget(AppNavigation::offAllNamed(QStringLiteral("/SwitchChannels")), QStringLiteral("/SwitchChannels")); });
         return;
     }
@@ -262,7 +265,16 @@ QCoro::Task<> Home::loadAggregatedDashboard() {
     if (!alive)
         co_return;
     Console::line(QStringLiteral("📦 Starting aggregated parent dashboard load..."));
-    const bool distributed = co_await DashboardService::fetchAndDistributeParentDashboard(false);
+    bool distributed = false;
+    try {
+        distributed = co_await DashboardService::fetchAndDistributeParentDashboard(false);
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        Console::line(QStringLiteral("📦 Aggregated dashboard exception: ") + QString::fromUtf8(e.what()) + QStringLiteral(" — falling back"));
+        startLoads();
+        co_return;
+    }
     if (!alive)
         co_return;
     if (distributed) {
@@ -274,6 +286,20 @@ QCoro::Task<> Home::loadAggregatedDashboard() {
 }
 
 QCoro::Task<> Home::determineInitialTab() {
+    QPointer alive(this);
+    try {
+        co_await chooseInitialTab();
+    } catch (const std::exception &e) {
+        if (alive) {
+            Console::line(QStringLiteral("Error determining initial tab: ") + QString::fromUtf8(e.what()));
+            setInitialTabBasedOnRole();
+        }
+    }
+    if (alive)
+        m_choosingTab = false;
+}
+
+QCoro::Task<> Home::chooseInitialTab() {
     QPointer alive(this);
     // A tab the user picks while the news loads is theirs: the answer does not move them off it.
     const int shownAtStart = m_controller->index();

@@ -26,6 +26,9 @@ public:
     KTabController *tabController() const { return m_controller; }
     CustomAppBar *frame() const { return m_frame; }
     static QString tabLabel(HomeTabs::Tab tab);
+    // True until the screen has chosen its first tab from the school's news: a feed that is still
+    // empty meanwhile leaves the choice to it (its news may be on the way).
+    bool choosingInitialTab() const { return m_choosingTab; }
 
 private:
     QWidget *tabPage(HomeTabs::Tab tab);
@@ -33,12 +36,14 @@ private:
     void loadRoleRecord();
     QCoro::Task<> loadAggregatedDashboard();
     QCoro::Task<> determineInitialTab();
+    QCoro::Task<> chooseInitialTab();
     void setInitialTabBasedOnRole();
     void startLoads();
     void remindAboutNotificationsAfterFirstFrame();
 
     bool m_skipReload;
     bool m_redirect = false;
+    bool m_choosingTab = true;
     ChannelsModel m_school;
     QList<HomeTabs::Tab> m_tabs;
     KTabController *m_controller = nullptr;

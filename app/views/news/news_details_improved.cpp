@@ -853,12 +853,18 @@ void NewsDetailsImproved::handleEmptyNews() {
             Console::line(QStringLiteral("📱 Guest user: the feed stays"));
             return;
         }
+        Home *home = news_details_improved_detail::homeOf(this);
+        // Built before the school's news was asked for, the feed is empty; the home screen moves
+        // to the role panel itself when the news turns out empty, and stays here when it is not.
+        if (home && home->choosingInitialTab()) {
+            Console::line(QStringLiteral("📱 The home screen is still choosing its first tab: the feed stays"));
+            return;
+        }
         if (Home::lastSelectedTabIndex != 0) {
             Console::line(QStringLiteral("❌ lastSelectedTabIndex is not 0, it is: ") + QString::number(Home::lastSelectedTabIndex));
             return;
         }
         Home::lastSelectedTabIndex = 1;
-        Home *home = news_details_improved_detail::homeOf(this);
         if (!home || !home->tabController()) {
             Console::line(QStringLiteral("❌ Error finding TabController: the feed is not on the home screen"));
             return;
