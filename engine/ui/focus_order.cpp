@@ -47,9 +47,9 @@ void collect(QWidget *w, QList<QWidget *> &out) {
     }
     if (control)
         out << w;
-    // A scroll area's viewport holds what it scrolls; any other control keeps its inner widgets.
-    if (control && !qobject_cast<QAbstractScrollArea *>(w))
-        return;
+    // What a control holds comes right after it: a scroll area's viewport, a card's own buttons
+    // (taken as placed by hand, they were reached after every other control of the page). Parts
+    // that hand their focus to the control are dropped as it is taken.
     if (QLayout *layout = w->layout()) {
         collect(layout, out);
         return;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -575,6 +576,33 @@ TEST_F(KeyboardTest, RebuiltPartsAreReachedWhereTheyStand) {
     bottom->setFocus(Qt::TabFocusReason);
     QTest::keyClick(bottom, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), top);
+}
+
+TEST_F(KeyboardTest, ACardsOwnButtonsComeRightAfterTheCard) {
+    // Two focusable cards (a news article with its picture, its document), each holding a button.
+    auto card = [](const char *name, const char *button) {
+        auto *frame = new QFrame;
+        frame->setObjectName(QString::fromLatin1(name));
+        frame->setFocusPolicy(Qt::StrongFocus);
+        auto *l = new QVBoxLayout(frame);
+        l->addWidget(new QLabel(QStringLiteral("text")));
+        l->addWidget(new QPushButton(QString::fromLatin1(button)));
+        return frame;
+    };
+    auto *top = new QPushButton(QStringLiteral("top"));
+    QFrame *first = card("first", "picture");
+    QFrame *second = card("second", "document");
+    auto *bottom = new QPushButton(QStringLiteral("bottom"));
+    showPage({top, first, second, bottom});
+    const QList<QWidget *> expected{top, first, first->findChild<QPushButton *>(), second, second->findChild<QPushButton *>(), bottom};
+    EXPECT_EQ(FocusOrder::of(page), expected);
+    top->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> seen{top};
+    for (int i = 1; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        seen << QApplication::focusWidget();
+    }
+    EXPECT_EQ(seen, expected);
 }
 
 TEST(ToastText, EveryToastReadsOnItsBackground) {
