@@ -4,6 +4,7 @@
 #include "teachers_fixture.h"
 #include "test_pictures.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -214,4 +215,29 @@ TEST_F(TeachersPanelTest, AnOldPhotoCheckAnsweringLateDecidesNothing) {
     EXPECT_EQ(backend.last("getTeacherProfileImage")->field("teacherId"), "2002");
     QTest::qWait(700); // both answers are in
     EXPECT_TRUE(panel.hasDefaultPhoto());
+}
+
+// A new width class lays the tiles out again: the last ones leave at once (they were still shown
+// under the new ones until deleted), and the keyboard stays on the tile it was on.
+TEST_F(TeachersPanelTest, TilesLaidOutAgainForANewWidthReplaceTheOldAndKeepTheKeyboard) {
+    TeachersPanel panel;
+    panel.resize(700, 900);
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    const auto tileNamed = [&panel](const QString &title) -> TeacherMenuTile * {
+        for (TeacherMenuTile *t : panel.tiles())
+            if (t->accessibleName() == title)
+                return t;
+        return nullptr;
+    };
+    ASSERT_TRUE(tileNamed("Timetable"));
+    tileNamed("Timetable")->setFocus(Qt::TabFocusReason);
+    panel.resize(1000, 900); // over 800: larger tiles
+    QApplication::processEvents();
+    int shown = 0;
+    for (TeacherMenuTile *t : panel.findChildren<TeacherMenuTile *>())
+        shown += t->isVisibleTo(&panel) ? 1 : 0;
+    EXPECT_EQ(shown, panel.tiles().size());
+    EXPECT_EQ(QApplication::focusWidget(), tileNamed("Timetable"));
 }

@@ -35,6 +35,7 @@
 #include "views/learners/time_table_page.h"
 #include "views/media/qr_scanner.h"
 #include "views/notes/class_notes_page.h"
+#include "widgets/utils/keyboard_keeper.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/k_network_fade_image.h"
 #include "widgets/kit_accessibility.h"
@@ -458,15 +459,26 @@ void TeachersPanel::rebuildGrid() {
     const int w = width() > 0 ? width() : 800;
     const int tile = w > 800 ? 70 : 60;
     const int columns = w > 600 ? 4 : 3;
-    for (TeacherMenuTile *t : std::as_const(m_tiles))
+    // The old tiles leave the grid at once: deleted later, they were still laid out and shown
+    // under the new ones until the event loop came round. The keyboard goes to the new tile of
+    // the one it was on.
+    KeyboardKeeper keyboard(m_gridBox);
+    keyboard.note();
+    for (TeacherMenuTile *t : std::as_const(m_tiles)) {
+        m_grid->removeWidget(t);
+        t->hide();
+        t->setParent(nullptr);
         t->deleteLater();
+    }
     m_tiles.clear();
     const QList<TeacherMenuItem> items = menuItemsFor(roleText(), teacherIdJson());
     for (int i = 0; i < items.size(); ++i) {
         auto *t = new TeacherMenuTile(items[i], tile, m_gridBox);
+        t->setProperty(KeyboardKeeper::kKey, items[i].title);
         m_grid->addWidget(t, i / columns, i % columns);
         m_tiles.append(t);
     }
+    keyboard.restore();
     m_gridBox->setMaximumWidth(w >= 900 ? 700 : QWIDGETSIZE_MAX);
     m_lastWidthClass = (w > 800 ? 2 : 0) + (w > 600 ? 1 : 0);
     Console::line(QStringLiteral("🔵 TeachersPanel build: width=") + QString::number(w) + QStringLiteral(", teacher=") +
