@@ -67,6 +67,16 @@ struct KeyboardTest : ::testing::Test {
             QCoreApplication::processEvents();
     }
     static QLineEdit *lineOf(KTextField *f) { return qobject_cast<QLineEdit *>(f->editor()); }
+    // Where Tab takes the focus from `from` on, one press at a time (from included).
+    static QList<QWidget *> tabbing(QWidget *from, qsizetype presses) {
+        from->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> seen{from};
+        for (qsizetype i = 0; i < presses; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen << QApplication::focusWidget();
+        }
+        return seen;
+    }
 };
 } // namespace kit_keyboard_test
 using kit_keyboard_test::KeyboardTest;
@@ -418,13 +428,7 @@ TEST_F(KeyboardTest, TabReachesATablesSortingHeadingsBeforeItsRows) {
     showPage({before, sorting, plain, after});
     const QList<QWidget *> forward{before, sorting->horizontalHeader(), sorting, plain, after};
     EXPECT_EQ(FocusOrder::of(page), forward);
-    before->setFocus(Qt::TabFocusReason);
-    QList<QWidget *> seen{before};
-    for (int i = 1; i < forward.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        seen << QApplication::focusWidget();
-    }
-    EXPECT_EQ(seen, forward);
+    EXPECT_EQ(tabbing(before, forward.size() - 1), forward);
     QList<QWidget *> back{after};
     for (int i = 1; i < forward.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
@@ -553,22 +557,12 @@ TEST_F(KeyboardTest, RebuiltPartsAreReachedWhereTheyStand) {
     partLayout->addWidget(later);
     partLayout->addWidget(alsoLater);
     settle();
-    // Where Tab takes the focus from `top` on, one press at a time.
-    auto tabbing = [&](int presses) {
-        QList<QWidget *> out{top};
-        top->setFocus(Qt::TabFocusReason);
-        for (int i = 0; i < presses; ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            out << QApplication::focusWidget();
-        }
-        return out;
-    };
     QList<QWidget *> expected{top, later, alsoLater};
     if (scroll->focusPolicy() & Qt::TabFocus)
         expected << scroll;
     expected << scrolled << bottom;
     EXPECT_EQ(FocusOrder::of(page), expected);
-    EXPECT_EQ(tabbing(int(expected.size()) - 1), expected);
+    EXPECT_EQ(tabbing(top, expected.size() - 1), expected);
     // Shift+Tab goes back the same way.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), scrolled);
@@ -596,13 +590,7 @@ TEST_F(KeyboardTest, ACardsOwnButtonsComeRightAfterTheCard) {
     showPage({top, first, second, bottom});
     const QList<QWidget *> expected{top, first, first->findChild<QPushButton *>(), second, second->findChild<QPushButton *>(), bottom};
     EXPECT_EQ(FocusOrder::of(page), expected);
-    top->setFocus(Qt::TabFocusReason);
-    QList<QWidget *> seen{top};
-    for (int i = 1; i < expected.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        seen << QApplication::focusWidget();
-    }
-    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(tabbing(top, expected.size() - 1), expected);
 }
 
 TEST(ToastText, EveryToastReadsOnItsBackground) {
