@@ -200,7 +200,7 @@ TEST_F(PanelConfigTest, CacheServesFiftyNineMinutesAndRefetchesAtSixty) {
     struct Case {
         int minutes;
         int fetches;
-    } cases[] = {{59, 0}, {60, 1}};
+    } cases[] = {{59, 0}, {60, 1}, {-120, 1}}; // -120: stored two hours ahead (the clock was set back since)
     for (const Case &k : cases) {
         KvStore::instance().setString("panel_config_502_time", Clock::now().addSecs(-60 * k.minutes).toString(Qt::ISODateWithMs));
         KvStore::instance().setValue("panel_config_502", Json::array({Json{{"role_id", "4"}, {"item_type", "Marks"}, {"is_visible", "0"}}}));

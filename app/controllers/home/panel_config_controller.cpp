@@ -47,8 +47,10 @@ bool PanelConfigController::isFresh(const QString &timeText) {
     const QDateTime at = QDateTime::fromString(timeText, Qt::ISODateWithMs);
     if (!at.isValid())
         return false;
-    const qint64 minutes = at.secsTo(Clock::now()) / 60;
-    return minutes < 60;
+    // A time still to come (the clock was set back since) is no age at all: the rules would be
+    // kept until the clock reached it.
+    const qint64 seconds = at.secsTo(Clock::now());
+    return seconds >= 0 && seconds / 60 < 60;
 }
 
 QCoro::Task<> PanelConfigController::loadConfig(QString sid) {
