@@ -9,9 +9,9 @@ class QWidget;
 namespace FocusOrder {
 // The controls inside `root` reached with Tab, shown and enabled: those its layouts place, in
 // layout order (nested layouts in place, a widget without a layout by its children's order), then
-// the others (a floating button) in Qt's order. A control counts whole (its inner widgets are its
-// own) and stands for the widget it hands its focus to; a scroll area's contents are looked into;
-// a table's headings that take the focus come before its rows.
+// the others (a floating button) in Qt's order. A control stands for the widget it hands its focus
+// to, and what it holds (a card's own buttons, a scroll area's contents) comes right after it; a
+// table's headings that take the focus come before its rows.
 QList<QWidget *> of(QWidget *root);
 
 // Moves the focus on from `from` (one of root's controls), to the next one or back to the previous
