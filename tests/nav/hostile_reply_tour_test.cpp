@@ -1,11 +1,12 @@
 // Every page while the backend says yes to everything with records of the wrong shape: every key
 // a recorded reply holds, given a value of the wrong kind (a negative count, a number past any
 // range, markup, a list or map where a value belongs, a date that is none, "NaN"). No page may
-// crash, and no page may show the markup as formatting.
+// crash, and no page may show the markup as formatting, in a label or a tool tip.
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
 #include <QFile>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QTextDocument>
 
@@ -87,22 +88,39 @@ protected:
     }
 };
 
-// Labels that show the reply's markup as formatting rather than as its text.
+// The text a reader sees of a label or tool tip: markup read as formatting when Qt takes it as rich text.
+QString shownText(const QString &text, bool rich) {
+    if (!rich)
+        return text;
+    QTextDocument d;
+    d.setHtml(text);
+    return d.toPlainText();
+}
+
+// Labels and tool tips (of widgets and of the rows of item views) that show the reply's markup as
+// formatting rather than as its text. A tool tip is read as rich text whenever it looks like markup.
 QStringList formattedMarkup(QWidget *page) {
     QStringList out;
-    for (QLabel *l : page->findChildren<QLabel *>()) {
-        const QString text = l->text();
-        if (!text.contains(QLatin1String("Hostile")))
+    const auto check = [&](const QString &where, const QString &text, bool rich) {
+        if (text.contains(QLatin1String("Hostile")) && !shownText(text, rich).contains(QLatin1String("<b>Hostile</b>")))
+            out << where + QStringLiteral(": ") + shownText(text, rich).left(80);
+    };
+    for (QLabel *l : page->findChildren<QLabel *>())
+        check(page_tour::describe(l), l->text(),
+              l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text())));
+    QList<QWidget *> widgets = page->findChildren<QWidget *>();
+    widgets.prepend(page);
+    for (QWidget *w : widgets)
+        check(page_tour::describe(w) + QStringLiteral(" tool tip"), w->toolTip(), Qt::mightBeRichText(w->toolTip()));
+    for (QAbstractItemView *v : page->findChildren<QAbstractItemView *>()) {
+        const QAbstractItemModel *m = v->model();
+        if (!m)
             continue;
-        const bool rich = l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
-        QString shown = text;
-        if (rich) {
-            QTextDocument d;
-            d.setHtml(text);
-            shown = d.toPlainText();
-        }
-        if (!shown.contains(QLatin1String("<b>Hostile</b>")))
-            out << page_tour::describe(l) + QStringLiteral(": ") + shown.left(80);
+        for (int r = 0; r < std::min(m->rowCount(), 20); ++r)
+            for (int c = 0; c < std::min(m->columnCount(), 20); ++c) {
+                const QString tip = m->data(m->index(r, c), Qt::ToolTipRole).toString();
+                check(page_tour::describe(v) + QStringLiteral(" row tool tip"), tip, Qt::mightBeRichText(tip));
+            }
     }
     return out;
 }

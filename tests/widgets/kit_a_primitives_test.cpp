@@ -1,3 +1,7 @@
+#include "models/offline/queued_operation.h"
+#include "views/assessments/ai_suggestion_card.h"
+#include "views/channels/k_channels_card.h"
+#include "views/chat/chat_ui.h"
 #include "widgets/builders/column_builder.h"
 #include "widgets/cards/k_rounded_container.h"
 #include "widgets/static/content_not_found.h"
@@ -6,13 +10,19 @@
 #include "widgets/static/k_loading_icon.h"
 #include "widgets/static/no_content_widget.h"
 #include "widgets/text/k_info_text.h"
+#include "widgets/learners/timetable_grid.h"
+#include "widgets/offline/queue_details_sheet.h"
 #include "widgets/text/kit_text.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QToolButton>
 #include <QTest>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 
 TEST(KitPrimitives, InfoTextTapAndSuffix) {
@@ -53,6 +63,67 @@ TEST(KitPrimitives, PlainTextLabelsAndToolTipsShowTheTextAsWritten) {
     QWidget w;
     KitText::setPlainToolTip(&w, "<b>x</b>");
     EXPECT_EQ(w.toolTip(), KitText::plainToolTip("<b>x</b>"));
+}
+
+// The text a tool tip shows: Qt reads one that looks like markup as rich text.
+QString shownToolTip(const QString &tip) {
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument doc;
+    doc.setHtml(tip);
+    return doc.toPlainText();
+}
+
+// Tool tips that carry record or reply text (a school's name cut on its card, a chat line, a
+// script's extracted text, a timetable slot, a stored error page) show it as written: as markup,
+// an '<img src=...>' in it made Qt read a local file when the tip came up.
+TEST(KitPrimitives, ToolTipsOfRecordTextShowItAsWritten) {
+    const QString markup = QStringLiteral("<b>Hill</b> School <img src=\"/dev/zero\"> and a long name that is cut at the width");
+    std::map<std::string, QString> shown;
+
+    KChannelsCard card(markup);
+    card.resize(160, 120);
+    card.show();
+    card.titleLabel()->resize(120, card.titleLabel()->height());
+    QApplication::processEvents();
+    shown["school card"] = card.titleLabel()->toolTip();
+
+    std::unique_ptr<QLabel> line(ChatUi::oneLine(markup, 13, Qt::black));
+    shown["chat line"] = line->toolTip();
+
+    ExtractedTextPreview preview(markup, {});
+    preview.resize(120, 60);
+    preview.show();
+    QApplication::processEvents();
+    for (QToolButton *b : preview.findChildren<QToolButton *>())
+        if (!b->toolTip().isEmpty())
+            shown["extracted text"] = b->toolTip();
+
+    TimetableGrid grid;
+    TimetableShape shape;
+    shape.days = 1;
+    shape.periods = 1;
+    shape.dayHeaders = {QStringLiteral("Mon")};
+    shape.periodHeaders = {QStringLiteral("1")};
+    grid.setShape(shape);
+    TimetableCell slot;
+    slot.kind = TimetableCell::Kind::Filled;
+    slot.text = markup;
+    grid.setCell(1, 1, slot);
+    shown["timetable slot"] = grid.model()->data(grid.model()->index(1, 1), Qt::ToolTipRole).toString();
+
+    QueuedOperation failed;
+    failed.endpoint = QStringLiteral("addMerit");
+    failed.status = QStringLiteral("failed");
+    failed.errorMessage = QStringLiteral("StatusCode => 404 : ") + markup;
+    QueueDetailsSheet sheet(Json{{"failedCount", 1}}, {}, {failed}, false, {});
+    for (QLabel *l : sheet.findChildren<QLabel *>(QStringLiteral("operationStatus")))
+        shown["queued write's error"] = l->toolTip();
+
+    ASSERT_EQ(shown.size(), 5u);
+    for (const auto &[where, tip] : shown)
+        EXPECT_TRUE(shownToolTip(tip).contains(QLatin1String("<b>Hill</b> School <img src=\"/dev/zero\">")))
+            << where << ": " << shownToolTip(tip).toStdString();
 }
 
 TEST(KitPrimitives, InfoTextCutsToMaxLinesAndStyleWins) {

@@ -15,6 +15,7 @@
 
 #include "views/assessments/assessment_ui.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 QString AiSuggestionText::oneLineSummary(const QString &reasoning) {
     if (reasoning.trimmed().isEmpty())
@@ -169,7 +170,7 @@ void ExtractedTextPreview::showLine() {
     const QString shown = m_row->fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, room));
     if (m_row->text() != shown)
         m_row->setText(shown);
-    m_row->setToolTip(shown == text ? QString() : text);
+    KitText::setPlainToolTip(m_row, shown == text ? QString() : text);
 }
 
 QString ExtractedTextPreview::lineText() const {

@@ -16,6 +16,7 @@
 #include "widgets/safe_image.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace k_channels_card_detail {
 const QString kAppLogoAsset = QStringLiteral("assets/images/only_logo_trans.png");
@@ -82,7 +83,7 @@ private:
         const QString text = shown.join(QLatin1Char('\n'));
         if (text != QLabel::text())
             setText(text);
-        setToolTip(cut ? m_full : QString());
+        KitText::setPlainToolTip(this, cut ? m_full : QString());
     }
 
     QString m_full;

@@ -21,6 +21,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 QColor ChatUi::toneColor(Tone tone) {
     switch (tone) {
@@ -180,7 +181,7 @@ ChatUi::OneLineLabel::OneLineLabel(QWidget *parent) : QLabel(parent) {
 void ChatUi::OneLineLabel::setFullText(const QString &text) {
     m_full = text;
     setAccessibleName(text);
-    setToolTip(text);
+    KitText::setPlainToolTip(this, text);
     elide();
     updateGeometry();
 }

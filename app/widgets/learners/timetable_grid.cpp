@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace timetable_grid_detail {
 const QColor kLightGrey(0xE0, 0xE0, 0xE0);
@@ -46,7 +47,7 @@ public:
             return at(day, period).text;
         }
         if (role == Qt::ToolTipRole && day > 0 && period > 0 && at(day, period).kind == TimetableCell::Kind::Filled)
-            return at(day, period).text;
+            return KitText::plainToolTip(at(day, period).text);
         if (role == Qt::AccessibleTextRole) {
             if (day == 0 || period == 0)
                 return data(i, Qt::DisplayRole);

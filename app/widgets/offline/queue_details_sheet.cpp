@@ -21,6 +21,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace queue_details_sheet_detail {
 const QColor kOrange = QColor::fromRgba(0xFFFF9800);
@@ -85,7 +86,7 @@ QWidget *operationTile(const QueuedOperation &op, const QString &label, const QC
                           textShade(c), 12, false, tile);
     status->setObjectName(QStringLiteral("operationStatus"));
     if (!op.errorMessage.isEmpty())
-        status->setToolTip(op.errorMessage);
+        KitText::setPlainToolTip(status, op.errorMessage);
     col->addWidget(status);
     lay->addLayout(col, 1);
     lay->addWidget(text(QStringLiteral("Priority: ") + QString::number(op.priority), kGreyText, 12, false, tile));
@@ -224,7 +225,7 @@ QWidget *failedCard(const QueuedOperation &op, QWidget *parent, std::function<vo
     auto *err = text(OfflineQueueManager::readableError(op.errorMessage), kRedText, 12, false, card);
     err->setObjectName(QStringLiteral("failedOperationError"));
     if (!op.errorMessage.isEmpty())
-        err->setToolTip(op.errorMessage); // the stored text, which may be technical, out of the way
+        KitText::setPlainToolTip(err, op.errorMessage); // the stored text, which may be technical, out of the way
     err->setWordWrap(true);
     err->setMaximumHeight(err->fontMetrics().lineSpacing() * 2 + 2);
     col->addWidget(err);
