@@ -2429,7 +2429,7 @@ TEST_F(SampleBackendTest, MeritsSlipsAndParentsNameTheSchoolsOwnPeople) {
 // "123456" in the sample); the school list then holds the teacher role with the teacher's record.
 TEST_F(SampleBackendTest, TeacherEmailLinksAreKeptForTheRun) {
     auto schoolOf = [this](const QString &uid, const QString &sid) -> std::optional<ChannelsModel> {
-        for (const ChannelsModel &c : ChannelServices::readChannels(call({{"path", "getUserChannelV2"}, {"UID", uid}}).body["data"]))
+        for (const ChannelsModel &c : ChannelServices::readChannels(call({{"path", "getUserChannelV2"}, {"UID", uid}}).body["data"]).value_or(QList<ChannelsModel>{}))
             if (c.ChannelID == sid)
                 return c;
         return std::nullopt;
@@ -2518,7 +2518,7 @@ TEST_F(SampleBackendTest, ParentLearnerLinksByIdNumberAreKeptForTheRun) {
     // User 1093 has no parent record: one is made, and the parent role at 502 now leads to it.
     ASSERT_EQ(link("1093", "502", text(learners[11]["IDNumber"]), "Themba")["success"], true);
     std::optional<ChannelsModel> primary;
-    for (const ChannelsModel &c : ChannelServices::readChannels(call({{"path", "getUserChannelV2"}, {"UID", "1093"}}).body["data"]))
+    for (const ChannelsModel &c : ChannelServices::readChannels(call({{"path", "getUserChannelV2"}, {"UID", "1093"}}).body["data"]).value_or(QList<ChannelsModel>{}))
         if (c.ChannelID == "502")
             primary = c;
     ASSERT_TRUE(primary.has_value());

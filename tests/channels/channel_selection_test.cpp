@@ -189,6 +189,14 @@ TEST_F(ChannelSelectionTest, FailedSchoolFetchKeepsTheHeldAndStoredLists) {
     };
     const Case cases[] = {
         {"server error", [this] { backend.reply("getUserChannelV2", Json{{"success", false}}, 500); }},
+        // Replies that are no list of schools: not "no schools" either.
+        {"a text", [this] { backend.reply("getUserChannelV2", Json{{"success", true}, {"data", "Internal error"}}); }},
+        {"a map without a list", [this] { backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json{{"data", "x"}}}}); }},
+        {"an item that is not a map", [this] {
+             backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({school("501", "1"), 7})}});
+         }},
+        {"a truth value", [this] { backend.reply("getUserChannelV2", Json{{"success", true}, {"data", true}}); }},
+        // Last: a dropped connection stays scripted.
         {"dropped connection", [this] { backend.dropConnection("getUserChannelV2"); }},
     };
     for (const auto &c : cases) {
@@ -197,10 +205,31 @@ TEST_F(ChannelSelectionTest, FailedSchoolFetchKeepsTheHeldAndStoredLists) {
         routes.clear();
         await(channels.fetchChannels());
         EXPECT_EQ(channels.userChannels.get().size(), 1);
+        EXPECT_TRUE(channels.channelsUnread.get());
         EXPECT_EQ(KvStore::instance().getString("user_channels"), stored);
         settle(400);
         EXPECT_TRUE(routes.isEmpty()) << routes.join(",").toStdString();
     }
+}
+
+// The schools to join: 0 and an absent list are none; a reply that is no list keeps the held list.
+TEST_F(ChannelSelectionTest, SchoolsToJoinAreKeptWhenTheReplyIsNoList) {
+    auto &channels = start();
+    const Json joinable = Json::array({Json{{"ID", "777"}, {"SchoolName", "Hill School"}}});
+    backend.reply("getJoinChannelsV2", Json{{"success", true}, {"data", joinable}});
+    await(channels.fetchJoinChannels());
+    ASSERT_EQ(channels.joinChannels.get().size(), 1);
+    const QString stored = KvStore::instance().getString("JOIN_CHANNELS");
+    for (const Json &bad : {Json("Internal error"), Json{{"data", "x"}}, Json{{"count", 3}}, Json(true)}) {
+        SCOPED_TRACE(dumpJson(bad).toStdString());
+        backend.reply("getJoinChannelsV2", Json{{"success", true}, {"data", bad}});
+        await(channels.fetchJoinChannels());
+        EXPECT_EQ(channels.joinChannels.get().size(), 1);
+        EXPECT_EQ(KvStore::instance().getString("JOIN_CHANNELS"), stored);
+    }
+    backend.reply("getJoinChannelsV2", Json{{"success", true}, {"data", 0}});
+    await(channels.fetchJoinChannels());
+    EXPECT_TRUE(channels.joinChannels.get().isEmpty());
 }
 
 TEST_F(ChannelSelectionTest, TheNextUserNeverGetsTheLastUsersSchoolsEvenWhenTheirOwnFetchFails) {

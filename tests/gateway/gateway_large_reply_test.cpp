@@ -39,7 +39,7 @@ TEST_F(LargeReplyTest, RecordsEqualThoseReadOnTheWindowThread) {
         backend.replyRaw("getUserChannelV2", 200, dumpJson(reply), type);
         const auto got = testutil::await(ChannelServices::fetchChannels("u1"), 20000);
         ASSERT_TRUE(got.has_value()) << type;
-        const QList<ChannelsModel> expected = ChannelServices::readChannels(reply["data"]);
+        const QList<ChannelsModel> expected = ChannelServices::readChannels(reply["data"]).value();
         ASSERT_EQ(got->size(), 3000) << type;
         for (qsizetype i = 0; i < got->size(); i += 7)
             EXPECT_EQ(dumpJson(got->at(i).toJson()), dumpJson(expected.at(i).toJson())) << type << " row " << i;

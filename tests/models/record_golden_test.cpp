@@ -92,9 +92,9 @@ TEST(RecordGolden, RecordedReplies) {
         return testutil::readFixture(QStringLiteral("sample_school/") + QString::fromLatin1(action) + QStringLiteral(".json"))["data"];
     };
     EXPECT_TRUE(testutil::goldenCompare(QStringLiteral("channels/getUserChannelV2.expected.json"),
-                                        writeList(ChannelServices::readChannels(data("getUserChannelV2")))));
+                                        writeList(ChannelServices::readChannels(data("getUserChannelV2")).value())));
     EXPECT_TRUE(testutil::goldenCompare(QStringLiteral("channels/getJoinChannelsV2.expected.json"),
-                                        writeList(ChannelServices::readJoinChannels(data("getJoinChannelsV2")))));
+                                        writeList(ChannelServices::readJoinChannels(data("getJoinChannelsV2")).value())));
     const auto info = ChannelServices::readChannelInfo(data("getChannelInfo"));
     ASSERT_TRUE(info.has_value());
     EXPECT_TRUE(testutil::goldenCompare(QStringLiteral("channels/getChannelInfo.expected.json"), info->toJson()));

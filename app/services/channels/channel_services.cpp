@@ -24,35 +24,42 @@ ChannelServices::Grant grant(const GatewayReply &r) {
 }
 } // namespace channel_services_detail
 
-QList<ChannelsModel> ChannelServices::readChannels(const Json &value) {
+// A reply that is not what a school list looks like is no list: read as "none", it would replace
+// the stored schools with nothing and open the picker as for a user without schools.
+std::optional<QList<ChannelsModel>> ChannelServices::readChannels(const Json &value) {
     if (value.is_null())
-        return {};
+        return QList<ChannelsModel>{};
     const Json *list = nullptr;
     if (value.is_array())
         list = &value;
     else if (value.is_object() && TypeUtil::field(value, "data").is_array())
         list = &TypeUtil::field(value, "data");
-    if (!list)
-        return {};
+    if (!list) {
+        Console::line(QStringLiteral("fetchChannels: the schools are a ") + TypeUtil::typeName(value) + QStringLiteral(", not a list"));
+        return std::nullopt;
+    }
     for (const Json &item : *list) {
         if (!item.is_object()) {
             Console::line(QStringLiteral("fetchChannels: a channel item is not a map; no channels read"));
-            return {};
+            return std::nullopt;
         }
     }
     return readList<ChannelsModel>(*list, QStringLiteral("fetchChannels"), OnBadItem::Skip);
 }
 
-QList<JoinChannelsModal> ChannelServices::readJoinChannels(const Json &value) {
+std::optional<QList<JoinChannelsModal>> ChannelServices::readJoinChannels(const Json &value) {
     if (value.is_null() || value.is_number())
-        return {};
+        return QList<JoinChannelsModal>{}; // the backend answers 0 when there is nothing to join
     const Json *list = nullptr;
     if (value.is_array())
         list = &value;
     else if (value.is_object() && !TypeUtil::field(value, "data").is_null())
         list = &TypeUtil::field(value, "data");
-    if (!list || !list->is_array())
-        return {};
+    if (!list || !list->is_array()) {
+        Console::line(QStringLiteral("fetchJoinChannels: the schools to join are a ") + TypeUtil::typeName(list ? *list : value) +
+                      QStringLiteral(", not a list"));
+        return std::nullopt;
+    }
     return readList<JoinChannelsModal>(*list, QStringLiteral("fetchJoinChannels"), OnBadItem::Skip);
 }
 
@@ -82,7 +89,7 @@ QCoro::Task<std::optional<QList<ChannelsModel>>> ChannelServices::fetchChannels(
         Console::line(QStringLiteral("fetchChannels failed: ") + r.error);
         co_return std::nullopt;
     }
-    QList<ChannelsModel> list = co_await OffThreadReader::read(std::move(r.value), &ChannelServices::readChannels);
+    std::optional<QList<ChannelsModel>> list = co_await OffThreadReader::read(std::move(r.value), &ChannelServices::readChannels);
     co_return list;
 }
 
@@ -93,7 +100,7 @@ QCoro::Task<std::optional<QList<JoinChannelsModal>>> ChannelServices::fetchJoinC
         Console::line(QStringLiteral("fetchJoinChannels failed: ") + r.error);
         co_return std::nullopt;
     }
-    QList<JoinChannelsModal> list = co_await OffThreadReader::read(std::move(r.value), &ChannelServices::readJoinChannels);
+    std::optional<QList<JoinChannelsModal>> list = co_await OffThreadReader::read(std::move(r.value), &ChannelServices::readJoinChannels);
     co_return list;
 }
 

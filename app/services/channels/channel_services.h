@@ -44,11 +44,11 @@ class ChannelServices {
 public:
     static constexpr int kSearchPageSize = 20;
 
-    // "getUserChannelV2" {"UID"}: the user's schools; none when the call failed (a failed call
-    // must not pass for "no schools", or the stored list would be emptied).
+    // "getUserChannelV2" {"UID"}: the user's schools; none when the call failed or its reply is no
+    // list of schools (either must not pass for "no schools", or the stored list would be emptied).
     static QCoro::Task<std::optional<QList<ChannelsModel>>> fetchChannels(QString userId);
     // "getJoinChannelsV2" {"UID"}: schools the user may join (the backend answers 0 when there is
-    // none); none when the call failed.
+    // none); none when the call failed or its reply is no list.
     static QCoro::Task<std::optional<QList<JoinChannelsModal>>> fetchJoinChannels(QString userId);
     // "getChannelInfo" {"SID"}: the school's profile, or none.
     static QCoro::Task<std::optional<ChannelInfoModel>> fetchChannelsInfo(QString schoolId);
@@ -115,8 +115,9 @@ public:
     static QCoro::Task<LinkVerify> linkAccVerify(Json params);
 
     // The reply readers (also used by tests).
-    static QList<ChannelsModel> readChannels(const Json &value);
-    static QList<JoinChannelsModal> readJoinChannels(const Json &value);
+    // None for a reply that is no list of schools (a text, a map without one, an item not a map).
+    static std::optional<QList<ChannelsModel>> readChannels(const Json &value);
+    static std::optional<QList<JoinChannelsModal>> readJoinChannels(const Json &value);
     static std::optional<ChannelInfoModel> readChannelInfo(const Json &value);
     static ChannelSearchPage readSearchPage(const Json &value);
     static QList<LearnersModal> readLearners(const Json &value);
