@@ -62,11 +62,23 @@ auto listHandler(Reader reader, QString label) {
     };
 }
 
+// Whether a reply value is the backend's word for no items (null, 0 or ""), which reads as an
+// empty list; any other value that is not a list is no list at all.
+inline bool isNoItems(const Json &value) {
+    return value.is_null() || (value.is_number() && value.get<double>() == 0.0) ||
+           (value.is_string() && value.get_ref<const std::string &>().empty());
+}
+
 // The records of a list reply (what TypeUtil::toMapList takes for a list), read with T::fromJson;
-// none when one record cannot be read.
+// none when one record cannot be read or the reply is no list (a text, a map, a truth value):
+// such a reply is a failed read, not a confirmed "none".
 template <class T>
 std::optional<QList<T>> tryReadReplyList(const Json &value, const QString &label) {
     try {
+        if (!value.is_array() && !isNoItems(value)) {
+            logListHandlerError(label, QStringLiteral("the reply is a ") + TypeUtil::typeName(value) + QStringLiteral(", not a list"));
+            return std::nullopt;
+        }
         if (isListOfMaps(value))
             return readList<T>(value, label, OnBadItem::Fail);
         return readList<T>(TypeUtil::toMapList(value, label), label, OnBadItem::Fail);
@@ -76,7 +88,8 @@ std::optional<QList<T>> tryReadReplyList(const Json &value, const QString &label
     return std::nullopt;
 }
 
-// As tryReadReplyList, but (as with listHandler) one record that cannot be read gives an empty list.
+// As tryReadReplyList, but (as with listHandler) one record that cannot be read, or a reply that is
+// no list, gives an empty list.
 template <class T>
 QList<T> readReplyList(const Json &value, const QString &label) {
     return tryReadReplyList<T>(value, label).value_or(QList<T>{});

@@ -203,6 +203,41 @@ TEST(ServiceHelpersTest, ListsAreReadAsToMapListGivesThem) {
     }
 }
 
+// A reply that is the backend's word for none (null, 0, "") is an empty list; one that is no list
+// at all (a text, a map, a truth value, another number) or holds a record that cannot be read is
+// no answer, never "none".
+TEST(ServiceHelpersTest, AReplyThatIsNoListIsNotReadAsNone) {
+    struct Case {
+        const char *reply;
+        std::optional<QList<int>> ids;
+    };
+    const Case cases[] = {
+        {"[{\"id\":1},{\"id\":\"2\"}]", QList<int>{1, 2}},
+        {"[]", QList<int>{}},
+        {"null", QList<int>{}},
+        {"0", QList<int>{}},
+        {"\"\"", QList<int>{}},
+        {"[{\"id\":1},{\"x\":2}]", std::nullopt},
+        {"\"Database error\"", std::nullopt},
+        {"{\"id\":1}", std::nullopt},
+        {"{}", std::nullopt},
+        {"true", std::nullopt},
+        {"-1", std::nullopt},
+    };
+    Console::Capture cap;
+    for (const Case &c : cases) {
+        const std::optional<QList<Rec>> got = ServiceHelpers::tryReadReplyList<Rec>(J(c.reply), "getThings");
+        ASSERT_EQ(got.has_value(), c.ids.has_value()) << c.reply;
+        if (got) {
+            QList<int> ids;
+            for (const Rec &r : *got)
+                ids << r.id;
+            EXPECT_EQ(ids, *c.ids) << c.reply;
+        }
+    }
+    EXPECT_TRUE(cap.contains("ServiceHelpers.listHandler error in getThings: the reply is a String, not a list"));
+}
+
 TEST(ApiErrorTest, TextForm) {
     ApiError e{"saveScore", "timeout", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))};
     EXPECT_EQ(e.toString(), "[2024-01-02 03:04:05.000] saveScore: timeout");

@@ -169,7 +169,8 @@ QCoro::Task<ActivitiesService::ScheduleWrite> ActivitiesService::storeActivities
         co_return out;
     }
     const Json &conflicts = activities_service_detail::created(r) ? TypeUtil::field(r.statusBody, "conflicting_schedules") : r.value;
-    if (conflicts.is_null() || (conflicts.is_array() && conflicts.empty())) {
+    // A taken write that answers anything but a list (its record, true) names no clashes.
+    if (!conflicts.is_array() || conflicts.empty()) {
         out.conflicts = QList<ValidSchedule>{};
         co_return out;
     }
