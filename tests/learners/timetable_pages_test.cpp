@@ -727,6 +727,40 @@ TEST_F(TimetablePagesTest, TheManualEditorRemovesOnlyTheEntryConfirmed) {
     EXPECT_EQ(backend.count("deleteTimeTableClassAllocated"), 0);
 }
 
+// Counts of days and periods from a reply are held to what a timetable can hold: two thousand
+// million periods in the school's settings ran the manual editor out of memory, and as many days
+// built a day button each; a count under 0 is none.
+TEST_F(TimetablePagesTest, DayAndPeriodCountsFromAReplyAreHeldToWhatATimetableHolds) {
+    TeachersModel teacher;
+    teacher.id = QStringLiteral("2001");
+    classes->selectedTeacher.set(teacher);
+    classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
+    backend.reply("getAdminPanelDetails", ok(Json{{"timeTableDays", "-3"}, {"timeTablePeriods", "2000000000"}}));
+    backend.reply("getLearnersTimeTable", ok(Json::array({entry(1, 1, "411", "Maths 10A")})));
+    {
+        auto page = open<TimeTableManualPage>();
+        ASSERT_TRUE(page->hasGrid());
+        EXPECT_EQ(page->grid()->shape().days, 0);
+        EXPECT_EQ(page->grid()->shape().periods, TimeTableGrid::kMaxPeriods);
+    }
+
+    backend.reply("getClassesTeacher", ok(Json::array()));
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"timeTableDays", "2000000000"}, {"timeTablePeriods", "-1"},
+                                               {"data", Json::array({entry(1, 900000, "411", "Maths 10A")})}});
+    {
+        auto page = open<TeacherTimetableSetPage>();
+        EXPECT_EQ(page->days(), TimeTableGrid::kMaxDays);
+        EXPECT_EQ(page->periods(), TimeTableGrid::kMaxPeriods);
+    }
+
+    veziziz->adminPanelSettings.set(ChannelSettingsModel::fromJson(Json{{"timeTableDays", "2000000000"}}));
+    backend.reply("getLearnersTimeTable", ok(Json::array()));
+    TimeTablePage learner("5001");
+    learner.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !learner.isWaiting(); }));
+    EXPECT_EQ(learner.dayButtons().size(), TimeTableGrid::kMaxDays);
+}
+
 TEST_F(TimetablePagesTest, DayPagesNumberTeachingPeriodsAndShareTheChosenDay) {
     backend.reply("getLearnersTimeTable",
                   ok(Json::array({entry(1, 1, "411", "Maths 10A"), entry(1, 2, "", "Break", "b", 1), entry(1, 3, "412", "Maths 11A"),

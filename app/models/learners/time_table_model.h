@@ -42,6 +42,12 @@ Q_DECLARE_METATYPE(TimeTableModel)
 
 // What the timetable grids share.
 namespace TimeTableGrid {
+// The most days and periods a timetable holds. A count a reply gives (the school's settings, the
+// timetable's own counts, an entry's day or period) is cut to them, and one under 0 is 0: a
+// count of two thousand million built that many slots and ran the editor out of memory.
+inline constexpr int kMaxDays = 31;
+inline constexpr int kMaxPeriods = 31;
+inline int boundedCount(int n, int max) { return n < 0 ? 0 : n > max ? max : n; }
 // Period numbers marked as breaks by break entries, each once, in the order met.
 QList<int> breakPeriods(const QList<TimeTableModel> &entries);
 // Row labels of periods 1..periods: "Break" for a break period, else "P" + the count of teaching

@@ -252,8 +252,8 @@ QCoro::Task<> TeacherTimetableSetPage::loadAll() {
         m_rooms = rooms;
         m_roomsFailed = roomsFailed;
         m_breaks = TimeTableGrid::breakPeriods(entries);
-        m_days = days;
-        m_periods = periods;
+        m_days = TimeTableGrid::boundedCount(days, TimeTableGrid::kMaxDays);
+        m_periods = TimeTableGrid::boundedCount(periods, TimeTableGrid::kMaxPeriods);
         m_weekdayFormat = read.weekdayFormat;
         m_failure.clear();
         m_loading = false;

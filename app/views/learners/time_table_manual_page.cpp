@@ -201,8 +201,8 @@ QCoro::Task<> TimeTableManualPage::loadTimetableData() {
         }
         const TimeTableGrid::Meta read = TimeTableGrid::readMeta(*meta);
         const QList<TimeTableModel> &entries = read.entries;
-        m_days = m_settings.timeTableDays.value_or(10);
-        m_periods = m_settings.timeTablePeriods.value_or(10);
+        m_days = TimeTableGrid::boundedCount(m_settings.timeTableDays.value_or(10), TimeTableGrid::kMaxDays);
+        m_periods = TimeTableGrid::boundedCount(m_settings.timeTablePeriods.value_or(10), TimeTableGrid::kMaxPeriods);
         m_loading = false;
         m_weekdayFormat = read.weekdayFormat;
         m_slots = QList<QStringList>(std::max(0, m_days), QStringList(std::max(0, m_periods)));

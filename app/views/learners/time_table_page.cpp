@@ -160,7 +160,7 @@ void TimeTablePage::rebuildDayButtons() {
     }
     auto *veziziz = Di::tryFind<VezizizController>();
     const std::optional<int> configured = veziziz ? veziziz->adminPanelSettings.get().timeTableDays : std::nullopt;
-    const int days = configured.value_or(5);
+    const int days = TimeTableGrid::boundedCount(configured.value_or(5), TimeTableGrid::kMaxDays);
     auto *cc = Di::tryFind<ClassController>();
     const int selected = cc ? cc->selectedTimetableDay : 0;
     for (int i = 0; i < days; ++i) {
