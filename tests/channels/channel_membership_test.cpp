@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "recording_offline_queue.h"
+
 class ChannelMembershipTest : public ChannelsFixture {
 protected:
     static Json hit(int i) {
@@ -277,6 +279,37 @@ TEST_F(ChannelMembershipTest, LeavingShortensTheStoredListAndKeepsTheSelection) 
     await(next.fetchLocal());
     ASSERT_EQ(next.userChannels.get().size(), 1);
     EXPECT_EQ(next.userChannels.get().first().ChannelID, "501");
+}
+
+// Offline a leave is not kept to be sent later: the card went at once and said nothing, the school
+// came back with the next read of the lists, and the kept leave went out only while the school
+// selected when it was made was selected again (never, once the user had chosen another). It goes
+// out now, and the list changes only as its answer says.
+TEST_F(ChannelMembershipTest, AnOfflineLeaveGoesOutAndOnlyItsAnswerChangesTheList) {
+    backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({school("501", "1"), school("502", "2")})}});
+    auto &channels = start();
+    await(channels.refreshChannels());
+    channels.selectedChannel.set(ChannelsModel::fromJson(school("501", "1")));
+    const struct {
+        const char *name;
+        StandInReply reply;
+        bool left;
+    } cases[] = {
+        {"not reached", StandInReply::json(Json{{"success", true}}, 503), false},
+        {"taken", StandInReply::json(Json{{"success", true}}), true},
+    };
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.replySequence("unfollowChannel", {c.reply});
+        const int sent = backend.count("unfollowChannel");
+        EXPECT_EQ(await(channels.unfollowChannel("501")), c.left);
+        EXPECT_EQ(backend.count("unfollowChannel"), sent + 1);
+        EXPECT_EQ(channels.userChannels.get().size(), c.left ? 1 : 2);
+    }
+    EXPECT_TRUE(queue.endpoints.isEmpty());
+    setOnline(true);
 }
 
 // A leave answered after its user signed out changes no list: neither the next user's schools nor

@@ -196,7 +196,10 @@ QCoro::Task<ChannelCreation> ChannelServices::createChannel(Json params) {
 
 QCoro::Task<ChannelLeave> ChannelServices::unfollowChannel(QString schoolId, QString userId) {
     Json params{{"ChannelID", schoolId}, {"UID", userId}};
-    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("unfollowChannel"));
+    // Not kept offline: the picker drops the card on the answer, and a kept leave went out only
+    // while the school selected when it was made was selected again.
+    CallOptions options = ServiceHelpers::unqueuedWrite();
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("unfollowChannel"), options);
     co_return ChannelLeave{r.accepted(), ReplyText::refusalShown(r), !r.accepted() && r.outcomeUnknown};
 }
 

@@ -35,7 +35,7 @@ struct ChannelCreation {
 
 // How "unfollowChannel" ended.
 struct ChannelLeave {
-    bool left = false;         // the backend took it (or it was queued while offline)
+    bool left = false;         // the backend took it (a leave is never kept offline)
     bool refusalShown = false; // refused with a "desc", which the gateway has shown
     bool noReply = false;      // it went out and no reply came: the school may have been left
 };
