@@ -178,6 +178,9 @@ TEST_F(ChannelScreensTest, SchoolsThatGotNoAnswerAreNotShownAsNone) {
     auto *empty = p->switchTab()->findChild<QLabel *>("switchEmptyText");
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->text(), "Your channels could not be loaded. Please tap Retry or join a channel.");
+    // The picker opens on that message, not on Join as for a user without schools.
+    EXPECT_EQ(p->tabTitles(), QStringList({"Switch", "Join"}));
+    EXPECT_EQ(shownTabPages(p), QStringList({"Switch"}));
 
     backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array()}});
     auto *retry = p->switchTab()->findChild<KButton *>("switchRetry");
@@ -187,6 +190,8 @@ TEST_F(ChannelScreensTest, SchoolsThatGotNoAnswerAreNotShownAsNone) {
         auto *now = p->switchTab()->findChild<QLabel *>("switchEmptyText");
         return p->hasLoaded() && now && now->text() == "No channels found. Please tap Retry or join a channel.";
     }, 8000));
+    EXPECT_EQ(p->tabTitles(), QStringList({"Join", "Switch"}));
+    EXPECT_EQ(shownTabPages(p), QStringList({"Join"}));
 }
 
 TEST_F(ChannelScreensTest, LeavingAsksFirstAndTheCardGoesWhenTheBackendTookIt) {

@@ -159,7 +159,9 @@ QCoro::Task<> SwitchChannels::initializeData() {
 void SwitchChannels::initPlatform() {
     using namespace switch_channels_detail;
     auto *c = controller();
-    const bool hasSchools = c && !c->userChannels.get().isEmpty();
+    // Schools that could not be read are not "no schools": the Switch tab, which says so with
+    // Retry, comes first as for a user with schools.
+    const bool hasSchools = c && (!c->userChannels.get().isEmpty() || c->channelsUnread.get());
     QList<QPair<QString, QWidget *>> tabs;
     if (hasSchools)
         tabs = {{switchTitle(), m_switchTab}, {joinTitle(), m_joinView}};
