@@ -17,6 +17,7 @@
 
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/settings.h"
 #include "plugins/i_file_picker.h"
 #include "plugins/plugins.h"
@@ -192,6 +193,50 @@ TEST_F(ChannelScreensTest, SchoolsThatGotNoAnswerAreNotShownAsNone) {
     }, 8000));
     EXPECT_EQ(p->tabTitles(), QStringList({"Join", "Switch"}));
     EXPECT_EQ(shownTabPages(p), QStringList({"Join"}));
+}
+
+// The picker stops waiting for the lists after 15 seconds while their read goes on: with nothing
+// stored it said "No channels found" (and opened on Join) though the school had not answered yet.
+// It says they could not be loaded until the answer comes, which then decides.
+TEST_F(ChannelScreensTest, ListsStillOutWhenThePickerStopsWaitingAreNotShownAsNone) {
+    const struct {
+        const char *name;
+        Json schools;
+        QStringList tabs;
+        const char *text; // the empty state once answered; none when the schools are shown
+    } cases[] = {
+        {"none", Json::array(), {"Join", "Switch"}, "No channels found. Please tap Retry or join a channel."},
+        {"one", Json::array({school("501", "1")}), {"Switch", "Join"}, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Clock::setManual(QDateTime::currentDateTimeUtc());
+        backend.reply("getUserChannelV2", Json{{"success", true}, {"data", c.schools}});
+        backend.delay("getUserChannelV2", 1500);
+        start();
+        fireAndForget(Navigator::instance().offAllNamed("/SwitchChannels"), "open");
+        ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<SwitchChannels *>(Navigator::instance().currentPage()); }));
+        QPointer<SwitchChannels> p = qobject_cast<SwitchChannels *>(Navigator::instance().currentPage());
+        ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getUserChannelV2") > 0; }));
+        Clock::advance(15000);
+        ASSERT_TRUE(testutil::waitUntil([p] { return p && p->hasLoaded(); }));
+        auto emptyText = [p] {
+            auto *l = p ? p->switchTab()->findChild<QLabel *>("switchEmptyText") : nullptr;
+            return l ? l->text() : QString();
+        };
+        EXPECT_EQ(emptyText(), "Your channels could not be loaded. Please tap Retry or join a channel.");
+        EXPECT_EQ(p->tabTitles(), QStringList({"Switch", "Join"}));
+        EXPECT_EQ(shownTabPages(p), QStringList({"Switch"}));
+
+        ASSERT_TRUE(testutil::waitUntil([&] { return p && p->tabTitles() == c.tabs && emptyText() == QString(c.text ? c.text : ""); }, 5000))
+            << emptyText().toStdString();
+        EXPECT_EQ(p->cards().size(), int(c.schools.size()));
+        EXPECT_EQ(shownTabPages(p), QStringList({c.tabs.first()}));
+        backend.delay("getUserChannelV2", 0);
+        Clock::reset();
+        Di::resetForTests();
+        backend.clearRequests();
+    }
 }
 
 TEST_F(ChannelScreensTest, LeavingAsksFirstAndTheCardGoesWhenTheBackendTookIt) {

@@ -133,11 +133,8 @@ QCoro::Task<> SwitchChannels::initializeData() {
         if (!alive)
             co_return;
         if (online) {
-            try {
-                co_await withTimeout(switch_channels_detail::reloadLists(), 15000);
-            } catch (const std::exception &e) {
-                Console::line(QStringLiteral("⚠️ SwitchChannels: Timeout or error fetching channels: ") + QString::fromUtf8(e.what()));
-            }
+            // At most 15 s: a read still out then goes on and redraws the page when it ends.
+            co_await withTimeout(readLists(), 15000);
             if (!alive)
                 co_return;
             initPlatform();
@@ -156,12 +153,35 @@ QCoro::Task<> SwitchChannels::initializeData() {
     rebuildSwitchList();
 }
 
+QCoro::Task<> SwitchChannels::readLists() {
+    QPointer<SwitchChannels> alive(this);
+    m_listsOut = true;
+    try {
+        co_await switch_channels_detail::reloadLists();
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("⚠️ SwitchChannels: Timeout or error fetching channels: ") + QString::fromUtf8(e.what()));
+    }
+    if (!alive)
+        co_return;
+    m_listsOut = false;
+    // Read after the page stopped waiting: the answer decides the tabs and the empty state now.
+    if (!m_initialising) {
+        initPlatform();
+        rebuildSwitchList();
+    }
+}
+
+bool SwitchChannels::schoolsUnread() const {
+    auto *c = switch_channels_detail::controller();
+    return c && (c->channelsUnread.get() || m_listsOut);
+}
+
 void SwitchChannels::initPlatform() {
     using namespace switch_channels_detail;
     auto *c = controller();
-    // Schools that could not be read are not "no schools": the Switch tab, which says so with
-    // Retry, comes first as for a user with schools.
-    const bool hasSchools = c && (!c->userChannels.get().isEmpty() || c->channelsUnread.get());
+    // Schools that could not be read (yet) are not "no schools": the Switch tab, which says so
+    // with Retry, comes first as for a user with schools.
+    const bool hasSchools = c && (!c->userChannels.get().isEmpty() || schoolsUnread());
     QList<QPair<QString, QWidget *>> tabs;
     if (hasSchools)
         tabs = {{switchTitle(), m_switchTab}, {joinTitle(), m_joinView}};
@@ -301,8 +321,8 @@ void SwitchChannels::rebuildSwitchList() {
             el->addWidget(new KSmallSpinner(24, KitColors::primary), 0, Qt::AlignCenter);
         } else {
             el->addWidget(MaterialIcons::label(MaterialIcons::info, 48, KitColors::grey600), 0, Qt::AlignCenter);
-            // A list that could not be read is not "no channels".
-            text->setText(c && c->channelsUnread.get() ? QStringLiteral("Your channels could not be loaded. Please tap Retry or join a channel.")
+            // A list that could not be read, or whose read is still out, is not "no channels".
+            text->setText(schoolsUnread() ? QStringLiteral("Your channels could not be loaded. Please tap Retry or join a channel.")
                                                        : QStringLiteral("No channels found. Please tap Retry or join a channel."));
             el->addWidget(text);
             KButtonOptions retry;

@@ -50,6 +50,11 @@ public:
     QCoro::Task<> unfollow(ChannelsModel school);
 
 private:
+    // Reads both lists; once they are read (however late), builds the tabs and the list again.
+    QCoro::Task<> readLists();
+    // Whether the user's schools could not be read yet: the newest read got no answer, or the
+    // page stopped waiting while it is still out.
+    bool schoolsUnread() const;
     void rebuildSwitchList();
     void checkRefreshMarker();
     void leftAction();
@@ -72,5 +77,6 @@ private:
     ChannelCreateView *m_createView = nullptr;
     bool m_initialising = false;
     bool m_loaded = false;
+    bool m_listsOut = false; // a read of the lists started here has not ended
     bool m_markerCheckQueued = false;
 };
