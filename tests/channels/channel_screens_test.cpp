@@ -35,6 +35,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/toasts/form_checks.h"
+#include "widgets/text/kit_text.h"
 
 namespace channel_screens_test_detail {
 class OnePicture : public IFilePicker {
@@ -777,7 +778,7 @@ TEST_F(ChannelScreensTest, AFailedCreateSaysSoOnceAndKeepsTheForm) {
 TEST_F(ChannelScreensTest, ALongSchoolNameIsCutWithAnEllipsisAfterItsLines) {
     const QString longName = "Hoërskool Sample High School of the Northern Suburbs and the Greater Metropolitan District "
                              "Combined Academy Number One for Boys and Girls";
-    for (const QString &name : {longName, QStringLiteral("Beta Academy")}) {
+    for (const QString &name : {longName, QStringLiteral("Beta Academy"), "<b>" + longName + "</b>"}) {
         SCOPED_TRACE(name.toStdString());
         KChannelsCardOptions o;
         o.actionText = "Go >";
@@ -790,10 +791,10 @@ TEST_F(ChannelScreensTest, ALongSchoolNameIsCutWithAnEllipsisAfterItsLines) {
         EXPECT_EQ(title->accessibleName(), name);
         EXPECT_LE(title->heightForWidth(title->width()), title->maximumHeight());
         EXPECT_GE(title->height(), title->heightForWidth(title->width())); // not squeezed under the button
-        if (name == longName) {
+        if (name != "Beta Academy") {
             EXPECT_EQ(lines.size(), 2);
             EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
-            EXPECT_EQ(title->toolTip(), name);
+            EXPECT_EQ(title->toolTip(), KitText::plainToolTip(name)); // markup shown as written
         } else {
             EXPECT_EQ(title->text(), name);
         }
@@ -838,6 +839,32 @@ TEST_F(ChannelScreensTest, DrawerHeaderShowsTheSchoolUserAndRoleInForce) {
 
     MenuDrawer hidden({}, false);
     EXPECT_FALSE(hidden.isVisibleTo(&host));
+}
+
+// The drawer is at most 400 pixels wide: a long school or user name is cut with an ellipsis, and
+// its tool tip shows it whole (a name that fits has none).
+TEST_F(ChannelScreensTest, DrawerHeaderNamesCutShortAreWholeInTheirToolTips) {
+    auto &channels = start();
+    const QString longName = "Hoërskool Die Wonderlike Langnaam van die Noordelike Voorstede";
+    const struct {
+        const char *name;
+        QString school;
+        bool cut;
+    } cases[] = {{"long", longName, true}, {"short", "Hill", false}, {"long, looking like markup", "<b>" + longName + "</b>", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Json s = school("501", "1");
+        s["SchoolName"] = c.school.toStdString();
+        channels.selectedChannel.set(ChannelsModel::fromJson(s));
+        MenuDrawer header;
+        header.resize(400, 140);
+        header.show();
+        QApplication::processEvents();
+        QLabel *label = header.schoolLabel();
+        EXPECT_EQ(label->text() != c.school.toUpper(), c.cut) << label->text().toStdString();
+        EXPECT_EQ(label->toolTip(), c.cut ? KitText::plainToolTip(c.school.toUpper()) : QString());
+        EXPECT_EQ(header.userLabel()->toolTip(), QString());
+    }
 }
 
 TEST_F(ChannelScreensTest, DrawerHeaderShowsMarkupInNamesAsWritten) {

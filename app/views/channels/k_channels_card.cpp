@@ -83,7 +83,7 @@ private:
         const QString text = shown.join(QLatin1Char('\n'));
         if (text != QLabel::text())
             setText(text);
-        KitText::setPlainToolTip(this, cut ? m_full : QString());
+        KitText::setPlainToolTip(this, cut ? m_full : QString()); // a name that looks like markup is shown as written
     }
 
     QString m_full;

@@ -15,10 +15,11 @@
 #include "widgets/builders/k_network_fade_image.h"
 #include "widgets/safe_image.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace menu_drawer_detail {
-// A label that cuts its text with an ellipsis at its width.
+// A label that cuts its text with an ellipsis at its width (the whole text in its tool tip).
 class ElidedLabel : public QLabel {
 public:
     // Shows record text (school and user names), so never read as markup.
@@ -37,7 +38,12 @@ protected:
     }
 
 private:
-    void updateText() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width()))); }
+    // A name cut short is whole in the tool tip.
+    void updateText() {
+        const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width()));
+        setText(shown);
+        KitText::setPlainToolTip(this, shown == m_full ? QString() : m_full);
+    }
     QString m_full;
 };
 
