@@ -198,16 +198,19 @@ TEST_F(ChannelScreensTest, SchoolsThatGotNoAnswerAreNotShownAsNone) {
 
 // The picker stops waiting for the lists after 15 seconds while their read goes on: with nothing
 // stored it said "No channels found" (and opened on Join) though the school had not answered yet.
-// It says they could not be loaded until the answer comes, which then decides.
+// It says they could not be loaded until the answer comes, which then decides (the tab the user is
+// on staying in front).
 TEST_F(ChannelScreensTest, ListsStillOutWhenThePickerStopsWaitingAreNotShownAsNone) {
     const struct {
         const char *name;
         Json schools;
+        bool onJoin; // the user went to Join and typed there before the answer came
         QStringList tabs;
         const char *text; // the empty state once answered; none when the schools are shown
     } cases[] = {
-        {"none", Json::array(), {"Join", "Switch"}, "No channels found. Please tap Retry or join a channel."},
-        {"one", Json::array({school("501", "1")}), {"Switch", "Join"}, nullptr},
+        {"none", Json::array(), false, {"Join", "Switch"}, "No channels found. Please tap Retry or join a channel."},
+        {"none, typing on Join", Json::array(), true, {"Join", "Switch"}, "No channels found. Please tap Retry or join a channel."},
+        {"one", Json::array({school("501", "1")}), false, {"Switch", "Join"}, nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,11 +231,22 @@ TEST_F(ChannelScreensTest, ListsStillOutWhenThePickerStopsWaitingAreNotShownAsNo
         EXPECT_EQ(emptyText(), "Your channels could not be loaded. Please tap Retry or join a channel.");
         EXPECT_EQ(p->tabTitles(), QStringList({"Switch", "Join"}));
         EXPECT_EQ(shownTabPages(p), QStringList({"Switch"}));
+        QLineEdit *field = p->joinView()->findChild<QLineEdit *>("channelSearchField");
+        ASSERT_TRUE(field);
+        if (c.onJoin) {
+            p->window()->activateWindow();
+            p->frame()->tabStrip()->setCurrentIndex(1);
+            field->setFocus(Qt::MouseFocusReason);
+            ASSERT_TRUE(testutil::waitUntil([&] { return p->window()->focusWidget() == field; }));
+        }
 
         ASSERT_TRUE(testutil::waitUntil([&] { return p && p->tabTitles() == c.tabs && emptyText() == QString(c.text ? c.text : ""); }, 5000))
             << emptyText().toStdString();
         EXPECT_EQ(p->cards().size(), int(c.schools.size()));
-        EXPECT_EQ(shownTabPages(p), QStringList({c.tabs.first()}));
+        EXPECT_EQ(shownTabPages(p), QStringList({c.onJoin ? "Join" : "Switch"}));
+        if (c.onJoin) {
+            EXPECT_EQ(p->window()->focusWidget(), field);
+        }
         backend.delay("getUserChannelV2", 0);
         Clock::reset();
         Di::resetForTests();

@@ -165,9 +165,22 @@ QCoro::Task<> SwitchChannels::readLists() {
         co_return;
     m_listsOut = false;
     // Read after the page stopped waiting: the answer decides the tabs and the empty state now.
+    // The tab the user is on stays in front (with the keyboard focus in it), wherever the answer
+    // puts it: someone typing a search on Join is not moved to Switch.
     if (!m_initialising) {
+        const int at = m_tabController ? m_tabController->index() : -1;
+        QWidget *shown = at >= 0 && at < m_tabs.size() ? m_tabs[at].second : nullptr;
+        QWidget *focused = window()->focusWidget();
+        if (!shown || !focused || !shown->isAncestorOf(focused))
+            focused = nullptr;
+        const QPointer<QWidget> refocus(focused);
         initPlatform();
+        for (int i = 0; i < m_tabs.size(); ++i)
+            if (m_tabs[i].second == shown && m_tabController)
+                m_tabController->setIndex(i);
         rebuildSwitchList();
+        if (refocus && refocus->isVisible())
+            refocus->setFocus(Qt::OtherFocusReason);
     }
 }
 
