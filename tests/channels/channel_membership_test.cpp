@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "models/channels/channel_roles.h"
 #include "recording_offline_queue.h"
 
 class ChannelMembershipTest : public ChannelsFixture {
@@ -212,6 +213,14 @@ TEST_F(ChannelMembershipTest, GuestJoinTakesTheGivenNameAndJoiningNeedsAUser) {
     EXPECT_EQ(channels.selectedChannel.get().SchoolName, "Valley College");
     EXPECT_EQ(channels.selectedChannel.get().roleDesc, "Guest");
     EXPECT_EQ(channels.sSelectedChannels().ChannelID, "911");
+    // The drawer's role chip ("Guest >") opens the chooser with the role held, here as at a
+    // school the backend lists (it offered nothing, so the chip did nothing).
+    for (const ChannelsModel &held : {channels.selectedChannel.get(), channels.sSelectedChannels()}) {
+        const auto roles = ChannelRoles::choices(held);
+        ASSERT_TRUE(roles && roles->size() == 1);
+        EXPECT_EQ(roles->first().roleId, "0");
+        EXPECT_EQ(roles->first().roleDesc, "Guest");
+    }
 
     Di::find<UserController>().sessionUser.set(UserModel{});
     backend.clearRequests();

@@ -932,6 +932,11 @@ QCoro::Task<> ChannelController::addJoinChannel(QString schoolId, QString school
                     channel.roleId = QStringLiteral("0");
                     channel.roleDesc = QStringLiteral("Guest");
                     channel.Active = QStringLiteral("1");
+                    // The role lists as a listed school's record has them: the role chooser
+                    // (the drawer's role chip) offers the role held instead of nothing.
+                    channel.list_roleId = channel.roleId;
+                    channel.list_roleDesc = channel.roleDesc;
+                    channel.list_linkToUser = QStringLiteral("");
                 }
                 co_await addSelectedChannel(channel);
                 if (!alive)
