@@ -211,11 +211,12 @@ TEST_F(LearnerTest, TheSchoolsLearnersAreKeptForOfflineUse) {
     EXPECT_EQ(cached->data, threeLearners()); // the items as received, "_isOnBus" included
     EXPECT_EQ(cached->ttlMinutes, 120);
 
-    // A refusal, or a list with an item that cannot be read, is a failed load: the offline copy
-    // stays and is shown, with its age when it is past its time.
+    // A refusal, a list with an item that cannot be read, or learners that are no list at all (one
+    // map, a text) is a failed load: the offline copy stays and is shown, with its age when it is
+    // past its time.
     Json unreadable = threeLearners();
     unreadable.push_back("5004");
-    for (const Json &reply : {refusal("Try again later"), ok(unreadable)}) {
+    for (const Json &reply : {refusal("Try again later"), ok(unreadable), ok(threeLearners().front()), ok("No learners")}) {
         Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(10, 30)));
         backend.reply("getChannelLearners", reply);
         await(learners->fetchLearners());
@@ -241,7 +242,7 @@ TEST_F(LearnerTest, TheSchoolsLearnersAreKeptForOfflineUse) {
     await(learners->fetchLearners());
     EXPECT_TRUE(learners->channelLearners.get().isEmpty());
     EXPECT_EQ(learners->offlineMessage.get(), QStringLiteral("No learner data available offline"));
-    EXPECT_EQ(backend.count("getChannelLearners"), 3);
+    EXPECT_EQ(backend.count("getChannelLearners"), 5);
     Clock::reset();
 }
 

@@ -16,6 +16,7 @@
 #include "utils/data_cache_manager.h"
 #include "utils/http_service.h"
 #include "utils/off_thread_reader.h"
+#include "utils/type_util.h"
 
 namespace learner_controller_detail {
 // The learners of a list; none when one of them cannot be read.
@@ -123,8 +124,14 @@ QCoro::Task<> LearnerController::fetchLearners() {
                     // for a failed request, not an empty school.
                     fromCache = true;
                 }
-            } else {
+            } else if (r.value.is_null()) {
                 channelLearners.set({});
+            } else {
+                // Learners of another shape (one map, a text) are a reply it cannot read, not an
+                // empty school: the offline copy is shown as for a failed request.
+                Console::line(QStringLiteral("Error fetching learners: the learners are a ") + TypeUtil::typeName(r.value) +
+                              QStringLiteral(", not a list"));
+                fromCache = true;
             }
         } else {
             Console::line(QStringLiteral("Error fetching learners: ") + (r.delivered() ? r.refusal : r.error));

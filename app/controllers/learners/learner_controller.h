@@ -31,10 +31,10 @@ public:
     void onInit() override;
 
     // The school's learners ("getChannelLearners"), cached under "learners_" + SID for 120 minutes;
-    // offline, or when the request failed, was refused or held a learner it cannot read, the
-    // cached copy (however old) with its staleness warning, else none and "No learner data
-    // available offline". A load answered after the school changed or the user signed out
-    // changes nothing. Never fails.
+    // offline, or when the request failed, was refused, held a learner it cannot read or held
+    // learners that are no list, the cached copy (however old) with its staleness warning, else
+    // none and "No learner data available offline". A load answered after the school changed or
+    // the user signed out changes nothing. Never fails.
     QCoro::Task<> fetchLearners();
     // A learner's notes (newest first) into learnerNotes; an empty list when the request failed.
     QCoro::Task<QList<LearnerNotesModel>> fetchLearnerNotesModel(QString learnerId, QString teacherId, QString KID = {});
