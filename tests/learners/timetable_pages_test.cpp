@@ -19,6 +19,7 @@
 #include "widgets/kit_modal.h"
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
+#include "views/home/panels/teachers_panel.h"
 #include "views/learners/teacher_timetable_set_page.h"
 #include "views/learners/time_table_manual_page.h"
 #include "views/learners/time_table_page.h"
@@ -1093,3 +1094,25 @@ TEST_F(TimetablePagesTest, TheTeacherRouteShowsTheSignedInTeachersTimetable) {
     EXPECT_TRUE(waiting->showsEmpty());
 }
 
+
+// The teacher panel's Timetable tile before the teacher record is loaded (or when it could not
+// be): the page asks for the record and reads the teacher's day, never teacher 0's as a free day.
+TEST_F(TimetablePagesTest, TheTeacherPanelsTimetableWaitsForTheTeacherRecord) {
+    auto &channels = Di::putPermanent<ChannelController>();
+    channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "501"}, {"roleId", "2"}, {"linkToUser", "2001"}}));
+    users->teacherRecord.set(TeachersModel{});
+    backend.reply("getTeacherDetails", ok(Json{{"ID", "2001"}, {"Name", "Thandi"}}));
+    backend.reply("getLearnersTimeTable", ok(Json::array({entry(1, 1, "411", "Maths 10A")})));
+    QCoreApplication::processEvents();
+    backend.clearRequests();
+    const QList<TeacherMenuItem> items = TeachersPanel::menuItemsFor(QStringLiteral("2"), Json()); // as the panel has it without a record
+    const auto tile = std::find_if(items.begin(), items.end(), [](const TeacherMenuItem &i) { return i.title == "Timetable"; });
+    ASSERT_NE(tile, items.end());
+    tile->action();
+    TeacherTimeTablePage *page = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (page = qobject_cast<TeacherTimeTablePage *>(Navigator::instance().currentPage())); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->rowTexts().size() == 1; }));
+    EXPECT_GE(backend.count("getTeacherDetails"), 1);
+    for (const StandInRequest &r : backend.requests("getLearnersTimeTable"))
+        EXPECT_EQ(r.field("LID"), "2001");
+}

@@ -183,8 +183,11 @@ QList<TeacherMenuItem> TeachersPanel::menuItemsFor(const QString &role, const Js
     add(localized("Learner Management", "Leerder Bestuur", "Ukuphatha Umfundi"), "people", 0xFF9C27B0, 0xFFF3E5F5,
         QStringLiteral("/LearnerManagementPage"), [] { route(QStringLiteral("/LearnerManagementPage")); });
     add(QStringLiteral("Timetable"), "calendar_today", 0xFF3F51B5, 0xFFE8EAF6, QStringLiteral("TeacherTimeTablePage:") + idText,
-        [idText] {
-            fireAndForget(Navigator::instance().push([idText] { return new TeacherTimeTablePage(idText); }),
+        [idText, hasRecord = !teacherId.is_null()] {
+            // Without the teacher record the page asks for it first rather than reading teacher 0.
+            fireAndForget(Navigator::instance().push([idText, hasRecord]() -> QWidget * {
+                return hasRecord ? new TeacherTimeTablePage(idText) : TeacherTimeTablePage::forSignedInTeacher();
+            }),
                           QStringLiteral("TeacherTimeTablePage"));
         });
     add(QStringLiteral("Set Timetable"), "table_chart", 0xFF283593, 0xFFE8EAF6, QStringLiteral("/teacherTimetableSet"),
