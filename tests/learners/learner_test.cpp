@@ -405,6 +405,26 @@ TEST_F(LearnerTest, MeritsAndTeachersWithARecordItCannotReadAreNotNone) {
         backend.reply(c.action, ok(Json::array({c.good})));
         EXPECT_EQ(c.read(), 1) << c.action;
     }
+
+    // Notes (a learner's, a class's, a parent's children's): a note that is no record, or notes
+    // that are no list, were not read; no notes at all are none.
+    using Read = std::function<std::optional<QList<LearnerNotesModel>>()>;
+    const std::pair<const char *, Read> notes[] = {
+        {"getLearnerNotesV3", [this] { return await(learners->loadLearnerNotesModel("5001", "")); }},
+        {"getParentLearnerNotesV3", [this] { return await(LearnerService::fetchParentLearnerNotes("", "", "5001")); }},
+    };
+    const Json note{{"id", "1"}, {"LID", "5001"}, {"title", "Late"}};
+    for (const auto &[action, read] : notes) {
+        for (const Json &unread : {Json::array({note, "Late again"}), Json("No notes"), note}) {
+            backend.reply(action, ok(unread));
+            EXPECT_EQ(read(), std::nullopt) << action << " " << unread.dump();
+        }
+        backend.reply(action, Json{{"success", true}});
+        EXPECT_EQ(read(), QList<LearnerNotesModel>()) << action;
+        backend.reply(action, ok(Json::array({note})));
+        EXPECT_EQ(read().value_or(QList<LearnerNotesModel>()).size(), 1) << action;
+    }
+    EXPECT_EQ(learners->learnerNotes.get().size(), 1); // the last good read; a failed one left it
 }
 
 TEST_F(LearnerTest, AbsenceReasonsReplaceTheListAndLeaveTheChoiceAlone) {

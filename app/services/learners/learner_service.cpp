@@ -32,15 +32,20 @@ std::optional<Json> learnerMap(const Json &reply) {
     return std::nullopt;
 }
 
-// Notes of a reply's data; one that cannot be read empties the answer.
+// Notes of a reply's data; none when there are no notes. Notes of another shape (a text, one
+// map) or a note that cannot be read were not read, which is no learner without notes.
 std::optional<QList<LearnerNotesModel>> readNotes(const Json &value, const QString &label) {
-    if (!value.is_array() || value.empty())
+    if (value.is_null() || (value.is_object() && value.empty()))
         return QList<LearnerNotesModel>();
+    if (!value.is_array()) {
+        Console::line(label + QStringLiteral(": the notes are a ") + TypeUtil::typeName(value) + QStringLiteral(", not a list"));
+        return std::nullopt;
+    }
     try {
         return readList<LearnerNotesModel>(value, label, OnBadItem::Fail);
     } catch (const std::exception &e) {
         Console::line(label + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-        return QList<LearnerNotesModel>();
+        return std::nullopt;
     }
 }
 } // namespace learner_service_detail
@@ -193,6 +198,8 @@ QCoro::Task<std::optional<QList<LearnerNotesModel>>> LearnerService::fetchLearne
         co_return std::nullopt;
     Console::line(QStringLiteral("Received Learner Notes JSON: ") + TypeUtil::textForm(SecretMask::maskForLog(r.value)));
     std::optional<QList<LearnerNotesModel>> notes = learner_service_detail::readNotes(r.value, QStringLiteral("getLearnerNotesV3"));
+    if (!notes)
+        co_return notes;
     if (notes->isEmpty()) {
         Console::line(QStringLiteral("Warning: Received empty notes list from server"));
         co_return notes;
@@ -233,6 +240,8 @@ QCoro::Task<std::optional<QList<LearnerNotesModel>>> LearnerService::fetchParent
     Console::line(QStringLiteral("📝 Received Parent Learner Notes JSON: ") + TypeUtil::textForm(SecretMask::maskForLog(r.value)));
     std::optional<QList<LearnerNotesModel>> notes =
         learner_service_detail::readNotes(r.value, QStringLiteral("getParentLearnerNotesV3"));
+    if (!notes)
+        co_return notes;
     if (notes->isEmpty())
         Console::line(QStringLiteral("⚠️ No notes found for parent's learners"));
     else

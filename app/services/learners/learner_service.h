@@ -74,14 +74,16 @@ public:
     static QCoro::Task<bool> updateLearnerMedical(LearnerMedicalAid aid);
     // The same, telling a save not taken from one that went out and got no reply in time.
     static QCoro::Task<LearnerNoteUpdate> sendLearnerMedical(LearnerMedicalAid aid);
-    // "getLearnerNotesV3": newest due date first. `classType` is sent when known.
+    // "getLearnerNotesV3": newest due date first. `classType` is sent when known. None when
+    // refused, failed, or the notes are no list or one cannot be read.
     static QCoro::Task<std::optional<QList<LearnerNotesModel>>> fetchLearnerNotesModel(QString learnerId, QString classId,
                                                                                       QString teacherId,
                                                                                       std::optional<QString> classType);
     // "updateLearnerNotesV3": true when the backend confirmed.
     static QCoro::Task<bool> updateLearnerNotesModel(Json params);
     static QCoro::Task<LearnerNoteUpdate> sendLearnerNotesUpdate(Json params);
-    // "getParentLearnerNotesV3": the notes of one child ("LID" unless empty or "0") or all children.
+    // "getParentLearnerNotesV3": the notes of one child ("LID" unless empty or "0") or all
+    // children; none as for getLearnerNotesV3.
     static QCoro::Task<std::optional<QList<LearnerNotesModel>>> fetchParentLearnerNotes(QString dateFrom, QString dateTo,
                                                                                        QString learnerId = {});
     // "getLearnerMerits": 200 merits of a learner; none when refused, failed or one cannot be read.
