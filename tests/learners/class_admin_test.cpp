@@ -1,6 +1,7 @@
 // Class administration, discipline awards, notes and daily activities from a class: the requests
 // they send, the messages they show, and that a refused write is never reported as done.
 #include "learners_test_world.h"
+#include "recording_offline_queue.h"
 
 #include <QElapsedTimer>
 
@@ -58,6 +59,17 @@ TEST_F(ClassAdminTest, ACreatedClassIsReportedByWhatTheBackendSaid) {
     EXPECT_EQ(r->field("TypeID"), "1");
     EXPECT_EQ(r->field("SID"), "501");
     EXPECT_FALSE(r->hasField("VakPrefix"));
+
+    // Offline the class is not kept to be made later (reported made though the school never
+    // checked its name for a duplicate): it is sent at once, and made only if the school answers.
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    backend.reply("addClassesV2", Json{{"success", true}, {"data", Json{{"ID", "901"}}}});
+    const int sentBefore = backend.count("addClassesV2");
+    EXPECT_EQ(await(classes->addClass("10D", "1", "")), ClassService::ClassAdded::Created);
+    EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(",").toStdString();
+    EXPECT_EQ(backend.count("addClassesV2"), sentBefore + 1);
+    setOnline(true);
 
     // The connection dropped once the request was out: the class may exist, so not "Failed".
     backend.dropConnection("addClassesV2");

@@ -243,7 +243,9 @@ QCoro::Task<ClassService::ClassAdded> ClassService::addClass(Json map) {
     map["TypeID"] = text(TypeUtil::field(map, "TypeID"));
     map.erase("VakPrefix");
     Console::line(QStringLiteral("addClassesV2: ") + TypeUtil::textForm(SecretMask::maskForLog(map)));
-    CallOptions o;
+    // Sent at once or not at all: kept offline it read as made, and its name, unchecked for a
+    // duplicate, was refused later in the queue where no one sees it.
+    CallOptions o = ServiceHelpers::unqueuedWrite();
     o.succeededMappingKey = QStringLiteral(""); // the whole reply
     o.shouldShowPopup = false;                  // its text is shown with this operation's own message
     const GatewayReply r = co_await HttpService::instance().send(std::move(map), QStringLiteral("addClassesV2"), o);
