@@ -137,6 +137,33 @@ TEST_F(ClassAdminTest, RenamingSendsZeroForMissingIds) {
     EXPECT_FALSE(await(ClassService::renameClass("406", "12 A", "2001", "1")));
 }
 
+// A rename or learners added to a class kept offline are not yet the school's: said as saved
+// offline, never as done.
+TEST_F(ClassAdminTest, AClassChangeKeptOfflineIsNotSaidAsDone) {
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    struct Case {
+        const char *action;
+        std::function<ClassService::Sent()> send;
+        QString message;
+    };
+    const Case cases[] = {
+        {"updateClasses", [this] { return await(ClassService::sendRenameClass("406", "12 A", "2001", "1")); },
+         "Saved offline: The new name will be sent once you are back online."},
+        {"addLearnerToClass", [this] { return await(classes->sendAddLearnerToClass("SHS1001,SHS1002", "406")); },
+         "Saved offline: The learners will be added to the class once you are back online."},
+    };
+    for (const Case &c : cases) {
+        toaster.shown.clear();
+        const ClassService::Sent sent = c.send();
+        EXPECT_TRUE(sent.ok) << c.action;
+        EXPECT_TRUE(sent.queued) << c.action;
+        EXPECT_EQ(toastTexts(), QStringList{c.message}) << c.action;
+        EXPECT_EQ(queue.endpoints.last(), QString::fromLatin1(c.action));
+    }
+    setOnline(true);
+}
+
 TEST_F(ClassAdminTest, LearnersAddedToTheSchoolReportRefusalsAsFailures) {
     backend.reply("addLearner", refusal("Admission number in use"));
     NewSchoolLearner l;

@@ -309,6 +309,10 @@ QCoro::Task<ClassService::Sent> ClassService::sendRenameClass(QString classId, Q
     }
     if (!r.confirmedOrQueued())
         co_return Sent{}; // the gateway has shown the backend's reason
+    if (r.kind == GatewayReply::Kind::Queued) { // the school does not have it yet
+        TopSnackBar::success(QStringLiteral("Saved offline"), QStringLiteral("The new name will be sent once you are back online."));
+        co_return Sent{true, false, {}, true};
+    }
     TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Class renamed successfully"));
     co_return Sent{true, false, {}};
 }
@@ -376,6 +380,11 @@ QCoro::Task<ClassService::Sent> ClassService::sendAddLearnerToClass(Json map) {
     }
     Console::line(QStringLiteral("addLearnerToClass reply: ") + TypeUtil::textForm(r.value) + QStringLiteral(" (") +
                   TypeUtil::typeName(r.value) + QLatin1Char(')'));
+    if (r.kind == GatewayReply::Kind::Queued) { // the school does not have them yet
+        TopSnackBar::success(QStringLiteral("Saved offline"),
+                             QStringLiteral("The learners will be added to the class once you are back online."));
+        co_return Sent{true, false, {}, true};
+    }
     if (r.confirmedOrQueued()) {
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Learner added to class successfully"));
         co_return Sent{true, false, {}};
