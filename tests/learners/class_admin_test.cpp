@@ -176,6 +176,16 @@ TEST_F(ClassAdminTest, LearnersAddedToTheSchoolReportRefusalsAsFailures) {
     EXPECT_EQ(sent("addLearner", "Surname"), "");
     backend.reply("deleteLearner", Json{{"success", true}, {"desc", "Learner deleted"}});
     EXPECT_EQ(await(ClassService::deleteLearnerFromSchool("5001"))["desc"], "Learner deleted");
+
+    // Offline a new learner is not kept to be added later (said added, its admission number
+    // unchecked): it is sent at once and added only when the school answers, as a removal is.
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    const int sentBefore = backend.count("addLearner");
+    EXPECT_EQ(await(ClassService::addLearnerToSchool(l))["desc"], "Admission number in use");
+    EXPECT_EQ(backend.count("addLearner"), sentBefore + 1);
+    EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(",").toStdString();
+    setOnline(true);
 }
 
 TEST_F(ClassAdminTest, ADisciplineAwardSendsOneRequestPerLearnerAndOneSummary) {

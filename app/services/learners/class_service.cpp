@@ -423,7 +423,9 @@ QCoro::Task<Json> ClassService::addLearnerToSchool(NewSchoolLearner l) {
         if (value.is_null())
             value = "";
     Console::line(QStringLiteral("addLearner: ") + TypeUtil::textForm(SecretMask::maskForLog(params)));
-    CallOptions o;
+    // Sent at once or not at all: kept offline, the learner read as added while the school had not
+    // checked the admission number, and a refusal met later in the queue reached no one.
+    CallOptions o = ServiceHelpers::unqueuedWrite();
     o.succeededMappingKey = QStringLiteral("");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addLearner"), o);
     Console::line(QStringLiteral("addLearner reply: ") + (r.delivered() ? TypeUtil::textForm(r.value) : r.error));
