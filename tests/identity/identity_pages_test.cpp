@@ -1688,6 +1688,22 @@ TEST_F(IdentityPagesTest, LearnerEditSavedReloadsTheClassLists) {
     EXPECT_TRUE(classes.refreshRequested.get());
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }));
     EXPECT_TRUE(toastTexts().contains("Success: Learner information updated successfully!")) << toastTexts().join("|").toStdString();
+
+    // Kept offline to be sent later: the school does not have the new name yet, so it is said as
+    // saved offline, never as updated.
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    toaster.shown.clear();
+    fireAndForget(Navigator::instance().toNamed("/EditLearner"), "open");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<EditLearner *>(Navigator::instance().currentPage()); }));
+    page = qobject_cast<EditLearner *>(Navigator::instance().currentPage());
+    page->surname()->setText("Dube");
+    await(page->save());
+    EXPECT_EQ(queue.endpoints, QStringList{"updateLearner"});
+    EXPECT_TRUE(toastTexts().contains("Saved offline: The learner's details will be sent once you are back online."))
+        << toastTexts().join("|").toStdString();
+    EXPECT_FALSE(toastTexts().join("|").contains("updated successfully"));
+    setOnline(true);
 }
 
 // Work that ends after a wait closes only its own page or sheet, and only while it is on top: a

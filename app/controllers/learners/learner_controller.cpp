@@ -227,6 +227,6 @@ QCoro::Task<LearnerController::LearnerUpdate> LearnerController::updateLearner(Q
     if (alive)
         update();
     if (sent.ok)
-        co_return LearnerUpdate::Saved;
+        co_return sent.queued ? LearnerUpdate::Queued : LearnerUpdate::Saved;
     co_return sent.outcomeUnknown ? LearnerUpdate::NoReply : LearnerUpdate::NotSaved;
 }

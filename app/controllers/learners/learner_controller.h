@@ -49,8 +49,9 @@ public:
     // The same, nullopt when the merits could not be loaded (learnerMerits is then left empty).
     QCoro::Task<std::optional<QList<LearnerMeritsModel>>> loadLearnerMerits(QString learnerId);
     // Renames a learner; an empty name or surname is left as it is. Saved when the backend took
-    // the change; NoReply when it went out and no reply came, so it may have been made.
-    enum class LearnerUpdate { Saved, NotSaved, NoReply };
+    // the change; NoReply when it went out and no reply came, so it may have been made; Queued
+    // when it was kept offline to be sent later.
+    enum class LearnerUpdate { Saved, NotSaved, NoReply, Queued };
     QCoro::Task<LearnerUpdate> updateLearner(QString learnerId, QString name, QString surname);
 
     static QString cacheKey(const QString &sid) { return QStringLiteral("learners_") + sid; }

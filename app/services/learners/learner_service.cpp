@@ -155,7 +155,7 @@ QCoro::Task<bool> LearnerService::updateLearner(Json params) {
 QCoro::Task<LearnerNoteUpdate> LearnerService::sendUpdateLearner(Json params) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateLearner"),
                                                                  learner_service_detail::wholeReply());
-    co_return LearnerNoteUpdate{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown};
+    co_return LearnerNoteUpdate{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown, r.kind == GatewayReply::Kind::Queued};
 }
 
 QCoro::Task<bool> LearnerService::updateLearnerMedical(LearnerMedicalAid aid) {

@@ -420,6 +420,14 @@ QCoro::Task<> EditLearner::save() {
                                  true, 6000);
             co_return;
         }
+        if (outcome == LearnerController::LearnerUpdate::Queued) {
+            // Kept offline: the school does not have it yet. The page closes, as the save will
+            // send what was typed.
+            Navigator::instance().backFrom(this);
+            IdentitySnacks::show(true, QStringLiteral("Saved offline"),
+                                 QStringLiteral("The learner's details will be sent once you are back online."), true, 4000);
+            co_return;
+        }
         if (outcome != LearnerController::LearnerUpdate::Saved) {
             IdentitySnacks::show(false, QStringLiteral("Update Failed"),
                                  QStringLiteral("Failed to update learner information. Please try again."), true);
