@@ -1,6 +1,7 @@
 // The note screens through their widgets: the add-note road end to end, upload failures and a
 // refused hand-over, refused files on the slots, the edit page's loader and leave rule, the
 // notes lists with their filter, sort and folder fallback, and the rich text's round trip.
+#include "recording_offline_queue.h"
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -203,6 +204,21 @@ TEST_F(NotePagesTest, ARefusedHandOverKeepsThePageOpen) {
     // Said once: the school's words and the page's own line, not a third message from the hand-over.
     testutil::waitUntil([] { return false; }, 100);
     EXPECT_EQ(toastTexts().filter("Error: ").size(), 2) << toastTexts().join("|").toStdString();
+}
+
+// A note kept offline to be sent later is not with the learners yet: said as saved offline, never
+// as saved; the page closes, as the note will be sent as typed.
+TEST_F(NotePagesTest, AHandOverKeptOfflineIsNotSaidAsSaved) {
+    RecordingOfflineQueue queue;
+    AddNotesPageImproved *page = openAddPage();
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+    setOnline(false);
+    await(page->handleSave());
+    EXPECT_EQ(queue.endpoints, QStringList{"addLearnerNotesV3"});
+    EXPECT_TRUE(toasted("Saved offline: The note will be sent to the learners once you are back online."))
+        << toastTexts().join("|").toStdString();
+    EXPECT_FALSE(toastTexts().contains("Success: Note saved successfully"));
+    setOnline(true);
 }
 
 // A note that went out and got no reply (a proxy's 504, or silence past the time limit) may be with

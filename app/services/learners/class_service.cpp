@@ -552,6 +552,11 @@ QCoro::Task<ClassService::Sent> ClassService::sendLearnersNotes(Json note) {
         out.outcomeUnknown = r.outcomeUnknown;
         co_return out;
     }
+    if (r.kind == GatewayReply::Kind::Queued) { // kept offline: not with the learners yet
+        out.ok = true;
+        out.queued = true;
+        co_return out;
+    }
     if (r.value.is_object())
         out.ok = class_service_detail::isTrue(TypeUtil::field(r.value, "success"));
     else

@@ -111,7 +111,8 @@ public:
         bool queued = false; // offline: kept to be sent once back online, not yet with the school
     };
     static QCoro::Task<Sent> sendAddLearnerToClass(Json params);
-    // "addLearnerNotesV3": true when the backend confirmed the note.
+    // "addLearnerNotesV3": true when the backend confirmed the note, or (`queued`) when it was
+    // kept offline to be sent later.
     static QCoro::Task<bool> addLearnersNotes(Json note);
     static QCoro::Task<Sent> sendLearnersNotes(Json note);
     // "addDailyActivity" (no loading indicator).

@@ -269,7 +269,11 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
         // Closed only while it is still the page shown: the user may have gone back meanwhile.
         if (alive)
             Navigator::instance().backFrom(this);
-        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Note saved successfully"));
+        if (sent.queued) // the learners do not have it yet
+            TopSnackBar::success(QStringLiteral("Saved offline"),
+                                 QStringLiteral("The note will be sent to the learners once you are back online."));
+        else
+            TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Note saved successfully"));
         co_return;
     }
     if (!alive)
