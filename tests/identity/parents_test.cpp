@@ -171,7 +171,9 @@ TEST_F(ParentsTest, DetailUpdateTakesOnlyAConfirmedReplyAsSaved) {
     };
     const Case cases[] = {
         {"confirmed", Json{{"success", true}, {"desc", "Saved"}}, 200, true, "Success: Saved"},
+        {"confirmed, no words", Json{{"success", true}}, 200, true, "Success: Updated Successfully"},
         {"refused", Json{{"success", false}, {"desc", "Cell in use"}}, 200, false, "Error: Cell in use"},
+        {"refused, no words", Json{{"success", false}}, 200, false, "Error: Update failed"},
         {"unrecognised", Json{{"status", "ok"}}, 200, false, "Error: Update failed"},
         {"error map", Json{{"error", "Locked"}}, 200, false, "Error: Locked"},
         // Failed on the way: a fixed text, never the gateway's status line or a proxy's page.
@@ -189,8 +191,8 @@ TEST_F(ParentsTest, DetailUpdateTakesOnlyAConfirmedReplyAsSaved) {
         EXPECT_EQ(backend.last("updateParentDetails")->field("Title"), "Prof") << c.name;
         EXPECT_EQ(backend.count("getParentDetailsWithMedical"), c.saved ? 1 : 0) << c.name;
         EXPECT_EQ(parents->parentRecord.get().title, c.saved ? "Prof" : "Mr") << c.name;
-        EXPECT_TRUE(toastTexts().contains(c.toast)) << c.name << ": " << toastTexts().join(" | ").toStdString();
-        EXPECT_FALSE(toastTexts().join(" | ").contains("StatusCode")) << c.name;
+        // One message for one outcome: the school's reason, shown by the gateway, is not said again.
+        EXPECT_EQ(toastTexts().join(" | "), c.toast) << c.name;
     }
     backend.clearRequests();
     EXPECT_FALSE(await(parents->updateParentDetails("Mr", "", "Pieter", "Botha", "0821234567")));
@@ -372,3 +374,4 @@ TEST_F(ParentsTest, TeacherInvitationReplyAndCountdown) {
     for (const auto &[s, text] : times)
         EXPECT_EQ(TeacherInvitation::countdownText(s), text);
 }
+

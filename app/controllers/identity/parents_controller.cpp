@@ -288,9 +288,12 @@ QCoro::Task<bool> ParentsController::updateParentDetails(QString title, QString 
                   QStringLiteral("No reply came in time: your details may have been saved. Please check them before saving again."));
             co_return false;
         }
+        // One message for one outcome: words the gateway has shown are not said again.
+        const bool shown = TypeUtil::toBool(TypeUtil::field(answer, "descShown"));
         if (!(success.is_boolean() && success.get<bool>())) {
             update();
-            snack(false, QStringLiteral("Error"), desc.isEmpty() ? QStringLiteral("Failed to update parent details") : desc);
+            if (!shown)
+                snack(false, QStringLiteral("Error"), desc.isEmpty() ? QStringLiteral("Failed to update parent details") : desc);
             co_return false;
         }
         // Saved. The held record is refreshed only while it is still this school's; a switch or a
@@ -316,7 +319,8 @@ QCoro::Task<bool> ParentsController::updateParentDetails(QString title, QString 
             }
         }
         update();
-        snack(true, QStringLiteral("Success"), desc.isEmpty() ? QStringLiteral("Parent details updated successfully") : desc);
+        if (!shown)
+            snack(true, QStringLiteral("Success"), desc.isEmpty() ? QStringLiteral("Parent details updated successfully") : desc);
         co_return true;
     } catch (const std::exception &) {
         snack(false, QStringLiteral("Error"), QStringLiteral("An error occurred while updating parent details. Please try again."));

@@ -161,6 +161,10 @@ QCoro::Task<Json> ParentsService::updateParentDetails(Json params) {
             co_return kept;
         }
         Json out = normaliseUpdate(r.value, r.refused(), r.refusal);
+        // The gateway has shown the school's own words ("desc"), on a yes as on a no.
+        const Json &said = TypeUtil::field(r.refused() ? r.refusedReply : r.value, "desc");
+        if (!said.is_null() && !TypeUtil::textForm(said).trimmed().isEmpty())
+            out["descShown"] = true;
         log(out["success"].get<bool>() ? QStringLiteral("✅ Map success response") : QStringLiteral("❌ Map failure response"));
         co_return out;
     } catch (const std::exception &e) {
