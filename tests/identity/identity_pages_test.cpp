@@ -466,6 +466,37 @@ TEST_F(IdentityPagesTest, ALinkWithoutAReplyIsNotToldAsFailedAndTheSchoolsAreRea
     EXPECT_FALSE(learner.linkButton()->isBusy());
 }
 
+// The school's words are said once: the gateway shows a reply's "desc", and the parent's link
+// sheet adds its own text only when the school gave none (or other words of its own).
+TEST_F(IdentityPagesTest, TheParentLinkSaysTheSchoolsWordsOnce) {
+    struct Row {
+        const char *name;
+        Json reply;
+        const char *told;
+    };
+    const Row rows[] = {
+        {"refused with words", Json{{"success", false}, {"desc", "Unknown ID number"}}, "Error: Unknown ID number"},
+        {"refused with a message", Json{{"success", false}, {"message", "Learner not at this school"}},
+         "Error: Learner not at this school"},
+        {"refused without words", Json{{"success", false}}, "Error: An error occurred"},
+        {"linked with words", Json{{"success", true}, {"desc", "Linked"}}, "Success: Linked"},
+        {"linked with a message", Json{{"success", true}, {"message", "Linked 1 learner"}}, "Success: Linked 1 learner"},
+        {"linked without words", Json{{"success", true}}, "Success: Successfully linked learner(s)"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        ParentToLearnerSheet sheet(nullptr, true);
+        sheet.learnerFields().first()->controller()->setText("0801015009087");
+        for (const char *own : {"Your Name", "Your Surname", "Your ID / Passport Number", "Your Cell Number", "Your Email"})
+            sheet.field(own)->controller()->setText("x");
+        sheet.relationshipDropDown()->pick("Mother");
+        backend.reply("linkParentWithLearnersMultiple", r.reply);
+        toaster.shown.clear();
+        await(sheet.link());
+        EXPECT_EQ(toastTexts().join(" | ").toStdString(), r.told);
+    }
+}
+
 // A request that went out and got no reply may be at the school: the page says so rather than
 // inviting a second press, and the next press looks among the user's own requests before it asks
 // again: found there, or not readable, nothing is sent; not there, it is asked for.

@@ -191,8 +191,13 @@ QCoro::Task<> ParentToLearnerSheet::link() {
     m_link->setBusy(false);
     const Json &success = TypeUtil::field(reply, "success");
     const QString message = TypeUtil::toStr(TypeUtil::field(reply, "message"));
+    // The school's "desc" the gateway has shown already: the sheet says no more unless the school
+    // gave other words of its own.
+    const QString shown = TypeUtil::toStr(TypeUtil::field(reply, "desc")).trimmed();
+    const bool saidAlready = !shown.isEmpty() && (message.isEmpty() || message.trimmed() == shown);
     if (success.is_boolean() && success.get<bool>()) {
-        IdentitySnacks::show(true, QStringLiteral("Success"), message.isEmpty() ? QStringLiteral("Successfully linked learner(s)") : message);
+        if (!saidAlready)
+            IdentitySnacks::show(true, QStringLiteral("Success"), message.isEmpty() ? QStringLiteral("Successfully linked learner(s)") : message);
         Navigator::instance().backFrom(this); // only this sheet
         AppNavigation::offAllNamed(QStringLiteral("/SwitchChannels"));
         co_return;
@@ -208,5 +213,6 @@ QCoro::Task<> ParentToLearnerSheet::link() {
             co_await again->refreshChannels();
         co_return;
     }
-    IdentitySnacks::show(false, QStringLiteral("Error"), message.isEmpty() ? QStringLiteral("Failed to link learner(s)") : message);
+    if (!saidAlready)
+        IdentitySnacks::show(false, QStringLiteral("Error"), message.isEmpty() ? QStringLiteral("Failed to link learner(s)") : message);
 }
