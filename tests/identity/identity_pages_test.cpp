@@ -1875,6 +1875,56 @@ TEST_F(IdentityPagesTest, LearnerPhotoComesFromTheSourceSheetAndAnUploadRenewsCl
     EXPECT_EQ(backend.last("UPLOAD_IMAGE")->field("case"), "learners");
 }
 
+// A new photo stored closes the page, as a saved name does; but not over a name or surname typed
+// and not yet saved, which would be lost with it.
+TEST_F(IdentityPagesTest, LearnerPhotoStoredKeepsTheEditorOpenOverUnsavedNames) {
+    Plugins::registerPlugin<IFilePicker>(std::make_shared<identity_pages_test_detail::OnePhoto>());
+    Di::put<MiscellaneousController>();
+    Di::put<ClassController>();
+    auto &learners = Di::put<LearnerController>();
+    signIn("tok", "501");
+    backend.reply("UPLOAD_IMAGE", Json{{"success", true}, {"data", Json{{"filename", "A-0077.png"}}}});
+    struct Row {
+        const char *name;
+        const char *typedName; // null: left as it was
+        const char *typedSurname;
+        bool closes;
+    };
+    const Row rows[] = {
+        {"nothing typed", nullptr, nullptr, true},
+        {"a new name typed", "Lebogang", nullptr, false},
+        {"a new surname typed", nullptr, "Khumalo-Dube", false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        learners.selectedLearner.set(LearnersModal::fromJson(Json{{"ID", "77"}, {"Name", "Lebo"}, {"Surname", "Khumalo"},
+                                                                   {"Toelatingsnommer", "A-0077"}}));
+        fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }));
+        fireAndForget(Navigator::instance().toNamed("/EditLearner"), "open");
+        ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<EditLearner *>(Navigator::instance().currentPage()); }));
+        QPointer<EditLearner> page = qobject_cast<EditLearner *>(Navigator::instance().currentPage());
+        if (r.typedName)
+            page->name()->setText(QString::fromUtf8(r.typedName));
+        if (r.typedSurname)
+            page->surname()->setText(QString::fromUtf8(r.typedSurname));
+        toaster.shown.clear();
+        QTest::mouseClick(page->photo(), Qt::LeftButton);
+        QWidget *sheet = overlay();
+        ASSERT_TRUE(sheet);
+        sheet->findChild<KButton *>("editLearnerPhotoLibrary")->click();
+        ASSERT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Success: Photo uploaded successfully!"); }))
+            << toastTexts().join("|").toStdString();
+        const bool closed = testutil::waitUntil([&] { return !page || Navigator::instance().currentPage() != page; }, 1500);
+        EXPECT_EQ(closed, r.closes);
+        if (!r.closes) {
+            ASSERT_TRUE(page);
+            EXPECT_EQ(page->name()->text(), r.typedName ? r.typedName : "Lebo");
+            EXPECT_EQ(page->surname()->text(), r.typedSurname ? r.typedSurname : "Khumalo");
+        }
+    }
+}
+
 // The profile's captions ("Not linked", the rows' lines) lie on the page's grey-blue background:
 // they read there.
 TEST_F(IdentityPagesTest, ProfileCaptionsReadOnThePage) {

@@ -375,6 +375,9 @@ QCoro::Task<> EditLearner::processSelectedImage(QByteArray bytes, QString fileNa
         co_return;
     }
     IdentitySnacks::show(true, QStringLiteral("Success"), QStringLiteral("Photo uploaded successfully!"), true, 2000);
+    // A name or surname typed and not yet saved would go with the page: it stays for Update.
+    if (m_name->text() != m_learner.name || m_surname->text() != m_learner.surname)
+        co_return;
     Clock::singleShot(500, this, [this] { Navigator::instance().backFrom(this); }); // only this page
 }
 
