@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QBuffer>
+#include <QThread>
 #include <QImage>
 #include <QLabel>
 #include <QScrollArea>
@@ -737,6 +738,20 @@ TEST_F(IdentityPagesTest, TeacherInvitationCountsDownAndExpires) {
     EXPECT_TRUE(dialog.qrText().isEmpty());
     EXPECT_FALSE(dialog.countdownRunning());
     Clock::reset();
+}
+
+// The countdown follows the clock, not the count of its ticks: a window that stalled (or a
+// computer that slept) past the end does not leave the expired code on show as valid.
+TEST_F(IdentityPagesTest, TeacherInvitationCountdownKeepsToTheClockThroughMissedTicks) {
+    backend.reply("generateTeacherInvitation",
+                  Json{{"success", true}, {"data", Json{{"qr_string", "QV-INV-501"}, {"expires_in_seconds", 3}}}});
+    TeacherInvitationQRDialog dialog;
+    ASSERT_TRUE(testutil::waitUntil([&] { return !dialog.isLoading(); }));
+    ASSERT_EQ(dialog.qrText(), "QV-INV-501");
+    QThread::msleep(3600); // nothing runs meanwhile: the ticks of those seconds are missed
+    EXPECT_TRUE(testutil::waitUntil([&] { return dialog.message() == "Invitation expired"; }, 4000))
+        << (dialog.countdownLabel() ? dialog.countdownLabel()->text().toStdString() : std::string());
+    EXPECT_TRUE(dialog.qrText().isEmpty());
 }
 
 // The pop-up is sized when it opens, while the code is still loading: the code that arrives then

@@ -98,18 +98,22 @@ QCoro::Task<> TeacherInvitationQRDialog::generateInvitation() {
 
 void TeacherInvitationQRDialog::startCountdown() {
     m_timer->stop();
+    m_expiresAtMs = Clock::nowMs() + qint64(m_seconds) * 1000;
     m_timer->start();
 }
 
 void TeacherInvitationQRDialog::tick() {
-    if (m_seconds < 1) {
+    // The seconds left are read from the clock, not counted down by ticks: ticks missed while the
+    // window stalled or the computer slept would leave an expired code on show as valid.
+    const qint64 leftMs = m_expiresAtMs - Clock::nowMs();
+    if (m_seconds < 1 || leftMs < 0) {
         m_timer->stop();
         m_message = QStringLiteral("Invitation expired");
         m_qr.clear();
         buildContent();
         return;
     }
-    --m_seconds;
+    m_seconds = int((leftMs + 999) / 1000);
     if (m_countdown) {
         m_countdown->setText(QStringLiteral("Expires in ") + TeacherInvitation::countdownText(m_seconds));
         m_countdown->setStyleSheet(teacher_invitation_qr_dialog_detail::pillStyle(m_seconds));

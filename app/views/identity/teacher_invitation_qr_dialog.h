@@ -40,6 +40,7 @@ private:
     QString m_qr;
     QString m_message;
     int m_seconds = 0;
+    qint64 m_expiresAtMs = 0; // on the clock, when the code on show runs out
     int m_maxUses = 0;
     int m_useCount = 0;
     quint64 m_requests = 0; // codes asked for so far; only the newest one's reply is shown
