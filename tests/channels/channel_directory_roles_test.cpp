@@ -472,17 +472,18 @@ TEST_F(ChannelDirectoryTest, LinkingSendsItsFieldsAndAVerifiedLinkReloadsTheScho
         setOnline(true);
     }
 
-    EXPECT_FALSE(await(channels.linkAccSend("a@b.c", "teacher")));
+    using CodeSend = ChannelServices::CodeSend;
+    EXPECT_EQ(await(channels.linkAccSend("a@b.c", "teacher")), CodeSend::NotSent);
     EXPECT_EQ(backend.count("linkAccSend"), 0);
     {
         // Offline no code can be sent: the request fails, and is not queued to send one later.
         RecordingOfflineQueue queue;
         setOnline(false);
-        EXPECT_FALSE(await(channels.linkAccSend("a@b.c", "2")));
+        EXPECT_EQ(await(channels.linkAccSend("a@b.c", "2")), CodeSend::NotSent);
         EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();
         setOnline(true);
         backend.reply("linkAccSend", Json{{"success", true}});
-        EXPECT_TRUE(await(channels.linkAccSend("a@b.c", "2")));
+        EXPECT_EQ(await(channels.linkAccSend("a@b.c", "2")), CodeSend::Sent);
     }
 
     backend.reply("linkAccVerify", Json{{"success", false}, {"desc", "Wrong code"}});

@@ -621,6 +621,66 @@ TEST_F(IdentityPagesTest, ATeacherCodeWithoutAReplyIsNotReportedAsWrong) {
         KPopup::closeTop();
 }
 
+// A school e-mail code that could not be mailed, or a code that could not be checked, is said:
+// failed on the way or refused without the school's words, the press seemed to do nothing. The
+// school's own words are said once (by the gateway). A code that went out without a reply may be
+// on its way: the user is told, and the code step follows for it.
+TEST_F(IdentityPagesTest, TeacherEmailStepsThatDidNotGoThroughSaySoOnce) {
+    auto *page = open<RequestRolePage>("/requestRole");
+    ASSERT_TRUE(page);
+    channels->selectedRole.set(RolesModel::fromJson(Json{{"RolDesc", "Teacher"}, {"RoleID", "2"}}));
+    StandInReply broken = StandInReply::json(Json{{"success", true}});
+    broken.truncate = true;
+    struct Row {
+        const char *name, *action, *button, *field;
+        void (RequestRoleBlock::*open)();
+        StandInReply reply;
+        const char *told;
+        const char *next; // the button of the step shown afterwards
+    };
+    const Row rows[] = {
+        {"code not mailed, server error", "linkAccSend", "sendCode", "schoolEmail", &RequestRoleBlock::openEmailStep1,
+         StandInReply::json(Json{{"success", true}}, 500), "Error: The code could not be sent. Please try again.", "sendCode"},
+        {"code not mailed, no reason", "linkAccSend", "sendCode", "schoolEmail", &RequestRoleBlock::openEmailStep1,
+         StandInReply::json(Json{{"success", false}}), "Error: The code could not be sent. Please try again.", "sendCode"},
+        {"code not mailed, the school's reason", "linkAccSend", "sendCode", "schoolEmail", &RequestRoleBlock::openEmailStep1,
+         StandInReply::json(Json{{"success", false}, {"desc", "Unknown address"}}), "Error: Unknown address", "sendCode"},
+        {"code perhaps mailed", "linkAccSend", "sendCode", "schoolEmail", &RequestRoleBlock::openEmailStep1, broken,
+         "No reply: No reply came in time: the code may have been mailed. Please check your email before asking for another.",
+         "verifyCode"},
+        {"code not checked, server error", "linkAccVerify", "verifyCode", "verifyCodeField", &RequestRoleBlock::openEmailStep2,
+         StandInReply::json(Json{{"success", true}}, 500), "Error: The code could not be checked. Please try again.", "verifyCode"},
+        {"code not checked, no reason", "linkAccVerify", "verifyCode", "verifyCodeField", &RequestRoleBlock::openEmailStep2,
+         StandInReply::json(Json{{"success", false}}), "Error: The code could not be checked. Please try again.", "verifyCode"},
+        {"wrong code, the school's reason", "linkAccVerify", "verifyCode", "verifyCodeField", &RequestRoleBlock::openEmailStep2,
+         StandInReply::json(Json{{"success", false}, {"desc", "Wrong code"}}), "Error: Wrong code", "verifyCode"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        backend.replySequence(r.action, {r.reply});
+        (page->block()->*r.open)();
+        QWidget *sheet = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            sheet = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+            return sheet && sheet->findChild<KButton *>(r.button);
+        }));
+        sheet->findChild<KTextField *>(r.field)->controller()->setText("teacher@school.example");
+        toaster.shown.clear();
+        const int sent = backend.count(r.action);
+        sheet->findChild<KButton *>(r.button)->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(r.action) == sent + 1; }));
+        EXPECT_TRUE(testutil::waitUntil([&] {
+            QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+            return top && top->findChild<KButton *>(r.next) && !top->findChild<KButton *>(r.next)->isBusy();
+        }, 5000));
+        testutil::waitUntil([] { return false; }, 100);
+        EXPECT_EQ(toastTexts().join(" | ").toStdString(), r.told);
+        while (Navigator::instance().isOverlayOpen())
+            KPopup::closeTop();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
+}
+
 // The pause after the code was mailed closes only itself: closed with Escape first, the page
 // under it stays, and the next step opens.
 TEST_F(IdentityPagesTest, TheMailedCodePauseClosesOnlyItself) {

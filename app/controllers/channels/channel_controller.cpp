@@ -1511,22 +1511,22 @@ QCoro::Task<Json> ChannelController::linkParentWithLearners(QStringList learnerI
     co_return failed;
 }
 
-QCoro::Task<bool> ChannelController::linkAccSend(QString email, QString roleId) {
+QCoro::Task<ChannelServices::CodeSend> ChannelController::linkAccSend(QString email, QString roleId) {
     QPointer<ChannelController> alive(this);
     try {
         bool isNumber = false;
         const int rid = roleId.trimmed().toInt(&isNumber);
         if (!isNumber)
-            co_return false;
+            co_return ChannelServices::CodeSend::NotSent;
         Json params{{"Email", email}, {"RID", rid}};
-        const bool sent = co_await ChannelServices::linkAccSend(std::move(params));
+        const ChannelServices::CodeSend sent = co_await ChannelServices::linkAccSend(std::move(params));
         if (alive)
             update();
         co_return sent;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("linkAccSend failed: ") + channel_controller_detail::chanError(e));
     }
-    co_return false;
+    co_return ChannelServices::CodeSend::NotSent;
 }
 
 QCoro::Task<bool> ChannelController::linkAccVerify(QString email, QString code, QString roleId) {
@@ -1547,7 +1547,7 @@ QCoro::Task<ChannelServices::LinkVerify> ChannelController::verifyLinkedAccount(
         const LinkVerify verified = co_await ChannelServices::linkAccVerify(std::move(params));
         if (!alive)
             co_return verified;
-        if (verified != LinkVerify::NotVerified) {
+        if (verified == LinkVerify::Verified || verified == LinkVerify::NoReply) {
             co_await refreshChannels();
             if (!alive)
                 co_return verified;

@@ -194,7 +194,7 @@ public:
     QCoro::Task<Json> linkParentWithLearners(QStringList learnerIdNums, QString parentCell, QString parentEmail,
                                              QString parentIdNum, QString parentName, QString parentSurname,
                                              QString relationship);
-    QCoro::Task<bool> linkAccSend(QString email, QString roleId);
+    QCoro::Task<ChannelServices::CodeSend> linkAccSend(QString email, QString roleId);
     QCoro::Task<bool> linkAccVerify(QString email, QString code, QString roleId);
     // The same, telling a verification without a reply apart (the user's schools are then read
     // again, since the account may have been linked).

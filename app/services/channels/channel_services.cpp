@@ -380,12 +380,16 @@ QCoro::Task<Json> ChannelServices::linkParentWithLearners(Json params) {
     co_return linked;
 }
 
-QCoro::Task<bool> ChannelServices::linkAccSend(Json params) {
+QCoro::Task<ChannelServices::CodeSend> ChannelServices::linkAccSend(Json params) {
     // The code is needed now: offline the request fails at once rather than waiting in the queue
     // while the screen asks for a code that was never sent.
     CallOptions options = ServiceHelpers::unqueuedWrite();
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("linkAccSend"), options);
-    co_return r.accepted();
+    if (r.accepted())
+        co_return CodeSend::Sent;
+    if (ReplyText::refusalShown(r))
+        co_return CodeSend::Refused;
+    co_return r.outcomeUnknown ? CodeSend::NoReply : CodeSend::NotSent;
 }
 
 QCoro::Task<ChannelServices::LinkVerify> ChannelServices::linkAccVerify(Json params) {
@@ -393,5 +397,7 @@ QCoro::Task<ChannelServices::LinkVerify> ChannelServices::linkAccVerify(Json par
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("linkAccVerify"), options);
     if (r.accepted())
         co_return LinkVerify::Verified;
+    if (ReplyText::refusalShown(r))
+        co_return LinkVerify::Refused;
     co_return r.outcomeUnknown ? LinkVerify::NoReply : LinkVerify::NotVerified;
 }

@@ -108,10 +108,11 @@ public:
     // "linkParentWithLearnersMultiple" with the map (whole reply): {"success", "message"}.
     static QCoro::Task<Json> linkParentWithLearners(Json params);
     // "linkAccSend" {"Email", "RID"} and "linkAccVerify" {"Email", "Code", "RID", "UID"}: sent only
-    // when the backend took the request; NoReply when it went out in full and no reply came, so the
-    // code may have been used.
-    static QCoro::Task<bool> linkAccSend(Json params);
-    enum class LinkVerify { Verified, NotVerified, NoReply };
+    // when the backend took the request; Refused when it said no in words the gateway has shown;
+    // NoReply when it went out in full and no reply came, so the code may have been mailed (or used).
+    enum class CodeSend { Sent, Refused, NotSent, NoReply };
+    static QCoro::Task<CodeSend> linkAccSend(Json params);
+    enum class LinkVerify { Verified, NotVerified, Refused, NoReply };
     static QCoro::Task<LinkVerify> linkAccVerify(Json params);
 
     // The reply readers (also used by tests).

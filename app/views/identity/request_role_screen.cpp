@@ -238,9 +238,20 @@ QCoro::Task<> RequestRoleBlock::sendCode(QPointer<QWidget> sheet) {
     auto *c = request_role_screen_detail::channels();
     if (!c)
         co_return;
-    const bool sent = co_await c->linkAccSend(email, c->selectedRole.get().RoleID);
-    if (!alive || !sent)
+    using CodeSend = ChannelServices::CodeSend;
+    const CodeSend sent = co_await c->linkAccSend(email, c->selectedRole.get().RoleID);
+    if (!alive)
         co_return;
+    if (sent == CodeSend::NotSent) // a refusal's reason the gateway has shown already
+        IdentitySnacks::show(false, QStringLiteral("Error"), QStringLiteral("The code could not be sent. Please try again."));
+    if (sent == CodeSend::NotSent || sent == CodeSend::Refused)
+        co_return;
+    if (sent == CodeSend::NoReply)
+        // The code may be on its way: the code step follows, rather than a second code asked for.
+        IdentitySnacks::show(false, QStringLiteral("No reply"),
+                             QStringLiteral("No reply came in time: the code may have been mailed. Please check your email "
+                                            "before asking for another."),
+                             false, 6000);
     // Step 1's sheet only while it is on top: a dialog opened over it, or the page under it once
     // the sheet was closed with Escape, stays. The code was mailed, so step 2 follows either way.
     Navigator::instance().backFrom(sheet);
@@ -272,6 +283,8 @@ QCoro::Task<> RequestRoleBlock::verifyCode(QPointer<QWidget> sheet) {
                              false, 6000);
         co_return;
     }
+    if (verified == ChannelServices::LinkVerify::NotVerified) // a refusal's reason the gateway has shown already
+        IdentitySnacks::show(false, QStringLiteral("Error"), QStringLiteral("The code could not be checked. Please try again."));
     if (verified != ChannelServices::LinkVerify::Verified)
         co_return;
     Navigator::instance().backFrom(sheet); // step 2's sheet only
