@@ -137,6 +137,18 @@ protected:
             return nullptr;
         return Navigator::instance().topWidget();
     }
+    // The request role page with the teacher role chosen, for the school e-mail steps.
+    RequestRolePage *openAsTeacher() {
+        auto *page = open<RequestRolePage>("/requestRole");
+        channels->selectedRole.set(RolesModel::fromJson(Json{{"RolDesc", "Teacher"}, {"RoleID", "2"}}));
+        return page;
+    }
+    // A reply broken off: the request went out in full and no readable reply came.
+    static StandInReply brokenOff(const Json &body = Json{{"success", true}}) {
+        StandInReply r = StandInReply::json(body);
+        r.truncate = true;
+        return r;
+    }
     // A proxy's time-out: the request went out and no reply of the backend's came.
     static StandInReply proxyTimeout() {
         StandInReply r;
@@ -432,8 +444,7 @@ TEST_F(IdentityPagesTest, RequestSendsTheChosenRoleAndTheLearnerSheetLinksByIdNu
 // A link that went out and got no reply may have been made: neither sheet calls it failed (Link
 // pressed again would ask a second time); each keeps what was typed and reads the schools again.
 TEST_F(IdentityPagesTest, ALinkWithoutAReplyIsNotToldAsFailedAndTheSchoolsAreReadAgain) {
-    StandInReply broken = StandInReply::json(Json{{"success", true}});
-    broken.truncate = true;
+    const StandInReply broken = brokenOff();
     backend.replySequence("linkParentWithLearnersMultiple", {broken});
     backend.replySequence("quickLinkLearner", {broken});
     users->isLoggedIn.set(true); // the schools are read for a signed-in user
@@ -514,8 +525,7 @@ TEST_F(IdentityPagesTest, ARoleRequestWithoutAReplyIsCheckedBeforeItIsSentAgain)
         EXPECT_TRUE(testutil::waitUntil([&] { return !page->block()->requestButton()->isBusy(); }));
         return toastTexts().mid(before).join(" | ");
     };
-    StandInReply broken = StandInReply::json(Json{{"success", true}, {"data", Json::object()}});
-    broken.truncate = true;
+    const StandInReply broken = brokenOff(Json{{"success", true}, {"data", Json::object()}});
     backend.replySequence("requestRole", {broken, StandInReply::json(Json{{"success", true}, {"data", Json::object()}})});
     const QString told = press();
     ASSERT_EQ(backend.count("requestRole"), 1);
@@ -558,9 +568,8 @@ TEST_F(IdentityPagesTest, ARoleRequestWithoutAReplyIsCheckedBeforeItIsSentAgain)
 // Each teacher step's sheet stays open while its request is out: pressed again then, nothing is
 // sent (no second code mailed); after a refusal the same press sends again.
 TEST_F(IdentityPagesTest, TeacherStepsPressedAgainWhileTheRequestIsOutSendOnce) {
-    auto *page = open<RequestRolePage>("/requestRole");
+    auto *page = openAsTeacher();
     ASSERT_TRUE(page);
-    channels->selectedRole.set(RolesModel::fromJson(Json{{"RolDesc", "Teacher"}, {"RoleID", "2"}}));
     struct Case {
         const char *action, *button, *field;
         void (RequestRoleBlock::*open)();
@@ -597,11 +606,9 @@ TEST_F(IdentityPagesTest, TeacherStepsPressedAgainWhileTheRequestIsOutSendOnce) 
 // A code that went out and got no reply may have linked the account (and been used up): the
 // sheet says so rather than inviting a second Verify.
 TEST_F(IdentityPagesTest, ATeacherCodeWithoutAReplyIsNotReportedAsWrong) {
-    auto *page = open<RequestRolePage>("/requestRole");
+    auto *page = openAsTeacher();
     ASSERT_TRUE(page);
-    channels->selectedRole.set(RolesModel::fromJson(Json{{"RolDesc", "Teacher"}, {"RoleID", "2"}}));
-    StandInReply broken = StandInReply::json(Json{{"success", true}});
-    broken.truncate = true;
+    const StandInReply broken = brokenOff();
     backend.replySequence("linkAccVerify", {broken});
     page->block()->openEmailStep2();
     QWidget *sheet = nullptr;
@@ -626,11 +633,9 @@ TEST_F(IdentityPagesTest, ATeacherCodeWithoutAReplyIsNotReportedAsWrong) {
 // school's own words are said once (by the gateway). A code that went out without a reply may be
 // on its way: the user is told, and the code step follows for it.
 TEST_F(IdentityPagesTest, TeacherEmailStepsThatDidNotGoThroughSaySoOnce) {
-    auto *page = open<RequestRolePage>("/requestRole");
+    auto *page = openAsTeacher();
     ASSERT_TRUE(page);
-    channels->selectedRole.set(RolesModel::fromJson(Json{{"RolDesc", "Teacher"}, {"RoleID", "2"}}));
-    StandInReply broken = StandInReply::json(Json{{"success", true}});
-    broken.truncate = true;
+    const StandInReply broken = brokenOff();
     struct Row {
         const char *name, *action, *button, *field;
         void (RequestRoleBlock::*open)();
@@ -765,8 +770,7 @@ TEST_F(IdentityPagesTest, LeavingTheSchoolGoesBackOnlyOnceTheSchoolLetTheUserGo)
 TEST_F(IdentityPagesTest, ALeaveWithoutAReplyIsNotCalledFailedAndShowsTheSchools) {
     auto *page = open<OnboardingRequestRole>("/OnboardingRequestRole");
     ASSERT_TRUE(page);
-    StandInReply broken = StandInReply::json(Json{{"success", true}});
-    broken.truncate = true;
+    const StandInReply broken = brokenOff();
     backend.replySequence("unfollowChannel", {broken});
     backend.clearRequests();
     page->findChild<KButton *>("leaveSchool")->handleTap();
@@ -1624,11 +1628,10 @@ TEST_F(IdentityPagesTest, RoleUserChangesSayWhatTheyCameToAndReadTheListAgain) {
 TEST_F(IdentityPagesTest, TeacherWhoseSaveGotNoReplyIsNotOfferedAgain) {
     auto &misc = Di::putPermanent<MiscellaneousController>();
     const StandInReply gatewayTimeout = proxyTimeout();
-    StandInReply brokenOff = StandInReply::json(Json{{"success", true}});
-    brokenOff.truncate = true;
+    const StandInReply broken = brokenOff();
     fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");
     ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }));
-    for (const StandInReply &lost : {gatewayTimeout, brokenOff}) {
+    for (const StandInReply &lost : {gatewayTimeout, broken}) {
         SCOPED_TRACE(lost.status);
         toaster.shown.clear();
         misc.pagesToRefresh.set({});
