@@ -1026,6 +1026,14 @@ TEST_F(IdentityPagesTest, ProfileShowsTheParentTabOnlyToParentsAndChecksTheField
     // A reload of the record while the page is shown refills the fields.
     parents->parentRecord.mutate([](ParentsDetailsModel &r) { r.name = "Piet"; });
     EXPECT_EQ(page->parentField(1)->text(), "Piet");
+    // What was typed stays: a reload (a late answer, a retry) refills only the fields left as they were.
+    page->parentField(2)->controller()->setText("Botha-Smit");
+    parents->parentRecord.mutate([](ParentsDetailsModel &r) {
+        r.name = "Pieter";
+        r.surname = "Bot";
+    });
+    EXPECT_EQ(page->parentField(2)->text(), "Botha-Smit");
+    EXPECT_EQ(page->parentField(1)->text(), "Pieter");
 
     page->parentField(4)->controller()->setText("0821");
     await(page->update());

@@ -154,8 +154,10 @@ bool MyProfile::hasLearnerManage() {
 MyProfile::MyProfile(bool completeDetails, QWidget *parent) : QWidget(parent), m_completeDetails(completeDetails) {
     using namespace my_profile_detail;
     setObjectName(QStringLiteral("myProfile"));
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         m_ctrls << new KTextController(QString(), this);
+        m_filled << QString();
+    }
     m_parentTab = roleId() == QLatin1String("3");
     if (m_parentTab) {
         fillFromParentRecord();
@@ -184,8 +186,15 @@ void MyProfile::fillFromParentRecord() {
         return;
     const ParentsDetailsModel r = p->parentRecord.get();
     const QString values[] = {r.title, r.name, r.surname, r.email, r.cell, r.idNum};
-    for (int i = 0; i < 6; ++i)
-        m_ctrls[i]->setText(values[i].isNull() ? QString(QStringLiteral("")) : values[i]);
+    for (int i = 0; i < 6; ++i) {
+        const QString value = values[i].isNull() ? QString(QStringLiteral("")) : values[i];
+        // A field the user has typed in keeps what was typed: a record read again (a late answer,
+        // a retry) refills only the fields left as they were filled.
+        if (m_ctrls[i]->text() == m_filled[i])
+            m_ctrls[i]->setText(value);
+        if (m_ctrls[i]->text() == value)
+            m_filled[i] = value;
+    }
 }
 
 QWidget *MyProfile::accountTab() {

@@ -4,6 +4,7 @@
 // deletion) and, for parents, the tab where they correct their details for the school to review.
 // Also the QR pieces: qrWithCode and the generator page.
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -60,6 +61,7 @@ private:
     CustomAppBar *m_frame = nullptr;
     KTabController *m_tabs = nullptr;
     QList<KTextController *> m_ctrls; // title, name, surname, e-mail, cell, ID number
+    QStringList m_filled;             // what the parent record last put in each of them
     QList<KTextField *> m_fields;
     QLabel *m_codeLabel = nullptr;
     QLabel *m_msLabel = nullptr;
