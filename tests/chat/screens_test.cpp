@@ -3364,6 +3364,37 @@ TEST_F(ChatViewScreen, TheKeyboardStaysInTheComposerWhileAMessageIsSent) {
     EXPECT_EQ(backend.count("chat_sendMessage"), 1);
 }
 
+// A message still on its way from a room left holds only that room: the next room opened shows
+// its own send button, not the spinner, and its own message shows the spinner until it is sent.
+TEST_F(ChatViewScreen, AMessageOnItsWayFromARoomLeftDoesNotHoldTheNextRoom) {
+    setUser(QStringLiteral("3"));
+    backend.reply("chat_sendMessage", ok({{"message_id", 11}}));
+    backend.delay("chat_sendMessage", 800);
+    auto *first = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    ASSERT_TRUE(first);
+    first->findChild<QPlainTextEdit *>("messageInput")->setPlainText("Hello");
+    qobject_cast<QAbstractButton *>(first->findChild<QWidget *>("sendButton"))->click();
+    ASSERT_TRUE(chat->isSendingIn(12));
+    Navigator::instance().back();
+    auto *next = openChat<ChatViewPage>([] {
+        ChatRoomModel other = room(false);
+        other.roomId = 13;
+        return new ChatViewPage(other);
+    });
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(chat->isSendingMessage.get()); // the first room's message is still going
+    auto *send = next->findChild<QWidget *>("sendButton");
+    EXPECT_TRUE(send->isVisible());
+    backend.delay("chat_sendMessage", 300);
+    next->findChild<QPlainTextEdit *>("messageInput")->setPlainText("Hi there");
+    qobject_cast<QAbstractButton *>(send)->click();
+    EXPECT_TRUE(chat->isSendingIn(13));
+    EXPECT_FALSE(send->isVisible());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !chat->isSendingMessage.get(); }, 5000));
+    EXPECT_TRUE(chat->roomsSending.get().isEmpty());
+    EXPECT_TRUE(send->isVisible());
+}
+
 // A held message decided with the keyboard: the focus stays in the section (its header) while the
 // decision is out and after, and goes to the composer once nothing is held. It went on to the
 // Back button, where the next Space closed the conversation.

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/identity/user_controller.h"
@@ -255,6 +256,7 @@ void ChatController::forgetSchool() {
     gIsLoadingRooms.set(false);
     isLoadingMessages.set(false);
     isSendingMessage.set(false);
+    roomsSending.set({});
     isLoadingPending.set(false);
     gRoomsLoadFailed.set(false);
     messagesLoadFailed.set(false);
@@ -516,6 +518,14 @@ QCoro::Task<bool> ChatController::send(QString messageText, std::optional<Picked
     const quint64 opening = m_opening;
     const quint64 signOuts = m_signOuts;
     const ChatRoomModel room = *currentRoom;
+    // Each way out of the send ends it once, for its own room (another room may be sending too).
+    bool onItsWay = false;
+    const auto sendEnded = [this, &onItsWay, roomId = room.roomId] {
+        if (!std::exchange(onItsWay, false))
+            return;
+        roomsSending.mutate([roomId](QList<int> &rooms) { rooms.removeOne(roomId); });
+        isSendingMessage.set(!roomsSending.get().isEmpty());
+    };
     try {
         auto *users = Di::tryFind<UserController>();
         const UserModel user = users ? users->sessionUser.get() : UserModel();
@@ -524,6 +534,8 @@ QCoro::Task<bool> ChatController::send(QString messageText, std::optional<Picked
         const ChatMessageModel optimistic =
             ChatMessageModel::createOptimistic(mentionedUsers, messageText, replyToMessageId, *userId, senderName, senderType);
         messages.mutate([&optimistic](QList<ChatMessageModel> &list) { list.prepend(optimistic); });
+        roomsSending.mutate([&room](QList<int> &rooms) { rooms.append(room.roomId); });
+        onItsWay = true;
         isSendingMessage.set(true);
         const qint64 sentAfter = lastMessageId;
         const QSet<qint64> heldBefore = chat_controller_detail::copiesOf(messages.get(), *userId, messageText);
@@ -545,7 +557,7 @@ QCoro::Task<bool> ChatController::send(QString messageText, std::optional<Picked
             // Signed out (or another user in) while the file went up: the message is not posted
             // under the one who left.
             if (m_signOuts != signOuts || currentUserId() != userId) {
-                isSendingMessage.set(false);
+                sendEnded();
                 co_return false;
             }
             const Json &success = upload.is_object() ? upload.value("success", Json()) : Json();
@@ -557,7 +569,7 @@ QCoro::Task<bool> ChatController::send(QString messageText, std::optional<Picked
                     Console::line(QStringLiteral("❌ uploadAttachment: the reply has no file_url"));
                 if (sameOpening(opening))
                     removeMessage(optimistic.messageId);
-                isSendingMessage.set(false);
+                sendEnded();
                 co_return false;
             }
             uploaded = Uploaded{fileUrl, attachmentFile->name, ChatService::fileExtension(attachmentFile->name)};
@@ -584,7 +596,7 @@ QCoro::Task<bool> ChatController::send(QString messageText, std::optional<Picked
         if (!alive)
             co_return false;
         const std::optional<Json> &answer = sent.reply;
-        isSendingMessage.set(false);
+        sendEnded();
         if (!answer) {
             m_lastSendGotNoReply = sent.outcomeUnknown;
             if (sameOpening(opening) &&
@@ -649,7 +661,7 @@ QCoro::Task<bool> ChatController::send(QString messageText, std::optional<Picked
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Error sending message: ") + QString::fromUtf8(e.what()));
         if (alive)
-            isSendingMessage.set(false);
+            sendEnded();
         co_return false;
     }
 }

@@ -39,7 +39,9 @@ public:
     std::optional<ChatRoomModel> currentRoom;
     Rx<QList<ChatMessageModel>> messages;
     Rx<bool> isLoadingMessages{false};
-    Rx<bool> isSendingMessage{false};
+    Rx<bool> isSendingMessage{false};   // a message is on its way, in any room
+    Rx<QList<int>> roomsSending;         // the room of each message on its way (a room once per message)
+    bool isSendingIn(int roomId) const { return roomsSending.get().contains(roomId); }
     qint64 lastMessageId = 0;
     Rx<QList<ChatPendingMessageModel>> pendingMessages;
     Rx<bool> isLoadingPending{false};

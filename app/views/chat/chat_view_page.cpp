@@ -213,7 +213,7 @@ ChatViewPage::ChatViewPage(ChatRoomModel room, QWidget *parent) : QWidget(parent
     connect(&chat.messages, &Notifier::changed, this, &ChatViewPage::showMessages);
     connect(&chat.isLoadingMessages, &Notifier::changed, this, &ChatViewPage::showMessages);
     connect(&chat.messagesLoadFailed, &Notifier::changed, this, &ChatViewPage::showMessages);
-    connect(&chat.isSendingMessage, &Notifier::changed, this, &ChatViewPage::refreshSendButton);
+    connect(&chat.roomsSending, &Notifier::changed, this, &ChatViewPage::refreshSendButton);
     connect(&chat.selectedRecipients, &Notifier::changed, this, &ChatViewPage::rebuildRecipients);
     connect(&isBlocked, &Notifier::changed, this, &ChatViewPage::rebuildComposerArea);
     connect(&blockDetails, &Notifier::changed, this, &ChatViewPage::rebuildComposerArea);
@@ -345,7 +345,8 @@ QWidget *ChatViewPage::buildMessageInput() {
 }
 
 void ChatViewPage::refreshSendButton() {
-    const bool sending = ChatController::to().isSendingMessage.get();
+    // Only this room's own message: one still on its way from a room left does not hold this one.
+    const bool sending = ChatController::to().isSendingIn(m_room.roomId);
     // The keyboard on the send button stays in the composer, which stays usable while a message
     // goes: hidden with the focus, the button would hand it on to the next control (Back).
     if (sending && m_send->hasFocus())
