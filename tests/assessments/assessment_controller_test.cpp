@@ -290,6 +290,59 @@ TEST_F(AssessmentsTest, RunIsReadEveryFourSecondsUntilTheBackendReportsItOver) {
     Clock::reset();
 }
 
+// The run's reads every 4 s: one at a time (a slow backend gets no pile of reads, and an older
+// answer never lands after a newer one), and after failed reads the gap grows to 8, 16, 32 s and
+// then a minute; the first answer brings the 4 s pace back.
+TEST_F(AssessmentsTest, RunReadsNeverOverlapAndWaitLongerWhileTheyFail) {
+    AssessmentController &c = controller();
+    Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    backend.reply("requestAIMarkingBulk", ok(Json{{"queued_count", 3}}));
+    const Json going = ok(Json{{"queued", 3}, {"in_progress", 0}, {"done", 0}});
+    backend.reply("getAIMarkingProgress", going);
+    await(c.requestBulkAIMarking(12));
+    ASSERT_TRUE(c.runTimerActive());
+    ASSERT_EQ(backend.count("getAIMarkingProgress"), 1);
+    const auto tick = [] {
+        Clock::advance(AssessmentController::kRunPollMs);
+        QTest::qWait(20);
+    };
+
+    // A read still out when the next ticks come: no second read joins it.
+    backend.delay("getAIMarkingProgress", 400);
+    tick();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAIMarkingProgress") == 2; }));
+    tick();
+    tick();
+    EXPECT_EQ(backend.count("getAIMarkingProgress"), 2);
+    QTest::qWait(500); // answered
+    backend.delay("getAIMarkingProgress", 0);
+
+    // Failed reads: ticks let pass between reads after each failure in a row, then at most 14.
+    backend.reply("getAIMarkingProgress", Json{{"error", "down"}}, 500);
+    const int gaps[] = {0, 1, 3, 7, 14, 14};
+    for (const int gap : gaps) {
+        const int before = backend.count("getAIMarkingProgress");
+        for (int i = 0; i < gap; ++i)
+            tick();
+        EXPECT_EQ(backend.count("getAIMarkingProgress"), before) << "gap " << gap;
+        tick();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAIMarkingProgress") > before; })) << "gap " << gap;
+        QTest::qWait(50);
+    }
+    // An answer again: the next read comes at the next tick.
+    backend.reply("getAIMarkingProgress", going);
+    const int failedReads = backend.count("getAIMarkingProgress");
+    for (int i = 0; i <= 14; ++i)
+        tick();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAIMarkingProgress") == failedReads + 1; }));
+    QTest::qWait(50);
+    tick();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAIMarkingProgress") == failedReads + 2; }));
+    EXPECT_TRUE(c.isBulkRunning.get());
+    c.forgetSchool();
+    Clock::reset();
+}
+
 TEST_F(AssessmentsTest, ANewRunTakesNoFiguresFromTheLastAssessmentsRun) {
     // 31's run is followed (its overlay closed); 32's starts while a read of 31 is out, and that
     // read answers "over" after 32's began: 32's run, timer and figures are its own.

@@ -631,6 +631,7 @@ TEST_F(AssessmentsTest, AClosedLearnerListIsNotTouchedByTheRunsLateReads) {
     Clock::advance(4000);
     ASSERT_TRUE(testutil::waitUntil([&] { return (backend.requests("getAIMarkingProgress").size()) == (2); }));
     backend.reply("getAIMarkingProgress", ok(Json{{"queued", 0}, {"in_progress", 0}, {"done", 1}}));
+    QTest::qWait(300); // the slow read has answered: the next tick reads again
     Clock::advance(4000);
     ASSERT_TRUE(testutil::waitUntil([&] { return bool(!c.isBulkRunning.get()); }));
     EXPECT_FALSE(c.runTimerActive());

@@ -1,6 +1,7 @@
 #include "controllers/assessments/assessment_controller.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 
 #include "controllers/channels/channel_controller.h"
@@ -677,6 +678,22 @@ bool AssessmentController::runTimerActive() const { return m_runTimer && m_runTi
 void AssessmentController::stopRunTimer() {
     if (m_runTimer)
         m_runTimer->stop();
+    // Whatever is still out belongs to the run being let go.
+    m_runReadOut = 0;
+    m_runFailures = 0;
+    m_runBackoffTicks = 0;
+}
+
+void AssessmentController::runTick() {
+    // One read at a time: a backend slow to answer (or silent) would otherwise get another every
+    // 4 s, all waiting at once, and an older answer coming last would put the figures back.
+    if (m_runReadOut != 0)
+        return;
+    if (m_runBackoffTicks > 0) {
+        --m_runBackoffTicks;
+        return;
+    }
+    fireAndForget(pollAIMarkingProgress(m_runAssessmentId), QStringLiteral("AI marking progress"));
 }
 
 QCoro::Task<> AssessmentController::requestBulkAIMarking(int assessmentId) {
@@ -722,9 +739,7 @@ QCoro::Task<> AssessmentController::requestBulkAIMarking(int assessmentId) {
         stopRunTimer();
         if (!m_runTimer) {
             m_runTimer = Clock::createTimer(this, kRunPollMs, false);
-            connect(m_runTimer, &ClockTimer::timeout, this, [this] {
-                fireAndForget(pollAIMarkingProgress(m_runAssessmentId), QStringLiteral("AI marking progress"));
-            });
+            connect(m_runTimer, &ClockTimer::timeout, this, &AssessmentController::runTick);
         }
         m_runAssessmentId = assessmentId;
         m_runTimer->start(kRunPollMs);
@@ -742,10 +757,23 @@ QCoro::Task<> AssessmentController::requestBulkAIMarking(int assessmentId) {
 QCoro::Task<> AssessmentController::pollAIMarkingProgress(int assessmentId) {
     QPointer<AssessmentController> alive(this);
     const quint64 session = m_session;
+    const quint64 read = ++m_runReadsStarted;
+    m_runReadOut = read;
     try {
         const auto progress = co_await AssessmentService::getAIMarkingProgress(assessmentId);
         if (!alive || session != m_session)
             co_return; // signed out meanwhile
+        if (m_runReadOut == read) {
+            m_runReadOut = 0;
+            // A failed read waits 8, 16, 32 s and then a minute before the next; the first
+            // answer brings the 4 s pace back.
+            if (progress) {
+                m_runFailures = 0;
+            } else {
+                m_runFailures = std::min(m_runFailures + 1, kMaxRunBackoffDoublings);
+                m_runBackoffTicks = std::min((1 << m_runFailures) - 1, kMaxRunBackoffTicks);
+            }
+        }
         if (assessmentId != m_bulkAssessmentId)
             co_return; // a run since started for another assessment: this one's figures are not its
         if (!progress)
@@ -756,8 +784,11 @@ QCoro::Task<> AssessmentController::pollAIMarkingProgress(int assessmentId) {
             isBulkRunning.set(false);
         }
     } catch (const std::exception &e) {
-        if (alive && session == m_session)
+        if (alive && session == m_session) {
+            if (m_runReadOut == read)
+                m_runReadOut = 0;
             assessment_controller_detail::logError("pollAIMarkingProgress", e);
+        }
     }
 }
 

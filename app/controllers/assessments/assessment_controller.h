@@ -34,6 +34,8 @@ class AssessmentController : public Controller {
     Q_OBJECT
 public:
     static constexpr int kRunPollMs = 4000;
+    static constexpr int kMaxRunBackoffTicks = 14; // at most a minute between reads while they fail
+    static constexpr int kMaxRunBackoffDoublings = 4;
 
     Rx<QList<Assessment>> assessments;
     Rx<QList<AssessmentLearner>> learners;
@@ -150,8 +152,14 @@ private:
     // After a save: the open assessment's learners read again (none open: nothing).
     QCoro::Task<> refreshMarkingLearners();
     void stopRunTimer();
+    // One tick of the run's timer: a read, unless one is still out or failed reads hold it back.
+    void runTick();
 
     ClockTimer *m_runTimer = nullptr;
+    quint64 m_runReadsStarted = 0;
+    quint64 m_runReadOut = 0; // the run's read still waiting for its answer (0: none)
+    int m_runFailures = 0;     // the run's reads failed in a row
+    int m_runBackoffTicks = 0; // ticks still to let pass before the next read
     int m_runAssessmentId = 0;
     int m_bulkAssessmentId = 0;
     int m_progressAssessmentId = 0; // whose figures markingProgress holds
