@@ -515,4 +515,44 @@ TEST_F(Dialogs, QueuedWritesAndTheirErrorsAreInPlainWords) {
     box->findChild<QPushButton *>("failedOpsAction0")->click();
     testutil::await(std::move(dialog));
 }
+
+// A failed change's reason takes at most two lines on its card, the second cut with an ellipsis,
+// at any window size; the whole reason stays in the tooltip. (A third line was drawn cut through
+// the first and the last, unreadable.)
+TEST_F(Dialogs, AFailedChangesLongReasonIsCutAfterTwoLines) {
+    Di::putPermanent<OfflineQueueManager>();
+    testutil::await(Di::find<OfflineQueueManager>().initialize());
+    auto &q = Di::find<OfflineQueueManager>();
+    const QString reason = "The learner record was changed by another teacher while you were offline; please reload the "
+                           "learner and make the change again";
+    backend.reply("updateLearner", Json{{"success", false}, {"desc", reason.toStdString()}});
+    backend.reply("addNews", Json{{"success", false}, {"desc", "Closed"}});
+    testutil::await(q.queueOperation("updateLearner", "POST", Json{{"n", 1}}, 2, "77", {}));
+    testutil::await(q.queueOperation("addNews", "POST", Json{{"n", 2}}, 2, "77", {}));
+    for (int i = 0; i < 3; ++i)
+        testutil::await(q.processQueue());
+    ASSERT_EQ(q.getFailedOperations().size(), 2);
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        auto dialog = FailedOperationsDialog::show();
+        QWidget *box = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (box = KitModal::top<QWidget>()) && box->objectName() == "failedOperationsDialog"; }));
+        QTest::qWait(50);
+        for (auto *err : box->findChildren<QLabel *>("failedOperationError")) {
+            const bool longOne = err->toolTip() == reason;
+            const QStringList lines = err->text().split('\n');
+            EXPECT_LE(lines.size(), longOne ? 2 : 1) << err->text().toStdString();
+            EXPECT_EQ(err->text().endsWith(QChar(0x2026)), longOne) << err->text().toStdString();
+            // What is drawn fits the label: no line is cut through.
+            EXPECT_LE(err->heightForWidth(err->width()), err->height()) << err->text().toStdString();
+            for (const QString &line : lines)
+                EXPECT_LE(err->fontMetrics().horizontalAdvance(line), err->contentsRect().width()) << line.toStdString();
+            if (!longOne)
+                EXPECT_EQ(err->text(), "Closed");
+        }
+        KitModal::close(box);
+        testutil::await(std::move(dialog));
+    }
+}
 } // namespace sharing_dialogs_test

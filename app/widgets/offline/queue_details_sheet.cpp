@@ -6,7 +6,9 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
@@ -103,6 +105,62 @@ public:
         return QSize(inner.width(), inner.height()) + QSize(2 * frameWidth(), 2 * frameWidth());
     }
     QSize minimumSizeHint() const override { return QSize(0, 0); }
+};
+
+// A reason of at most two lines at the label's width, the second cut with an ellipsis; a label
+// held to two lines' height drew a longer one cut through its first and last lines.
+class TwoLineLabel : public QLabel {
+public:
+    TwoLineLabel(const QString &full, QWidget *parent) : QLabel(full, parent), m_full(full) {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+    }
+protected:
+    void resizeEvent(QResizeEvent *e) override {
+        QLabel::resizeEvent(e);
+        fit();
+    }
+    void showEvent(QShowEvent *e) override {
+        QLabel::showEvent(e);
+        fit();
+    }
+    void changeEvent(QEvent *e) override {
+        QLabel::changeEvent(e);
+        if (e->type() == QEvent::FontChange)
+            fit();
+    }
+
+private:
+    void fit() {
+        // Cut only at the width it is shown at: the sizes a layout tries first are not that.
+        if (!isVisible())
+            return;
+        const QString shown = cut(m_full, font(), contentsRect().width());
+        if (shown != text())
+            setText(shown);
+    }
+    static QString cut(const QString &full, const QFont &font, int width) {
+        if (width <= 0 || full.isEmpty())
+            return full;
+        QTextLayout layout(full, font);
+        QTextOption o;
+        o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(o);
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        first.setLineWidth(width);
+        QTextLine second = layout.createLine();
+        if (second.isValid())
+            second.setLineWidth(width);
+        const bool more = second.isValid() && layout.createLine().isValid();
+        layout.endLayout();
+        if (!more)
+            return full; // two lines or fewer: as it is, wrapped by the label
+        const QString head = full.mid(first.textStart(), first.textLength()).trimmed();
+        const QString rest = full.mid(second.textStart()).simplified();
+        return head + QLatin1Char('\n') + QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+    }
+    QString m_full;
 };
 
 int count(const Json &status, const char *key) {
@@ -222,12 +280,16 @@ QWidget *failedCard(const QueuedOperation &op, QWidget *parent, std::function<vo
     auto *col = new QVBoxLayout;
     col->setSpacing(2);
     col->addWidget(text(OfflineQueueManager::operationDescription(op.endpoint), Qt::black, 14, true, card));
-    auto *err = text(OfflineQueueManager::readableError(op.errorMessage), kRedText, 12, false, card);
+    const QString reason = OfflineQueueManager::readableError(op.errorMessage);
+    auto *err = new TwoLineLabel(reason, card);
+    QFont small = err->font();
+    small.setPixelSize(12);
+    err->setFont(small);
+    err->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kRedText.name()));
     err->setObjectName(QStringLiteral("failedOperationError"));
+    err->setAccessibleName(reason); // read whole, also when cut
     if (!op.errorMessage.isEmpty())
         KitText::setPlainToolTip(err, op.errorMessage); // the stored text, which may be technical, out of the way
-    err->setWordWrap(true);
-    err->setMaximumHeight(err->fontMetrics().lineSpacing() * 2 + 2);
     col->addWidget(err);
     col->addWidget(text(QStringLiteral("Tried ") + QString::number(op.retryCount) + QStringLiteral(" times"), kGreyText, 11, false, card));
     lay->addLayout(col, 1);
