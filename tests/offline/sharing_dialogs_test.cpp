@@ -548,11 +548,48 @@ TEST_F(Dialogs, AFailedChangesLongReasonIsCutAfterTwoLines) {
             EXPECT_LE(err->heightForWidth(err->width()), err->height()) << err->text().toStdString();
             for (const QString &line : lines)
                 EXPECT_LE(err->fontMetrics().horizontalAdvance(line), err->contentsRect().width()) << line.toStdString();
-            if (!longOne)
+            if (!longOne) {
                 EXPECT_EQ(err->text(), "Closed");
+            }
         }
         KitModal::close(box);
         testutil::await(std::move(dialog));
     }
+}
+
+// "RETRY ALL" says how it went also when nothing was saved: every change still refused, or no
+// connection (the dialog closed and nothing was said, as if the retry had not run).
+TEST_F(Dialogs, RetryAllThatSavesNothingSaysSo) {
+    Di::putPermanent<OfflineQueueManager>();
+    testutil::await(Di::find<OfflineQueueManager>().initialize());
+    auto &q = Di::find<OfflineQueueManager>();
+    backend.reply("updateLearner", Json{{"success", false}, {"desc", "Closed"}});
+    backend.reply("addNews", Json{{"success", false}, {"desc", "Closed"}});
+    testutil::await(q.queueOperation("updateLearner", "POST", Json{{"n", 1}}, 2, "77", {}));
+    testutil::await(q.queueOperation("addNews", "POST", Json{{"n", 2}}, 2, "77", {}));
+    for (int i = 0; i < 3; ++i)
+        testutil::await(q.processQueue());
+    ASSERT_EQ(q.getFailedOperations().size(), 2);
+    const auto retryAll = [&] {
+        auto dialog = FailedOperationsDialog::show();
+        QWidget *box = nullptr;
+        EXPECT_TRUE(testutil::waitUntil([&] { return (box = KitModal::top<QWidget>()) && box->objectName() == "failedOperationsDialog"; }));
+        if (!box)
+            return QStringList();
+        const qsizetype before = toaster.shown.size();
+        box->findChild<QPushButton *>("failedOpsAction2")->click();
+        testutil::await(std::move(dialog));
+        return toastTexts().mid(before);
+    };
+    // Each refusal pops up its reason; the retry's own word follows them.
+    EXPECT_EQ(retryAll(), QStringList({"Error: Closed", "Error: Closed", "Retry Failed: 0 saved, 2 still failed"}));
+    // Refused once more, they wait in the pending list; three more runs put them back in the failed one.
+    for (int i = 0; i < 2; ++i)
+        testutil::await(q.processQueue());
+    ASSERT_EQ(q.getFailedOperations().size(), 2);
+    setOnline(false);
+    EXPECT_EQ(retryAll(), QStringList({"Not Sent: No internet connection - will retry later"}));
+    EXPECT_EQ(q.getPendingOperations().size(), 2); // kept for the next run
+    setOnline(true);
 }
 } // namespace sharing_dialogs_test

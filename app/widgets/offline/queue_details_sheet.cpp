@@ -385,5 +385,17 @@ QCoro::Task<> FailedOperationsDialog::show() {
         else if (ok > 0)
             snack(QStringLiteral("Partial Success"), QString::number(ok) + QStringLiteral(" saved, ") + QString::number(bad) +
                                                           QStringLiteral(" still failed"), 0xE6FF9800);
+        // Nothing saved is said too: the dialog closed, and silence read as a retry that never ran.
+        else if (bad > 0)
+            snack(QStringLiteral("Retry Failed"), QStringLiteral("0 saved, ") + QString::number(bad) + QStringLiteral(" still failed"),
+                  0xE6F44336);
+        else if (TypeUtil::field(r, "success") == Json(false)) {
+            const Json &m = TypeUtil::field(r, "message");
+            // A run already going takes them up when it ends (the queue follows it with another).
+            const QString why = m.is_string() && jsonString(m) != QLatin1String("Sync already in progress")
+                                    ? jsonString(m)
+                                    : QStringLiteral("They will be sent when the sync in progress ends");
+            snack(QStringLiteral("Not Sent"), why, 0xE6FF9800);
+        }
     }
 }
