@@ -138,6 +138,28 @@ TEST_F(Polling, EventPollsStayOutOfSightBackOffWhileTheyFailAndStopAtSignOut) {
 
 // Whoever works the window, by pointer or by keyboard alone, is active: typing must not leave the
 // application idle and its polls stretched three-fold.
+// The first "since" is this computer's clock, a guess: the backend's first server time takes its
+// place even when it is earlier (a clock an hour fast asked for the events after a time the
+// backend had not reached, and got none for that hour). From then on an earlier time is ignored.
+TEST_F(Polling, TheBackendsFirstServerTimeReplacesThisComputersClock) {
+    HttpService::instance().hooks().schoolId = [] { return QStringLiteral("77"); };
+    auto &events = Di::putPermanent<EventPollingService>();
+    const qint64 guess = events.lastServerTime();
+    const qint64 server = guess - 3600 * 1000; // this computer is an hour fast
+    const auto answer = [&](qint64 time) {
+        backend.reply("getEvents", Json{{"success", true}, {"data", {{"success", true}, {"server_time", time}, {"events", Json::array()}}}});
+        const int before = requestsFor("getEvents");
+        Clock::advance(EventPollingService::kIntervalMs);
+        EXPECT_TRUE(testutil::waitUntil([&] { return requestsFor("getEvents") == before + 1 && !events.isPolling.get(); }));
+        return backend.requests().last().field("since");
+    };
+    EXPECT_EQ(answer(server), QString::number(guess));
+    EXPECT_EQ(events.lastServerTime(), server);
+    EXPECT_EQ(answer(server + 5000), QString::number(server));
+    EXPECT_EQ(answer(server + 1000), QString::number(server + 5000)); // an earlier one is ignored now
+    EXPECT_EQ(events.lastServerTime(), server + 5000);
+}
+
 TEST_F(Polling, PointerAndKeyboardBothCountAsActivity) {
     auto &activity = Di::putPermanent<AppActivityService>();
     QWidget window;

@@ -12,7 +12,9 @@
 #include "utils/type_util.h"
 
 void EventPollingService::onInit() {
+    // This computer's clock until the backend gives its own time.
     m_lastServerTime = Clock::nowMs();
+    m_serverTimeKnown = false;
     if (m_timer)
         m_timer->stop();
     m_tick = 0;
@@ -80,8 +82,13 @@ QCoro::Task<> EventPollingService::poll() {
         const Json &v = r.value;
         if (r.delivered() && v.is_object() && TypeUtil::field(v, "success") == Json(true)) {
             const Json &st = TypeUtil::field(v, "server_time");
-            if (st.is_number_integer() && st.get<qint64>() > m_lastServerTime)
+            // The first server time replaces this computer's guess even when it is earlier: a clock
+            // running fast would otherwise ask for the events after a time the backend has not
+            // reached, and get none until it has.
+            if (st.is_number_integer() && (!m_serverTimeKnown || st.get<qint64>() > m_lastServerTime)) {
                 m_lastServerTime = st.get<qint64>();
+                m_serverTimeKnown = true;
+            }
             const Json &list = TypeUtil::field(v, "events");
             QList<RealtimeEvent> events;
             if (list.is_array())

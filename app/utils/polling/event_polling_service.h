@@ -38,6 +38,7 @@ public:
 private:
     void dispatch(const QList<RealtimeEvent> &events);
     qint64 m_lastServerTime = 0;
+    bool m_serverTimeKnown = false; // m_lastServerTime is the backend's, not this computer's clock
     QHash<QString, QList<Listener>> m_listeners;
     ClockTimer *m_timer = nullptr;
     int m_tick = 0;
