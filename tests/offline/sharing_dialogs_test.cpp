@@ -98,6 +98,20 @@ protected:
                 out << r;
         return out;
     }
+    // The queue with two changes made offline and refused three times: "updateLearner" with this
+    // reason, "addNews" with "Closed".
+    OfflineQueueManager &twoFailedChanges(const std::string &learnerReason) {
+        auto &q = Di::putPermanent<OfflineQueueManager>();
+        testutil::await(q.initialize());
+        backend.reply("updateLearner", Json{{"success", false}, {"desc", learnerReason}});
+        backend.reply("addNews", Json{{"success", false}, {"desc", "Closed"}});
+        testutil::await(q.queueOperation("updateLearner", "POST", Json{{"n", 1}}, 2, "77", {}));
+        testutil::await(q.queueOperation("addNews", "POST", Json{{"n", 2}}, 2, "77", {}));
+        for (int i = 0; i < 3; ++i)
+            testutil::await(q.processQueue());
+        EXPECT_EQ(q.getFailedOperations().size(), 2);
+        return q;
+    }
     QWidget window;
     std::shared_ptr<FakeShare> share = std::make_shared<FakeShare>();
     std::shared_ptr<FakeLauncher> launcher = std::make_shared<FakeLauncher>();
@@ -520,18 +534,9 @@ TEST_F(Dialogs, QueuedWritesAndTheirErrorsAreInPlainWords) {
 // at any window size; the whole reason stays in the tooltip. (A third line was drawn cut through
 // the first and the last, unreadable.)
 TEST_F(Dialogs, AFailedChangesLongReasonIsCutAfterTwoLines) {
-    Di::putPermanent<OfflineQueueManager>();
-    testutil::await(Di::find<OfflineQueueManager>().initialize());
-    auto &q = Di::find<OfflineQueueManager>();
     const QString reason = "The learner record was changed by another teacher while you were offline; please reload the "
                            "learner and make the change again";
-    backend.reply("updateLearner", Json{{"success", false}, {"desc", reason.toStdString()}});
-    backend.reply("addNews", Json{{"success", false}, {"desc", "Closed"}});
-    testutil::await(q.queueOperation("updateLearner", "POST", Json{{"n", 1}}, 2, "77", {}));
-    testutil::await(q.queueOperation("addNews", "POST", Json{{"n", 2}}, 2, "77", {}));
-    for (int i = 0; i < 3; ++i)
-        testutil::await(q.processQueue());
-    ASSERT_EQ(q.getFailedOperations().size(), 2);
+    twoFailedChanges(reason.toStdString());
     for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
         SCOPED_TRACE(size.width());
         window.resize(size);
@@ -560,16 +565,7 @@ TEST_F(Dialogs, AFailedChangesLongReasonIsCutAfterTwoLines) {
 // "RETRY ALL" says how it went also when nothing was saved: every change still refused, or no
 // connection (the dialog closed and nothing was said, as if the retry had not run).
 TEST_F(Dialogs, RetryAllThatSavesNothingSaysSo) {
-    Di::putPermanent<OfflineQueueManager>();
-    testutil::await(Di::find<OfflineQueueManager>().initialize());
-    auto &q = Di::find<OfflineQueueManager>();
-    backend.reply("updateLearner", Json{{"success", false}, {"desc", "Closed"}});
-    backend.reply("addNews", Json{{"success", false}, {"desc", "Closed"}});
-    testutil::await(q.queueOperation("updateLearner", "POST", Json{{"n", 1}}, 2, "77", {}));
-    testutil::await(q.queueOperation("addNews", "POST", Json{{"n", 2}}, 2, "77", {}));
-    for (int i = 0; i < 3; ++i)
-        testutil::await(q.processQueue());
-    ASSERT_EQ(q.getFailedOperations().size(), 2);
+    OfflineQueueManager &q = twoFailedChanges("Closed");
     const auto retryAll = [&] {
         auto dialog = FailedOperationsDialog::show();
         QWidget *box = nullptr;
