@@ -538,3 +538,45 @@ TEST(LearnerGrid, TheCurrentCardStaysWithItsLearnerWhenTheListIsPutAgain) {
     view.gridModel()->setLearners(changed);
     EXPECT_EQ(view.gridModel()->at(5).isAbsent, true); // the rows show the list put last
 }
+
+// A list put again while a card is held (a background reload landing): the hold opens the learner
+// pressed, wherever it now is, and nobody once it is gone; a release taps only the learner pressed.
+TEST(LearnerGrid, AHeldCardStaysWithItsLearnerWhenTheListIsPutAgain) {
+    using namespace learner_grid_test_detail;
+    QList<LearnersModal> changed = learners(1, 12);
+    changed[5].isAbsent = true;
+    QList<LearnersModal> reordered = learners(1, 12);
+    reordered.move(5, 0); // learner 6, pressed at row 5, is now first; learner 5 sits at row 5
+    struct Case {
+        const char *name;
+        QList<LearnersModal> list;
+        QString held;   // the learner the hold opens, empty for none
+        QString tapped; // the learner a quick release taps, empty for none
+    };
+    const Case cases[] = {
+        {"the same learners, one status changed", changed, "6", "6"},
+        {"another order", reordered, "6", ""},
+        {"the pressed learner gone", learners(20, 12), "", ""},
+    };
+    for (const Case &c : cases) {
+        for (const bool hold : {true, false}) {
+            LearnerGridView view;
+            view.resize(700, 500);
+            view.show();
+            view.gridModel()->setLearners(learners(1, 12));
+            settle();
+            QStringList opened, taps;
+            QObject::connect(&view, &LearnerGridView::longPressed, [&](int row) { opened << view.gridModel()->at(row).id; });
+            QObject::connect(&view, &LearnerGridView::tapped, [&](int row) { taps << view.gridModel()->at(row).id; });
+            const QPoint at = view.visualRect(view.gridModel()->index(5)).center();
+            QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at);
+            view.gridModel()->setLearners(c.list);
+            if (hold)
+                QTest::qWait(LearnerGridView::kLongPressMs + 150);
+            QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at);
+            const QString want = hold ? c.held : c.tapped;
+            EXPECT_EQ((hold ? opened : taps).join(','), want) << c.name << (hold ? ", held" : ", tapped");
+            EXPECT_TRUE((hold ? taps : opened).isEmpty()) << c.name << (hold ? ", held" : ", tapped");
+        }
+    }
+}

@@ -272,6 +272,21 @@ LearnerGridView::LearnerGridView(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setSpacing(8);
     setRows(false);
+    // A list put again while a card is held (a reload, another page order) follows the learner
+    // pressed: the hold opens that learner, not whoever now sits at its place, and a release
+    // over another learner taps nobody.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        if (m_pressedRow < 0)
+            return;
+        m_pressedRow = -1;
+        for (int r = 0; !m_pressedId.isEmpty() && r < m_model->rowCount(); ++r)
+            if (m_model->at(r).id == m_pressedId) {
+                m_pressedRow = r;
+                break;
+            }
+        if (m_pressedRow < 0)
+            m_hold->stop();
+    });
     m_hold->setSingleShot(true);
     m_hold->setInterval(kLongPressMs);
     connect(m_hold, &QTimer::timeout, this, [this] {
@@ -585,6 +600,7 @@ void LearnerGridView::fitToContent() {
 void LearnerGridView::mousePressEvent(QMouseEvent *e) {
     const QModelIndex i = indexAt(e->position().toPoint());
     m_pressedRow = i.isValid() ? i.row() : -1;
+    m_pressedId = m_pressedRow >= 0 ? m_model->at(m_pressedRow).id : QString();
     m_holdFired = false;
     if (m_pressedRow >= 0 && e->button() == Qt::LeftButton)
         m_hold->start();

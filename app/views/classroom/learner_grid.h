@@ -155,7 +155,8 @@ private:
     LearnerGridModel *m_model;
     LearnerCardDelegate *m_delegate;
     QTimer *m_hold;
-    int m_pressedRow = -1;
+    int m_pressedRow = -1;      // where the pressed learner is now; -1 once it is gone
+    QString m_pressedId;        // the learner a press began on
     bool m_holdFired = false;
     bool m_fit = false;
     bool m_cells = false;       // cards on the grid of cells
