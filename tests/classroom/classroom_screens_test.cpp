@@ -2148,3 +2148,35 @@ TEST_F(ClassroomScreensTest, LearnerManagementLoadingReads) {
     EXPECT_EQ(testutil::faintTexts(page).join("; ").toStdString(), "");
     backend.delay("getAllLearners", 0);
 }
+
+// A permanent removal goes to the learner the dialog named, and once: a learner picked while the
+// dialog is open is not the one removed, and the dialog asked again while the removal is out
+// sends nothing.
+TEST_F(ClassroomScreensTest, RemoveLearnerRemovesTheLearnerNamedAndOnce) {
+    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
+    backend.reply("deleteLearner", ok());
+    backend.delay("deleteLearner", 400);
+    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 3; }));
+    ASSERT_TRUE(waitForQuietLoads());
+    page->onTap(0);
+    const QString named = classes->selectedLearners.get().first().id;
+    page->openRemoveLearnerDialog();
+    page->onTap(1); // another learner picked while the question is up
+    ASSERT_TRUE(press("removeConfirm"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("deleteLearner") == 1; }));
+    EXPECT_EQ(backend.last("deleteLearner")->field("ID"), named);
+    toaster.shown.clear();
+    page->openRemoveLearnerDialog(); // while the first removal is out
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+    EXPECT_TRUE(toasted("Please wait: A learner is being removed"));
+    ASSERT_TRUE(toasted("Success: Learner removed successfully"));
+    EXPECT_EQ(backend.count("deleteLearner"), 1);
+    // Once it is done another removal can be asked for.
+    ASSERT_TRUE(waitForQuietLoads());
+    page->onTap(0);
+    page->openRemoveLearnerDialog();
+    EXPECT_TRUE(Navigator::instance().isOverlayOpen());
+    KPopup::closeTop();
+}

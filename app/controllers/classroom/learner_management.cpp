@@ -271,16 +271,17 @@ std::optional<QString> LearnerManagement::checkRemoval() {
     return std::nullopt;
 }
 
-QCoro::Task<LearnerManagement::LearnerWrite> LearnerManagement::removeSelected() {
+QCoro::Task<LearnerManagement::LearnerWrite> LearnerManagement::removeSelected(QString id) {
     LearnerWrite out;
-    if (const auto problem = checkRemoval()) {
+    if (const auto problem = id.isEmpty() ? checkRemoval() : std::nullopt) {
         if (*problem == QLatin1String("Invalid learner selected"))
             TopSnackBar::error(QStringLiteral("Error"), *problem);
         else
             TopSnackBar::warning(QStringLiteral("No Selection"), *problem);
         co_return out;
     }
-    const QString id = learner_management_detail::classes()->selectedLearners.get().first().id;
+    if (id.isEmpty())
+        id = learner_management_detail::classes()->selectedLearners.get().first().id;
     const Json result = co_await ClassService::deleteLearnerFromSchool(id);
     Toaster::dismissAll();
     if (!learner_management_detail::succeeded(result)) {
@@ -293,7 +294,7 @@ QCoro::Task<LearnerManagement::LearnerWrite> LearnerManagement::removeSelected()
     }
     out.done = true;
     if (auto *c = learner_management_detail::classes()) {
-        c->selectedLearners.set({});
+        c->selectedLearners.mutate([&](QList<LearnersModal> &l) { l.removeIf([&](const LearnersModal &x) { return x.id == id; }); });
         c->gLearnesList.mutate([&](QList<LearnersModal> &l) { l.removeIf([&](const LearnersModal &x) { return x.id == id; }); });
         out.firstPage = co_await c->loadAllLearners(0, QStringLiteral(""));
     }

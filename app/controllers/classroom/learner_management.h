@@ -72,7 +72,8 @@ public:
     static QCoro::Task<LearnerWrite> addLearner(NewSchoolLearner l);
     // Remove the first selected learner: its check ("No Selection", "Invalid learner selected").
     static std::optional<QString> checkRemoval();
-    static QCoro::Task<LearnerWrite> removeSelected();
+    // Removes the learner with `id` (the one the user confirmed), else the first selected.
+    static QCoro::Task<LearnerWrite> removeSelected(QString id = QString());
 
     // Class-type tabs.
     QStringList teacherClasses() const { return m_teacherClasses; }

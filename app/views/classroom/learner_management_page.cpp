@@ -145,10 +145,11 @@ QCoro::Task<> addLearner(QPointer<LearnerManagementPage> page, NewSchoolLearner 
         page->showReloadFailed();
 }
 
-QCoro::Task<> removeLearner(QPointer<LearnerManagementPage> page) {
+// Removes the learner the dialog named, whoever is selected by the time it is confirmed.
+QCoro::Task<> removeLearner(QPointer<LearnerManagementPage> page, QString id, WriteInFlight::Run run) {
     progress(QStringLiteral("Removing Learner"));
-    const QString id = classes() && !classes()->selectedLearners.get().isEmpty() ? classes()->selectedLearners.get().first().id : QString();
-    const LearnerManagement::LearnerWrite removed = co_await LearnerManagement::removeSelected();
+    const LearnerManagement::LearnerWrite removed = co_await LearnerManagement::removeSelected(id);
+    run.end();
     if (!page)
         co_return;
     if (!removed) {
@@ -721,6 +722,11 @@ void LearnerManagementPage::openRemoveLearnerDialog() {
             TopSnackBar::warning(QStringLiteral("No Selection"), *problem);
         return;
     }
+    // One removal at a time: the dialog asked again while one is out would send it twice.
+    if (m_removing.running()) {
+        TopSnackBar::warning(QStringLiteral("Please wait"), QStringLiteral("A learner is being removed"));
+        return;
+    }
     const LearnersModal l = classes()->selectedLearners.get().first();
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("removeLearnerDialog"));
@@ -738,9 +744,14 @@ void LearnerManagementPage::openRemoveLearnerDialog() {
     row->addWidget(ClassroomUi::button(QStringLiteral("Cancel"), QStringLiteral("removeCancel"), QColor(0xE0, 0xE0, 0xE0),
                                        [] { KPopup::closeTop(); }, QColor(0x21, 0x21, 0x21)));
     QPointer<LearnerManagementPage> self(this);
-    row->addWidget(ClassroomUi::button(QStringLiteral("Remove Permanently"), QStringLiteral("removeConfirm"), QColor(0xA5, 0x1A, 0x10), [self] {
+    WriteInFlight removing = m_removing;
+    row->addWidget(ClassroomUi::button(QStringLiteral("Remove Permanently"), QStringLiteral("removeConfirm"), QColor(0xA5, 0x1A, 0x10),
+                                       [self, id = l.id, removing]() mutable {
+        std::optional<WriteInFlight::Run> run = removing.start();
+        if (!run)
+            return;
         KPopup::closeTop();
-        fireAndForget(removeLearner(self), QStringLiteral("remove learner"));
+        fireAndForget(removeLearner(self, id, std::move(*run)), QStringLiteral("remove learner"));
     }));
     col->addLayout(row);
     fireAndForget(KPopup::popUp(QStringLiteral("Remove Learner?"), {w}), QStringLiteral("remove dialog"));

@@ -13,6 +13,7 @@
 
 #include "core/json.h"
 #include "models/learners/learners_modal.h"
+#include "widgets/utils/write_in_flight.h"
 
 class LearnerGridView;
 class LearnerManagement;
@@ -102,4 +103,5 @@ private:
     QString m_className;
     QList<QPointer<KDropDown>> m_classDrops;
     QList<std::function<void()>> m_teacherPickerResets; // one per class-type tab
+    WriteInFlight m_removing; // a learner's removal from the school, while it is out
 };
