@@ -2180,3 +2180,50 @@ TEST_F(ClassroomScreensTest, RemoveLearnerRemovesTheLearnerNamedAndOnce) {
     EXPECT_TRUE(Navigator::instance().isOverlayOpen());
     KPopup::closeTop();
 }
+
+// A teacher's classes that could not be read (a server error, a broken reply) are not
+// offered as none, with only "+ Add New Class" (which would add a class the teacher may have):
+// the tab says they could not be loaded, and Retry reads them.
+TEST_F(ClassroomScreensTest, ATeachersClassesThatCouldNotBeReadAreNotNone) {
+    backend.reply("getAllLearners", ok(Json::array()));
+    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->tabs()->count() == 3; }));
+    page->tabs()->setCurrentIndex(1);
+    QWidget *tab = page->findChild<QWidget *>("typeTab0");
+    ASSERT_TRUE(tab);
+    TeachersModel t;
+    t.id = "2001";
+    t.fullName = "Mr Sipho Dube";
+    struct Case {
+        const char *name;
+        StandInReply reply;
+    };
+    const Case cases[] = {
+        {"server error", StandInReply::json(Json{{"success", false}}, 500)},
+        {"broken", StandInReply{.status = 200, .body = "{\"success\":tr", .truncate = true}},
+    };
+    for (const Case &c : cases) {
+        backend.replyWith("getClassesTeacher", [r = c.reply](const StandInRequest &) { return r; });
+        await(page->management()->chooseTeacher(t, "3"));
+        EXPECT_TRUE(page->management()->teacherClasses().isEmpty()) << c.name;
+        EXPECT_TRUE(page->management()->teacherClassesFailed()) << c.name;
+        auto *failed = tab->findChild<LoadFailedView *>("teacherClassesFailed");
+        ASSERT_TRUE(failed) << c.name;
+        EXPECT_TRUE(failed->isVisibleTo(page)) << c.name;
+        EXPECT_EQ(failed->message(), "Classes could not be loaded") << c.name;
+        EXPECT_FALSE(tab->findChild<QWidget *>("teacherClassDrop")->isVisibleTo(page)) << c.name;
+        EXPECT_FALSE(tab->findChild<QLabel *>("selectTeacherHint")->isVisibleTo(page)) << c.name;
+    }
+    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "420"}, {"VakPrefix", "7C"}}})));
+    const int before = backend.count("getClassesTeacher");
+    tab->findChild<LoadFailedView *>("teacherClassesFailed")->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->management()->teacherClasses().size() == 2; }));
+    EXPECT_EQ(backend.count("getClassesTeacher"), before + 1);
+    EXPECT_EQ(backend.last("getClassesTeacher")->field("TID"), "2001");
+    EXPECT_EQ(backend.last("getClassesTeacher")->field("classType"), "3");
+    EXPECT_EQ(page->management()->teacherClasses(), (QStringList{"7C", "+ Add New Class"}));
+    EXPECT_FALSE(page->management()->teacherClassesFailed());
+    EXPECT_FALSE(tab->findChild<LoadFailedView *>("teacherClassesFailed")->isVisibleTo(page));
+    EXPECT_TRUE(tab->findChild<QWidget *>("teacherClassDrop")->isVisibleTo(page));
+}

@@ -306,6 +306,19 @@ QCoro::Task<LearnerManagement::LearnerWrite> LearnerManagement::removeSelected(Q
 
 void LearnerManagement::clearTab() {
     m_teacherClasses.clear();
+    m_teacherClassesFailed = false;
+    changed();
+}
+
+void LearnerManagement::showTeacherClasses(const std::optional<QList<ClassesModel>> &classes) {
+    m_teacherClassesFailed = !classes;
+    m_teacherClasses.clear();
+    if (classes) {
+        for (const ClassesModel &cls : *classes)
+            m_teacherClasses << (cls.vakPrefix.isNull() ? QStringLiteral("") : cls.vakPrefix);
+        learner_management_detail::log(QString::number(m_teacherClasses.size()) + QStringLiteral(" classes loaded"));
+        m_teacherClasses << QString::fromLatin1(kAddNewClass);
+    }
     changed();
 }
 
@@ -321,13 +334,10 @@ QCoro::Task<> LearnerManagement::chooseTeacher(TeachersModel teacher, QString ty
         co_return;
     }
     const int load = ++m_teacherLoad;
-    QStringList names = co_await c->getClassPerTeacherList(teacher.id, typeId);
+    const std::optional<QList<ClassesModel>> read = co_await c->loadTeacherClasses(teacher.id, typeId);
     if (!alive || load != m_teacherLoad)
         co_return;
-    learner_management_detail::log(QString::number(names.size()) + QStringLiteral(" classes loaded"));
-    names << QString::fromLatin1(kAddNewClass);
-    m_teacherClasses = names;
-    changed();
+    showTeacherClasses(read);
 }
 
 void LearnerManagement::chooseClass(const QString &name) {
@@ -381,11 +391,10 @@ QCoro::Task<bool> LearnerManagement::createClass(QString name, QString typeId, Q
     const QString teacherId = again ? again->selectedTeacher.get().id : QString();
     if (!again || teacherId.isEmpty())
         co_return created;
-    QStringList names = co_await again->getClassPerTeacherList(teacherId, typeId);
+    const std::optional<QList<ClassesModel>> read = co_await again->loadTeacherClasses(teacherId, typeId);
     if (!alive)
         co_return created;
-    names << QString::fromLatin1(kAddNewClass);
-    m_teacherClasses = names;
+    showTeacherClasses(read);
     if (auto *later = learner_management_detail::classes(); later && !later->classesList.get().isEmpty()) {
         const QList<ClassesModel> now = later->classesList.get();
         if (added != ClassService::ClassAdded::NoReply) {

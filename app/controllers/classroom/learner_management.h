@@ -77,6 +77,9 @@ public:
 
     // Class-type tabs.
     QStringList teacherClasses() const { return m_teacherClasses; }
+    // The chosen teacher's classes could not be read: none are offered, not even "+ Add New
+    // Class" (the class may exist already), until they are read.
+    bool teacherClassesFailed() const { return m_teacherClassesFailed; }
     void clearTab();
     QCoro::Task<> chooseTeacher(TeachersModel teacher, QString typeId);
     static void chooseClass(const QString &name);
@@ -93,6 +96,9 @@ public:
 private:
     void changed() { notify(); }
     bool m_loadingClassTypes = true;
+    // The teacher's classes as read (a failed read offers none), with "+ Add New Class".
+    void showTeacherClasses(const std::optional<QList<ClassesModel>> &classes);
     QStringList m_teacherClasses;
+    bool m_teacherClassesFailed = false;
     int m_teacherLoad = 0;
 };

@@ -468,11 +468,28 @@ QWidget *LearnerManagementPage::typeTab(int index) {
     drop->setAccessibleName(tr("Class"));
     drop->setVisible(false);
     m_classDrops << drop;
-    connect(m_work, &Notifier::changed, drop, [this, drop, hint] {
-        const bool any = !m_work->teacherClasses().isEmpty();
+    // Not an empty list (only "+ Add New Class"): the teacher's classes are not known, and the
+    // class about to be added may be one of them.
+    LoadFailedOptions failed;
+    failed.form = LoadFailedOptions::Form::Inline;
+    failed.objectName = QStringLiteral("teacherClassesFailed");
+    failed.messageName = QStringLiteral("teacherClassesFailedText");
+    failed.retryName = QStringLiteral("teacherClassesRetry");
+    failed.retryAccessibleName = QStringLiteral("Retry loading the teacher's classes");
+    failed.onRetry = [this, type] {
+        if (auto *c = classes())
+            fireAndForget(m_work->chooseTeacher(c->selectedTeacher.get(), type.id.isNull() ? QStringLiteral("") : type.id),
+                          QStringLiteral("teacher"));
+    };
+    auto *failedView = new LoadFailedView(QStringLiteral("Classes could not be loaded"), failed);
+    failedView->setVisible(false);
+    connect(m_work, &Notifier::changed, drop, [this, drop, hint, failedView] {
+        const bool any = !m_work->teacherClasses().isEmpty(), failed = m_work->teacherClassesFailed();
         drop->setVisible(any);
-        hint->setVisible(!any);
+        failedView->setVisible(failed);
+        hint->setVisible(!any && !failed);
     });
+    col->addWidget(failedView);
     col->addWidget(drop);
     col->addWidget(ClassroomUi::button(tr("Done"), QStringLiteral("typeTabDone"), ClassroomUi::kBrand,
                                        [this] { fireAndForget(done(), QStringLiteral("done")); }));
