@@ -2227,3 +2227,42 @@ TEST_F(ClassroomScreensTest, ATeachersClassesThatCouldNotBeReadAreNotNone) {
     EXPECT_FALSE(tab->findChild<LoadFailedView *>("teacherClassesFailed")->isVisibleTo(page));
     EXPECT_TRUE(tab->findChild<QWidget *>("teacherClassDrop")->isVisibleTo(page));
 }
+
+// The class cards are made anew when a class is chosen: a keyboard user stays on the card of the
+// class they were on (not thrown off the page), and the cards sit in the Tab order where they
+// are drawn, before the roster.
+TEST_F(ClassroomScreensTest, ChoosingAClassByKeyboardKeepsTheKeyboardOnItsCard) {
+    backend.reply("getChildrenDetails", ok(learnersJson(1, 3)));
+    ClassesModel other = classes->selectedClass.get();
+    other.id = "402";
+    other.vakPrefix = "Grade 8B Science";
+    classes->classesList.set({classes->selectedClass.get(), other});
+    auto *page = openRoute<ClassManagementPage>("/ClassManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->roster()->loading() && page->cards().size() == 2; }));
+    const auto cardOf = [&](const QString &id) -> ClassSummaryCard * {
+        for (ClassSummaryCard *c : page->cards())
+            if (c->property("classId").toString() == id)
+                return c;
+        return nullptr;
+    };
+    ASSERT_TRUE(cardOf("402"));
+    cardOf("402")->setFocus();
+    ASSERT_EQ(host.focusWidget(), cardOf("402"));
+    QPointer<ClassSummaryCard> old = cardOf("402");
+    QTest::keyClick(old, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return classes->selectedClass.get().id == "402" && !page->roster()->loading(); }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(cardOf("402"));
+    EXPECT_TRUE(cardOf("402")->isSelectedCard());
+    EXPECT_EQ(host.focusWidget(), cardOf("402"));
+    // Tab from the cards goes on to the roster.
+    QList<ClassSummaryCard *> cards = page->cards();
+    QWidget *next = cards.last()->nextInFocusChain();
+    for (ClassSummaryCard *c : cards)
+        if (next == c)
+            next = next->nextInFocusChain();
+    while (next->focusPolicy() == Qt::NoFocus || !next->isVisibleTo(page))
+        next = next->nextInFocusChain();
+    EXPECT_EQ(next, page->grid());
+}

@@ -223,19 +223,38 @@ QString ClassManagementPage::titleText() const { return m_title->text(); }
 QString ClassManagementPage::rosterCountText() const { return m_rosterCount->text(); }
 
 void ClassManagementPage::rebuildCards() {
+    // The cards are made anew at every change (choosing a class is one): the keyboard stays on
+    // the card of the class it was on, rather than falling off the deleted card.
+    QString focusedClass;
+    bool hadFocus = false;
+    for (ClassSummaryCard *card : cards())
+        if (card->hasFocus()) {
+            focusedClass = card->property("classId").toString();
+            hadFocus = true;
+        }
     LayoutReset::clear(m_cardsGrid);
     const int columns = m_cardsBox->width() >= 640 ? 2 : 1;
     m_columns = columns;
     // The timetable controller holds the one day last opened, no whole week: the cards show no
     // next lesson rather than one worked out from that day.
     const QList<ClassesModel> list = m_roster->filteredCards();
+    QList<QWidget *> made;
     for (int i = 0; i < list.size(); ++i) {
         const ClassesModel cls = list[i];
         auto *card = new ClassSummaryCard(cls, m_roster->previewFor(cls), m_roster->countFor(cls), m_roster->isSelectedClass(cls),
                                           ClassCardRules::nextLesson(cls, nullptr, Clock::now()));
+        card->setProperty("classId", cls.id);
         connect(card, &QAbstractButton::clicked, this, [this, cls] { m_roster->selectClass(cls); });
         m_cardsGrid->addWidget(card, i / columns, i % columns);
+        made << card;
+        if (hadFocus && cls.id == focusedClass) {
+            card->show(); // a hidden widget takes no focus, and the layout shows it only later
+            card->setFocus(Qt::OtherFocusReason);
+            hadFocus = false;
+        }
     }
+    // Where they are drawn in the Tab order, before the roster, not after the filter bar.
+    LayoutReset::tabBefore(made, m_grid);
 }
 
 void ClassManagementPage::refreshGrid() {
