@@ -788,6 +788,41 @@ TEST_F(ActivityPages, CreateActivityUsesOnlyTheTypeTheFieldShows) {
     }
 }
 
+// The booking dialog books the activity its field shows: one picked and then cleared or typed over
+// is no longer reserved behind the field's back.
+TEST_F(ActivityPages, TheBookingDialogReservesOnlyTheActivityTheFieldShows) {
+    LocationModel field;
+    field.locId = 3;
+    field.locName = "Field A";
+    scheduling->selectedLocation.set(field);
+    backend.reply(rest("/activity-schedules"), ok(Json()));
+    backend.reply(rest("/activity/valid/schedules"), ok(Json::array()));
+    Activity rugby;
+    rugby.actId = 5;
+    rugby.actName = "Rugby 16/o";
+    // The text typed over the pick; nullptr leaves the pick as it is.
+    for (const char *typed : {"", "Hockey", "Rugby 16/oo", static_cast<const char *>(nullptr)}) {
+        SCOPED_TRACE(typed ? typed : "(untouched)");
+        scheduling->activities.set({rugby});
+        const int before = backend.count(rest("/activity-schedules"));
+        AddActivityDialog dialog(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+        QLineEdit *name = dialog.findChild<FixedAutoComplete *>("activityNameSearch")->findChild<QLineEdit *>();
+        ASSERT_TRUE(name);
+        QTest::keyClicks(name, "Rugby 16/o");
+        dialog.chooseActivity("Rugby 16/o");
+        if (typed) {
+            name->selectAll();
+            QTest::keyClick(name, Qt::Key_Backspace);
+            QTest::keyClicks(name, typed);
+        }
+        const bool kept = !typed;
+        EXPECT_EQ(dialog.chosen().actId.has_value(), kept);
+        EXPECT_EQ(dialog.reserveLabel(), kept ? "Reserve (Rugby 16/o)" : "Reserve");
+        EXPECT_EQ(await(dialog.reserve()), kept);
+        EXPECT_EQ(backend.count(rest("/activity-schedules")), before + (kept ? 1 : 0));
+    }
+}
+
 TEST_F(ActivityPages, ScanNfcIsOfferedOnlyWithAReader) {
     for (bool present : {true, false}) {
         Plugins::registerPlugin<INfc>(std::make_shared<pages_test_detail::Reader>(present));

@@ -403,6 +403,14 @@ AddActivityDialog::AddActivityDialog(QDateTime tapped, QWidget *parent)
         KSearchLoader([](QString typed) { return ctrl()->searchActivities(std::move(typed)); }), QStringLiteral("Activity Name"),
         true, 1000, this);
     search->setObjectName(QStringLiteral("activityNameSearch"));
+    // An activity picked and then cleared or typed over is no longer the one chosen: the field shows another.
+    connect(name, &KTextController::textChanged, this, [this](const QString &typed) {
+        if (m_chosen.actId && typed != m_chosenLabel) {
+            m_chosen = Activity{};
+            m_chosenLabel.clear();
+            refresh();
+        }
+    });
     l->addWidget(search);
     auto *dates = new QHBoxLayout;
     dates->addWidget(text(QStringLiteral("Start Date")));
