@@ -2477,6 +2477,69 @@ TEST_F(ActivityPages, AnEventOrTaskKeptOfflineIsNotCalledDone) {
     Navigator::instance().resetForTests();
 }
 
+// Offline a gym visit, an event attendance or an activity check-in is kept for later, not yet
+// recorded: each says it was saved offline, never nothing (the desk pressed "Add Visit" again, the
+// learner was scanned again) nor "Checked in to", and the check-in is not listed as made.
+TEST_F(ActivityPages, AVisitAttendanceOrCheckInKeptOfflineIsSaidSo) {
+    useRealNavigator();
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
+    Di::find<UserController>().learnerRecord.mutate([](LearnersModal &l) { l.id = "4001"; });
+    gym->members.set({UserModel::fromJson(Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}})});
+    backend.reply("gymMember", ok(Json{{"ID", "17"}, {"Status", "1"}}));
+    backend.reply("getActivities", ok(Json::array({pages_test_detail::event("1", "Rugby", "2026-03-05 07:00:00", "2026-03-05 10:00:00", "FIELD_A")})));
+    AccessControlAdminPage admin;
+    await(admin.pickMember(QStringLiteral("Sipho Dlamini")));
+    KPopup::closeTop();
+    auto *attendance = new ActAttendance;
+    fireAndForget(Navigator::instance().push([attendance] { return attendance; }), "attendance");
+    ASSERT_TRUE(testutil::waitUntil([&] { return attendance->chooseActivity("Rugby"); }));
+    ActivityQRScannerPageV2 checkIn;
+    ASSERT_TRUE(testutil::waitUntil([&] { return !checkIn.isLoading() && checkIn.todayActivities().size() == 1; }));
+    ASSERT_TRUE(checkIn.chooseByName("Rugby"));
+
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    struct Case {
+        const char *action, *said, *notSaid;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"addVisitIn", "Saved offline: The visit will be recorded once you are back online.", "Error",
+         [&] { EXPECT_TRUE(await(admin.addVisit())); }},
+        {"actAddAttendance", "Saved offline: Attendance for learner 12 will be recorded once you are back online.", "Error",
+         [&] {
+             fireAndForget(attendance->scanQr(), "scan");
+             QRScanner *scanner = nullptr;
+             ASSERT_TRUE(testutil::waitUntil([&] { return (scanner = qobject_cast<QRScanner *>(Navigator::instance().currentPage())) != nullptr; }));
+             QTest::keyClicks(scanner->findChild<KTextField *>("manualCode")->findChild<QLineEdit *>(), "12");
+             scanner->confirmManualCode();
+         }},
+        {"actAddAttendance", "Saved offline: the check-in to Rugby will be sent once you are back online.", "Checked in to",
+         [&] {
+             EXPECT_TRUE(await(checkIn.handleCode("field_a")));
+             EXPECT_TRUE(checkIn.recentCheckIns().isEmpty());
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.said);
+        toaster.shown.clear();
+        queue.endpoints.clear();
+        backend.clearRequests();
+        c.write();
+        EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
+        EXPECT_FALSE(toastTexts().join('|').contains(c.notSaid)) << toastTexts().join('|').toStdString();
+        EXPECT_EQ(queue.endpoints, QStringList{c.action});
+        EXPECT_EQ(backend.count(c.action), 0);
+    }
+    setOnline(true);
+    Navigator::instance().resetForTests();
+}
+
 // The edit form without an event id adds one. When that add's reply was lost (it may be stored) it
 // no longer says it failed and keeps everything for a second Add that made the event twice: the
 // form is emptied with a word to check the events list, and the list is marked to be read again.

@@ -241,6 +241,8 @@ QCoro::Task<bool> AccessControlAdminPage::addVisit() {
     if (out.outcomeUnknown)
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the visit may have been recorded. Please "
                                                                    "check the member's visits before recording it again."));
+    else if (out.queued) // kept offline: the gym has no visit yet, and a second press would queue another
+        TopSnackBar::success(QStringLiteral("Saved offline"), QStringLiteral("The visit will be recorded once you are back online."));
     else if (!out.ok)
         TopSnackBar::error(QStringLiteral("Error"), out.message.isEmpty() ? QStringLiteral("The visit was not recorded.")
                                                                           : QStringLiteral("The visit was not recorded: ") + out.message);

@@ -221,6 +221,9 @@ QCoro::Task<> ActAttendance::recordAttendance(QString learner, QString actId) {
                                                                        "before scanning them again."));
     else if (!w.taken)
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Attendance was not recorded for learner ") + learner);
+    else if (w.queued) // kept offline: said, so the learner is not scanned again
+        TopSnackBar::success(QStringLiteral("Saved offline"), QStringLiteral("Attendance for learner ") + learner +
+                                                                  QStringLiteral(" will be recorded once you are back online."));
 }
 
 QCoro::Task<> ActAttendance::scanNfc() {

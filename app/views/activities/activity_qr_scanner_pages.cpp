@@ -221,6 +221,12 @@ QCoro::Task<bool> ActivityCheckInBase::handleCode(QString code) {
         KToasties::error(QStringLiteral("Check-in failed for ") + event.name);
         co_return false;
     }
+    if (w.queued) {
+        // Kept offline: not checked in yet, so not listed with the check-ins made.
+        KToasties::successful(QStringLiteral("Saved offline: the check-in to ") + event.name +
+                              QStringLiteral(" will be sent once you are back online."));
+        co_return true;
+    }
     m_recent.prepend(ActivityCheckIn::checkInRecord(m_admission, event, code));
     KToasties::successful(QStringLiteral("Checked in to ") + event.name);
     render();
