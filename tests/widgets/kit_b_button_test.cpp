@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <optional>
 #include <qcoro/qcorotimer.h>
@@ -164,6 +165,24 @@ TEST(KButtonRows, LabelsFollowTheLanguage) {
     EXPECT_EQ(rows.leftButton()->text(), "Qr Scanner");
     EXPECT_EQ(left, 0);
     EXPECT_EQ(right, 1);
+}
+
+// A pair laid out at its own width (a pop-up keeps a left-aligned child at it) shows both labels
+// whole, also when one is much longer than the other: the row gives each button the same share.
+TEST(KButtonRows, AtItsOwnWidthNeitherLabelIsCut) {
+    for (const auto &[left, right] : QList<QPair<QString, QString>>{
+             {"Update User", "Add Visit"}, {"No", "Send the reminder to every parent"}, {"Qr Scanner", "Manual"}}) {
+        SCOPED_TRACE(left.toStdString() + " | " + right.toStdString());
+        QWidget host;
+        auto *l = new QVBoxLayout(&host);
+        auto *rows = new KButtonRows({.leftText = left, .rightText = right});
+        l->addWidget(rows, 0, Qt::AlignLeft);
+        host.resize(1000, 200);
+        host.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rows->leftButton()->shownLabel(), left);
+        EXPECT_EQ(rows->rightButton()->shownLabel(), right);
+    }
 }
 
 TEST(KOutlinedButton, DisabledIsWhiteAndInert) {

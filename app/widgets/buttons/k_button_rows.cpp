@@ -27,3 +27,11 @@ KButtonRows::KButtonRows(KButtonRowsOptions o, QWidget *parent) : QWidget(parent
     row->addStretch(1);
     row->addWidget(m_right, 5);
 }
+
+QSize KButtonRows::sizeHint() const {
+    // Laid out 5 : 1 : 5, each button gets 5/11 of the row, whatever its label: the row asks for
+    // the width at which the longer label still shows whole (the sum of the two cut that one).
+    const QSize l = m_left->sizeHint(), r = m_right->sizeHint();
+    const int widest = qMax(l.width(), r.width());
+    return {(widest * 11 + 4) / 5, qMax(l.height(), r.height())};
+}

@@ -21,6 +21,7 @@ public:
     explicit KButtonRows(KButtonRowsOptions options, QWidget *parent = nullptr);
     KButton *leftButton() const { return m_left; }
     KButton *rightButton() const { return m_right; }
+    QSize sizeHint() const override;
 
 private:
     KButton *m_left = nullptr;
