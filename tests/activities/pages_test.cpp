@@ -579,6 +579,22 @@ TEST_F(ActivityPages, ATaskToggleSendsOnceAndSaysWhenNotTaken) {
     EXPECT_EQ(backend.count("getActivitiesTasks"), reads + 2);
     EXPECT_EQ(backend.count("completeActivitiesTasks"), 3);
     EXPECT_FALSE(toastTexts().contains("Error: The task was not updated"));
+
+    // Kept offline, the change is not made yet: said so, rather than nothing while the icon stays.
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    toaster.shown.clear();
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        if (queue.endpoints.isEmpty() && toggle())
+            toggle()->click();
+        return !queue.endpoints.isEmpty();
+    }));
+    EXPECT_TRUE(testutil::waitUntil([this] {
+        return toastTexts().contains("Saved offline: The task's change will be sent once you are back online.");
+    })) << toastTexts().join('|').toStdString();
+    EXPECT_EQ(queue.endpoints, QStringList{"completeActivitiesTasks"});
+    EXPECT_EQ(backend.count("completeActivitiesTasks"), 3);
+    setOnline(true);
     Navigator::instance().resetForTests();
 }
 

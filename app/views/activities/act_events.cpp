@@ -373,6 +373,8 @@ QCoro::Task<> ActEvents::toggleTask(QString actId, QString taskId, QString newSt
                                                                    "check the event's tasks before changing it again."));
     else if (!w.taken)
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("The task was not updated"));
+    else if (w.queued) // kept offline: the icon keeps the state the school still holds
+        TopSnackBar::success(QStringLiteral("Saved offline"), QStringLiteral("The task's change will be sent once you are back online."));
     update();
 }
 
