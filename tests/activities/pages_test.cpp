@@ -74,6 +74,17 @@ private:
 Json event(const char *id, const char *name, const char *start, const char *end, const char *place = "HALL") {
     return Json{{"act_id", id}, {"name", name}, {"date_start", start}, {"date_end", end}, {"place", place}};
 }
+// Types `picked` into a suggestion field and picks it, then (unless `typed` is null) types `typed`
+// over it, as a user who changes their mind after a pick.
+void pickThenTypeOver(QLineEdit *field, const QString &picked, const std::function<void()> &pick, const char *typed) {
+    QTest::keyClicks(field, picked);
+    pick();
+    if (!typed)
+        return;
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, typed);
+}
 } // namespace pages_test_detail
 
 class ActivityPages : public ActivitiesWorld {
@@ -113,6 +124,15 @@ protected:
         in.dateEnd = QDateTime(QDate(2026, 3, 5), QTime(16, 0));
         in.place = "HALL";
         return in;
+    }
+    // Field A (location 3) chosen for bookings, which the school takes, reading the days back empty.
+    void bookAtFieldA() {
+        LocationModel field;
+        field.locId = 3;
+        field.locName = "Field A";
+        scheduling->selectedLocation.set(field);
+        backend.reply(rest("/activity-schedules"), ok(Json()));
+        backend.reply(rest("/activity/valid/schedules"), ok(Json::array()));
     }
     // Opens the event's add-task dialog in a shown window (`host`); null when it did not open.
     QWidget *openAddTaskDialog(ActEvents &page, QWidget &host) {
@@ -789,13 +809,7 @@ TEST_F(ActivityPages, CreateActivityUsesOnlyTheTypeTheFieldShows) {
         CreateActivity create;
         QLineEdit *type = create.findChild<FixedAutoComplete *>("activityTypeSearch")->findChild<QLineEdit *>();
         ASSERT_TRUE(type);
-        QTest::keyClicks(type, "Rugby");
-        create.chooseType("Rugby");
-        if (typed) {
-            type->selectAll();
-            QTest::keyClick(type, Qt::Key_Backspace);
-            QTest::keyClicks(type, typed);
-        }
+        pages_test_detail::pickThenTypeOver(type, "Rugby", [&] { create.chooseType("Rugby"); }, typed);
         QTest::keyClicks(create.findChild<KTextField *>("activityName")->findChild<QLineEdit *>(), "U16 A");
         const bool kept = !typed;
         EXPECT_EQ(create.chosenType().actTypeId.has_value(), kept);
@@ -807,12 +821,7 @@ TEST_F(ActivityPages, CreateActivityUsesOnlyTheTypeTheFieldShows) {
 // The booking dialog books the activity its field shows: one picked and then cleared or typed over
 // is no longer reserved behind the field's back.
 TEST_F(ActivityPages, TheBookingDialogReservesOnlyTheActivityTheFieldShows) {
-    LocationModel field;
-    field.locId = 3;
-    field.locName = "Field A";
-    scheduling->selectedLocation.set(field);
-    backend.reply(rest("/activity-schedules"), ok(Json()));
-    backend.reply(rest("/activity/valid/schedules"), ok(Json::array()));
+    bookAtFieldA();
     Activity rugby;
     rugby.actId = 5;
     rugby.actName = "Rugby 16/o";
@@ -824,13 +833,7 @@ TEST_F(ActivityPages, TheBookingDialogReservesOnlyTheActivityTheFieldShows) {
         AddActivityDialog dialog(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
         QLineEdit *name = dialog.findChild<FixedAutoComplete *>("activityNameSearch")->findChild<QLineEdit *>();
         ASSERT_TRUE(name);
-        QTest::keyClicks(name, "Rugby 16/o");
-        dialog.chooseActivity("Rugby 16/o");
-        if (typed) {
-            name->selectAll();
-            QTest::keyClick(name, Qt::Key_Backspace);
-            QTest::keyClicks(name, typed);
-        }
+        pages_test_detail::pickThenTypeOver(name, "Rugby 16/o", [&] { dialog.chooseActivity("Rugby 16/o"); }, typed);
         const bool kept = !typed;
         EXPECT_EQ(dialog.chosen().actId.has_value(), kept);
         EXPECT_EQ(dialog.reserveLabel(), kept ? "Reserve (Rugby 16/o)" : "Reserve");
@@ -1799,12 +1802,7 @@ TEST_F(ActivityPages, TheBookingDialogBooksThePickedOfTwoSameNamedActivities) {
     backend.reply(rest("/activities"), ok(Json::array({activity(5, "U16 A", 1, "Rugby"), activity(6, "U16 A", 2, "Hockey"),
                                                        activity(7, "Chess club", 3, "Chess")})));
     EXPECT_EQ(await(scheduling->getActivitiesList("a")), (QStringList{"U16 A · Rugby", "U16 A · Hockey", "Chess club"}));
-    LocationModel field;
-    field.locId = 3;
-    field.locName = "Field A";
-    scheduling->selectedLocation.set(field);
-    backend.reply(rest("/activity-schedules"), ok(Json()));
-    backend.reply(rest("/activity/valid/schedules"), ok(Json::array()));
+    bookAtFieldA();
     AddActivityDialog dialog(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
     dialog.chooseActivity("U16 A · Hockey");
     EXPECT_EQ(dialog.chosen().actId, 6);
@@ -2499,10 +2497,7 @@ TEST_F(ActivityPages, AnEventOrTaskKeptOfflineIsNotCalledDone) {
 TEST_F(ActivityPages, AVisitAttendanceOrCheckInKeptOfflineIsSaidSo) {
     useRealNavigator();
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::setAnimationsEnabled(false);
-    Navigator::instance().setHost(&host);
+    showNavigatorOn(host, 900, 700);
     Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
     Di::find<UserController>().learnerRecord.mutate([](LearnersModal &l) { l.id = "4001"; });
     gym->members.set({UserModel::fromJson(Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}})});
