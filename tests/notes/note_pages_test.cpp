@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -432,6 +433,51 @@ TEST_F(NotePagesTest, EditPageLoadsExistingMediaAndSendsTheWholeNote) {
                                         "before saving it again."});
     EXPECT_EQ(Navigator::instance().currentPage(), again);
     EXPECT_TRUE(again->findChild<QPushButton *>("updateNoteButton")->isEnabled());
+}
+
+// What the edit page says for each outcome of the update: only a confirmed one is "updated"; one
+// kept offline is said as such (the learners still see the old note) and the page closes, as the
+// changes will be sent as typed; a refusal and a missing reply keep the page with the edits.
+TEST_F(NotePagesTest, EditPageSaysEachOutcomeOfTheUpdate) {
+    struct Case {
+        const char *name;
+        std::function<void(StandInBackend &)> arrange;
+        bool offline;
+        QStringList toasts; // the school's own words, when it gave any, come first
+        bool closes;
+    };
+    const std::vector<Case> cases{
+        {"confirmed", [](StandInBackend &b) { b.reply("updateLearnerNotesV3", Json{{"success", true}, {"data", true}}); }, false,
+         {"Success: Learner note updated successfully"}, true},
+        {"kept offline", [](StandInBackend &) {}, true, {"Saved offline: The changes will be sent once you are back online."}, true},
+        {"refused", [](StandInBackend &b) { b.reply("updateLearnerNotesV3", Json{{"success", false}, {"desc", "Locked"}}); }, false,
+         {"Error: Locked", "Error: Failed to update note: Exception: Update failed"}, false},
+        {"no reply", [](StandInBackend &b) { b.replyRaw("updateLearnerNotesV3", 504, "<html>Gateway Timeout</html>", "text/html"); },
+         false, {"Error: No reply came in time: the changes may have been saved. Please check the note before saving it again."}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingOfflineQueue queue;
+        toaster.shown.clear();
+        c.arrange(backend);
+        push<QWidget>([] { return new QWidget; });
+        QPointer<EditLearnerNotesPage> page = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
+        ASSERT_TRUE(page);
+        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Essay, second draft"));
+        setOnline(!c.offline);
+        await(page->saveNote());
+        setOnline(true);
+        EXPECT_EQ(queue.endpoints, c.offline ? QStringList{"updateLearnerNotesV3"} : QStringList{});
+        EXPECT_EQ(toastTexts(), c.toasts);
+        if (c.closes) {
+            EXPECT_TRUE(testutil::waitUntil([page] { return !page || Navigator::instance().currentPage() != page; }, 3000));
+        } else {
+            EXPECT_EQ(Navigator::instance().currentPage(), page.data());
+            EXPECT_EQ(page->findChild<QLineEdit *>("titleField")->text(), "Essay, second draft");
+            EXPECT_TRUE(page->findChild<QPushButton *>("updateNoteButton")->isEnabled());
+        }
+        Navigator::instance().resetForTests();
+    }
 }
 
 // Stored content this editor cannot read shows empty, and an edit of anything else sends it back

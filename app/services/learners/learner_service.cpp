@@ -217,7 +217,7 @@ QCoro::Task<bool> LearnerService::updateLearnerNotesModel(Json params) {
 
 QCoro::Task<LearnerNoteUpdate> LearnerService::sendLearnerNotesUpdate(Json params) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateLearnerNotesV3"));
-    co_return LearnerNoteUpdate{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown};
+    co_return LearnerNoteUpdate{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown, r.kind == GatewayReply::Kind::Queued};
 }
 
 QCoro::Task<std::optional<QList<LearnerNotesModel>>> LearnerService::fetchParentLearnerNotes(QString dateFrom, QString dateTo,

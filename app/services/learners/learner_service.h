@@ -81,6 +81,7 @@ public:
                                                                                       std::optional<QString> classType);
     // "updateLearnerNotesV3": true when the backend confirmed.
     static QCoro::Task<bool> updateLearnerNotesModel(Json params);
+    // The same, telling a write kept offline (`queued`) and one that got no reply in time.
     static QCoro::Task<LearnerNoteUpdate> sendLearnerNotesUpdate(Json params);
     // "getParentLearnerNotesV3": the notes of one child ("LID" unless empty or "0") or all
     // children; none as for getLearnerNotesV3.

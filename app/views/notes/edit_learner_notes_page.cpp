@@ -333,7 +333,10 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
     m_saving = false;
     m_initial = snapshot();
     m_savedMedia = m_runner->media.mediaText();
-    TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Learner note updated successfully"), 1000);
+    if (sent.queued) // the learners still see the note as it was
+        TopSnackBar::success(QStringLiteral("Saved offline"), QStringLiteral("The changes will be sent once you are back online."), 1000);
+    else
+        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Learner note updated successfully"), 1000);
     co_await edit_learner_notes_page_detail::wait(1500);
     // Closes this page only while it is on top: a dialog or page opened during the pause stays.
     if (alive)
