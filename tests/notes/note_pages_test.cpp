@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
@@ -874,6 +875,62 @@ TEST_F(NotePagesTest, ClassNotesPersonalisedNoteThatFailedSaysSo) {
     EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerNotesV3") > reads; }));
     EXPECT_FALSE(toastTexts().contains("Success: Personalized note added"));
+}
+
+// The class notes page's personalised note for each outcome: one kept offline is said as saved
+// offline, never as added, and closes the dialog without reading the notes again (the school does
+// not have it yet); a refusal keeps the dialog with the text.
+TEST_F(NotePagesTest, ClassNotesPersonalisedNoteSaysEachOutcome) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"TID", "2001"}, {"dueDate", "2026-02-01"}}})));
+    struct Case {
+        const char *name;
+        std::function<void(StandInBackend &)> arrange;
+        bool offline;
+        QString toast;
+        bool closes;
+        bool reads;
+    };
+    const std::vector<Case> cases{
+        {"confirmed", [](StandInBackend &b) { b.reply("updateLearnerNotesV3", Json{{"success", true}, {"data", true}}); }, false,
+         "Success: Personalized note added", true, true},
+        {"kept offline", [](StandInBackend &) {}, true, "Saved offline: The personalized note will be added once you are back online.",
+         true, false},
+        {"refused", [](StandInBackend &b) { b.reply("updateLearnerNotesV3", Json{{"success", false}, {"desc", "Locked"}}); }, false,
+         "Error: Failed to add note. Please try again.", false, false},
+    };
+    ClassNotesPage *page = push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, QStringLiteral("My Class Notes")); });
+    ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading() && page->findChild<QPushButton *>("addPersonalizedNote"); }));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingOfflineQueue queue;
+        toaster.shown.clear();
+        c.arrange(backend);
+        page->findChild<QPushButton *>("addPersonalizedNote")->click();
+        QWidget *dialog = overlay();
+        ASSERT_TRUE(dialog);
+        dialog->findChild<QPlainTextEdit *>("personalNoteField")->setPlainText("Well done");
+        const int reads = backend.count("getLearnerNotesV3");
+        setOnline(!c.offline);
+        ASSERT_TRUE(press("personalNoteAdd"));
+        EXPECT_TRUE(testutil::waitUntil([&] { return toasted(c.toast); })) << toastTexts().join("|").toStdString();
+        setOnline(true);
+        EXPECT_EQ(queue.endpoints, c.offline ? QStringList{"updateLearnerNotesV3"} : QStringList{});
+        EXPECT_FALSE(toastTexts().filter(QRegularExpression("^(Success|Saved offline|Error: Failed)")).size() > 1)
+            << toastTexts().join("|").toStdString();
+        if (c.closes) {
+            EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        } else {
+            ASSERT_TRUE(Navigator::instance().isOverlayOpen());
+            EXPECT_EQ(Navigator::instance().topWidget()->findChild<QPlainTextEdit *>("personalNoteField")->toPlainText(), "Well done");
+            Navigator::instance().back();
+            EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        }
+        if (c.reads)
+            EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerNotesV3") > reads; }));
+        else
+            EXPECT_FALSE(testutil::waitUntil([&] { return backend.count("getLearnerNotesV3") > reads; }, 200));
+        ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading() && page->findChild<QPushButton *>("addPersonalizedNote"); }));
+    }
 }
 
 // The personalised note is stored even when its dialog was cancelled while it was out: the user

@@ -1,11 +1,17 @@
 // The note pages' shared rules and the learner notes controller.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
+#include <QRegularExpression>
+
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include "controllers/notes/learner_notes_controller.h"
 #include "notes_world.h"
+#include "recording_offline_queue.h"
 #include "utils/news/news_rich_text.h"
 #include "utils/notes/note_rules.h"
 
@@ -107,6 +113,48 @@ TEST_F(LearnerNotesControllerTest, APersonalisedNoteWithoutAReplyIsNotCalledFail
         << toastTexts().join(" | ").toStdString();
     EXPECT_FALSE(toastTexts().join(" | ").contains("Failed"));
     EXPECT_EQ(backend.count("getLearnerNotesV3"), 2); // read again: it shows what is stored
+}
+
+// What a personalised note's outcome says and whether the notes are read again: one kept offline
+// is not with the school yet, so it is said as saved offline (the dialog may close) and nothing new
+// is read; a refusal and a missing reply keep their own texts and read what is stored.
+TEST_F(LearnerNotesControllerTest, APersonalisedNoteSaysEachOutcome) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", 17}, {"title", "Essay"}, {"LID", "7"}, {"dueDate", "2026-05-01"}}})));
+    struct Case {
+        const char *name;
+        std::function<void(StandInBackend &)> arrange;
+        bool offline;
+        bool saved;
+        QStringList toasts;
+        int reads;
+    };
+    const std::vector<Case> cases{
+        {"confirmed", [](StandInBackend &b) { b.reply("updateLearnerNotesV3", Json{{"success", true}, {"data", true}}); }, false, true,
+         {}, 1},
+        {"kept offline", [](StandInBackend &) {}, true, true,
+         {"Saved offline: The personalized note will be added once you are back online."}, 0},
+        {"refused", [](StandInBackend &b) { b.reply("updateLearnerNotesV3", Json{{"success", false}, {"desc", "Locked"}}); }, false,
+         false, {"Error: Locked", "Error: Failed to add note. Please try again."}, 1},
+        {"no reply", [](StandInBackend &b) { b.replyRaw("updateLearnerNotesV3", 504, "<html>Gateway Timeout</html>", "text/html"); },
+         false, false,
+         {"Error: No reply came in time: the personalized note may have been saved. Please check the note before adding it again."}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingOfflineQueue queue;
+        LearnerNotesController notes;
+        await(notes.fetchNotes(QStringLiteral("7")));
+        ASSERT_EQ(notes.notes.get().size(), 1);
+        toaster.shown.clear();
+        c.arrange(backend);
+        const int reads = backend.count("getLearnerNotesV3");
+        setOnline(!c.offline);
+        EXPECT_EQ(await(notes.addNote(QStringLiteral("17"), QStringLiteral("Well done"))), c.saved);
+        setOnline(true);
+        EXPECT_EQ(queue.endpoints, c.offline ? QStringList{"updateLearnerNotesV3"} : QStringList{});
+        EXPECT_EQ(toastTexts().filter(QRegularExpression("^(Error|Saved offline|Success)")), c.toasts);
+        EXPECT_EQ(backend.count("getLearnerNotesV3") - reads, c.reads);
+    }
 }
 
 // A note that came without an id matches no note: nothing is sent for it, and the user is told.

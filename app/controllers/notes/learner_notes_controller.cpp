@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "services/learners/learner_service.h"
+#include "utils/notes/note_rules.h"
 #include "utils/top_snack_bar.h"
 
 QCoro::Task<> LearnerNotesController::fetchNotes(QString learnerId) {
@@ -56,6 +57,10 @@ QCoro::Task<bool> LearnerNotesController::addNote(QString noteId, QString text) 
     } else if (!ok) {
         // A refusal is a failure: the reload below shows what is stored.
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add note. Please try again."));
+    } else if (sent.queued) {
+        // Kept to be sent as typed; the school does not have it yet, so there is nothing new to read.
+        TopSnackBar::success(QStringLiteral("Saved offline"), NoteRules::personalNoteOfflineText);
+        co_return true;
     }
     co_await fetchNotes(learnerId);
     co_return ok;

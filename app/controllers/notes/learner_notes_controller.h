@@ -24,6 +24,7 @@ public:
     // answered late (a pull-to-refresh before a save's reload, say) changes nothing.
     QCoro::Task<> fetchNotes(QString learnerId);
     // Saves `text` as the note's personalised note, then reloads the notes of the note's learner.
+    // True also when it was kept offline to be sent later (said as "Saved offline"; no reload).
     // False when the backend refused (shown as "Failed to add note. Please try again."), when no
     // reply came (said so: it may be stored) or the note is not among the loaded ones.
     QCoro::Task<bool> addNote(QString noteId, QString text);

@@ -17,6 +17,9 @@ namespace NoteRules {
 // The categories a note may have, in menu order.
 QStringList categories(); // "Homework", "Class Test", "General", "Exam"
 
+// Said under "Saved offline" when a personalised note is kept to be sent later.
+inline const QString personalNoteOfflineText = QStringLiteral("The personalized note will be added once you are back online.");
+
 // The selected school's id, "0" without one.
 QString schoolId();
 // The active host's media address of a file: "/media/<school>/<folder>/<name>", the name

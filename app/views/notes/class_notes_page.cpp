@@ -339,9 +339,15 @@ QCoro::Task<> ClassNotesPage::showAddPersonalizedNoteDialog(LearnerNotesModel no
                     TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add note. Please try again."));
                     co_return;
                 }
+                Navigator::instance().backFrom(dialog);
+                if (sent.queued) {
+                    // Kept to be sent as typed; the school does not have it yet, so a reload (offline
+                    // at best the stored list) would show nothing new.
+                    TopSnackBar::success(QStringLiteral("Saved offline"), NoteRules::personalNoteOfflineText);
+                    co_return;
+                }
                 // Stored even when the dialog was cancelled meanwhile: the user is told, and the
                 // card stops offering to add a note that would overwrite it.
-                Navigator::instance().backFrom(dialog);
                 TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Personalized note added"));
                 if (page)
                     co_await page->loadNotes();
