@@ -79,7 +79,7 @@ public:
     static QCoro::Task<std::optional<QList<LearnerNotesModel>>> fetchLearnerNotesModel(QString learnerId, QString classId,
                                                                                       QString teacherId,
                                                                                       std::optional<QString> classType);
-    // "updateLearnerNotesV3": true when the backend confirmed.
+    // "updateLearnerNotesV3": true when the backend confirmed, or the write is kept offline to be sent.
     static QCoro::Task<bool> updateLearnerNotesModel(Json params);
     // The same, telling a write kept offline (`queued`) and one that got no reply in time.
     static QCoro::Task<LearnerNoteUpdate> sendLearnerNotesUpdate(Json params);
