@@ -33,13 +33,13 @@ QCoro::Task<bool> PlatformUtils::openExternally(QUrl url) {
     }
 }
 
-QCoro::Task<PlatformUtils::AudioStart> PlatformUtils::startAudioUrl(QUrl url) {
+QCoro::Task<PlatformUtils::AudioStart> PlatformUtils::startAudioUrl(QUrl url, PlaybackEndHandler onEnd) {
     AudioStart out;
     std::shared_ptr<IAudioPlayer> player = Plugins::get<IAudioPlayer>();
     try {
         if (!player || !player->isAvailable() || !url.isValid())
             co_return out;
-        co_await player->play(url, 1.0);
+        co_await player->play(url, 1.0, std::move(onEnd));
         out.player = std::move(player);
     } catch (const PluginError &e) {
         // The reason without the kind ("failed: ...") in front of it.
@@ -55,6 +55,6 @@ QCoro::Task<PlatformUtils::AudioStart> PlatformUtils::startAudioUrl(QUrl url) {
     co_return out;
 }
 
-QCoro::Task<std::shared_ptr<IAudioPlayer>> PlatformUtils::playAudioUrl(QUrl url) {
-    co_return (co_await startAudioUrl(std::move(url))).player;
+QCoro::Task<std::shared_ptr<IAudioPlayer>> PlatformUtils::playAudioUrl(QUrl url, PlaybackEndHandler onEnd) {
+    co_return (co_await startAudioUrl(std::move(url), std::move(onEnd))).player;
 }

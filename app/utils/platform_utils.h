@@ -6,7 +6,7 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 
-class IAudioPlayer;
+#include "plugins/i_audio_player.h"
 
 namespace PlatformUtils {
 // Opens the address in the application the desktop chooses, when the launcher accepts it
@@ -16,12 +16,13 @@ QCoro::Task<> openUrl(QString text);
 // it refuses the address, or the desktop could not open it (so the caller can say so).
 QCoro::Task<bool> openExternally(QUrl url);
 // Starts playing the address and hands back the player that plays it; null on any failure.
-QCoro::Task<std::shared_ptr<IAudioPlayer>> playAudioUrl(QUrl url);
+// `onEnd` is told how the sound stopped once it has started (see IAudioPlayer::play).
+QCoro::Task<std::shared_ptr<IAudioPlayer>> playAudioUrl(QUrl url, PlaybackEndHandler onEnd = {});
 // The same, for callers that tell the user why: `error` is the player's reason when starting
 // failed with one, empty when it played or when there was simply nothing to play with.
 struct AudioStart {
     std::shared_ptr<IAudioPlayer> player;
     QString error;
 };
-QCoro::Task<AudioStart> startAudioUrl(QUrl url);
+QCoro::Task<AudioStart> startAudioUrl(QUrl url, PlaybackEndHandler onEnd = {});
 } // namespace PlatformUtils

@@ -3,6 +3,7 @@
 #include <QAudioDevice>
 #include <QAudioInput>
 #include <QAudioOutput>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMediaCaptureSession>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 #include "core/async.h"
 #include "plugins/plugin_error.h"
@@ -64,14 +66,37 @@ void LinuxAudioPlayer::ensurePlayer() {
     m_output = std::make_unique<QAudioOutput>();
     m_player = std::make_unique<QMediaPlayer>();
     m_player->setAudioOutput(m_output.get());
+    QObject::connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, m_player.get(), [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::EndOfMedia)
+            ended({});
+        else if (status == QMediaPlayer::InvalidMedia)
+            ended({true, QStringLiteral("the sound could not be read")});
+    });
+    QObject::connect(m_player.get(), &QMediaPlayer::errorOccurred, m_player.get(),
+                     [this](QMediaPlayer::Error, const QString &text) { ended({true, text}); });
 }
 
-QCoro::Task<> LinuxAudioPlayer::play(QUrl source, double volume) {
+void LinuxAudioPlayer::ended(PlaybackEnd end) {
+    PlaybackEndHandler handler = std::exchange(m_onEnd, {});
+    if (!handler)
+        return;
+    // From the event loop: the owner may be inside stop() or play() when its sound ends.
+    QObject *context = QCoreApplication::instance();
+    if (!context) {
+        handler(end);
+        return;
+    }
+    QMetaObject::invokeMethod(context, [handler = std::move(handler), end = std::move(end)] { handler(end); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> LinuxAudioPlayer::play(QUrl source, double volume, PlaybackEndHandler onEnd) {
     if (!isPlayableSource(source))
         throw PluginError(PluginError::kRefused, QStringLiteral("not a playable sound: ") + source.toDisplayString());
     if (!isAvailable())
         throw PluginError::unavailable(QStringLiteral("Audio playback"));
     ensurePlayer();
+    // The sound playing so far stops for this one.
+    ended({});
     m_player->stop();
     m_output->setVolume(static_cast<float>(std::clamp(volume, 0.0, 1.0)));
     m_player->setSource(source);
@@ -95,6 +120,8 @@ QCoro::Task<> LinuxAudioPlayer::play(QUrl source, double volume) {
         co_await linux_audio_detail::changeOrTimeout(player.data(), &QMediaPlayer::mediaStatusChanged,
                                                      std::min(left, std::chrono::milliseconds(250)));
     }
+    ended({}); // a sound given to the player while this one loaded
+    m_onEnd = std::move(onEnd);
     player->play();
 }
 
@@ -113,6 +140,7 @@ QCoro::Task<> LinuxAudioPlayer::resume() {
 QCoro::Task<> LinuxAudioPlayer::stop() {
     if (m_player)
         m_player->stop();
+    ended({});
     co_return;
 }
 
@@ -175,9 +203,9 @@ QCoro::Task<QString> LinuxRecorder::stop() {
     co_return written;
 }
 
-QCoro::Task<bool> LinuxRecorder::play(QString filePath) {
+QCoro::Task<bool> LinuxRecorder::play(QString filePath, PlaybackEndHandler onEnd) {
     try {
-        co_await m_playback.play(QUrl::fromLocalFile(filePath), 1.0);
+        co_await m_playback.play(QUrl::fromLocalFile(filePath), 1.0, std::move(onEnd));
     } catch (const PluginError &) {
         co_return false;
     }

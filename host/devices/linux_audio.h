@@ -20,8 +20,9 @@ public:
     LinuxAudioPlayer();
     ~LinuxAudioPlayer() override;
     bool isAvailable() const override;
+    using IAudioPlayer::play;
     // Waits until the source has loaded (or failed) so a caller learns of a broken address.
-    QCoro::Task<> play(QUrl source, double volume) override;
+    QCoro::Task<> play(QUrl source, double volume, PlaybackEndHandler onEnd) override;
     QCoro::Task<> pause() override;
     QCoro::Task<> resume() override;
     QCoro::Task<> stop() override;
@@ -31,8 +32,11 @@ public:
 
 private:
     void ensurePlayer();
+    // Tells the sound's owner, once, that it has stopped.
+    void ended(PlaybackEnd end);
     std::unique_ptr<QAudioOutput> m_output;
     std::unique_ptr<QMediaPlayer> m_player;
+    PlaybackEndHandler m_onEnd;
 };
 
 class LinuxRecorder : public IRecorder {
@@ -44,7 +48,7 @@ public:
     QCoro::Task<bool> requestPermission() override;
     QCoro::Task<bool> start(QString filePath) override;
     QCoro::Task<QString> stop() override;
-    QCoro::Task<bool> play(QString filePath) override;
+    QCoro::Task<bool> play(QString filePath, PlaybackEndHandler onEnd) override;
     QCoro::Task<> stopPlayback() override;
 
 private:

@@ -2,6 +2,7 @@
 // The media panels' test world: a shown window with the real navigator for the panels' dialogs,
 // the manual clock and a fake microphone.
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QWidget>
@@ -27,6 +28,11 @@ public:
     QStringList played;
     QStringList playedPaths;
     int starts = 0, stops = 0, playbackStops = 0;
+
+private:
+    PlaybackEndHandler m_onEnd;
+
+public:
     bool isAvailable() const override { return available; }
     QCoro::Task<bool> requestPermission() override { co_return available && permission; }
     QCoro::Task<bool> start(QString filePath) override {
@@ -48,18 +54,27 @@ public:
         QString p = path;
         co_return p;
     }
-    QCoro::Task<bool> play(QString filePath) override {
+    QCoro::Task<bool> play(QString filePath, PlaybackEndHandler onEnd) override {
         if (playDelayMs > 0)
             co_await Clock::delay(playDelayMs);
         QFile f(filePath);
         f.open(QIODevice::ReadOnly);
         played << QString::fromUtf8(f.readAll());
         playedPaths << filePath;
+        endPlayback({});
+        m_onEnd = std::move(onEnd);
         co_return true;
     }
     QCoro::Task<> stopPlayback() override {
         ++playbackStops;
+        endPlayback({});
         co_return;
+    }
+    // The recording being played reached its end (or, failed, broke off).
+    void endPlayback(const PlaybackEnd &how) {
+        // From the event loop, as the desktop player tells it.
+        if (PlaybackEndHandler h = std::exchange(m_onEnd, {}))
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [h, how] { h(how); }, Qt::QueuedConnection);
     }
 };
 

@@ -89,7 +89,7 @@ public:
 class FakeBeeper : public IAudioPlayer {
 public:
     bool isAvailable() const override { return true; }
-    QCoro::Task<> play(QUrl source, double) override {
+    QCoro::Task<> play(QUrl source, double, PlaybackEndHandler) override {
         played << source.toString();
         if (playMs > 0)
             co_await Clock::delay(playMs);

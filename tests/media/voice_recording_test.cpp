@@ -295,7 +295,7 @@ namespace voice_recording_test_detail {
 class SlowPlayer : public IAudioPlayer {
 public:
     bool isAvailable() const override { return true; }
-    QCoro::Task<> play(QUrl source, double) override {
+    QCoro::Task<> play(QUrl source, double, PlaybackEndHandler) override {
         co_await Clock::delay(500);
         played << source;
     }

@@ -43,7 +43,7 @@ public:
         QString p = path;
         co_return p;
     }
-    QCoro::Task<bool> play(QString) override { co_return true; }
+    QCoro::Task<bool> play(QString, PlaybackEndHandler) override { co_return true; }
 };
 
 class NotesScreenTest : public ScreenWorld<NotesWorld> {

@@ -264,7 +264,7 @@ QCoro::Task<bool> VoiceRecordingService::playVoiceNote(VoiceRecordingResult reco
     try {
         const auto recorder = Plugins::get<IRecorder>();
         if (recorder)
-            ok = co_await recorder->play(path);
+            ok = co_await recorder->play(path, {});
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error playing recording: ") + voice_recording_service_detail::errorText(e));
         ok = false;
