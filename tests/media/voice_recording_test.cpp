@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 
 #include "controllers/identity/user_controller.h"
 #include "core/di.h"
+#include "fake_audio_player.h"
 #include "plugins/i_audio_player.h"
 #include "media_panel_world.h"
 #include "services/media/voice_recording_service.h"
@@ -348,4 +350,96 @@ TEST_F(VoiceRecordingTest, ARecordedNotePausedWhileItStartsIsStopped) {
     EXPECT_EQ(recorder->playbackStops, stopsAtPause + 1) << "the note that started after the pause is stopped";
     EXPECT_FALSE(panel.isPlaying());
     EXPECT_FALSE(toastTexts().contains("Success: Playing voice note..."));
+}
+
+// A note played to its end, or broken off by the player, puts the panel back to Play: bars gone,
+// the play button named Play again, a failure said, and the note can be played again. Both roads:
+// a note recorded here (its own bytes, through the recorder) and a stored one (its web address).
+TEST_F(VoiceRecordingTest, PanelReturnsToPlayWhenTheNoteEndsOrFails) {
+    auto player = std::make_shared<FakeAudioPlayer>();
+    Plugins::registerPlugin<IAudioPlayer>(player);
+    struct Case {
+        const char *name;
+        bool recordedHere;
+        bool fails;
+    };
+    for (const Case c : {Case{"recorded, ended", true, false}, Case{"recorded, failed", true, true}, Case{"stored, ended", false, false},
+                         Case{"stored, failed", false, true}}) {
+        SCOPED_TRACE(c.name);
+        MediaAttachment note = MediaAttachment::createVoiceNoteAttachment("note.m4a", 5, 7);
+        if (c.recordedHere)
+            note.localData = "AUDIO-4";
+        VoiceRecordingWidget::Options o;
+        o.existingVoiceNote = note;
+        o.playUrl = [this](const QString &name) { return backend.origin() + "/media/77/VoiceNotes/" + name; };
+        VoiceRecordingWidget panel(o, &window);
+        auto *bars = panel.findChild<QWidget *>("voiceBars");
+        auto *play = panel.findChild<QPushButton *>("playVoiceButton");
+        await(panel.play());
+        ASSERT_TRUE(panel.isPlaying());
+        const qsizetype errors = toastTexts().count("Error: Failed to play recording");
+        EXPECT_FALSE(bars->isHidden());
+        EXPECT_EQ(play->accessibleName(), "Pause voice note");
+
+        if (c.recordedHere)
+            recorder->endPlayback({c.fails, c.fails ? QStringLiteral("device gone") : QString()});
+        else if (c.fails)
+            player->breakOff(QStringLiteral("device gone"));
+        else
+            player->end();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !panel.isPlaying(); }));
+        EXPECT_TRUE(bars->isHidden());
+        EXPECT_EQ(play->accessibleName(), "Play voice note");
+        testutil::waitUntil([&] { return toastTexts().count("Error: Failed to play recording") > errors; }, c.fails ? 3000 : 100);
+        EXPECT_EQ(toastTexts().count("Error: Failed to play recording"), errors + (c.fails ? 1 : 0));
+        EXPECT_FALSE(service().isPlaying.get());
+        EXPECT_EQ(service().playbackProgress.get(), 0.0);
+
+        // Played again from the start, and a pause after it is a pause, not a second end.
+        await(panel.play());
+        EXPECT_TRUE(panel.isPlaying());
+        EXPECT_EQ(c.recordedHere ? recorder->played.size() : player->played.size(), 2);
+        await(panel.play());
+        EXPECT_FALSE(panel.isPlaying());
+        recorder->played.clear();
+        player->played.clear();
+    }
+}
+
+// Leaving the page while a note plays silences it; the end the player tells afterwards reaches
+// nothing that is gone.
+TEST_F(VoiceRecordingTest, LeavingThePageWhileANotePlaysStopsIt) {
+    auto player = std::make_shared<FakeAudioPlayer>();
+    Plugins::registerPlugin<IAudioPlayer>(player);
+    for (const bool recordedHere : {true, false}) {
+        SCOPED_TRACE(recordedHere ? "recorded here" : "stored");
+        MediaAttachment note = MediaAttachment::createVoiceNoteAttachment("note.m4a", 5, 7);
+        if (recordedHere)
+            note.localData = "AUDIO-5";
+        QPointer<VoiceRecordingWidget> panel;
+        const QString origin = backend.origin();
+        fireAndForget(Navigator::instance().push([&panel, note, origin] {
+                          VoiceRecordingWidget::Options o;
+                          o.existingVoiceNote = note;
+                          o.playUrl = [origin](const QString &name) { return origin + "/media/77/VoiceNotes/" + name; };
+                          auto *page = new QWidget;
+                          panel = new VoiceRecordingWidget(o, page);
+                          return page;
+                      }),
+                      "voice page");
+        ASSERT_TRUE(testutil::waitUntil([&] { return !panel.isNull(); }));
+        await(panel->play());
+        ASSERT_TRUE(panel->isPlaying());
+        const int recorderStops = recorder->playbackStops, playerStops = player->stops;
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return panel.isNull();
+        }));
+        if (recordedHere)
+            EXPECT_EQ(recorder->playbackStops, recorderStops + 1);
+        else
+            EXPECT_EQ(player->stops, playerStops + 1);
+        QCoreApplication::processEvents();
+    }
 }

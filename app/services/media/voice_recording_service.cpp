@@ -261,10 +261,14 @@ QCoro::Task<bool> VoiceRecordingService::playVoiceNote(VoiceRecordingResult reco
     // A service built before the user controller links to its sign-out now.
     UserController::clearOnSignOut(this, &VoiceRecordingService::forgetForSignOut);
     bool ok = false;
+    PlaybackEndHandler onEnd = [alive, playback = ++m_playback](const PlaybackEnd &end) {
+        if (alive)
+            alive->playbackStopped(playback, end);
+    };
     try {
         const auto recorder = Plugins::get<IRecorder>();
         if (recorder)
-            ok = co_await recorder->play(path, {});
+            ok = co_await recorder->play(path, std::move(onEnd));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error playing recording: ") + voice_recording_service_detail::errorText(e));
         ok = false;
@@ -283,6 +287,7 @@ QCoro::Task<bool> VoiceRecordingService::playVoiceNote(VoiceRecordingResult reco
 }
 
 void VoiceRecordingService::stopPlayback() {
+    ++m_playback;
     isPlaying.set(false);
     playbackProgress.set(0.0);
     if (m_playPath.isEmpty())
@@ -290,6 +295,18 @@ void VoiceRecordingService::stopPlayback() {
     QFile::remove(std::exchange(m_playPath, QString()));
     if (const auto recorder = Plugins::get<IRecorder>())
         fireAndForget(recorder->stopPlayback(), QStringLiteral("Voice playback stop"));
+}
+
+void VoiceRecordingService::playbackStopped(int playback, const PlaybackEnd &end) {
+    // A playback stopped here, or replaced by a later one, is no news.
+    if (playback != m_playback || m_playPath.isEmpty())
+        return;
+    if (end.failed)
+        Console::line(QStringLiteral("Error playing recording: ") + end.reason);
+    QFile::remove(std::exchange(m_playPath, QString()));
+    isPlaying.set(false);
+    playbackProgress.set(0.0);
+    Q_EMIT playbackEnded(end.failed);
 }
 
 void VoiceRecordingService::startRecordingTimer() {

@@ -11,6 +11,7 @@
 
 #include "core/controller.h"
 #include "core/rx.h"
+#include "plugins/i_audio_player.h"
 
 class ClockTimer;
 
@@ -48,6 +49,7 @@ public:
     // Ends a running recording and throws its audio away.
     QCoro::Task<> cancelRecording();
     // Plays a recording's bytes; false when there are none or the recorder cannot play them.
+    // Once it has started, its end is told by playbackEnded.
     QCoro::Task<bool> playVoiceNote(VoiceRecordingResult recording);
     void stopPlayback();
     // Sign-out: the playback copy and any recording of the last user go (their voice on disk).
@@ -56,6 +58,9 @@ public:
 Q_SIGNALS:
     // The five-minute limit ended the recording; its result waits for stopRecording.
     void limitReached();
+    // The recording playVoiceNote started stopped by itself: it played to its end, or (failed)
+    // the recorder could not go on. Not told for stopPlayback.
+    void playbackEnded(bool failed);
 
 private:
     void startRecordingTimer();
@@ -64,10 +69,12 @@ private:
     QCoro::Task<> stopAtLimit();
     QCoro::Task<std::optional<VoiceRecordingResult>> finishRecording();
     void handleRecordingError(const QString &error);
+    void playbackStopped(int playback, const PlaybackEnd &end);
 
     ClockTimer *m_timer = nullptr;
     QString m_path;
     QString m_playPath;
+    int m_playback = 0; // playbacks started or stopped: the end of an earlier one is no news
     std::optional<VoiceRecordingResult> m_limitResult;
     bool m_limitStopRunning = false;
 };

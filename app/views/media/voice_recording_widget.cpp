@@ -177,12 +177,17 @@ VoiceRecordingWidget::VoiceRecordingWidget(Options options, QWidget *parent) : Q
         if (m_recording && !m_busy)
             fireAndForget(stopRecording(), QStringLiteral("Voice recording limit"));
     });
+    connect(&service, &VoiceRecordingService::playbackEnded, this, [this](bool failed) {
+        if (m_playingOwnBytes)
+            playbackEnded(failed);
+    });
     m_note = m_o.existingVoiceNote;
     refresh();
 }
 
 VoiceRecordingWidget::~VoiceRecordingWidget() {
     // A recording nobody can stop any more is ended and thrown away, and a playback stopped.
+    ++m_playback;
     if (m_recording) {
         if (auto *service = Di::tryFind<VoiceRecordingService>())
             fireAndForget(service->cancelRecording(), QStringLiteral("Voice recording cancel"));
@@ -367,6 +372,7 @@ QCoro::Task<> VoiceRecordingWidget::play() {
     if (!m_note)
         co_return;
     m_playing = !m_playing;
+    const int playback = ++m_playback;
     if (!m_playing) {
         // Pausing silences the note as well as the panel.
         setWave(false);
@@ -380,8 +386,9 @@ QCoro::Task<> VoiceRecordingWidget::play() {
     refresh();
     bool ok = false;
     QString name = m_note->filename.value_or(QString());
+    m_playingOwnBytes = !m_note->localData.isEmpty();
     try {
-        if (!m_note->localData.isEmpty()) {
+        if (m_playingOwnBytes) {
             VoiceRecordingResult recording{name.isEmpty() ? QStringLiteral("recording.m4a") : name, m_note->duration.value_or(60),
                                            m_note->localData};
             ok = co_await VoiceRecordingService::to().playVoiceNote(recording);
@@ -393,7 +400,11 @@ QCoro::Task<> VoiceRecordingWidget::play() {
             const QUrl url(m_o.playUrl(name));
             const QString scheme = url.scheme().toLower();
             if (url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
-                const std::shared_ptr<IAudioPlayer> player = co_await PlatformUtils::playAudioUrl(url);
+                PlaybackEndHandler onEnd = [alive, playback](const PlaybackEnd &end) {
+                    if (alive && alive->m_playback == playback)
+                        alive->playbackEnded(end.failed);
+                };
+                const std::shared_ptr<IAudioPlayer> player = co_await PlatformUtils::playAudioUrl(url, std::move(onEnd));
                 if (!alive || !m_playing) {
                     // Paused (or the panel gone) while the note was starting: it is not left
                     // playing where nothing shows it or can stop it.
@@ -420,6 +431,17 @@ QCoro::Task<> VoiceRecordingWidget::play() {
     }
     Console::line(QStringLiteral("Playing voice note: ") + (name.isEmpty() ? QStringLiteral("recording.m4a") : name));
     showSuccess(QStringLiteral("Playing voice note..."));
+}
+
+void VoiceRecordingWidget::playbackEnded(bool failed) {
+    if (!m_playing)
+        return;
+    ++m_playback;
+    m_playing = false;
+    setWave(false);
+    refresh();
+    if (failed)
+        showError(QStringLiteral("Failed to play recording"));
 }
 
 QCoro::Task<> VoiceRecordingWidget::deleteNote() {

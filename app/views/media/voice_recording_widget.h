@@ -63,6 +63,8 @@ private:
     void showSuccess(const QString &message);
     void setPulse(bool on);
     void setWave(bool on);
+    // The note being played stopped by itself: back to Play, saying so when it failed.
+    void playbackEnded(bool failed);
 
     Options m_o;
     QColor m_primary;
@@ -71,6 +73,8 @@ private:
     bool m_recording = false;
     bool m_playing = false;
     bool m_busy = false; // a start or stop is under way: presses wait for it
+    bool m_playingOwnBytes = false; // the note plays through the service, not from its address
+    int m_playback = 0;             // playbacks started: the end of an earlier one is no news
     int m_seconds = 0;
     std::shared_ptr<IAudioPlayer> m_urlPlayer;
     ClockTimer *m_counter = nullptr;
