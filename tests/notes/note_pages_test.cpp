@@ -1288,6 +1288,11 @@ TEST_F(NotePagesTest, VoiceNoteSaysWhyItCouldNotPlay) {
         testutil::await(NoteCardParts::playVoiceNote(QStringLiteral("note.m4a")));
         EXPECT_EQ(toastTexts().last(), QString::fromUtf8(c.toast)) << c.failure;
     }
+    // One that started and broke off partway says so too.
+    audio->failure.clear();
+    testutil::await(NoteCardParts::playVoiceNote(QStringLiteral("note.m4a")));
+    audio->breakOff(QStringLiteral("the stream broke off"));
+    EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().last() == QStringLiteral("Error: Failed to play voice note: the stream broke off"); }));
     audio->available = false; // nothing to play with: no reason to give
     testutil::await(NoteCardParts::playVoiceNote(QStringLiteral("note.m4a")));
     EXPECT_EQ(toastTexts().last(), QStringLiteral("Error: Failed to play voice note"));

@@ -114,7 +114,14 @@ QCoro::Task<> NoteCardParts::playVoiceNote(QString name, QPointer<QObject> owner
     const bool owned = !owner.isNull();
     const QString url = NoteRules::mediaUrl(QStringLiteral("VoiceNotes"), name);
     Console::line(QStringLiteral("🎵 Playing voice note from URL: ") + url);
-    const PlatformUtils::AudioStart started = co_await PlatformUtils::startAudioUrl(QUrl(url));
+    // A note that breaks off partway says so, unless the page it was played from is gone.
+    PlaybackEndHandler onEnd = [owner, owned](const PlaybackEnd &end) {
+        if (!end.failed || (owned && !owner))
+            return;
+        Console::line(QStringLiteral("❌ Error playing voice note: ") + end.reason);
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to play voice note: ") + end.reason);
+    };
+    const PlatformUtils::AudioStart started = co_await PlatformUtils::startAudioUrl(QUrl(url), std::move(onEnd));
     if (std::shared_ptr<IAudioPlayer> player = started.player; player && owned) {
         // The page was left while the sound started, or is left later: the sound stops with it.
         if (!owner) {
