@@ -548,6 +548,14 @@ TEST_F(NewsFeedTest, VoiceNotePlaybackTellsWhyItFailed) {
             EXPECT_FALSE(capture->lines().join("|").contains(QStringLiteral("Error playing"))) << c.name;
     }
     EXPECT_EQ(audio->played, QList<QUrl>{QUrl(url)});
+
+    // A note that started and broke off partway says so too.
+    Plugins::registerPlugin<IAudioPlayer>(audio);
+    audio->available = true;
+    audio->failure.clear();
+    testutil::await(f->playVoiceNote(url));
+    audio->breakOff(QStringLiteral("the stream broke off"));
+    EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().last() == QStringLiteral("Error: Failed to play voice note: the stream broke off"); }));
 }
 
 TEST_F(NewsFeedTest, ContentLinksOpenOnlyWebAndMailAddresses) {

@@ -1156,7 +1156,14 @@ void NewsDetailsImproved::openMedia(const QString &url, bool pdf) {
 QCoro::Task<> NewsDetailsImproved::playVoiceNote(QString url) {
     QPointer alive(this);
     Console::line(QStringLiteral("Voice note: ") + url);
-    const PlatformUtils::AudioStart started = co_await PlatformUtils::startAudioUrl(QUrl(url));
+    // A note that breaks off partway says so while the screen is shown.
+    PlaybackEndHandler onEnd = [alive](const PlaybackEnd &end) {
+        if (!end.failed || !alive)
+            return;
+        Console::line(QStringLiteral("Error playing voice note: ") + end.reason);
+        alive->voiceNoteFailed(end.reason);
+    };
+    const PlatformUtils::AudioStart started = co_await PlatformUtils::startAudioUrl(QUrl(url), std::move(onEnd));
     const std::shared_ptr<IAudioPlayer> &player = started.player;
     if (!started.error.isEmpty())
         Console::line(QStringLiteral("Error playing voice note: ") + started.error);
@@ -1165,23 +1172,31 @@ QCoro::Task<> NewsDetailsImproved::playVoiceNote(QString url) {
             fireAndForget(player->stop(), QStringLiteral("Stop voice note"));
         co_return;
     }
+    if (!player) {
+        voiceNoteFailed(started.error);
+        co_return;
+    }
+    m_player = player;
     ToastRequest t;
     t.position = ToastRequest::Position::Bottom;
     t.textArgb = 0xFFFFFFFF;
-    if (!player) {
-        t.title = QStringLiteral("Error");
-        t.message = QStringLiteral("Failed to play voice note");
-        if (!started.error.isEmpty())
-            t.message += QStringLiteral(": ") + started.error;
-        t.argb = 0xFFD32F2F;
-        t.durationMs = 3000;
-    } else {
-        m_player = player;
-        t.title = QStringLiteral("Voice Note");
-        t.message = QStringLiteral("Playing voice note...");
-        t.argb = 0xFF3279B6;
-        t.durationMs = 2000;
-    }
+    t.title = QStringLiteral("Voice Note");
+    t.message = QStringLiteral("Playing voice note...");
+    t.argb = 0xFF3279B6;
+    t.durationMs = 2000;
+    Toaster::post(t);
+}
+
+void NewsDetailsImproved::voiceNoteFailed(const QString &reason) {
+    ToastRequest t;
+    t.position = ToastRequest::Position::Bottom;
+    t.textArgb = 0xFFFFFFFF;
+    t.title = QStringLiteral("Error");
+    t.message = QStringLiteral("Failed to play voice note");
+    if (!reason.isEmpty())
+        t.message += QStringLiteral(": ") + reason;
+    t.argb = 0xFFD32F2F;
+    t.durationMs = 3000;
     Toaster::post(t);
 }
 

@@ -70,6 +70,8 @@ public:
     QCoro::Task<> confirmDelete(NewsModel article);
     void openMedia(const QString &url, bool pdf);
     QCoro::Task<> playVoiceNote(QString url);
+    // "Failed to play voice note", with the player's reason when it gave one.
+    void voiceNoteFailed(const QString &reason);
     QCoro::Task<> addNews();
 
     static QString allFollowed() { return QStringLiteral("All Followed"); }
