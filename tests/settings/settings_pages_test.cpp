@@ -218,6 +218,19 @@ TEST_F(SettingsPagesTest, HelpTabsFillTheWindow) {
     }
 }
 
+// A widget of the contact dialog (shown over the page, so found among all widgets) once it is shown.
+namespace settings_pages_test {
+template <class W>
+W *shownNamed(const char *name) {
+    for (QWidget *w : QApplication::allWidgets())
+        if (w->objectName() == QLatin1String(name) && w->isVisible())
+            if (auto *found = qobject_cast<W *>(w))
+                return found;
+    return nullptr;
+}
+} // namespace settings_pages_test
+using settings_pages_test::shownNamed;
+
 // The contact dialog's WhatsApp row: a desktop that cannot open the chat link says so.
 TEST_F(SettingsPagesTest, HelpWhatsAppSaysWhenTheChatCannotBeOpened) {
     struct Case {
@@ -237,12 +250,7 @@ TEST_F(SettingsPagesTest, HelpWhatsAppSaysWhenTheChatCannotBeOpened) {
         HelpPage page;
         page.showContactDialog();
         QPushButton *chat = nullptr;
-        ASSERT_TRUE(testutil::waitUntil([&] {
-            for (QWidget *w : QApplication::allWidgets())
-                if (w->objectName() == QLatin1String("helpWhatsApp") && w->isVisible())
-                    chat = qobject_cast<QPushButton *>(w);
-            return chat != nullptr;
-        })) << c.name;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (chat = shownNamed<QPushButton>("helpWhatsApp")) != nullptr; })) << c.name;
         chat->click();
         const auto told = [this] {
             for (const auto &t : toaster.shown)
@@ -269,12 +277,7 @@ TEST_F(SettingsPagesTest, HelpSupportAddressIsSelectedFromTheKeyboard) {
     HelpPage page;
     page.showContactDialog();
     QLabel *mail = nullptr;
-    ASSERT_TRUE(testutil::waitUntil([&] {
-        for (QWidget *w : QApplication::allWidgets())
-            if (w->objectName() == QLatin1String("helpSupportEmail") && w->isVisible())
-                mail = qobject_cast<QLabel *>(w);
-        return mail != nullptr;
-    }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return (mail = shownNamed<QLabel>("helpSupportEmail")) != nullptr; }));
     EXPECT_TRUE(mail->focusPolicy() & Qt::TabFocus);
     mail->setFocus(Qt::TabFocusReason);
     QTest::keySequence(mail, QKeySequence::SelectAll);
