@@ -166,8 +166,8 @@ void keepOnPage(const QList<QPointer<QWidget>> &parts, const QPointer<QWidget> &
         return;
     // Nowhere, or parked on one of the parts while they were emptied; a control that has it (the
     // page gave it, or the user did) keeps it.
-    const QWidget *focus = window->focusWidget();
-    if (focus && !(KitKeyboard::parkedAfterPress(focus) && parts.contains(const_cast<QWidget *>(focus))))
+    QWidget *focus = window->focusWidget();
+    if (focus && !(KitKeyboard::parkedAfterPress(focus) && parts.contains(focus)))
         return;
     for (const QPointer<QWidget> &part : parts) {
         if (!part || !part->isVisible() || !part->isEnabled())
