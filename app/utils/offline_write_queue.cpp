@@ -90,3 +90,8 @@ bool IOfflineWriteQueue::isFinancialEndpoint(const QString &endpoint) {
 
 void IOfflineWriteQueue::setInstance(IOfflineWriteQueue *queue) { offline_write_queue_detail::g_queue = queue; }
 IOfflineWriteQueue *IOfflineWriteQueue::instance() { return offline_write_queue_detail::g_queue; }
+
+QSet<QString> IOfflineWriteQueue::unsentValuesOf(const QString &endpoint, std::string_view field) {
+    const IOfflineWriteQueue *queue = instance();
+    return queue ? queue->unsentValues(endpoint, field) : QSet<QString>();
+}

@@ -2,9 +2,11 @@
 // What the gateway needs of the offline write queue: the financial check and queueing one
 // write. The queue registers itself with setInstance(); without one, offline writes fail
 // with "Failed to save offline: ...".
+#include <QSet>
 #include <QString>
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/json.h"
 
@@ -38,6 +40,16 @@ public:
     // OfflineFinancialOperationException for a financial endpoint, other exceptions on storage errors.
     virtual QCoro::Task<QString> queueOperation(QString endpoint, QString method, Json params, int priority,
                                                 QString schoolId, QString userId) = 0;
+    // The values of `field` (as text) in the signed-in user's writes to `endpoint` that the queue
+    // still holds unsent: waiting, or failed and not discarded. A screen keeps the items decided
+    // by such a write marked as waiting, without their decision buttons, until the write has gone.
+    virtual QSet<QString> unsentValues(const QString &endpoint, std::string_view field) const {
+        (void)endpoint;
+        (void)field;
+        return {};
+    }
+    // The same of the registered queue; empty without one.
+    static QSet<QString> unsentValuesOf(const QString &endpoint, std::string_view field);
 
     // The shared rule: the endpoint, lower-cased, contains a financial word, or it is a money
     // write of the gateway's table (utils/backend_actions).

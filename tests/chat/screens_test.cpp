@@ -2886,8 +2886,9 @@ TEST_F(OfflineModerationScreen, AKeptWriteIsSaidAsSavedOfflineAndItsItemStays) {
 
 // A decision kept offline leaves its item listed, said to be waiting to be sent, without its
 // decision buttons: deciding it again would send it twice, or send two opposite decisions. The
-// list read again gives the buttons back.
-TEST_F(OfflineModerationScreen, AnItemDecidedOfflineWaitsWithoutItsButtonsUntilTheListIsReadAgain) {
+// list read again keeps it so while the queue holds the write, and gives the buttons back once
+// the write has gone.
+TEST_F(OfflineModerationScreen, AnItemDecidedOfflineWaitsWithoutItsButtonsWhileTheQueueHoldsIt) {
     setSchool("501", "1", "Admin");
     const Json held = Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Hi"}}});
     const Json report{{"report_id", 7},  {"room_id", 12},          {"reported_user_id", 3005}, {"reported_user_name", "Kevin"},
@@ -2976,6 +2977,11 @@ TEST_F(OfflineModerationScreen, AnItemDecidedOfflineWaitsWithoutItsButtonsUntilT
         EXPECT_EQ(waiting(), 1);
         EXPECT_EQ(buttons(c.buttons), QList<bool>(c.buttons.size(), false));
         setOnline(true);
+        c.reload(); // the backend still lists it: the decision has not gone yet
+        settle(100);
+        EXPECT_EQ(waiting(), 1);
+        EXPECT_EQ(buttons(c.buttons), QList<bool>(c.buttons.size(), false));
+        queue.params.clear(); // sent, or discarded from the failed list
         c.reload();
         settle(100);
         EXPECT_EQ(waiting(), 0);

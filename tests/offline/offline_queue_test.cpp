@@ -898,4 +898,41 @@ TEST_F(OfflineQueue, UnsentCountIsTheCurrentUsersPendingAndFailedRecords) {
         EXPECT_EQ(queue->unsentCount(), count);
     }
 }
+
+// What a screen asks to keep an item it decided offline waiting: the current owner's writes of an
+// action still held (pending, or failed and not discarded), by the value of one field.
+TEST_F(OfflineQueue, UnsentValuesAreTheOwnersHeldWritesOfAnAction) {
+    const auto held = [this](const char *field) {
+        QStringList v = queue->unsentValues("chat_moderateMessage", field).values();
+        v.sort();
+        return v.join(",");
+    };
+    enqueue("chat_moderateMessage", Json{{"message_id", "5"}, {"action", "approve"}});
+    enqueue("chat_moderateMessage", Json{{"message_id", 6}, {"action", "reject"}});
+    enqueue("chat_resolveReport", Json{{"report_id", "7"}});
+    owner = {"u2", "77"};
+    enqueue("chat_moderateMessage", Json{{"message_id", "8"}});
+    owner = {"u1", "77"};
+    EXPECT_EQ(held("message_id"), "5,6");
+    EXPECT_EQ(held("report_id"), "");
+    EXPECT_EQ(queue->unsentValues("chat_resolveReport", "report_id").values(), QStringList{"7"});
+
+    // Refused three times: failed, still the user's to retry, so still held; discarded, gone.
+    // Delivered: gone.
+    backend.reply("chat_moderateMessage", Json{{"success", false}, {"message", "No"}});
+    backend.reply("chat_resolveReport", Json{{"success", true}});
+    for (int run = 0; run < 6; ++run) // the second write waits while the first is left pending
+        process();
+    ASSERT_EQ(queue->getFailedOperations().size(), 2);
+    EXPECT_EQ(held("message_id"), "5,6");
+    EXPECT_TRUE(queue->unsentValues("chat_resolveReport", "report_id").isEmpty());
+    for (const QueuedOperation &op : queue->getFailedOperations()) {
+        if (jsonString(op.params["message_id"]) == "5") {
+            ASSERT_TRUE(queue->discardOperation(op.id));
+        }
+    }
+    EXPECT_EQ(held("message_id"), "6");
+    owner = {"", ""};
+    EXPECT_EQ(held("message_id"), "");
+}
 } // namespace offline_queue_test

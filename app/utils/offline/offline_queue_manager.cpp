@@ -495,6 +495,25 @@ QList<QueuedOperation> OfflineQueueManager::getFailedOperations() const {
     return out;
 }
 
+QSet<QString> OfflineQueueManager::unsentValues(const QString &endpoint, std::string_view field) const {
+    QSet<QString> out;
+    const auto take = [&](const QueuedOperation &op) {
+        if (op.endpoint != endpoint)
+            return;
+        const QString value = offline_queue_manager_detail::textOf(op.params, field).trimmed();
+        if (!value.isEmpty())
+            out.insert(value);
+    };
+    for (const QueuedOperation &op : getPendingOperations())
+        take(op);
+    // A failed write stays the user's to retry until discarded; one a newer change has overtaken
+    // is never sent again.
+    for (const QueuedOperation &op : getFailedOperations())
+        if (op.status != QLatin1String(offline_queue_manager_detail::kSupersededStatus))
+            take(op);
+    return out;
+}
+
 int OfflineQueueManager::unsentCount() const {
     const QString user = currentOwner().userId;
     if (user.isEmpty())

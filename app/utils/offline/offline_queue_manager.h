@@ -61,6 +61,7 @@ public:
     bool isFinancialOperation(const QString &endpoint) const override { return isFinancialEndpoint(endpoint); }
     QCoro::Task<QString> queueOperation(QString endpoint, QString method, Json params, int priority, QString schoolId,
                                         QString userId) override;
+    QSet<QString> unsentValues(const QString &endpoint, std::string_view field) const override;
 
     // Replays the current owner's pending records. Never throws; the outcome is in the map.
     QCoro::Task<Json> processQueue();

@@ -28,6 +28,7 @@
 #include "services/chat/chat_moderation_service.h"
 #include "ui/after_frame.h"
 #include "ui/navigator.h"
+#include "utils/offline_write_queue.h"
 #include "views/chat/chat_message_list.h"
 #include "views/chat/chat_ui.h"
 #include "views/chat/image_viewer_dialog.h"
@@ -498,8 +499,12 @@ QCoro::Task<> ChatViewPage::loadPendingMessages() {
     // A failed read keeps the cards shown: only an answer says what is held.
     pendingLoadFailed.set(!list);
     if (list) {
-        // The backend's list says what is still held: a decision kept offline no longer holds its buttons.
+        // A decision or private reply the offline queue still holds keeps its message waiting
+        // without buttons, until it has gone (or was discarded).
         m_decidedOffline.clear();
+        for (const char *action : {"chat_moderateMessage", "chat_createPrivateChat"})
+            for (const QString &id : IOfflineWriteQueue::unsentValuesOf(QString::fromLatin1(action), "pending_id"))
+                m_decidedOffline.insert(id.toInt());
         pendingMessages.set(*list);
     }
 }

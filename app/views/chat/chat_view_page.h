@@ -95,7 +95,7 @@ private:
     bool m_submitGotNoReply = false;
     bool m_submitQueued = false; // the last submission was kept offline to be sent later
     QHash<int, QString> m_unsentReasons; // by "pending_id": a report's reason, kept until the report is taken
-    QSet<int> m_decidedOffline;          // by "pending_id": held messages whose decision is kept offline
+    QSet<int> m_decidedOffline;          // by "pending_id": held messages whose decision the offline queue holds
 
     QVBoxLayout *m_pendingHolder = nullptr;
     LoadFailedView *m_pendingFailed = nullptr;

@@ -15,6 +15,7 @@
 #include "core/async.h"
 #include "core/console.h"
 #include "ui/after_frame.h"
+#include "utils/offline_write_queue.h"
 #include "views/chat/chat_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
@@ -223,15 +224,19 @@ void ModerationQueuePage::rebuildStats() {
 void ModerationQueuePage::rebuildList() {
     const ChatController &chat = ChatController::to();
     if (chat.isLoadingPending.get()) {
-        // Read again, the queue says what still waits: the cards of decisions kept offline are
-        // built anew with their buttons.
-        if (!m_decidedOffline.isEmpty()) {
-            m_decidedOffline.clear();
-            m_shown.clear();
-            m_shownCards.clear();
-        }
         m_stack->setCurrentIndex(0);
         return;
+    }
+    // A decision the offline queue still holds keeps its card waiting without buttons, however
+    // often the list is read, until it has gone (or was discarded): cards whose state changed are
+    // built anew.
+    QSet<qint64> waiting;
+    for (const QString &id : IOfflineWriteQueue::unsentValuesOf(QStringLiteral("chat_moderateMessage"), "message_id"))
+        waiting.insert(id.toLongLong());
+    if (waiting != m_decidedOffline) {
+        m_decidedOffline = waiting;
+        m_shown.clear();
+        m_shownCards.clear();
     }
     m_moderating.removeIf([](QHash<qint64, WriteInFlight>::iterator it) { return !it.value().running(); });
     const QList<ChatPendingMessageModel> &list = chat.pendingMessages.get();

@@ -63,7 +63,7 @@ private:
     QHash<qint64, WriteInFlight> m_moderating;
     // Per message id: the reason of a rejection that failed, offered again in the next try.
     QHash<qint64, QString> m_unsentReasons;
-    // Message ids whose decision is kept offline: their cards wait without buttons until a reload.
+    // Message ids whose decision the offline queue holds: their cards wait without buttons.
     QSet<qint64> m_decidedOffline;
     void showDecidedOffline(qint64 messageId);
 };

@@ -20,6 +20,7 @@
 #include "routes/page_registry.h"
 #include "services/chat/chat_moderation_service.h"
 #include "utils/http_service.h"
+#include "utils/offline_write_queue.h"
 #include "views/chat/chat_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
@@ -167,8 +168,13 @@ QCoro::Task<> ReportsAdminPage::loadReports() {
         if (!alive || asked != m_reportsAsked)
             co_return; // another status was chosen meanwhile: its reply decides
         m_loadFailed = !list;
-        if (list)
-            m_decidedOffline.clear(); // the backend's list says what is still pending
+        if (list) {
+            // A resolution or dismissal the offline queue still holds keeps its report waiting
+            // without buttons, until it has gone (or was discarded).
+            m_decidedOffline.clear();
+            for (const QString &id : IOfflineWriteQueue::unsentValuesOf(QStringLiteral("chat_resolveReport"), "report_id"))
+                m_decidedOffline.insert(id.toInt());
+        }
         reports.set(list.value_or(QList<ReportModel>()));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error loading reports: ") + QString::fromUtf8(e.what()));

@@ -39,7 +39,7 @@ private:
     quint64 m_reportsAsked = 0;    // calls of loadReports so far: only the newest one's reply is shown
     quint64 m_reportsAnswered = 0; // the newest call answered so far
     QHash<int, QString> m_unsentNotes; // by report id: notes of a resolve or dismiss that failed, offered again
-    QSet<int> m_decidedOffline;        // by report id: a resolution or dismissal kept offline
+    QSet<int> m_decidedOffline;        // by report id: a resolution or dismissal the offline queue holds
     QButtonGroup *m_filter = nullptr;
     QStackedWidget *m_stack = nullptr;
     QVBoxLayout *m_cards = nullptr;
