@@ -1,6 +1,8 @@
 #include "offline_fixture.h"
 
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include "plugins/i_connectivity.h"
 #include "plugins/plugins.h"
@@ -9,6 +11,19 @@
 #include "utils/type_util.h"
 
 namespace offline_queue_test {
+
+// Makes every new record of a box fail as a full disk would (on = false: lets them in again).
+void refuseInserts(const char *box, bool on = true) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "refuseInserts");
+        db.setDatabaseName(BoxDb::box(box)->filePath());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(on ? "CREATE TRIGGER full_disk BEFORE INSERT ON records BEGIN SELECT RAISE(FAIL, 'disk full'); END"
+                              : "DROP TRIGGER full_disk"));
+    }
+    QSqlDatabase::removeDatabase("refuseInserts");
+}
 
 QueuedOperation sample() {
     QueuedOperation op;
@@ -934,5 +949,60 @@ TEST_F(OfflineQueue, UnsentValuesAreTheOwnersHeldWritesOfAnAction) {
     EXPECT_EQ(held("message_id"), "6");
     owner = {"", ""};
     EXPECT_EQ(held("message_id"), "");
+}
+
+// A write the queue cannot store is a failure, never "kept offline": a new write the pending box
+// refuses fails at the gateway, and a write done with its runs that the failed box refuses is
+// still said to have failed, kept, and not sent again by itself; the next run moves it once the
+// failed box takes it.
+TEST_F(OfflineQueue, AWriteTheBoxesCannotStoreIsReportedAsFailed) {
+    setOnline(false);
+    refuseInserts(OfflineQueueManager::kPendingBox);
+    const GatewayReply refused = send(Json{{"title", "Ch 3"}}, "addHomework");
+    EXPECT_EQ(refused.kind, GatewayReply::Kind::Failed);
+    EXPECT_TRUE(refused.error.startsWith("Failed to save offline: ")) << refused.error.toStdString();
+    refuseInserts(OfflineQueueManager::kPendingBox, false);
+    EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+    setOnline(true);
+
+    struct Case {
+        const char *name;
+        std::function<void()> script; // makes addHomework fail this way
+        int sends;                    // runs until it is done with them
+        const char *notice;
+    };
+    const Case cases[] = {
+        {"refused", [this] { backend.reply("addHomework", Json{{"success", false}, {"message", "Closed"}}); }, 3,
+         "New Homework could not be saved. Tap to retry."},
+        {"unreadable reply", [this] { backend.replyRaw("addHomework", 200, "{\"success\": tr", "application/json"); }, 1,
+         "New Homework was sent but not confirmed. Tap to review."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reset();
+        toaster.shown.clear();
+        const QString id = enqueue("addHomework", Json{{"title", "Ch 3"}});
+        c.script();
+        refuseInserts(OfflineQueueManager::kFailedBox);
+        for (int run = 0; run < c.sends + 2; ++run)
+            process();
+        EXPECT_EQ(backend.requests("addHomework").size(), c.sends);
+        QStringList notices;
+        for (const ToastRequest &t : toaster.shown)
+            notices << t.title + ": " + t.message;
+        EXPECT_EQ(notices, QStringList{QString("Action Failed: ") + c.notice});
+        const auto pending = queue->getPendingOperations();
+        ASSERT_EQ(pending.size(), 1);
+        EXPECT_EQ(pending[0].status, "failed");
+
+        refuseInserts(OfflineQueueManager::kFailedBox, false);
+        process();
+        EXPECT_EQ(backend.requests("addHomework").size(), c.sends);
+        EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+        const auto failed = queue->getFailedOperations();
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_EQ(failed[0].id, id);
+        queue->clearFailedOperations();
+    }
 }
 } // namespace offline_queue_test

@@ -285,8 +285,7 @@ void OfflineQueueManager::settleInterruptedSends() {
         Console::line(QStringLiteral("⚠️ Interrupted while sending: ") + op.endpoint + QStringLiteral(" (") + op.id + QLatin1Char(')'));
         op.status = QStringLiteral("failed");
         op.errorMessage = QString::fromLatin1(offline_queue_manager_detail::kInterruptedText);
-        m_failed->putAs(BoxKey(offline_queue_manager_detail::failedKey(key, op.id)), op); // copy first, then leave the pending box
-        m_pending->remove(BoxKey(key));
+        moveToFailed(key, op);
     }
 }
 
@@ -575,9 +574,15 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
                 continue;
             }
             try {
-                Console::line(QStringLiteral("⏳ Processing: ") + op.endpoint + QStringLiteral(" (") + op.id + QLatin1Char(')'));
                 if (!m_pending->contains(BoxKey(key)))
                     continue; // discarded meanwhile
+                // Done with its runs, but left here when the failed box could not be written: it
+                // is not sent again by itself, only moved once that box takes it.
+                if (op.status == QLatin1String("failed") && (op.retryCount >= kMaxRetries || mayHaveBeenSaved(op))) {
+                    moveToFailed(key, op);
+                    continue;
+                }
+                Console::line(QStringLiteral("⏳ Processing: ") + op.endpoint + QStringLiteral(" (") + op.id + QLatin1Char(')'));
                 // A run can outlast a session: each write goes out only while its owner is current.
                 if (!sameOwner(currentOwner(), owner)) {
                     Console::line(QStringLiteral("⏹ Sync stopped: the signed-in user or school changed"));
@@ -605,8 +610,7 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
                     op.retryCount += 1;
                     op.lastAttemptAt = Clock::now();
                     if (unanswered || op.retryCount >= kMaxRetries) {
-                        m_failed->putAs(BoxKey(failedKey(key, op.id)), op); // copy first, then leave the pending box
-                        m_pending->remove(BoxKey(key));
+                        moveToFailed(key, op);
                         if (sameOwner(currentOwner(), owner))
                             notifyPermanentFailure(op, unanswered);
                     } else {
@@ -651,6 +655,21 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
         co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", what(e)},
                        {"succeeded", succeeded}, {"failed", failed}};
     }
+}
+
+// A record done with its runs goes to the failed box, copy first. When that box cannot be written
+// it stays in the pending box marked failed, so that it is kept and the user is still told it
+// failed; a later run moves it without sending it again. Throws when neither box can be written.
+void OfflineQueueManager::moveToFailed(qint64 pendingKey, const QueuedOperation &op) {
+    try {
+        m_failed->putAs(BoxKey(offline_queue_manager_detail::failedKey(pendingKey, op.id)), op);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("⚠️ Could not store the failed operation ") + op.endpoint + QStringLiteral(" (") + op.id +
+                      QStringLiteral("): ") + offline_queue_manager_detail::what(e));
+        m_pending->putAs(BoxKey(pendingKey), op);
+        return;
+    }
+    m_pending->remove(BoxKey(pendingKey));
 }
 
 // coroutine-check: allow (no member is used after the await)

@@ -116,6 +116,7 @@ private:
     void endRun();
     void setupConnectivityListener();
     void notifyPermanentFailure(const QueuedOperation &op, bool unanswered);
+    void moveToFailed(qint64 pendingKey, const QueuedOperation &op);
     void supersedeOlderFailures(qint64 pendingKey, const QueuedOperation &delivered);
     void reconcileInterruptedMoves();
     void settleInterruptedSends();
