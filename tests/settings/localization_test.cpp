@@ -174,6 +174,59 @@ TEST_F(LocalizationControllerTest, DailyLanguageCheckAsksAtMostOnceADay) {
               24 * 3600);
 }
 
+// The day's check asks for the file of the language in force with the version held, so a file
+// the backend has corrected since reaches the client (it was fetched only while none was held).
+TEST_F(LocalizationControllerTest, DailyCheckFetchesANewerFileOfTheLanguageInForce) {
+    const Json offered{{"success", true},
+                       {"languages", Json::array({Json{{"code", "af"}, {"name", "Afrikaans"}, {"nativeName", "Afrikaans"}, {"flag", "ZA"}}})}};
+    const Json upToDate{{"success", true}, {"upToDate", true}};
+    auto fileOf = [](int version, const char *text) {
+        return Json{{"success", true}, {"version", version}, {"data", Json{{"feedback", text}}}};
+    };
+    struct Case {
+        const char *name;
+        std::optional<int> held; // the version of the file stored before the start
+        Json reply;
+        const char *sent;
+        const char *shown;
+        bool announced; // whether the texts in force may be announced as changed by the check
+    };
+    const Case cases[] = {
+        {"no file held", std::nullopt, fileOf(3, "Terugvoer v3"), "0", "Terugvoer v3", true},
+        {"an older file held", 3, fileOf(4, "Terugvoer v4"), "3", "Terugvoer v4", true},
+        {"the current file held", 3, upToDate, "3", "Terugvoer v3", false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Di::resetForTests();
+        L::clearMerged();
+        KvStore::instance().remove("DOWNLOADED_LANGUAGES");
+        KvStore::instance().remove("LANGUAGE_VERSIONS");
+        QFile::remove(LanguageDownloadService::languageFile("af"));
+        if (k.held) {
+            LanguageDownloadService earlier;
+            backend.reply("getLanguageFile", fileOf(*k.held, "Terugvoer v3"));
+            ASSERT_TRUE(testutil::await(earlier.downloadLanguage("af")));
+            L::clearMerged(); // a new run: the texts come from the stored file
+        }
+        KvStore::instance().setString("SELECTED_LANGUAGE", "af");
+        KvStore::instance().setString("LAST_VERSION_CHECK", Clock::now().addSecs(-25 * 3600).toString(Qt::ISODateWithMs));
+        backend.reply("getAvailableLanguages", offered);
+        backend.reply("getLanguageFile", k.reply);
+        const int before = backend.count("getLanguageFile");
+        auto &c = Di::putPermanent<LocalizationController>();
+        ASSERT_TRUE(testutil::waitUntil([&] { return c.appliedLocale.get().language() == QLocale::Afrikaans; }, 3000));
+        int notices = 0;
+        QObject::connect(&c.appliedLocale, &Notifier::changed, &c, [&] { ++notices; });
+        ASSERT_TRUE(testutil::waitUntil([&] { return c.startupDone(); }, 8000));
+        ASSERT_EQ(backend.count("getLanguageFile"), before + 1);
+        EXPECT_EQ(backend.requests("getLanguageFile").last().field("version"), k.sent);
+        EXPECT_EQ(L::of().feedback(), k.shown);
+        if (!k.announced) // an unchanged file redraws nothing
+            EXPECT_EQ(notices, 0);
+    }
+}
+
 TEST_F(LocalizationControllerTest, AChoiceMadeWhileTheStoredLanguageLoadsIsKept) {
     // The stored isiZulu is applied 100 ms into start-up and made current 200 ms later; Afrikaans
     // is chosen before either step, or between them.

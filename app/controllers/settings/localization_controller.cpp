@@ -135,6 +135,7 @@ QCoro::Task<> LocalizationController::loadSavedLanguage() {
             const auto device = deviceLocale();
             code = device ? device->name().section(QLatin1Char('_'), 0, 0) : QStringLiteral("en");
         }
+        m_startCode = code;
         co_await safeLoadLanguage(code, asked);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error loading saved language: ") + localization_controller_detail::what(e));
@@ -350,17 +351,23 @@ QCoro::Task<> LocalizationController::checkForLanguageUpdates() {
             if (!alive)
                 co_return;
             Console::line(QStringLiteral("Backend offers %1 languages").arg(languages.size()));
-            const QString code = currentLanguageCode();
+            // The list usually comes back before the start-up load has made its language
+            // current: the language it brings in is the one the texts are for.
+            const QString code = m_loadDone ? currentLanguageCode() : m_startCode;
             bool update = false;
             if (code != QLatin1String("en"))
                 update = co_await m_downloads->needsUpdate(code);
             if (update)
                 Console::line(QStringLiteral("Language %1 has an update").arg(code));
-            // The backend's file for the language in force refines the built-in texts: fetch it
-            // once (later downloads send the stored version, so the backend answers "upToDate").
-            if (alive && code != QLatin1String("en") && languages.contains(code) && !LanguageDownloadService::hasLanguageFile(code)) {
+            // The backend's file for that language refines the built-in texts. Each day's ask
+            // sends the version held (0 for none): the backend answers "upToDate" or sends the
+            // file it has corrected since.
+            if (alive && code != QLatin1String("en") && localization_controller_detail::isOffered(code) &&
+                languages.contains(code)) {
+                const qint64 held = LanguageDownloadService::hasLanguageFile(code) ? m_downloads->localLanguageVersion(code) : -1;
                 const bool ok = co_await m_downloads->downloadLanguage(code);
-                if (alive && ok && appliedLocale.get().name().startsWith(code))
+                const bool changed = alive && ok && m_downloads->localLanguageVersion(code) != held;
+                if (changed && appliedLocale.get().name().startsWith(code))
                     appliedLocale.notify();
             }
         }

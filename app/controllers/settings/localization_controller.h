@@ -91,5 +91,6 @@ private:
     std::unique_ptr<LanguageDownloadService> m_downloads;
     bool m_loadDone = false;
     bool m_checkDone = false;
+    QString m_startCode; // the language the start-up load brings in
     quint64 m_languageAsked = 0; // loads of the stored language and changes made so far
 };
