@@ -69,6 +69,7 @@ std::optional<UpdateInfo> LinuxUpdater::newestInFeed(const QByteArray &xml, cons
     QXmlStreamReader reader(xml);
     UpdateInfo item;
     bool inItem = false;
+    bool rootSeen = false;
     auto consider = [&](const UpdateInfo &candidate) {
         if (candidate.version.isEmpty() || !linux_updater_detail::isSafeDownload(candidate.downloadUrl))
             return;
@@ -81,6 +82,11 @@ std::optional<UpdateInfo> LinuxUpdater::newestInFeed(const QByteArray &xml, cons
         reader.readNext();
         if (reader.isStartElement()) {
             const auto name = reader.name();
+            // A well-formed document of another kind (a Wi-Fi sign-in page answering in the
+            // feed's place) would otherwise read as a feed without newer versions.
+            if (!rootSeen && name != QLatin1String("rss"))
+                throw PluginError(PluginError::kFailed, QStringLiteral("update feed: the reply is not an update feed but <%1>").arg(name));
+            rootSeen = true;
             if (name == QLatin1String("item")) {
                 inItem = true;
                 item = UpdateInfo{};

@@ -456,6 +456,12 @@ TEST(LinuxUpdater, SampleFeedAgainstRunningVersions) {
     }
     EXPECT_THROW(LinuxUpdater::newestInFeed(feed.left(feed.size() / 2), "1.0.0"), PluginError);
     EXPECT_THROW(LinuxUpdater::newestInFeed("<rss><channel><item></channel></rss>", "1.0.0"), PluginError);
+    // A well-formed page that is not a feed (a Wi-Fi sign-in page answering in the feed's place,
+    // an error document) is a failed check, not "up to date".
+    for (const char *other : {"<html><body><p>Sign in to the school Wi-Fi</p></body></html>",
+                              "<?xml version=\"1.0\"?><Error><Code>AccessDenied</Code></Error>"})
+        EXPECT_THROW(LinuxUpdater::newestInFeed(other, "1.0.0"), PluginError) << other;
+    EXPECT_FALSE(LinuxUpdater::newestInFeed("<?xml version=\"1.0\"?><rss><channel></channel></rss>", "1.0.0").has_value());
 }
 
 TEST(LinuxAudio, PlaysOnlyWebAddressesAndExistingLocalFiles) {
