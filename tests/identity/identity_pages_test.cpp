@@ -98,9 +98,10 @@ public:
     QCoro::Task<std::optional<UpdateInfo>> checkForUpdates(bool) override {
         ++checks;
         co_await QCoro::sleepFor(std::chrono::milliseconds(300));
-        co_return std::nullopt;
+        co_return found;
     }
     int checks = 0;
+    std::optional<UpdateInfo> found;
 };
 } // namespace identity_pages_test_detail
 
@@ -1201,6 +1202,25 @@ TEST_F(IdentityPagesTest, UpdateCheckPressedAgainWhileItIsOutChecksOnce) {
     QTest::qWait(50);
     EXPECT_EQ(feed->checks, 1);
     EXPECT_EQ(toastTexts(), QStringList{"Update Check: You have the latest version."}) << toastTexts().join(" | ").toStdString();
+}
+
+// A version the check finds is offered with its download, not only named in a snack bar.
+TEST_F(IdentityPagesTest, UpdateCheckOffersTheVersionItFinds) {
+    auto *page = open<MyProfile>("/myProfile");
+    ASSERT_TRUE(page);
+    auto feed = std::make_shared<identity_pages_test_detail::SlowFeed>();
+    feed->found = UpdateInfo{"1.9.63+440", QUrl("https://www.quorvale.co.za/download/quorvale-1.9.63.deb")};
+    Plugins::registerPlugin<IUpdater>(feed);
+    await(page->checkForUpdates());
+    QWidget *offer = overlay();
+    ASSERT_TRUE(offer);
+    auto *text = offer->findChild<QLabel *>("dialogText");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), "Quorvale 1.9.63+440 is available. Download it now?");
+    auto *later = offer->findChild<QPushButton *>("dialogButton_Later");
+    ASSERT_TRUE(later);
+    QTest::mouseClick(later, Qt::LeftButton);
+    EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
 }
 
 TEST_F(IdentityPagesTest, LinkCodePopUpShowsTheUserIdAsQr) {

@@ -26,6 +26,7 @@
 #include "services/settings/version_manager.h"
 #include "views/identity/identity_snacks.h"
 #include "views/identity/identity_ui.h"
+#include "views/settings/settings_dialogs.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/buttons/k_button.h"
@@ -362,8 +363,10 @@ QCoro::Task<> MyProfile::checkForUpdates() {
                 co_return;
             if (button)
                 button->setBusy(false);
+            // A version found is offered with its download, as at start: a line naming it left
+            // the user without a way to get it once the start's offer was put off.
             if (found)
-                IdentitySnacks::show(true, QStringLiteral("Update Check"), QStringLiteral("Version ") + found->version + QStringLiteral(" is available."));
+                fireAndForget(SettingsDialogs::offerUpdate(*found), QStringLiteral("Update offer"));
             else
                 IdentitySnacks::show(true, QStringLiteral("Update Check"), QStringLiteral("You have the latest version."));
             co_return;
