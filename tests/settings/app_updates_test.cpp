@@ -53,6 +53,7 @@ TEST_F(DesktopUpdateTest, ChecksDailyAndOffersEachVersionOnce) {
     EXPECT_FALSE(testutil::await(DesktopUpdateService::instance().checkNow()).has_value());
     EXPECT_EQ(offered.size(), 1);
     EXPECT_TRUE(hasLine("[DesktopUpdate] Update check failed: "));
+    EXPECT_FALSE(hasLine("[DesktopUpdate] App is up to date")); // a failed check found nothing out
 }
 
 TEST_F(SettingsFixture, VersionFallsBackOnceAndBuildNumberRetries) {

@@ -89,8 +89,10 @@ QCoro::Task<std::optional<UpdateInfo>> DesktopUpdateService::checkNow() {
     }
     m_checking = true;
     std::optional<UpdateInfo> found;
+    bool checked = false;
     try {
         found = co_await updater->checkForUpdates(true);
+        checked = true;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("[DesktopUpdate] Update check failed: ") + QString::fromUtf8(e.what()));
     }
@@ -98,7 +100,8 @@ QCoro::Task<std::optional<UpdateInfo>> DesktopUpdateService::checkNow() {
         co_return found;
     m_checking = false;
     if (!found) {
-        Console::line(QStringLiteral("[DesktopUpdate] App is up to date"));
+        if (checked) // a failed check has said so: it found nothing out
+            Console::line(QStringLiteral("[DesktopUpdate] App is up to date"));
         co_return found;
     }
     if (!m_offered.contains(found->version)) {
