@@ -222,8 +222,9 @@ TEST_F(LocalizationControllerTest, DailyCheckFetchesANewerFileOfTheLanguageInFor
         ASSERT_EQ(backend.count("getLanguageFile"), before + 1);
         EXPECT_EQ(backend.requests("getLanguageFile").last().field("version"), k.sent);
         EXPECT_EQ(L::of().feedback(), k.shown);
-        if (!k.announced) // an unchanged file redraws nothing
+        if (!k.announced) { // an unchanged file redraws nothing
             EXPECT_EQ(notices, 0);
+        }
     }
 }
 
