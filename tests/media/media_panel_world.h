@@ -23,6 +23,7 @@ public:
     bool throwOnStart = false;
     int startDelayMs = 0; // on the test clock
     int playDelayMs = 0;  // on the test clock
+    bool playAnswer = true; // false: the recording does not start playing
     QByteArray audio = "FAKE-AAC-AUDIO";
     QString path;
     QStringList played;
@@ -57,6 +58,8 @@ public:
     QCoro::Task<bool> play(QString filePath, PlaybackEndHandler onEnd) override {
         if (playDelayMs > 0)
             co_await Clock::delay(playDelayMs);
+        if (!playAnswer)
+            co_return false;
         QFile f(filePath);
         f.open(QIODevice::ReadOnly);
         played << QString::fromUtf8(f.readAll());
@@ -70,6 +73,8 @@ public:
         endPlayback({});
         co_return;
     }
+    // A recording is playing (started and not ended).
+    bool sounding() const { return bool(m_onEnd); }
     // The recording being played reached its end (or, failed, broke off).
     void endPlayback(const PlaybackEnd &how) {
         // From the event loop, as the desktop player tells it.

@@ -443,3 +443,111 @@ TEST_F(VoiceRecordingTest, LeavingThePageWhileANotePlaysStopsIt) {
         QCoreApplication::processEvents();
     }
 }
+
+namespace voice_recording_test_detail {
+// A panel holding a note recorded here (its bytes play through the recorder) or a stored one (it
+// plays from its address through the player).
+VoiceRecordingWidget::Options twoPanelsNote(bool recordedHere, const QString &name, const QString &origin) {
+    MediaAttachment note = MediaAttachment::createVoiceNoteAttachment(name, 5, 7);
+    if (recordedHere)
+        note.localData = name.toUtf8();
+    VoiceRecordingWidget::Options o;
+    o.existingVoiceNote = note;
+    o.playUrl = [origin](const QString &file) { return origin + "/media/77/VoiceNotes/" + file; };
+    return o;
+}
+
+// The panel shows its note playing (Pause and the moving bars) or not (Play, no bars).
+void expectShowsPlaying(VoiceRecordingWidget &panel, bool playing) {
+    SCOPED_TRACE(panel.voiceNote()->filename.value_or(QString()).toStdString());
+    EXPECT_EQ(panel.isPlaying(), playing);
+    EXPECT_EQ(panel.findChild<QWidget *>("voiceBars")->isHidden(), !playing);
+    EXPECT_EQ(panel.findChild<QPushButton *>("playVoiceButton")->accessibleName().toStdString(), playing ? "Pause voice note" : "Play voice note");
+}
+} // namespace voice_recording_test_detail
+
+// Two panels on one page: starting the second note stops the first, and only the panel whose note
+// plays shows Pause; the other is back at Play. Every pairing of the two roads, a second note that
+// fails to start, then the first played again, paused and resumed.
+TEST_F(VoiceRecordingTest, OnlyThePanelWhoseNotePlaysShowsPause) {
+    using namespace voice_recording_test_detail;
+    auto player = std::make_shared<FakeAudioPlayer>();
+    Plugins::registerPlugin<IAudioPlayer>(player);
+    struct Case {
+        const char *name;
+        bool firstHere, secondHere, secondFails;
+    };
+    const Case cases[] = {
+        {"recorded, then recorded", true, true, false},
+        {"recorded, then stored", true, false, false},
+        {"stored, then recorded", false, true, false},
+        {"stored, then stored", false, false, false},
+        {"recorded, then a stored one that fails", true, false, true},
+        {"stored, then a recorded one that fails", false, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VoiceRecordingWidget first(twoPanelsNote(c.firstHere, "first.m4a", backend.origin()), &window);
+        VoiceRecordingWidget second(twoPanelsNote(c.secondHere, "second.m4a", backend.origin()), &window);
+        await(first.play());
+        ASSERT_TRUE(first.isPlaying());
+        const qsizetype errors = toastTexts().count("Error: Failed to play recording");
+        recorder->playAnswer = !(c.secondHere && c.secondFails);
+        player->failure = !c.secondHere && c.secondFails ? QStringLiteral("no such note") : QString();
+
+        await(second.play());
+        QCoreApplication::processEvents(); // the ends the players tell
+        expectShowsPlaying(first, false);
+        expectShowsPlaying(second, !c.secondFails);
+        EXPECT_EQ(recorder->sounding(), c.secondHere && !c.secondFails) << "only the second note sounds";
+        EXPECT_EQ(player->sounding(), !c.secondHere && !c.secondFails) << "only the second note sounds";
+        EXPECT_EQ(toastTexts().count("Error: Failed to play recording"), errors + (c.secondFails ? 1 : 0));
+        EXPECT_FALSE(service().isPlaying.get());
+        EXPECT_EQ(service().playbackProgress.get(), 0.0);
+
+        // Back to the first; its pause and resume leave the second at Play.
+        recorder->playAnswer = true;
+        player->failure.clear();
+        await(first.play());
+        QCoreApplication::processEvents();
+        expectShowsPlaying(first, true);
+        expectShowsPlaying(second, false);
+        await(first.play());
+        QCoreApplication::processEvents();
+        expectShowsPlaying(first, false);
+        EXPECT_FALSE(recorder->sounding() || player->sounding()) << "paused: nothing sounds";
+        await(first.play());
+        QCoreApplication::processEvents();
+        expectShowsPlaying(first, true);
+        expectShowsPlaying(second, false);
+        EXPECT_EQ(c.firstHere ? recorder->sounding() : player->sounding(), true);
+        EXPECT_EQ(c.firstHere ? player->sounding() : recorder->sounding(), false);
+        await(first.play());
+        QCoreApplication::processEvents();
+    }
+}
+
+// A panel that goes while its note plays silences it, and the end told afterwards reaches nothing
+// that is gone; a panel whose note another panel took over leaves the playing note alone.
+TEST_F(VoiceRecordingTest, APanelThatGoesStopsOnlyItsOwnNote) {
+    using namespace voice_recording_test_detail;
+    auto player = std::make_shared<FakeAudioPlayer>();
+    Plugins::registerPlugin<IAudioPlayer>(player);
+    for (const bool recordedHere : {true, false}) {
+        SCOPED_TRACE(recordedHere ? "recorded here" : "stored");
+        auto sounding = [&] { return recordedHere ? recorder->sounding() : player->sounding(); };
+        auto *first = new VoiceRecordingWidget(twoPanelsNote(recordedHere, "first.m4a", backend.origin()), &window);
+        auto *second = new VoiceRecordingWidget(twoPanelsNote(recordedHere, "second.m4a", backend.origin()), &window);
+        await(first->play());
+        await(second->play());
+        QCoreApplication::processEvents();
+        delete first;
+        QCoreApplication::processEvents();
+        expectShowsPlaying(*second, true);
+        EXPECT_TRUE(sounding()) << "the second note plays on";
+
+        delete second;
+        EXPECT_FALSE(sounding()) << "the note of the panel that went is stopped";
+        QCoreApplication::processEvents(); // the end told for it reaches nothing
+    }
+}

@@ -29,6 +29,8 @@ public:
         finish({});
         co_return;
     }
+    // A sound is playing (started and not ended).
+    bool sounding() const { return bool(m_onEnd); }
     void end() { finish({}); }
     void breakOff(const QString &reason) { finish({true, reason}); }
 

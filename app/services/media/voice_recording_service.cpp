@@ -297,6 +297,8 @@ void VoiceRecordingService::stopPlayback() {
         fireAndForget(recorder->stopPlayback(), QStringLiteral("Voice playback stop"));
 }
 
+void VoiceRecordingService::claimPlayback(QObject *by) { Q_EMIT playbackClaimed(by); }
+
 void VoiceRecordingService::playbackStopped(int playback, const PlaybackEnd &end) {
     // A playback stopped here, or replaced by a later one, is no news.
     if (playback != m_playback || m_playPath.isEmpty())

@@ -52,6 +52,9 @@ public:
     // Once it has started, its end is told by playbackEnded.
     QCoro::Task<bool> playVoiceNote(VoiceRecordingResult recording);
     void stopPlayback();
+    // Voice notes play one at a time: a panel about to play one claims playback, and every other
+    // panel playing a note stops it (playbackClaimed).
+    void claimPlayback(QObject *by);
     // Sign-out: the playback copy and any recording of the last user go (their voice on disk).
     void forgetForSignOut();
 
@@ -61,6 +64,8 @@ Q_SIGNALS:
     // The recording playVoiceNote started stopped by itself: it played to its end, or (failed)
     // the recorder could not go on. Not told for stopPlayback.
     void playbackEnded(bool failed);
+    // `by` is about to play a voice note.
+    void playbackClaimed(QObject *by);
 
 private:
     void startRecordingTimer();

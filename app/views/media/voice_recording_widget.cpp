@@ -181,6 +181,11 @@ VoiceRecordingWidget::VoiceRecordingWidget(Options options, QWidget *parent) : Q
         if (m_playingOwnBytes)
             playbackEnded(failed);
     });
+    // Another panel starts its note: this one's stops.
+    connect(&service, &VoiceRecordingService::playbackClaimed, this, [this](QObject *by) {
+        if (by != this && m_playing)
+            silence();
+    });
     m_note = m_o.existingVoiceNote;
     refresh();
 }
@@ -192,12 +197,8 @@ VoiceRecordingWidget::~VoiceRecordingWidget() {
         if (auto *service = Di::tryFind<VoiceRecordingService>())
             fireAndForget(service->cancelRecording(), QStringLiteral("Voice recording cancel"));
     }
-    if (m_playing) {
-        if (auto *service = Di::tryFind<VoiceRecordingService>())
-            service->stopPlayback();
-        if (m_urlPlayer)
-            fireAndForget(m_urlPlayer->stop(), QStringLiteral("Voice playback stop"));
-    }
+    if (m_playing)
+        silence();
 }
 
 QString VoiceRecordingWidget::formatDuration(int seconds) {
@@ -371,17 +372,14 @@ QCoro::Task<> VoiceRecordingWidget::play() {
     QPointer<VoiceRecordingWidget> alive(this);
     if (!m_note)
         co_return;
-    m_playing = !m_playing;
-    const int playback = ++m_playback;
-    if (!m_playing) {
+    if (m_playing) {
         // Pausing silences the note as well as the panel.
-        setWave(false);
-        refresh();
-        VoiceRecordingService::to().stopPlayback();
-        if (m_urlPlayer)
-            fireAndForget(m_urlPlayer->stop(), QStringLiteral("Voice playback stop"));
+        silence();
         co_return;
     }
+    m_playing = true;
+    const int playback = ++m_playback;
+    VoiceRecordingService::to().claimPlayback(this);
     setWave(true);
     refresh();
     bool ok = false;
@@ -433,6 +431,20 @@ QCoro::Task<> VoiceRecordingWidget::play() {
     showSuccess(QStringLiteral("Playing voice note..."));
 }
 
+void VoiceRecordingWidget::silence() {
+    ++m_playback;
+    m_playing = false;
+    setWave(false);
+    refresh();
+    // Only this panel's own road: the other may be playing another panel's note.
+    if (m_playingOwnBytes) {
+        if (auto *service = Di::tryFind<VoiceRecordingService>())
+            service->stopPlayback();
+    } else if (m_urlPlayer) {
+        fireAndForget(m_urlPlayer->stop(), QStringLiteral("Voice playback stop"));
+    }
+}
+
 void VoiceRecordingWidget::playbackEnded(bool failed) {
     if (!m_playing)
         return;
@@ -452,15 +464,10 @@ QCoro::Task<> VoiceRecordingWidget::deleteNote() {
                                               QStringLiteral("Cancel"), QStringLiteral("Delete"));
     if (!alive || !yes)
         co_return;
-    if (m_playing) {
-        VoiceRecordingService::to().stopPlayback();
-        if (m_urlPlayer)
-            fireAndForget(m_urlPlayer->stop(), QStringLiteral("Voice playback stop"));
-    }
+    if (m_playing)
+        silence();
     m_note.reset();
-    m_playing = false;
     m_seconds = 0;
-    setWave(false);
     refresh();
     auto deleted = m_o.onRecordingDeleted;
     if (deleted)

@@ -65,6 +65,8 @@ private:
     void setWave(bool on);
     // The note being played stopped by itself: back to Play, saying so when it failed.
     void playbackEnded(bool failed);
+    // Stops the note this panel plays and shows Play.
+    void silence();
 
     Options m_o;
     QColor m_primary;
