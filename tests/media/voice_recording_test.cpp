@@ -293,21 +293,27 @@ TEST_F(VoiceRecordingTest, PanelCounterEndsTheRecordingAtFiveMinutes) {
 }
 
 namespace voice_recording_test_detail {
-// A player that takes half a second (on the test clock) to start a note.
+// A player that takes half a second (on the test clock, or `delayMs`) to start a note. As the
+// desktop player, it loads the last sound it was given: a note given while another loads replaces it.
 class SlowPlayer : public IAudioPlayer {
 public:
     bool isAvailable() const override { return true; }
     QCoro::Task<> play(QUrl source, double, PlaybackEndHandler) override {
-        co_await Clock::delay(500);
+        given = source;
+        co_await Clock::delay(delayMs);
         played << source;
+        sounding = given;
     }
     QCoro::Task<> pause() override { co_return; }
     QCoro::Task<> resume() override { co_return; }
     QCoro::Task<> stop() override {
         ++stops;
+        sounding.clear();
         co_return;
     }
     QList<QUrl> played;
+    QUrl given, sounding;
+    int delayMs = 500;
     int stops = 0;
 };
 } // namespace voice_recording_test_detail
@@ -550,4 +556,26 @@ TEST_F(VoiceRecordingTest, APanelThatGoesStopsOnlyItsOwnNote) {
         EXPECT_FALSE(sounding()) << "the note of the panel that went is stopped";
         QCoreApplication::processEvents(); // the end told for it reaches nothing
     }
+}
+
+// A stored note still loading when another panel starts its note: the first panel, back at Play,
+// leaves the player to the second note once its own start comes back.
+TEST_F(VoiceRecordingTest, ANoteStillStartingWhenAnotherStartsLeavesThePlayerToIt) {
+    using namespace voice_recording_test_detail;
+    auto player = std::make_shared<SlowPlayer>();
+    Plugins::registerPlugin<IAudioPlayer>(player);
+    VoiceRecordingWidget first(twoPanelsNote(false, "first.m4a", backend.origin()), &window);
+    VoiceRecordingWidget second(twoPanelsNote(false, "second.m4a", backend.origin()), &window);
+    auto firstStarting = first.play();
+    player->delayMs = 100; // the second note is there first
+    auto secondStarting = second.play();
+    expectShowsPlaying(first, false);
+    Clock::advance(100);
+    await(std::move(secondStarting));
+    Clock::advance(400);
+    await(std::move(firstStarting));
+    expectShowsPlaying(first, false);
+    expectShowsPlaying(second, true);
+    EXPECT_TRUE(player->sounding.toString().endsWith("/second.m4a")) << player->sounding.toString().toStdString();
+    EXPECT_EQ(player->stops, 0);
 }

@@ -297,7 +297,11 @@ void VoiceRecordingService::stopPlayback() {
         fireAndForget(recorder->stopPlayback(), QStringLiteral("Voice playback stop"));
 }
 
-void VoiceRecordingService::claimPlayback(QObject *by) { Q_EMIT playbackClaimed(by); }
+int VoiceRecordingService::claimPlayback(QObject *by) {
+    const int claim = ++m_claims;
+    Q_EMIT playbackClaimed(by);
+    return claim;
+}
 
 void VoiceRecordingService::playbackStopped(int playback, const PlaybackEnd &end) {
     // A playback stopped here, or replaced by a later one, is no news.

@@ -53,8 +53,10 @@ public:
     QCoro::Task<bool> playVoiceNote(VoiceRecordingResult recording);
     void stopPlayback();
     // Voice notes play one at a time: a panel about to play one claims playback, and every other
-    // panel playing a note stops it (playbackClaimed).
-    void claimPlayback(QObject *by);
+    // panel playing a note stops it (playbackClaimed). The claim's number, for holdsPlayback.
+    int claimPlayback(QObject *by);
+    // No one has claimed playback since `claim`: the player is not playing someone else's note.
+    bool holdsPlayback(int claim) const { return claim == m_claims; }
     // Sign-out: the playback copy and any recording of the last user go (their voice on disk).
     void forgetForSignOut();
 
@@ -80,6 +82,7 @@ private:
     QString m_path;
     QString m_playPath;
     int m_playback = 0; // playbacks started or stopped: the end of an earlier one is no news
+    int m_claims = 0;
     std::optional<VoiceRecordingResult> m_limitResult;
     bool m_limitStopRunning = false;
 };

@@ -379,7 +379,7 @@ QCoro::Task<> VoiceRecordingWidget::play() {
     }
     m_playing = true;
     const int playback = ++m_playback;
-    VoiceRecordingService::to().claimPlayback(this);
+    const int claim = VoiceRecordingService::to().claimPlayback(this);
     setWave(true);
     refresh();
     bool ok = false;
@@ -405,8 +405,10 @@ QCoro::Task<> VoiceRecordingWidget::play() {
                 const std::shared_ptr<IAudioPlayer> player = co_await PlatformUtils::playAudioUrl(url, std::move(onEnd));
                 if (!alive || !m_playing) {
                     // Paused (or the panel gone) while the note was starting: it is not left
-                    // playing where nothing shows it or can stop it.
-                    if (player)
+                    // playing where nothing shows it or can stop it. When another panel has
+                    // started its note meanwhile, the player plays that one and is left to it.
+                    const auto *service = Di::tryFind<VoiceRecordingService>();
+                    if (player && (!service || service->holdsPlayback(claim)))
                         fireAndForget(player->stop(), QStringLiteral("Voice playback stop"));
                     co_return;
                 }
