@@ -1276,6 +1276,40 @@ TEST_F(NotePagesTest, AVoiceNoteStopsWithThePageItWasPlayedFrom) {
     EXPECT_EQ(audio->stops, 1);
 }
 
+// On a learner's note page the stored voice note and the panel's new recording play one at a
+// time: starting either stops the other, and the panel shows Pause only while its own note plays.
+TEST_F(NotePagesTest, AStoredVoiceNoteAndThePanelsRecordingPlayOneAtATime) {
+    auto audio = std::make_shared<FakeAudioPlayer>();
+    Plugins::registerPlugin<IAudioPlayer>(audio);
+    EditLearnerNotesPage *page = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
+    ASSERT_TRUE(page);
+    VoiceRecordingWidget *panel = page->attachments()->recorder();
+    await(panel->toggleRecording());
+    await(panel->toggleRecording());
+    ASSERT_TRUE(panel->voiceNote().has_value());
+    QPushButton *stored = nullptr;
+    for (QPushButton *b : page->findChildren<QPushButton *>("existingOpen"))
+        if (b->accessibleName() == "Voice Notes: old.m4a")
+            stored = b;
+    ASSERT_TRUE(stored);
+    auto *pause = panel->findChild<QPushButton *>("playVoiceButton");
+
+    await(panel->play());
+    ASSERT_TRUE(panel->isPlaying());
+    stored->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return audio->played.size() == 1; }));
+    settle();
+    EXPECT_FALSE(panel->isPlaying());
+    EXPECT_EQ(pause->accessibleName().toStdString(), "Play voice note");
+    EXPECT_TRUE(audio->sounding());
+
+    await(panel->play());
+    settle();
+    EXPECT_TRUE(panel->isPlaying());
+    EXPECT_EQ(pause->accessibleName().toStdString(), "Pause voice note");
+    EXPECT_FALSE(audio->sounding()) << "the stored note stops for the panel's";
+}
+
 TEST_F(NotePagesTest, VoiceNoteSaysWhyItCouldNotPlay) {
     auto audio = std::make_shared<FakeAudioPlayer>();
     Plugins::registerPlugin<IAudioPlayer>(audio);

@@ -15,6 +15,7 @@
 #include "core/console.h"
 #include "models/media/media_attachment.h"
 #include "plugins/i_audio_player.h"
+#include "services/media/voice_recording_service.h"
 #include "ui/navigator.h"
 #include "utils/media/video_links.h"
 #include "utils/news/news_rich_text.h"
@@ -114,8 +115,13 @@ QCoro::Task<> NoteCardParts::playVoiceNote(QString name, QPointer<QObject> owner
     const bool owned = !owner.isNull();
     const QString url = NoteRules::mediaUrl(QStringLiteral("VoiceNotes"), name);
     Console::line(QStringLiteral("🎵 Playing voice note from URL: ") + url);
+    // Voice notes play one at a time: a voice-note panel playing its note stops it.
+    QPointer<VoiceRecordingService> service(&VoiceRecordingService::to());
+    service->claimPlayback(nullptr);
+    auto sounding = std::make_shared<bool>(true);
     // A note that breaks off partway says so, unless the page it was played from is gone.
-    PlaybackEndHandler onEnd = [owner, owned](const PlaybackEnd &end) {
+    PlaybackEndHandler onEnd = [owner, owned, sounding](const PlaybackEnd &end) {
+        *sounding = false;
         if (!end.failed || (owned && !owner))
             return;
         Console::line(QStringLiteral("❌ Error playing voice note: ") + end.reason);
@@ -128,7 +134,21 @@ QCoro::Task<> NoteCardParts::playVoiceNote(QString name, QPointer<QObject> owner
             fireAndForget(player->stop(), QStringLiteral("Stop voice note"));
             co_return;
         }
-        QObject::connect(owner, &QObject::destroyed, [player] { fireAndForget(player->stop(), QStringLiteral("Stop voice note")); });
+        // (Only while it still plays: the player may be playing another note by then.)
+        QObject::connect(owner, &QObject::destroyed, [player, sounding] {
+            if (*sounding)
+                fireAndForget(player->stop(), QStringLiteral("Stop voice note"));
+        });
+    }
+    if (std::shared_ptr<IAudioPlayer> player = started.player; player && service) {
+        // The next voice note started (here or in a panel) stops this one if it still plays.
+        auto link = std::make_shared<QMetaObject::Connection>();
+        QObject *context = owned ? owner.data() : static_cast<QObject *>(service.data());
+        *link = QObject::connect(service, &VoiceRecordingService::playbackClaimed, context, [player, sounding, link](QObject *) {
+            QObject::disconnect(*link);
+            if (*sounding)
+                fireAndForget(player->stop(), QStringLiteral("Stop voice note"));
+        });
     }
     if (!started.error.isEmpty()) {
         Console::line(QStringLiteral("❌ Error playing voice note: ") + started.error);
