@@ -138,6 +138,10 @@ TEST_F(VoiceRecordingTest, EachPlaybackGetsItsOwnFileAndOnlyTheLatestIsKept) {
     service().stopPlayback();
     EXPECT_EQ(folder.entryList(QDir::Files), QStringList()) << "stopping removes the playback file";
     EXPECT_EQ(recorder->playbackStops, 1);
+
+    recorder->playAnswer = false;
+    EXPECT_FALSE(await(service().playVoiceNote(first)));
+    EXPECT_EQ(folder.entryList(QDir::Files), QStringList()) << "a note that did not start leaves no copy";
 }
 
 // The last note played is someone's voice: sign-out removes its copy (and stops it) whichever of

@@ -277,6 +277,9 @@ QCoro::Task<bool> VoiceRecordingService::playVoiceNote(VoiceRecordingResult reco
         QFile::remove(path);
         co_return false;
     }
+    // A note that did not start leaves no copy of itself behind.
+    if (!ok && m_playPath == path)
+        QFile::remove(std::exchange(m_playPath, QString()));
     // Stopped while it was starting (the stop came before the player had begun): it is stopped
     // now that it has, rather than playing on unseen.
     if (ok && m_playPath.isEmpty()) {
