@@ -524,6 +524,38 @@ TEST_F(CalendarTest, ScheduleSaysTheDaysAnEntryTouches) {
         EXPECT_EQ(CalendarLayout::spanText(c.entry).toStdString(), c.text) << c.what;
 }
 
+// The month's agenda rows say each entry's hours under its subject, as the day view's boxes do
+// (they showed the subject alone, so the selected day's list did not say when anything was).
+TEST_F(CalendarTest, AgendaRowsSayTheHoursUnderTheSubject) {
+    const QDate d(2025, 3, 13);
+    const struct {
+        const char *what;
+        CalendarEntry entry;
+        const char *text;
+    } cases[] = {
+        {"a lesson", {"l", at(d, 9), at(d, 10, 30), "Maths"}, "09:00 - 10:30"},
+        {"past midnight", {"late", at(d, 22), at(d.addDays(1), 2), "Night walk"}, "22:00 - 02:00"},
+        {"a whole day", {"day", at(d, 0), at(d.addDays(1), 0), "Sports day"}, "Mar 13"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CalendarLayout::hoursText(c.entry).toStdString(), c.text) << c.what;
+
+    // Drawn: white ink low in the row, where the hours stand (a subject alone is centred higher).
+    const QRectF row(0, 0, 300, 34);
+    QImage img(row.size().toSize(), QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        KCalendarView::paintDefaultEntry(p, row, {"m", at(d, 9), at(d, 10), "Match", QColor(0, 0, 160)},
+                                         {CalendarViewMode::Month, true});
+    }
+    int lowInk = 0;
+    for (int y = 26; y < 33; ++y)
+        for (int x = 0; x < img.width(); ++x)
+            lowInk += img.pixelColor(x, y).lightness() > 200;
+    EXPECT_GT(lowInk, 10);
+}
+
 // The keyboard: arrows move the cursor over days and hours, Tab steps through the entries where
 // the cursor is before it leaves the calendar, Enter presses as a tap would.
 TEST_F(CalendarTest, TheKeyboardMovesOverDaysAndHoursAndPressesWhatItIsOn) {

@@ -46,6 +46,9 @@ bool touches(const CalendarEntry &e, const QDate &day);
 // ("Mar 13 - Mar 14", or "Mar 13" alone), else its day and hours, the end's day named when it falls
 // on a later one ("Mar 14, 2025 22:00 - Mar 15 02:00").
 QString spanText(const CalendarEntry &e);
+// The entry's hours as the day and week views write them ("09:00 - 10:30"); one lasting a day or
+// more gives its days as spanText does.
+QString hoursText(const CalendarEntry &e);
 struct Placed {
     int index;   // into the list given
     int column;  // 0-based column within its cluster of overlapping entries

@@ -56,6 +56,13 @@ QString spanText(const CalendarEntry &e) {
            loc.toString(end, last > first ? QStringLiteral("MMM dd HH:mm") : QStringLiteral("HH:mm"));
 }
 
+QString hoursText(const CalendarEntry &e) {
+    if (!e.start.isValid() || isAllDayLike(e))
+        return spanText(e);
+    const QLocale loc;
+    return loc.toString(e.start, QStringLiteral("HH:mm")) + QStringLiteral(" - ") + loc.toString(endOf(e), QStringLiteral("HH:mm"));
+}
+
 QList<Placed> sideBySide(const QList<std::pair<QDateTime, QDateTime>> &spans) {
     QList<int> order(spans.size());
     std::iota(order.begin(), order.end(), 0);

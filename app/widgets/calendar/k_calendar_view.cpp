@@ -952,7 +952,6 @@ void KCalendarView::paintDefaultEntry(QPainter &p, const QRectF &r, const Calend
     using namespace k_calendar_view_detail;
     p.setRenderHint(QPainter::Antialiasing);
     const QColor c = e.color.isValid() ? e.color : kSelected;
-    const QLocale loc;
     if (how.view == CalendarViewMode::Schedule) {
         p.setPen(QPen(KitColors::grey300, 1));
         p.setBrush(Qt::white);
@@ -978,7 +977,9 @@ void KCalendarView::paintDefaultEntry(QPainter &p, const QRectF &r, const Calend
     p.setPen(QPen(KitColors::withAlpha(c, 0.5), 1));
     p.setBrush(c);
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-    const bool tall = (how.view == CalendarViewMode::Day || how.view == CalendarViewMode::Week) && r.height() > 34;
+    // Day and week boxes with room for it, and the month's agenda rows, say the hours under the subject.
+    const bool tall = ((how.view == CalendarViewMode::Day || how.view == CalendarViewMode::Week) && r.height() > 34) ||
+                      (how.agenda && r.height() >= 30);
     const QFont f = k_calendar_view_detail::textFont(12, 600);
     p.setFont(f);
     p.setPen(Qt::white);
@@ -991,7 +992,7 @@ void KCalendarView::paintDefaultEntry(QPainter &p, const QRectF &r, const Calend
     p.drawText(QRectF(text.left(), text.top() + 2, text.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                fm.elidedText(e.subject, Qt::ElideRight, text.width()));
     p.setFont(k_calendar_view_detail::textFont(10));
-    const QString sub = loc.toString(e.start, QStringLiteral("HH:mm")) + QStringLiteral(" - ") + loc.toString(CalendarLayout::endOf(e), QStringLiteral("HH:mm"));
+    const QString sub = CalendarLayout::hoursText(e);
     p.drawText(QRectF(text.left(), text.top() + 2 + fm.height(), text.width(), text.height() - fm.height() - 2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                e.notes.isEmpty() ? sub : sub + QLatin1Char('\n') + e.notes);
 }
