@@ -374,26 +374,35 @@ TEST_F(Scheduling, ABookingIsAddedOnlyWhenStoredAndConflictsAreShown) {
     EXPECT_EQ(sent->fields, expected);
 }
 
+// A refusal says the backend's reason after the screen's words, unless the gateway has shown it
+// already (a "desc"); a server error's body is not the backend's word and is not shown.
 TEST_F(Scheduling, CreatesCountWhenStoredAndSendEightDigitColours) {
     struct Case {
         StandInReply reply;
         bool ok;
+        const char *reason; // what follows "Unable to add activity type" when refused
     };
     const Case cases[] = {
-        {StandInReply::json(ok(Json::object())), true},
-        {StandInReply::json(Json{{"data", Json{{"act_type_id", 9}}}}, 201), true},
-        {StandInReply::json(Json{{"success", false}, {"message", "Duplicate"}}, 201), false},
-        {StandInReply::json(refused("Duplicate")), false},
-        {StandInReply::json(Json{{"message", "Unprocessable"}}, 422), false},
+        {StandInReply::json(ok(Json::object())), true, ""},
+        {StandInReply::json(Json{{"data", Json{{"act_type_id", 9}}}}, 201), true, ""},
+        {StandInReply::json(Json{{"success", false}, {"message", "Duplicate"}}, 201), false, ": Duplicate"},
+        {StandInReply::json(Json{{"success", false}, {"message", "The name is taken"}}), false, ": The name is taken"},
+        {StandInReply::json(refused("Duplicate")), false, ""},
+        {StandInReply::json(Json{{"message", "The act type name field is required."}}, 422), false,
+         ": The act type name field is required."},
+        {StandInReply::json(Json{{"message", "Server Error"}}, 500), false, ""},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.reason);
         toaster.shown.clear();
         backend.replyWith(rest("/activity-types"), [r = c.reply](const StandInRequest &) { return r; });
         backend.replyWith(rest("/activities"), [r = c.reply](const StandInRequest &) { return r; });
         EXPECT_EQ(await(scheduling->storeActivityType("#FF5733", "Rugby Oefening")), c.ok);
         EXPECT_EQ(toastTexts().contains("Success: Activity Type addded successfully"), c.ok);
+        EXPECT_EQ(toastTexts().contains(QStringLiteral("Error: Unable to add activity type") + c.reason), !c.ok)
+            << toastTexts().join('|').toStdString();
         EXPECT_EQ(await(scheduling->storeActivity("Rugby 16/o", "1", "Rugby")), c.ok);
-        EXPECT_EQ(toastTexts().contains("Error: Unable to add activity"), !c.ok);
+        EXPECT_EQ(toastTexts().contains(QStringLiteral("Error: Unable to add activity") + c.reason), !c.ok);
     }
     const auto type = backend.last(rest("/activity-types"));
     EXPECT_EQ(type->field("act_color"), "FFFF5733");

@@ -44,6 +44,11 @@ LocationModel everywhere() {
     all.locName = kAll;
     return all;
 }
+
+// A refused write's message, with the backend's reason when it gave one.
+QString refusedText(const QString &text, const ActivitiesService::EventWrite &w) {
+    return w.message.isEmpty() ? text : text + QStringLiteral(": ") + w.message;
+}
 } // namespace laravel_activities_controller_detail
 
 LaravelActivitiesController::LaravelActivitiesController() {
@@ -160,7 +165,7 @@ QCoro::Task<ActivitiesService::EventWrite> LaravelActivitiesController::storeAct
         KToasties::error(QStringLiteral("No reply came in time: the activity type may have been added. Please check the "
                                         "activity types before adding it again."));
     else
-        KToasties::error(QStringLiteral("Unable to add activity type"));
+        KToasties::error(laravel_activities_controller_detail::refusedText(QStringLiteral("Unable to add activity type"), w));
     co_return w;
 }
 
@@ -221,7 +226,7 @@ QCoro::Task<ActivitiesService::EventWrite> LaravelActivitiesController::storeAct
         KToasties::error(QStringLiteral("No reply came in time: the activity may have been added. Please check the "
                                         "activities before adding it again."));
     else
-        KToasties::error(QStringLiteral("Unable to add activity"));
+        KToasties::error(laravel_activities_controller_detail::refusedText(QStringLiteral("Unable to add activity"), w));
     co_return w;
 }
 

@@ -1,5 +1,6 @@
 #include "services/activities/activities_service.h"
 
+#include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
 #include "utils/service_helpers.h"
 
@@ -37,9 +38,27 @@ ActivitiesService::EventWrite mainWrite(const GatewayReply &r) {
     return ActivitiesService::EventWrite{taken, !taken && r.outcomeUnknown, r.kind == GatewayReply::Kind::Queued};
 }
 
+// What the second API said of a write it did not take: the "message" (or "desc") of its JSON, from
+// a refusal, a "201 Created" that says it failed, or a 4xx answer (its validation messages). Empty
+// for a "desc" the gateway has shown already, and where the words are not the backend's own (no
+// reply, a server error, a body that is not JSON). Secrets an answer echoes stay masked.
+QString refusalText(const GatewayReply &r) {
+    if (ReplyText::refusalShown(r))
+        return {};
+    if (r.delivered())
+        return ReplyText::backendText(r).trimmed();
+    if (r.status != 201 && (r.status < 400 || r.status >= 500))
+        return {};
+    const Json &text = TypeUtil::field(r.statusBody, {"message", "desc"});
+    return text.is_string() ? HttpService::maskSecrets(TypeUtil::textForm(text)).trimmed() : QString();
+}
+
 ActivitiesService::EventWrite restWrite(const GatewayReply &r) {
     const bool taken = ActivitiesService::restWriteTaken(r);
-    return ActivitiesService::EventWrite{taken, !taken && r.outcomeUnknown};
+    ActivitiesService::EventWrite w{taken, !taken && r.outcomeUnknown};
+    if (!taken)
+        w.message = refusalText(r);
+    return w;
 }
 } // namespace activities_service_detail
 

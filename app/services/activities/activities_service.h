@@ -23,6 +23,9 @@ struct EventWrite {
     bool taken = false;
     bool outcomeUnknown = false;
     bool queued = false;
+    // A refusal's own words (the backend's JSON only), empty when it gave none or the gateway has
+    // shown them already.
+    QString message;
 };
 
 // "getActivities": the caller's map ("SID", or "search" and "pageIndex").
