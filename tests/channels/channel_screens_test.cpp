@@ -496,6 +496,28 @@ TEST_F(ChannelScreensTest, SearchWaitsForTwoCharactersFiltersByTypeAndJoins) {
     ASSERT_TRUE(testutil::waitUntil([&] { return Di::find<ChannelController>().selectedChannel.get().ChannelID == "513"; }, 8000));
 }
 
+// A hit without an id is listed as found, but offers no Join: the backend could add no school for it.
+TEST_F(ChannelScreensTest, ASearchHitWithoutAnIdOffersNoJoin) {
+    start();
+    SwitchChannels *p = openPicker();
+    ASSERT_TRUE(p);
+    ChannelSearchJoinView *join = p->joinView();
+    ASSERT_TRUE(testutil::waitUntil([&] { return join->findChild<QLabel *>("searchEmptyTitle"); }));
+    testutil::waitUntil([&] { return !Di::find<ChannelController>().isSearching.get(); });
+    backend.reply("searchChannels",
+                  Json{{"success", true},
+                       {"data", Json{{"channels", Json::array({Json{{"ID", "513"}, {"SchoolName", "Hill High"}},
+                                                               Json{{"SchoolName", "Hill Primary"}}, Json{{"ID", " "}, {"SchoolName", "Hillside"}}})},
+                                     {"total", 3}}}});
+    join->searchField()->setText("hill");
+    ASSERT_TRUE(testutil::waitUntil([&] { return join->findChildren<KChannelsCard *>().size() == 3; }));
+    QStringList offered;
+    for (KChannelsCard *card : join->findChildren<KChannelsCard *>())
+        offered << card->title() + (card->actionButton() ? ": Join" : ": -");
+    offered.sort();
+    EXPECT_EQ(offered, (QStringList{"Hill High: Join", "Hill Primary: -", "Hillside: -"}));
+}
+
 // A parent with incomplete details is sent to the profile after a join that entered the school
 // joined as a parent, and only then: a refused join, or one whose roles are chosen on the picker,
 // leaves them where the join did, though the school selected before is theirs as a parent.

@@ -326,7 +326,15 @@ void ChannelSearchJoinView::addCards(const QList<JoinChannelsModal> &hits) {
         o.textColor = Qt::white;
         o.logo = hit.Logo;
         const QString id = hit.ID, name = hit.SchoolName;
-        o.onTap = [id, name] { fireAndForget(join(id, name), QStringLiteral("Join school")); };
+        if (id.trimmed().isEmpty()) {
+            // A hit without an id names no school the backend could add: shown as found, with no
+            // Join that can only fail.
+            o.button = new QWidget;
+            o.button->setObjectName(QStringLiteral("channelNoJoin"));
+            o.button->setFixedSize(0, 0);
+        } else {
+            o.onTap = [id, name] { fireAndForget(join(id, name), QStringLiteral("Join school")); };
+        }
         // Sorted by name; a name met before keeps the earlier hit first. The cards lead the layout.
         const QString key = hit.SchoolName.toLower();
         const int at = int(std::upper_bound(m_cardKeys.cbegin(), m_cardKeys.cend(), key) - m_cardKeys.cbegin());
