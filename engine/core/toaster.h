@@ -18,6 +18,7 @@ struct ToastRequest {
     QString actionLabel;       // a button on the bar ("VIEW"); pressing it closes the bar, then calls onAction
     std::function<void()> onAction;
     char16_t icon = 0;         // an icon before the text, in the text colour (icon-face code point), 0 for none
+    bool busy = false;         // a spinning progress mark before the text, in the text colour: work under way
     // Shown at once, 16 from the window's edges, stacking upwards over bars still shown
     // (the kit's CustomSnackBar), instead of queued one at a time.
     bool stacked = false;

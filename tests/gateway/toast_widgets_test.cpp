@@ -13,6 +13,7 @@
 #include "utils/k_toasties.h"
 #include "widgets/toasts/form_checks.h"
 #include "widgets/toasts/snackbar_utils.h"
+#include "widgets/static/loading_indicator.h"
 #include "widgets/toasts/toast_host.h"
 
 namespace toast_widgets_test {
@@ -45,6 +46,26 @@ TEST(ToastWidgets, ToastsQueueOverTheWindow) {
     ASSERT_TRUE(testutil::waitUntil([&] { return host.current() && host.current()->titleLabel()->text() == "Success"; }, 4000));
     EXPECT_EQ(host.current()->toast().argb, 0xE666BB6Au);
     EXPECT_TRUE(testutil::waitUntil([&] { return !host.current(); }, 4000));
+}
+
+// A busy toast (work under way) carries a spinning mark in its text colour; others carry none.
+TEST(ToastWidgets, ABusyToastSpinsBeforeItsText) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    ToastRequest busy;
+    busy.title = "Updating";
+    busy.message = "Updating learner information...";
+    busy.argb = 0xFF1976D2;
+    busy.busy = true;
+    ToastBar bar(busy, &window);
+    bar.resize(400, bar.heightForWidth(400));
+    bar.show();
+    auto *mark = qobject_cast<LoadingIndicator *>(bar.progressMark());
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(mark->isSpinning());
+    EXPECT_LT(mark->geometry().right(), bar.titleLabel()->geometry().left());
+    EXPECT_EQ(ToastBar(ToastRequest{}, &window).progressMark(), nullptr);
 }
 
 // A burst of different toasts (many calls failing at once) keeps only the newest few waiting, so

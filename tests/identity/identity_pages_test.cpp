@@ -1412,6 +1412,7 @@ TEST_F(IdentityPagesTest, UserAndLearnerEditorsRefuseBlankNames) {
     learner->surname()->setText("  ");
     await(learner->save());
     EXPECT_EQ(backend.count("updateLearner"), 0);
+    EXPECT_FALSE(toastTexts().join("|").contains("Updating")) << "nothing is being updated";
     EXPECT_TRUE(dialogText().contains("Please enter 'Surname'")) << dialogText().toStdString();
     EXPECT_FALSE(dialogText().contains("Please enter 'Name'")) << dialogText().toStdString();
 }
@@ -1841,6 +1842,38 @@ TEST_F(IdentityPagesTest, LearnerEditSavedReloadsTheClassLists) {
         << toastTexts().join("|").toStdString();
     EXPECT_FALSE(toastTexts().join("|").contains("updated successfully"));
     setOnline(true);
+}
+
+// While the update runs the page says so at the top with a progress mark.
+TEST_F(IdentityPagesTest, LearnerEditSaysItIsUpdatingWhileTheUpdateRuns) {
+    Di::put<ClassController>();
+    Di::put<LearnerController>().selectedLearner.set(
+        LearnersModal::fromJson(Json{{"ID", "77"}, {"Name", "Lebo"}, {"Surname", "Khumalo"}, {"Toelatingsnommer", "A-0077"}}));
+    fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");
+    testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; });
+    fireAndForget(Navigator::instance().toNamed("/EditLearner"), "open");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<EditLearner *>(Navigator::instance().currentPage()); }));
+    auto *page = qobject_cast<EditLearner *>(Navigator::instance().currentPage());
+    const auto updating = [this]() -> const ToastRequest * {
+        for (const ToastRequest &t : toaster.shown)
+            if (t.title == "Updating")
+                return &t;
+        return nullptr;
+    };
+    page->surname()->setText("Khumalo-Dube");
+    backend.reply("updateLearner", Json{{"success", true}, {"data", Json{{"success", true}}}});
+    backend.delay("updateLearner", 300);
+    fireAndForget(page->save(), "save learner");
+    ASSERT_TRUE(testutil::waitUntil([&] { return updating() != nullptr; }));
+    EXPECT_FALSE(toastTexts().join("|").contains("updated successfully")) << "said before the reply";
+    const ToastRequest *t = updating();
+    EXPECT_EQ(t->message, "Updating learner information...");
+    EXPECT_TRUE(t->busy);
+    EXPECT_EQ(t->position, ToastRequest::Position::Top);
+    EXPECT_EQ(t->durationMs, 2000);
+    EXPECT_EQ(t->textArgb, 0xFFFFFFFFu);
+    EXPECT_GT(QColor::fromRgba(t->argb).blue(), QColor::fromRgba(t->argb).red());
+    EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Success: Learner information updated successfully!"); }));
 }
 
 // Work that ends after a wait closes only its own page or sheet, and only while it is on top: a

@@ -397,6 +397,7 @@ QCoro::Task<> EditLearner::save() {
     auto *lc = Di::tryFind<LearnerController>();
     if (!lc)
         co_return;
+    IdentitySnacks::progress(QStringLiteral("Updating"), QStringLiteral("Updating learner information..."), 2000);
     QString id = m_learner.id;
     if (id.isEmpty())
         id = lc->selectedLearner.get().id;

@@ -24,3 +24,15 @@ void IdentitySnacks::tinted(const QString &title, const QString &message, Tint t
     t.durationMs = durationMs;
     Toaster::post(t);
 }
+
+void IdentitySnacks::progress(const QString &title, const QString &message, int durationMs) {
+    ToastRequest t;
+    t.title = title;
+    t.message = message;
+    t.argb = 0xFF1976D2; // the darker blue: white reads on it at 4.6:1
+    t.textArgb = 0xFFFFFFFF;
+    t.position = ToastRequest::Position::Top;
+    t.durationMs = durationMs;
+    t.busy = true;
+    Toaster::post(t);
+}

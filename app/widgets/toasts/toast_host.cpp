@@ -13,6 +13,7 @@
 
 #include "core/clock.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
@@ -129,9 +130,20 @@ ToastBar::ToastBar(const ToastRequest &toast, QWidget *parent) : QFrame(parent),
     // The text colour given with the toast, else the one that reads on its background.
     const QColor ink = toast.textArgb ? QColor::fromRgba(toast.textArgb) : KitColors::readableTextOn(QColor::fromRgba(toast.argb));
     const QString inkCss = QStringLiteral("color: %1; background: transparent;").arg(KitColors::css(ink));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 12, 16, 12);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(12);
+    if (toast.busy) {
+        auto *spinner = new LoadingIndicator(20, this);
+        spinner->setObjectName(QStringLiteral("toastProgress"));
+        spinner->setColor(ink);
+        row->addWidget(spinner, 0, Qt::AlignVCenter);
+        m_progress = spinner;
+    }
+    auto *layout = new QVBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
+    row->addLayout(layout, 1);
     if (!toast.title.isEmpty()) {
         m_title = new toast_host_detail::WrapLabel(toast.title, ink, this);
         m_title->setObjectName(QStringLiteral("toastTitle"));

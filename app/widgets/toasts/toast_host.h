@@ -20,6 +20,7 @@ public:
     QLabel *titleLabel() const { return m_title; }
     QLabel *messageLabel() const { return m_message; }
     QPushButton *actionButton() const { return m_action; } // null without an action
+    QWidget *progressMark() const { return m_progress; }   // null unless the toast is busy
 
 Q_SIGNALS:
     void actionPressed();
@@ -32,6 +33,7 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_message = nullptr;
     QPushButton *m_action = nullptr;
+    QWidget *m_progress = nullptr;
 };
 
 class ToastHost : public QObject, public Toaster {
