@@ -11,10 +11,13 @@
 #include <QStyleOptionSlider>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 #include "views/notes/note_ui.h"
+#include "widgets/builders/custom_app_bar.h"
 #include "widgets/charts/k_bar_chart.h"
+#include "widgets/dialogs/k_popup.h"
 #include "widgets/style/app_style.h"
 
 namespace widget_style_test {
@@ -86,6 +89,56 @@ TEST(WidgetStyle, FlatScrollBarsDrawTheHandleWhereItIsPressed) {
         const QPoint beyond = c.orientation == Qt::Vertical ? QPoint(slider.center().x(), slider.top() > 40 ? slider.top() - 10 : slider.bottom() + 10)
                                                             : QPoint(slider.left() > 40 ? slider.left() - 10 : slider.right() + 10, slider.center().y());
         EXPECT_EQ(image.pixelColor(beyond * c.ratio), QColor(0xF1, 0xF1, 0xF1));
+    }
+}
+
+// The kit's scroll areas that show what is behind them (a dialog's body, a page's list) keep the
+// flat bars: a transparent rule that reached their bars had them drawn in another look, with the
+// groove gone and the arrows apart from the handle.
+TEST(WidgetStyle, TransparentScrollAreasKeepTheFlatBars) {
+    auto *proxy = qobject_cast<QProxyStyle *>(QApplication::style());
+    if (!proxy || proxy->baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+        GTEST_SKIP() << "flat bars are drawn over Fusion only";
+    auto tall = [] {
+        auto *w = new QWidget;
+        w->setObjectName(QStringLiteral("tallContent"));
+        w->setMinimumSize(200, 2000);
+        return w;
+    };
+    CustomAppBarOptions list;
+    list.children = QList<QWidget *>{tall()};
+    const struct {
+        const char *what;
+        std::function<QWidget *()> make;
+    } cases[] = {
+        {"dialog", [&] { return KPopup::dialogStatic(tall(), QStringLiteral("Learner")); }},
+        {"page", [&] { return new CustomAppBar(QStringLiteral("Page"), list); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<QWidget> top(c.make());
+        top->setMaximumHeight(500);
+        top->resize(500, 500);
+        top->show();
+        QApplication::processEvents();
+        QScrollBar *bar = nullptr;
+        for (QScrollBar *b : top->findChildren<QScrollBar *>())
+            if (b->orientation() == Qt::Vertical && b->isVisible())
+                bar = b;
+        ASSERT_TRUE(bar);
+        const QImage image = bar->grab().toImage();
+        QStyleOptionSlider o;
+        o.initFrom(bar);
+        o.orientation = Qt::Vertical;
+        o.minimum = bar->minimum();
+        o.maximum = bar->maximum();
+        o.sliderPosition = o.sliderValue = bar->value();
+        o.pageStep = bar->pageStep();
+        o.rect = bar->rect();
+        const QRect slider = bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, bar);
+        const qreal ratio = image.devicePixelRatio();
+        EXPECT_EQ(image.pixelColor(slider.center() * ratio), QColor(0xBD, 0xBD, 0xBD));
+        EXPECT_EQ(image.pixelColor(QPoint(slider.center().x(), slider.bottom() + 10) * ratio), QColor(0xF1, 0xF1, 0xF1));
     }
 }
 

@@ -92,7 +92,7 @@ PanelConfigPage::PanelConfigPage(QWidget *parent) : QWidget(parent) {
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        scroll->setStyleSheet(KitColors::transparentScrollAreaCss());
         // A readable column on a wide window: the switches stay near their texts.
         scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         auto *page = new QWidget;

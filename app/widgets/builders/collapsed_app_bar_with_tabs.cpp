@@ -9,6 +9,7 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace collapsed_app_bar_with_tabs_detail {
@@ -119,7 +120,7 @@ CollapsedAppBarWithTabs::CollapsedAppBarWithTabs(KTabController *tabController, 
     m_strip->setWidgetResizable(true);
     m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_strip->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_strip->setStyleSheet(KitColors::transparentScrollAreaCss());
     auto *inner = new QWidget;
     auto *pillRow = new QHBoxLayout(inner);
     pillRow->setContentsMargins(8, 0, 8, 0);

@@ -343,7 +343,7 @@ void CustomAppBar::buildBody() {
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        m_scroll->setStyleSheet(KitColors::transparentScrollAreaCss());
         auto *inner = new QWidget;
         inner->setObjectName(QStringLiteral("appBarBodyList"));
         auto *il = new QVBoxLayout(inner);

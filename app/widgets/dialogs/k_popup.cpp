@@ -20,6 +20,7 @@
 #include "widgets/dialogs/safe_bottom_sheet.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/k_info_text.h"
 #include "widgets/text/kit_text.h"
@@ -80,7 +81,7 @@ QScrollArea *setUpScroll(QScrollArea *s, QWidget *content) {
     s->setWidgetResizable(true);
     s->setFrameShape(QFrame::NoFrame);
     s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    s->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    s->setStyleSheet(KitColors::transparentScrollAreaCss());
     s->setWidget(content);
     return s;
 }

@@ -17,6 +17,11 @@ QColor withAlpha(const QColor &c, double opacity) {
     return r;
 }
 
+QString transparentScrollAreaCss() {
+    return QStringLiteral("QScrollArea, QScrollArea > #qt_scrollarea_viewport, QScrollArea > #qt_scrollarea_viewport > QWidget "
+                          "{ background: transparent; }");
+}
+
 QString css(const QColor &c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }

@@ -49,6 +49,10 @@ QColor readableTextOn(const QColor &background);
 // The colour itself when it reads at `ratio` against the other (text on a light fill, or a fill
 // under white text), else the same hue darkened just enough that it does.
 QColor darkenedToRead(const QColor &colour, const QColor &against, double ratio = 4.5);
+// The style sheet of a scroll area that shows what lies behind it: the area, its viewport and its
+// content transparent. Its scroll bars are left out: a rule reaching them has the style-sheet
+// engine draw them in another look than every other bar (no groove, arrows apart from the handle).
+QString transparentScrollAreaCss();
 } // namespace KitColors
 
 // Layout thresholds shared by every responsive part.
