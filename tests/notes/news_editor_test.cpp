@@ -402,6 +402,11 @@ TEST_F(NewsEditorTest, BackAsksBeforeChangesGo) {
         {"edit, nothing", true, [](AddNewsPageImproved *) {}, false},
         {"edit, title", true, [](AddNewsPageImproved *p) { p->findChild<QLineEdit *>("titleField")->setText("New"); }, true},
         {"edit, picture removed", true, [](AddNewsPageImproved *p) { p->runner()->media.images[0] = {}; }, true},
+        // The category is a field too; the one the editor started with is no change.
+        {"new, another category", false, [](AddNewsPageImproved *p) { p->selectCategory("Academics"); }, true},
+        {"new, the first category picked", false, [](AddNewsPageImproved *p) { p->selectCategory("Sport"); }, false},
+        {"edit, another category", true, [](AddNewsPageImproved *p) { p->selectCategory("Sport"); }, true},
+        {"edit, its own category picked", true, [](AddNewsPageImproved *p) { p->selectCategory("Academics"); }, false},
     };
     auto overlayButton = [](const char *name) -> QAbstractButton * {
         if (!testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }))

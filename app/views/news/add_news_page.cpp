@@ -439,8 +439,12 @@ void AddNewsPageImproved::refreshCategories() {
     bool listed = false;
     for (const NewsCategory &c : cats)
         listed = listed || (m_selected && c.id == m_selected->id);
-    if (!cats.isEmpty() && !listed)
+    if (!cats.isEmpty() && !listed) {
         m_selected = initialCategory(cats);
+        // The category the editor starts with is no change of the user's.
+        if (!m_categoryPicked)
+            m_initial.category = snapshot().category;
+    }
     m_categoryBox->setItems(names);
     m_categoryBox->setValue(m_selected ? m_selected->name : QString());
 }
@@ -464,6 +468,7 @@ void AddNewsPageImproved::selectCategory(const QString &name) {
     const QList<NewsCategory> cats = news && !news->categoriesUnread ? news->newsCategories.get() : QList<NewsCategory>{};
     if (cats.isEmpty())
         return;
+    m_categoryPicked = true;
     m_selected = cats.first();
     for (const NewsCategory &c : cats)
         if (c.name == name) {
@@ -509,8 +514,13 @@ QString AddNewsPageImproved::validateForm() const {
 AddNewsPageImproved::Snapshot AddNewsPageImproved::snapshot() const {
     if (!m_allowed)
         return {};
-    return {m_title->text(), m_description->text(), m_content->toPlainText(), m_publishingText, m_expiryText,
-            m_runner->media.mediaText().value_or(QString())};
+    return {m_title->text(),
+            m_description->text(),
+            m_content->toPlainText(),
+            m_publishingText,
+            m_expiryText,
+            m_runner->media.mediaText().value_or(QString()),
+            m_selected ? QString::number(m_selected->id) : m_articleCategory};
 }
 
 bool AddNewsPageImproved::hasUnsavedChanges() const {

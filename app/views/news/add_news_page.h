@@ -72,7 +72,7 @@ private:
     static QCoro::Task<> afterSave(QString schoolId, std::optional<NewsCategory> category);
 
     struct Snapshot {
-        QString title, description, content, publishing, expiry, media;
+        QString title, description, content, publishing, expiry, media, category;
         bool operator==(const Snapshot &o) const = default;
     };
     Snapshot snapshot() const;
@@ -82,6 +82,7 @@ private:
     QString m_statusText;
     bool m_saving = false;
     std::optional<NewsCategory> m_selected;
+    bool m_categoryPicked = false; // by the user, not put in by the editor as the list arrived
     QString m_articleCategory; // the edited article's stored category id ("" when adding)
     UploadRunner *m_runner = nullptr;
     KDropDown *m_categoryBox = nullptr;
