@@ -94,7 +94,7 @@ protected:
 
 TEST_F(NewsEditorTest, CreatesAnArticleWithItsAttachments) {
     start();
-    news();
+    news()->currentCategoryId = QStringLiteral("4"); // the feed shows the article's category
     backend.reply("addNewsV5", ok(Json::object()));
     AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
     ASSERT_TRUE(page && page->isAllowed());
@@ -127,6 +127,53 @@ TEST_F(NewsEditorTest, CreatesAnArticleWithItsAttachments) {
     // Half a second later the feed reloads the article's category.
     EXPECT_TRUE(testutil::waitUntil([this] { return backend.count("getNewsV5") > 0 && backend.last("getNewsV5")->field("category") == "4"; }));
     testutil::waitUntil([] { return false; }, 100);
+}
+
+// The save's delayed reload puts the article's category in the feed only when the feed shows that
+// category: in All Followed, another category or the archive, it would show that category's
+// articles under the feed's own heading.
+TEST_F(NewsEditorTest, TheReloadAfterASaveFillsOnlyAFeedShowingTheArticlesCategory) {
+    start();
+    NewsController *c = news();
+    c->newsCategories.set({NewsCategory{3, "Sport"}, NewsCategory{4, "Academics"}});
+    backend.reply("addNewsV5", ok(Json::object()));
+    backend.reply("getNewsV5", ok(Json::array()));
+    const struct {
+        const char *what;
+        std::optional<QString> shown; // the category the feed shows, none for All Followed or the archive
+        bool reloaded;
+    } cases[] = {
+        {"all followed", std::nullopt, false},
+        {"another category", QStringLiteral("3"), false},
+        {"the article's category", QStringLiteral("4"), true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        backend.clearRequests();
+        NewsModel sport;
+        sport.id = "1";
+        sport.title = "Sport day";
+        sport.category = "3";
+        c->gNewsChannels.set({sport});
+        c->currentCategoryId = k.shown;
+        c->gNewsSelected.set(NewsModel{});
+        AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+        ASSERT_TRUE(page && page->isAllowed());
+        page->selectCategory("Academics");
+        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Term letter"));
+        page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents"));
+        recordNavigation();
+        await(page->saveNews());
+        ASSERT_EQ(backend.count("addNewsV5"), 1);
+        testutil::waitUntil([this] { return backend.count("getNewsV5") > 0; }, 900);
+        EXPECT_EQ(backend.count("getNewsV5"), k.reloaded ? 1 : 0);
+        if (k.reloaded)
+            EXPECT_EQ(backend.last("getNewsV5")->field("category"), "4");
+        else
+            EXPECT_EQ(c->gNewsChannels.get().size(), 1); // the feed keeps what it shows
+        testutil::waitUntil([] { return false; }, 50);
+        Navigator::instance().resetForTests();
+    }
 }
 
 // Categories that could not be read are not offered: the stand-in "Whole School" would file a new

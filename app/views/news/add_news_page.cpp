@@ -545,7 +545,10 @@ QCoro::Task<> AddNewsPageImproved::afterSave(QString schoolId, std::optional<New
     if (add_news_page_detail::schoolId() != schoolId)
         co_return; // another school was chosen meanwhile: its feed is its own
     auto *news = Di::tryFind<NewsController>();
-    if (news && category)
+    // Only a feed showing the article's category is reloaded with it: one showing all followed
+    // categories, another category or the archive would get this category's articles under its
+    // own heading (it reloads itself when the editor closes).
+    if (news && category && news->currentCategoryId == QString::number(category->id))
         co_await news->fetchNews(schoolId, category, true);
 }
 
