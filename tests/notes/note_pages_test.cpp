@@ -34,6 +34,7 @@
 #include "utils/notes/note_rules.h"
 #include "views/media/voice_recording_widget.h"
 #include "views/notes/add_notes_page.h"
+#include "widgets/documents/k_pdf_document.h"
 #include "views/notes/attachment_slots_panel.h"
 #include "views/notes/class_notes_page.h"
 #include "views/media/teacher_video_upload_widget.h"
@@ -1167,6 +1168,73 @@ TEST_F(NotePagesTest, PicturesAndPdfsFallBackFromNotesToNews) {
     EXPECT_TRUE(testutil::waitUntil([none] { return none->state() == FallbackPdfViewer::State::NotFound; }));
     EXPECT_TRUE(toasted("Error: PDF not found in Notes or News folders"));
     delete none;
+}
+
+// "Not found" is said only when both folders answered that they do not have the file: a server
+// error or a broken transfer says the file could not be loaded, and the PDF's page stays with Retry.
+TEST_F(NotePagesTest, MediaThatCouldNotBeFetchedIsNotCalledMissing) {
+    KPdfDocument letter;
+    letter.paragraph(QStringLiteral("Term letter"));
+    const QByteArray readable = letter.finish();
+    StandInReply broken;
+    broken.body = pdf();
+    broken.contentType = "application/pdf";
+    broken.truncate = true;
+    const StandInReply serverError = StandInReply::json(Json{{"error", "busy"}}, 503);
+    const StandInReply missing = StandInReply::json(Json{{"error", "no such file"}}, 404);
+    const struct {
+        const char *what;
+        StandInReply notes, news;
+    } cases[] = {
+        {"both folders failing", serverError, serverError},
+        {"both transfers broken", broken, broken},
+        {"not in Notes, News failing", missing, serverError},
+    };
+    int n = 0;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        toaster.shown.clear();
+        const QString name = QStringLiteral("unreachable%1.pdf").arg(++n);
+        auto inNews = std::make_shared<bool>(false);
+        backend.replyWith("/media/77/Notes/" + name, [r = k.notes](const StandInRequest &) { return r; });
+        backend.replyWith("/media/77/News/" + name, [r = k.news, inNews, readable](const StandInRequest &) {
+            if (!*inNews)
+                return r;
+            StandInReply found;
+            found.body = readable;
+            found.contentType = "application/pdf";
+            return found;
+        });
+        const NoteRules::Addresses a = NoteRules::fileAddresses(name);
+        auto *viewer = new FallbackPdfViewer(a.primary, a.fallback);
+        bool closed = false;
+        QObject::connect(viewer, &FallbackPdfViewer::notFound, [&closed] { closed = true; });
+        ASSERT_TRUE(testutil::waitUntil([viewer] { return viewer->state() != FallbackPdfViewer::State::Loading; }));
+        EXPECT_EQ(viewer->state(), FallbackPdfViewer::State::Unreachable);
+        EXPECT_FALSE(closed);
+        EXPECT_FALSE(toastTexts().join("|").contains("not found")) << toastTexts().join("|").toStdString();
+        EXPECT_EQ(viewer->findChild<QLabel *>("fallbackPdfText")->text(), FallbackPdfViewer::kUnreachableText);
+        // Retry asks both folders again; the file is in News now.
+        *inNews = true;
+        auto *retry = viewer->findChild<QPushButton *>("fallbackPdfRetry");
+        ASSERT_TRUE(retry);
+        EXPECT_FALSE(retry->isHidden());
+        retry->click();
+        EXPECT_TRUE(testutil::waitUntil([viewer] { return viewer->state() == FallbackPdfViewer::State::Shown; }));
+        EXPECT_TRUE(retry->isHidden());
+        delete viewer;
+
+        const QString picture = QStringLiteral("unreachable%1.png").arg(n);
+        backend.replyWith("/media/77/Notes/" + picture, [r = k.notes](const StandInRequest &) { return r; });
+        backend.replyWith("/media/77/News/" + picture, [r = k.news](const StandInRequest &) { return r; });
+        const NoteRules::Addresses p = NoteRules::fileAddresses(picture);
+        auto *image = new FallbackImage(p.primary, p.fallback, Qt::KeepAspectRatio, QStringLiteral("Not found"));
+        ASSERT_TRUE(testutil::waitUntil([image] { return image->state() != FallbackImage::State::Loading; }));
+        EXPECT_EQ(image->state(), FallbackImage::State::Unreachable);
+        EXPECT_EQ(image->findChild<QLabel *>("fallbackImageText")->text(), FallbackImage::kUnreachableText);
+        EXPECT_EQ(image->accessibleName(), FallbackImage::kUnreachableText);
+        delete image;
+    }
 }
 
 // A picture or PDF larger than any attachment (a host sending without end) is cut off, not read

@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
@@ -42,6 +43,10 @@ QCoro::Task<FallbackMedia::Fetched> FallbackMedia::fetch(QString url) {
     }
     if (reply->error() != QNetworkReply::NoError) {
         out.error = reply->errorString();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const int code = status.isValid() ? status.toInt() : 0;
+        // A 4xx answer is the folder's word that it lacks the file; a broken transfer keeps its 200.
+        out.unreachable = code < 400 || code >= 500;
         co_return out;
     }
     out.bytes = reply->readAll();
@@ -66,19 +71,24 @@ FallbackImage::FallbackImage(QString primary, QString fallback, Qt::AspectRatioM
 
 void FallbackImage::setState(State s) {
     m_state = s;
-    m_text->setText(s == State::Loading ? QStringLiteral("…") : s == State::NotFound ? m_notFound : QString());
+    m_text->setText(s == State::Loading        ? QStringLiteral("…")
+                    : s == State::NotFound    ? m_notFound
+                    : s == State::Unreachable ? kUnreachableText
+                                              : QString());
     m_text->setVisible(s != State::Shown);
-    setAccessibleName(s == State::NotFound ? m_notFound : QStringLiteral("Picture"));
+    setAccessibleName(s == State::NotFound ? m_notFound : s == State::Unreachable ? kUnreachableText : QStringLiteral("Picture"));
     update();
     Q_EMIT stateChanged(s);
 }
 
 QCoro::Task<> FallbackImage::load() {
     QPointer<FallbackImage> alive(this);
+    bool unreachable = false; // a folder that gave no answer may hold the picture
     for (;;) {
         const FallbackMedia::Fetched got = co_await FallbackMedia::fetch(m_current);
         if (!alive)
             co_return;
+        unreachable = unreachable || got.unreachable;
         QImage image;
         if (got.error.isEmpty()) {
             const QByteArray bytes = got.bytes;
@@ -99,7 +109,7 @@ QCoro::Task<> FallbackImage::load() {
             continue;
         }
         Console::line(QStringLiteral("❌ Both image URLs failed"));
-        setState(State::NotFound);
+        setState(unreachable ? State::Unreachable : State::NotFound);
         co_return;
     }
 }
@@ -125,9 +135,20 @@ FallbackPdfViewer::FallbackPdfViewer(QString primary, QString fallback, QWidget 
     m_text = NoteUi::label(QString(), 13, Qt::white);
     m_text->setObjectName(QStringLiteral("fallbackPdfText"));
     m_text->setAlignment(Qt::AlignCenter);
+    m_text->setWordWrap(true);
     m_pdf = new KPdfPage;
     m_pdf->hide();
     l->addWidget(m_text);
+    QPushButton *retry = NoteUi::button(QStringLiteral("Retry"), QStringLiteral("fallbackPdfRetry"), QStringLiteral("Retry loading the PDF"));
+    connect(retry, &QPushButton::clicked, this, [this] {
+        // Both folders are asked again, from the first.
+        m_usedFallback = false;
+        m_current = m_primary;
+        setState(State::Loading);
+        fireAndForget(load(), QStringLiteral("Note PDF"));
+    });
+    m_retry = retry;
+    l->addWidget(retry, 0, Qt::AlignHCenter);
     l->addWidget(m_pdf, 1);
     setState(State::Loading);
     fireAndForget(load(), QStringLiteral("Note PDF"));
@@ -135,18 +156,24 @@ FallbackPdfViewer::FallbackPdfViewer(QString primary, QString fallback, QWidget 
 
 void FallbackPdfViewer::setState(State s) {
     m_state = s;
-    m_text->setText(s == State::Loading ? QStringLiteral("Loading…") : s == State::NotFound ? QStringLiteral("PDF not found") : QString());
+    m_text->setText(s == State::Loading        ? QStringLiteral("Loading…")
+                    : s == State::NotFound    ? QStringLiteral("PDF not found")
+                    : s == State::Unreachable ? kUnreachableText
+                                              : QString());
     m_text->setVisible(s != State::Shown);
+    m_retry->setVisible(s == State::Unreachable);
     m_pdf->setVisible(s == State::Shown);
     Q_EMIT stateChanged(s);
 }
 
 QCoro::Task<> FallbackPdfViewer::load() {
     QPointer<FallbackPdfViewer> alive(this);
+    bool unreachable = false; // a folder that gave no answer may hold the PDF
     for (;;) {
         const FallbackMedia::Fetched got = co_await FallbackMedia::fetch(m_current);
         if (!alive)
             co_return;
+        unreachable = unreachable || got.unreachable;
         QString error = got.error;
         if (error.isEmpty() && !m_pdf->setDocument(got.bytes, QUrl(m_current).fileName()))
             error = QStringLiteral("not a readable PDF");
@@ -174,6 +201,12 @@ QCoro::Task<> FallbackPdfViewer::load() {
             m_usedFallback = true;
             m_current = m_fallback;
             continue;
+        }
+        if (unreachable) {
+            // Not known to be missing: the page stays, with Retry.
+            Console::line(QStringLiteral("❌ PDF could not be loaded: ") + error);
+            setState(State::Unreachable);
+            co_return;
         }
         Console::line(QStringLiteral("❌ Both PDF URLs failed: ") + error);
         setState(State::NotFound);

@@ -1,7 +1,8 @@
 #pragma once
 // A note's picture or PDF may lie in one of two media folders. These viewers start with the
 // first address, switch once to the second when it fails, and show "not found" when that fails
-// too. Only http(s) addresses are fetched.
+// too: only when both folders answered, else the file could not be loaded (no connection, a
+// server error, a broken transfer). Only http(s) addresses are fetched.
 #include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -12,7 +13,8 @@ class KPdfPage;
 class FallbackImage : public QWidget {
     Q_OBJECT
 public:
-    enum class State { Loading, Shown, NotFound };
+    enum class State { Loading, Shown, NotFound, Unreachable };
+    static inline const QString kUnreachableText = QStringLiteral("Could not be loaded");
     FallbackImage(QString primary, QString fallback, Qt::AspectRatioMode fit, QString notFoundText = QStringLiteral("Image not found"),
                   QWidget *parent = nullptr);
     QString currentAddress() const { return m_current; }
@@ -40,7 +42,9 @@ private:
 class FallbackPdfViewer : public QWidget {
     Q_OBJECT
 public:
-    enum class State { Loading, Shown, NotFound };
+    enum class State { Loading, Shown, NotFound, Unreachable };
+    static inline const QString kUnreachableText =
+        QStringLiteral("The PDF could not be loaded. Please check the connection and try again.");
     static inline const QString kTooLargeText = QStringLiteral("This document is too large to open here.");
     FallbackPdfViewer(QString primary, QString fallback, QWidget *parent = nullptr);
     QString currentAddress() const { return m_current; }
@@ -61,6 +65,7 @@ private:
     State m_state = State::Loading;
     KPdfPage *m_pdf = nullptr;
     QLabel *m_text = nullptr;
+    QWidget *m_retry = nullptr; // shown when the PDF could not be loaded
 };
 
 namespace FallbackMedia {
@@ -72,6 +77,9 @@ struct Fetched {
     QByteArray bytes;
     QString error;         // empty on success
     bool tooLarge = false; // cut off past kMaxBytes
+    // No answer about the file: no connection, a server error or a broken transfer. A refusal
+    // (such as 404) or bytes that do not open say the folder does not hold it.
+    bool unreachable = false;
 };
 QCoro::Task<Fetched> fetch(QString url);
 } // namespace FallbackMedia
