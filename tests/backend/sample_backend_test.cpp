@@ -1526,6 +1526,19 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     reply->deleteLater();
 }
 
+// A school lists its news newest first, a new article included (the feed keeps a category's order).
+TEST_F(SampleBackendTest, NewsComesNewestFirst) {
+    for (const char *published : {"2027-01-02", "2027-01-05", "2027-01-03"})
+        call({{"path", "addNewsV5"}, {"SID", "9902"}, {"title", published}, {"message", "[]"}, {"category", "90"},
+              {"expire_date", "2099-01-01"}, {"publishingDate", published}});
+    const Answer news = call({{"path", "getNewsV5"}, {"SID", "9902"}, {"category", "90"}});
+    ASSERT_TRUE(news.body["data"].is_array()) << news.body.dump();
+    QStringList titles;
+    for (const Json &a : news.body["data"])
+        titles << a["title"].get<QString>();
+    EXPECT_EQ(titles, (QStringList{"2027-01-05", "2027-01-03", "2027-01-02"}));
+}
+
 // An article or note written by the app comes back as its readers expect it stored: quotes and
 // backslashes survive the round trip (the text came back empty, with a tab for "\t", or with a
 // line break for a typed backslash before an "n").

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "sample_support.h"
 #include "stand_in_backend.h"
@@ -80,6 +81,13 @@ Json SampleNews::articlesOf(const QString &sid, const QString &category, bool ar
         copy.erase("archived");
         out.push_back(copy);
     }
+    // Newest first, as a school's server lists them (the feed keeps the order of one category's
+    // list): by publishing date, else date; dates are ISO texts, so they compare as written.
+    auto key = [](const Json &a) {
+        const QString published = sample_news_detail::text(a.value("publishingDate", Json("")));
+        return published.isEmpty() ? sample_news_detail::text(a.value("date", Json(""))) : published;
+    };
+    std::stable_sort(out.begin(), out.end(), [&key](const Json &x, const Json &y) { return key(x) > key(y); });
     return out;
 }
 
