@@ -138,6 +138,8 @@ FallbackPdfViewer::FallbackPdfViewer(QString primary, QString fallback, QWidget 
     m_text->setWordWrap(true);
     m_pdf = new KPdfPage;
     m_pdf->hide();
+    // The words and Retry sit together in the middle while no document is shown.
+    l->addStretch();
     l->addWidget(m_text);
     QPushButton *retry = NoteUi::button(QStringLiteral("Retry"), QStringLiteral("fallbackPdfRetry"), QStringLiteral("Retry loading the PDF"));
     connect(retry, &QPushButton::clicked, this, [this] {
@@ -149,6 +151,7 @@ FallbackPdfViewer::FallbackPdfViewer(QString primary, QString fallback, QWidget 
     });
     m_retry = retry;
     l->addWidget(retry, 0, Qt::AlignHCenter);
+    l->addStretch();
     l->addWidget(m_pdf, 1);
     setState(State::Loading);
     fireAndForget(load(), QStringLiteral("Note PDF"));
