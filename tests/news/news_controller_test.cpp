@@ -461,6 +461,27 @@ TEST_F(NewsControllerTest, AFollowedCategoryThatFailedIsSaidNotShownAsNoNews) {
     EXPECT_FALSE(news->newsNotice.get().has_value());
 }
 
+// Follow choices that could not be read leave the default category standing in for the followed
+// ones: the feed says so, as it does for a followed category that could not be read.
+TEST_F(NewsControllerTest, FollowChoicesThatCouldNotBeReadAreSaidOverTheDefaultCategory) {
+    waitForTheOpeningLoad();
+    news->newsCategories.set({NewsCategory{1, QStringLiteral("Whole School")}, NewsCategory{3, QStringLiteral("Sport")}});
+    news->newsSubscriptions.set({});
+    backend.reply(QStringLiteral("getNewsSubscriptions"), refused("Try later"));
+    backend.reply(QStringLiteral("getNewsV5"), ok(Json::array({article("1", "1")})));
+    await(news->fetchNewsFromFollowedCategories(QStringLiteral("77"), true));
+    EXPECT_EQ(backend.last(QStringLiteral("getNewsV5"))->field(QStringLiteral("category")), "1");
+    EXPECT_EQ(feedIds(), QStringList{"1"});
+    EXPECT_EQ(news->newsNotice.get(), std::optional<QString>(NewsController::kFollowedUnreadText));
+    EXPECT_FALSE(news->isLoading.get());
+
+    // Read this time, following nothing: the default category is the whole feed, with no notice.
+    backend.reply(QStringLiteral("getNewsSubscriptions"), ok(Json::array()));
+    await(news->fetchNewsFromFollowedCategories(QStringLiteral("77"), true));
+    EXPECT_EQ(feedIds(), QStringList{"1"});
+    EXPECT_FALSE(news->newsNotice.get().has_value());
+}
+
 TEST_F(NewsControllerTest, PublishingDateFlagFollowsStaffRights) {
     struct Case {
         const char *role;

@@ -441,7 +441,10 @@ QCoro::Task<> NewsController::runFollowed(QString schoolId, std::shared_ptr<Run>
             if (!alive || !isNewestFeedLoad(run->feedLoad))
                 co_return;
             if (!loaded) {
-                co_await fallbackToDefaultCategory(schoolId, run);
+                // Shown alone, the default category would pass for all the followed news.
+                const bool shown = co_await fallbackToDefaultCategory(schoolId, run);
+                if (shown && alive && isNewestFeedLoad(run->feedLoad))
+                    newsNotice.set(kFollowedUnreadText);
                 co_return;
             }
         }
@@ -489,7 +492,7 @@ QCoro::Task<> NewsController::runFollowed(QString schoolId, std::shared_ptr<Run>
     }
 }
 
-QCoro::Task<> NewsController::fallbackToDefaultCategory(QString schoolId, std::shared_ptr<Run> run) {
+QCoro::Task<bool> NewsController::fallbackToDefaultCategory(QString schoolId, std::shared_ptr<Run> run) {
     QPointer alive(this);
     try {
         const auto category = defaultCategoryOf(newsCategories.get());
@@ -499,22 +502,24 @@ QCoro::Task<> NewsController::fallbackToDefaultCategory(QString schoolId, std::s
         const bool publisher = caller().isPublisher();
         const auto reply = co_await NewsService::fetchNews(schoolId, QString::number(category->id), flag, publisher);
         if (!alive || !isNewestFeedLoad(run->feedLoad))
-            co_return;
+            co_return false;
         if (!reply) {
             // A failed read shows the followed feed's last good copy, as offline does.
             loadNewsFromCache(cacheKey(schoolId), run->feedLoad);
-            co_return;
+            co_return false;
         }
         gNewsChannels.set(activeOnly(*reply, Clock::now().date(), true));
         endFeedLoad(run->feedLoad);
         update();
+        co_return true;
     } catch (const std::exception &e) {
         if (!alive || !isNewestFeedLoad(run->feedLoad))
-            co_return;
+            co_return false;
         Console::line(QStringLiteral("❌ Error with fallback category: ") + QString::fromUtf8(e.what()));
         gNewsChannels.set({});
         endFeedLoad(run->feedLoad);
     }
+    co_return false;
 }
 
 QCoro::Task<> NewsController::fetchNewsArchived(std::optional<NewsCategory> category) {

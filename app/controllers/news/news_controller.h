@@ -27,6 +27,9 @@ public:
     // The notice over a followed feed of which some categories could not be read.
     static inline const QString kSomeCategoriesUnreadText =
         QStringLiteral("Some followed categories could not be loaded: the news shown may be incomplete.");
+    // The notice over the default category shown because the follow choices could not be read.
+    static inline const QString kFollowedUnreadText =
+        QStringLiteral("Your followed categories could not be loaded: the news shown may be incomplete.");
 
     Rx<NewsModel> gNewsSelected;
     Rx<QList<NewsModel>> gNewsChannels;
@@ -119,7 +122,8 @@ private:
     void endFeedLoad(quint64 load);
     void loadNewsFromCache(const QString &key, quint64 load);
     QCoro::Task<> loadInitialData();
-    QCoro::Task<> fallbackToDefaultCategory(QString schoolId, std::shared_ptr<Run> run);
+    // True when the default category's articles were read and shown.
+    QCoro::Task<bool> fallbackToDefaultCategory(QString schoolId, std::shared_ptr<Run> run);
     QCoro::Task<> runFollowed(QString schoolId, std::shared_ptr<Run> run);
     void writeCache(const QList<NewsModel> &articles, const QString &key, const QString &schoolId);
 
