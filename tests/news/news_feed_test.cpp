@@ -33,6 +33,7 @@
 #include "views/news/news_content_view.h"
 #include "views/news/news_details_improved.h"
 #include "views/news/news_media_block.h"
+#include "views/news/news_notification_settings.h"
 #include "widgets/static/load_failed_view.h"
 
 namespace news_feed_test_detail {
@@ -713,6 +714,36 @@ TEST_F(NewsFeedTest, SheetAndQuestionCloseOnlyThemselves) {
     }
     EXPECT_TRUE(f->showArchived());
     EXPECT_EQ(backend.count(QStringLiteral("deleteNews")), 1);
+}
+
+// A category followed on the notification settings is in the followed feed when the user comes
+// back (the feed kept the choices it had read before).
+TEST_F(NewsFeedTest, ACategoryFollowedInTheSettingsIsInTheFeedOnReturn) {
+    auto &c = enter(false);
+    c.newsSubscriptions.set({NewsSubscriptionModel{1, 1001, 77, QStringLiteral("1"), true, {}, {}}});
+    c.gNewsChannels.set(news_feed_test_detail::articles(1));
+    NewsDetailsImproved *f = open();
+    ASSERT_TRUE(f->showAllFollowed());
+    backend.reply(QStringLiteral("getNewsSubscriptions"),
+                  ok(Json::array({Json{{"id", 1}, {"News_cat_id", "1"}, {"Following", "1"}}})));
+    backend.reply(QStringLiteral("updateNewsSubscription"), ok(Json::object()));
+    fireAndForget(Navigator::instance().push([] { return new QLabel(QStringLiteral("Home")); }), "home");
+    fireAndForget(f->openNotificationSettings(), "settings");
+    NewsNotificationSettings *settings = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        settings = qobject_cast<NewsNotificationSettings *>(Navigator::instance().currentPage());
+        return settings && !settings->isLoading();
+    }));
+    await(settings->toggleSubscription(NewsCategory{3, QStringLiteral("Sport")}, true));
+    EXPECT_EQ(c.followedCategoryIds(), (QStringList{"1", "3"}));
+    backend.clearRequests();
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count(QStringLiteral("getNewsV5")) == 2; }));
+    QStringList asked;
+    for (const StandInRequest &r : backend.requests(QStringLiteral("getNewsV5")))
+        asked << r.field(QStringLiteral("category"));
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{"1", "3"}));
 }
 
 TEST_F(NewsFeedTest, ContactPageShowsNotAvailableForBlankValues) {

@@ -880,14 +880,18 @@ TEST_F(NewsEditorTest, FollowSwitchesSaveAtOnceAndTurnBackWhenRefused) {
     ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
     EXPECT_TRUE(page->isFollowing(3));
     EXPECT_FALSE(page->isFollowing(4));
+    // The feed follows what the school holds: the choices read, then each confirmed flip.
+    EXPECT_EQ(c->followedCategoryIds(), QStringList{"3"});
     backend.reply("updateNewsSubscription", ok(Json::object()));
     await(page->toggleSubscription(NewsCategory{4, "Academics"}, true));
     EXPECT_EQ(backend.last("updateNewsSubscription")->field("is_subscribed"), "1");
     EXPECT_TRUE(page->isFollowing(4));
+    EXPECT_EQ(c->followedCategoryIds(), (QStringList{"3", "4"}));
     backend.reply("updateNewsSubscription", refused("Not allowed"));
     await(page->toggleSubscription(NewsCategory{3, "Sport"}, false));
     EXPECT_TRUE(page->isFollowing(3));
     EXPECT_TRUE(toasted("Error: Failed to update subscription for Sport"));
+    EXPECT_EQ(c->followedCategoryIds(), (QStringList{"3", "4"}));
 
     // No reply in time: the school may hold the change, so the switch shows what it holds when
     // read again, not the choice turned back; nothing is sent twice.
@@ -903,6 +907,7 @@ TEST_F(NewsEditorTest, FollowSwitchesSaveAtOnceAndTurnBackWhenRefused) {
     EXPECT_EQ(backend.count("updateNewsSubscription"), flips + 1);
     EXPECT_FALSE(page->isFollowing(3));
     EXPECT_TRUE(page->isFollowing(4));
+    EXPECT_EQ(c->followedCategoryIds(), QStringList{"4"});
     delete page;
 }
 

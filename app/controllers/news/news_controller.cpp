@@ -199,6 +199,20 @@ QStringList NewsController::followedCategoryIds() const {
     return ids;
 }
 
+void NewsController::setFollowing(const QString &categoryId, bool following) {
+    newsSubscriptions.mutate([&](QList<NewsSubscriptionModel> &list) {
+        for (NewsSubscriptionModel &s : list)
+            if (s.catId == categoryId) {
+                s.isFollowing = following;
+                return;
+            }
+        NewsSubscriptionModel added;
+        added.catId = categoryId;
+        added.isFollowing = following;
+        list.append(added);
+    });
+}
+
 QList<NewsCategory> NewsController::followedCategories() const {
     const QStringList ids = followedCategoryIds();
     QList<NewsCategory> out;

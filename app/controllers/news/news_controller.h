@@ -58,6 +58,8 @@ public:
     QList<NewsModel> sNewsChannels() const;
     QCoro::Task<bool> fetchNewsSubscriptions();
     QStringList followedCategoryIds() const;
+    // A follow choice the school confirmed: the followed feed loads with it from now on.
+    void setFollowing(const QString &categoryId, bool following);
     QList<NewsCategory> followedCategories() const;
     // The feed's articles from one category, every followed one or a category's archive. Only
     // the newest of these loads changes the feed: one asked for before it and answered late is

@@ -966,15 +966,27 @@ QWidget *NewsDetailsImproved::showOptionsMenu() {
                                                      QStringLiteral("Kennisgewings Instellings"),
                                                      QStringLiteral("Izilungiselelo Zezaziso")),
                                    QStringLiteral("Manage your news notifications"), "newsNotificationsRow");
-    connect(notifications, &QPushButton::clicked, sheet, [] {
+    connect(notifications, &QPushButton::clicked, sheet, [self] {
         Navigator::instance().back();
-        fireAndForget(Navigator::instance().push([] { return new NewsNotificationSettings(); }),
-                      QStringLiteral("News notification settings"));
+        if (self)
+            fireAndForget(self->openNotificationSettings(), QStringLiteral("News notification settings"));
     });
     l->addWidget(notifications);
     m_optionsSheet = sheet;
     fireAndForget(Navigator::instance().showBottomSheet(sheet), QStringLiteral("News options"));
     return sheet;
+}
+
+QCoro::Task<> NewsDetailsImproved::openNotificationSettings() {
+    QPointer alive(this);
+    auto *c = news();
+    const QStringList before = c ? c->followedCategoryIds() : QStringList{};
+    co_await Navigator::instance().push([] { return new NewsNotificationSettings(); });
+    if (!alive)
+        co_return;
+    c = news();
+    if (c && m_showAllFollowed && !m_showArchived && c->followedCategoryIds() != before)
+        co_await reloadCurrentView(true);
 }
 
 void NewsDetailsImproved::toggleArchived(bool archived) {

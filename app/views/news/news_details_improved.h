@@ -73,6 +73,8 @@ public:
     // "Failed to play voice note", with the player's reason when it gave one.
     void voiceNoteFailed(const QString &reason);
     QCoro::Task<> addNews();
+    // The follow switches; the followed feed loads again when the choices changed there.
+    QCoro::Task<> openNotificationSettings();
 
     static QString allFollowed() { return QStringLiteral("All Followed"); }
     static QString schoolId();

@@ -51,6 +51,9 @@ QCoro::Task<> NewsNotificationSettings::loadData() {
         m_following.clear(); // what the school holds, not what was flipped before
         for (const NewsSubscriptionModel &s : *subs)
             m_following[s.catId] = s.isFollowing;
+        // The feed follows what the school holds too.
+        if (auto *news = Di::tryFind<NewsController>(); news && NewsController::caller().schoolId == who.schoolId)
+            news->newsSubscriptions.set(*subs);
     } else {
         Console::line(QStringLiteral("⚠️ NewsNotificationSettings: subscriptions could not be read"));
     }
@@ -133,6 +136,10 @@ QCoro::Task<> NewsNotificationSettings::toggleSubscription(NewsCategory category
     rebuild();
     const NewsCaller who = NewsController::caller();
     const NewsWrite w = co_await NewsService::updateNewsSubscriptionWrite(who.userId, who.schoolId, id, value);
+    // A confirmed choice is the feed's too (its followed news left the category out, or kept it).
+    if (w.ok)
+        if (auto *news = Di::tryFind<NewsController>(); news && NewsController::caller().schoolId == who.schoolId)
+            news->setFollowing(id, value);
     if (!alive || w.ok || m_flips.value(id) != flip)
         co_return;
     if (w.outcomeUnknown) {
