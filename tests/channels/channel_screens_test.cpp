@@ -877,6 +877,25 @@ TEST_F(ChannelScreensTest, DrawerHeaderShowsTheSchoolUserAndRoleInForce) {
     EXPECT_FALSE(hidden.isVisibleTo(&host));
 }
 
+// The drawer of the school picker, before a school is chosen: there is no role in force to show or
+// change, so no chip (it read " >", a screen reader said "Role: . Choose role", and a press did
+// nothing); it comes once a school is chosen.
+TEST_F(ChannelScreensTest, DrawerHeaderWithoutASchoolOffersNoRoleChip) {
+    auto &channels = start();
+    channels.selectedChannel.set(ChannelsModel{});
+    MenuDrawer header;
+    header.resize(400, 140);
+    header.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(header.roleChip()->isVisible());
+    EXPECT_FALSE(header.roleChip()->isEnabled());
+    Json s = school("501", "1");
+    s["roleDesc"] = "Administrator";
+    channels.selectedChannel.set(ChannelsModel::fromJson(s));
+    EXPECT_TRUE(header.roleChip()->isVisible());
+    EXPECT_EQ(header.roleChip()->accessibleName(), "Role: Administrator. Choose role");
+}
+
 // The drawer is at most 400 pixels wide: a long school or user name is cut with an ellipsis, and
 // its tool tip shows it whole (a name that fits has none).
 TEST_F(ChannelScreensTest, DrawerHeaderNamesCutShortAreWholeInTheirToolTips) {

@@ -135,6 +135,10 @@ void MenuDrawer::refresh() {
     static_cast<menu_drawer_detail::ElidedLabel *>(m_user)->setFullText(user.name + QLatin1Char(' ') + user.surname);
     m_role->setText(school.roleDesc + QStringLiteral(" >"));
     m_role->setAccessibleName(QStringLiteral("Role: ") + school.roleDesc + QStringLiteral(". Choose role"));
+    // Before a school is chosen (the school picker's drawer) there is no role to show or change.
+    const bool chosen = !school.ChannelID.isEmpty();
+    m_role->setVisible(chosen);
+    m_role->setEnabled(chosen);
     if (!m_logoBox->layout()->count() || m_logo != school.Logo) {
         m_logo = school.Logo;
         LayoutReset::clear(m_logoBox->layout());
