@@ -8,7 +8,13 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include "core/async.h"
+#include "test_util.h"
+#include "ui/navigator.h"
 
 namespace kit_a_page_frame_test {
 struct FrameTest : BackendTest {
@@ -48,6 +54,45 @@ TEST_F(FrameTest, MenuButtonWinsOverLeftAction) {
     CustomAppBar own("Page", {.leftActionFunction = [&] { ++ran; }});
     own.pressLeftButton();
     EXPECT_EQ(ran, 1);
+}
+
+// Back on the only page of the stack (a page the stack was replaced with: the profile a parent
+// must complete) did nothing, yet was a control like any other, said "Back" and reached by Tab.
+// It is disabled there, also once a dialog over the page has closed, and works on a page with one
+// below.
+TEST_F(FrameTest, BackIsDisabledWhenThereIsNoPageToGoBackTo) {
+    QWidget window;
+    Navigator::setAnimationsEnabled(false);
+    window.resize(800, 600);
+    Navigator &nav = Navigator::instance();
+    nav.setHost(&window);
+    window.show();
+    const auto page = [](const char *title) {
+        return [title] {
+            auto *w = new QWidget;
+            w->setObjectName(QString::fromLatin1(title));
+            auto *l = new QVBoxLayout(w);
+            l->addWidget(new CustomAppBar(QString::fromLatin1(title)));
+            return w;
+        };
+    };
+    const auto back = [&] { return nav.currentPage()->findChild<CustomAppBar *>()->leftButton(); };
+    fireAndForget(nav.push(page("root")), "root");
+    ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentRoute() == "/root"; }));
+    EXPECT_FALSE(back()->isEnabled());
+
+    auto dialog = nav.showDialog(new QLabel("over the page"));
+    QCoreApplication::processEvents();
+    nav.back();
+    testutil::await(std::move(dialog));
+    EXPECT_FALSE(back()->isEnabled());
+
+    fireAndForget(nav.push(page("second")), "second");
+    ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentRoute() == "/second"; }));
+    EXPECT_TRUE(back()->isEnabled());
+    QTest::mouseClick(back(), Qt::LeftButton);
+    ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentRoute() == "/root"; }));
+    EXPECT_FALSE(back()->isEnabled());
 }
 
 TEST_F(FrameTest, BodyModes) {

@@ -48,8 +48,9 @@ CompleteParentProfile::CompleteParentProfile(QWidget *parent)
     m_body = new QVBoxLayout(content);
     CustomAppBarOptions o;
     o.children = QList<QWidget *>{content};
-    o.leftActionFunction = [] {}; // nothing to go back to
-    o.leftActionIcon = 0xe88a;    // home glyph, inert
+    // A home glyph where Back would be: the page is the only one on the stack, so the button is
+    // shown disabled (it has nothing to go back to).
+    o.leftActionIcon = 0xe88a;
     l->addWidget(new CustomAppBar(QStringLiteral("Complete Your Profile"), o, this));
     rebuild();
     fireAndForget(loadCompleteness(), "parent completeness");

@@ -229,6 +229,8 @@ void CustomAppBar::buildHeader() {
                                                      : QStringLiteral("Back"));
         connect(left, &QToolButton::clicked, this, &CustomAppBar::pressLeftButton);
         m_left = left;
+        if (!m_o.showOptionsMenu && !m_o.leftActionFunction)
+            connect(&Navigator::instance(), &Navigator::routeChanged, this, [this] { updateBackButton(); });
         auto *leftCell = new QWidget(m_titleRow);
         auto *lc = new QHBoxLayout(leftCell);
         lc->setContentsMargins(0, 4, 0, 4);
@@ -476,9 +478,26 @@ void CustomAppBar::pressLeftButton() {
         m_o.leftActionFunction();
         return;
     }
-    Navigator &nav = Navigator::instance();
-    if (nav.depth() > 1)
-        nav.back();
+    if (canGoBack())
+        Navigator::instance().back();
+}
+
+bool CustomAppBar::canGoBack() const {
+    const Navigator &nav = Navigator::instance();
+    const QWidget *page = nav.currentPage();
+    if (page && (page == this || page->isAncestorOf(this)))
+        return nav.hasPageBelow(page);
+    return nav.depth() > 1;
+}
+
+void CustomAppBar::updateBackButton() {
+    if (m_left && !m_o.showOptionsMenu && !m_o.leftActionFunction)
+        m_left->setEnabled(canGoBack());
+}
+
+void CustomAppBar::showEvent(QShowEvent *e) {
+    QWidget::showEvent(e);
+    updateBackButton();
 }
 
 void CustomAppBar::menuAction() {

@@ -67,6 +67,10 @@ public:
 
     // The left button's action (back, the page's own action, or the menu).
     void pressLeftButton();
+    // Whether the plain Back has a page to go back to: one lies below the page this frame is on
+    // (dialogs and sheets do not count); for a frame on no page of the stack, any entry below.
+    // Without one the Back button does nothing and is shown disabled, out of the Tab order.
+    bool canGoBack() const;
     void openDrawer();
     void closeDrawer();
     bool isDrawerOpen() const;
@@ -78,6 +82,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *) override;
     void paintEvent(QPaintEvent *) override;
+    void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override; // Escape closes the open drawer
     bool focusNextPrevChild(bool next) override; // Tab stays in the open drawer
 
@@ -87,6 +92,7 @@ private:
     void buildDrawer();
     void applyWidth();
     void menuAction();
+    void updateBackButton();
     QList<QWidget *> drawerFocusables() const;
     void addDrawerEntry(QVBoxLayout *lay, const QString &text, const QString &subtitle, char16_t icon,
                         std::function<void()> onTap);
