@@ -877,6 +877,30 @@ TEST_F(ChannelScreensTest, DrawerHeaderShowsTheSchoolUserAndRoleInForce) {
     EXPECT_FALSE(hidden.isVisibleTo(&host));
 }
 
+// The picker's arrow goes back, goes home to the school chosen, or (straight after sign-in, with
+// neither) opens the drawer: a screen reader names what it does, not always "Back".
+TEST_F(ChannelScreensTest, ThePickersArrowIsNamedAfterWhatItDoes) {
+    backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({school("501", "1")})}});
+    auto &channels = start();
+    SwitchChannels *p = openPicker();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->frame()->leftButton()->accessibleName(), "Open menu");
+    p->frame()->pressLeftButton();
+    EXPECT_TRUE(p->frame()->isDrawerOpen());
+    p->frame()->closeDrawer();
+
+    channels.selectedChannel.set(ChannelsModel::fromJson(school("501", "1")));
+    p = openPicker();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->frame()->leftButton()->accessibleName(), "Home");
+
+    fireAndForget(Navigator::instance().toNamed("/SwitchChannels", {}, false), "over a page");
+    ASSERT_TRUE(testutil::waitUntil([p] { return Navigator::instance().currentPage() != p; }));
+    auto *over = qobject_cast<SwitchChannels *>(Navigator::instance().currentPage());
+    ASSERT_TRUE(over);
+    EXPECT_EQ(over->frame()->leftButton()->accessibleName(), "Back");
+}
+
 // The drawer of the school picker, before a school is chosen: there is no role in force to show or
 // change, so no chip (it read " >", a screen reader said "Role: . Choose role", and a press did
 // nothing); it comes once a school is chosen.

@@ -248,6 +248,7 @@ void SwitchChannels::initPlatform() {
         m_layout->addWidget(frame);
     }
     m_frame = frame;
+    nameLeftButton();
     // Shown and laid out at once (a child added to a shown page would be shown later), so the
     // drawer and the tabs can be used right away.
     if (isVisible())
@@ -272,6 +273,26 @@ void SwitchChannels::leftAction() {
     }
     if (m_frame)
         m_frame->openDrawer();
+}
+
+void SwitchChannels::nameLeftButton() {
+    QWidget *left = m_frame ? m_frame->leftButton() : nullptr;
+    if (!left)
+        return;
+    auto *c = switch_channels_detail::controller();
+    // The arrow opens the drawer when there is neither a page below nor a school to go home to:
+    // a screen reader saying "Back" there would name another action.
+    if (Navigator::instance().hasPageBelow(this))
+        left->setAccessibleName(QStringLiteral("Back"));
+    else if (c && c->selectedChannel.get().hasChannelId())
+        left->setAccessibleName(QStringLiteral("Home"));
+    else
+        left->setAccessibleName(QStringLiteral("Open menu"));
+}
+
+void SwitchChannels::showEvent(QShowEvent *e) {
+    QWidget::showEvent(e);
+    nameLeftButton(); // only now on the stack: whether a page lies below is known
 }
 
 void SwitchChannels::checkRefreshMarker() {

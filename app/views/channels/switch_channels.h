@@ -49,6 +49,9 @@ public:
     // Asks and leaves the school.
     QCoro::Task<> unfollow(ChannelsModel school);
 
+protected:
+    void showEvent(QShowEvent *e) override;
+
 private:
     // Reads both lists; once they are read (however late), builds the tabs and the list again.
     QCoro::Task<> readLists();
@@ -58,6 +61,8 @@ private:
     void rebuildSwitchList();
     void checkRefreshMarker();
     void leftAction();
+    // Names the left button after what leftAction() does now: "Back", "Home" or "Open menu".
+    void nameLeftButton();
 
     // Schools whose leave is being asked or sent: their cross does nothing meanwhile.
     KeysInFlight<QString> m_leaving;
