@@ -80,6 +80,7 @@ TEST_F(FrameTest, BackIsDisabledWhenThereIsNoPageToGoBackTo) {
     fireAndForget(nav.push(page("root")), "root");
     ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentRoute() == "/root"; }));
     EXPECT_FALSE(back()->isEnabled());
+    EXPECT_LT(back()->palette().color(QPalette::ButtonText).alpha(), 255); // and looks it
 
     auto dialog = nav.showDialog(new QLabel("over the page"));
     QCoreApplication::processEvents();

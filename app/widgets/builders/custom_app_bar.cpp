@@ -229,8 +229,11 @@ void CustomAppBar::buildHeader() {
                                                      : QStringLiteral("Back"));
         connect(left, &QToolButton::clicked, this, &CustomAppBar::pressLeftButton);
         m_left = left;
-        if (!m_o.showOptionsMenu && !m_o.leftActionFunction)
+        if (!m_o.showOptionsMenu && !m_o.leftActionFunction) {
+            // Shown dimmed while it has no page to go back to.
+            left->setStyleSheet(left->styleSheet() + QStringLiteral(" QToolButton:disabled { color: rgba(255, 255, 255, 110); }"));
             connect(&Navigator::instance(), &Navigator::routeChanged, this, [this] { updateBackButton(); });
+        }
         auto *leftCell = new QWidget(m_titleRow);
         auto *lc = new QHBoxLayout(leftCell);
         lc->setContentsMargins(0, 4, 0, 4);
