@@ -30,6 +30,7 @@
 #include "views/channels/k_channels_card.h"
 #include "views/channels/menu_drawer.h"
 #include "views/channels/switch_channels.h"
+#include "views/home/keyboard_back.h"
 #include "widgets/input/k_small_spinner.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
@@ -877,14 +878,17 @@ TEST_F(ChannelScreensTest, DrawerHeaderShowsTheSchoolUserAndRoleInForce) {
     EXPECT_FALSE(hidden.isVisibleTo(&host));
 }
 
-// The picker's arrow goes back, goes home to the school chosen, or (straight after sign-in, with
-// neither) opens the drawer: a screen reader names what it does, not always "Back".
+// The picker's arrow goes back, to the page below or the chosen school's home screen, or
+// (straight after sign-in, with neither) opens the drawer: there a screen reader says so, and the
+// keyboard's Back does not open the drawer.
 TEST_F(ChannelScreensTest, ThePickersArrowIsNamedAfterWhatItDoes) {
     backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({school("501", "1")})}});
     auto &channels = start();
     SwitchChannels *p = openPicker();
     ASSERT_TRUE(p);
     EXPECT_EQ(p->frame()->leftButton()->accessibleName(), "Open menu");
+    EXPECT_FALSE(KeyboardBack::pressBack());
+    EXPECT_FALSE(p->frame()->isDrawerOpen());
     p->frame()->pressLeftButton();
     EXPECT_TRUE(p->frame()->isDrawerOpen());
     p->frame()->closeDrawer();
@@ -892,7 +896,7 @@ TEST_F(ChannelScreensTest, ThePickersArrowIsNamedAfterWhatItDoes) {
     channels.selectedChannel.set(ChannelsModel::fromJson(school("501", "1")));
     p = openPicker();
     ASSERT_TRUE(p);
-    EXPECT_EQ(p->frame()->leftButton()->accessibleName(), "Home");
+    EXPECT_EQ(p->frame()->leftButton()->accessibleName(), "Back");
 
     fireAndForget(Navigator::instance().toNamed("/SwitchChannels", {}, false), "over a page");
     ASSERT_TRUE(testutil::waitUntil([p] { return Navigator::instance().currentPage() != p; }));

@@ -280,14 +280,11 @@ void SwitchChannels::nameLeftButton() {
     if (!left)
         return;
     auto *c = switch_channels_detail::controller();
-    // The arrow opens the drawer when there is neither a page below nor a school to go home to:
-    // a screen reader saying "Back" there would name another action.
-    if (Navigator::instance().hasPageBelow(this))
-        left->setAccessibleName(QStringLiteral("Back"));
-    else if (c && c->selectedChannel.get().hasChannelId())
-        left->setAccessibleName(QStringLiteral("Home"));
-    else
-        left->setAccessibleName(QStringLiteral("Open menu"));
+    // The arrow opens the drawer when there is neither a page below nor a school to go back to
+    // (its home screen): a screen reader saying "Back" there would name another action, and the
+    // keyboard's Back (which presses a button named so) would open the drawer.
+    const bool back = Navigator::instance().hasPageBelow(this) || (c && c->selectedChannel.get().hasChannelId());
+    left->setAccessibleName(back ? QStringLiteral("Back") : QStringLiteral("Open menu"));
 }
 
 void SwitchChannels::showEvent(QShowEvent *e) {

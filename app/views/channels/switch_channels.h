@@ -61,7 +61,8 @@ private:
     void rebuildSwitchList();
     void checkRefreshMarker();
     void leftAction();
-    // Names the left button after what leftAction() does now: "Back", "Home" or "Open menu".
+    // Names the left button after what leftAction() does now: "Back" (to the page below or the
+    // chosen school's home screen) or "Open menu".
     void nameLeftButton();
 
     // Schools whose leave is being asked or sent: their cross does nothing meanwhile.
