@@ -1735,6 +1735,29 @@ TEST_F(HomePanelsScreensTest, ASickNoteKeptOfflineIsNotCalledSubmitted) {
     setOnline(true);
 }
 
+// An unlink kept offline has not happened yet: the parent is told it will be sent once back
+// online, never that the child was removed, and the child stays on the strip meanwhile.
+TEST_F(HomePanelsScreensTest, AnUnlinkKeptOfflineIsNotCalledRemoved) {
+    ParentsPanel *panel = openParents();
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    toaster.shown.clear();
+    backend.clearRequests();
+    fireAndForget(panel->deleteLearner(1), "delete");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                               Navigator::instance().topWidget()->accessibleName() == "Remove Learner"; }));
+    home_panels_screens_test_detail::button(Navigator::instance().topWidget(), "parentsTextDialogAction1")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }, 3000));
+    EXPECT_EQ(toastTexts().last(), "Saved offline: Ben Botha will be removed from your account once you are back online.")
+        << toastTexts().join("|").toStdString();
+    for (const QString &t : toastTexts())
+        EXPECT_FALSE(t.startsWith("Learner Removed")) << t.toStdString();
+    EXPECT_EQ(queue.endpoints, QStringList{"removeLearnerFromParent"});
+    EXPECT_EQ(backend.count("removeLearnerFromParent"), 0);
+    EXPECT_EQ(panel->childCards().size(), 2);
+    setOnline(true);
+}
+
 // A replaced photo goes out upright and at most 1024 pixels a side, from the gallery as from the
 // camera; the size limit still applies to the picture as picked.
 TEST_F(HomePanelsScreensTest, AReplacedPhotoIsSentReducedFromEitherSource) {

@@ -65,6 +65,7 @@ QCoro::Task<RemoveLearnerOutcome> ParentChildService::removeLearnerFromParent(QS
             out.message = TypeUtil::toStr(TypeUtil::field(r.value, "message"), QString());
         } else if (r.kind == GatewayReply::Kind::Queued) {
             out.success = true;
+            out.keptOffline = true;
             out.message = QStringLiteral("Saved locally. Will sync when online.");
         } else if (r.refused()) {
             out.message = r.refusal;

@@ -12,6 +12,7 @@ struct RemoveLearnerOutcome {
     bool success = false;
     QString message; // the reply's "message" (or "desc"), or the failure's text
     bool outcomeUnknown = false; // sent in full, no reply in time: the link may be gone
+    bool keptOffline = false;    // stored to be sent once online: the link is not gone yet
 };
 
 // What became of a photo sent: confirmed, or not; one not confirmed that went out in full without

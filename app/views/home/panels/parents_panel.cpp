@@ -878,6 +878,12 @@ QCoro::Task<> ParentsPanel::deleteLearner(int index) {
         HomePanelUi::snackError(QStringLiteral("Error"), r.message.isEmpty() ? QStringLiteral("Failed to remove learner") : r.message);
         co_return;
     }
+    // Kept to be sent once online: the child is still linked, and stays on the strip until then.
+    if (r.keptOffline) {
+        HomePanelUi::snackSuccess(QStringLiteral("Saved offline"),
+                                  child.name + QStringLiteral(" will be removed from your account once you are back online."));
+        co_return;
+    }
     // The selection follows the chosen child, not its place: after the reload it moves to that
     // child's new position, or to the first child when the chosen one is gone.
     const QString selectedId = ParentChildOptions::childAt(record(), m_learnerSelected).learnerId;
