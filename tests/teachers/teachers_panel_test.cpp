@@ -11,6 +11,7 @@
 #include "controllers/home/panel_config_controller.h"
 #include "ui/navigator.h"
 #include "views/home/panels/teachers_panel.h"
+#include "widgets/static/load_failed_view.h"
 
 class TeachersPanelTest : public TeachersFixture {
 protected:
@@ -150,6 +151,33 @@ TEST_F(TeachersPanelTest, PanelChecksThePhotoAndShowsThePresence) {
     // A custom photo: tapping it offers nothing.
     panel.onPhotoTapped();
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+}
+
+// A teacher record that could not be read (a server error, no answer) is not a teacher without
+// details: the panel says so with Retry, and a read that comes through takes the notice away.
+TEST_F(TeachersPanelTest, ATeacherRecordThatCouldNotBeReadOffersRetry) {
+    auto &users = Di::find<UserController>();
+    users.teacherRecord.set(TeachersModel{});
+    TeachersPanel panel;
+    auto *failed = panel.findChild<LoadFailedView *>("teacherRecordFailed");
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->isHidden());
+    backend.reply("getTeacherDetails", Json::object(), 500);
+    await(users.getTeacherDetails());
+    EXPECT_FALSE(failed->isHidden());
+    backend.reply("getTeacherDetails",
+                  Json{{"success", true}, {"data", Json{{"ID", "2001"}, {"Title", "Mr"}, {"Name", "Sipho"}, {"Surname", "Dlamini"}}}});
+    failed->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return users.teacherRecord.get().id == "2001"; }));
+    EXPECT_TRUE(failed->isHidden());
+    EXPECT_EQ(backend.last("getTeacherDetails")->field("TID"), "2001");
+    // Another school chosen: its record is not known to have failed.
+    backend.reply("getTeacherDetails", Json::object(), 500);
+    users.teacherRecord.set(TeachersModel{});
+    await(users.getTeacherDetails());
+    EXPECT_FALSE(failed->isHidden());
+    users.forgetSchoolRecords();
+    EXPECT_TRUE(failed->isHidden());
 }
 
 // A full-size phone photo is decoded once, at the header's size, not again at every rebuild.

@@ -191,6 +191,7 @@ void UserController::clearLoginData() {
     ++m_sessionsEnded;
     if (!teacherRecord.get().id.isEmpty())
         teacherRecord.set(TeachersModel());
+    teacherRecordFailed.set(false);
     learnerRecordFailed.set(false);
     if (!learnerRecord.get().id.isEmpty())
         learnerRecord.set(LearnersModal());
@@ -203,6 +204,7 @@ void UserController::forgetSchoolRecords() {
     ++m_teacherAsked;
     ++m_learnerAsked;
     teacherRecord.set(TeachersModel());
+    teacherRecordFailed.set(false);
     learnerRecordFailed.set(false);
     learnerRecord.set(LearnersModal());
 }
@@ -830,6 +832,7 @@ QCoro::Task<TeachersModel> UserController::getTeacherDetails() {
         TeachersModel t = reply ? *reply : TeachersModel::fromJson(Json::object()); // none: the blank record
         if (!alive || asked != m_teacherAsked)
             co_return t; // a newer call (another school chosen meanwhile) decides
+        teacherRecordFailed.set(!reply);
         teacherRecord.set(t);
         update();
         co_return t;

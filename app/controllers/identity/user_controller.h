@@ -48,6 +48,8 @@ public:
     Rx<QList<CptdModel>> cptdRecords;            // the last CPTD page or option list loaded
     Rx<QList<CptdModel>> &cptdList = cptdRecords; // the name the CPTD screens use
     Rx<TeachersModel> teacherRecord;
+    // The last read of teacherRecord failed (it holds the blank record): the panel offers Retry.
+    Rx<bool> teacherRecordFailed{false};
     Rx<LearnersModal> learnerRecord;
     // The last read of learnerRecord failed (it holds the blank record): the panel offers Retry.
     Rx<bool> learnerRecordFailed{false};

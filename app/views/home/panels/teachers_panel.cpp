@@ -34,6 +34,7 @@
 #include "views/identity/teacher_invitation_qr_dialog.h"
 #include "views/learners/time_table_page.h"
 #include "views/media/qr_scanner.h"
+#include "widgets/static/load_failed_view.h"
 #include "views/notes/class_notes_page.h"
 #include "widgets/utils/keyboard_keeper.h"
 #include "widgets/buttons/k_button.h"
@@ -331,6 +332,20 @@ TeachersPanel::TeachersPanel(QWidget *parent) : QWidget(parent) {
     m_detailsLayout->setContentsMargins(0, 0, 0, 0);
     l->addWidget(m_details);
 
+    // A record that could not be read is not a teacher without details: a blank name would say so.
+    LoadFailedOptions failed;
+    failed.form = LoadFailedOptions::Form::Inline;
+    failed.objectName = QStringLiteral("teacherRecordFailed");
+    failed.retryName = QStringLiteral("teacherRecordRetry");
+    failed.retryAccessibleName = QStringLiteral("Retry loading your teacher details");
+    failed.onRetry = [] {
+        if (auto *users = Di::tryFind<UserController>())
+            fireAndForget(users->getTeacherDetails(), QStringLiteral("Teacher record"));
+    };
+    m_recordFailed = new LoadFailedView(QStringLiteral("Your teacher details could not be loaded."), failed, content);
+    m_recordFailed->hide();
+    l->addWidget(m_recordFailed, 0, Qt::AlignHCenter);
+
     m_presence = new QLabel(content);
     m_presence->setObjectName(QStringLiteral("presenceSentence"));
     m_presence->setAlignment(Qt::AlignCenter);
@@ -348,6 +363,15 @@ TeachersPanel::TeachersPanel(QWidget *parent) : QWidget(parent) {
 
     rebuildDetails();
     rebuildGrid();
+    if (auto *users = Di::tryFind<UserController>()) {
+        QPointer<UserController> source(users);
+        auto showFailed = [this, source] {
+            if (source)
+                m_recordFailed->setVisible(source->teacherRecordFailed.get());
+        };
+        connect(&users->teacherRecordFailed, &Notifier::changed, this, showFailed);
+        showFailed();
+    }
     if (auto *users = Di::tryFind<UserController>())
         connect(&users->teacherRecord, &Notifier::changed, this, [this] {
             rebuildDetails();

@@ -20,6 +20,7 @@ class QLabel;
 class QGridLayout;
 class QVBoxLayout;
 class QToolButton;
+class LoadFailedView;
 
 // One tile of the grid.
 struct TeacherMenuItem {
@@ -104,6 +105,7 @@ private:
     QWidget *m_details = nullptr;
     QVBoxLayout *m_detailsLayout = nullptr;
     QLabel *m_presence = nullptr;
+    LoadFailedView *m_recordFailed = nullptr;
     QWidget *m_gridBox = nullptr;
     QGridLayout *m_grid = nullptr;
     QList<TeacherMenuTile *> m_tiles;
