@@ -274,6 +274,23 @@ TEST_F(ClassesTest, ThePageAndItsDialogsRead) {
     EXPECT_EQ(backend.count("mergeClasses"), 0);
 }
 
+// Each class card's merge and delete buttons are said with the class they act on: a screen reader
+// moving by Tab heard "Delete class" on every card, and could delete another class than meant.
+TEST_F(ClassesTest, EachCardsMergeAndDeleteAreSaidWithItsClass) {
+    backend.reply("getClassesTeacher", ok(Json::array({cls("301", "10a maths"), cls("302", "10b maths")})));
+    QWidget window;
+    showNavigatorOn(window, 800, 600);
+    QPointer<TeacherClassesPage> page;
+    fireAndForget(Navigator::instance().push([&page] { return page = new TeacherClassesPage; }), "classes");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page && page->isVisible() && !page->classes().isEmpty() && !page->isLoading(); }));
+    QStringList names;
+    for (const char *button : {"mergeClass", "deleteClass"})
+        for (QAbstractButton *b : page->findChildren<QAbstractButton *>(QString::fromLatin1(button)))
+            names << b->accessibleName();
+    EXPECT_EQ(names, QStringList({"Merge into another class 10a maths", "Merge into another class 10b maths", "Delete class 10a maths",
+                                  "Delete class 10b maths"}));
+}
+
 TEST_F(ClassesTest, LearnerClassesPageStatesAndRoom) {
     backend.reply("getLearnerClasses", Json{{"success", true}, {"classes", Json::array()}});
     ClassesPage empty("7001");

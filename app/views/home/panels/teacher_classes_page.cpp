@@ -23,6 +23,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_env.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -299,10 +300,13 @@ QWidget *TeacherClassesPage::classCard(const ClassesModel &c) {
     texts->addWidget(KitText::plainLabel(QStringLiteral("ID: ") + (c.id.isEmpty() ? QStringLiteral("N/A") : c.id), card));
     l->addLayout(texts, 1);
     QPointer<TeacherClassesPage> self(this);
-    auto tool = [card](const char *iconName, QRgb colour, const QString &tip, const char *objectName) {
+    // Every card has both: each is said with its class ("Delete class Maths 6A").
+    const QString className = nameOf(c, QStringLiteral("Unknown Class"));
+    auto tool = [card, className](const char *iconName, QRgb colour, const QString &tip, const char *objectName) {
         auto *b = new QToolButton(card);
         b->setObjectName(QString::fromLatin1(objectName));
         b->setAccessibleName(tip);
+        KitAccessibility::nameAfter(b, className);
         b->setToolTip(tip);
         b->setAutoRaise(true);
         b->setIcon(MaterialIcons::icon(MaterialIcons::byName(QString::fromLatin1(iconName)), QColor::fromRgba(colour), 22));
