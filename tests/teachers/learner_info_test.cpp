@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QDateTime>
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/async.h"
@@ -191,6 +192,44 @@ TEST_F(LearnerInfoTest, NoGoingHomeCodeForALearnerWithoutAValidId) {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         EXPECT_EQ(Navigator::instance().topWidget(), screen);
+        Navigator::instance().back();
+    }
+}
+
+// The items that read the learner by id open nothing for a record without a valid one (none
+// chosen, an id that is not a number): they showed learner "0" as having no classes, books,
+// notes or marks. The sport timetable, which takes no learner, still opens.
+TEST_F(LearnerInfoTest, ItemsReadingTheLearnerOpenNothingWithoutAValidId) {
+    QWidget host;
+    showAppOn(host, 900, 800);
+    for (const char *id : {"", "abc"}) {
+        SCOPED_TRACE(id);
+        classes->selectedLearner.set(LearnersModal::fromJson(Json{{"ID", id}, {"Name", "Zoe"}, {"Surname", "Steyn"}}));
+        auto *screen = new LearnerInfo;
+        fireAndForget(Navigator::instance().push([screen] { return screen; }), "learner info");
+        ASSERT_TRUE(testutil::waitUntil([screen] { return screen->isVisible(); }));
+        ASSERT_TRUE(testutil::waitUntil([] { return Di::find<MiscellaneousController>().menuItems.get().size() == 11; }));
+        const QList<QPair<QString, QString>> items = Di::find<MiscellaneousController>().menuItems.get();
+        for (int i = 0; i < items.size(); ++i) {
+            const QString label = items[i].second;
+            if (label == "Going Home" || label == "Absent" || label == "Sport Timetable")
+                continue; // the parent's children, the form's own refusal, no learner
+            SCOPED_TRACE(label.toStdString());
+            toaster.shown.clear();
+            screen->tapItem(i);
+            for (int k = 0; k < 5; ++k)
+                QCoreApplication::processEvents();
+            EXPECT_TRUE(toastTexts().contains("Error: This learner's record has no valid learner id.")) << toastTexts().join("|").toStdString();
+            EXPECT_EQ(Navigator::instance().topWidget(), screen);
+            EXPECT_EQ(Di::find<MiscellaneousController>().selectedMenuItem.get(), -1);
+        }
+        EXPECT_EQ(backend.count("getSpecificUserBooks"), 0);
+        const int sport = int(std::find_if(items.begin(), items.end(), [](const auto &p) { return p.second == "Sport Timetable"; }) -
+                              items.begin());
+        screen->tapItem(sport);
+        EXPECT_TRUE(testutil::waitUntil([screen] { return Navigator::instance().topWidget() != screen; }));
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([screen] { return Navigator::instance().topWidget() == screen; }));
         Navigator::instance().back();
     }
 }

@@ -86,6 +86,20 @@ Look look(ItemType t) {
     default: return {"circle", 0xff757575, 0xfffafafa};
     }
 }
+// The items whose page or view is the selected learner's own (the rest take no learner, or check it themselves).
+bool readsLearner(ItemType t) {
+    switch (t) {
+    case ItemType::Marks:
+    case ItemType::Raport:
+    case ItemType::TimeTable:
+    case ItemType::Merits:
+    case ItemType::Classes:
+    case ItemType::LearnerNotes:
+    case ItemType::BooksOut:
+    case ItemType::DailyActivities: return true;
+    default: return false;
+    }
+}
 QWidget *dialogBox(const QString &title) {
     auto *box = new PanelDialogBox;
     box->setObjectName(QStringLiteral("learnerInfoDialog"));
@@ -289,11 +303,19 @@ void LearnerInfo::onChildChange() {
     const QList<QPair<QString, QString>> items = m.menuItems.get();
     if (index < 0 || index >= items.size())
         return;
+    const QPair<QString, QString> item = items[index];
+    const std::optional<ItemType> type = PanelItemType::fromName(item.first);
+    // The learner's pages and views read it by id: without a valid one (none chosen, an id that is
+    // not a number) they would show learner "0" as having no classes, books, notes or marks.
+    const std::optional<qint64> validId = ParentChildOptions::wholeNumber(learner().id);
+    if (readsLearner(type.value_or(ItemType::Calendar)) && (!validId || *validId <= 0)) {
+        m.selectedMenuItem.set(-1);
+        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("This learner's record has no valid learner id."));
+        return;
+    }
     setBusy(true);
     const QString lid = learnerId();
     const qint64 id = TypeUtil::parseInt(Json(lid)).value_or(0);
-    const QPair<QString, QString> item = items[index];
-    const std::optional<ItemType> type = PanelItemType::fromName(item.first);
     if (type) {
         try {
             HomePanelItems::track(QStringLiteral("learner"), *type, item.second);
