@@ -72,8 +72,11 @@ TEST_F(TeachersPanelTest, TeacherWithoutUsableId) {
     testutil::waitUntil([] { return false; }, 200);
     EXPECT_EQ(backend.count("getClassesTeacher"), 0);
     EXPECT_EQ(backend.count("getTeacherProfileImage"), 0);
+    // A photo taken then is not dropped unsaid: the teacher is told it was not uploaded.
+    toaster.shown.clear();
     await(panel->uploadPhoto(QByteArray("jpeg")));
     EXPECT_EQ(backend.count("UPLOAD_IMAGE"), 0);
+    EXPECT_EQ(toastTexts(), QStringList{"Error: The profile photo was not uploaded: your teacher details have not loaded."});
 }
 
 TEST_F(TeachersPanelTest, PublishedItemsFollowTypeAndRules) {

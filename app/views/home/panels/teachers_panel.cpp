@@ -663,6 +663,8 @@ QCoro::Task<> TeachersPanel::uploadPhoto(QByteArray bytes) {
     const TeachersModel me = teachers_panel_detail::teacher();
     if (me.id.isEmpty()) {
         Console::line(QStringLiteral("📷 Upload refused: the teacher record has no ID"));
+        TopSnackBar::error(QStringLiteral("Error"),
+                           QStringLiteral("The profile photo was not uploaded: your teacher details have not loaded."), 4000);
         co_return;
     }
     Console::line(QStringLiteral("📷 Uploading teacher photo: ") + QString::number(bytes.size()) + QStringLiteral(" bytes"));
