@@ -16,6 +16,7 @@
 #include "ui/navigator.h"
 #include "views/classroom/daily_activities_view.h"
 #include "views/home/panels/classes_page.h"
+#include "views/home/panels/panel_item_views.h"
 #include "views/home/panels/teacher_classes_page.h"
 #include "widgets/input/k_text_field.h"
 
@@ -358,4 +359,32 @@ TEST_F(ClassesTest, DailyActivitiesDefaultRangeOnTheTestClock) {
     EXPECT_EQ(backend.last("getDailyActivitiesRange")->field("startDate"), "2026-01-15");
     KTextField::setDatePicker({});
     Clock::reset();
+}
+
+// A learner without a valid id (the daily activities page with no learner chosen, a learner record
+// whose id is not a number) has no activities or books to read: the views say so, read nothing,
+// and show no other learner's activities held from before.
+TEST_F(ClassesTest, ActivityAndBookViewsReadNothingWithoutALearner) {
+    backend.reply("getDailyActivitiesRange", ok(Json::array({Json{{"ID", "1"}, {"LID", "7001"}, {"Description", "Absent"},
+                                                                   {"StartTime", "2026-03-02 08:00:00"}}})));
+    {
+        DailyActivitiesView held(7001);
+        ASSERT_TRUE(testutil::waitUntil([&held] { return !held.isLoading() && !held.findChildren<QWidget *>("activityEntry").isEmpty(); }));
+    }
+    backend.clearRequests();
+    const QString said = QStringLiteral("This learner's record has no valid learner id.");
+    const auto saysIt = [&said](QWidget &w) {
+        for (QLabel *l : w.findChildren<QLabel *>())
+            if (l->text() == said)
+                return true;
+        return false;
+    };
+    DailyActivitiesView activities(0);
+    BooksOutView books(0);
+    ASSERT_TRUE(testutil::waitUntil([&] { return saysIt(activities) && saysIt(books); }));
+    EXPECT_TRUE(activities.findChildren<QWidget *>("activityEntry").isEmpty());
+    EXPECT_FALSE(activities.isLoading());
+    EXPECT_FALSE(books.isLoading());
+    EXPECT_EQ(backend.count("getDailyActivitiesRange"), 0);
+    EXPECT_EQ(backend.count("getSpecificUserBooks"), 0);
 }

@@ -125,6 +125,12 @@ void DailyActivitiesView::request() { fireAndForget(load(), QStringLiteral("Dail
 QCoro::Task<> DailyActivitiesView::load() {
     QPointer alive(this);
     const int generation = ++m_generation;
+    if (m_learnerId <= 0) { // no learner chosen, or an id that is not a number: nobody to read for
+        m_loading = false;
+        m_failed = false;
+        renderList();
+        co_return;
+    }
     m_loading = true;
     renderList();
     ClassController &c = daily_activities_view_detail::classes();
@@ -147,6 +153,10 @@ void DailyActivitiesView::renderList() {
         spinner->setRange(0, 0);
         spinner->setMaximumWidth(200);
         m_list->addWidget(spinner, 0, Qt::AlignCenter);
+        return;
+    }
+    if (m_learnerId <= 0) {
+        m_list->addWidget(KitText::plainLabel(QStringLiteral("This learner's record has no valid learner id.")), 1, Qt::AlignCenter);
         return;
     }
     const QList<DailyActivitiesModel> records = daily_activities_view_detail::classes().dailyActivitiesList.get();

@@ -15,6 +15,7 @@
 #include "widgets/input/k_small_spinner.h"
 #include "widgets/static/content_not_found.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace panel_item_views_detail {
@@ -29,8 +30,14 @@ BooksOutView::BooksOutView(qint64 learnerId, QWidget *parent) : QWidget(parent),
 
 QCoro::Task<> BooksOutView::load() {
     QPointer alive(this);
-    m_loading = true;
     LayoutReset::clear(m_layout);
+    if (m_learnerId <= 0) { // no learner chosen, or an id that is not a number: nobody to read for
+        m_loading = false;
+        m_layout->addWidget(KitText::plainLabel(QStringLiteral("This learner's record has no valid learner id."), this), 0,
+                            Qt::AlignHCenter);
+        co_return;
+    }
+    m_loading = true;
     auto *spinner = new KSmallSpinner(28, QColor(0x32, 0x79, 0xB6), this);
     spinner->setObjectName(QStringLiteral("booksOutSpinner"));
     m_layout->addWidget(spinner, 0, Qt::AlignHCenter);
