@@ -1735,6 +1735,32 @@ TEST_F(HomePanelsScreensTest, ASickNoteKeptOfflineIsNotCalledSubmitted) {
     setOnline(true);
 }
 
+// A child whose stored learner id is not a number: the items that open the child's report card or
+// its bus by id open nothing (they showed learner 0's), as the other id items do.
+TEST_F(HomePanelsScreensTest, ReportCardAndBusItemsNeedTheChildsLearnerId) {
+    Json j = parentJson();
+    j["LIDs"] = "7001,70O2";
+    parents->parentRecord.set(ParentsDetailsModel::fromJson(j));
+    ParentsPanel *panel = openParents();
+    panel->selectChild(1);
+    QWidget *shown = Navigator::instance().topWidget();
+    for (const char *item : {"Marks", "Raport", "TrackBus"}) {
+        SCOPED_TRACE(item);
+        const QList<PanelItemType::PanelItem> items = panel->panelItems();
+        const int at = int(std::find_if(items.begin(), items.end(),
+                                        [item](const PanelItemType::PanelItem &p) { return p.first == QLatin1String(item); }) -
+                           items.begin());
+        ASSERT_LT(at, items.size());
+        toaster.shown.clear();
+        panel->tapItem(at);
+        for (int k = 0; k < 5; ++k)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(toastTexts().contains("Error: This learner's record has no valid learner id.")) << toastTexts().join("|").toStdString();
+        EXPECT_EQ(Navigator::instance().topWidget(), shown);
+    }
+    EXPECT_EQ(backend.count("bus_getCurrentTrips"), 0);
+}
+
 // An unlink kept offline has not happened yet: the parent is told it will be sent once back
 // online, never that the child was removed, and the child stays on the strip meanwhile.
 TEST_F(HomePanelsScreensTest, AnUnlinkKeptOfflineIsNotCalledRemoved) {

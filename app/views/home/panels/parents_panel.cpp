@@ -431,14 +431,17 @@ void ParentsPanel::onChildChange() {
     }
     case ItemType::Marks:
     case ItemType::Raport:
+        if (!needId())
+            return;
         setItemLoading(false);
-        HomePanelUi::openPage(QStringLiteral("ReportCardPage"), Json{{"learnerId", id.value_or(0)}, {"schoolId", schoolId()}});
+        HomePanelUi::openPage(QStringLiteral("ReportCardPage"), Json{{"learnerId", *id}, {"schoolId", schoolId()}});
         return;
     case ItemType::TrackBus:
+        if (!needId())
+            return;
         setItemLoading(false);
         clearSelection();
-        fireAndForget(HomePanelUi::showBusTrackingPicker(this, ParentChildOptions::schoolId(), id.value_or(0)),
-                      QStringLiteral("Bus tracking"));
+        fireAndForget(HomePanelUi::showBusTrackingPicker(this, ParentChildOptions::schoolId(), *id), QStringLiteral("Bus tracking"));
         return;
     case ItemType::BooksOut:
     case ItemType::DailyActivities:
