@@ -3,6 +3,8 @@
 #include "teachers_fixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
 #include <QAccessible>
 #include <QComboBox>
 #include <QDateTime>
@@ -14,6 +16,7 @@
 #include "models/identity/parents_details_model.h"
 #include "services/home/medical_aid_summary.h"
 #include "views/home/panels/learner_info.h"
+#include "views/home/panels/teachers_panel.h"
 #include "ui/navigator.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/kit_accessibility.h"
@@ -232,4 +235,34 @@ TEST_F(LearnerInfoTest, ItemsReadingTheLearnerOpenNothingWithoutAValidId) {
         ASSERT_TRUE(testutil::waitUntil([screen] { return Navigator::instance().topWidget() == screen; }));
         Navigator::instance().back();
     }
+}
+
+// A tile pressed from the keyboard is built again (the selection, the busy spinner), and its item
+// dialog takes the keyboard: once the dialog closes the keyboard is back on that tile, not left on
+// the page with Tab starting again at its top.
+TEST_F(LearnerInfoTest, TheKeyboardComesBackToThePressedTile) {
+    QWidget host;
+    showAppOn(host, 900, 800);
+    classes->selectedLearner.set(LearnersModal::fromJson(Json{{"ID", "7001"}, {"Name", "Zoe"}, {"Surname", "Steyn"}}));
+    backend.reply("getSpecificUserBooks", Json{{"success", true}, {"data", Json::array()}});
+    auto *screen = new LearnerInfo;
+    fireAndForget(Navigator::instance().push([screen] { return screen; }), "learner info");
+    ASSERT_TRUE(testutil::waitUntil([screen] { return screen->isVisible() && screen->tiles().size() == 11; }));
+    const auto tileNamed = [screen](const QString &name) -> TeacherMenuTile * {
+        for (TeacherMenuTile *t : screen->tiles())
+            if (t->accessibleName() == name)
+                return t;
+        return nullptr;
+    };
+    ASSERT_TRUE(tileNamed("Books Out"));
+    tileNamed("Books Out")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tileNamed("Books Out"), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([screen] { return Navigator::instance().topWidget() != screen; }));
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([screen] { return Navigator::instance().topWidget() == screen && !screen->tiles().isEmpty(); }));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(tileNamed("Books Out"));
+    EXPECT_EQ(QApplication::focusWidget(), tileNamed("Books Out"))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
 }

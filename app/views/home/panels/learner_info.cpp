@@ -246,6 +246,9 @@ void LearnerInfo::rebuildCard() {
 }
 
 void LearnerInfo::rebuildGrid() {
+    // A tile pressed is built again (its selection, the busy spinner, the grid after its dialog):
+    // the keyboard goes to its new self.
+    m_keyboard.note();
     LayoutReset::clear(m_grid);
     m_tiles.clear();
     if (m_busy) {
@@ -279,10 +282,13 @@ void LearnerInfo::rebuildGrid() {
                              }};
         auto *tile = new TeacherMenuTile(item, tileSize, m_gridBox);
         tile->setObjectName(QStringLiteral("learnerInfoTile"));
+        tile->setProperty(KeyboardKeeper::kKey, items[i].first);
         tile->setSelected(i == m.selectedMenuItem.get());
         m_grid->addWidget(tile, i / m_columns, i % m_columns);
+        tile->show(); // now rather than by the layout's queued show: a hidden tile would not take the keyboard
         m_tiles.append(tile);
     }
+    m_keyboard.restore();
 }
 
 void LearnerInfo::resizeEvent(QResizeEvent *e) {

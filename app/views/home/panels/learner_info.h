@@ -11,6 +11,7 @@
 #include "models/home/panel_item_type.h"
 #include "models/home/recent_action_model.h"
 #include "services/home/medical_aid_summary.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class QGridLayout;
 class QVBoxLayout;
@@ -65,4 +66,5 @@ private:
     QGridLayout *m_grid = nullptr;
     QList<TeacherMenuTile *> m_tiles;
     int m_columns = 0;
+    KeyboardKeeper m_keyboard{this}; // the keyboard stays on the tile built again
 };
