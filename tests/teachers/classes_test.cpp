@@ -30,6 +30,17 @@ protected:
     void loaded(TeacherClassesPage &page) {
         testutil::waitUntil([&page] { return !page.isLoading(); });
     }
+    // The page with the classes 10a and 10b maths loaded, shown in `window` at 800×600 (null when
+    // it did not come).
+    QPointer<TeacherClassesPage> showTwoClasses(QWidget &window) {
+        backend.reply("getClassesTeacher", ok(Json::array({cls("301", "10a maths"), cls("302", "10b maths")})));
+        showNavigatorOn(window, 800, 600);
+        QPointer<TeacherClassesPage> page;
+        fireAndForget(Navigator::instance().push([&page] { return page = new TeacherClassesPage; }), "classes");
+        if (!testutil::waitUntil([&] { return page && page->isVisible() && !page->classes().isEmpty() && !page->isLoading(); }))
+            return nullptr;
+        return page;
+    }
 };
 
 TEST_F(ClassesTest, ClassTypeTilesSendTheirCodes) {
@@ -221,12 +232,9 @@ TEST_F(ClassesTest, SingleClassCannotMerge) {
 // The cards' type icons take the type's colour, and the delete and merge dialogs read at 800×600:
 // the red "Delete", the blue note of the merge and the steps of its confirmation included.
 TEST_F(ClassesTest, ThePageAndItsDialogsRead) {
-    backend.reply("getClassesTeacher", ok(Json::array({cls("301", "10a maths"), cls("302", "10b maths")})));
     QWidget window;
-    showNavigatorOn(window, 800, 600);
-    QPointer<TeacherClassesPage> page;
-    fireAndForget(Navigator::instance().push([&page] { return page = new TeacherClassesPage; }), "classes");
-    ASSERT_TRUE(testutil::waitUntil([&] { return page && page->isVisible() && !page->classes().isEmpty() && !page->isLoading(); }));
+    const QPointer<TeacherClassesPage> page = showTwoClasses(window);
+    ASSERT_TRUE(page);
     QTest::qWait(20);
     // The open dialog's texts (the page under it lies behind the dialog's dimming).
     const auto faint = [&window] {
@@ -278,12 +286,9 @@ TEST_F(ClassesTest, ThePageAndItsDialogsRead) {
 // Each class card's merge and delete buttons are said with the class they act on: a screen reader
 // moving by Tab heard "Delete class" on every card, and could delete another class than meant.
 TEST_F(ClassesTest, EachCardsMergeAndDeleteAreSaidWithItsClass) {
-    backend.reply("getClassesTeacher", ok(Json::array({cls("301", "10a maths"), cls("302", "10b maths")})));
     QWidget window;
-    showNavigatorOn(window, 800, 600);
-    QPointer<TeacherClassesPage> page;
-    fireAndForget(Navigator::instance().push([&page] { return page = new TeacherClassesPage; }), "classes");
-    ASSERT_TRUE(testutil::waitUntil([&] { return page && page->isVisible() && !page->classes().isEmpty() && !page->isLoading(); }));
+    const QPointer<TeacherClassesPage> page = showTwoClasses(window);
+    ASSERT_TRUE(page);
     QStringList names;
     for (const char *button : {"mergeClass", "deleteClass"})
         for (QAbstractButton *b : page->findChildren<QAbstractButton *>(QString::fromLatin1(button)))
