@@ -1761,6 +1761,30 @@ TEST_F(HomePanelsScreensTest, ReportCardAndBusItemsNeedTheChildsLearnerId) {
     EXPECT_EQ(backend.count("bus_getCurrentTrips"), 0);
 }
 
+// The learner's own record with an id that is not a number: the report card and bus items open
+// nothing for learner 0 and say why, as the parent's do.
+TEST_F(HomePanelsScreensTest, TheLearnersReportCardAndBusItemsNeedAValidId) {
+    LearnersPanel *panel = openLearnersPanel();
+    Di::find<UserController>().learnerRecord.set(LearnersModal::fromJson(
+        Json{{"ID", "70O3"}, {"Name", "Zoe"}, {"FullName", "Zoe Steyn"}, {"Toelatingsnommer", "SPS7003"}}));
+    QWidget *shown = Navigator::instance().topWidget();
+    const QList<PanelItemType::PanelItem> items = HomePanelItems::learnersItems();
+    for (const char *item : {"Marks", "Raport", "TrackBus"}) {
+        SCOPED_TRACE(item);
+        const int at = int(std::find_if(items.begin(), items.end(),
+                                        [item](const PanelItemType::PanelItem &p) { return p.first == QLatin1String(item); }) -
+                           items.begin());
+        ASSERT_LT(at, items.size());
+        toaster.shown.clear();
+        panel->tapItem(at);
+        for (int k = 0; k < 5; ++k)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(toastTexts().contains("Error: This learner's record has no valid learner id.")) << toastTexts().join("|").toStdString();
+        EXPECT_EQ(Navigator::instance().topWidget(), shown);
+    }
+    EXPECT_EQ(backend.count("bus_getCurrentTrips"), 0);
+}
+
 // An unlink kept offline has not happened yet: the parent is told it will be sent once back
 // online, never that the child was removed, and the child stays on the strip meanwhile.
 TEST_F(HomePanelsScreensTest, AnUnlinkKeptOfflineIsNotCalledRemoved) {

@@ -10,6 +10,7 @@
 #include "controllers/channels/channel_controller.h"
 #include "controllers/home/home_panel_items.h"
 #include "controllers/home/miscellaneous_controller.h"
+#include "controllers/home/parent_child_options.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/learners/learner_photo.h"
 #include "core/async.h"
@@ -50,6 +51,14 @@ void clearSelection() {
         m->selectedMenuItem.set(-1);
 }
 qint64 idOf(const QString &text) { return TypeUtil::toInt(Json(text.isNull() ? QString() : text)); }
+// The learner's report card and bus are read by id: without a valid one they would be learner 0's.
+bool hasValidId(const LearnersModal &me) {
+    const std::optional<qint64> id = ParentChildOptions::wholeNumber(me.id);
+    if (id && *id > 0)
+        return true;
+    HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("This learner's record has no valid learner id."));
+    return false;
+}
 } // namespace learners_panel_detail
 
 LearnersPanel::LearnersPanel(QWidget *parent) : QWidget(parent) {
@@ -171,6 +180,8 @@ void LearnersPanel::handleItemTap(ItemType type, const QString &label) {
     switch (type) {
     case ItemType::Marks:
     case ItemType::Raport: {
+        if (!hasValidId(me))
+            break;
         const QString sid = school().ChannelID;
         if (sid.isEmpty()) {
             HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Error: Channel ID not found"), 4000);
@@ -246,7 +257,8 @@ void LearnersPanel::onSelection(int index) {
         break;
     case ItemType::TrackBus:
         clearSelection();
-        fireAndForget(HomePanelUi::showBusTrackingPicker(this, school().ChannelID, idOf(me.id)), QStringLiteral("Bus tracking"));
+        if (hasValidId(me))
+            fireAndForget(HomePanelUi::showBusTrackingPicker(this, school().ChannelID, idOf(me.id)), QStringLiteral("Bus tracking"));
         return;
     default:
         showItemDialog();
