@@ -124,6 +124,25 @@ protected:
         EXPECT_TRUE(testutil::waitUntil([panel] { return panel->isVisible(); }));
         return panel;
     }
+    // The report card and bus items, tapped through `tap` (by place in `items`), say the learner
+    // has no valid id and open nothing.
+    void itemsByIdOpenNothing(const QList<PanelItemType::PanelItem> &items, const std::function<void(int)> &tap) {
+        QWidget *shown = Navigator::instance().topWidget();
+        for (const char *item : {"Marks", "Raport", "TrackBus"}) {
+            SCOPED_TRACE(item);
+            const int at = int(std::find_if(items.begin(), items.end(),
+                                            [item](const PanelItemType::PanelItem &p) { return p.first == QLatin1String(item); }) -
+                               items.begin());
+            ASSERT_LT(at, items.size());
+            toaster.shown.clear();
+            tap(at);
+            for (int k = 0; k < 5; ++k)
+                QCoreApplication::processEvents();
+            EXPECT_TRUE(toastTexts().contains("Error: This learner's record has no valid learner id.")) << toastTexts().join("|").toStdString();
+            EXPECT_EQ(Navigator::instance().topWidget(), shown);
+        }
+        EXPECT_EQ(backend.count("bus_getCurrentTrips"), 0);
+    }
     QWidget host;
 };
 
@@ -1743,22 +1762,7 @@ TEST_F(HomePanelsScreensTest, ReportCardAndBusItemsNeedTheChildsLearnerId) {
     parents->parentRecord.set(ParentsDetailsModel::fromJson(j));
     ParentsPanel *panel = openParents();
     panel->selectChild(1);
-    QWidget *shown = Navigator::instance().topWidget();
-    for (const char *item : {"Marks", "Raport", "TrackBus"}) {
-        SCOPED_TRACE(item);
-        const QList<PanelItemType::PanelItem> items = panel->panelItems();
-        const int at = int(std::find_if(items.begin(), items.end(),
-                                        [item](const PanelItemType::PanelItem &p) { return p.first == QLatin1String(item); }) -
-                           items.begin());
-        ASSERT_LT(at, items.size());
-        toaster.shown.clear();
-        panel->tapItem(at);
-        for (int k = 0; k < 5; ++k)
-            QCoreApplication::processEvents();
-        EXPECT_TRUE(toastTexts().contains("Error: This learner's record has no valid learner id.")) << toastTexts().join("|").toStdString();
-        EXPECT_EQ(Navigator::instance().topWidget(), shown);
-    }
-    EXPECT_EQ(backend.count("bus_getCurrentTrips"), 0);
+    itemsByIdOpenNothing(panel->panelItems(), [panel](int at) { panel->tapItem(at); });
 }
 
 // The learner's own record with an id that is not a number: the report card and bus items open
@@ -1767,22 +1771,7 @@ TEST_F(HomePanelsScreensTest, TheLearnersReportCardAndBusItemsNeedAValidId) {
     LearnersPanel *panel = openLearnersPanel();
     Di::find<UserController>().learnerRecord.set(LearnersModal::fromJson(
         Json{{"ID", "70O3"}, {"Name", "Zoe"}, {"FullName", "Zoe Steyn"}, {"Toelatingsnommer", "SPS7003"}}));
-    QWidget *shown = Navigator::instance().topWidget();
-    const QList<PanelItemType::PanelItem> items = HomePanelItems::learnersItems();
-    for (const char *item : {"Marks", "Raport", "TrackBus"}) {
-        SCOPED_TRACE(item);
-        const int at = int(std::find_if(items.begin(), items.end(),
-                                        [item](const PanelItemType::PanelItem &p) { return p.first == QLatin1String(item); }) -
-                           items.begin());
-        ASSERT_LT(at, items.size());
-        toaster.shown.clear();
-        panel->tapItem(at);
-        for (int k = 0; k < 5; ++k)
-            QCoreApplication::processEvents();
-        EXPECT_TRUE(toastTexts().contains("Error: This learner's record has no valid learner id.")) << toastTexts().join("|").toStdString();
-        EXPECT_EQ(Navigator::instance().topWidget(), shown);
-    }
-    EXPECT_EQ(backend.count("bus_getCurrentTrips"), 0);
+    itemsByIdOpenNothing(HomePanelItems::learnersItems(), [panel](int at) { panel->tapItem(at); });
 }
 
 // An unlink kept offline has not happened yet: the parent is told it will be sent once back
