@@ -740,3 +740,37 @@ TEST_F(ChatControllerTest, ARoomsAnswerAfterSignOutChangesNothing) {
     EXPECT_TRUE(chat->gChatRooms.get().isEmpty());
     EXPECT_FALSE(KvStore::instance().contains("CHAT_ROOMS"));
 }
+
+// Two refreshes at once (the Refresh button pressed while a slow one is out): an answer older than
+// one already shown changes nothing, so a late failure never empties rooms just read, nor a late
+// list puts back rooms since gone.
+TEST_F(ChatControllerTest, ARoomsAnswerOlderThanTheOneShownChangesNothing) {
+    const Json rooms = testutil::readFixture("chat/chat_getRooms.json");
+    Json fewer = rooms;
+    fewer["rooms"].erase(fewer["rooms"].begin());
+    struct Case {
+        const char *what;
+        StandInReply late;
+        qsizetype shown;
+    };
+    StandInReply failed = StandInReply::json(Json{{"x", 1}}, 500);
+    StandInReply stale = StandInReply::json(rooms);
+    for (Case c : {Case{"a late failure", failed, 2}, Case{"a late list", stale, 2}}) {
+        c.late.delayMs = 400;
+        StandInReply quick = StandInReply::json(fewer);
+        backend.replySequence("chat_getRooms", {c.late, quick});
+        auto first = chat->refreshRooms();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getRooms") >= 1; }));
+        auto second = chat->refreshRooms();
+        await(std::move(second));
+        EXPECT_EQ(chat->gChatRooms.get().size(), c.shown) << c.what;
+        EXPECT_FALSE(chat->gRoomsLoadFailed.get()) << c.what;
+        EXPECT_FALSE(chat->gIsLoadingRooms.get()) << c.what << ": the newest is answered";
+        await(std::move(first));
+        EXPECT_EQ(chat->gChatRooms.get().size(), c.shown) << c.what;
+        EXPECT_FALSE(chat->gRoomsLoadFailed.get()) << c.what;
+        EXPECT_FALSE(chat->gIsLoadingRooms.get()) << c.what;
+        EXPECT_EQ(parseJson(KvStore::instance().getString("CHAT_ROOMS").toUtf8()).size(), size_t(c.shown)) << c.what;
+        backend.clearRequests();
+    }
+}

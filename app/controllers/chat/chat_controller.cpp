@@ -281,14 +281,20 @@ void ChatController::clearForSignOut() {
 QCoro::Task<> ChatController::refreshRooms(bool showLoading) {
     QPointer<ChatController> alive(this);
     const quint64 session = m_session;
-    if (showLoading)
+    const quint64 asked = ++m_roomsAsked;
+    if (showLoading) {
+        m_roomsSpinnerAsked = asked;
         gIsLoadingRooms.set(true);
+    }
     const auto userId = currentUserId();
     if (userId) {
         const auto rooms = co_await ChatService::getRooms(*userId, selectedSchoolId());
         if (!alive)
             co_return;
-        if (session == m_session) {
+        // An answer older than the one shown (two refreshes out at once) is stale: a late failure
+        // would empty the rooms just read, a late list bring back rooms since gone.
+        if (session == m_session && asked > m_roomsShown) {
+            m_roomsShown = asked;
             // A failed call empties the list shown, as an empty answer does; only answers are cached.
             gRoomsLoadFailed.set(!rooms);
             gChatRooms.set(rooms.value_or(QList<ChatRoomModel>()));
@@ -296,7 +302,8 @@ QCoro::Task<> ChatController::refreshRooms(bool showLoading) {
                 saveRoomsToCache(*rooms);
         }
     }
-    if (showLoading && session == m_session)
+    // The spinner goes once the refresh that showed it last, or a newer one, has ended.
+    if (session == m_session && gIsLoadingRooms.get() && std::max(asked, m_roomsShown) >= m_roomsSpinnerAsked)
         gIsLoadingRooms.set(false);
 }
 

@@ -62,6 +62,7 @@ public:
     void onInit() override;
     void onClose() override;
 
+    // Of two refreshes out at once, an answer older than the one shown changes nothing.
     QCoro::Task<> refreshRooms(bool showLoading = true);
     QCoro::Task<> openRoom(ChatRoomModel room);
     void closeRoom();
@@ -152,6 +153,9 @@ private:
     quint64 m_session = 0; // one per signed-in user
     quint64 m_signOuts = 0; // sessions ended so far
     quint64 m_pendingAsked = 0; // calls of loadPendingMessages so far
+    quint64 m_roomsAsked = 0;        // calls of refreshRooms so far
+    quint64 m_roomsShown = 0;        // the call whose answer the rooms list shows
+    quint64 m_roomsSpinnerAsked = 0; // the last call that showed the spinner
     bool m_lastSendGotNoReply = false;
     bool m_lastDecisionGotNoReply = false;
     bool m_lastReportGotNoReply = false;
