@@ -2613,19 +2613,21 @@ TEST_F(ReportsScreen, AdministratorsDismissWithNotesAndSeeRefusals) {
     press("confirmResolve");
     EXPECT_TRUE(toasted("Error: Please provide resolution notes"));
     overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->setPlainText("  Spoke to the parent  ");
+    overlay()->findChild<QCheckBox *>("unblockUser")->setChecked(false);
     press("confirmResolve");
     EXPECT_TRUE(toasted("Error: Failed to dismiss report"));
     EXPECT_EQ(sent("chat_resolveReport", "resolution_notes"), "Spoke to the parent");
-    EXPECT_EQ(sent("chat_resolveReport", "unblock_user"), "true");
+    EXPECT_EQ(sent("chat_resolveReport", "unblock_user"), "false");
 
     backend.reply("chat_resolveReport", ok({{"data", {{"success", true}}}}));
     backend.reply("chat_getReports", ok({{"reports", Json::array()}}));
     fireAndForget(page->resolveReport(page->reports.get().at(0), "dismiss"), "dismiss");
     ASSERT_TRUE(overlay());
-    // The notes of the refused try are offered again.
+    // The notes and the unblock choice of the refused try are offered again: a box back at
+    // "Unblock user" would unblock someone the administrator chose to keep blocked.
     EXPECT_EQ(overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->toPlainText(), "Spoke to the parent");
+    EXPECT_FALSE(overlay()->findChild<QCheckBox *>("unblockUser")->isChecked());
     overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->setPlainText("Done");
-    overlay()->findChild<QCheckBox *>("unblockUser")->setChecked(false);
     press("confirmResolve");
     EXPECT_TRUE(toasted("Success: Report dismissed successfully"));
     EXPECT_EQ(sent("chat_resolveReport", "unblock_user"), "false");

@@ -288,10 +288,11 @@ QCoro::Task<> ReportsAdminPage::resolveReport(ReportModel report, QString action
     notes->setPlaceholderText(QStringLiteral("Explain your decision..."));
     notes->setFixedHeight(76);
     notes->setTabChangesFocus(true);
-    notes->setPlainText(m_unsentNotes.value(report.reportId)); // what was typed for a try that failed
+    const Unsent unsent = m_unsent.value(report.reportId); // what was typed and chosen for a try that failed
+    notes->setPlainText(unsent.notes);
     auto *unblock = new QCheckBox(QStringLiteral("Unblock user"));
     unblock->setObjectName(QStringLiteral("unblockUser"));
-    unblock->setChecked(true);
+    unblock->setChecked(unsent.unblock);
     unblock->setAccessibleName(QStringLiteral("Unblock user"));
     unblock->setAccessibleDescription(QStringLiteral("Allow user to post again"));
     auto *subtitle = ChatUi::label(QStringLiteral("Allow user to post again"), 12, ChatUi::grey);
@@ -319,8 +320,8 @@ QCoro::Task<> ReportsAdminPage::resolveReport(ReportModel report, QString action
     if (!alive || answer != 1)
         co_return;
     isLoading.set(true);
-    // Kept until the backend confirms, so a failed try does not lose the notes.
-    m_unsentNotes.insert(report.reportId, *typed);
+    // Kept until the backend confirms, so a failed try loses neither the notes nor the unblock choice.
+    m_unsent.insert(report.reportId, Unsent{*typed, *unblockChosen});
     try {
         ChatModerationService::Resolved sent;
         sent = co_await ChatModerationService::resolveReportOutcome(action, userId(), report.reportId, *typed, schoolId(),
@@ -329,11 +330,11 @@ QCoro::Task<> ReportsAdminPage::resolveReport(ReportModel report, QString action
             co_return;
         if (sent.queued) {
             // Still pending at the backend until it is sent: the report stays in the list, waiting.
-            m_unsentNotes.remove(report.reportId);
+            m_unsent.remove(report.reportId);
             m_decidedOffline.insert(report.reportId);
             ChatUi::savedOffline(resolving ? QStringLiteral("The resolution") : QStringLiteral("The dismissal"));
         } else if (sent.ok) {
-            m_unsentNotes.remove(report.reportId);
+            m_unsent.remove(report.reportId);
             ChatUi::snack(ChatUi::Tone::Success, QStringLiteral("Success"),
                           QStringLiteral("Report ") + (resolving ? QStringLiteral("resolved") : QStringLiteral("dismissed")) +
                               QStringLiteral(" successfully"));

@@ -38,8 +38,13 @@ private:
     bool m_loadFailed = false; // the newest answered read got no list
     quint64 m_reportsAsked = 0;    // calls of loadReports so far: only the newest one's reply is shown
     quint64 m_reportsAnswered = 0; // the newest call answered so far
-    QHash<int, QString> m_unsentNotes; // by report id: notes of a resolve or dismiss that failed, offered again
-    QSet<int> m_decidedOffline;        // by report id: a resolution or dismissal the offline queue holds
+    // What was typed and chosen for a resolve or dismiss that failed, offered again.
+    struct Unsent {
+        QString notes;
+        bool unblock = true;
+    };
+    QHash<int, Unsent> m_unsent; // by report id
+    QSet<int> m_decidedOffline;  // by report id: a resolution or dismissal the offline queue holds
     QButtonGroup *m_filter = nullptr;
     QStackedWidget *m_stack = nullptr;
     QVBoxLayout *m_cards = nullptr;
