@@ -2510,6 +2510,47 @@ TEST_F(ModerationQueueScreen, F5AndTheRefreshButtonReloadTheListAndTheTotals) {
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getPendingMessages") == 12; }));
 }
 
+// Totals that could not be read again (after a decision, or at F5) are no sign that nothing
+// waits: the figures and the room filter stay as last read, and the list stays on the room chosen
+// (the filter row vanished and the list jumped to every room's messages).
+TEST_F(ModerationQueueScreen, TotalsThatCouldNotBeReadKeepTheFilter) {
+    Json queue = testutil::readFixture("chat/chat_pending_queue.json");
+    queue["room_stats"].push_back({{"room_id", 13}, {"room_name", "Grade 5B"}, {"pending_count", 2}, {"oldest_pending_minutes", 5}});
+    backend.reply("chat_getPendingMessages", queue);
+    ModerationQueuePage page;
+    await(page.initializeData());
+    const int room12 = page.roomFilter()->findData(QStringLiteral("12"));
+    ASSERT_GT(room12, 0);
+    page.roomFilter()->setCurrentIndex(room12);
+    Q_EMIT page.roomFilter()->activated(room12);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !chat->isLoadingPending.get(); }));
+    ASSERT_EQ(backend.requests("chat_getPendingMessages").last().field("room_id"), "12");
+    // The list of the chosen room is read; the totals are not.
+    backend.replyWith("chat_getPendingMessages", [&queue](const StandInRequest &r) {
+        if (r.hasField("limit"))
+            return StandInReply::json(queue);
+        return StandInReply::json(Json{{"x", 1}}, 500);
+    });
+    for (int i = 0; i < 2; ++i) { // a failure, then F5 (the list and the totals) again
+        const qsizetype asked = backend.count("chat_getPendingMessages");
+        if (i == 0)
+            await(chat->loadModerationStats());
+        else
+            await(page.handleRefresh());
+        settle(100);
+        EXPECT_EQ(chat->roomModerationStats.get().size(), 2) << i;
+        EXPECT_EQ(page.roomFilter()->currentData().toString(), "12") << i;
+        EXPECT_FALSE(page.findChild<QWidget *>("statsOverview")->isHidden()) << i;
+        EXPECT_FALSE(page.roomFilter()->parentWidget()->isHidden()) << i;
+        for (const StandInRequest &r : backend.requests("chat_getPendingMessages").mid(asked))
+            EXPECT_TRUE(!r.hasField("limit") || r.field("room_id") == "12") << "a list of every room was asked for";
+    }
+    // A confirmed answer of no rooms still empties the totals.
+    backend.reply("chat_getPendingMessages", ok({{"pending_messages", Json::array()}, {"room_stats", Json::array()}}));
+    await(chat->loadModerationStats());
+    EXPECT_TRUE(chat->roomModerationStats.get().isEmpty());
+}
+
 TEST_F(ModerationQueueScreen, AHeldMessageShowsItsTextAsWritten) {
     // Markup in a held message would hide part of it from the moderator who approves it.
     Json queue = testutil::readFixture("chat/chat_pending_queue.json");

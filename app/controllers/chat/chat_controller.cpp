@@ -744,8 +744,10 @@ QCoro::Task<> ChatController::loadModerationStats() {
     const auto answer = co_await ChatService::getRoomModerationStats(*userId);
     if (!alive)
         co_return;
-    if (session == m_session)
-        roomModerationStats.set(answer.value_or(QList<ChatRoomModerationStats>()));
+    // Totals that could not be read are no sign that nothing waits: the last ones stay, and with
+    // them the queue's room filter.
+    if (session == m_session && answer)
+        roomModerationStats.set(*answer);
 }
 
 QCoro::Task<bool> ChatController::approveMessage(qint64 messageId) {

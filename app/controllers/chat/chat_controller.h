@@ -92,6 +92,7 @@ public:
     bool isPolling() const;
     // The held messages of one room or of all; only the newest call's reply changes the list.
     QCoro::Task<> loadPendingMessages(std::optional<int> roomId = std::nullopt);
+    // A read that gets no answer keeps the figures last read.
     QCoro::Task<> loadModerationStats();
     QCoro::Task<bool> approveMessage(qint64 messageId);
     QCoro::Task<bool> rejectMessage(qint64 messageId, std::optional<QString> reason);
