@@ -774,3 +774,58 @@ TEST_F(ChatControllerTest, ARoomsAnswerOlderThanTheOneShownChangesNothing) {
         backend.clearRequests();
     }
 }
+
+// A send that fails after its room was left (Back pressed while it went) is kept for that room: the
+// next opening shows it failed, with its file, for Retry, instead of losing it without a word. One
+// that got no reply in time may have been posted and is not offered again; nor is one of a user
+// who signed out meanwhile.
+TEST_F(ChatControllerTest, ASendThatFailsAfterItsRoomWasLeftWaitsThereForRetry) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    struct Case {
+        const char *what;
+        StandInReply reply;
+        bool signOut, kept;
+    };
+    StandInReply refused = StandInReply::json(refusal("Room closed"));
+    refused.delayMs = 150;
+    StandInReply silent = StandInReply::json(ok({{"message_id", 40}}));
+    silent.delayMs = 1000;
+    for (const Case &c : {Case{"refused", refused, false, true}, Case{"no reply", silent, false, false},
+                          Case{"signed out", refused, true, false}}) {
+        backend.reply("chat_getMessages", page({10}));
+        await(chat->openRoom(room()));
+        backend.reply("chat_uploadAttachment", ok({{"data", {{"success", true}, {"file_url", "chat/12/list.pdf"}}}}));
+        backend.replySequence("chat_sendMessage", {c.reply});
+        PickedFile file{"list.pdf", "/tmp/list.pdf", 3, QByteArray("pdf")};
+        auto sending = chat->sendMessage("See list", file);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_sendMessage") == 1; })) << c.what;
+        chat->closeRoom();
+        if (c.signOut) {
+            users->isLoggedIn.set(true);
+            users->isLoggedIn.set(false);
+        }
+        EXPECT_FALSE(await(std::move(sending))) << c.what;
+        if (c.signOut)
+            setUser("2");
+        await(chat->openRoom(room(13)));
+        EXPECT_EQ(ids(), (QList<qint64>{10})) << c.what << ": another room";
+        await(chat->openRoom(room()));
+        const QList<ChatMessageModel> shown = chat->messages.get();
+        ASSERT_EQ(shown.size(), c.kept ? 2 : 1) << c.what;
+        if (c.kept) {
+            EXPECT_TRUE(shown.at(0).isFailed);
+            EXPECT_EQ(shown.at(0).messageText, "See list");
+            EXPECT_EQ(shown.at(0).attachmentUrl, "chat/12/list.pdf");
+            backend.reply("chat_sendMessage", ok({{"message_id", 11}}));
+            EXPECT_TRUE(await(chat->retryMessage(shown.at(0))));
+            EXPECT_EQ(ids(), (QList<qint64>{11, 10}));
+            EXPECT_EQ(sent("chat_sendMessage", "attachment_data"), "chat/12/list.pdf");
+            // Shown once: the next opening does not bring it back.
+            await(chat->openRoom(room()));
+            EXPECT_EQ(ids(), (QList<qint64>{10})) << c.what;
+        }
+        chat->closeRoom();
+        backend.clearRequests();
+        Clock::advance(1);
+    }
+}

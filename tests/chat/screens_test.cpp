@@ -503,6 +503,26 @@ TEST_F(ChatViewScreen, ASendThatFailsAfterTheListWasReloadedStaysAsFailed) {
     EXPECT_EQ(page->composer()->toPlainText(), "");
 }
 
+// A message whose send fails after the conversation was left (Back pressed while it went) is not
+// lost without a word: the failure is said, and the room opened again shows it failed, for Retry.
+TEST_F(ChatViewScreen, ASendThatFailsAfterLeavingIsSaidAndWaitsInTheRoom) {
+    backend.reply("chat_getMessages", ok({{"messages", Json::array({{{"message_id", 10}, {"sender_id", 88}}})}}));
+    openRoute<ChatRoomsPage>("/chat-rooms");
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    backend.reply("chat_sendMessage", refusal("Room closed"));
+    backend.delay("chat_sendMessage", 300);
+    page->composer()->setPlainText("See you at 8");
+    fireAndForget(page->sendMessage(), "send");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_sendMessage") == 1; }));
+    Navigator::instance().back();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(toasted("Error: Your message in Grade 4A was not sent. Open the chat to send it again."));
+    openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    ASSERT_EQ(chat->messages.get().size(), 2);
+    EXPECT_TRUE(chat->messages.get().first().isFailed);
+    EXPECT_EQ(chat->messages.get().first().messageText, "See you at 8");
+}
+
 TEST_F(ChatViewScreen, ClosingTheScreenGivesTheRoomUp) {
     backend.reply("chat_getMessages", ok({{"messages", Json::array({{{"message_id", 10}, {"sender_id", 88}}})}}));
     openRoute<ChatRoomsPage>("/chat-rooms");

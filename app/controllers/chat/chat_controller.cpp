@@ -249,6 +249,7 @@ void ChatController::forgetSchool() {
     currentRoom.reset();
     lastMessageId = 0;
     messages.set({});
+    m_failedInRoomsLeft.clear();
     gChatRooms.set({});
     pendingMessages.set({});
     roomModerationStats.set({});
@@ -316,7 +317,8 @@ QCoro::Task<> ChatController::openRoom(ChatRoomModel room) {
     lastMessageId = 0;
     m_knownEmpty = false;
     messagesLoadFailed.set(false);
-    messages.set({});
+    // Sends that failed after the room was left show again, failed, on top.
+    messages.set(m_failedInRoomsLeft.take(room.roomId));
     co_await loadMessages(std::nullopt, true);
     if (!alive)
         co_return;
@@ -519,11 +521,13 @@ QCoro::Task<bool> ChatController::send(QString messageText, std::optional<Picked
                                        std::optional<qint64> replyToMessageId) {
     QPointer<ChatController> alive(this);
     m_lastSendGotNoReply = false;
+    m_lastSendKept = false;
     const auto userId = currentUserId();
     if (!currentRoom || !userId)
         co_return false;
     const quint64 opening = m_opening;
     const quint64 signOuts = m_signOuts;
+    const quint64 session = m_session;
     const ChatRoomModel room = *currentRoom;
     // Each way out of the send ends it once, for its own room (another room may be sending too).
     bool onItsWay = false;
@@ -619,6 +623,21 @@ QCoro::Task<bool> ChatController::send(QString messageText, std::optional<Picked
                         if (m.messageId == optimistic.messageId)
                             m = m.copyWith();
                 });
+            } else if (!sameOpening(opening) && !sent.outcomeUnknown && session == m_session) {
+                // The room was left while it went: its failed copy waits there for Retry, with its
+                // file. One that got no reply in time may have been posted, and is not offered again.
+                ChatMessageModel failed = optimistic.copyWith();
+                if (uploaded) {
+                    failed.hasAttachment = true;
+                    failed.attachmentUrl = uploaded->url;
+                    failed.attachmentName = uploaded->name;
+                    failed.attachmentType = uploaded->type;
+                }
+                if (currentRoom && currentRoom->roomId == room.roomId)
+                    messages.mutate([&failed](QList<ChatMessageModel> &list) { list.prepend(failed); });
+                else
+                    m_failedInRoomsLeft[room.roomId].prepend(failed);
+                m_lastSendKept = true;
             }
             co_return false;
         }

@@ -6,6 +6,7 @@
 //
 // Every answer for a room is applied only while that opening of the room lasts; answers for the
 // rooms list only while the same user is signed in. Signing out empties the lists and the caches.
+#include <QHash>
 #include <QSet>
 #include <QList>
 #include <QString>
@@ -76,6 +77,9 @@ public:
     // Whether the last send (or retry) answered false because it went out and got no reply in
     // time: the message may have been posted, so it is not to be sent again unchecked.
     bool lastSendGotNoReply() const { return m_lastSendGotNoReply; }
+    // Whether the last send that answered false ended after its room was left, its failed copy
+    // kept for that room's next opening.
+    bool lastSendKeptForRoomLeft() const { return m_lastSendKept; }
     // A report of a message whose report is still out is not sent again: it answers false at once
     // and leaves lastReportGotNoReply to the report that is out.
     QCoro::Task<bool> reportMessage(qint64 messageId);
@@ -150,6 +154,8 @@ private:
     // backend's copy of an earlier send is no sign that a later one of the same text arrived.
     QSet<qint64> m_sentIds;
     quint64 m_sentIdsOpening = 0;
+    // By room: failed copies of sends that ended after their room was left, shown at its next opening.
+    QHash<int, QList<ChatMessageModel>> m_failedInRoomsLeft;
     QSet<qint64> &sentIds();
     quint64 m_session = 0; // one per signed-in user
     quint64 m_signOuts = 0; // sessions ended so far
@@ -158,6 +164,7 @@ private:
     quint64 m_roomsShown = 0;        // the call whose answer the rooms list shows
     quint64 m_roomsSpinnerAsked = 0; // the last call that showed the spinner
     bool m_lastSendGotNoReply = false;
+    bool m_lastSendKept = false;
     bool m_lastDecisionGotNoReply = false;
     bool m_lastReportGotNoReply = false;
     bool m_lastReportQueued = false;

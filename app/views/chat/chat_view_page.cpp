@@ -85,6 +85,22 @@ QString reportNoReplyText() {
                           "before reporting it again.");
 }
 
+// A send (or retry) that failed after its conversation was left is still said, to the user who
+// sent it (not to the next one after a sign-out); its failed copy, when kept, waits in the room.
+void sayFailedAfterLeaving(const QString &roomName, const QString &sender) {
+    if (user().id != sender)
+        return;
+    const ChatController &chat = ChatController::to();
+    QString text;
+    if (chat.lastSendGotNoReply())
+        text = sendNoReplyText();
+    else if (chat.lastSendKeptForRoomLeft())
+        text = QStringLiteral("Your message in ") + roomName + QStringLiteral(" was not sent. Open the chat to send it again.");
+    else
+        text = QStringLiteral("Your message in ") + roomName + QStringLiteral(" was not sent. Please try again.");
+    ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), text);
+}
+
 char16_t fileIcon(const QString &name) {
     const QString ext = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toLower();
     if (ext == QLatin1String("pdf"))
@@ -609,12 +625,18 @@ QCoro::Task<> ChatViewPage::sendMessage() {
         for (const ChatMessageModel &m : ChatController::to().messages.get())
             if (m.isFailed && m.messageText == body)
                 failedBefore.insert(m.messageId);
+        const QString roomName = m_room.getDisplayName();
+        const QString sender = chat_view_page_detail::user().id;
         // Assigned after the await rather than initialised by it: built with the address
         // sanitizer, GCC 12 read a const initialised by this co_await as true after a refusal.
         bool ok = false;
         ok = co_await ChatController::to().sendMessage(body, file, std::nullopt, recipients);
-        if (!alive)
+        if (!alive) {
+            // The conversation was left while the message went: its failure is still said.
+            if (!ok)
+                chat_view_page_detail::sayFailedAfterLeaving(roomName, sender);
             co_return;
+        }
         if (!ok) {
             // A failed copy in the list keeps the text and the file it uploaded, and its Retry
             // sends both again. When none was kept (a failed upload) the composer gets them back,
@@ -891,9 +913,14 @@ QCoro::Task<> ChatViewPage::reportMessage(ChatMessageModel m) {
 
 QCoro::Task<> ChatViewPage::retryMessage(ChatMessageModel m) {
     QPointer<ChatViewPage> alive(this);
+    const QString roomName = m_room.getDisplayName();
+    const QString sender = chat_view_page_detail::user().id;
     const bool ok = co_await ChatController::to().retryMessage(m);
-    if (!alive)
+    if (!alive) {
+        if (!ok)
+            chat_view_page_detail::sayFailedAfterLeaving(roomName, sender);
         co_return;
+    }
     if (!ok)
         ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
                       ChatController::to().lastSendGotNoReply() ? chat_view_page_detail::sendNoReplyText()
