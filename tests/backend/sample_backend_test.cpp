@@ -21,6 +21,7 @@
 #include "l10n/app_localizations.h"
 #include "models/activities/activity_schedule.h"
 #include "models/channels/channel_roles.h"
+#include "models/chat/chat_room_model.h"
 #include "models/identity/cptd_model.h"
 #include "models/identity/parents_details_model.h"
 #include "models/fees/family_account.h"
@@ -1614,6 +1615,29 @@ TEST_F(SampleBackendTest, ChatRoomsMessagesAndAttachmentsForTheRun) {
     const QString id = QString::number(reports.body["reports"][0]["report_id"].get<int>());
     const Answer resolved = call({{"path", "chat_resolveReport"}, {"report_id", id}, {"action", "dismiss"}, {"resolution_notes", "ok"}});
     EXPECT_EQ(resolved.body["data"]["success"], true);
+}
+
+// A parent's chat with a class teacher: asked for twice it is one room, named after the teacher
+// (a new room "Teacher ↔ You" each time showed as "You", twice, and to every account).
+TEST_F(SampleBackendTest, AChatWithTheTeacherIsOneRoomNamedAfterThem) {
+    const QList<QPair<QString, QString>> ask{{"path", "chat_createDirectChat"}, {"user_id", "1003"}, {"teacher_id", "3002"},
+                                             {"school_id", "502"}};
+    const Answer first = call(ask);
+    const Answer again = call(ask);
+    ASSERT_TRUE(first.body["data"].is_object()) << first.body.dump();
+    EXPECT_EQ(first.body["data"]["is_new"], true);
+    EXPECT_EQ(again.body["data"]["is_new"], false);
+    EXPECT_EQ(again.body["data"]["room_id"], first.body["data"]["room_id"]);
+    const QString name = QString::fromStdString(first.body["data"]["room_name"].get<std::string>());
+    EXPECT_EQ(ChatRoomModel::fromJson(Json{{"room_name", name}, {"is_private", true}}).getDisplayName(), "Ms Elize Fourie");
+    const Answer mine = call({{"path", "chat_getRooms"}, {"user_id", "1003"}, {"school_id", "502"}});
+    int shown = 0;
+    for (const Json &r : mine.body["rooms"])
+        shown += r["room_id"] == first.body["data"]["room_id"] ? 1 : 0;
+    EXPECT_EQ(shown, 1);
+    const Answer others = call({{"path", "chat_getRooms"}, {"user_id", "1004"}, {"school_id", "502"}});
+    for (const Json &r : others.body["rooms"])
+        EXPECT_NE(r["room_id"], first.body["data"]["room_id"]) << "another account";
 }
 
 TEST_F(SampleBackendTest, MarksOfOneClassInTwoTermsAreKeptForTheRun) {

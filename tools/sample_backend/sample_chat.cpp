@@ -112,6 +112,21 @@ bool SampleChat::load(const QString &fixturesDir, QString *error) {
         *error = QStringLiteral("chat/chat.json: ") + QString::fromUtf8(e.what());
         return false;
     }
+    // The schools' teachers, to name a chat with a class teacher after them.
+    QFile classroom(QDir(fixturesDir).filePath(QStringLiteral("classroom/classroom.json")));
+    if (classroom.open(QIODevice::ReadOnly)) {
+        try {
+            const Json schools = parseJson(classroom.readAll()).value("schools", Json::object());
+            for (auto school = schools.begin(); school != schools.end(); ++school)
+                for (const Json &t : school.value().value("teachers", Json::array()))
+                    m_teachers.insert(QString::fromStdString(school.key()) + QLatin1Char(':') + text(t.value("ID", Json())),
+                                      (text(t.value("Title", Json())) + QLatin1Char(' ') + text(t.value("Name", Json())) +
+                                       QLatin1Char(' ') + text(t.value("Surname", Json())))
+                                          .trimmed());
+        } catch (const std::exception &) {
+            m_teachers.clear(); // the chats then name the teacher plainly
+        }
+    }
     return true;
 }
 
@@ -136,6 +151,7 @@ Json SampleChat::roomsFor(const QString &userId) const {
             room["is_moderator"] = *moderates;
         room.erase("members");
         room.erase("moderators");
+        room.erase("direct");
         const std::string id = key(text(room["room_id"]));
         const Json &list = m_messages.contains(id) ? m_messages[id] : Json::array();
         const int unread = m_unread.value(id, 0);
@@ -421,15 +437,26 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         return StandInReply::json(ok(Json{{"room_id", id}, {"room_existed", false}}));
     }
     if (a == QLatin1String("chat_createDirectChat")) {
+        // One room per user and teacher, the user's own (named so that it shows as the teacher).
+        const QString user = r.field(QStringLiteral("user_id"));
+        const QString pair = r.field(QStringLiteral("school_id")) + QLatin1Char(':') + r.field(QStringLiteral("teacher_id"));
+        const QString direct = user + QLatin1Char('>') + pair;
+        for (const Json &room : m_rooms)
+            if (text(room.value("direct", Json())) == direct)
+                return StandInReply::json(ok(Json{{"message", "Chat ready"},
+                                                  {"data", {{"room_id", room["room_id"]}, {"room_name", room["room_name"]}, {"is_new", false}}}}));
         const int id = int(++m_nextId);
+        const QString name = QStringLiteral("You ↔ ") + m_teachers.value(pair, QStringLiteral("Class Teacher"));
         m_rooms.push_back(Json{{"room_id", id},
-                               {"room_name", QStringLiteral("Teacher ↔ You")},
+                               {"room_name", name},
                                {"room_type", "private"},
                                {"school_id", r.field(QStringLiteral("school_id")).toInt()},
                                {"is_private", true},
-                               {"created_at", now()}});
+                               {"created_at", now()},
+                               {"members", Json::array({user})},
+                               {"direct", direct}});
         m_messages[std::to_string(id)] = Json::array();
-        return StandInReply::json(ok(Json{{"message", "Chat ready"}, {"data", {{"room_id", id}, {"room_name", "Teacher ↔ You"}, {"is_new", true}}}}));
+        return StandInReply::json(ok(Json{{"message", "Chat ready"}, {"data", {{"room_id", id}, {"room_name", name}, {"is_new", true}}}}));
     }
     if (a == QLatin1String("chat_mergeDuplicateRooms"))
         return StandInReply::json(ok(Json{{"data", {{"duplicate_groups_found", 0}, {"rooms_merged", 0}}}, {"debug", Json::array()}}));
