@@ -829,3 +829,24 @@ TEST_F(ChatControllerTest, ASendThatFailsAfterItsRoomWasLeftWaitsThereForRetry) 
         Clock::advance(1);
     }
 }
+
+// A first page that got no answer, arriving after a later read of the room was answered (Retry
+// pressed, and the next poll read the newest page first), no longer empties the messages that read
+// brought into "Could not load the messages".
+TEST_F(ChatControllerTest, AFailedFirstPageOlderThanAnAnsweredReadChangesNothing) {
+    backend.reply("chat_getMessages", refusal("Busy"));
+    await(chat->openRoom(room()));
+    ASSERT_TRUE(chat->messagesLoadFailed.get());
+    StandInReply late = StandInReply::json(Json{{"x", 1}}, 500);
+    late.delayMs = 600;
+    backend.replySequence("chat_getMessages", {late, StandInReply::json(page({10}))});
+    const qsizetype asked = backend.requests("chat_getMessages").size();
+    auto retry = chat->loadMessages(std::nullopt, true);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("chat_getMessages").size() == asked + 1; }));
+    tick([&] { return !chat->messages.get().isEmpty(); });
+    ASSERT_EQ(ids(), (QList<qint64>{10}));
+    await(std::move(retry));
+    EXPECT_EQ(ids(), (QList<qint64>{10}));
+    EXPECT_FALSE(chat->messagesLoadFailed.get());
+    EXPECT_FALSE(chat->isLoadingMessages.get());
+}

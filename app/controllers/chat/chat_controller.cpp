@@ -342,6 +342,7 @@ QCoro::Task<> ChatController::loadMessages(std::optional<qint64> beforeMessageId
         co_return;
     const quint64 opening = m_opening;
     const int roomId = currentRoom->roomId;
+    const quint64 read = beforeMessageId ? 0 : ++m_roomReads;
     if (initialLoad) {
         if (auto cached = loadMessagesFromCache(roomId, *userId); cached && !cached->isEmpty()) {
             lastMessageId = cached->first().messageId;
@@ -353,7 +354,11 @@ QCoro::Task<> ChatController::loadMessages(std::optional<qint64> beforeMessageId
     if (!alive)
         co_return;
     if (sameOpening(opening)) {
-        if (!beforeMessageId) {
+        if (!beforeMessageId && !answer && m_roomReadAnswered > read) {
+            // No answer, but a read of the room asked later was answered: what it brought stays.
+        } else if (!beforeMessageId) {
+            if (answer)
+                m_roomReadAnswered = std::max(m_roomReadAnswered, read);
             const QList<ChatMessageModel> page = answer.value_or(QList<ChatMessageModel>());
             m_knownEmpty = answer && page.isEmpty();
             messagesLoadFailed.set(!answer);
@@ -442,6 +447,7 @@ QCoro::Task<> ChatController::pollNewMessages() {
     // Read for a room the backend said was empty, the newest page holds only messages sent since.
     const bool newer = since.has_value() || m_knownEmpty;
     const quint64 poll = ++m_pollsStarted;
+    const quint64 read = ++m_roomReads;
     m_pollOut = poll;
     const auto answer = co_await ChatService::getMessages(currentRoom->roomId, *userId, since, std::nullopt);
     if (!alive)
@@ -459,6 +465,8 @@ QCoro::Task<> ChatController::pollNewMessages() {
     }
     if (!sameOpening(opening))
         co_return;
+    if (answer)
+        m_roomReadAnswered = std::max(m_roomReadAnswered, read);
     // The newest page, read after the first one failed, is the answer that page did not get.
     if (answer && !since)
         messagesLoadFailed.set(false);

@@ -149,6 +149,8 @@ private:
     int m_pollFailures = 0;     // polls failed in a row
     int m_pollBackoffTicks = 0; // ticks still to let pass before the next poll
     quint64 m_opening = 0; // one per opening of a room
+    quint64 m_roomReads = 0;        // reads of the open room's newest messages (first pages, polls) so far
+    quint64 m_roomReadAnswered = 0; // the latest of them answered: a failure asked before it changes nothing
     bool m_knownEmpty = false; // the backend said the open room has no messages: whatever comes is new
     // Ids of messages this controller's own sends were confirmed as, in the room opened now: the
     // backend's copy of an earlier send is no sign that a later one of the same text arrived.
