@@ -503,9 +503,10 @@ TEST_F(ChatViewScreen, ASendThatFailsAfterTheListWasReloadedStaysAsFailed) {
     EXPECT_EQ(page->composer()->toPlainText(), "");
 }
 
-// A message whose send fails after the conversation was left (Back pressed while it went) is not
-// lost without a word: the failure is said, and the room opened again shows it failed, for Retry.
-TEST_F(ChatViewScreen, ASendThatFailsAfterLeavingIsSaidAndWaitsInTheRoom) {
+// A message whose send (or submission for approval) fails after the conversation was left (Back
+// pressed while it went) is not lost without a word: the failure is said, and a send's room opened
+// again shows it failed, for Retry.
+TEST_F(ChatViewScreen, AMessageThatFailsAfterLeavingIsSaidAndASendWaitsInTheRoom) {
     backend.reply("chat_getMessages", ok({{"messages", Json::array({{{"message_id", 10}, {"sender_id", 88}}})}}));
     openRoute<ChatRoomsPage>("/chat-rooms");
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
@@ -521,6 +522,20 @@ TEST_F(ChatViewScreen, ASendThatFailsAfterLeavingIsSaidAndWaitsInTheRoom) {
     ASSERT_EQ(chat->messages.get().size(), 2);
     EXPECT_TRUE(chat->messages.get().first().isFailed);
     EXPECT_EQ(chat->messages.get().first().messageText, "See you at 8");
+
+    // A parent's message for teacher approval, refused after the conversation was left, is said too.
+    Navigator::instance().back();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    setUser("0");
+    backend.reply("chat_submitPendingMessage", refusal("Room closed"));
+    backend.delay("chat_submitPendingMessage", 300);
+    auto *moderated = openChat<ChatViewPage>([] { return new ChatViewPage(room(true)); });
+    moderated->composer()->setPlainText("Can we meet?");
+    fireAndForget(moderated->sendMessage(), "submit");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_submitPendingMessage") == 1; }));
+    Navigator::instance().back();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(toasted("Error: Your message in Grade 4A was not sent for teacher approval. Please try again."));
 }
 
 TEST_F(ChatViewScreen, ClosingTheScreenGivesTheRoomUp) {

@@ -80,6 +80,12 @@ QString sendNoReplyText() {
                           "sending it again.");
 }
 
+// A submission for approval that got no reply in time may be with the teacher: a second would hold it twice.
+QString submitNoReplyText() {
+    return QStringLiteral("No reply came in time: your message may have been submitted for teacher approval. Please check "
+                          "with the teacher before sending it again.");
+}
+
 QString reportNoReplyText() {
     return QStringLiteral("No reply came in time: the message may have been reported for review. Please check with the school "
                           "before reporting it again.");
@@ -672,8 +678,7 @@ QCoro::Task<> ChatViewPage::sendMessage() {
             m_input->setPlainText(text);
         // No reply may still mean the teacher has it: a second send would hold it twice.
         ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
-                      m_submitGotNoReply ? QStringLiteral("No reply came in time: your message may have been submitted for teacher "
-                                                          "approval. Please check with the teacher before sending it again.")
+                      m_submitGotNoReply ? chat_view_page_detail::submitNoReplyText()
                                          : QStringLiteral("Failed to submit message. Please try again."));
     }
 }
@@ -685,11 +690,20 @@ QCoro::Task<bool> ChatViewPage::submitPendingMessage(QString text) {
     m_submitQueued = false;
     try {
         const ChannelsModel s = school();
+        const QString roomName = m_room.getDisplayName();
+        const QString sender = user().id;
         ChatModerationService::Submitted sent;
         sent = co_await ChatModerationService::submitForApproval(
-            text, m_room.roomId, whole(s.ChannelID), whole(user().id), userName(), ChatRoles::submissionRole(s.roleId, s.roleDesc));
-        if (!alive)
+            text, m_room.roomId, whole(s.ChannelID), whole(sender), userName(), ChatRoles::submissionRole(s.roleId, s.roleDesc));
+        if (!alive) {
+            // The conversation was left while it went: a failure is still said, to the one who wrote it.
+            if (!sent.ok && user().id == sender)
+                ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
+                              sent.outcomeUnknown ? submitNoReplyText()
+                                                  : QStringLiteral("Your message in ") + roomName +
+                                                        QStringLiteral(" was not sent for teacher approval. Please try again."));
             co_return false;
+        }
         m_submitGotNoReply = sent.outcomeUnknown;
         m_submitQueued = sent.queued;
         co_return sent.ok;
