@@ -503,9 +503,9 @@ TEST_F(ChatViewScreen, ASendThatFailsAfterTheListWasReloadedStaysAsFailed) {
     EXPECT_EQ(page->composer()->toPlainText(), "");
 }
 
-// A message whose send (or submission for approval) fails after the conversation was left (Back
-// pressed while it went) is not lost without a word: the failure is said, and a send's room opened
-// again shows it failed, for Retry.
+// A message whose send (or submission for approval, or report) fails after the conversation was
+// left (Back pressed while it went) is not lost without a word: the failure is said, and a send's
+// room opened again shows it failed, for Retry.
 TEST_F(ChatViewScreen, AMessageThatFailsAfterLeavingIsSaidAndASendWaitsInTheRoom) {
     backend.reply("chat_getMessages", ok({{"messages", Json::array({{{"message_id", 10}, {"sender_id", 88}}})}}));
     openRoute<ChatRoomsPage>("/chat-rooms");
@@ -536,6 +536,18 @@ TEST_F(ChatViewScreen, AMessageThatFailsAfterLeavingIsSaidAndASendWaitsInTheRoom
     Navigator::instance().back();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(toasted("Error: Your message in Grade 4A was not sent for teacher approval. Please try again."));
+
+    // So is a report of a message that failed once the conversation was left.
+    backend.reply("chat_getMessages", ok({{"messages", Json::array({{{"message_id", 10}, {"sender_id", 88}}})}}));
+    backend.reply("chat_reportMessage", Json{{"x", 1}}, 500);
+    backend.delay("chat_reportMessage", 300);
+    auto *reading = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    fireAndForget(reading->reportMessage(chat->messages.get().last()), "report");
+    ASSERT_TRUE(press("confirmReport"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_reportMessage") == 1; }));
+    Navigator::instance().back();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(toasted("Error: Failed to report message. Please try again."));
 }
 
 TEST_F(ChatViewScreen, ClosingTheScreenGivesTheRoomUp) {

@@ -910,8 +910,11 @@ QCoro::Task<> ChatViewPage::reportMessage(ChatMessageModel m) {
     const auto answer = co_await ChatUi::ask(QStringLiteral("Report Message"), content, buttons);
     if (!alive || answer != 1)
         co_return;
+    const QString sender = chat_view_page_detail::user().id;
     const bool ok = co_await ChatController::to().reportMessage(m.messageId);
-    if (!alive)
+    // What became of the report is said even when the conversation was left meanwhile (only to the
+    // one who reported): a failure would otherwise pass for a report taken.
+    if (!alive && chat_view_page_detail::user().id != sender)
         co_return;
     if (ok && ChatController::to().lastReportQueued())
         ChatUi::savedOffline(QStringLiteral("The report"));
