@@ -503,8 +503,8 @@ TEST_F(ChatViewScreen, ASendThatFailsAfterTheListWasReloadedStaysAsFailed) {
     EXPECT_EQ(page->composer()->toPlainText(), "");
 }
 
-// A message whose send (or submission for approval, or report) fails after the conversation was
-// left (Back pressed while it went) is not lost without a word: the failure is said, and a send's
+// A message whose send (or submission for approval, report or held message's decision) fails after
+// the conversation was left (Back pressed while it went) is not lost without a word: the failure is said, and a send's
 // room opened again shows it failed, for Retry.
 TEST_F(ChatViewScreen, AMessageThatFailsAfterLeavingIsSaidAndASendWaitsInTheRoom) {
     backend.reply("chat_getMessages", ok({{"messages", Json::array({{{"message_id", 10}, {"sender_id", 88}}})}}));
@@ -548,6 +548,22 @@ TEST_F(ChatViewScreen, AMessageThatFailsAfterLeavingIsSaidAndASendWaitsInTheRoom
     Navigator::instance().back();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(toasted("Error: Failed to report message. Please try again."));
+
+    // And a moderator's decision on a held message.
+    Navigator::instance().back();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    setUser("2");
+    backend.reply("chat_getPendingMessages",
+                  ok({{"pending_messages", Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Held"}}})}}));
+    backend.reply("chat_moderateMessage", refusal("Already decided elsewhere"));
+    backend.delay("chat_moderateMessage", 300);
+    auto *moderating = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
+    ASSERT_TRUE(testutil::waitUntil([&] { return moderating->pendingMessages.get().size() == 1; }));
+    fireAndForget(moderating->handleModerateMessage(moderating->pendingMessages.get().at(0), "allow", std::nullopt), "allow");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_moderateMessage") == 1; }));
+    Navigator::instance().back();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(toasted("Error: Already decided elsewhere"));
 }
 
 TEST_F(ChatViewScreen, ClosingTheScreenGivesTheRoomUp) {

@@ -107,6 +107,16 @@ void sayFailedAfterLeaving(const QString &roomName, const QString &sender) {
     ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), text);
 }
 
+// A decision on a held message that failed after the conversation was left is still said (to the
+// moderator who took it): the message is still held.
+void sayDecisionFailedAfterLeaving(const Json &answer, const QString &fallback, int moderator) {
+    if (answer.value("success", Json()) == Json(true) || whole(user().id) != moderator)
+        return;
+    const Json message = answer.value("message", Json());
+    ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
+                  message.is_string() ? QString::fromStdString(message.get<std::string>()) : fallback);
+}
+
 char16_t fileIcon(const QString &name) {
     const QString ext = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toLower();
     if (ext == QLatin1String("pdf"))
@@ -728,8 +738,10 @@ QCoro::Task<> ChatViewPage::handleModerateMessage(PendingMessageModel m, QString
         if (action == QLatin1String("reply_private")) {
             const Json answer = co_await ChatModerationService::createPrivateChat(m.senderId, m.senderName, m.senderRole, m_room.roomId,
                                                                                    pendingId, schoolId, userId, name);
-            if (!alive)
+            if (!alive) {
+                sayDecisionFailedAfterLeaving(answer, QStringLiteral("Failed to create private chat"), userId);
                 co_return;
+            }
             if (answer.value("success", Json()) == Json(true) && answer.value("queued", Json()) == Json(true)) {
                 // No chat exists yet and the message is still held: it stays in the section.
                 m_decidedOffline.insert(pendingId);
@@ -752,8 +764,10 @@ QCoro::Task<> ChatViewPage::handleModerateMessage(PendingMessageModel m, QString
             if (reason)
                 m_unsentReasons.insert(pendingId, *reason);
             const Json answer = co_await ChatModerationService::moderateMessage(action, pendingId, reason, schoolId, userId, name);
-            if (!alive)
+            if (!alive) {
+                sayDecisionFailedAfterLeaving(answer, QStringLiteral("Failed to moderate message"), userId);
                 co_return;
+            }
             if (answer.value("success", Json()) == Json(true) && answer.value("queued", Json()) == Json(true)) {
                 // Still held at the backend until it is sent: the message stays in the section.
                 m_unsentReasons.remove(pendingId);
