@@ -503,10 +503,16 @@ TEST_F(ChatViewScreen, ASendThatFailsAfterTheListWasReloadedStaysAsFailed) {
     EXPECT_EQ(page->composer()->toPlainText(), "");
 }
 
-// A message whose send (or submission for approval, report or held message's decision) fails after
-// the conversation was left (Back pressed while it went) is not lost without a word: the failure is said, and a send's
-// room opened again shows it failed, for Retry.
+// A message whose send (or submission for approval, report or held message's decision) fails
+// after the conversation was left (Back pressed while it went) is not lost without a word: the
+// failure is said, and a send's room opened again shows it failed, for Retry.
 TEST_F(ChatViewScreen, AMessageThatFailsAfterLeavingIsSaidAndASendWaitsInTheRoom) {
+    // Goes back from the conversation once the action's request is out, and lets the page go.
+    const auto leaveOnceSent = [&](const char *action) {
+        EXPECT_TRUE(testutil::waitUntil([&] { return backend.count(action) == 1; })) << action;
+        Navigator::instance().back();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
     backend.reply("chat_getMessages", ok({{"messages", Json::array({{{"message_id", 10}, {"sender_id", 88}}})}}));
     openRoute<ChatRoomsPage>("/chat-rooms");
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
@@ -514,44 +520,35 @@ TEST_F(ChatViewScreen, AMessageThatFailsAfterLeavingIsSaidAndASendWaitsInTheRoom
     backend.delay("chat_sendMessage", 300);
     page->composer()->setPlainText("See you at 8");
     fireAndForget(page->sendMessage(), "send");
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_sendMessage") == 1; }));
-    Navigator::instance().back();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    leaveOnceSent("chat_sendMessage");
     EXPECT_TRUE(toasted("Error: Your message in Grade 4A was not sent. Open the chat to send it again."));
     openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
     ASSERT_EQ(chat->messages.get().size(), 2);
     EXPECT_TRUE(chat->messages.get().first().isFailed);
     EXPECT_EQ(chat->messages.get().first().messageText, "See you at 8");
-
-    // A parent's message for teacher approval, refused after the conversation was left, is said too.
     Navigator::instance().back();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // A parent's message for teacher approval.
     setUser("0");
     backend.reply("chat_submitPendingMessage", refusal("Room closed"));
     backend.delay("chat_submitPendingMessage", 300);
     auto *moderated = openChat<ChatViewPage>([] { return new ChatViewPage(room(true)); });
     moderated->composer()->setPlainText("Can we meet?");
     fireAndForget(moderated->sendMessage(), "submit");
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_submitPendingMessage") == 1; }));
-    Navigator::instance().back();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    leaveOnceSent("chat_submitPendingMessage");
     EXPECT_TRUE(toasted("Error: Your message in Grade 4A was not sent for teacher approval. Please try again."));
 
-    // So is a report of a message that failed once the conversation was left.
-    backend.reply("chat_getMessages", ok({{"messages", Json::array({{{"message_id", 10}, {"sender_id", 88}}})}}));
+    // A report of a message.
     backend.reply("chat_reportMessage", Json{{"x", 1}}, 500);
     backend.delay("chat_reportMessage", 300);
     auto *reading = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
     fireAndForget(reading->reportMessage(chat->messages.get().last()), "report");
     ASSERT_TRUE(press("confirmReport"));
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_reportMessage") == 1; }));
-    Navigator::instance().back();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    leaveOnceSent("chat_reportMessage");
     EXPECT_TRUE(toasted("Error: Failed to report message. Please try again."));
 
-    // And a moderator's decision on a held message.
-    Navigator::instance().back();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A moderator's decision on a held message.
     setUser("2");
     backend.reply("chat_getPendingMessages",
                   ok({{"pending_messages", Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Held"}}})}}));
@@ -560,9 +557,7 @@ TEST_F(ChatViewScreen, AMessageThatFailsAfterLeavingIsSaidAndASendWaitsInTheRoom
     auto *moderating = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
     ASSERT_TRUE(testutil::waitUntil([&] { return moderating->pendingMessages.get().size() == 1; }));
     fireAndForget(moderating->handleModerateMessage(moderating->pendingMessages.get().at(0), "allow", std::nullopt), "allow");
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_moderateMessage") == 1; }));
-    Navigator::instance().back();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    leaveOnceSent("chat_moderateMessage");
     EXPECT_TRUE(toasted("Error: Already decided elsewhere"));
 }
 
@@ -2351,6 +2346,21 @@ TEST_F(ModerationQueueScreen, ApproveAndRejectWithRefusals) {
     EXPECT_EQ(sent("chat_moderateMessage", "reason"), "");
     EXPECT_TRUE(sentField("chat_moderateMessage", "reason"));
     EXPECT_TRUE(toasted("Rejected: Message has been rejected"));
+}
+
+// An approval refused after the queue was left (the Messages screen closed while it went) is still
+// said, rather than passing for a decision taken.
+TEST_F(ModerationQueueScreen, AnApprovalRefusedAfterLeavingIsSaid) {
+    backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));
+    auto *page = new ModerationQueuePage;
+    await(page->initializeData());
+    ASSERT_EQ(chat->pendingMessages.get().size(), 1);
+    backend.reply("chat_moderateMessage", refusal("No"));
+    backend.delay("chat_moderateMessage", 300);
+    fireAndForget(page->approveMessage(chat->pendingMessages.get().at(0)), "approve");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_moderateMessage") == 1; }));
+    delete page;
+    EXPECT_TRUE(toasted("Error: Failed to approve message. Please try again."));
 }
 
 // A rejection that fails keeps what was chosen and typed: the next Reject offers it again.

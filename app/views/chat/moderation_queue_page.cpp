@@ -12,8 +12,10 @@
 #include <QVBoxLayout>
 
 #include "controllers/chat/chat_controller.h"
+#include "controllers/identity/user_controller.h"
 #include "core/async.h"
 #include "core/console.h"
+#include "core/di.h"
 #include "ui/after_frame.h"
 #include "utils/offline_write_queue.h"
 #include "views/chat/chat_ui.h"
@@ -25,6 +27,24 @@
 #include "widgets/utils/layout_reset.h"
 
 namespace moderation_queue_page_detail {
+QString userId() {
+    auto *u = Di::tryFind<UserController>();
+    return u ? u->sessionUser.get().id : QString();
+}
+
+QString decisionNoReplyText() {
+    return QStringLiteral("No reply came in time: the decision may have been taken. Please check the queue before deciding again.");
+}
+
+// A decision that failed after the queue was left is still said (to the moderator who took it):
+// the message still waits.
+void sayFailedAfterLeaving(bool ok, const QString &moderator, const QString &failed) {
+    if (ok || userId() != moderator)
+        return;
+    ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
+                  ChatController::to().lastDecisionGotNoReply() ? decisionNoReplyText() : failed);
+}
+
 QWidget *statCard(const QString &label, const QString &value, char16_t icon, const QColor &color, const QString &name) {
     auto *box = new QWidget;
     box->setObjectName(name);
@@ -401,9 +421,12 @@ QCoro::Task<> ModerationQueuePage::approveMessage(ChatPendingMessageModel m) {
     const std::optional<WriteInFlight::Run> run = m_moderating[m.messageId].start();
     if (!run)
         co_return;
+    const QString moderator = moderation_queue_page_detail::userId();
     const bool ok = co_await ChatController::to().approveMessage(m.messageId);
-    if (!alive)
+    if (!alive) {
+        moderation_queue_page_detail::sayFailedAfterLeaving(ok, moderator, QStringLiteral("Failed to approve message. Please try again."));
         co_return;
+    }
     if (!ok) {
         if (ChatController::to().lastDecisionGotNoReply()) {
             co_await decisionGotNoReply();
@@ -440,9 +463,12 @@ QCoro::Task<> ModerationQueuePage::rejectMessage(ChatPendingMessageModel m) {
     // Kept until the rejection is taken, so a failed try does not lose what was chosen or typed.
     if (r)
         m_unsentReasons.insert(m.messageId, *r);
+    const QString moderator = moderation_queue_page_detail::userId();
     const bool ok = co_await ChatController::to().rejectMessage(m.messageId, r);
-    if (!alive)
+    if (!alive) {
+        moderation_queue_page_detail::sayFailedAfterLeaving(ok, moderator, QStringLiteral("Failed to reject message. Please try again."));
         co_return;
+    }
     if (ok)
         m_unsentReasons.remove(m.messageId);
     if (!ok) {
@@ -466,9 +492,7 @@ QCoro::Task<> ModerationQueuePage::rejectMessage(ChatPendingMessageModel m) {
 // still waits, rather than offering its buttons for a second decision.
 QCoro::Task<> ModerationQueuePage::decisionGotNoReply() {
     QPointer<ModerationQueuePage> alive(this);
-    ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
-                  QStringLiteral("No reply came in time: the decision may have been taken. Please check the queue before deciding "
-                                 "again."));
+    ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), moderation_queue_page_detail::decisionNoReplyText());
     co_await handleRefresh();
 }
 
