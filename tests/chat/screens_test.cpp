@@ -2778,6 +2778,25 @@ TEST_F(ReportsScreen, AResolutionWithoutAReplyIsCheckedNotOfferedAgain) {
     EXPECT_EQ(backend.count("chat_resolveReport"), 1);
 }
 
+// A resolution refused after the page was left is still said, rather than passing for one taken.
+TEST_F(ReportsScreen, AResolutionRefusedAfterLeavingIsSaid) {
+    setSchool("501", "1", "Admin");
+    const Json report{{"report_id", 7},  {"room_id", 12},          {"reported_user_id", 3005}, {"reported_user_name", "Kevin"},
+                      {"reported_by", 2001}, {"reported_by_name", "T"}, {"school_id", 501},        {"status", "pending"}};
+    backend.reply("chat_getReports", ok({{"reports", Json::array({report})}}));
+    auto *page = new ReportsAdminPage;
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->reports.get().size() == 1 && !page->isLoading.get(); }));
+    backend.reply("chat_resolveReport", refusal("No"));
+    backend.delay("chat_resolveReport", 300);
+    fireAndForget(page->resolveReport(page->reports.get().at(0), "resolve"), "resolve");
+    ASSERT_TRUE(overlay());
+    overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->setPlainText("Spoke to the parent");
+    press("confirmResolve");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_resolveReport") == 1; }));
+    delete page;
+    EXPECT_TRUE(toasted("Error: Failed to resolve report"));
+}
+
 TEST_F(ReportsScreen, ReportTextsShowAsWritten) {
     setSchool("501", "1", "Admin");
     const Json report{{"report_id", 7},

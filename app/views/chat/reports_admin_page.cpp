@@ -324,10 +324,19 @@ QCoro::Task<> ReportsAdminPage::resolveReport(ReportModel report, QString action
     m_unsent.insert(report.reportId, Unsent{*typed, *unblockChosen});
     try {
         ChatModerationService::Resolved sent;
-        sent = co_await ChatModerationService::resolveReportOutcome(action, userId(), report.reportId, *typed, schoolId(),
+        const int admin = userId();
+        sent = co_await ChatModerationService::resolveReportOutcome(action, admin, report.reportId, *typed, schoolId(),
                                                                     *unblockChosen);
-        if (!alive)
+        if (!alive) {
+            // The page was left while it went: a failure is still said (to the administrator who
+            // decided), rather than passing for a report resolved.
+            if (!sent.ok && userId() == admin)
+                ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
+                              sent.outcomeUnknown ? GatewayReply::stillRunningText(resolving ? QStringLiteral("resolving the report")
+                                                                                             : QStringLiteral("dismissing the report"))
+                                                  : QStringLiteral("Failed to ") + action + QStringLiteral(" report"));
             co_return;
+        }
         if (sent.queued) {
             // Still pending at the backend until it is sent: the report stays in the list, waiting.
             m_unsent.remove(report.reportId);
