@@ -935,6 +935,43 @@ TEST_F(MarksReportsPagesTest, ReportCardPdfThatCannotBeGeneratedIsSaidOnce) {
     }
 }
 
+// While another year's report loads, the bar still shows the last year's terms: a Download then
+// would ask for the new year's report of a term only the old year released (and name the file for
+// it). Download and the other terms wait until the year's report is shown.
+TEST_F(MarksReportsPagesTest, ReportCardPdfWaitsWhileAnotherYearLoads) {
+    const Json report = testutil::readFixture("marks/reportCard_getMarksForLearner.json");
+    backend.reply("reportCard_getMarksForLearner", report);
+    const QString pdfPath = QStringLiteral("/files/report.pdf");
+    backend.replyRaw(pdfPath, 200, "%PDF-1.4\n% report\n", "application/pdf");
+    backend.reply("reportCard_generateReportPDF", Json{{"success", true}, {"data", {{"url", (backend.origin() + pdfPath).toStdString()}}}});
+    QTemporaryDir folder;
+    auto page = std::make_unique<ReportCardPage>(1, "501");
+    page->show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->stateName() == "report"; }));
+    ReportCardPdfBar *bar = page->pdfBar();
+    bar->setFolder(folder.path());
+    const ReportTermModel term = page->controller()->reportCard.get()->terms[1];
+    ASSERT_TRUE(bar->mainButton()->isEnabled());
+
+    StandInReply slow = StandInReply::json(report);
+    slow.delayMs = 400;
+    backend.replySequence("reportCard_getMarksForLearner", {slow});
+    auto loading = page->controller()->loadReportCard(QStringLiteral("2024"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->stateName() == "loading"; }));
+    EXPECT_FALSE(bar->mainButton()->isEnabled());
+    EXPECT_FALSE(bar->moreButton()->isEnabled());
+    await(bar->downloadAndSave(term));
+    EXPECT_EQ(backend.count("reportCard_generateReportPDF"), 0);
+    EXPECT_TRUE(bar->savedPath().isEmpty());
+
+    await(std::move(loading));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->stateName() == "report"; }));
+    EXPECT_TRUE(bar->mainButton()->isEnabled());
+    await(bar->downloadAndSave(page->controller()->reportCard.get()->terms[1]));
+    EXPECT_EQ(sent("reportCard_generateReportPDF", "Datayear"), "2024");
+    EXPECT_EQ(bar->savedLabel()->text(), "Saved: ReportCard_Term_2_2024.pdf");
+}
+
 TEST_F(MarksReportsPagesTest, ReportCardWithoutLearnerOrTermsShowsItsStates) {
     auto noIds = std::make_unique<ReportCardPage>(0, "");
     ASSERT_TRUE(testutil::waitUntil([&] { return noIds->stateName() == "empty"; }));

@@ -91,12 +91,18 @@ ReportCardPdfBar::ReportCardPdfBar(ReportCardController *controller, QWidget *pa
     connect(openLink, &QPushButton::clicked, this, [this] { fireAndForget(openInApp(), QStringLiteral("report card open")); });
     connect(viewerLink, &QPushButton::clicked, this, [this] { fireAndForget(openInViewer(), QStringLiteral("report card viewer")); });
     connect(close, &QPushButton::clicked, m_savedRow, &QWidget::hide);
-    if (m_c)
+    if (m_c) {
         connect(&m_c->isGeneratingPdf, &Notifier::changed, this, [this] { refresh(); });
+        connect(&m_c->isLoading, &Notifier::changed, this, [this] { refresh(); });
+    }
     refresh();
 }
 
 bool ReportCardPdfBar::busy() const { return m_busy || (m_c && m_c->isGeneratingPdf.get()); }
+
+// While another year's report loads the terms shown are the last year's, but a PDF would be
+// asked for the year now chosen: nothing is downloaded until that year's report is shown.
+bool ReportCardPdfBar::waiting() const { return busy() || (m_c && m_c->isLoading.get()); }
 
 void ReportCardPdfBar::setTerms(ReportTermModel current, QList<ReportTermModel> others) {
     m_current = std::move(current);
@@ -121,15 +127,15 @@ void ReportCardPdfBar::refresh() {
         m_main->setIcon(MaterialIcons::icon(0xe415, Qt::white, 20));
     }
     m_main->setAccessibleName(busy() ? m_main->text() : QStringLiteral("Download ") + m_current.name + QStringLiteral(" report"));
-    m_main->setEnabled(!busy());
+    m_main->setEnabled(!waiting());
     m_more->setVisible(!m_others.isEmpty());
-    m_more->setEnabled(!busy());
+    m_more->setEnabled(!waiting());
     m_share->setVisible(!m_savedPath.isEmpty());
 }
 
 QCoro::Task<> ReportCardPdfBar::downloadAndSave(ReportTermModel term) {
     QPointer<ReportCardPdfBar> alive(this);
-    if (!m_c || busy())
+    if (!m_c || waiting())
         co_return;
     QPointer<ReportCardController> controller = m_c;
     m_busy = true;
@@ -161,7 +167,7 @@ QCoro::Task<> ReportCardPdfBar::downloadAndSave(ReportTermModel term) {
 
 QCoro::Task<> ReportCardPdfBar::openOtherTerms() {
     QPointer<ReportCardPdfBar> alive(this);
-    if (m_others.isEmpty() || busy())
+    if (m_others.isEmpty() || waiting())
         co_return;
     QList<QPair<char16_t, QString>> entries;
     for (const ReportTermModel &t : m_others)

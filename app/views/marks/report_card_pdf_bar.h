@@ -41,6 +41,7 @@ public:
 private:
     void refresh();
     bool busy() const;
+    bool waiting() const; // busy, or the year's report still loading
 
     QPointer<ReportCardController> m_c;
     ReportTermModel m_current;
