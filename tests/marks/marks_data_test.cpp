@@ -131,6 +131,7 @@ TEST_F(MarksTest, TypedMarksAreLimitedByTheirMaximum) {
         {"13", "12.5", "13", "12.5"},     {"-3", "100", "0", "0"},       {"101", "100", "100", "100"},
         {"7,5", "100", "7.5", "7.5"},     {"", "100", "", ""},           {"123456789012", "100", "100", "100"},
         {"-1", "20", "-1", "-1"},          {"5", "0", "0", "0"},          {"   ", "100", "", ""},
+        {"5", "-5", "0", "0"}, // a stored maximum below 0 makes no mark below 0
         {" 45 ", "50", "45", "45"},
         // Digits of other scripts are no mark digits: a sub-task keeps the plain ones only.
         {"\u0661\u0662", "20", "\u0661\u0662", ""}, {"1\uFF12", "20", "1\uFF12", "1"},

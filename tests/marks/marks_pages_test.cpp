@@ -929,6 +929,63 @@ TEST_F(MarksPagesTest, DialogsCheckTheirFieldsAndReportRefusals) {
     EXPECT_EQ(backend.count("deleteSubjectCriterion"), 0);
 }
 
+// A maximum of 0 or below (or a task's with a fraction, which the task list cannot read back)
+// made a task whose every mark became that maximum, or a list that no longer loaded; each
+// dialog that sets one asks again under its fields and sends nothing until it is a number above 0.
+TEST_F(MarksPagesTest, AMaxScoreThatIsNoNumberAbove0IsAskedAgain) {
+    auto page = openCapture();
+    const SubjectCriterionModel exam = page->state().entries()[2].row, research = page->state().entries()[0].rows[0];
+    SubjectModal maths;
+    maths.subjectId = 7;
+    maths.name = "Mathematics";
+    TaskManagementPage tasks(maths, "Grade 10");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !tasks.isLoading(); }));
+    const SubjectCriterionModel firstTask = tasks.tasks().value(0);
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<>()> open;
+        int field;
+        const char *action, *key;
+        QStringList refused;
+        const char *kept;
+    } cases[] = {
+        {"add criterion", [&] { return page->showAddCriterionDialog(); }, 2, "addSubjectCriterion", "CriterionScore",
+         {"0", "-5", "12.5", ".", "1.2.3"}, "50"},
+        {"edit criterion", [&] { return page->showEditCriterionDialog(exam); }, 2, "updateSubjectCriterion", "CriterionScore",
+         {"0", "-5", "12.5"}, "80"},
+        {"add sub-task", [&] { return page->showAddActivityDialog(exam); }, 1, "addSubjectCriteriaActivity", "RawMark",
+         {"0", "-5", ".", "1.2.3"}, "12.5"},
+        {"edit sub-task", [&] { return page->showEditActivityDialog(research); }, 1, "updateSubjectCriteriaActivity", "RawMark",
+         {"0", "-2"}, "30"},
+        {"add task", [&] { return tasks.showAddTaskDialog(); }, 2, "addSubjectCriterion", "CriterionScore", {"0", "-5", "7.5"}, "60"},
+        {"edit task", [&] { return tasks.showEditTaskDialog(firstTask); }, 2, "updateSubjectCriterion", "CriterionScore",
+         {"0", "1,5"}, "40"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reply(QString::fromLatin1(c.action), Json{{"success", true}});
+        const int before = backend.count(QString::fromLatin1(c.action));
+        auto open = c.open();
+        MarksDialog *d = openDialog();
+        ASSERT_TRUE(d);
+        d->fieldEdit(0)->setText("Task");
+        if (c.field == 2)
+            d->fieldEdit(1)->setText("40");
+        for (const QString &bad : c.refused) {
+            SCOPED_TRACE(bad.toStdString());
+            d->fieldEdit(c.field)->setText(bad);
+            ASSERT_TRUE(press("marksDialogConfirm"));
+            EXPECT_EQ(KitModal::top<MarksDialog>(), d);
+            EXPECT_TRUE(d->errorText().contains("Max Score")) << d->errorText().toStdString();
+            EXPECT_EQ(backend.count(QString::fromLatin1(c.action)), before);
+        }
+        d->fieldEdit(c.field)->setText(c.kept);
+        ASSERT_TRUE(press("marksDialogConfirm"));
+        await(std::move(open));
+        EXPECT_EQ(sent(QString::fromLatin1(c.action), c.key), c.kept);
+    }
+}
+
 // Marks typed for a task or a sub-task that is then deleted go with it: they are not sent with
 // later saves under an id that no longer exists; a refused delete keeps them.
 TEST_F(MarksPagesTest, DeletingATaskDropsItsMarksNotSaved) {

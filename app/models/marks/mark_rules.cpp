@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace mark_rules_detail {
@@ -59,8 +60,8 @@ QString MarkRules::limitCriterionMark(const QString &typed, std::optional<int> s
         return typed;
     if (*v < 0)
         return QStringLiteral("0");
-    if (score && *v > *score)
-        return QString::number(*score);
+    if (score && *v > std::max(*score, 0)) // a stored maximum below 0 makes no mark below 0
+        return QString::number(std::max(*score, 0));
     return text;
 }
 
@@ -88,8 +89,8 @@ QString MarkRules::limitSubTaskMark(const QString &typed, const std::optional<QS
     if (v < 0)
         return QStringLiteral("0");
     const auto max = number(rawMark.value_or(QString()));
-    if (max && v > *max)
-        return wholeOrOneDecimal(*max);
+    if (max && v > std::max(*max, 0.0))
+        return wholeOrOneDecimal(std::max(*max, 0.0));
     return text;
 }
 
@@ -194,6 +195,18 @@ QString MarkRules::completionText(double fraction) {
     // Whole percents, never rounded up (99.6% done is not "100%"); 0.58 * 100 is 57.99... in
     // binary and still 58%.
     return QString::number(int(std::floor(fraction * 100 + 1e-9))) + QLatin1Char('%');
+}
+
+std::optional<QString> MarkRules::maxScoreProblem(const QString &typed, bool whole) {
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return std::nullopt; // the dialogs' own rule decides about an empty maximum
+    const auto v = number(t);
+    if (whole && !(v && *v > 0 && mark_rules_detail::isWhole(*v) && *v <= std::numeric_limits<int>::max()))
+        return QStringLiteral("Max Score must be a whole number above 0, e.g. 100");
+    if (!whole && !(v && *v > 0))
+        return QStringLiteral("Max Score must be a number above 0, e.g. 100 or 12.5");
+    return std::nullopt;
 }
 
 QString MarkRules::weightingText(double weighting) {

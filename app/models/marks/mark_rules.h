@@ -82,6 +82,9 @@ CriteriaSplit splitCriteria(const QList<SubjectCriterionModel> &rows, bool singl
 // A weighting as sent: the typed number (a decimal comma read as a point) in its shortest form
 // with at least one decimal (40 -> "40.0", 12.5 -> "12.5"); none when it is not a number.
 std::optional<QString> realText(const QString &typed);
+// What is wrong with a typed maximum (a task's "Max Score" is a whole number, a sub-task's any
+// number; either above 0), said under the dialog's fields; none when it is usable or blank.
+std::optional<QString> maxScoreProblem(const QString &typed, bool whole);
 // A stored weighting in that same form, for a field that may be saved back unchanged (33.333
 // stays "33.333", not a rounded "33.3").
 QString weightingText(double weighting);

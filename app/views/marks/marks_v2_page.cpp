@@ -948,7 +948,7 @@ QCoro::Task<> MarksV2Page::showAddCriterionDialog() {
             return QString();
         if (!MarkRules::realText(v[1]))
             return QStringLiteral("Weighting must be a number, e.g. 40 or 12.5");
-        return std::nullopt;
+        return MarkRules::maxScoreProblem(v[2], true);
     };
     add.confirmWrite = [alive](QStringList v) { return addCriterion(alive, std::move(v)); };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, add};
@@ -989,7 +989,7 @@ QCoro::Task<> MarksV2Page::showAddActivityDialog(SubjectCriterionModel row) {
     add.accept = [](const QStringList &v) -> std::optional<QString> {
         if (v[0].isEmpty() || v[1].isEmpty())
             return QString();
-        return std::nullopt;
+        return MarkRules::maxScoreProblem(v[1], false);
     };
     add.confirmWrite = [alive, row](QStringList v) { return addActivity(alive, row, std::move(v)); };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, add};
@@ -1023,6 +1023,7 @@ QCoro::Task<> MarksV2Page::showEditActivityDialog(SubjectCriterionModel row) {
         {QStringLiteral("Max Score"), {}, row.rawMark.value_or(QStringLiteral("100")), true, QStringLiteral("marksSubtaskMax")},
         {QStringLiteral("Weight"), {}, row.weight.value_or(QString()), true, QStringLiteral("marksSubtaskWeight")}};
     MarksDialogButton save{QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true};
+    save.accept = [](const QStringList &v) { return MarkRules::maxScoreProblem(v[1], false); };
     save.confirmWrite = [alive, row](QStringList v) { return updateActivity(alive, row, std::move(v)); };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")},
                                      {QStringLiteral("Delete"), QStringLiteral("marksDialogDelete"), true}, save};
@@ -1082,7 +1083,7 @@ QCoro::Task<> MarksV2Page::showEditCriterionDialog(SubjectCriterionModel row) {
     save.accept = [](const QStringList &v) -> std::optional<QString> {
         if (!v[1].trimmed().isEmpty() && !MarkRules::realText(v[1]))
             return QStringLiteral("Weighting must be a number, e.g. 40 or 12.5");
-        return std::nullopt;
+        return MarkRules::maxScoreProblem(v[2], true);
     };
     save.confirmWrite = [alive, row](QStringList v) { return updateCriterion(alive, row, std::move(v)); };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")},

@@ -223,7 +223,7 @@ QCoro::Task<> TaskManagementPage::showAddTaskDialog() {
     add.accept = [](const QStringList &v) -> std::optional<QString> {
         if (v[0].trimmed().isEmpty())
             return QString();
-        return std::nullopt;
+        return MarkRules::maxScoreProblem(v[2], true);
     };
     add.confirmWrite = [alive](QStringList v) { return addTask(alive, std::move(v)); };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, add};
@@ -260,6 +260,7 @@ QCoro::Task<> TaskManagementPage::showEditTaskDialog(SubjectCriterionModel task)
         {QStringLiteral("Max Score"), {}, task.criterionScore ? QString::number(*task.criterionScore) : QStringLiteral("100"), true,
          QStringLiteral("taskScore")}};
     MarksDialogButton save{QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true};
+    save.accept = [](const QStringList &v) { return MarkRules::maxScoreProblem(v[2], true); };
     save.confirmWrite = [alive, task](QStringList v) { return updateTask(alive, task, std::move(v)); };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, save};
     const QString title = QStringLiteral("Edit Assessment Task");
