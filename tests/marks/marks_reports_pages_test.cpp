@@ -121,6 +121,13 @@ protected:
         window.show();
         backend.reply("getSchoolMarksConfig", ok(Json{{"custom_marks_enabled", 0}, {"marks_terms", 3}}));
     }
+    // The sample report card, and its term PDFs made and served by the backend.
+    void serveReportCardAndPdf() {
+        backend.reply("reportCard_getMarksForLearner", testutil::readFixture("marks/reportCard_getMarksForLearner.json"));
+        const QString pdfPath = QStringLiteral("/files/report.pdf");
+        backend.replyRaw(pdfPath, 200, "%PDF-1.4\n% report\n", "application/pdf");
+        backend.reply("reportCard_generateReportPDF", Json{{"success", true}, {"data", {{"url", (backend.origin() + pdfPath).toStdString()}}}});
+    }
 };
 
 TEST_F(MarksReportsPagesTest, ExportSheetChoosesTermsAndFormatAndHandsOverEveryRow) {
@@ -867,10 +874,7 @@ TEST_F(MarksReportsPagesTest, ReportCardTextsReadAtEveryLevel) {
 // The saved report is shared under its own year, not one picked after it was asked for (while
 // it was made, or since).
 TEST_F(MarksReportsPagesTest, ReportCardSharedUnderTheYearItWasMadeFor) {
-    backend.reply("reportCard_getMarksForLearner", testutil::readFixture("marks/reportCard_getMarksForLearner.json"));
-    const QString pdfPath = QStringLiteral("/files/report.pdf");
-    backend.replyRaw(pdfPath, 200, "%PDF-1.4\n% report\n", "application/pdf");
-    backend.reply("reportCard_generateReportPDF", Json{{"success", true}, {"data", {{"url", (backend.origin() + pdfPath).toStdString()}}}});
+    serveReportCardAndPdf();
     auto share = std::make_shared<FakeShare>();
     Plugins::registerPlugin<IShare>(share);
     QTemporaryDir folder;
@@ -939,11 +943,7 @@ TEST_F(MarksReportsPagesTest, ReportCardPdfThatCannotBeGeneratedIsSaidOnce) {
 // would ask for the new year's report of a term only the old year released (and name the file for
 // it). Download and the other terms wait until the year's report is shown.
 TEST_F(MarksReportsPagesTest, ReportCardPdfWaitsWhileAnotherYearLoads) {
-    const Json report = testutil::readFixture("marks/reportCard_getMarksForLearner.json");
-    backend.reply("reportCard_getMarksForLearner", report);
-    const QString pdfPath = QStringLiteral("/files/report.pdf");
-    backend.replyRaw(pdfPath, 200, "%PDF-1.4\n% report\n", "application/pdf");
-    backend.reply("reportCard_generateReportPDF", Json{{"success", true}, {"data", {{"url", (backend.origin() + pdfPath).toStdString()}}}});
+    serveReportCardAndPdf();
     QTemporaryDir folder;
     auto page = std::make_unique<ReportCardPage>(1, "501");
     page->show();
@@ -953,7 +953,7 @@ TEST_F(MarksReportsPagesTest, ReportCardPdfWaitsWhileAnotherYearLoads) {
     const ReportTermModel term = page->controller()->reportCard.get()->terms[1];
     ASSERT_TRUE(bar->mainButton()->isEnabled());
 
-    StandInReply slow = StandInReply::json(report);
+    StandInReply slow = StandInReply::json(testutil::readFixture("marks/reportCard_getMarksForLearner.json"));
     slow.delayMs = 400;
     backend.replySequence("reportCard_getMarksForLearner", {slow});
     auto loading = page->controller()->loadReportCard(QStringLiteral("2024"));
