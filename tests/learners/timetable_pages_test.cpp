@@ -16,6 +16,8 @@
 #include <QToolButton>
 
 #include "controllers/channels/channel_controller.h"
+#include "controllers/settings/localization_controller.h"
+#include "l10n/app_localizations.h"
 #include "widgets/kit_modal.h"
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
@@ -803,6 +805,31 @@ TEST_F(TimetablePagesTest, DayPagesNumberTeachingPeriodsAndShareTheChosenDay) {
 
     veziziz->adminPanelSettings.set(ChannelSettingsModel::fromJson(Json::object()));
     EXPECT_TRUE(again.dayButtons().isEmpty()); // loaded settings without a day count
+}
+
+// A language chosen while a day page is open underneath: its title and "no entries" text were
+// left in the old language until the page was opened again. The chosen day stays, unread again.
+TEST_F(TimetablePagesTest, DayPagesFollowALanguageSwitchAndKeepTheChosenDay) {
+    auto &loc = Di::putPermanent<LocalizationController>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    backend.reply("getLearnersTimeTable", ok(Json::array()));
+    TeacherTimeTablePage page("2001");
+    page.show();
+    page.chooseDay(2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return sent("getLearnersTimeTable", "selectedDay") == "3" && page.showsEmpty(); }));
+    EXPECT_EQ(page.titleText(), "Timetable");
+    EXPECT_EQ(page.emptyText(), "No timetable entries found");
+    const int reads = backend.count("getLearnersTimeTable");
+
+    loc.appliedLocale.set(QLocale(QLocale::Afrikaans));
+    const AppLocalizations af = AppLocalizations::lookup("af");
+    EXPECT_EQ(page.titleText(), af.timetable());
+    EXPECT_EQ(page.emptyText(), af.noTimetableEntriesFound());
+    EXPECT_NE(page.emptyText(), "No timetable entries found");
+    EXPECT_TRUE(page.showsEmpty());
+    EXPECT_EQ(classes->selectedTimetableDay, 2);
+    EXPECT_EQ(backend.count("getLearnersTimeTable"), reads);
+    loc.appliedLocale.set(QLocale(QLocale::English));
 }
 
 TEST_F(TimetablePagesTest, ADayThatCouldNotBeReadIsNoFreeDay) {

@@ -25,6 +25,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/relabel_on_language.h"
 
 namespace time_table_page_detail {
 const PageRegistry::Add teacherPage(QStringLiteral("/teacherTimeTablePage"),
@@ -46,15 +47,16 @@ QString teacherIdAsNumber(const QString &id) {
 } // namespace time_table_page_detail
 
 TimeTablePage::TimeTablePage(QString lid, QWidget *parent)
-    : TimeTablePage(std::move(lid), QStringLiteral("learners"), QStringLiteral("Timetable"), true, parent) {}
+    : TimeTablePage(std::move(lid), QStringLiteral("learners"), [] { return QStringLiteral("Timetable"); }, true, parent) {}
 
-TimeTablePage::TimeTablePage(QString lid, QString whose, QString title, bool firstDay, QWidget *parent)
-    : QWidget(parent), m_lid(std::move(lid)), m_whose(std::move(whose)) {
+TimeTablePage::TimeTablePage(QString lid, QString whose, std::function<QString()> title, bool firstDay, QWidget *parent)
+    : QWidget(parent), m_lid(std::move(lid)), m_whose(std::move(whose)), m_titleText(std::move(title)) {
     setObjectName(QStringLiteral("timeTablePage"));
     if (firstDay)
         if (auto *cc = Di::tryFind<ClassController>())
             cc->selectedTimetableDay = 0; // without notifying
-    build(title);
+    build();
+    relabelOnLanguageChange(this, [this] { relabel(); });
     if (auto *cc = Di::tryFind<ClassController>())
         connect(cc, &Notifier::changed, this, &TimeTablePage::reload);
     if (auto *veziziz = Di::tryFind<VezizizController>()) {
@@ -67,7 +69,7 @@ TimeTablePage::TimeTablePage(QString lid, QString whose, QString title, bool fir
     reload();
 }
 
-void TimeTablePage::build(const QString &title) {
+void TimeTablePage::build() {
     auto *body = new QWidget();
     body->setObjectName(QStringLiteral("timeTableBody"));
     body->setAttribute(Qt::WA_StyledBackground);
@@ -101,7 +103,7 @@ void TimeTablePage::build(const QString &title) {
     m_rows->setSpacing(8);
     m_rows->addStretch(1);
     m_stack->addWidget(list);
-    m_empty = time_table_page_detail::text(AppLocalizations::of().text(AppLocalizations::Text::noTimetableEntriesFound), kInfoText());
+    m_empty = time_table_page_detail::text(QString(), kInfoText());
     m_empty->setObjectName(QStringLiteral("timeTableEmpty"));
     m_empty->setWordWrap(true);
     m_stack->addWidget(m_empty);
@@ -127,9 +129,15 @@ void TimeTablePage::build(const QString &title) {
     l->setContentsMargins(0, 0, 0, 0);
     CustomAppBarOptions o;
     o.children = QList<QWidget *>{body};
-    auto *frame = new CustomAppBar(title, o, this);
+    auto *frame = new CustomAppBar(m_titleText(), o, this);
     m_title = frame->titleLabel();
     l->addWidget(frame);
+    relabel();
+}
+
+void TimeTablePage::relabel() {
+    m_title->setText(m_titleText());
+    m_empty->setText(AppLocalizations::of().text(AppLocalizations::Text::noTimetableEntriesFound));
 }
 
 QString TimeTablePage::titleText() const { return m_title ? m_title->text() : QString(); }
@@ -270,7 +278,6 @@ void TimeTablePage::showEntries(const QList<TimeTableModel> &entries) {
         delete item;
     }
     if (entries.isEmpty()) {
-        m_empty->setText(AppLocalizations::of().text(AppLocalizations::Text::noTimetableEntriesFound));
         m_stack->setCurrentIndex(2);
         return;
     }
@@ -343,8 +350,7 @@ QStringList TimeTablePage::rowTexts() const {
 }
 
 TeacherTimeTablePage::TeacherTimeTablePage(QString lid, QWidget *parent)
-    : TimeTablePage(std::move(lid), QStringLiteral("teachers"), AppLocalizations::of().text(AppLocalizations::Text::timetable),
-                    false, parent) {
+    : TimeTablePage(std::move(lid), QStringLiteral("teachers"), [] { return AppLocalizations::of().timetable(); }, false, parent) {
     setObjectName(QStringLiteral("teacherTimeTablePage"));
 }
 

@@ -49,21 +49,25 @@ public:
     static QList<QString> displayNumbers(const QList<TimeTableModel> &entries);
 
 protected:
-    // An empty `lid`: the page waits (spinning) until setLid gives it one.
-    TimeTablePage(QString lid, QString whose, QString title, bool firstDay, QWidget *parent);
+    // An empty `lid`: the page waits (spinning) until setLid gives it one. `title` is read again
+    // when the language changes.
+    TimeTablePage(QString lid, QString whose, std::function<QString()> title, bool firstDay, QWidget *parent);
     void setLid(const QString &lid);
     // Shows the failure block with `message`; its Retry runs `retry` (else reads the day again).
     void showFailure(const QString &message, std::function<void()> retry);
     void showWaiting();
 
 private:
-    void build(const QString &title);
+    void build();
+    // The texts in the language in force (the day shown stays as it is).
+    void relabel();
     void rebuildDayButtons();
     QCoro::Task<> fetchDay();
     void showEntries(const QList<TimeTableModel> &entries);
 
     QString m_lid;
     QString m_whose;
+    std::function<QString()> m_titleText;
     int m_generation = 0;
     QLabel *m_title = nullptr;
     QHBoxLayout *m_buttons = nullptr;

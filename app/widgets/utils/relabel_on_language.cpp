@@ -1,0 +1,9 @@
+#include "widgets/utils/relabel_on_language.h"
+
+#include "controllers/settings/localization_controller.h"
+#include "core/di.h"
+
+void relabelOnLanguageChange(QObject *context, std::function<void()> relabel) {
+    if (auto *c = Di::tryFind<LocalizationController>())
+        QObject::connect(&c->appliedLocale, &Notifier::changed, context, std::move(relabel));
+}
