@@ -1,6 +1,7 @@
 // The fee payment screen against the stand-in backend: the open invoices and the card tap, the
 // amount checks, the exact fields of its three form posts, the online payment confirmed by the
 // backend, and paying at school only with the backend's own reference.
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,10 +13,12 @@
 
 #include "accessibility_audit.h"
 #include "controllers/forms/k_text_controller.h"
+#include "controllers/settings/localization_controller.h"
 #include "fee_screens_fixture.h"
 #include "utils/http_service.h"
 #include "views/fees/fee_tap_card.h"
 #include "views/fees/fees_dashboard.h"
+#include "views/fees/fees_history.h"
 #include "views/fees/fees_payment.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
@@ -243,6 +246,46 @@ TEST_F(FeePaymentTest, EditingTheFilledAmountKeepsItsCents) {
     backend.reply("payments_initiatePayment", Json{{"success", false}, {"desc", "Office closed"}});
     await(page->proceedToPayment());
     EXPECT_EQ(backend.last("payments_initiatePayment")->field("total_amount"), "2775.05");
+}
+
+// A language chosen while the payment screen is open underneath the payment history: both kept
+// "Amount" and "Due Date" in the old language until reopened. The amount typed, the invoice chosen
+// and the keyboard's place stay.
+TEST_F(FeePaymentTest, CaptionsFollowALanguageSwitchAndTheFormStays) {
+    auto &loc = Di::putPermanent<LocalizationController>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    auto *page = openPayment("manual");
+    ASSERT_TRUE(page);
+    page->feeCards()[1]->tap();
+    auto *line = qobject_cast<QLineEdit *>(page->findChild<KTextField *>("paymentAmount")->editor());
+    ASSERT_TRUE(line);
+    line->setFocus();
+    QTest::keyClick(line, Qt::Key_Backspace);
+    QTest::keyClicks(line, "5");
+    backend.reply("fees_getPaymentHistory", parseJson(QByteArray(R"J({"success": true, "data": [
+        {"payment_id": 1, "invoice_number": "INV-7", "amount": 300, "payment_method": "eft", "payment_date": "2025-02-01", "status": "completed"}]})J")));
+    auto *history = open<FeesHistory>("/fees_history");
+    ASSERT_TRUE(history);
+    ASSERT_TRUE(testutil::waitUntil([&] { return history->cardState() == "list"; }));
+    auto texts = [](QWidget *w, const char *name) {
+        QStringList out;
+        for (QLabel *l : w->findChildren<QLabel *>(name))
+            out << l->text();
+        return out;
+    };
+    EXPECT_EQ(texts(page, "paymentAmountCaption"), (QStringList{"Amount", "Amount"}));
+    EXPECT_EQ(texts(history, "historyAmountCaption"), QStringList{"Amount"});
+    QWidget *focused = QApplication::focusWidget();
+
+    loc.appliedLocale.set(QLocale(QLocale::Afrikaans));
+    EXPECT_EQ(texts(page, "paymentAmountCaption"), (QStringList{"Bedrag", "Bedrag"}));
+    EXPECT_EQ(texts(page, "paymentDueCaption"), (QStringList{"Vervaldatum", "Vervaldatum"}));
+    EXPECT_EQ(texts(history, "historyAmountCaption"), QStringList{"Bedrag"});
+    EXPECT_EQ(page->amountController()->text(), "1500.05");
+    EXPECT_EQ(page->selectedInvoiceId(), "103");
+    EXPECT_EQ(page->feeCards()[1]->borderWidth(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), focused);
+    loc.appliedLocale.set(QLocale(QLocale::English));
 }
 
 TEST_F(FeePaymentTest, OnlinePaymentOpensThePageAndWaitsForTheBackend) {

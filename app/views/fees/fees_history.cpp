@@ -22,6 +22,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/relabel_on_language.h"
 
 namespace fees_history_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_history"), [](const RouteCtx &) { return new FeesHistory(); });
@@ -198,7 +199,10 @@ QWidget *FeesHistory::buildPaymentCard(const Json &payment) {
     }
     auto *bottom = new QHBoxLayout;
     auto *left = new QVBoxLayout;
-    left->addWidget(SettingsUi::label(AppLocalizations::of().amount(), 12, KitColors::mutedText));
+    auto *amountCaption = SettingsUi::label(QString(), 12, KitColors::mutedText);
+    amountCaption->setObjectName(QStringLiteral("historyAmountCaption"));
+    textInLanguage(amountCaption, [] { return AppLocalizations::of().amount(); });
+    left->addWidget(amountCaption);
     auto *amount = SettingsUi::label(moneyText(R::amountNoCommas(TypeUtil::field(payment, "amount"))), 15, d::kGreenText, 700);
     amount->setObjectName(QStringLiteral("historyAmount"));
     left->addWidget(amount);

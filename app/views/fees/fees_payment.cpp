@@ -38,6 +38,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/relabel_on_language.h"
 
 namespace fees_payment_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_payment"), [](const RouteCtx &) { return new FeesPayment(); });
@@ -470,7 +471,6 @@ void FeesPayment::refresh() {
         c->addWidget(text);
         m_cardsBox->addWidget(box);
     } else {
-        const AppLocalizations loc = AppLocalizations::of();
         for (const Json &item : m_items) {
             const QString name = R::text(TypeUtil::field(item, "name"));
             const QString amount = R::text(TypeUtil::field(item, "amount"));
@@ -486,13 +486,19 @@ void FeesPayment::refresh() {
             column->addWidget(SettingsUi::label(name, 15, d::kInk, 700));
             auto *row = new QHBoxLayout;
             auto *left = new QVBoxLayout;
-            left->addWidget(SettingsUi::label(loc.amount(), 12, d::kGrey));
+            auto *amountCaption = SettingsUi::label(QString(), 12, d::kGrey);
+            amountCaption->setObjectName(QStringLiteral("paymentAmountCaption"));
+            textInLanguage(amountCaption, [] { return AppLocalizations::of().amount(); });
+            left->addWidget(amountCaption);
             auto *amountLabel = SettingsUi::label(amount, 18, d::kAmountText, 700);
             amountLabel->setObjectName(QStringLiteral("paymentFeeAmount"));
             left->addWidget(amountLabel);
             row->addLayout(left, 1);
             auto *right = new QVBoxLayout;
-            right->addWidget(SettingsUi::label(loc.dueDate(), 12, d::kGrey), 0, Qt::AlignRight);
+            auto *dueCaption = SettingsUi::label(QString(), 12, d::kGrey);
+            dueCaption->setObjectName(QStringLiteral("paymentDueCaption"));
+            textInLanguage(dueCaption, [] { return AppLocalizations::of().dueDate(); });
+            right->addWidget(dueCaption, 0, Qt::AlignRight);
             right->addWidget(SettingsUi::label(due, 14, d::kInk, 600), 0, Qt::AlignRight);
             row->addLayout(right);
             column->addLayout(row);
