@@ -21,6 +21,8 @@
 #include "controllers/fee_collections/payment_plans_controller.h"
 #include "controllers/fee_collections/payment_reminders_controller.h"
 #include "controllers/fee_collections/payments_register_controller.h"
+#include "controllers/settings/localization_controller.h"
+#include "core/di.h"
 #include "ui/navigator.h"
 #include "utils/http_service.h"
 #include "views/fee_collections/apply_credit_dialog.h"
@@ -105,6 +107,33 @@ TEST_F(CollectionPagesTest, TheWizardReplacesOnlyTheHub) {
         ASSERT_TRUE(testutil::waitUntil([&] { return nav.depth() == depth; }));
         backend.reset();
     }
+}
+
+// A language chosen while the fees hub was open left the "Outstanding" figure's caption and its
+// spoken name in the old language until reopened; the figures read stay, unread again.
+TEST_F(CollectionPagesTest, HubFigureCaptionsFollowALanguageSwitch) {
+    auto &loc = Di::putPermanent<LocalizationController>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    completeSetup();
+    backend.reply("fees_getFeeDashboardStats", ok(Json{{"outstanding", {{"total_balance", 500}}}}));
+    backend.reply("fees_getUninvoicedLearners", ok(Json{{"count", 0}}));
+    FeesAdminDashboard page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return labelText(&page, "figureOutstanding") == "R 500.00"; }));
+    auto *figure = page.findChild<QLabel *>("figureOutstanding");
+    EXPECT_EQ(figure->accessibleName(), "Outstanding");
+    const int reads = backend.count("fees_getFeeDashboardStats");
+
+    loc.appliedLocale.set(QLocale(QLocale::Afrikaans));
+    EXPECT_EQ(figure->accessibleName(), "Uitstaande");
+    QStringList shown;
+    for (QLabel *l : figure->parentWidget()->findChildren<QLabel *>())
+        shown << l->text();
+    EXPECT_TRUE(shown.contains("Uitstaande")) << shown.join(" | ").toStdString();
+    EXPECT_FALSE(shown.contains("Outstanding"));
+    EXPECT_EQ(figure->text(), "R 500.00");
+    EXPECT_EQ(backend.count("fees_getFeeDashboardStats"), reads);
+    loc.appliedLocale.set(QLocale(QLocale::English));
 }
 
 TEST_F(CollectionPagesTest, HubShowsFiguresCardsAndTheUninvoicedStates) {

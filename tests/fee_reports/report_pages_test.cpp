@@ -6,13 +6,18 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "accessibility_audit.h"
+#include "controllers/settings/localization_controller.h"
+#include "core/di.h"
 #include "core/clock.h"
 #include "plugins/i_file_saver.h"
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
+#include "views/fee_admin/fee_admin_ui.h"
+#include "views/fee_admin/fees_admin_structures.h"
 #include "views/fee_reports/fee_card_list.h"
 #include "views/fee_reports/fees_admin_aging.h"
 #include "views/fee_reports/fees_admin_reports.h"
@@ -193,6 +198,49 @@ TEST_F(ReportPagesTest, ReportsLoadTheLastThirtyDaysAndSwitchTypesWithoutLoading
     backend.reply("fees_getFeeReport", ok(Json{{"rows", 1}}));
     await(page->generateReport());
     EXPECT_EQ(lastToast(), "Error: Failed to load report: Exception: Invalid response format");
+}
+
+// A language chosen while the reports or the fee structures were open left their "Amount" and
+// "Due Date" in the old language until reopened. The report keeps its type, rows, scroll position
+// and the card the keyboard is on; nothing is read again.
+TEST_F(ReportPagesTest, ReportAndStructureCaptionsFollowALanguageSwitch) {
+    auto &loc = Di::putPermanent<LocalizationController>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    Json rows = Json::array();
+    for (int i = 0; i < 40; ++i)
+        rows.push_back(Json{{"student", "Learner " + std::to_string(i)}, {"grade", "8"}, {"amount", 10}, {"due_date", "x"}, {"days_overdue", 0}});
+    backend.reply("fees_getFeeReport", ok(Json::array()));
+    auto reports = open<FeesAdminReports>();
+    reports->typeBox()->setCurrentIndex(1);
+    emit reports->typeBox()->activated(1);
+    backend.reply("fees_getFeeReport", ok(rows));
+    await(reports->generateReport());
+    FeeCardList *list = reports->cardList();
+    ASSERT_EQ(list->count(), 40);
+    list->setCurrentIndex(list->model()->index(30, 0));
+    list->scrollTo(list->currentIndex());
+    const int scrolled = list->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    backend.reply("fees_getFeeStructures", ok(Json::array({Json{{"fee_structure_id", 1}, {"name", "Tuition"}, {"description", "d"}, {"amount", 1500}, {"is_recurring", 1}, {"is_active", 1}}})));
+    auto structures = open<FeesAdminStructures>();
+    auto captions = [&] {
+        QStringList out;
+        for (QLabel *l : structures->findChildren<QLabel *>("feeAdminCardAmountCaption"))
+            out << l->text();
+        return out;
+    };
+    EXPECT_EQ(captions(), QStringList{"Amount"});
+    const int reads = backend.count("fees_getFeeReport");
+
+    loc.appliedLocale.set(QLocale(QLocale::Afrikaans));
+    EXPECT_EQ(list->texts().at(0), "Learner 0, 8, Amount Due, Vervaldatum, 10, x");
+    EXPECT_EQ(list->count(), 40);
+    EXPECT_EQ(reports->typeBox()->currentIndex(), 1);
+    EXPECT_EQ(list->currentIndex().row(), 30);
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(backend.count("fees_getFeeReport"), reads);
+    EXPECT_EQ(captions(), QStringList{"Bedrag"});
+    loc.appliedLocale.set(QLocale(QLocale::English));
 }
 
 TEST_F(ReportPagesTest, AReportThatCouldNotBeReadIsNotNoData) {

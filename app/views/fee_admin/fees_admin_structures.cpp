@@ -11,6 +11,7 @@
 #include "utils/fee_admin/fee_admin_rules.h"
 #include "utils/money/money_format.h"
 #include "views/fee_admin/fee_admin_ui.h"
+#include "widgets/utils/relabel_on_language.h"
 
 namespace fees_admin_structures_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_structures"), [](const RouteCtx &) { return new FeesAdminStructures(); });
@@ -142,7 +143,10 @@ QWidget *FeesAdminStructures::buildCard(const Row &row) {
     col->addWidget(text(row.value(QStringLiteral("description")), 13, QColor(0x75, 0x75, 0x75)));
     auto *figures = new QHBoxLayout();
     auto *left = new QVBoxLayout();
-    left->addWidget(text(amountLabel(), 12, QColor(0x75, 0x75, 0x75)));
+    auto *amountCaption = text(QString(), 12, QColor(0x75, 0x75, 0x75));
+    amountCaption->setObjectName(QStringLiteral("feeAdminCardAmountCaption"));
+    textInLanguage(amountCaption, &FeesAdminStructures::amountLabel);
+    left->addWidget(amountCaption);
     auto *amount = text(row.value(QStringLiteral("amount")), 20, QColor(0x2E, 0x7D, 0x32), 700);
     amount->setObjectName(QStringLiteral("feeAdminCardAmount"));
     left->addWidget(amount);

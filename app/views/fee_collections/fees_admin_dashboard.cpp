@@ -24,6 +24,7 @@
 #include "widgets/kit_nav.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
+#include "widgets/utils/relabel_on_language.h"
 
 namespace fees_admin_dashboard_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_dashboard"), [](const RouteCtx &) { return new FeesAdminDashboard(); });
@@ -108,15 +109,23 @@ FeeTapCard *taskCard(const QString &title, const QString &subtitle, char16_t ico
     return card;
 }
 
-QWidget *figureCard(char16_t icon, const QString &label, QLabel **value, const QString &objectName) {
+// `label` is read again when the language changes.
+QWidget *figureCard(char16_t icon, std::function<QString()> label, QLabel **value, const QString &objectName) {
     auto *w = new QWidget;
     auto *l = new QVBoxLayout(w);
     l->setContentsMargins(4, 4, 4, 4);
     l->addWidget(AccountingUi::icon(icon, 28, QColor::fromRgba(kBlue)), 0, Qt::AlignLeft);
-    l->addWidget(AccountingUi::text(label, 13, 400, kMuted));
+    auto *caption = AccountingUi::text(QString(), 13, 400, kMuted);
+    l->addWidget(caption);
     *value = AccountingUi::text(QString(), 20, 700, kInk);
     (*value)->setObjectName(objectName);
-    (*value)->setAccessibleName(label);
+    QLabel *figure = *value;
+    auto relabel = [caption, figure, label = std::move(label)] {
+        caption->setText(label());
+        figure->setAccessibleName(label());
+    };
+    relabel();
+    relabelOnLanguageChange(caption, relabel);
     (*value)->setTextInteractionFlags(Qt::TextSelectableByMouse);
     l->addWidget(*value);
     return AccountingUi::card(w);
@@ -193,10 +202,10 @@ QWidget *FeesAdminDashboard::buildFigures() {
     auto *g = new QGridLayout(grid);
     g->setContentsMargins(0, 0, 0, 0);
     g->setSpacing(12);
-    g->addWidget(figureCard(0xe227, QStringLiteral("Total Collected"), &m_collected, QStringLiteral("figureTotalCollected")), 0, 0);
-    g->addWidget(figureCard(0xe85c, outstandingWord(), &m_outstanding, QStringLiteral("figureOutstanding")), 0, 1);
-    g->addWidget(figureCard(0xe8ef, QStringLiteral("Fee Structures"), &m_structures, QStringLiteral("figureFeeStructures")), 1, 0);
-    g->addWidget(figureCard(0xe6e1, QStringLiteral("Payment Rate"), &m_rate, QStringLiteral("figurePaymentRate")), 1, 1);
+    g->addWidget(figureCard(0xe227, [] { return QStringLiteral("Total Collected"); }, &m_collected, QStringLiteral("figureTotalCollected")), 0, 0);
+    g->addWidget(figureCard(0xe85c, outstandingWord, &m_outstanding, QStringLiteral("figureOutstanding")), 0, 1);
+    g->addWidget(figureCard(0xe8ef, [] { return QStringLiteral("Fee Structures"); }, &m_structures, QStringLiteral("figureFeeStructures")), 1, 0);
+    g->addWidget(figureCard(0xe6e1, [] { return QStringLiteral("Payment Rate"); }, &m_rate, QStringLiteral("figurePaymentRate")), 1, 1);
     m_figureStack->addWidget(grid);
     // Figures never read: the failure and Retry, not four blank cards.
     QPointer<FeesAdminDashboard> self(this);

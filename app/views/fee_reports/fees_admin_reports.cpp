@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -26,6 +27,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/relabel_on_language.h"
 
 namespace fees_admin_reports_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_reports"), [](const RouteCtx &) { return new FeesAdminReports(); });
@@ -197,6 +199,7 @@ FeesAdminReports::FeesAdminReports(QWidget *parent) : QWidget(parent) {
     o.children = QList<QWidget *>{body};
     l->addWidget(new CustomAppBar(QStringLiteral("Payment Reports"), o, this));
     refresh();
+    relabelOnLanguageChange(this, [this] { relabel(); });
 
     QPointer<FeesAdminReports> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -318,11 +321,26 @@ void FeesAdminReports::refresh() {
     } else if (m_rows.isEmpty()) {
         m_content->setCurrentIndex(1);
     } else {
-        QList<FeeCard> cards;
-        cards.reserve(m_rows.size());
-        for (const Json &row : m_rows)
-            cards << card(m_type, row);
-        m_list->setCards(cards);
+        m_list->setCards(cardsOfRows());
         m_content->setCurrentIndex(2);
     }
+}
+
+QList<FeeCard> FeesAdminReports::cardsOfRows() const {
+    QList<FeeCard> cards;
+    cards.reserve(m_rows.size());
+    for (const Json &row : m_rows)
+        cards << fees_admin_reports_detail::card(m_type, row);
+    return cards;
+}
+
+void FeesAdminReports::relabel() {
+    if (m_content->currentWidget() != m_list)
+        return;
+    const int scrolled = m_list->verticalScrollBar()->value();
+    const int current = m_list->currentIndex().row();
+    m_list->setCards(cardsOfRows());
+    if (current >= 0)
+        m_list->setCurrentIndex(m_list->model()->index(current, 0));
+    m_list->verticalScrollBar()->setValue(scrolled);
 }

@@ -15,6 +15,7 @@ class QPushButton;
 class QStackedWidget;
 class KButton;
 class FeeCardList;
+struct FeeCard;
 
 class FeesAdminReports : public QWidget {
     Q_OBJECT
@@ -44,6 +45,10 @@ public:
 
 private:
     void refresh();
+    // The cards' texts in the language in force; the rows, the scroll position and the card the
+    // keyboard is on stay.
+    void relabel();
+    QList<FeeCard> cardsOfRows() const;
 
     QString m_type = QStringLiteral("payments");
     QDateTime m_start;
