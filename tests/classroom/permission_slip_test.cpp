@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <functional>
 
@@ -13,6 +14,8 @@
 #include "recording_offline_queue.h"
 #include "controllers/classroom/learner_sheet_actions.h"
 #include "controllers/classroom/permission_slip.h"
+#include "controllers/settings/localization_controller.h"
+#include "core/di.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "ui/navigator.h"
@@ -274,6 +277,35 @@ TEST_F(PermissionSlipTest, ClassFormKeepsARefusedSlipForTheNextOpening) {
     ASSERT_TRUE(form);
     EXPECT_EQ(form->whereField()->text(), "");
     ASSERT_TRUE(closeForm());
+}
+
+// A language chosen while the class form was open left its Cancel and Add in the old language; they
+// follow the switch, and what the teacher typed stays.
+TEST_F(PermissionSlipTest, ClassFormButtonsFollowALanguageSwitchAndTheTypingStays) {
+    auto &loc = Di::putPermanent<LocalizationController>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    ASSERT_TRUE(ClassPermissionSlipForm::open({inList("11")}));
+    ClassPermissionSlipForm *form = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return top && (form = top->findChild<ClassPermissionSlipForm *>());
+    }));
+    form->reasonField()->setText("Dentist");
+    form->whereField()->setText("Main gate");
+    auto *cancel = form->findChild<QPushButton *>("formCancel");
+    auto *add = form->findChild<QPushButton *>("formAdd");
+    ASSERT_TRUE(cancel && add);
+    EXPECT_EQ(add->text(), "Add");
+
+    loc.appliedLocale.set(QLocale(QLocale::Afrikaans));
+    EXPECT_EQ(cancel->text(), "Kanselleer");
+    EXPECT_EQ(add->text(), "Voeg By");
+    EXPECT_EQ(add->accessibleName(), "Voeg By");
+    EXPECT_EQ(form->reasonField()->text(), "Dentist");
+    EXPECT_EQ(form->whereField()->text(), "Main gate");
+    loc.appliedLocale.set(QLocale(QLocale::English));
+    KPopup::closeTop();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
 }
 
 TEST_F(PermissionSlipTest, NobodySelectedIsRefusedAndNothingIsSent) {

@@ -26,6 +26,7 @@
 #include "views/classroom/classroom_ui.h"
 #include "widgets/calendar/k_date_pickers.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/utils/relabel_on_language.h"
 
 namespace class_permission_slip_form_detail {
 void bar(const QString &title, const QString &message, quint32 argb) {
@@ -134,11 +135,21 @@ ClassPermissionSlipForm::ClassPermissionSlipForm(QList<LearnersModal> learners, 
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
-    const AppLocalizations l10n = AppLocalizations::of();
     auto *row = new QHBoxLayout;
-    row->addWidget(ClassroomUi::button(l10n.cancel(), QStringLiteral("formCancel"), ClassroomUi::kBrand, [] { KPopup::closeTop(); }));
-    row->addWidget(ClassroomUi::button(l10n.add(), QStringLiteral("formAdd"), ClassroomUi::kBrand, [this] { add(); }));
+    QPushButton *cancel = ClassroomUi::button(QString(), QStringLiteral("formCancel"), ClassroomUi::kBrand, [] { KPopup::closeTop(); });
+    QPushButton *addButton = ClassroomUi::button(QString(), QStringLiteral("formAdd"), ClassroomUi::kBrand, [this] { add(); });
+    row->addWidget(cancel);
+    row->addWidget(addButton);
     outer->addLayout(row);
+    const auto relabel = [cancel, addButton] {
+        const AppLocalizations l10n = AppLocalizations::of();
+        for (auto [b, text] : {std::pair{cancel, l10n.cancel()}, std::pair{addButton, l10n.add()}}) {
+            b->setText(text);
+            b->setAccessibleName(text);
+        }
+    };
+    relabel();
+    relabelOnLanguageChange(this, relabel);
     if (const auto kept = PermissionSlip::takeUnsent(m_learners)) {
         m_quickReason = kept->reason;
         m_reason->setText(kept->reason);
