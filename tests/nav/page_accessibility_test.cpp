@@ -2,7 +2,7 @@
 // navigator, its binding run) for a signed-in staff member of a selected school: each control a
 // person can press or type into that a screen reader would reach without a name is listed, with
 // what the shared audit finds (an icon read out, a tappable part the keyboard cannot reach, a
-// container in the Tab order).
+// container in the Tab order), and the controls said alike.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -26,6 +26,8 @@ TEST_F(PageAccessibilityTest, EveryControlOfEveryPageHasAName) {
             offenders << label + QStringLiteral(": ") + o;
         for (const QString &o : testutil::accessibilityProblems(page))
             offenders << label + QStringLiteral(" (audit): ") + o;
+        for (const QString &o : testutil::alikeNamedControls(page))
+            offenders << label + QStringLiteral(" (said alike): ") + o;
     });
     std::cout << "Pages audited: " << tour.visited << " in " << clock.elapsed() << " ms; skipped: "
               << std::size(page_tour::kSkipped) << "\n";

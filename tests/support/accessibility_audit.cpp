@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QWidget>
@@ -225,18 +226,50 @@ QString describe(QAccessibleInterface *a, const QWidget *w) {
     return s + QStringLiteral(" named \"%1\"").arg(a->text(QAccessible::Name));
 }
 
-void walk(QAccessibleInterface *a, QWidget *root, QStringList &problems, QStringList &controls, int depth) {
+// What the walk gathers: the problems, and each control as "Role: name" with the name of the
+// group it lies in (a group box, a list item or row with a name: a reader says it as the focus
+// enters it, so two "Edit"s in rows named apart are told apart).
+struct Found {
+    QStringList problems, controls, groups;
+    QList<const QWidget *> widgets; // each control's widget (null for a part of one, a table's cell)
+};
+
+// Whether two controls are the like parts of repeated rows or cards (or stand side by side): below
+// the widget that holds both, each lies in one of the same kind. The same name on unlike places (a
+// floating button and the empty list's button, both "Add Bank Account") is one action offered twice.
+bool inLikeRows(const QWidget *a, const QWidget *b) {
+    if (!a || !b)
+        return true;
+    for (const QWidget *x = a; x; x = x->parentWidget())
+        for (const QWidget *y = b; y; y = y->parentWidget())
+            if (x->parentWidget() && x->parentWidget() == y->parentWidget())
+                return x != y && qstrcmp(x->metaObject()->className(), y->metaObject()->className()) == 0 &&
+                       x->objectName() == y->objectName();
+    return false;
+}
+
+bool isGroupRole(QAccessible::Role r) {
+    return r == QAccessible::Grouping || r == QAccessible::ListItem || r == QAccessible::Row || r == QAccessible::TreeItem ||
+           r == QAccessible::Cell || r == QAccessible::PageTab;
+}
+
+void walk(QAccessibleInterface *a, QWidget *root, Found &found, QString group, int depth) {
     if (!a || depth > 40 || a->state().invisible)
         return;
+    QStringList &problems = found.problems;
     auto *w = qobject_cast<QWidget *>(a->object());
     const QString name = a->text(QAccessible::Name).trimmed();
     const QAccessible::Role role = a->role();
+    if (isGroupRole(role) && !name.isEmpty())
+        group = name;
     if (hasGlyph(name))
         problems << QStringLiteral("icon glyph read out: ") + describe(a, w);
     const bool tabbable = isTabbable(w);
     const bool pressable = isPressable(a) && (!w || w->isEnabled());
     if (tabbable || pressable) {
-        controls << testutil::roleName(role) + QStringLiteral(": ") + name;
+        found.controls << testutil::roleName(role) + QStringLiteral(": ") + name;
+        found.groups << group;
+        found.widgets << w;
         if (name.isEmpty())
             problems << QStringLiteral("control without a name: ") + describe(a, w);
         else if (readsLikeCode(name))
@@ -256,38 +289,59 @@ void walk(QAccessibleInterface *a, QWidget *root, QStringList &problems, QString
         !(tabbable && !isContainerRole(role)))
         problems << QStringLiteral("tappable but not a keyboard control: ") + describe(a, w);
     for (int i = 0; i < a->childCount(); ++i)
-        walk(a->child(i), root, problems, controls, depth + 1);
+        walk(a->child(i), root, found, group, depth + 1);
+    // A tool button lists no children to a reader (only its menu), yet Tab reaches the buttons a
+    // card made of one holds: those are read on their own and need names and words of their own.
+    if (w && a->childCount() == 0)
+        for (QWidget *c : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (!c->isWindow())
+                walk(QAccessible::queryAccessibleInterface(c), root, found, group, depth + 1);
 }
 } // namespace accessibility_audit_detail
 
 namespace testutil {
-QStringList accessibilityProblems(QWidget *root) {
-    QStringList problems, controls;
-    accessibility_audit_detail::walk(QAccessible::queryAccessibleInterface(root), root, problems, controls, 0);
-    return problems;
+namespace {
+accessibility_audit_detail::Found walked(QWidget *root) {
+    accessibility_audit_detail::Found found;
+    accessibility_audit_detail::walk(QAccessible::queryAccessibleInterface(root), root, found, QString(), 0);
+    return found;
 }
+} // namespace
 
-QStringList accessibleControls(QWidget *root) {
-    QStringList problems, controls;
-    accessibility_audit_detail::walk(QAccessible::queryAccessibleInterface(root), root, problems, controls, 0);
-    return controls;
-}
+QStringList accessibilityProblems(QWidget *root) { return walked(root).problems; }
+
+QStringList accessibleControls(QWidget *root) { return walked(root).controls; }
 
 QStringList alikeNamedControls(QWidget *root) {
-    QMap<QString, int> seen;
+    static const QStringList kinds{QStringLiteral("Button: "), QStringLiteral("Link: "), QStringLiteral("CheckBox: "),
+                                   QStringLiteral("RadioButton: ")};
+    QMap<QString, QList<qsizetype>> said; // each name, with the controls said so
     QStringList order;
-    for (const QString &c : accessibleControls(root)) {
-        static const QStringList kinds{QStringLiteral("Button: "), QStringLiteral("Link: "), QStringLiteral("CheckBox: "),
-                                       QStringLiteral("RadioButton: ")};
-        if (std::none_of(kinds.cbegin(), kinds.cend(), [&](const QString &k) { return c.startsWith(k); }))
+    const accessibility_audit_detail::Found found = walked(root);
+    for (qsizetype i = 0; i < found.controls.size(); ++i) {
+        const QString &c = found.controls.at(i);
+        // (A control without a name is a problem of its own, found by the walk.)
+        if (c.endsWith(QLatin1String(": ")) || std::none_of(kinds.cbegin(), kinds.cend(), [&](const QString &k) { return c.startsWith(k); }))
             continue;
-        if (seen[c]++ == 0)
+        if (!said.contains(c))
             order << c;
+        said[c] << i;
     }
+    // Alike: two controls of one name in like rows that no group's name tells apart.
     QStringList out;
-    for (const QString &c : order)
-        if (seen[c] > 1)
-            out << QStringLiteral("%1 (%2 times)").arg(c).arg(seen[c]);
+    for (const QString &c : order) {
+        const QList<qsizetype> &all = said.value(c);
+        QSet<qsizetype> alike;
+        for (qsizetype i = 0; i < all.size(); ++i)
+            for (qsizetype j = i + 1; j < all.size(); ++j) {
+                const qsizetype a = all.at(i), b = all.at(j);
+                const QString &ga = found.groups.at(a), &gb = found.groups.at(b);
+                if ((ga.isEmpty() || gb.isEmpty() || ga == gb) && accessibility_audit_detail::inLikeRows(found.widgets.at(a), found.widgets.at(b)))
+                    alike << a << b;
+            }
+        if (!alike.isEmpty())
+            out << QStringLiteral("%1 (%2 times)").arg(c).arg(alike.size());
+    }
     return out;
 }
 

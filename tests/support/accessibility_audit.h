@@ -9,7 +9,8 @@
 class QWidget;
 
 namespace testutil {
-// Problems under root (shown widgets only), one line each:
+// Problems under root (shown widgets only, the controls a card made of a button holds too: Tab
+// reaches them though the card lists no children to a reader), one line each:
 // - a control that Tab reaches or that has a press action, without a name;
 // - a combo box without a label (it would be read by the entry it shows only);
 // - a name made of icon-font glyphs (a decorative icon read out), or with a drawn arrow (" > ");
@@ -20,7 +21,10 @@ QStringList accessibilityProblems(QWidget *root);
 QStringList accessibleControls(QWidget *root);
 // The buttons, links, check boxes and radio buttons under root that share one name, as "Role: name
 // (n times)": moving by Tab a screen reader says only the name, so a row's "Edit" among the other
-// rows' does not say which, nor an "All" chip which of two filters it sets.
+// rows' does not say which, nor an "All" chip which of two filters it sets. Controls in groups a
+// reader names as the focus enters them (group boxes, list items, rows with names of their own)
+// are told apart by those names; one name on unlike places (a floating button and the empty list's
+// button, both "Add Bank Account") is one action offered twice, not alike rows.
 QStringList alikeNamedControls(QWidget *root);
 QString roleName(QAccessible::Role role);
 // Each text shown in `part` (all of `shown` when null) whose colour reads at under 4.5:1 on what

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -143,6 +144,48 @@ TEST_F(AccessibilityTest, TheAuditFlagsAComboBoxWithoutALabel) {
     (new QVBoxLayout(holder))->addWidget(box);
     settle();
     EXPECT_EQ(testutil::accessibilityProblems(holder).filter("combo box without a label").size(), 1);
+    delete holder;
+}
+
+// Cards made of a tool button list no children to a reader, yet Tab reaches the buttons in them:
+// a "Delete class" on each card is said alike (and an unnamed one is said as nothing) unless each
+// is named after its card; buttons in group boxes named apart are told apart by the group, and one
+// action offered in two unlike places is not alike rows.
+TEST_F(AccessibilityTest, TheAuditReadsTheButtonsInsideCardsAndFindsThemSaidAlike) {
+    auto *holder = place(new QWidget);
+    auto *column = new QVBoxLayout(holder);
+    QList<QToolButton *> deletes, unnamed;
+    for (const QString cls : {QStringLiteral("Maths 6A"), QStringLiteral("Maths 6B")}) {
+        auto *card = new QToolButton;
+        card->setAccessibleName(cls);
+        auto *row = new QHBoxLayout(card);
+        auto *del = new QToolButton(card);
+        del->setAccessibleName(QStringLiteral("Delete class"));
+        row->addWidget(del);
+        auto *bare = new QToolButton(card);
+        row->addWidget(bare);
+        deletes << del;
+        unnamed << bare;
+        column->addWidget(card);
+        auto *group = new QGroupBox(cls);
+        (new QVBoxLayout(group))->addWidget(new QPushButton(QStringLiteral("Edit")));
+        column->addWidget(group);
+    }
+    // One action offered twice on unlike places: the list's button and one of its own.
+    auto *empty = new QWidget;
+    (new QVBoxLayout(empty))->addWidget(new QPushButton(QStringLiteral("Add Class")));
+    column->addWidget(empty);
+    column->addWidget(new QPushButton(QStringLiteral("Add Class")));
+    settle();
+    EXPECT_EQ(testutil::alikeNamedControls(holder).join("\n").toStdString(), "Button: Delete class (2 times)");
+    EXPECT_EQ(testutil::accessibilityProblems(holder).filter("control without a name").size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        KitAccessibility::nameAfter(deletes.at(i), i ? QStringLiteral("Maths 6B") : QStringLiteral("Maths 6A"));
+        unnamed.at(i)->setAccessibleName(QStringLiteral("Open"));
+        KitAccessibility::nameAfter(unnamed.at(i), deletes.at(i)->parentWidget()->accessibleName());
+    }
+    EXPECT_EQ(testutil::alikeNamedControls(holder).join("\n").toStdString(), "");
+    EXPECT_EQ(testutil::accessibilityProblems(holder).join("\n").toStdString(), "");
     delete holder;
 }
 
