@@ -155,7 +155,7 @@ TEST_F(AccessibilityTest, TheAuditReadsTheButtonsInsideCardsAndFindsThemSaidAlik
     auto *holder = place(new QWidget);
     auto *column = new QVBoxLayout(holder);
     QList<QToolButton *> deletes, unnamed;
-    for (const QString cls : {QStringLiteral("Maths 6A"), QStringLiteral("Maths 6B")}) {
+    for (const QString &cls : {QStringLiteral("Maths 6A"), QStringLiteral("Maths 6B")}) {
         auto *card = new QToolButton;
         card->setAccessibleName(cls);
         auto *row = new QHBoxLayout(card);
