@@ -2049,3 +2049,35 @@ TEST_F(MarksPagesTest, ClassMarksPdfSplitsAWideTableIntoGroupsLedByTheLearner) {
         for (const QString &cell : row)
             EXPECT_TRUE(seen.contains(cell)) << cell.toStdString();
 }
+
+TEST_F(MarksPagesTest, EnterTakesTheMarkAndGoesOnToTheNextLearner) {
+    auto page = openCapture();
+    MarksCriteriaBar *bar = page->criteriaBar();
+    QTest::mouseClick(bar->viewport(), Qt::LeftButton, {}, bar->visualRect(bar->model()->index(1, 0)).center());
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->state().selectedCriterion == 1; }));
+    ASSERT_EQ(page->markRowCount(), 3);
+    QTest::qWait(300); // the criterion's own reads settle: one landing would rebuild the rows under the keys
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    // Tab from the first learner's field opens the second's, its text selected.
+    QLineEdit *first = page->markEditor(0);
+    ASSERT_TRUE(first);
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    // Keys one at a time with the window's events between them, as from a keyboard.
+    const auto press = [](int key) {
+        QWidget *to = QApplication::focusWidget();
+        ASSERT_TRUE(to);
+        QTest::keyClick(to, Qt::Key(key));
+        QCoreApplication::processEvents();
+    };
+    for (int key : {Qt::Key_3, Qt::Key_0, Qt::Key_Return, Qt::Key_4, Qt::Key_Return})
+        press(key);
+    EXPECT_EQ(page->markText(1), "30");
+    EXPECT_EQ(page->markText(2), "4");
+    // On the last learner Enter takes the mark and stays there.
+    auto *last = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    EXPECT_TRUE(last == nullptr || last->accessibleName() == "Marks Cara Nel");
+    EXPECT_EQ(page->markGrid()->currentIndex().row(), 2);
+}

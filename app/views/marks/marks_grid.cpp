@@ -460,6 +460,11 @@ bool MarksGridView::focusNextPrevChild(bool next) {
 }
 
 void MarksGridView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) {
+    // Enter takes the mark and goes on to the next learner's field, as Tab does: left on the same
+    // learner, the next digits typed would replace the mark just entered. The last learner's
+    // field stays where it is.
+    if (hint == QAbstractItemDelegate::SubmitModelCache)
+        hint = moveCursor(MoveNext, Qt::NoModifier).isValid() ? QAbstractItemDelegate::EditNextItem : QAbstractItemDelegate::NoHint;
     const bool forward = hint == QAbstractItemDelegate::EditNextItem, back = hint == QAbstractItemDelegate::EditPreviousItem;
     const bool leave = (forward || back) && !moveCursor(forward ? MoveNext : MovePrevious, Qt::NoModifier).isValid();
     QTableView::closeEditor(editor, leave ? QAbstractItemDelegate::NoHint : hint);

@@ -82,7 +82,7 @@ public:
     static constexpr int kTotalColumnWidth = 96;
 };
 
-// The table: no headers or grid lines, alternate row colours, every move (Tab, arrows, Home,
+// The table: no headers or grid lines, alternate row colours, every move (Tab, Enter, arrows, Home,
 // End) goes from one learner's mark field to another's, and the editor opens on the field that
 // becomes current. Tab past the last learner (Shift+Tab before the first) leaves the table.
 // The list leaves 80 free at its bottom so that the Save button covers no row.
