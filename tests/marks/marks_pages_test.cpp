@@ -2056,7 +2056,6 @@ TEST_F(MarksPagesTest, EnterTakesTheMarkAndGoesOnToTheNextLearner) {
     QTest::mouseClick(bar->viewport(), Qt::LeftButton, {}, bar->visualRect(bar->model()->index(1, 0)).center());
     ASSERT_TRUE(testutil::waitUntil([&] { return page->state().selectedCriterion == 1; }));
     ASSERT_EQ(page->markRowCount(), 3);
-    QTest::qWait(300); // the criterion's own reads settle: one landing would rebuild the rows under the keys
     page->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
     // Tab from the first learner's field opens the second's, its text selected.
@@ -2080,4 +2079,33 @@ TEST_F(MarksPagesTest, EnterTakesTheMarkAndGoesOnToTheNextLearner) {
     auto *last = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     EXPECT_TRUE(last == nullptr || last->accessibleName() == "Marks Cara Nel");
     EXPECT_EQ(page->markGrid()->currentIndex().row(), 2);
+}
+
+// Moving to another learner while a mark is typed (a click, an arrow key, a field opened on that
+// learner) takes the mark and lands on that learner, not on the one after it.
+TEST_F(MarksPagesTest, MovingToAnotherLearnerWhileTypingLandsOnThatLearner) {
+    auto page = openCapture();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    MarksGridView *grid = page->markGrid();
+    const std::vector<std::pair<const char *, std::function<void()>>> moves = {
+        {"click", [&] {
+             const QRect cell = grid->visualRect(grid->model()->index(1, MarksGridModel::MarkColumn));
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+         }},
+        {"arrow down", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); }},
+        {"field opened", [&] { page->markEditor(1); }},
+    };
+    for (const auto &[how, move] : moves) {
+        SCOPED_TRACE(how);
+        QLineEdit *first = page->markEditor(0);
+        ASSERT_TRUE(first);
+        first->setFocus();
+        first->selectAll();
+        QTest::keyClick(first, Qt::Key_7);
+        move();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page->markText(0), "7");
+        EXPECT_EQ(grid->currentIndex().row(), 1);
+    }
 }

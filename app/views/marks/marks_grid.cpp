@@ -1,6 +1,7 @@
 #include "views/marks/marks_grid.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,6 +12,8 @@
 #include "widgets/utils/keyboard_keeper.h"
 
 namespace marks_grid_detail {
+// Set on a field closed by Enter: the view tells it from Tab on the last learner.
+constexpr const char *kEnterKey = "marksClosedByEnter";
 QString noteText() { return QStringLiteral("Not a number: it is saved as typed"); }
 QFont smallFont(const QFont &base) {
     QFont f = base;
@@ -303,6 +306,22 @@ QSize MarksGridDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     }
 }
 
+bool MarksGridDelegate::eventFilter(QObject *object, QEvent *event) {
+    // Enter takes the mark and goes on to the next learner's field, as Tab does: left on the same
+    // learner, the next digits typed would replace the mark just entered.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *editor = qobject_cast<QLineEdit *>(object);
+        if (editor && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            editor->setProperty(marks_grid_detail::kEnterKey, true);
+            Q_EMIT commitData(editor);
+            Q_EMIT closeEditor(editor, QAbstractItemDelegate::EditNextItem);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
 QWidget *MarksGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const {
     if (index.column() != MarksGridModel::MarkColumn)
         return nullptr;
@@ -460,11 +479,9 @@ bool MarksGridView::focusNextPrevChild(bool next) {
 }
 
 void MarksGridView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) {
-    // Enter takes the mark and goes on to the next learner's field, as Tab does: left on the same
-    // learner, the next digits typed would replace the mark just entered. The last learner's
-    // field stays where it is.
-    if (hint == QAbstractItemDelegate::SubmitModelCache)
-        hint = moveCursor(MoveNext, Qt::NoModifier).isValid() ? QAbstractItemDelegate::EditNextItem : QAbstractItemDelegate::NoHint;
+    // Enter on the last learner takes the mark and stays there; elsewhere it goes on as Tab does.
+    if (editor && editor->property(marks_grid_detail::kEnterKey).toBool() && !moveCursor(MoveNext, Qt::NoModifier).isValid())
+        hint = QAbstractItemDelegate::NoHint;
     const bool forward = hint == QAbstractItemDelegate::EditNextItem, back = hint == QAbstractItemDelegate::EditPreviousItem;
     const bool leave = (forward || back) && !moveCursor(forward ? MoveNext : MovePrevious, Qt::NoModifier).isValid();
     QTableView::closeEditor(editor, leave ? QAbstractItemDelegate::NoHint : hint);
