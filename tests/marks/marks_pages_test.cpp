@@ -2081,6 +2081,27 @@ TEST_F(MarksPagesTest, EnterTakesTheMarkAndGoesOnToTheNextLearner) {
     EXPECT_EQ(page->markGrid()->currentIndex().row(), 2);
 }
 
+// A read of the page's landing while a mark is typed shows the rows anew: the field stays open on
+// its learner with what was typed, and the next keys go on into it.
+TEST_F(MarksPagesTest, AReadLandingWhileAMarkIsTypedKeepsTheFieldOpen) {
+    auto page = openCapture();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    MarksCriteriaBar *bar = page->criteriaBar();
+    QTest::mouseClick(bar->viewport(), Qt::LeftButton, {}, bar->visualRect(bar->model()->index(1, 0)).center());
+    ASSERT_EQ(page->state().selectedCriterion, 1);
+    QLineEdit *field = page->markEditor(1);
+    ASSERT_TRUE(field);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_3);
+    QTest::qWait(300); // the criterion's reads land
+    auto *now = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->accessibleName(), "Marks Ben Botha");
+    QTest::keyClick(now, Qt::Key_0);
+    EXPECT_EQ(page->markText(1), "30");
+}
+
 // Moving to another learner while a mark is typed (a click, an arrow key, a field opened on that
 // learner) takes the mark and lands on that learner, not on the one after it.
 TEST_F(MarksPagesTest, MovingToAnotherLearnerWhileTypingLandsOnThatLearner) {

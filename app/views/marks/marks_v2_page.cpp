@@ -570,6 +570,13 @@ QWidget *MarksV2Page::breadcrumb() {
 }
 
 void MarksV2Page::renderRows() {
+    // A mark field being typed into is open again on its learner once the rows are shown anew (a
+    // read landing meanwhile): the keyboard and the typing go on where they were.
+    QWidget *focus = window()->focusWidget();
+    const bool same = m_rowsCriterion == m_state.selectedCriterion && m_rowsSubTaskKey == m_state.selectedSubTaskKey;
+    const int typing = same && focus && m_grid->isAncestorOf(focus) && qobject_cast<QLineEdit *>(focus) ? m_grid->currentIndex().row() : -1;
+    m_rowsCriterion = m_state.selectedCriterion;
+    m_rowsSubTaskKey = m_state.selectedSubTaskKey;
     const CriterionItem *e = selectedEntry();
     m_empty->setText(MarksTexts::noData());
     m_empty->setVisible(!e && !m_criteriaFailed);
@@ -583,6 +590,12 @@ void MarksV2Page::renderRows() {
     else
         m_model->showCriterion(e->row);
     m_grid->refreshLayout();
+    if (typing >= 0 && m_grid->isVisible())
+        if (QLineEdit *field = m_grid->openEditor(typing)) {
+            field->setFocus();
+            field->deselect();
+            field->end(false);
+        }
 }
 
 QCoro::Task<> MarksV2Page::loadConfig() {

@@ -168,6 +168,10 @@ private:
     // The subject tabs, term chips and fields hide while a subject loads: the keyboard waits on
     // the page and goes back to the control that had it (else Qt handed it on to Save).
     KeyboardKeeper m_loadKeyboard{this};
+    // The criterion and sub-task the rows last showed: a field being typed into opens again only
+    // when the rows are shown anew for the same ones.
+    int m_rowsCriterion = -1;
+    QString m_rowsSubTaskKey;
     QLabel *m_weighting = nullptr;
     QWidget *m_termRow = nullptr;
     QHBoxLayout *m_termLayout = nullptr;
