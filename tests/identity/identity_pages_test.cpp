@@ -133,6 +133,16 @@ protected:
             << Navigator::instance().currentRoute().toStdString();
         return qobject_cast<P *>(Navigator::instance().currentPage());
     }
+    // Edit Learner for learner 77 (Lebo Khumalo), pushed over a base page so it can close back to it.
+    EditLearner *openEditLearner(LearnerController &learners) {
+        learners.selectedLearner.set(
+            LearnersModal::fromJson(Json{{"ID", "77"}, {"Name", "Lebo"}, {"Surname", "Khumalo"}, {"Toelatingsnommer", "A-0077"}}));
+        fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");
+        EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }));
+        fireAndForget(Navigator::instance().toNamed("/EditLearner"), "open");
+        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<EditLearner *>(Navigator::instance().currentPage()); }));
+        return qobject_cast<EditLearner *>(Navigator::instance().currentPage());
+    }
     QWidget *overlay() {
         if (!testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }))
             return nullptr;
@@ -1792,13 +1802,8 @@ TEST_F(IdentityPagesTest, AdminPortalAsksForTheListsToReload) {
 // A saved learner edit asks the class lists to reload; a refused one keeps the page and asks nothing.
 TEST_F(IdentityPagesTest, LearnerEditSavedReloadsTheClassLists) {
     auto &classes = Di::put<ClassController>();
-    Di::put<LearnerController>().selectedLearner.set(
-        LearnersModal::fromJson(Json{{"ID", "77"}, {"Name", "Lebo"}, {"Surname", "Khumalo"}, {"Toelatingsnommer", "A-0077"}}));
-    fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");
-    testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; });
-    fireAndForget(Navigator::instance().toNamed("/EditLearner"), "open");
-    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<EditLearner *>(Navigator::instance().currentPage()); }));
-    auto *page = qobject_cast<EditLearner *>(Navigator::instance().currentPage());
+    EditLearner *page = openEditLearner(Di::put<LearnerController>());
+    ASSERT_TRUE(page);
     page->surname()->setText("Khumalo-Dube");
     backend.reply("updateLearner", Json{{"success", false}, {"desc", "Locked"}});
     await(page->save());
@@ -1847,13 +1852,8 @@ TEST_F(IdentityPagesTest, LearnerEditSavedReloadsTheClassLists) {
 // While the update runs the page says so at the top with a progress mark.
 TEST_F(IdentityPagesTest, LearnerEditSaysItIsUpdatingWhileTheUpdateRuns) {
     Di::put<ClassController>();
-    Di::put<LearnerController>().selectedLearner.set(
-        LearnersModal::fromJson(Json{{"ID", "77"}, {"Name", "Lebo"}, {"Surname", "Khumalo"}, {"Toelatingsnommer", "A-0077"}}));
-    fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");
-    testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; });
-    fireAndForget(Navigator::instance().toNamed("/EditLearner"), "open");
-    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<EditLearner *>(Navigator::instance().currentPage()); }));
-    auto *page = qobject_cast<EditLearner *>(Navigator::instance().currentPage());
+    EditLearner *page = openEditLearner(Di::put<LearnerController>());
+    ASSERT_TRUE(page);
     const auto updating = [this]() -> const ToastRequest * {
         for (const ToastRequest &t : toaster.shown)
             if (t.title == "Updating")
@@ -2036,13 +2036,8 @@ TEST_F(IdentityPagesTest, LearnerPhotoStoredKeepsTheEditorOpenOverUnsavedNames) 
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
-        learners.selectedLearner.set(LearnersModal::fromJson(Json{{"ID", "77"}, {"Name", "Lebo"}, {"Surname", "Khumalo"},
-                                                                   {"Toelatingsnommer", "A-0077"}}));
-        fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");
-        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }));
-        fireAndForget(Navigator::instance().toNamed("/EditLearner"), "open");
-        ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<EditLearner *>(Navigator::instance().currentPage()); }));
-        QPointer<EditLearner> page = qobject_cast<EditLearner *>(Navigator::instance().currentPage());
+        QPointer<EditLearner> page = openEditLearner(learners);
+        ASSERT_TRUE(page);
         if (r.typedName)
             page->name()->setText(QString::fromUtf8(r.typedName));
         if (r.typedSurname)
