@@ -2,9 +2,12 @@
 // Toasts for code without a screen (services, controllers, the gateway). The UI layer installs
 // the implementation that draws them over the main window; tests install RecordingToaster.
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <optional>
 
 struct ToastRequest {
     enum class Position { Bottom, Top };
@@ -22,6 +25,10 @@ struct ToastRequest {
     // Shown at once, 16 from the window's edges, stacking upwards over bars still shown
     // (the kit's CustomSnackBar), instead of queued one at a time.
     bool stacked = false;
+    // A bar about one screen's state: once this object is gone (the screen closed, or what the
+    // bar told of has passed), the bar is taken down, or dropped if still waiting. Unset: the
+    // bar lasts its time.
+    std::optional<QPointer<QObject>> owner;
 };
 
 class Toaster {

@@ -22,6 +22,8 @@
 #include "views/fee_reports/fees_admin_aging.h"
 #include "views/fee_reports/fees_admin_reports.h"
 #include "views/fee_reports/fees_help_page.h"
+#include "utils/fee_collections/collection_notice.h"
+#include "widgets/toasts/toast_host.h"
 
 namespace report_pages_test_detail {
 struct FakeSaver : IFileSaver {
@@ -144,6 +146,30 @@ TEST_F(ReportPagesTest, AgingThatCouldNotBeReadIsNoTotalOfNothing) {
     EXPECT_FALSE(failed->isVisible());
     EXPECT_EQ(page->totalLabel()->text(), "R 0.00"); // read, and nothing is owed
     EXPECT_TRUE(page->totalLabel()->isVisible());
+}
+
+// The failure bar waits for its Retry: once the page was left it stood over every other screen
+// and held back their messages (a reversal's "Payment reversed ..." never came), and a reload
+// that failed again queued a second bar behind the first.
+TEST_F(ReportPagesTest, AgingFailureBarGoesWithANewLoadAndWithThePage) {
+    ToastHost host(&window);
+    const QString failed = QStringLiteral("Failed to load aging data. Pull to refresh to retry.");
+    backend.reply("fees_getFeeReport", ok(Json::object())); // not a list
+    auto page = open<FeesAdminAging>();
+    ASSERT_TRUE(host.current());
+    EXPECT_EQ(host.current()->messageLabel()->text(), failed);
+
+    page->findChild<QAbstractButton *>("agingRetry")->click(); // fails again
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+    ASSERT_TRUE(host.current());
+    EXPECT_EQ(host.current()->messageLabel()->text(), failed);
+    EXPECT_EQ(host.queued(), 0);
+
+    page.reset();
+    EXPECT_FALSE(host.current());
+    CollectionNotice::show(CollectionNotice::Tone::Success, QStringLiteral("Payment reversed. New invoice balance: R 0.00"));
+    ASSERT_TRUE(host.current());
+    EXPECT_EQ(host.current()->messageLabel()->text(), "Payment reversed. New invoice balance: R 0.00");
 }
 
 TEST_F(ReportPagesTest, AgingTotalsTooLargeToHoldFailTheLoad) {

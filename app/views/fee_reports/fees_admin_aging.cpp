@@ -213,6 +213,8 @@ FeesAdminAging::FeesAdminAging(QWidget *parent) : QWidget(parent) {
 
 QCoro::Task<> FeesAdminAging::loadAgingData() {
     QPointer<FeesAdminAging> alive(this);
+    delete m_failureShown; // the last failure's bar: this load tells anew
+    m_failureShown = nullptr;
     m_loading = true;
     refresh();
     std::optional<QList<AgingBucket>> placed;
@@ -252,6 +254,9 @@ void FeesAdminAging::showFailure() {
     t.textArgb = 0xFFFFFFFF;
     t.durationMs = 24 * 60 * 60 * 1000; // until dismissed or used
     t.actionLabel = QStringLiteral("Retry");
+    delete m_failureShown;
+    m_failureShown = new QObject(this);
+    t.owner = QPointer<QObject>(m_failureShown);
     QPointer<FeesAdminAging> self(this);
     t.onAction = [self] {
         if (self)

@@ -46,6 +46,9 @@ private:
     QList<AgingBucket> m_buckets; // empty until the first good load
     bool m_loadFailed = false;    // the newest load failed
     std::optional<QString> m_selected;
+    // Lives while the failure bar may be up: gone when a new load starts or the page closes, so
+    // the bar (which waits for its Retry) does not stay over other screens nor hold back their messages.
+    QObject *m_failureShown = nullptr;
 
     QStackedWidget *m_stack = nullptr;
     QLabel *m_total = nullptr;

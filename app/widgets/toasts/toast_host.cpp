@@ -199,6 +199,8 @@ ToastHost::~ToastHost() {
 void ToastHost::show(const ToastRequest &toast) {
     if (!m_window)
         throw std::runtime_error("no main window");
+    if (toast.owner && !*toast.owner)
+        return; // what it told of has passed
     if (toast.stacked) {
         showStacked(toast);
         return;
@@ -250,11 +252,21 @@ void ToastHost::dismissCurrent() {
 }
 
 void ToastHost::showNext() {
+    // A waiting bar whose screen has gone says nothing any more.
+    while (!m_queue.isEmpty() && m_queue.first().owner && !*m_queue.first().owner)
+        m_queue.removeFirst();
     if (m_queue.isEmpty() || !m_window)
         return;
     const ToastRequest toast = m_queue.takeFirst();
     m_current = new ToastBar(toast, m_window);
     connect(m_current, &ToastBar::actionPressed, this, &ToastHost::dismissCurrent);
+    if (toast.owner) {
+        QPointer<ToastBar> bar(m_current);
+        connect(toast.owner->data(), &QObject::destroyed, m_current, [this, bar] {
+            if (bar && m_current == bar)
+                dismissCurrent();
+        });
+    }
     place();
     m_current->show();
     m_current->raise();
@@ -293,6 +305,17 @@ void ToastHost::showStacked(const ToastRequest &toast) {
     KitAccessibility::announce(bar);
     QPointer<QWidget> guard(bar);
     QPointer<ToastHost> self(this);
+    if (toast.owner)
+        connect(toast.owner->data(), &QObject::destroyed, bar, [guard, self] {
+            if (!guard)
+                return;
+            guard->hide();
+            guard->deleteLater();
+            if (self) {
+                self->m_stacked.removeAll(guard);
+                self->placeStacked();
+            }
+        });
     Clock::singleShot(toast.durationMs > 0 ? toast.durationMs : 3000, bar, [guard, self] {
         if (!guard)
             return;
