@@ -8,6 +8,11 @@
 #include "controllers/fee_collections/payment_reminders_controller.h"
 #include "controllers/fee_collections/payments_register_controller.h"
 #include "utils/feature_flags.h"
+#include "widgets/toasts/toast_host.h"
+
+#include <QLabel>
+#include <QWidget>
+#include <memory>
 
 namespace collections_controllers_test {
 Json stats(Json collected, Json outstanding, Json breakdown) {
@@ -127,6 +132,27 @@ TEST_F(HubTest, LoadSendsBothRequestsAndAFailureKeepsTheFigures) {
     toaster.shown.last().onAction();
     ASSERT_TRUE(testutil::waitUntil([&] { return hub.figures().paymentRate == "25.0%"; }));
     EXPECT_EQ(backend.count("fees_getFeeDashboardStats"), before + 1);
+}
+
+// The failure bar waits for its Retry: after the hub was left it stood over the pages opened from
+// it and held back their messages, and a failed Retry queued a second bar behind the first.
+TEST_F(HubTest, FailureBarGoesWithANewLoadAndWithTheHub) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    ToastHost host(&window);
+    backend.reply("fees_getFeeDashboardStats", ok(stats(1, 1, "five"))); // a breakdown that is not a list
+    backend.reply("fees_getUninvoicedLearners", ok(Json{{"count", 1}}));
+    auto hub = std::make_unique<FeesAdminHubController>();
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        EXPECT_FALSE(await(hub->loadDashboardStats()));
+        ASSERT_TRUE(host.current());
+        EXPECT_EQ(host.current()->messageLabel()->text(), FeesAdminHubController::kLoadFailed);
+        EXPECT_EQ(host.queued(), 0);
+    }
+    hub.reset();
+    EXPECT_FALSE(host.current());
 }
 
 class RegisterTest : public CollectionsTest {

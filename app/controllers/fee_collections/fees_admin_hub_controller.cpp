@@ -93,6 +93,8 @@ QCoro::Task<> FeesAdminHubController::checkSetupAndLoad() {
 
 QCoro::Task<bool> FeesAdminHubController::loadDashboardStats() {
     QPointer alive(this);
+    delete m_failureShown; // the last failure's bar: this load tells anew
+    m_failureShown = nullptr;
     m_busy = true;
     update();
     bool ok = false;
@@ -127,11 +129,14 @@ QCoro::Task<bool> FeesAdminHubController::loadDashboardStats() {
         m_uninvoiced = count;
     } else {
         QPointer<FeesAdminHubController> self(this);
-        CollectionNotice::show(CollectionNotice::Tone::Error, QString::fromLatin1(kLoadFailed),
-                               CollectionNotice::kUntilDismissed, QStringLiteral("Retry"), [self] {
-                                   if (self)
-                                       fireAndForget(self->loadDashboardStats(), QStringLiteral("fees hub retry"));
-                               });
+        m_failureShown = new QObject(this);
+        CollectionNotice::show(
+            CollectionNotice::Tone::Error, QString::fromLatin1(kLoadFailed), CollectionNotice::kUntilDismissed, QStringLiteral("Retry"),
+            [self] {
+                if (self)
+                    fireAndForget(self->loadDashboardStats(), QStringLiteral("fees hub retry"));
+            },
+            m_failureShown);
     }
     m_busy = false;
     update();

@@ -67,6 +67,9 @@ private:
     Gate m_gate = Gate::Checking;
     bool m_busy = false;
     bool m_loadFailed = false;
+    // Lives while the failure bar (which waits for its Retry) may be up: gone when a new load
+    // starts or the hub closes, so the bar does not stay over the pages opened from the hub.
+    QObject *m_failureShown = nullptr;
     Figures m_figures;
     qint64 m_uninvoiced = 0;
 };
