@@ -155,6 +155,23 @@ TEST_F(HubTest, FailureBarGoesWithANewLoadAndWithTheHub) {
     EXPECT_FALSE(host.current());
 }
 
+// Refresh pressed while a slow load was out: the older answer, landing last, said the figures
+// could not be loaded (with a bar waiting for Retry) over the figures just read.
+TEST_F(HubTest, AnOlderLoadAnsweredLateChangesNothing) {
+    StandInReply slow{500, "down", "text/plain", 400};
+    backend.replySequence("fees_getFeeDashboardStats", {slow, StandInReply::json(ok(stats(3, 1, Json::array({1}))))});
+    backend.reply("fees_getUninvoicedLearners", ok(Json{{"count", 2}}));
+    FeesAdminHubController hub;
+    QCoro::Task<bool> older = hub.loadDashboardStats();
+    EXPECT_TRUE(await(hub.loadDashboardStats()));
+    toaster.shown.clear();
+    EXPECT_FALSE(await(std::move(older)));
+    EXPECT_FALSE(hub.loadFailed());
+    EXPECT_FALSE(hub.isBusy());
+    EXPECT_EQ(hub.figures().paymentRate, "75.0%");
+    EXPECT_TRUE(toaster.shown.isEmpty());
+}
+
 class RegisterTest : public CollectionsTest {
 protected:
     static FeePayment payment(qint64 id) {

@@ -93,6 +93,7 @@ QCoro::Task<> FeesAdminHubController::checkSetupAndLoad() {
 
 QCoro::Task<bool> FeesAdminHubController::loadDashboardStats() {
     QPointer alive(this);
+    const quint64 asked = ++m_statsAsked;
     delete m_failureShown; // the last failure's bar: this load tells anew
     m_failureShown = nullptr;
     m_busy = true;
@@ -123,6 +124,8 @@ QCoro::Task<bool> FeesAdminHubController::loadDashboardStats() {
     }
     if (!alive)
         co_return false;
+    if (asked != m_statsAsked)
+        co_return false; // a newer load is out: its answer decides
     m_loadFailed = !ok;
     if (ok) {
         m_figures = figures;

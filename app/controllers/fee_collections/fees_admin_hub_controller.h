@@ -46,7 +46,8 @@ public:
     // comes, a dialog or another page may lie over it.
     std::function<void()> openSetupWizard;
     // Both requests at once; on any failure nothing changes and a red bar offers "Retry".
-    // True when the figures were replaced.
+    // True when the figures were replaced. Only the newest call's answer counts: an older one
+    // answered late (Refresh pressed while a slow load was out) changes nothing.
     QCoro::Task<bool> loadDashboardStats();
 
     // True only when the reply's "data" map, or else the reply itself, has "setup_completed" equal
@@ -67,6 +68,7 @@ private:
     Gate m_gate = Gate::Checking;
     bool m_busy = false;
     bool m_loadFailed = false;
+    quint64 m_statsAsked = 0; // calls of loadDashboardStats so far
     // Lives while the failure bar (which waits for its Retry) may be up: gone when a new load
     // starts or the hub closes, so the bar does not stay over the pages opened from the hub.
     QObject *m_failureShown = nullptr;
