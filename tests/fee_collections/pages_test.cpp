@@ -318,6 +318,67 @@ TEST_F(CollectionPagesTest, ApplyCreditDialogChecksThenSendsOnce) {
     EXPECT_TRUE(toastTexts().contains(": R 100.00 credit applied"));
 }
 
+// A reversal or credit with no reply in time may have been done. When the list could not be read
+// again, the old row came back with "Reverse" or "Apply" live, inviting the same money to be
+// moved twice; the row now says it was sent until a list read after it shows its state.
+TEST_F(CollectionPagesTest, AWriteWithNoReplyIsNotOfferedAgainUntilTheListIsRead) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    const Json payments = ok(Json::array({Json{{"payment_id", 9}, {"amount", 100}, {"payment_method", "eft"}, {"status", "completed"}}}));
+    const Json credits = ok(Json::array({Json{{"credit_id", 2}, {"parent_name", "Sipho Dlamini"}, {"balance", 250}}}));
+    backend.reply("fees_getPaymentHistory", payments);
+    backend.reply("fees_getAccountCredits", credits);
+    backend.reply("fees_reversePayment", ok(Json{{"new_balance_due", 0}}));
+    backend.delay("fees_reversePayment", 900);
+    backend.reply("fees_applyCredit", ok(Json::object()));
+    backend.delay("fees_applyCredit", 900);
+    auto page = open<FeesAdminPaymentsPage>();
+    const struct {
+        const char *list, *reload, *write;
+        CardListView *view;
+        Json answer;
+        const char *offered, *sent;
+    } cases[] = {
+        {"payments", "fees_getPaymentHistory", "fees_reversePayment", page->paymentsView(), payments, "press Enter to reverse",
+         "reversal sent: refresh to see its state"},
+        {"credits", "fees_getAccountCredits", "fees_applyCredit", page->creditsView(), credits, "press Enter to apply",
+         "credit sent: refresh to see its state"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.list);
+        const auto rowText = [&] { return c.view->model()->index(0, 0).data().toString(); };
+        EXPECT_TRUE(rowText().endsWith(c.offered));
+        backend.replyRaw(c.reload, 500, "down", "text/plain");
+        const int reloads = backend.count(c.reload);
+        c.view->pressAction(0);
+        if (c.view == page->paymentsView()) {
+            auto *dialog = topDialog<ReversePaymentDialog>();
+            ASSERT_TRUE(dialog);
+            dialog->reasonField()->setPlainText("Captured twice");
+            dialog->confirmButton()->click();
+        } else {
+            auto *dialog = topDialog<ApplyCreditDialog>();
+            ASSERT_TRUE(dialog);
+            dialog->invoiceField()->setText("12");
+            dialog->applyButton()->click();
+        }
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }, 5000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.reload) > reloads && !page->isLoading(); }, 5000));
+        EXPECT_EQ(c.view->model()->rowCount(), 1); // the list from before the write
+        EXPECT_TRUE(rowText().endsWith(c.sent)) << rowText().toStdString();
+        c.view->pressAction(0);
+        c.view->setCurrentIndex(c.view->model()->index(0, 0));
+        c.view->setFocus();
+        QTest::keyClick(c.view, Qt::Key_Return);
+        QTest::qWait(20);
+        EXPECT_TRUE(KitModal::openContents().isEmpty());
+        EXPECT_EQ(backend.count(c.write), 1);
+
+        backend.reply(c.reload, c.answer);
+        page->findChild<QAbstractButton *>(QString::fromLatin1(c.list) + "Refresh")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && rowText().endsWith(c.offered); }));
+    }
+}
+
 TEST_F(CollectionPagesTest, ThousandsOfRowsAreOneViewWithoutRowWidgets) {
     Json payments = Json::array();
     for (int i = 0; i < 3000; ++i)

@@ -54,9 +54,10 @@ QCoro::Task<> PaymentsRegisterController::loadPayments() {
         co_return; // a newer load is out: its reply decides
     m_paymentsFailed = !loaded;
     m_paymentsRead = m_paymentsRead || loaded;
-    if (loaded)
+    if (loaded) {
         m_payments = std::move(*loaded);
-    else
+        m_reversalsUnsure.clear(); // read after them: the list tells their state
+    } else
         CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Failed to load payments"), 4000);
     m_paymentsBusy = false;
     update();
@@ -80,9 +81,10 @@ QCoro::Task<> PaymentsRegisterController::loadCredits() {
         co_return; // a newer load is out: its reply decides
     m_creditsFailed = !loaded;
     m_creditsRead = m_creditsRead || loaded;
-    if (loaded)
+    if (loaded) {
         m_credits = std::move(*loaded);
-    else // the credits shown stay; without a word a refused list read as "No available credits"
+        m_creditsUnsure.clear();
+    } else // the credits shown stay; without a word a refused list read as "No available credits"
         CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Failed to load credits"), 4000);
     m_creditsBusy = false;
     update();
@@ -96,6 +98,8 @@ QCoro::Task<PaymentsRegisterController::Outcome> PaymentsRegisterController::rev
         co_return Outcome{false, QString::fromLatin1(kReasonRequired)};
     if (m_reversing)
         co_return Outcome{false, QString::fromLatin1(kBusy)};
+    if (m_reversalsUnsure.contains(payment.paymentId))
+        co_return Outcome{false, QString::fromLatin1(kUnsure)};
     m_reversing = true;
     update();
     Outcome out;
@@ -119,6 +123,7 @@ QCoro::Task<PaymentsRegisterController::Outcome> PaymentsRegisterController::rev
                                QStringLiteral("Payment reversed. New invoice balance: ") + MoneyFormat{}.format(newBalance));
         fireAndForget(loadPayments(), QStringLiteral("payments reload"));
     } else if (out.unknown) {
+        m_reversalsUnsure.insert(payment.paymentId);
         CollectionNotice::show(CollectionNotice::Tone::Warning, out.error, 6000);
         fireAndForget(loadPayments(), QStringLiteral("payments reload"));
     }
@@ -158,6 +163,8 @@ PaymentsRegisterController::applyCredit(AccountCredit credit, QString invoiceTex
         co_return Outcome{false, *error};
     if (m_applying)
         co_return Outcome{false, QString::fromLatin1(kBusy)};
+    if (m_creditsUnsure.contains(credit.creditId))
+        co_return Outcome{false, QString::fromLatin1(kUnsure)};
     const CreditInput in = std::get<CreditInput>(checked);
     m_applying = true;
     update();
@@ -178,6 +185,7 @@ PaymentsRegisterController::applyCredit(AccountCredit credit, QString invoiceTex
         CollectionNotice::show(CollectionNotice::Tone::Success, MoneyFormat{}.format(in.amount) + QStringLiteral(" credit applied"));
         fireAndForget(loadCredits(), QStringLiteral("credits reload"));
     } else if (out.unknown) {
+        m_creditsUnsure.insert(credit.creditId);
         CollectionNotice::show(CollectionNotice::Tone::Warning, out.error, 6000);
         fireAndForget(loadCredits(), QStringLiteral("credits reload"));
     }

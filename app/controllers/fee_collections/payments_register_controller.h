@@ -6,6 +6,7 @@
 // while one runs sends nothing) and report a refusal or failure as an error the dialog keeps
 // beside the user's input.
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -30,6 +31,11 @@ public:
     bool creditsUnread() const { return m_creditsFailed && !m_creditsRead; }
     bool isReversing() const { return m_reversing; }
     bool isApplying() const { return m_applying; }
+    // A reversal or an applied credit that got no reply in time may have been done: until a list
+    // read after it shows what the backend holds, that payment or credit takes no second press
+    // (the list shown, if its reload fails, is the one from before).
+    bool reversalUnsure(qint64 paymentId) const { return m_reversalsUnsure.contains(paymentId); }
+    bool creditUnsure(qint64 creditId) const { return m_creditsUnsure.contains(creditId); }
 
     // "fees_getPaymentHistory"; a failure keeps the list and shows "Failed to load payments" (4 s).
     // Only the newest call's reply changes the list and ends the busy state: an older load
@@ -68,6 +74,7 @@ public:
     static constexpr const char *kInvalidAmount = "Valid amount required";
     static constexpr const char *kAboveCredit = "Amount cannot be more than the available credit";
     static constexpr const char *kBusy = "A request is already running";
+    static constexpr const char *kUnsure = "It may already be done: refresh the list to see its state";
 
 private:
     bool m_paymentsBusy = false;
@@ -80,6 +87,8 @@ private:
     bool m_applying = false;
     quint64 m_paymentsAsked = 0; // calls of loadPayments so far
     quint64 m_creditsAsked = 0;  // calls of loadCredits so far
+    QSet<qint64> m_reversalsUnsure;
+    QSet<qint64> m_creditsUnsure;
     QList<FeePayment> m_payments;
     QList<AccountCredit> m_credits;
 };

@@ -117,19 +117,23 @@ FeesAdminPaymentsPage::FeesAdminPaymentsPage(QWidget *parent) : QWidget(parent) 
             return QString();
         const FeePayment &p = self->m_register->payments().at(row);
         return MoneyFormat{}.format(p.amount) + QStringLiteral(", ") + paymentLine(p) +
-               (reversed(p) ? QStringLiteral(", Reversed") : QStringLiteral(", press Enter to reverse"));
+               (reversed(p)                                            ? QStringLiteral(", Reversed")
+                : self->m_register->reversalUnsure(p.paymentId) ? QStringLiteral(", reversal sent: refresh to see its state")
+                                                                        : QStringLiteral(", press Enter to reverse"));
     };
     m_payments->paintRow = [self](QPainter *p, const QRect &r, int row, bool current) {
         if (self)
             self->paintPayment(p, r, row, current);
     };
     m_payments->actionRect = [self](const QRect &r, int row) {
-        if (!self || row >= self->m_register->payments().size() || reversed(self->m_register->payments().at(row)))
+        if (!self || row >= self->m_register->payments().size() || reversed(self->m_register->payments().at(row)) ||
+            self->m_register->reversalUnsure(self->m_register->payments().at(row).paymentId))
             return QRect();
         return buttonRect(r);
     };
     m_payments->onAction = [self](int row) {
-        if (!self || row >= self->m_register->payments().size() || self->m_register->isReversing())
+        if (!self || row >= self->m_register->payments().size() || self->m_register->isReversing() ||
+            self->m_register->reversalUnsure(self->m_register->payments().at(row).paymentId))
             return;
         fireAndForget(ReversePaymentDialog::run(self->m_register, self->m_register->payments().at(row)), QStringLiteral("reverse dialog"));
     };
@@ -142,15 +146,22 @@ FeesAdminPaymentsPage::FeesAdminPaymentsPage(QWidget *parent) : QWidget(parent) 
         if (!self || row >= self->m_register->credits().size())
             return QString();
         const AccountCredit &c = self->m_register->credits().at(row);
-        return MoneyFormat{}.format(c.balance) + QStringLiteral(", ") + c.parentName + QStringLiteral(", press Enter to apply");
+        return MoneyFormat{}.format(c.balance) + QStringLiteral(", ") + c.parentName +
+               (self->m_register->creditUnsure(c.creditId) ? QStringLiteral(", credit sent: refresh to see its state")
+                                                           : QStringLiteral(", press Enter to apply"));
     };
     m_credits->paintRow = [self](QPainter *p, const QRect &r, int row, bool current) {
         if (self)
             self->paintCredit(p, r, row, current);
     };
-    m_credits->actionRect = [](const QRect &r, int) { return buttonRect(r); };
+    m_credits->actionRect = [self](const QRect &r, int row) {
+        if (!self || row >= self->m_register->credits().size() || self->m_register->creditUnsure(self->m_register->credits().at(row).creditId))
+            return QRect();
+        return buttonRect(r);
+    };
     m_credits->onAction = [self](int row) {
-        if (!self || row >= self->m_register->credits().size() || self->m_register->isApplying())
+        if (!self || row >= self->m_register->credits().size() || self->m_register->isApplying() ||
+            self->m_register->creditUnsure(self->m_register->credits().at(row).creditId))
             return;
         fireAndForget(ApplyCreditDialog::run(self->m_register, self->m_register->credits().at(row)), QStringLiteral("apply credit dialog"));
     };
@@ -262,6 +273,8 @@ void FeesAdminPaymentsPage::paintPayment(QPainter *p, const QRect &r, int row, b
     }
     if (isReversed)
         pill(p, button, QStringLiteral("Reversed"), QColor(0xFFEEEEEE), kMuted);
+    else if (m_register->reversalUnsure(pay.paymentId))
+        pill(p, button, QStringLiteral("Sent"), QColor(0xFFEEEEEE), kMuted);
     else
         pill(p, button, QStringLiteral("Reverse"), m_register->isReversing() ? QColor(0xFFF5F5F5) : QColor(0xFFFFEBEE), kRed);
 }
@@ -292,5 +305,8 @@ void FeesAdminPaymentsPage::paintCredit(QPainter *p, const QRect &r, int row, bo
     y += 18;
     p->setFont(cardFont(11));
     p->drawText(QRect(left, y, width, 16), Qt::AlignLeft | Qt::AlignVCenter, c.createdAt);
-    pill(p, button, QStringLiteral("Apply"), m_register->isApplying() ? QColor(0xFFA5D6A7) : kGreen, Qt::white);
+    if (m_register->creditUnsure(c.creditId))
+        pill(p, button, QStringLiteral("Sent"), QColor(0xFFEEEEEE), kMuted);
+    else
+        pill(p, button, QStringLiteral("Apply"), m_register->isApplying() ? QColor(0xFFA5D6A7) : kGreen, Qt::white);
 }
