@@ -1,6 +1,7 @@
 // The receipts-and-collections pages through their widgets: the hub's gate and cards, the
 // payment register's dialogs, reminders, plans and collections, and thousands of rows in one view.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -376,6 +377,49 @@ TEST_F(CollectionPagesTest, AWriteWithNoReplyIsNotOfferedAgainUntilTheListIsRead
         backend.reply(c.reload, c.answer);
         page->findChild<QAbstractButton *>(QString::fromLatin1(c.list) + "Refresh")->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && rowText().endsWith(c.offered); }));
+    }
+}
+
+// The case and plan cards are built again at each read (F5, a note added), and the keyboard went
+// with the old card: a keyboard user was left on the list and began again at its first card.
+TEST_F(CollectionPagesTest, TheKeyboardStaysOnTheCardReadAgain) {
+    backend.reply("fees_getCollectionCases", ok(Json::array({Json{{"case_id", 701}, {"status", "open"}, {"balance_due", 100}},
+                                                             Json{{"case_id", 702}, {"status", "open"}, {"balance_due", 200}}})));
+    backend.reply("fees_getPaymentPlans", ok(Json::array({Json{{"plan_id", 601}, {"status", "active"}, {"total_amount", 100}},
+                                                          Json{{"plan_id", 602}, {"status", "active"}, {"total_amount", 200}}})));
+    backend.reply("fees_addCollectionActivity", ok(Json::object()));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto push = [](QWidget *page) { fireAndForget(Navigator::instance().push([page] { return page; }), "page"); };
+    for (const bool cases : {true, false}) {
+        SCOPED_TRACE(cases ? "collections" : "payment plans");
+        const QString name = cases ? "caseCard1" : "planCard1";
+        QPointer<QWidget> page;
+        if (cases)
+            push(page = new FeesAdminCollections);
+        else
+            push(page = new FeesAdminPaymentPlans);
+        FeeTapCard *card = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (card = page->findChild<FeeTapCard *>(name)) && card->isVisible(); }));
+        card->setFocus();
+        const QPointer<FeeTapCard> old(card);
+        const int loads = int(backend.requests().size());
+        if (cases) {
+            QTest::keyClick(card, Qt::Key_Return);
+            auto *dialog = topDialog<CollectionCaseDetailsDialog>();
+            ASSERT_TRUE(dialog);
+            dialog->noteField()->setPlainText("Called the parent");
+            dialog->addButton()->click();
+        } else {
+            QTest::keyClick(card, Qt::Key_F5);
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return int(backend.requests().size()) > loads && KitModal::openContents().isEmpty(); }));
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            auto *again = page->findChild<FeeTapCard *>(name);
+            return old.isNull() && again && again->isVisible();
+        }));
+        QWidget *focused = QApplication::focusWidget();
+        EXPECT_EQ(focused ? focused->objectName() : QString(), name);
     }
 }
 

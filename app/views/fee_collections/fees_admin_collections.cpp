@@ -98,6 +98,7 @@ FeesAdminCollections::FeesAdminCollections(QWidget *parent) : QWidget(parent) {
     };
     col->addWidget(m_status);
     m_list = CollectionsUi::cardList(col, QStringLiteral("casesList"));
+    m_keyboard = KeyboardKeeper(m_list->parentWidget());
     AppBarPage::fill(this, QStringLiteral("Collections Workflow"), content);
 
     connect(m_cases, &Notifier::changed, this, &FeesAdminCollections::render);
@@ -115,6 +116,15 @@ void FeesAdminCollections::render() {
     m_total->setText(unread ? QStringLiteral("-") : MoneyFormat{.grouping = false}.format(m_cases->totalBalance()));
     m_stage->setSelected(m_cases->stage());
     m_status->setSelected(m_cases->status());
+    // The cards are built again (a reload after a note, a refresh): the keyboard goes to the same
+    // case's new card instead of being lost with the old one.
+    m_keyboard.note();
+    renderList();
+    m_keyboard.restore();
+}
+
+void FeesAdminCollections::renderList() {
+    const bool unread = m_cases->nothingRead();
     LayoutReset::clear(m_list);
     if (m_cases->isLoading()) {
         CollectionsUi::addBusy(m_list, QStringLiteral("casesLoading"));
@@ -146,6 +156,7 @@ QWidget *FeesAdminCollections::buildCollectionCaseCard(const CollectionCase &c, 
     QVBoxLayout *l = nullptr;
     FeeTapCard *card = CollectionsUi::tapCard(QStringLiteral("Case #") + QString::number(c.caseId), QStringLiteral("caseCard") + QString::number(index), 8,
                                               CollectionsUi::opener(this, &FeesAdminCollections::showCaseDetails, c), &l);
+    card->setProperty(KeyboardKeeper::kKey, c.caseId);
     auto *top = new QHBoxLayout;
     auto *left = new QVBoxLayout;
     left->addWidget(AccountingUi::text(QStringLiteral("Case #") + QString::number(c.caseId), 15, 700));

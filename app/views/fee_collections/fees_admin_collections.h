@@ -3,6 +3,8 @@
 // stage and status chips, the case cards and the case dialog with its activity history.
 #include <QWidget>
 
+#include "widgets/utils/keyboard_keeper.h"
+
 class CollectionsController;
 class QLabel;
 class QVBoxLayout;
@@ -21,6 +23,7 @@ public:
 
 private:
     void render();
+    void renderList();
     QWidget *buildCollectionCaseCard(const CollectionCase &c, int index);
 
     CollectionsController *m_cases = nullptr;
@@ -30,4 +33,5 @@ private:
     CollectionsUi::ChipRow *m_stage = nullptr;
     CollectionsUi::ChipRow *m_status = nullptr;
     QVBoxLayout *m_list = nullptr;
+    KeyboardKeeper m_keyboard{nullptr}; // the keyboard stays on a card built again
 };

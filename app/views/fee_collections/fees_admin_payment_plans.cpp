@@ -88,6 +88,7 @@ FeesAdminPaymentPlans::FeesAdminPaymentPlans(QWidget *parent) : QWidget(parent) 
     };
     col->addWidget(m_filter);
     m_list = CollectionsUi::cardList(col, QStringLiteral("plansList"));
+    m_keyboard = KeyboardKeeper(m_list->parentWidget());
     AppBarPage::fill(this, QStringLiteral("Payment Plans"), content);
 
     connect(m_plans, &Notifier::changed, this, &FeesAdminPaymentPlans::render);
@@ -103,6 +104,15 @@ void FeesAdminPaymentPlans::render() {
     m_active->setText(unread ? QStringLiteral("-") : QString::number(m_plans->countWithStatus(QStringLiteral("active"))));
     m_completed->setText(unread ? QStringLiteral("-") : QString::number(m_plans->countWithStatus(QStringLiteral("completed"))));
     m_filter->setSelected(m_plans->filter());
+    // The cards are built again (a reload, a refresh): the keyboard goes to the same plan's new
+    // card instead of being lost with the old one.
+    m_keyboard.note();
+    renderList();
+    m_keyboard.restore();
+}
+
+void FeesAdminPaymentPlans::renderList() {
+    const bool unread = m_plans->nothingRead();
     LayoutReset::clear(m_list);
     if (m_plans->isLoading()) {
         CollectionsUi::addBusy(m_list, QStringLiteral("plansLoading"));
@@ -137,6 +147,7 @@ QWidget *FeesAdminPaymentPlans::buildPaymentPlanCard(const PaymentPlan &plan, in
     QVBoxLayout *l = nullptr;
     FeeTapCard *card = CollectionsUi::tapCard(QStringLiteral("Plan #") + QString::number(plan.planId), QStringLiteral("planCard") + QString::number(index), 6,
                                               CollectionsUi::opener(this, &FeesAdminPaymentPlans::showPlanDetails, plan), &l);
+    card->setProperty(KeyboardKeeper::kKey, plan.planId);
     auto *top = new QHBoxLayout;
     auto *left = new QVBoxLayout;
     left->addWidget(AccountingUi::text(QStringLiteral("Plan #") + QString::number(plan.planId), 15, 700));

@@ -3,6 +3,8 @@
 // plan cards with progress, the details dialog and the create-plan dialog.
 #include <QWidget>
 
+#include "widgets/utils/keyboard_keeper.h"
+
 class PaymentPlansController;
 class QLabel;
 class QVBoxLayout;
@@ -22,6 +24,7 @@ public:
 
 private:
     void render();
+    void renderList();
     QWidget *buildPaymentPlanCard(const PaymentPlan &plan, int index);
 
     PaymentPlansController *m_plans = nullptr;
@@ -29,4 +32,5 @@ private:
     QLabel *m_completed = nullptr;
     CollectionsUi::ChipRow *m_filter = nullptr;
     QVBoxLayout *m_list = nullptr;
+    KeyboardKeeper m_keyboard{nullptr}; // the keyboard stays on a card built again
 };
