@@ -42,6 +42,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
+#include "widgets/toasts/toast_host.h"
 
 class CollectionPagesTest : public CollectionsTest {
 protected:
@@ -213,6 +214,22 @@ TEST_F(CollectionPagesTest, HubFiguresNeverReadShowTheFailureWithRetry) {
     EXPECT_FALSE(failed->isVisible());
     EXPECT_EQ(labelText(&page, "figureFeeStructures"), "1");
     EXPECT_EQ(labelText(&page, "uninvoicedLine"), "All learners have been invoiced");
+}
+
+// The figures' failure bar waits for its Retry: it stood over the pages opened from the hub (the
+// hub stays below them) and held back their messages.
+TEST_F(CollectionPagesTest, HubFailureBarGoesWhenAPageIsOpenedOverTheHub) {
+    completeSetup();
+    ToastHost host(&window);
+    backend.reply("fees_getFeeDashboardStats", ok(Json{{"invoice_breakdown", "five"}})); // not a list
+    backend.reply("fees_getUninvoicedLearners", ok(Json{{"count", 0}}));
+    FeesAdminDashboard *hub = nullptr;
+    fireAndForget(Navigator::instance().push([&hub] { return hub = new FeesAdminDashboard(); }), "hub");
+    ASSERT_TRUE(testutil::waitUntil([&] { return host.current() != nullptr; }));
+    EXPECT_EQ(host.current()->messageLabel()->text(), FeesAdminHubController::kLoadFailed);
+    fireAndForget(Navigator::instance().push([] { return new QLabel("Payment Management"); }), "page over the hub");
+    ASSERT_TRUE(testutil::waitUntil([&] { return hub && !hub->isVisible(); }));
+    EXPECT_FALSE(host.current());
 }
 
 TEST_F(CollectionPagesTest, ReconfigureOpensTheWizardAtTheChosenStep) {

@@ -25,6 +25,11 @@ Money amountAt(const Json &stats, const char *map, const char *key) {
 
 FeesAdminHubController::FeesAdminHubController(QObject *parent) : Controller(parent) {}
 
+void FeesAdminHubController::withdrawFailureNotice() {
+    delete m_failureShown;
+    m_failureShown = nullptr;
+}
+
 bool FeesAdminHubController::setupCompleted(const Json &status) {
     const Json &data = TypeUtil::field(status, "data");
     if (data.is_object()) {
@@ -94,8 +99,7 @@ QCoro::Task<> FeesAdminHubController::checkSetupAndLoad() {
 QCoro::Task<bool> FeesAdminHubController::loadDashboardStats() {
     QPointer alive(this);
     const quint64 asked = ++m_statsAsked;
-    delete m_failureShown; // the last failure's bar: this load tells anew
-    m_failureShown = nullptr;
+    withdrawFailureNotice(); // the last failure's bar: this load tells anew
     m_busy = true;
     update();
     bool ok = false;

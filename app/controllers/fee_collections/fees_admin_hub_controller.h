@@ -49,6 +49,9 @@ public:
     // True when the figures were replaced. Only the newest call's answer counts: an older one
     // answered late (Refresh pressed while a slow load was out) changes nothing.
     QCoro::Task<bool> loadDashboardStats();
+    // Takes down the failure bar of the last load, if it is still up (the hub is covered by a page
+    // opened from it: the bar is about the hub's figures, not that page).
+    void withdrawFailureNotice();
 
     // True only when the reply's "data" map, or else the reply itself, has "setup_completed" equal
     // to the truth value true (1, "1" and "true" do not count).

@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -292,6 +293,14 @@ QWidget *FeesAdminDashboard::buildCards() {
     col->addSpacing(8);
     col->addWidget(tips);
     return w;
+}
+
+void FeesAdminDashboard::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    // Covered by a page opened from the hub: its figures' failure bar would stand over that page
+    // and hold back its messages.
+    if (!event->spontaneous())
+        m_hub->withdrawFailureNotice();
 }
 
 void FeesAdminDashboard::render() {

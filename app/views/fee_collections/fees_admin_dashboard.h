@@ -18,6 +18,9 @@ public:
     // The reconfigure dialog (tests press its options by objectName "reconfigureStep<n>").
     QCoro::Task<> showReconfigureOptions();
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void render();
     QWidget *buildFigures();
