@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QSignalSpy>
 #include <QWidget>
+#include <memory>
 
 #include "accessibility_audit.h"
 #include "test_util.h"
@@ -80,6 +81,38 @@ TEST(ToastWidgets, ABurstOfToastsKeepsOnlyTheNewestWaiting) {
     ASSERT_TRUE(host.current());
     EXPECT_EQ(host.current()->messageLabel()->text(), "Could not load list 0");
     EXPECT_EQ(host.queued(), ToastHost::kMaxWaiting);
+    host.cancelAll();
+}
+
+// A bar about one screen's state goes once what it was shown for is gone, whether it is shown,
+// waiting or stacked, and one posted for something already gone shows nothing.
+TEST(ToastWidgets, ABarGoesWithWhatItWasShownFor) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    ToastHost host(&window);
+    auto owner = std::make_unique<QObject>();
+    ToastRequest owned{.message = "Could not load the figures", .durationMs = 60000};
+    owned.owner = QPointer<QObject>(owner.get());
+    ToastRequest waiting = owned;
+    waiting.message = "Could not load the list";
+    ToastRequest stacked = owned;
+    stacked.stacked = true;
+    host.show(owned);
+    host.show({.message = "Saved"});
+    host.show(waiting);
+    host.show(stacked);
+    ASSERT_EQ(host.stackedBars().size(), 1);
+    ASSERT_EQ(host.queued(), 2);
+    owner.reset();
+    ASSERT_TRUE(host.current());
+    EXPECT_EQ(host.current()->messageLabel()->text(), "Saved");
+    EXPECT_EQ(host.queued(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host.stackedBars().isEmpty());
+    host.show(owned); // its owner is gone
+    EXPECT_EQ(host.queued(), 0);
+    EXPECT_EQ(host.current()->messageLabel()->text(), "Saved");
     host.cancelAll();
 }
 

@@ -224,6 +224,10 @@ void ToastHost::show(const ToastRequest &toast) {
         m_queue.erase(plain != m_queue.end() ? plain : m_queue.begin());
     }
     m_queue.append(toast);
+    if (toast.owner)
+        connect(toast.owner->data(), &QObject::destroyed, this, [this](QObject *gone) {
+            m_queue.removeIf([gone](const ToastRequest &t) { return t.owner && (t.owner->isNull() || t.owner->data() == gone); });
+        });
     if (!m_current)
         showNext();
 }
