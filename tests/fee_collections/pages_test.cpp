@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTabBar>
@@ -39,6 +40,7 @@
 #include "views/fee_collections/reverse_payment_dialog.h"
 #include "views/fees/fee_tap_card.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
@@ -334,6 +336,32 @@ TEST_F(CollectionPagesTest, ApplyCreditDialogChecksThenSendsOnce) {
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ApplyCreditDialog>() == nullptr; }));
     EXPECT_EQ(backend.count("fees_applyCredit"), 1);
     EXPECT_TRUE(toastTexts().contains(": R 100.00 credit applied"));
+}
+
+// The reversal and apply-credit dialogs show a refusal or a check that failed only as red text:
+// a screen reader said nothing, so its user, hearing no error, could take the press as done.
+TEST_F(CollectionPagesTest, RegisterDialogErrorsAreSaid) {
+    QStringList said;
+    KitAccessibility::setAnnouncementObserver([&said](QWidget *, const QString &text) { said << text; });
+    const auto stopListening = qScopeGuard([] { KitAccessibility::setAnnouncementObserver({}); });
+    backend.reply("fees_getPaymentHistory", ok(Json::array({Json{{"payment_id", 9}, {"amount", 100}, {"status", "completed"}}})));
+    backend.reply("fees_getAccountCredits", ok(Json::array({Json{{"credit_id", 2}, {"balance", 250}}})));
+    backend.reply("fees_reversePayment", refusal("Period closed"));
+    auto page = open<FeesAdminPaymentsPage>();
+    page->paymentsView()->pressAction(0);
+    auto *reversal = topDialog<ReversePaymentDialog>();
+    ASSERT_TRUE(reversal);
+    reversal->confirmButton()->click();
+    EXPECT_EQ(said.value(said.size() - 1), "Reason is required");
+    reversal->reasonField()->setPlainText("Captured twice");
+    reversal->confirmButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return said.contains("Invalid response format"); }));
+    KitModal::close(reversal);
+    page->creditsView()->pressAction(0);
+    auto *credit = topDialog<ApplyCreditDialog>();
+    ASSERT_TRUE(credit);
+    credit->applyButton()->click();
+    EXPECT_EQ(said.value(said.size() - 1), "Valid invoice ID required");
 }
 
 // A reversal or credit with no reply in time may have been done. When the list could not be read

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 
 namespace RegisterDialog {
@@ -25,6 +26,7 @@ void setSubmitting(QWidget *dialog, QPushButton *cancel, QPushButton *confirm, b
 void showError(QLabel *error, const QString &text) {
     error->setText(text);
     error->show(); // the dialog's frame grows by the error's lines
+    KitAccessibility::announce(error); // a screen reader says why nothing was done
 }
 
 bool closeWhenAnswered(QWidget *dialog, const PaymentsRegisterController::Outcome &out) {
