@@ -1,6 +1,6 @@
 // The dashboard's reads on the wire: the fields each sends on the test clock, and that every
 // failure (no school, refusal, a body that is not JSON, a reply of another shape) is an empty
-// result; the drill-down rows only under "data"."data".
+// result; the drill-down rows only under "data"."data", and no list for a drill-down that failed.
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -123,8 +123,7 @@ TEST_F(DashboardServiceTest, DrillDownRowsOnlyUnderDataData) {
         {R"({"success":true,"data":[{"full_name":"A"}]})", 0},
         {R"({"success":true,"data":{"rows":[{"full_name":"A"}]}})", 0},
         {R"({"success":true,"data":{"data":{"full_name":"A"}}})", 0},
-        {R"({"success":true,"data":{"data":[{"full_name":"A"},3]}})", 0},
-        {R"({"success":false,"desc":"No"})", 0},
+        {R"({"success":true,"data":{"data":[]}})", 0},
     };
     for (const Case &c : cases) {
         backend.reply("getFeeDetails", j(c.reply));
@@ -144,6 +143,19 @@ TEST_F(DashboardServiceTest, DrillDownWithoutAnAnswerIsNoListNotAnEmptyOne) {
     EXPECT_FALSE(await(DashboardDrillDownService::getFeeDetails(QStringLiteral("Tuition"))));
     backend.dropConnection("getWhereaboutsDetails");
     EXPECT_FALSE(await(DashboardDrillDownService::getWhereaboutsDetails(QStringLiteral("late"))));
+}
+
+// A refusal, or rows that cannot be read, is no list either: an empty one would read "No
+// outstanding Tuition fees".
+TEST_F(DashboardServiceTest, DrillDownRefusedOrUnreadableIsNoList) {
+    for (const char *reply : {R"({"success":false,"desc":"No access"})", R"({"success":true,"data":{"data":[{"full_name":"A"},3]}})"}) {
+        backend.reply("getFeeDetails", j(reply));
+        EXPECT_FALSE(await(DashboardDrillDownService::getFeeDetails(QStringLiteral("Tuition")))) << reply;
+        backend.reply("getAttendanceDetails", j(reply));
+        EXPECT_FALSE(await(DashboardDrillDownService::getAttendanceDetails(QStringLiteral("late"), QStringLiteral("2023-03-15"),
+                                                                           QStringLiteral("2023-03-15"))))
+            << reply;
+    }
 }
 
 TEST_F(DashboardServiceTest, DrillDownDatesAsGivenOrDefaulted) {

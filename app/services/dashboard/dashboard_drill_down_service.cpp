@@ -23,14 +23,16 @@ QCoro::Task<std::optional<QList<Json>>> fetchRows(QString action, Json params) {
         DashboardDrillDownService::logServiceError(action, r.error);
         co_return std::nullopt;
     }
+    // A refusal (its text is toasted by the gateway) and rows that cannot be read are no list:
+    // shown as empty, they would say that nobody owes or that nothing happened.
     if (r.refused())
-        co_return QList<Json>();
+        co_return std::nullopt;
     try {
         QList<Json> rows = DashboardDrillDownService::rowsOf(r.value);
         co_return rows;
     } catch (const std::exception &e) {
         DashboardDrillDownService::logServiceError(action, QString::fromUtf8(e.what()));
-        co_return QList<Json>();
+        co_return std::nullopt;
     }
 }
 } // namespace dashboard_drill_down_service_detail

@@ -1,9 +1,9 @@
 #pragma once
 // The detail rows behind the dashboard's figures: outstanding fees of a fee category, discipline
 // incidents of a category, attendance and whereabouts alerts. Rows are the reply's objects as they
-// arrive, found only under "data" inside the reply's data; a refusal or another shape gives an
-// empty list. A call that got no answer gives nothing, so the figure's list is not shown as empty
-// for lack of a reply. Never an exception.
+// arrive, found only under "data" inside the reply's data; a reply of another shape gives an
+// empty list. A call that got no answer, a refusal or a row that is not an object gives nothing,
+// so the figure's list is not shown as empty when it could not be read. Never an exception.
 #include <QList>
 #include <QString>
 #include <optional>
