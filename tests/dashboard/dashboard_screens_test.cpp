@@ -597,6 +597,33 @@ TEST_F(DashboardPageTest, DrillDownWithoutAnAnswerSaysSoAndRetries) {
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
 }
 
+// A learner row the school sent without a learner id opens no details page (one asking for no
+// learner, or learner 0): it says the record has no valid id. A row with an id opens its page.
+TEST_F(DashboardPageTest, LearnerRowsWithoutAValidIdOpenNoDetailsPage) {
+    backend.reply("getAttendanceStats", ok(j(R"({"absent_learners_count":4,"absent_learners":[
+        {"full_name":"No Id"},{"full_name":"Null Id","learner_id":null},{"full_name":"Zero Id","learner_id":0},
+        {"full_name":"Ann Dube","learner_id":"5002"}]})")));
+    backend.reply("getDashboardLearnerDetails", fixture("getDashboardLearnerDetails.json"));
+    PrincipalDashboard *page = openPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    QCoreApplication::processEvents();
+    const QList<QToolButton *> views = page->attendanceView()->findChildren<QToolButton *>(QStringLiteral("viewDetails"));
+    ASSERT_EQ(views.size(), 4);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(views[i]->accessibleName().toStdString());
+        views[i]->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Navigator::instance().currentPage(), page);
+        ASSERT_EQ(toastTexts().size(), i + 1);
+        EXPECT_TRUE(toastTexts().last().contains(QStringLiteral("This learner's record has no valid learner id.")));
+    }
+    EXPECT_FALSE(backend.last("getDashboardLearnerDetails"));
+    views[3]->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<LearnerDetailsPage *>(Navigator::instance().currentPage()); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getDashboardLearnerDetails").has_value(); }));
+}
+
 // Figures of zero (no high-risk learners, a grade owing nothing) lead nowhere: their rows are no
 // buttons a screen reader offers that a press, or Tab, would not reach.
 TEST_F(DashboardPageTest, FiguresThatLeadNowhereAreNoDeadButtons) {

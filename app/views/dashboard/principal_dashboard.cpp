@@ -48,6 +48,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/toasts/snackbar_utils.h"
 
 namespace principal_dashboard_detail {
 const PageRegistry::Add page(QStringLiteral("/principal-dashboard"), [](const RouteCtx &) { return new PrincipalDashboard(); });
@@ -543,7 +544,13 @@ void PrincipalDashboard::setWhereaboutsFilters(const QString &status, const QStr
 }
 
 void PrincipalDashboard::openLearner(const QString &learnerId) {
-    LearnerDetailsPage::open(learnerId, m_ctrl->selectedYear, m_ctrl->selectedTerm);
+    // A row sent without its learner's id would open a page that asks for no learner (or learner 0).
+    const QString id = learnerId.trimmed();
+    if (id.isEmpty() || id == QLatin1String("null") || id == QLatin1String("0")) {
+        SnackbarUtils::showErrorSnackbar(this, QStringLiteral("This learner's record has no valid learner id."));
+        return;
+    }
+    LearnerDetailsPage::open(id, m_ctrl->selectedYear, m_ctrl->selectedTerm);
 }
 
 QCoro::Task<> PrincipalDashboard::handleFeeTap(QString category) {
