@@ -624,6 +624,35 @@ TEST_F(DashboardPageTest, LearnerRowsWithoutAValidIdOpenNoDetailsPage) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getDashboardLearnerDetails").has_value(); }));
 }
 
+// The alerts and the four components appear once their first load has ended, and stay while
+// they are read again: hidden meanwhile, the page below them jumped up and back.
+TEST_F(DashboardPageTest, ComponentsStayShownWhileTheyLoadAgain) {
+    backend.delay("getDisciplineStats", 400);
+    PrincipalDashboard *page = openPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->controller().sectionState(QStringLiteral("fees")).status == LoadStatus::loaded; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->section(QStringLiteral("discipline"))->isHidden()); // its first load still runs
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(page->section(QStringLiteral("discipline"))->isHidden());
+
+    page->section(QStringLiteral("discipline"))->refreshButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->section(QStringLiteral("discipline"))->bodyShown() == QLatin1String("loading"); }));
+    EXPECT_FALSE(page->section(QStringLiteral("discipline"))->isHidden());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }));
+
+    // A full reload (the app bar's Refresh) while attendance and the fees are slow.
+    backend.delay("getAttendanceStats", 400);
+    backend.delay("fees_getFeeDashboardStats", 400);
+    page->findChild<QToolButton *>(QStringLiteral("dashboardRefresh"))->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->section(QStringLiteral("fees"))->bodyShown() == QLatin1String("loading"); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page->alerts()->isHidden());
+    EXPECT_FALSE(page->section(QStringLiteral("fees"))->isHidden());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }, 10000));
+}
+
 // Figures of zero (no high-risk learners, a grade owing nothing) lead nowhere: their rows are no
 // buttons a screen reader offers that a press, or Tab, would not reach.
 TEST_F(DashboardPageTest, FiguresThatLeadNowhereAreNoDeadButtons) {

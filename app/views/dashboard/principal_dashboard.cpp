@@ -414,9 +414,11 @@ void PrincipalDashboard::sync() {
     m_metricValues[3]->setText(figure(member(stats, "average_mark"), QStringLiteral("%"), QStringLiteral("0%"), {"students", "academic"}));
     m_metricsFailed->setVisible(anyDash);
 
-    const auto shownOnceDone = [&](const QString &key) {
+    // A component appears once its first load has ended and stays through later reloads (its
+    // frame shows the spinner): hidden meanwhile, the page below it jumped up and back.
+    const auto shownOnceDone = [&](const QString &key, const QWidget *component) {
         const LoadStatus s = c.sectionState(key).status;
-        return s == LoadStatus::loaded || s == LoadStatus::error;
+        return s == LoadStatus::loaded || s == LoadStatus::error || (s == LoadStatus::loading && !component->isHidden());
     };
     m_termCompletion->setData(c.termCompletionStats);
     m_whereabouts->setData(c.whereaboutsSummary, c.whereaboutsLearners, c.selectedWhereaboutsStatus, c.selectedWhereaboutsGrade);
@@ -429,7 +431,7 @@ void PrincipalDashboard::sync() {
     m_fees->setData(c.feeStats);
     m_staff->setData(c.staffPerformanceStats);
     m_communication->setData(c.communicationStats);
-    m_alerts->setVisible(shownOnceDone(QStringLiteral("priorityAlerts")));
+    m_alerts->setVisible(shownOnceDone(QStringLiteral("priorityAlerts"), m_alerts));
     // Counted from nothing (neither attendance nor whereabouts came): those groups have no data,
     // whatever an earlier count held.
     m_alerts->setData(c.sectionState(QStringLiteral("priorityAlerts")).status == LoadStatus::error
@@ -438,7 +440,7 @@ void PrincipalDashboard::sync() {
     for (auto it = m_sections.begin(); it != m_sections.end(); ++it) {
         it.value()->setLoadState(c.sectionState(it.key()));
         if (m_components.contains(it.key()))
-            it.value()->setVisible(shownOnceDone(it.key()));
+            it.value()->setVisible(shownOnceDone(it.key(), it.value()));
     }
     for (auto it = m_selectors.begin(); it != m_selectors.end(); ++it)
         it.value()->setCurrentPeriod(c.periodOf(it.key()));

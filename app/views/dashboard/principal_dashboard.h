@@ -112,7 +112,7 @@ private:
     bool m_metricsOneRow = false;
     QHash<QString, DashboardSection *> m_sections;
     QHash<QString, SectionTimeSelector *> m_selectors;
-    QStringList m_components; // shown only once loaded or failed
+    QStringList m_components; // shown once their first load has ended
     TermCompletionView *m_termCompletion = nullptr;
     WhereaboutsSectionView *m_whereabouts = nullptr;
     AcademicSectionView *m_academic = nullptr;
