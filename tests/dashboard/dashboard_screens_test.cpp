@@ -653,6 +653,62 @@ TEST_F(DashboardPageTest, ComponentsStayShownWhileTheyLoadAgain) {
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }, 10000));
 }
 
+// A section's Refresh or Retry pressed from the keyboard: while the section loads the keyboard
+// waits, and then it is back on that section's Refresh (Refresh turned off handed it on to the
+// period drop-down, or to the next section's Refresh, so the next Space opened or reloaded that).
+TEST_F(DashboardPageTest, TheKeyboardComesBackToTheSectionsRefreshOnceItHasLoaded) {
+    backend.reply("getTeacherStats", j(R"({"success":false,"desc":"No access"})"));
+    PrincipalDashboard *page = openPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    QCoreApplication::processEvents();
+    window.activateWindow();
+    const auto focused = [] {
+        const QWidget *w = QApplication::focusWidget();
+        return w ? (w->objectName() + QStringLiteral(" / ") + w->accessibleName()).toStdString() : std::string("none");
+    };
+    struct Case {
+        const char *section;
+        const char *control; // pressed, then expected to hold the keyboard again
+        const char *action;
+        const char *expected;
+    };
+    for (const Case &c : {Case{"teacher", "sectionRetry", "getTeacherStats", "sectionRefresh"},
+                          Case{"teacher", "sectionRefresh", "getTeacherStats", "sectionRefresh"},
+                          Case{"discipline", "sectionRefresh", "getDisciplineStats", "sectionRefresh"}}) {
+        SCOPED_TRACE(std::string(c.section) + " " + c.control);
+        DashboardSection *section = page->section(QString::fromLatin1(c.section));
+        backend.reply(QString::fromLatin1(c.action), ok(j(R"({"x":2})")));
+        backend.delay(QString::fromLatin1(c.action), 300);
+        QWidget *control = section->findChild<QWidget *>(QString::fromLatin1(c.control));
+        ASSERT_TRUE(control);
+        control->setFocus();
+        ASSERT_TRUE(testutil::waitUntil([&] { return control->hasFocus(); }));
+        QTest::keyClick(control, Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([&] { return section->bodyShown() == QLatin1String("loading"); }));
+        ASSERT_TRUE(testutil::waitUntil([&] { return section->loadState().status == LoadStatus::loaded; }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == section->refreshButton(); })) << focused();
+    }
+    // Another section's load leaves the keyboard alone: no moving off and back on.
+    struct FocusOuts : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *e) override {
+            count += e->type() == QEvent::FocusOut;
+            return false;
+        }
+    } outs;
+    QWidget *kept = page->whereaboutsView()->countCard(QStringLiteral("present"));
+    kept->setFocus();
+    ASSERT_TRUE(testutil::waitUntil([&] { return kept->hasFocus(); }));
+    kept->installEventFilter(&outs);
+    await(page->controller().loadSection(QStringLiteral("teacher")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(outs.count, 0);
+    EXPECT_TRUE(kept->hasFocus()) << focused();
+    kept->removeEventFilter(&outs);
+}
+
 // Figures of zero (no high-risk learners, a grade owing nothing) lead nowhere: their rows are no
 // buttons a screen reader offers that a press, or Tab, would not reach.
 TEST_F(DashboardPageTest, FiguresThatLeadNowhereAreNoDeadButtons) {

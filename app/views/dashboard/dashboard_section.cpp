@@ -93,27 +93,34 @@ DashboardSection::DashboardSection(const QString &title, char16_t icon, QWidget 
 
 void DashboardSection::setLoadState(const SectionLoadState &state) {
     m_state = state;
-    m_refresh->setEnabled(state.status != LoadStatus::loading && bool(m_onRefresh));
+    const bool refreshOn = state.status != LoadStatus::loading && bool(m_onRefresh);
+    QWidget *page = state.status == LoadStatus::loading ? m_loading : state.status == LoadStatus::error ? m_errorPage : m_content;
+    // Refresh turned off, or the body's page put away, would hand the keyboard on to the next
+    // control (the period drop-down, the next section's Refresh): it waits on the frame instead.
+    const QWidget *focus = window()->focusWidget();
+    if (focus && ((focus == m_refresh && !refreshOn) || (m_body->isAncestorOf(focus) && m_body->currentWidget() != page)))
+        m_keyboard.note();
+    m_refresh->setEnabled(refreshOn);
     // The stacked pages are as tall as the tallest: while the error shows, the content is out of
     // the stack (a failed section would otherwise be a screen of blank card round its message);
     // while loading it stays in, so a reload keeps the section's height and the page does not jump.
     const bool failed = state.status == LoadStatus::error;
     if (!failed && m_body->indexOf(m_content) < 0)
         m_body->insertWidget(0, m_content);
-    switch (state.status) {
-    case LoadStatus::loading:
-        m_body->setCurrentWidget(m_loading);
-        break;
-    case LoadStatus::error:
+    if (failed)
         m_errorBox->setMessage(state.errorMessage ? *state.errorMessage : QStringLiteral("Failed to load data"));
-        m_body->setCurrentWidget(m_errorPage);
-        break;
-    default:
-        m_body->setCurrentWidget(m_content);
-    }
+    m_body->setCurrentWidget(page);
     if (failed && m_body->indexOf(m_content) >= 0)
         m_body->removeWidget(m_content); // stays the body's child, hidden
     m_retry->setEnabled(bool(m_onRefresh));
+    // Once loaded (or failed), back to that control; from a page put away (Retry once loaded, the
+    // content once failed), to Refresh or Retry.
+    if (state.status != LoadStatus::loading && window()->focusWidget() == this) {
+        m_keyboard.restore();
+        const QWidget *now = window()->focusWidget();
+        if (now && m_body->isAncestorOf(now) && !m_body->currentWidget()->isAncestorOf(now))
+            (state.status == LoadStatus::error ? static_cast<QWidget *>(m_retry) : m_refresh)->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QString DashboardSection::bodyShown() const {

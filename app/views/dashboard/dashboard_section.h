@@ -2,13 +2,16 @@
 // The card frame of a dashboard section: the icon in the accent colour, the title (elided), a
 // refresh button (disabled while loading or without a refresh action) and the header controls,
 // above a body that follows the section's load state: a spinner over "Loading data...", the error
-// text with a "Retry" button, or the content (also before the first load).
+// text with a "Retry" button, or the content (also before the first load). The keyboard on what a
+// load takes away (Refresh while it is off, Retry, a control of the content) waits on the frame
+// and goes back to that control when the load is over.
 #include <QColor>
 #include <QFrame>
 #include <QList>
 #include <functional>
 
 #include "models/dashboard/section_load_state.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class LoadFailedView;
 class QLabel;
@@ -54,6 +57,7 @@ private:
     QPushButton *m_retry = nullptr;
     QHBoxLayout *m_header = nullptr;
     QColor m_accent;
+    KeyboardKeeper m_keyboard{this}; // the control a load state takes away (Refresh, Retry, the content)
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
