@@ -709,6 +709,62 @@ TEST_F(DashboardPageTest, TheKeyboardComesBackToTheSectionsRefreshOnceItHasLoade
     kept->removeEventFilter(&outs);
 }
 
+// The whereabouts filters chosen from the keyboard rebuild the section and read it again: the
+// keyboard stays on the card or filter chosen (it went onto the first card, 'Total Learners',
+// whose Space then cleared the filter), and Clear Filters, gone with the filters, hands it to the
+// grade filter.
+TEST_F(DashboardPageTest, WhereaboutsFiltersChosenFromTheKeyboardKeepIt) {
+    backend.reply("getWhereaboutsStatus", ok(j(R"({"summary":{"total_learners":3,"present":1,"absent":2,
+        "by_grade":[{"grade":"8","total":2},{"grade":"9","total":1}]},
+        "learners":[{"learner_id":"1","name":"Ann","surname":"Dube","status":"absent","grade":"8"}]})")));
+    PrincipalDashboard *page = openPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    QCoreApplication::processEvents();
+    window.activateWindow();
+    WhereaboutsSectionView *view = page->whereaboutsView();
+    const auto focused = [] {
+        const QWidget *w = QApplication::focusWidget();
+        return w ? (w->objectName() + QStringLiteral(" / ") + w->accessibleName()).toStdString() : std::string("none");
+    };
+    const auto settle = [&](const char *field, const char *value) {
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            const auto sent = backend.last("getWhereaboutsStatus");
+            return sent && sent->field(QString::fromLatin1(field)) == QLatin1String(value) && !page->controller().isLoading();
+        }));
+        QTest::qWait(50);
+    };
+    QPushButton *absent = view->countCard(QStringLiteral("absent"));
+    absent->setFocus();
+    ASSERT_TRUE(testutil::waitUntil([&] { return absent->hasFocus(); }));
+    backend.delay("getWhereaboutsStatus", 200);
+    QTest::keyClick(absent, Qt::Key_Space);
+    settle("status", "absent");
+    EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == view->countCard(QStringLiteral("absent")); })) << focused();
+
+    QComboBox *grade = view->findChild<QComboBox *>(QStringLiteral("gradeFilter"));
+    grade->setFocus();
+    ASSERT_TRUE(testutil::waitUntil([&] { return grade->hasFocus(); }));
+    QTest::keyClick(grade, Qt::Key_Down);
+    settle("grade", "8");
+    EXPECT_TRUE(testutil::waitUntil([&] {
+        return QApplication::focusWidget() == view->findChild<QComboBox *>(QStringLiteral("gradeFilter"));
+    })) << focused();
+
+    QPushButton *clear = view->findChild<QPushButton *>(QStringLiteral("clearFilters"));
+    ASSERT_TRUE(clear);
+    clear->setFocus();
+    ASSERT_TRUE(testutil::waitUntil([&] { return clear->hasFocus(); }));
+    QTest::keyClick(clear, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        const auto sent = backend.last("getWhereaboutsStatus");
+        return sent && !sent->hasField(QStringLiteral("grade")) && !sent->hasField(QStringLiteral("status")) && !page->controller().isLoading();
+    }));
+    EXPECT_TRUE(testutil::waitUntil([&] {
+        return QApplication::focusWidget() == view->findChild<QComboBox *>(QStringLiteral("gradeFilter"));
+    })) << focused();
+}
+
 // Figures of zero (no high-risk learners, a grade owing nothing) lead nowhere: their rows are no
 // buttons a screen reader offers that a press, or Tab, would not reach.
 TEST_F(DashboardPageTest, FiguresThatLeadNowhereAreNoDeadButtons) {

@@ -258,6 +258,9 @@ int WhereaboutsSectionView::learnerCardCount() const {
 }
 
 void WhereaboutsSectionView::rebuild() {
+    // A status card or the grade filter chosen from the keyboard rebuilds the section: the
+    // keyboard went with the old controls (onto the first card, whose Space cleared the filter).
+    m_keyboard.note();
     m_built = true;
     m_columns = cardColumns(window()->width());
     m_learnerColumns = learnerColumns(window()->width());
@@ -273,6 +276,7 @@ void WhereaboutsSectionView::rebuild() {
                                                       WhereaboutsTimelineWidget::defaultSchoolEnd(), this));
     m_column->addWidget(filters());
     m_column->addWidget(learnerList());
+    m_keyboard.restore({{QStringLiteral("clearFilters"), QStringLiteral("gradeFilter")}});
 }
 
 QWidget *WhereaboutsSectionView::countCards() {
@@ -306,6 +310,7 @@ QWidget *WhereaboutsSectionView::countCards() {
         card->setCheckable(true);
         card->setChecked(selected);
         card->setProperty("statusKey", key);
+        card->setProperty(KeyboardKeeper::kKey, key);
         card->setStyleSheet(QStringLiteral("QPushButton#countCard { background: %1; border: %2px solid %3; border-radius: 10px; }"
                                            "QPushButton#countCard:focus { border: 2px solid #1976D2; }")
                                 .arg(selected ? KitColors::css(KitColors::withAlpha(c.color, 0.12)) : QStringLiteral("white"))
@@ -391,6 +396,7 @@ QWidget *WhereaboutsSectionView::learnerList() {
     for (int i = 0; i < model->rowCount(); ++i) {
         auto *card = new CardButton(model, i, m_learnerGrid);
         const WhereaboutsStatus learner = m_learners[i];
+        card->setProperty(KeyboardKeeper::kKey, learner.id);
         connect(card, &QPushButton::clicked, this, [learner] { showDetails(learner); });
         grid->addWidget(card, i / m_learnerColumns, i % m_learnerColumns);
     }

@@ -2,7 +2,9 @@
 // The "Learner Whereabouts" section's body: five head-count cards that double as the status
 // filter, today's timeline, the grade filter, and the learners matching the filters (ten cards,
 // then "View All" opening every learner in a sheet built as it scrolls). A learner opens its
-// details. Photos come through the image cache as their cards come into view.
+// details. Photos come through the image cache as their cards come into view. A rebuild keeps the
+// keyboard on the card or filter that had it (Clear Filters, gone with the filters, hands it to the
+// grade filter).
 #include <QAbstractListModel>
 #include <QHash>
 #include <QPixmap>
@@ -16,6 +18,7 @@
 #include "core/json.h"
 #include "models/dashboard/whereabouts_status.h"
 #include "models/dashboard/whereabouts_summary.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class QComboBox;
 class QGridLayout;
@@ -100,4 +103,5 @@ private:
     QPushButton *m_clear = nullptr;
     QPushButton *m_viewAll = nullptr;
     QWidget *m_learnerGrid = nullptr;
+    KeyboardKeeper m_keyboard{this}; // the card or filter chosen, across the rebuild it causes
 };
