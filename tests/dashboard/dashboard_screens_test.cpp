@@ -2,6 +2,7 @@
 // picker wide and narrow, the priority alerts, the drill-down modal's counts, layouts, search and
 // sort, the dashboard page against the stand-in backend, and the learner page from a recorded reply.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -339,6 +340,29 @@ TEST_F(DashboardScreensTest, ModalIsATableAboveNineHundredAndCardsAtOrBelow) {
         KitModal::close(modal);
         ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
     }
+}
+
+// On narrow windows a card shows every column; a screen reader says them all too (it said only the
+// first, the learner's name, so the amounts were out of its reach).
+TEST_F(DashboardScreensTest, ModalCardsAreSaidWithEveryColumn) {
+    window.resize(800, 600);
+    window.activateWindow();
+    const QList<Json> rows{Json{{"full_name", "Zola Khumalo"}, {"amount", 1500.5}}, Json{{"full_name", "Ann Dube"}}};
+    fireAndForget(DrillDownModal::open(QStringLiteral("Tuition Fees"), QStringLiteral("2 learners"), rows, nameAndAmount()),
+                  QStringLiteral("modal"));
+    DrillDownModal *modal = waitModal<DrillDownModal>();
+    ASSERT_TRUE(modal);
+    ASSERT_EQ(modal->rowsShown(), QStringLiteral("cards"));
+    const auto said = [&](int row) {
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(modal->cards());
+        QAccessibleTableInterface *table = list ? list->tableInterface() : nullptr;
+        QAccessibleInterface *item = table ? table->cellAt(row, 0) : nullptr;
+        return item ? item->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(said(0), QStringLiteral("Learner Name: Zola Khumalo, Amount: R1500.50"));
+    EXPECT_EQ(said(1), QStringLiteral("Learner Name: Ann Dube, Amount: R0.00"));
+    KitModal::close(modal);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
 }
 
 class DashboardPageTest : public DashboardScreensTest {

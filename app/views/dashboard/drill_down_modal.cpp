@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,30 @@
 
 namespace drill_down_modal_detail {
 QString plural(qsizetype n) { return n == 1 ? QStringLiteral("record") : QStringLiteral("records"); }
+
+// The cards' rows as a screen reader says them: every column's heading and shown text ("Learner
+// Name: Ann Dube, Balance: R500.00"), where the first column alone (the name) was all it read of
+// a card that shows them all.
+class CardTexts : public QIdentityProxyModel {
+public:
+    CardTexts(DrillDownFilterProxy *proxy, DrillDownTableModel *model, QObject *parent)
+        : QIdentityProxyModel(parent), m_proxy(proxy), m_model(model) {
+        setSourceModel(proxy);
+    }
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (role != Qt::AccessibleTextRole || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const int source = m_proxy->mapToSource(mapToSource(index)).row();
+        QStringList parts;
+        for (int c = 0; c < m_model->columns().size(); ++c)
+            parts << m_model->columns()[c].label + QStringLiteral(": ") + m_model->shown(source, c);
+        return parts.join(QStringLiteral(", "));
+    }
+
+private:
+    DrillDownFilterProxy *m_proxy;
+    DrillDownTableModel *m_model;
+};
 
 // One card per row on narrow windows: a line per column, the heading in bold in a fixed slot and
 // the shown text beside it. Painted, so long lists cost nothing until they scroll into view.
@@ -51,7 +76,8 @@ public:
             p->setPen(QColor(0x1976D2));
             p->drawRect(r.adjusted(1, 1, -2, -2));
         }
-        const int source = m_proxy->mapToSource(index).row();
+        const QModelIndex shownIndex = static_cast<const QAbstractProxyModel *>(index.model())->mapToSource(index);
+        const int source = m_proxy->mapToSource(shownIndex).row();
         QFont bold = option.font;
         bold.setBold(true);
         int y = r.top() + kPad;
@@ -254,7 +280,7 @@ DrillDownModal::DrillDownModal(QString title, QString subtitle, QList<Json> data
     m_cards = new QListView(m_rows);
     m_cards->setObjectName(QStringLiteral("drillDownCards"));
     m_cards->setAccessibleName(title);
-    m_cards->setModel(m_proxy);
+    m_cards->setModel(new CardTexts(m_proxy, m_model, m_cards));
     m_cards->setModelColumn(0);
     m_cards->setUniformItemSizes(true);
     m_cards->setSelectionMode(QAbstractItemView::NoSelection);
