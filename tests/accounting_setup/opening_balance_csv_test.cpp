@@ -120,4 +120,35 @@ TEST(OpeningBalanceCsvTest, Utf16AndLargeFiles) {
     ASSERT_EQ(many.rows.size(), 5000u);
     EXPECT_EQ(many.rows[0]["learner_number"], "0");
 }
+TEST(OpeningBalanceCsvTest, OneBalancePerLearnerNumber) {
+    const auto entry = [](const char *learner, double balance) {
+        return Json{{"learner_number", learner}, {"learner_name", "x"}, {"balance", balance}};
+    };
+    struct Case {
+        const char *what;
+        Json list, entries;
+        std::string learnersAfter; // learner number=balance, in list order
+        int replaced;
+    } cases[] = {
+        {"new learners are added in order", Json::array({entry("001", 100)}), Json::array({entry("002", 200), entry("003", 300)}),
+         "001=100.0|002=200.0|003=300.0", 0},
+        {"the same file again replaces, never doubles", Json::array({entry("001", 100), entry("002", 200)}),
+         Json::array({entry("001", 150), entry("002", 200)}), "001=150.0|002=200.0", 2},
+        {"blanks around the number are the same learner", Json::array({entry("L1", 10)}), Json::array({entry(" L1 ", 20)}),
+         " L1 =20.0", 1},
+        {"a learner twice in one file keeps the last", Json::array(), Json::array({entry("001", 1), entry("001", 2)}), "001=2.0",
+         1},
+        {"another number is another learner", Json::array({entry("001", 1)}), Json::array({entry("0001", 2)}),
+         "001=1.0|0001=2.0", 0},
+    };
+    for (Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        const int replaced = OpeningBalanceCsv::addEntries(k.list, k.entries);
+        std::string learners;
+        for (const Json &e : k.list)
+            learners += (learners.empty() ? "" : "|") + e["learner_number"].get<std::string>() + "=" + e["balance"].dump();
+        EXPECT_EQ(learners, k.learnersAfter);
+        EXPECT_EQ(replaced, k.replaced);
+    }
+}
 } // namespace opening_balance_csv_test

@@ -727,6 +727,33 @@ TEST_F(SetupWizardTest, OpeningBalancesFromCsvAndByHand) {
     EXPECT_EQ(c.openingBalanceRows.get()[1]["learner_number"], "L001");
 }
 
+// The same file imported twice, or a learner typed again, leaves one balance per learner: two
+// would give the learner both.
+TEST_F(SetupWizardTest, AnOpeningBalanceImportedAgainReplacesTheLearnersBalance) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    Step11OpeningBalances step(&c, [](bool) {});
+    step.show();
+    step.selectMethod("csv");
+    const QByteArray file = "Learner Number,Name,Balance\n001,Ann,100\n002,Ben,200\n";
+    await(step.loadFile("balances.csv", file));
+    step._importPreviewData();
+    await(step.loadFile("balances.csv", file.left(file.size() - 4) + "250\n"));
+    step._importPreviewData();
+    EXPECT_EQ(c.openingBalanceRows.get().dump(),
+              R"([{"learner_number":"001","learner_name":"Ann","balance":100.0},{"learner_number":"002","learner_name":"Ben","balance":250.0}])");
+    EXPECT_EQ(snacks().last(), "Opening balances imported successfully. 2 rows replaced the balance already listed for the same "
+                               "learner number.");
+    EXPECT_EQ(text(&step, "importedTotal"), "Total: R\u00A0350.00");
+    step.selectMethod("manual");
+    type(&step, "manualLearnerNumber", "001");
+    type(&step, "manualBalance", "75");
+    step._addManualEntry();
+    ASSERT_EQ(c.openingBalanceRows.get().size(), 2u);
+    EXPECT_EQ(c.openingBalanceRows.get()[0]["balance"], 75.0);
+    EXPECT_EQ(snacks().last(), "Opening balance of 001 replaced");
+    EXPECT_EQ(c._getStepData(11)["imported_balances"].size(), 2u);
+}
+
 TEST_F(SetupWizardTest, CredentialsAreMaskedUntestedAndNeverLogged) {
     auto &c = sharedAccountingController<AccountingSetupController>();
     {

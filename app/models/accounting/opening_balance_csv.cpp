@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
 #include "models/accounting/accounting_values.h"
+#include "utils/type_util.h"
 
 namespace OpeningBalanceCsv {
 const QStringList kLearnerNumberAliases = {QStringLiteral("learner_number"), QStringLiteral("learner number"),
@@ -161,7 +163,38 @@ OpeningBalanceImport failed(const QString &message) {
 QString cell(const QStringList &row, int column) {
     return column >= 0 && column < row.size() ? row[column].trimmed() : QString();
 }
+
+QString learnerOf(const Json &entry) {
+    const Json &v = entry.is_object() ? entry.value("learner_number", Json()) : Json();
+    return v.is_null() ? QString() : TypeUtil::textForm(v).trimmed();
+}
 } // namespace opening_balance_csv_detail
+
+int OpeningBalanceCsv::addEntries(Json &list, Json entries) {
+    using opening_balance_csv_detail::learnerOf;
+    if (!list.is_array())
+        list = Json::array();
+    QHash<QString, size_t> at; // learner number -> place in the list
+    for (size_t i = 0; i < list.size(); ++i) {
+        const QString learner = learnerOf(list[i]);
+        if (!learner.isEmpty() && !at.contains(learner))
+            at.insert(learner, i);
+    }
+    int replaced = 0;
+    for (Json &e : entries) {
+        const QString learner = learnerOf(e);
+        const auto found = learner.isEmpty() ? at.cend() : at.constFind(learner);
+        if (found != at.cend()) {
+            list[*found] = std::move(e);
+            ++replaced;
+            continue;
+        }
+        if (!learner.isEmpty())
+            at.insert(learner, list.size());
+        list.push_back(std::move(e));
+    }
+    return replaced;
+}
 
 OpeningBalanceImport OpeningBalanceCsv::read(const QString &fileName, const QByteArray &bytes) {
     using namespace opening_balance_csv_detail;

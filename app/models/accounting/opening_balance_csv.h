@@ -50,6 +50,10 @@ int findColumnIndex(const QStringList &headers, const QStringList &aliases);
 QList<QStringList> split(const QString &text, int *unclosedLine = nullptr);
 // The whole reading of a chosen file.
 OpeningBalanceImport read(const QString &fileName, const QByteArray &bytes);
+// Adds entries to a list of opening balances, one balance per learner: an entry whose learner
+// number (without surrounding blanks) is listed already replaces that entry in its place, since
+// a second entry would give the learner both balances. Returns how many entries were replaced.
+int addEntries(Json &list, Json entries);
 
 extern const QStringList kLearnerNumberAliases;
 extern const QStringList kLearnerNameAliases;

@@ -433,10 +433,8 @@ void Step11OpeningBalances::_importPreviewData() {
         return;
     // The preview's rows move into the entries (a file may hold many thousand).
     Json rows = std::exchange(m_s->preview, Json::array());
-    m_c->openingBalanceRows.mutate([&](Json &list) {
-        for (Json &e : rows)
-            list.push_back(std::move(e));
-    });
+    int replaced = 0;
+    m_c->openingBalanceRows.mutate([&](Json &list) { replaced = OpeningBalanceCsv::addEntries(list, std::move(rows)); });
     m_c->openingBalanceOption.set(QStringLiteral("csv"));
     m_c->markStepEdited(11);
     m_s->skipped = 0;
@@ -444,7 +442,12 @@ void Step11OpeningBalances::_importPreviewData() {
     m_s->withoutLearner.clear();
     m_s->previewShown = false;
     rebuildMethod();
-    AccountingUi::snack(QStringLiteral("Opening balances imported successfully"), AccountingUi::kGreen);
+    // A learner listed already (the same file imported again, a corrected one) keeps one balance.
+    AccountingUi::snack(replaced == 0 ? QStringLiteral("Opening balances imported successfully")
+                                      : QStringLiteral("Opening balances imported successfully. %1 replaced the balance "
+                                                       "already listed for the same learner number.")
+                                            .arg(replaced == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(replaced)),
+                        AccountingUi::kGreen);
 }
 
 void Step11OpeningBalances::_addManualEntry() {
@@ -465,12 +468,16 @@ void Step11OpeningBalances::_addManualEntry() {
     e["learner_number"] = m_learner->text();
     e["learner_name"] = "Manual Entry";
     e["balance"] = amount->toJson();
-    m_c->openingBalanceRows.mutate([&](Json &list) { list.push_back(e); });
+    const QString learner = m_learner->text().trimmed();
+    int replaced = 0;
+    m_c->openingBalanceRows.mutate([&](Json &list) { replaced = OpeningBalanceCsv::addEntries(list, Json::array({e})); });
     m_c->openingBalanceOption.set(QStringLiteral("manual"));
     m_c->markStepEdited(11);
     m_learner->clear();
     m_balance->clear();
-    AccountingUi::snack(QStringLiteral("Opening balance added"), AccountingUi::kGreen);
+    AccountingUi::snack(replaced == 0 ? QStringLiteral("Opening balance added")
+                                      : QStringLiteral("Opening balance of ") + learner + QStringLiteral(" replaced"),
+                        AccountingUi::kGreen);
 }
 
 void Step11OpeningBalances::_removeOpeningBalance(int position) {
