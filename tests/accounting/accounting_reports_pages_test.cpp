@@ -259,6 +259,37 @@ TEST_F(AccountingReportsPagesTest, VatReportPayableRefundableAndItsPeriod) {
     EXPECT_TRUE(find<QWidget>(&page, "vatEmptyState")->isVisibleTo(&page));
 }
 
+// The registration card says what a report read: before any, after a failed one and after a
+// school switch, "Not VAT Registered" with "Configure" would tell a registered school otherwise.
+TEST_F(AccountingReportsPagesTest, VatRegistrationIsShownOnlyOnceAReportHasReadIt) {
+    VatReportPage page;
+    page.show();
+    // A card put into the shown page shows from the event loop.
+    const auto card = [&]() -> std::string {
+        QCoreApplication::processEvents();
+        auto *c = find<QWidget>(&page, "vatStatusCard");
+        return c && c->isVisibleTo(&page) ? text(&page, "vatRegistration").toStdString() : "none";
+    };
+    EXPECT_EQ(card(), "none");
+    EXPECT_FALSE(find<QWidget>(&page, "vatConfigure"));
+    backend.replyRaw("acc_getVatReport", 500, "down", "text/plain");
+    await(page.periodBar()->generate());
+    EXPECT_EQ(card(), "none");
+    backend.reply("acc_getVatReport", golden("vat_report.json"));
+    await(page.periodBar()->generate());
+    EXPECT_EQ(card(), "VAT Registered");
+    backend.replyRaw("acc_getVatReport", 500, "down", "text/plain"); // the school's settings read stay
+    await(page.periodBar()->generate());
+    EXPECT_EQ(card(), "VAT Registered");
+    backend.reply("acc_getVatReport", js(R"({"success":true,"vat_settings":{"is_vat_registered":false},"summary":{}})"));
+    await(page.periodBar()->generate());
+    EXPECT_EQ(card(), "Not VAT Registered");
+    EXPECT_TRUE(find<QWidget>(&page, "vatConfigure"));
+    Di::find<AccountingReportsController>().forgetSchool();
+    QTest::qWait(20);
+    EXPECT_EQ(card(), "none");
+}
+
 TEST_F(AccountingReportsPagesTest, AfterASchoolSwitchNoReportOfTheLastSchoolShows) {
     // Each report page is open when another school is selected: with its report on show, and
     // while its report is being asked for (answered after the switch). Neither the last school's

@@ -131,6 +131,11 @@ void VatReportPage::rebuildStatus() {
     using namespace vat_report_page_detail;
     LayoutReset::clear(m_statusLayout);
     const Json settings = m_controller->vatSettings.get();
+    // Until a report brings the school's VAT settings its registration is unknown: "Not VAT
+    // Registered" would tell a registered school otherwise (before Generate, or after one failed).
+    m_status->setVisible(!settings.empty());
+    if (settings.empty())
+        return;
     const Json &flag = TypeUtil::field(settings, "is_vat_registered");
     const bool registered = (flag.is_boolean() && flag.get<bool>()) || m_controller->isVatRegistered.get();
     const Json &numberValue = TypeUtil::field(settings, "vat_number");
