@@ -656,6 +656,12 @@ TEST_F(SetupWizardTest, AmountsReadOrAreRefused) {
         type(dialog, "feeAmount", bad);
         EXPECT_FALSE(step._saveFeeStructure()) << bad;
     }
+    // A fee below zero would lower the invoices it is charged on.
+    for (const char *negative : {"-2500", "(2,500.00)", "R -1"}) {
+        type(dialog, "feeAmount", negative);
+        EXPECT_FALSE(step._saveFeeStructure()) << negative;
+        EXPECT_EQ(find<KTextField>(dialog, "feeAmount")->validate(), "A fee cannot be negative") << negative;
+    }
     EXPECT_EQ(c.setupFeeStructures.get().dump(),
               R"([{"name":"Monthly Tuition","amount":2500.5,"frequency":"monthly","category":"Tuition","vat_applicable":false}])");
     KitModal::close(dialog);

@@ -23,6 +23,16 @@ QString textOf(const Json &record, const char *key) {
     const auto it = record.find(key);
     return it == record.end() || it->is_null() ? QString() : TypeUtil::textForm(*it);
 }
+// A fee is charged, never paid out: "-2500" or "(2500.00)" reads as an amount, but as a fee it
+// would lower every learner's invoice and the fees counted in the review.
+QString amountError(const QString &text) {
+    const auto amount = OpeningBalanceCsv::readTypedAmount(text);
+    if (!amount)
+        return QStringLiteral("Enter an amount such as 2500.00");
+    if (amount->isNegative())
+        return QStringLiteral("A fee cannot be negative");
+    return {};
+}
 } // namespace step06_fee_structures_detail
 
 Step06FeeStructures::Step06FeeStructures(AccountingSetupController *controller, std::function<void(bool)> onValidationChanged,
@@ -156,9 +166,7 @@ QCoro::Task<> Step06FeeStructures::_showAddFeeStructureDialog() {
     ao.hintText = QStringLiteral("e.g., 2500.00");
     ao.keyboardType = KInputKind::DecimalNumber;
     ao.prefixIcon = 0xe227;
-    ao.validator = [](const QString &t) {
-        return OpeningBalanceCsv::readTypedAmount(t) ? QString() : QStringLiteral("Enter an amount such as 2500.00");
-    };
+    ao.validator = &step06_fee_structures_detail::amountError;
     m_amountField = new KTextField(QStringLiteral("Amount (R)"), ao);
     m_amountField->setObjectName(QStringLiteral("feeAmount"));
     bl->addWidget(m_amountField);
@@ -213,7 +221,7 @@ bool Step06FeeStructures::_saveFeeStructure() {
         return false;
     }
     const auto amount = OpeningBalanceCsv::readTypedAmount(m_amount->text());
-    if (!amount) {
+    if (!amount || !step06_fee_structures_detail::amountError(m_amount->text()).isEmpty()) {
         if (m_amountField)
             m_amountField->validate();
         return false;
