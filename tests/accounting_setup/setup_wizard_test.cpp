@@ -467,6 +467,35 @@ TEST_F(SetupWizardTest, VatNumberRuleAndRefusedSaves) {
     EXPECT_EQ(Di::find<AccountingSetupController>().setupStepCompleted.get(), 1);
 }
 
+// A school held as VAT registered without a whole VAT number: the step is not valid on entry,
+// so Next asks for the number instead of saving the school's VAT details without it.
+TEST_F(SetupWizardTest, AVatRegisteredSchoolWithoutItsNumberIsAskedForItOnEntry) {
+    for (const char *number : {"", "41234"}) {
+        SCOPED_TRACE(number);
+        toaster.shown.clear();
+        const int saves = backend.count("acc_saveSetupStep");
+        auto w = open((QByteArray(R"({"success":true,"setup_completed":false,"setup_step_completed":0,"vat_registered":1,"vat_number":")") +
+                       number + R"("})")
+                          .constData());
+        ASSERT_TRUE(stepShown(*w, 0, "Step01SchoolDetails"));
+        QTest::qWait(50); // the step's first frame
+        mainButton(w.get())->click();
+        EXPECT_TRUE(testutil::waitUntil([&] { return snacks().contains("Please complete all required fields"); }));
+        EXPECT_EQ(backend.count("acc_saveSetupStep"), saves);
+        EXPECT_EQ(w->currentStep(), 0);
+        type(w.get(), "vatNumberField", "4123456789");
+        mainButton(w.get())->click();
+        ASSERT_TRUE(stepShown(*w, 1, "Step02FinancialYear"));
+        EXPECT_EQ(parseJson(backend.last("acc_saveSetupStep")->field("data").toUtf8())["vat_number"], "4123456789");
+    }
+    // Not registered, or registered with the number: valid on entry as before.
+    auto w = open(R"({"success":true,"setup_completed":false,"setup_step_completed":0,"vat_registered":0})");
+    ASSERT_TRUE(stepShown(*w, 0, "Step01SchoolDetails"));
+    QTest::qWait(50);
+    mainButton(w.get())->click();
+    EXPECT_TRUE(stepShown(*w, 1, "Step02FinancialYear"));
+}
+
 // The categories step shown again (Back, Edit, a reconfigure) shows what is held: a category left
 // out of it stays off, and one that is no tile is kept.
 TEST_F(SetupWizardTest, FeeCategoriesShownAgainKeepWhatIsHeld) {

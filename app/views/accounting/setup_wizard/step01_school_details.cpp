@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "controllers/forms/k_text_controller.h"
+#include "ui/after_frame.h"
 #include "views/accounting/accounting_ui.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/input/k_text_field.h"
@@ -96,7 +97,12 @@ Step01SchoolDetails::Step01SchoolDetails(AccountingSetupController *controller, 
 
     connect(&controller->vatRegistered, &Notifier::changed, this, &Step01SchoolDetails::refreshVat);
     refreshVat();
-    reportValidAfterFirstFrame();
+    // Valid on entry only as the values stand: a school held as VAT registered without a whole
+    // VAT number would otherwise pass Next and be saved so, its tax invoices without the number.
+    afterFrame(this, [self] {
+        if (self && self->m_c)
+            self->report(isValid(self->m_c->vatRegistered.get(), self->m_vatNumber->text()));
+    });
 }
 
 bool Step01SchoolDetails::isValid(bool vatRegistered, const QString &vatNumber) {
