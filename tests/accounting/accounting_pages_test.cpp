@@ -385,6 +385,47 @@ TEST_F(AccountingPagesTest, JournalEntryActionsAreCellsAndAChipFillsOnce) {
     EXPECT_EQ(inserted.count(), 2);
 }
 
+// A status chip (or Retry) pressed from the keyboard gives way to the spinner and is built again
+// with the list: the keyboard comes back to its new self, rather than being left nowhere, with
+// Tab beginning again at the page's top. A ledger page move (not built again) keeps it as well.
+TEST_F(AccountingPagesTest, AChipPressedFromTheKeyboardKeepsIt) {
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[{"id":1,"entry_number":"JE-1","status":"draft"}]})"));
+    backend.reply("acc_getGLTransactions", js(R"({"success":true,"total":120,"transactions":[{"debit_amount":1}]})"));
+    JournalEntriesPage journals;
+    GLTransactionsPage ledger;
+    const struct {
+        QWidget *page;
+        const char *control, *action;
+        std::function<bool()> loading;
+    } cases[] = {
+        {&journals, "chipDraft", "acc_getJournalEntries", [&] { return journals.isLoading(); }},
+        {&journals, "chipAll", "acc_getJournalEntries", [&] { return journals.isLoading(); }},
+        {&ledger, "glNextPage", "acc_getGLTransactions", [&] { return ledger.isLoading(); }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.control);
+        k.page->resize(900, 700);
+        k.page->show();
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            auto *c = find<QWidget>(k.page, k.control);
+            return !k.loading() && c && c->isVisible();
+        }));
+        const QPointer<QWidget> control = find<QWidget>(k.page, k.control);
+        control->setFocus();
+        ASSERT_EQ(k.page->focusWidget(), control.data());
+        const int loads = backend.count(k.action);
+        backend.delay(k.action, 50);
+        QTest::keyClick(control, Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(k.action) > loads && !k.loading(); }));
+        EXPECT_TRUE(testutil::waitUntil([&] {
+            QWidget *focus = k.page->focusWidget();
+            return focus && focus->objectName() == QLatin1String(k.control) && focus->isVisible();
+        })) << (k.page->focusWidget() ? k.page->focusWidget()->objectName().toStdString() : "no focus");
+        backend.delay(k.action, 0);
+    }
+}
+
 TEST_F(AccountingPagesTest, PostingAsksToConfirmAndReportsTheOutcome) {
     useRealNavigator();
     Navigator::setAnimationsEnabled(false);

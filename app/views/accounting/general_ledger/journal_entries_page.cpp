@@ -169,6 +169,7 @@ JournalEntriesPage::JournalEntriesPage(QWidget *parent) : QWidget(parent) {
             rebuild();
         },
         [this] { fireAndForget(loadData(), QStringLiteral("journal entries load")); });
+    m_keyboard = KeyboardKeeper(this);
     rebuild();
     afterFrame(this, [self] {
         if (self)
@@ -210,6 +211,16 @@ void JournalEntriesPage::setStatusFilter(std::optional<QString> status) {
 }
 
 void JournalEntriesPage::rebuild() {
+    // The control with the keyboard is hidden under the spinner or built again below: the
+    // keyboard waits on the page and goes back to that control's new self (else Tab would begin
+    // again at the page's top).
+    m_keyboard.note();
+    fillContent();
+    if (!m_loading)
+        m_keyboard.restore();
+}
+
+void JournalEntriesPage::fillContent() {
     using namespace journal_entries_page_detail;
     if (m_loading || !m_controller) {
         m_stack->setCurrentIndex(0);

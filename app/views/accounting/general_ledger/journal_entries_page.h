@@ -9,6 +9,7 @@
 
 #include "core/json.h"
 #include "core/keys_in_flight.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class AccountingController;
 class QStackedWidget;
@@ -34,6 +35,7 @@ public:
 
 private:
     void rebuild();
+    void fillContent();
     QWidget *buildCounts(const Json &entries);
     QWidget *buildChips();
     QWidget *buildEmptyState();
@@ -52,4 +54,7 @@ private:
     QVBoxLayout *m_contentLayout = nullptr;
     QTableView *m_table = nullptr;
     QStandardItemModel *m_model = nullptr;
+    // A chip (or Retry) pressed from the keyboard gives way to the spinner and is built again with
+    // the list: its new self takes the keyboard back.
+    KeyboardKeeper m_keyboard{nullptr};
 };
