@@ -375,6 +375,22 @@ TEST_F(AccountingControllersTest, DebtorsLoads) {
     await(c.loadAgeAnalysis("2025-06-30"));
     EXPECT_EQ(c.ageAnalysis.get().dump(), R"([{"id":1}])");
     EXPECT_EQ(c.ageAnalysisTotals.get().dump(), R"({"total":5})");
+    // A reply for other filters without debtors or totals has none: the last filters' stay not.
+    for (const char *reply : {R"({"success":true,"data":{"totals":{"total":0}}})", R"({"success":true,"data":{"debtors":[]}})"}) {
+        SCOPED_TRACE(reply);
+        backend.reply("acc_getAgeAnalysis", js(R"({"success":true,"data":{"debtors":[{"id":1}],"totals":{"total":5}}})"));
+        await(c.loadAgeAnalysis("2025-06-30"));
+        backend.reply("acc_getAgeAnalysis", js(reply));
+        EXPECT_TRUE(await(c.loadAgeAnalysis("2025-06-30", Json("12"))));
+        EXPECT_EQ(c.ageAnalysis.get().dump() + c.ageAnalysisTotals.get().dump(),
+                  js(reply)["data"].value("debtors", Json::array()).dump() + js(reply)["data"].value("totals", Json::object()).dump());
+    }
+    // A reply that does not read keeps both.
+    backend.reply("acc_getAgeAnalysis", js(R"({"success":true,"data":{"debtors":[{"id":1}],"totals":{"total":5}}})"));
+    await(c.loadAgeAnalysis("2025-06-30"));
+    backend.reply("acc_getAgeAnalysis", js(R"({"success":true,"data":{"debtors":[{"id":2}],"totals":[1]}})"));
+    EXPECT_FALSE(await(c.loadAgeAnalysis("2025-06-30")));
+    EXPECT_EQ(c.ageAnalysis.get().dump() + c.ageAnalysisTotals.get().dump(), R"([{"id":1}]{"total":5})");
     backend.replyRaw("acc_getDebtorsDashboard", 500, "down", "text/plain");
     await(c.loadDebtorsDashboard());
     EXPECT_TRUE(consoleHas("AccountingDebtorsController: Error loading debtors dashboard: "));

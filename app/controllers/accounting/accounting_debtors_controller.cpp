@@ -49,13 +49,15 @@ QCoro::Task<bool> AccountingDebtorsController::loadAgeAnalysis(QString asAtDate,
             co_return false; // gone, the school was left, or newer filters were asked for
         const Json &data = AccountingReplies::at(reply, "data");
         if (AccountingReplies::succeeded(reply) && !data.is_null()) {
-            loaded = true;
+            // The reply answers these filters: a part it lacks has none, or the debtors and totals
+            // of the last filters would show under the new ones. Both read before either is set.
             const Json &debtors = AccountingReplies::at(data, "debtors");
-            if (!debtors.is_null())
-                ageAnalysis.set(AccountingReplies::rows(debtors));
             const Json &totals = AccountingReplies::at(data, "totals");
-            if (!totals.is_null())
-                ageAnalysisTotals.set(AccountingReplies::map(totals));
+            Json rows = debtors.is_null() ? Json::array() : AccountingReplies::rows(debtors);
+            Json sums = totals.is_null() ? Json::object() : AccountingReplies::map(totals);
+            ageAnalysis.set(std::move(rows));
+            ageAnalysisTotals.set(std::move(sums));
+            loaded = true;
         }
     } catch (const std::exception &) {
     }

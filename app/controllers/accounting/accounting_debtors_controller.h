@@ -22,8 +22,8 @@ public:
     // True when this call's figures were taken; false when it failed (they are left as they were).
     QCoro::Task<bool> loadDebtorsDashboard();
     // "data"."debtors" into ageAnalysis and "data"."totals" into ageAnalysisTotals, from the
-    // newest call's reply only. True when this call's reply was taken; a failed or superseded call
-    // keeps the rows shown before.
+    // newest call's reply only (a part the reply lacks is emptied). True when this call's reply was
+    // taken; a failed or superseded call keeps the rows shown before.
     QCoro::Task<bool> loadAgeAnalysis(QString asAtDate, Json gradeFilter = Json(), std::optional<Money> minBalance = std::nullopt);
 
 protected:
