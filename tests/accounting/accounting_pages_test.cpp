@@ -28,6 +28,7 @@
 #include "views/accounting/general_ledger/gl_transactions_page.h"
 #include "views/accounting/general_ledger/journal_entries_page.h"
 #include "views/accounting/general_ledger/journal_entry_editor.h"
+#include "views/accounting/reports/trial_balance_page.h"
 #include "views/accounting/reports/vat_period_bar.h"
 #include "ui/navigator.h"
 #include "widgets/buttons/k_button.h"
@@ -113,6 +114,36 @@ TEST_F(AccountingPagesTest, SetupGate) {
     find<QPushButton>(&page, "accountingSetupRetry")->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return page.state() == AccountingDashboard::State::Ready; }));
     EXPECT_TRUE(routes.isEmpty());
+}
+
+// A module opened from the keyboard: the report generated there redraws the dashboard beneath it
+// (its figures wait on the reports' busy state), and the card that opened the report went with
+// it, so back on the dashboard the keyboard was on no control. The card's new self takes it.
+TEST_F(AccountingPagesTest, BackOnTheDashboardTheKeyboardIsOnTheModuleThatOpened) {
+    backend.reply("acc_getDashboardStats", js(R"({"success":true,"data":{"total_debtors":12500}})"));
+    backend.reply("acc_getSetupStatus", js(R"({"success":true,"data":{"setup_completed":true}})"));
+    backend.reply("acc_getTrialBalance", js(R"({"success":true,"data":[],"totals":{"is_balanced":true}})"));
+    QWidget window;
+    showAppOn(window, 900, 700);
+    QPointer<AccountingDashboard> page;
+    fireAndForget(Navigator::instance().push([&page] { return page = new AccountingDashboard(); }), QStringLiteral("dashboard"));
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        return page && page->state() == AccountingDashboard::State::Ready && find<QLabel>(page, "statTotalDebtors") &&
+               find<QWidget>(page, "module_5") && find<QWidget>(page, "module_5")->isVisible();
+    }));
+    QWidget *card = find<QWidget>(page, "module_5"); // Trial Balance
+    card->setFocus();
+    ASSERT_EQ(window.focusWidget(), card);
+    QTest::keyClick(card, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<TrialBalancePage *>(Navigator::instance().currentPage()); }));
+    await(qobject_cast<TrialBalancePage *>(Navigator::instance().currentPage())->generate());
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == page.data(); }));
+    EXPECT_TRUE(testutil::waitUntil([&] {
+        QWidget *focus = window.focusWidget();
+        return focus && focus->objectName() == QLatin1String("module_5") && focus->isVisible();
+    })) << (window.focusWidget() ? window.focusWidget()->objectName().toStdString() : "no focus");
+    Navigator::instance().resetForTests();
 }
 
 // The setup check ends while something lies over the dashboard (a dialog, or a page the user went

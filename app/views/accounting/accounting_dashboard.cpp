@@ -116,7 +116,6 @@ AccountingDashboard::AccountingDashboard(QWidget *parent) : QWidget(parent) {
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(frame);
 
-    connect(&m_reports->isLoading, &Notifier::changed, this, &AccountingDashboard::rebuildContent);
     connect(&m_reports->dashboardStats, &Notifier::changed, this, &AccountingDashboard::rebuildContent);
     m_forgets = m_reports->schoolForgets();
     connect(m_reports.data(), &Notifier::changed, this, &AccountingDashboard::schoolChanged);
@@ -184,9 +183,14 @@ QCoro::Task<> AccountingDashboard::loadStats() {
     if (!reports)
         co_return;
     const quint64 forgets = m_forgets;
+    ++m_statsLoads;
+    rebuildContent();
     const bool loaded = co_await reports->loadDashboardStats();
-    if (!alive || forgets != m_forgets)
+    if (!alive)
         co_return;
+    --m_statsLoads;
+    if (forgets != m_forgets)
+        co_return; // the school changed meanwhile: its own check decides what shows
     m_statsFailed = !loaded;
     rebuildContent();
 }
@@ -215,7 +219,7 @@ void AccountingDashboard::rebuildContent() {
         m_stack->setCurrentIndex(1);
         return;
     }
-    if (m_reports && m_reports->isLoading.get()) {
+    if (m_statsLoads > 0) {
         m_stack->setCurrentIndex(0);
         return;
     }

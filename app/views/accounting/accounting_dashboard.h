@@ -47,6 +47,10 @@ private:
     QVBoxLayout *m_contentLayout = nullptr;
     bool m_lastNarrow = false;
     bool m_statsFailed = false; // the last figures load failed
+    // Reads of the figures this page has out. Not the reports' busy state, which a report
+    // generated on a page opened from here raises too: the content built again under that page
+    // took the card that opened it, and the keyboard had nowhere to come back to.
+    int m_statsLoads = 0;
     quint64 m_forgets = 0;      // the reports controller's schoolForgets() the page shows
     // The figures were never read: zeros and "All up to date" would be no answer.
     bool statsUnread() const;
