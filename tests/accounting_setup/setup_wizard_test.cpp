@@ -568,16 +568,21 @@ TEST_F(SetupWizardTest, ATemplateAppliedWithNoReplyMayHaveBeenApplied) {
             out << t.message;
         return out;
     };
+    // Refused, or failed on the way: said, not left to the button coming back.
     backend.reply("acc_applyChartTemplate", js(R"({"success":false})"));
     await(step._applyTemplate());
     EXPECT_FALSE(step.templateApplied());
+    EXPECT_EQ(messages(), QStringList({"Failed to apply the template. Please try again."}));
+    backend.replyRaw("acc_applyChartTemplate", 500, "down", "text/plain");
+    await(step._applyTemplate());
+    EXPECT_EQ(messages().count("Failed to apply the template. Please try again."), 2);
     EXPECT_FALSE(messages().join("\n").contains("No reply came in time"));
     backend.dropConnection("acc_applyChartTemplate");
     await(step._applyTemplate());
     EXPECT_FALSE(step.templateApplied());
     EXPECT_TRUE(messages().contains("No reply came in time: the template may have been applied. Please check the chart of "
                                     "accounts before applying it again."));
-    EXPECT_EQ(backend.count("acc_applyChartTemplate"), 2);
+    EXPECT_EQ(backend.count("acc_applyChartTemplate"), 3);
 }
 
 // A template applied stays applied when the step is shown again (Next then Back, the review's

@@ -191,6 +191,10 @@ QCoro::Task<> Step03ChartOfAccounts::_applyTemplate() {
         AccountingUi::snack(QStringLiteral("No reply came in time: the template may have been applied. Please check the chart "
                                            "of accounts before applying it again."),
                             AccountingUi::kRed, 8000);
+    } else {
+        // Refused or not sent: the button coming back without a word read as done, and Next then
+        // went on without the template's accounts.
+        AccountingUi::snack(QStringLiteral("Failed to apply the template. Please try again."), AccountingUi::kRed, 4000);
     }
     m_isLoading = false;
     rebuildAction();
