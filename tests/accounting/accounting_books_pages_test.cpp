@@ -1596,6 +1596,25 @@ TEST_F(AccountingBooksPagesTest, DebtorsDashboardAndAgeAnalysis) {
     EXPECT_EQ(backend.last("acc_getAgeAnalysis")->field("grade_filter"), "R");
     EXPECT_EQ(backend.last("acc_getAgeAnalysis")->field("min_balance"), "100.0");
     EXPECT_EQ(find<QLineEdit>(&age, "ageMinBalance")->text(), "100.0");
+    // Typed and left without Enter (Refresh pressed next): the amount is taken, not emptied away
+    // under a list loaded without it. Left unchanged, nothing loads again.
+    age.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&age));
+    min->setFocus();
+    min->selectAll();
+    QTest::keyClicks(min, "250");
+    const int before = backend.count("acc_getAgeAnalysis");
+    find<QPushButton>(&age, "ageRefresh")->setFocus();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getAgeAnalysis") == before + 1 && !age.isLoading(); }));
+    EXPECT_EQ(backend.last("acc_getAgeAnalysis")->field("min_balance"), "250.0");
+    EXPECT_EQ(min->text(), "250.0");
+    min->setFocus();
+    find<QPushButton>(&age, "ageRefresh")->setFocus();
+    QTest::qWait(50);
+    EXPECT_EQ(backend.count("acc_getAgeAnalysis"), before + 1);
+    sent = before + 1;
+    age.applyMinBalance(QStringLiteral("100"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getAgeAnalysis") == sent + 1 && !age.isLoading(); }));
 
     // A refused load keeps the rows only under the filters they were loaded for.
     const auto shownRows = [&] { return age.table()->isVisible() ? age.table()->model()->rowCount() : 0; };

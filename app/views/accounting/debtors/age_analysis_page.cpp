@@ -1,5 +1,7 @@
 #include "views/accounting/debtors/age_analysis_page.h"
 
+#include <utility>
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -92,8 +94,20 @@ AgeAnalysisPage::AgeAnalysisPage(QWidget *parent) : QWidget(parent) {
     m_min->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_min->setFixedWidth(180);
     connect(m_min, &QLineEdit::returnPressed, this, [self] {
-        if (self)
-            self->applyMinBalance(self->m_min->text());
+        if (!self)
+            return;
+        self->m_minSubmitted = true;
+        self->applyMinBalance(self->m_min->text());
+    });
+    // Left without Enter (Refresh, the grade or the date pressed next): a typed amount that is not
+    // the one in force is taken too, or the list would load without it and the field be emptied.
+    connect(m_min, &QLineEdit::editingFinished, this, [self] {
+        if (!self || std::exchange(self->m_minSubmitted, false))
+            return; // Enter has just taken it
+        const QString text = self->m_min->text();
+        const std::optional<Money> typed = text.trimmed().isEmpty() ? Money() : AccountingValues::typedAmount(text);
+        if (!typed || (*typed > Money() ? *typed : Money()) != self->m_minBalance)
+            self->applyMinBalance(text);
     });
     auto *minBox = new QWidget();
     auto *ml = new QHBoxLayout(minBox);

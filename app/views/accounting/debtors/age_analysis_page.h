@@ -51,6 +51,7 @@ private:
     QDate m_asAt;
     std::optional<QString> m_grade;
     Money m_minBalance;
+    bool m_minSubmitted = false; // Enter took the field's text; its editingFinished follows
     QStackedWidget *m_stack = nullptr;
     QPushButton *m_dateButton = nullptr;
     QComboBox *m_gradeBox = nullptr;
