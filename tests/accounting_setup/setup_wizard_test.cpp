@@ -542,6 +542,37 @@ TEST_F(SetupWizardTest, BankAccountsThatCouldNotBeLoadedAreNotNoneAddedYet) {
     EXPECT_EQ(testutil::faintTexts(&step).join("\n").toStdString(), "");
 }
 
+// A bank account added on the step and not yet saved (Back pressed, then Next again): the step
+// shown again reads the school's accounts, and that list took the place of the one added, which
+// was gone from the step and from its save. It stays, after the school's own.
+TEST_F(SetupWizardTest, ABankAccountNotYetSavedOutlastsTheStepShownAgain) {
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[{"id":9,"account_name":"Old","bank_name":"ABSA"}]})"));
+    auto w = open(R"({"success":true,"setup_completed":false,"setup_step_completed":3})");
+    ASSERT_TRUE(stepShown(*w, 3, "Step04BankAccounts"));
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return c.setupBankAccounts.get().size() == 1; }));
+    c.addBankAccount(js(R"({"account_name":"New","bank_name":"FNB","account_number":"620"})"));
+    find<KButton>(w.get(), "setupBackButton")->click();
+    ASSERT_TRUE(stepShown(*w, 2, "Step03ChartOfAccounts"));
+    const int reads = backend.count("acc_getBankAccounts");
+    mainButton(w.get())->click();
+    ASSERT_TRUE(stepShown(*w, 3, "Step04BankAccounts"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getBankAccounts") > reads && !c.isLoading.get(); }));
+    QTest::qWait(20);
+    QStringList names;
+    for (const Json &a : c.setupBankAccounts.get())
+        names << QString::fromStdString(a["account_name"].get<std::string>());
+    EXPECT_EQ(names, QStringList({"Old", "New"}));
+    // Saved, the backend's list (with the new account's id) is the list: it is not added twice.
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[{"id":9,"account_name":"Old"},{"id":10,"account_name":"New"}]})"));
+    mainButton(w.get())->click();
+    ASSERT_TRUE(stepShown(*w, 4, "Step05FeeCategories"));
+    const Json sent = parseJson(backend.last("acc_saveSetupStep")->field("data").toUtf8());
+    EXPECT_EQ(sent["bank_accounts"].size(), 2u);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isLoading.get(); }));
+    EXPECT_EQ(c.setupBankAccounts.get().dump(), R"([{"id":9,"account_name":"Old"},{"id":10,"account_name":"New"}])");
+}
+
 // A template preview that could not be read is said, with Retry, rather than no preview at all.
 TEST_F(SetupWizardTest, ATemplatePreviewThatCouldNotBeLoadedSaysSo) {
     auto &c = sharedAccountingController<AccountingSetupController>();

@@ -427,7 +427,7 @@ QCoro::Task<AccountingReplies::WriteAnswer> AccountingSetupController::applyChar
     co_return answer;
 }
 
-QCoro::Task<> AccountingSetupController::loadBankAccounts() {
+QCoro::Task<> AccountingSetupController::loadBankAccounts(bool keepUnsaved) {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
     isLoading.set(true);
@@ -436,7 +436,12 @@ QCoro::Task<> AccountingSetupController::loadBankAccounts() {
         if (!alive || forgets != schoolForgets())
             co_return;
         // Only a list the backend gave gets here (a failed or refused load raises): the school's own.
-        setupBankAccounts.set(AccountingReplies::rows(list));
+        Json rows = AccountingReplies::rows(list);
+        if (keepUnsaved)
+            for (const Json &a : setupBankAccounts.get())
+                if (a.is_object() && AccountingReplies::at(a, "id").is_null())
+                    rows.push_back(a);
+        setupBankAccounts.set(std::move(rows));
         m_readBack.insert(4);
         ++m_bankListsTaken;
         bankAccountsLoadFailed.set(false);

@@ -106,8 +106,10 @@ public:
     // chart may have been made: applied again, its accounts could be made twice).
     QCoro::Task<AccountingReplies::WriteAnswer> applyChartTemplate();
     // Replaces the step 4 list with the school's stored accounts; a failed, refused or unreadable
-    // load keeps the list (and whether step 4 holds the school's values) as it was.
-    QCoro::Task<> loadBankAccounts();
+    // load keeps the list (and whether step 4 holds the school's values) as it was. With
+    // keepUnsaved (the step shown again) the accounts added and not yet saved, which have no id,
+    // stay after the school's: the list read would otherwise drop them from the step and its save.
+    QCoro::Task<> loadBankAccounts(bool keepUnsaved = false);
     void addBankAccount(const Json &record);
 
     // The user changed a value of step n (the step screens call it on every edit).

@@ -91,7 +91,7 @@ Step04BankAccounts::Step04BankAccounts(AccountingSetupController *controller, st
     rebuildList();
     reportValidAfterFirstFrame([self] {
         if (self && self->m_c)
-            fireAndForget(self->m_c->loadBankAccounts(), QStringLiteral("setup bank accounts"));
+            fireAndForget(self->m_c->loadBankAccounts(true), QStringLiteral("setup bank accounts"));
     });
 }
 
@@ -108,7 +108,7 @@ void Step04BankAccounts::rebuildList() {
              .objectName = QStringLiteral("bankAccountsLoadFailed"), .retryName = QStringLiteral("bankAccountsRetry"),
              .onRetry = [self] {
                  if (self && self->m_c)
-                     fireAndForget(self->m_c->loadBankAccounts(), QStringLiteral("setup bank accounts"));
+                     fireAndForget(self->m_c->loadBankAccounts(true), QStringLiteral("setup bank accounts"));
              }}));
         return;
     }
