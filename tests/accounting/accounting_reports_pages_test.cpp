@@ -514,6 +514,39 @@ TEST_F(AccountingReportsPagesTest, YearEndConfirmationsAndResults) {
 // result shows over it, and its Done leaves that entry alone instead of replacing it.
 // The progress card's verdict, its hint and the warning that year-end cannot be undone were in
 // the plain orange (or green) on their light tint, at 2:1; the year's badge likewise.
+// A checklist item opened from the keyboard: the report generated there redrew the year end
+// beneath it (it waited on the reports' busy state), and the item that opened the report went with
+// it, so back on the year end the keyboard was on no item. The item keeps it.
+TEST_F(AccountingReportsPagesTest, BackOnTheYearEndTheKeyboardIsOnTheItemThatOpened) {
+    backend.reply("acc_getYearEndStatus", js(R"({"success":true,"data":{
+        "financial_year":{"id":4,"name":"FY 2025","start_date":"2025-01-01"},
+        "checklist":[{"id":"journals_posted","title":"All journals posted","completed":true},
+                     {"id":"trial_balanced","title":"Trial balance balanced","completed":false}],
+        "summary":{"checks_complete":1,"percentage":50,"ready_for_year_end":false}}})"));
+    backend.reply("acc_getTrialBalance", js(R"({"success":true,"data":[],"totals":{"is_balanced":true}})"));
+    QWidget window;
+    showAppOn(window, 900, 700);
+    QPointer<YearEndPage> page;
+    fireAndForget(Navigator::instance().push([&page] { return page = new YearEndPage(); }), QStringLiteral("year end"));
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        auto *item = page ? find<QWidget>(page, "check_trial_balanced") : nullptr;
+        return item && item->isVisible();
+    }));
+    QWidget *item = find<QWidget>(page, "check_trial_balanced");
+    item->setFocus();
+    ASSERT_EQ(window.focusWidget(), item);
+    QTest::keyClick(item, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<TrialBalancePage *>(Navigator::instance().currentPage()); }));
+    await(qobject_cast<TrialBalancePage *>(Navigator::instance().currentPage())->generate());
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == page.data(); }));
+    EXPECT_TRUE(testutil::waitUntil([&] {
+        QWidget *focus = window.focusWidget();
+        return focus && focus->objectName() == QLatin1String("check_trial_balanced") && focus->isVisible();
+    })) << (window.focusWidget() ? window.focusWidget()->objectName().toStdString() : "no focus");
+    Navigator::instance().resetForTests();
+}
+
 TEST_F(AccountingReportsPagesTest, YearEndTextsReadOnTheirBoxes) {
     const struct {
         const char *name, *status;

@@ -143,7 +143,6 @@ YearEndPage::YearEndPage(QWidget *parent) : QWidget(parent) {
     root->addWidget(new CustomAppBar(QStringLiteral("Year-End Processing"), o));
     for (Rx<Json> *f : {&m_controller->financialYear, &m_controller->yearEndChecklist, &m_controller->yearEndSummary})
         connect(f, &Notifier::changed, this, &YearEndPage::rebuild);
-    connect(&m_controller->isLoading, &Notifier::changed, this, &YearEndPage::rebuild);
     connect(&m_controller->isYearEndProcessing, &Notifier::changed, this, &YearEndPage::rebuild);
     m_forgets = m_controller->schoolForgets();
     connect(m_controller.data(), &Notifier::changed, this, &YearEndPage::schoolChanged);
@@ -160,10 +159,17 @@ QCoro::Task<> YearEndPage::loadData() {
     if (!c)
         co_return;
     const quint64 forgets = c->schoolForgets();
+    ++m_statusLoads;
+    rebuild();
     const bool loaded = co_await c->loadYearEndStatus();
+    if (!alive)
+        co_return;
+    --m_statusLoads;
     auto *again = Di::tryFind<AccountingReportsController>();
-    if (!alive || !again || forgets != again->schoolForgets())
+    if (!again || forgets != again->schoolForgets()) {
+        rebuild();
         co_return; // the school changed meanwhile: its own read says how it went
+    }
     m_failed = !loaded;
     rebuild();
 }
@@ -322,7 +328,7 @@ QCoro::Task<> YearEndPage::showResult(Json result) {
 
 void YearEndPage::rebuild() {
     using namespace year_end_page_detail;
-    if (!m_controller || m_controller->isLoading.get() || m_reloading) {
+    if (!m_controller || m_statusLoads > 0 || m_reloading) {
         m_stack->setCurrentIndex(0);
         return;
     }

@@ -44,6 +44,10 @@ private:
     bool m_failed = false; // the last status read failed
     quint64 m_forgets = 0;    // the controller's schoolForgets() the status on show belongs to
     bool m_reloading = false; // another school was selected: its status is about to be read
+    // Reads of the status this page has out. Not the reports' busy state, which a report generated
+    // on a page opened from the checklist raises too: the checklist built again under that page
+    // took the item that opened it, and the keyboard had nowhere to come back to.
+    int m_statusLoads = 0;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
