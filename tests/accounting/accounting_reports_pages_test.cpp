@@ -754,10 +754,23 @@ TEST_F(AccountingReportsPagesTest, HelpGuideAndContextualButton) {
     help.show();
     EXPECT_EQ(help.selected(), "basics");
     EXPECT_EQ(help.content()->findChild<QLabel *>("helpSectionTitle")->text(), "Accounting Basics");
+    // The section shown is the one checked, which a screen reader says (its colour it does not).
+    const auto checked = [&] {
+        QStringList out;
+        for (QPushButton *b : help.findChildren<QPushButton *>())
+            if (b->objectName().startsWith("helpSection_") && b->isCheckable() && b->isChecked())
+                out << b->objectName();
+        return out;
+    };
+    EXPECT_EQ(checked(), QStringList({"helpSection_basics"}));
     find<QPushButton>(&help, "helpSection_glossary")->click();
     EXPECT_EQ(help.content()->findChildren<QWidget *>("helpGlossary").size(), 13);
+    EXPECT_EQ(checked(), QStringList({"helpSection_glossary"}));
+    find<QPushButton>(&help, "helpSection_glossary")->click(); // pressed again: still the one shown
+    EXPECT_EQ(checked(), QStringList({"helpSection_glossary"}));
     help.select(QStringLiteral("nonsense"));
     EXPECT_EQ(help.selected(), "basics");
+    EXPECT_EQ(checked(), QStringList({"helpSection_basics"}));
     EXPECT_EQ(testutil::accessibilityProblems(&help).join("\n").toStdString(), "");
 
     ContextualHelpButton button(AccountingHelpText::contextual("yearend"), QStringLiteral("yearend"), 20);

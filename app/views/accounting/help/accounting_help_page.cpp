@@ -201,6 +201,9 @@ AccountingHelpPage::AccountingHelpPage(QWidget *parent) : QWidget(parent) {
         b->setFocusPolicy(Qt::StrongFocus);
         b->setAutoDefault(true);
         b->setCursor(Qt::PointingHandCursor);
+        // The section shown is told by its checked state, not by its colour alone, which a
+        // screen reader does not say.
+        b->setCheckable(true);
         connect(b, &QPushButton::clicked, this, [this, id] { select(id); });
         ll->addWidget(b);
         m_entries << b;
@@ -236,6 +239,7 @@ void AccountingHelpPage::rebuild() {
     using namespace accounting_help_page_detail;
     for (QPushButton *b : m_entries) {
         const bool on = b->property("sectionId").toString() == m_selected;
+        b->setChecked(on); // pressed again, the section shown stays the checked one
         b->setIcon(MaterialIcons::icon(char16_t(b->property("iconCode").toUInt()),
                                        on ? QColor(AccountingUi::kPrimary) : QColor(AccountingUi::kGrey), 20));
         b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; border: none; border-radius: 6px;"
