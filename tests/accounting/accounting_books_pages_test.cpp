@@ -437,6 +437,16 @@ TEST_F(AccountingBooksPagesTest, BankDialogsReadTypedBalancesAndKeepRefusedInput
         EXPECT_EQ(AccountingValues::typedAmount(QString::fromLatin1(text)).value_or(Money::fromCents(1)).wireText(), wire) << text;
     for (const char *bad : {"1,5", "12a", "", "1.234", "1234,50", "1 234,50"})
         EXPECT_FALSE(AccountingValues::typedAmount(QString::fromLatin1(bad))) << bad;
+    // Left empty, it is an account opened without a balance: sent as 0.0, not refused.
+    for (const char *none : {"", "  "}) {
+        find<QLineEdit>(add, "bankOpeningBalance")->setText(none);
+        backend.reply("acc_createBankAccount", js(R"({"success":false})"));
+        const int before = backend.count("acc_createBankAccount");
+        await(add->submit());
+        ASSERT_EQ(backend.count("acc_createBankAccount"), before + 1) << '"' << none << '"';
+        EXPECT_EQ(backend.last("acc_createBankAccount")->field("opening_balance"), "0.0");
+        EXPECT_FALSE(find<QLabel>(add, "bankOpeningBalanceError")->isVisibleTo(add));
+    }
     find<QLineEdit>(add, "bankOpeningBalance")->setText("1,500.00");
     find<QComboBox>(add, "bankGlAccount")->setCurrentIndex(1);
     backend.reply("acc_createBankAccount", js(R"({"success":false,"desc":"Duplicate account"})"));

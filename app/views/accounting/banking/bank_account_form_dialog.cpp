@@ -224,6 +224,12 @@ void BankAccountFormDialog::fillGlAccounts() {
         m_glFailed->setVisible(!listed && c && c->chartOfAccountsFailed.get());
 }
 
+std::optional<Money> BankAccountFormDialog::openingBalance() const {
+    // A field left empty is an account opened without a balance, as the bank accounts step takes it.
+    const QString text = m_opening ? m_opening->text() : QString();
+    return text.trimmed().isEmpty() ? std::optional<Money>(Money()) : AccountingValues::typedAmount(text);
+}
+
 bool BankAccountFormDialog::validate() {
     using bank_account_form_dialog_detail::required;
     bool ok = required(m_name, m_nameError);
@@ -231,7 +237,7 @@ bool BankAccountFormDialog::validate() {
     if (m_number)
         ok = required(m_number, m_numberError) && ok;
     if (m_opening) {
-        const bool reads = AccountingValues::typedAmount(m_opening->text()).has_value();
+        const bool reads = openingBalance().has_value();
         m_openingError->setText(reads ? QString() : QStringLiteral("Enter an amount such as 1500.00"));
         m_openingError->setVisible(!reads);
         ok = reads && ok;
@@ -262,7 +268,7 @@ Json BankAccountFormDialog::fields() const {
     out["account_type"] = m_type->currentData().toString();
     out["is_primary"] = m_primary->isChecked() ? "1" : "0";
     out["gl_account_id"] = glText;
-    out["opening_balance"] = AccountingValues::typedAmount(m_opening->text()).value_or(Money()).wireText();
+    out["opening_balance"] = openingBalance().value_or(Money()).wireText();
     return out;
 }
 

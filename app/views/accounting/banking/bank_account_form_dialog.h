@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "utils/money/money.h"
 #include "widgets/utils/write_in_flight.h"
 
 class KTextController;
@@ -31,6 +32,8 @@ public:
     QCoro::Task<> submit();
 
 private:
+    // The opening balance typed: an empty field is none (0); none when the text does not read.
+    std::optional<Money> openingBalance() const;
     QLineEdit *addField(const QString &label, const QString &hint, const QString &name, const QString &text,
                         QLabel **error, QWidget *into);
     // The chart's asset accounts held by the controller as the link choices (the choice made
