@@ -21,14 +21,22 @@ TEST(FeeScreenReaders, AmountsReadEachScreensWay) {
     struct Case {
         Json value;
         double stripCommas;
-        double noCommas;
+        double thousands;
     };
     const Case cases[] = {
         {Json(), 0, 0},
         {Json(1250.5), 1250.5, 1250.5},
         {Json(300), 300, 300},
-        {Json("1,250.50"), 1250.5, 0},
-        {Json("1,500.00"), 1500, 0},
+        {Json("1,250.50"), 1250.5, 1250.5},
+        {Json("1,500.00"), 1500, 1500},
+        {Json("12,345,678.9"), 12345678.9, 12345678.9},
+        {Json("-1,500"), -1500, -1500},
+        // A comma that does not part thousands is no thousands comma: a decimal comma does not
+        // read as a hundred times the amount.
+        {Json("1500,50"), 150050, 0},
+        {Json("1,50"), 150, 0},
+        {Json("1,2345.00"), 12345, 0},
+        {Json("1,500.00,"), 1500, 0},
         {Json("R 1 250"), 0, 0},
         {Json("R 100"), 0, 0},
         {Json("R 1,500.00"), 0, 0},
@@ -43,7 +51,7 @@ TEST(FeeScreenReaders, AmountsReadEachScreensWay) {
     };
     for (const Case &c : cases) {
         EXPECT_EQ(FeeScreenReaders::amountStripCommas(c.value), frt::rand(c.stripCommas)) << c.value.dump();
-        EXPECT_EQ(FeeScreenReaders::amountNoCommas(c.value), frt::rand(c.noCommas)) << c.value.dump();
+        EXPECT_EQ(FeeScreenReaders::amountThousands(c.value), frt::rand(c.thousands)) << c.value.dump();
     }
     // Exact: ten times 0.1 is 1.00, not 0.9999.
     Money sum;
@@ -241,7 +249,7 @@ TEST(FeeTransactions, HistoryTotalsCountEachInvoiceOnceAndOnlyReadableDates) {
         "junk"
     ])"));
     const FeeHistoryTotals t = FeeTransactions::historyTotals(payments, 2025);
-    EXPECT_EQ(t.paidThisYear, frt::rand(600));      // "1,500.00" reads 0; 'TBC', no date and 'Completed' do not count
+    EXPECT_EQ(t.paidThisYear, frt::rand(2100));     // "1,500.00" is 1500; 'TBC', no date and 'Completed' do not count
     EXPECT_EQ(t.outstanding, frt::rand(360.5));     // invoice 7 once (latest: 300) + 50.5 + 10
     // The latest payment wins whatever the reply order.
     Json reversed = Json::array({payments[1], payments[0]});

@@ -262,7 +262,7 @@ TEST_F(FeeHistoryTest, CardsAndTotals) {
     for (QLabel *l : page->findChildren<QLabel *>("historyStatus"))
         statuses << l->text();
     EXPECT_EQ(heads, (QStringList{"Invoice #INV-7", "Invoice #INV-7", "Cash at office", "Payment"}));
-    EXPECT_EQ(amounts, (QStringList{"R 300.00", "R 300.00", "R 0.00", "R 20.00"}));
+    EXPECT_EQ(amounts, (QStringList{"R 300.00", "R 300.00", "R 1500.00", "R 20.00"}));
     EXPECT_EQ(methods, (QStringList{"eft", "eft", "Unknown", "Unknown"}));
     EXPECT_EQ(statuses, (QStringList{"Completed", "Completed", "Completed", "reversed"}));
     EXPECT_EQ(FeesHistory::statusColor("reversed"), QColor(0x9E, 0x9E, 0x9E));
@@ -278,6 +278,26 @@ TEST_F(FeeHistoryTest, CardsAndTotals) {
     await(page->loadPaymentHistory());
     EXPECT_EQ(page->cardState(), "empty");
     EXPECT_FALSE(page->summaryShown());
+}
+
+// Amounts and balances sent as texts with thousands commas, as the statements send them, are the
+// amounts paid and owed: not R 0.00 on the card, missing from the year's total, and nothing owed.
+TEST_F(FeeHistoryTest, AmountsWithThousandsCommasAreReadAsPaidAndOwed) {
+    backend.reply("fees_getPaymentHistory", parseJson(QByteArray(R"J({"success": true, "data": [
+        {"payment_id": 12, "invoice_id": 3, "invoice_number": "INV-3", "amount": "1,500.00", "payment_method": "card", "payment_date": "2025-05-20", "status": "completed", "invoice_balance": "4,000.00"},
+        {"payment_id": 11, "invoice_id": 1, "invoice_number": "INV-1", "amount": 4000, "payment_method": "eft", "payment_date": "2025-01-28", "status": "completed", "invoice_balance": 0},
+        {"payment_id": 13, "invoice_id": 5, "invoice_number": "INV-5", "amount": "1500,50", "payment_date": "2025-05-21", "status": "completed", "invoice_balance": "2,50"}
+    ]})J")));
+    auto *page = open<FeesHistory>("/fees_history");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cardState() == "list"; }));
+    QStringList amounts;
+    for (QLabel *l : page->findChildren<QLabel *>("historyAmount"))
+        amounts << l->text();
+    // A decimal comma is not read as thousands (R 150050.00).
+    EXPECT_EQ(amounts, (QStringList{"R 1500.00", "R 4000.00", "R 0.00"}));
+    EXPECT_EQ(page->findChild<QLabel *>("historyPaidYear")->text(), "R 5500.00");
+    EXPECT_EQ(page->findChild<QLabel *>("historyOutstanding")->text(), "R 4000.00");
+    EXPECT_EQ(page->findChild<QLabel *>("historyOutstanding")->styleSheet(), "color: #9a5b00;"); // owing, in amber
 }
 
 // A refused read is a failed load, never "No payment history found"; a load overtaken by a newer

@@ -39,7 +39,15 @@ Money fromText(QString text) {
     return ok ? fromReal(d) : Money();
 }
 
-Money amount(const Json &value, bool stripCommas) {
+// Commas only between groups of three digits before the point: "1,500.00", "-12,345".
+bool groupedThousands(const QString &text) {
+    static const QRegularExpression grouped(QStringLiteral(R"(^\s*[+-]?\d{1,3}(,\d{3})+(\.\d*)?\s*$)"));
+    return grouped.match(text).hasMatch();
+}
+
+enum class Commas { Strip, Thousands };
+
+Money amount(const Json &value, Commas commas) {
     if (value.is_number_integer() || value.is_number_unsigned()) {
         try {
             return Money::read(value);
@@ -51,7 +59,7 @@ Money amount(const Json &value, bool stripCommas) {
         return fromReal(value.get<double>());
     if (value.is_string()) {
         QString t = jsonString(value);
-        if (stripCommas)
+        if (commas == Commas::Strip || groupedThousands(t))
             t.remove(QLatin1Char(','));
         return fromText(t);
     }
@@ -59,9 +67,13 @@ Money amount(const Json &value, bool stripCommas) {
 }
 } // namespace fee_screen_readers_detail
 
-Money FeeScreenReaders::amountStripCommas(const Json &value) { return fee_screen_readers_detail::amount(value, true); }
+Money FeeScreenReaders::amountStripCommas(const Json &value) {
+    return fee_screen_readers_detail::amount(value, fee_screen_readers_detail::Commas::Strip);
+}
 
-Money FeeScreenReaders::amountNoCommas(const Json &value) { return fee_screen_readers_detail::amount(value, false); }
+Money FeeScreenReaders::amountThousands(const Json &value) {
+    return fee_screen_readers_detail::amount(value, fee_screen_readers_detail::Commas::Thousands);
+}
 
 qint64 FeeScreenReaders::wholeNumber(const Json &value) {
     if (value.is_number_integer())

@@ -1,7 +1,8 @@
 #pragma once
 // How the parent fee screens read the backend's loose reply maps and show money and dates. Each
-// screen reads amounts its own way (a text with thousands commas is read by some and refused by
-// others); every reading gives an exact Money so sums, nets and balances are exact to the cent.
+// screen reads amounts its own way (some drop every comma of a text, the payment history only
+// thousands commas); every reading gives an exact Money so sums, nets and balances are exact to
+// the cent.
 #include <QDateTime>
 #include <QString>
 #include <initializer_list>
@@ -15,8 +16,9 @@ namespace FeeScreenReaders {
 // null, unreadable or out of range gives 0; a real or an integer is taken as rand; a text is
 // read as a decimal number after every "," is removed ("1,250.50" is 1250.50, "R 100" is 0).
 Money amountStripCommas(const Json &value);
-// As amountStripCommas, but a text with a thousands comma does not read ("1,500.00" is 0).
-Money amountNoCommas(const Json &value);
+// As amountStripCommas, but a text's commas are read only as thousands separators: "1,500.00"
+// is 1500.00, while "1500,50" (a decimal comma) does not read rather than being 150050.
+Money amountThousands(const Json &value);
 // A whole number: an integer as is, a real truncated toward zero, a text only when it is a
 // whole number with optional blanks around it ("6" is 6, "6.0" is 0); anything else 0.
 qint64 wholeNumber(const Json &value);

@@ -295,7 +295,7 @@ FeeHistoryTotals FeeTransactions::historyTotals(const Json &payments, int year) 
             if (TypeUtil::field(p, "status") == Json("completed")) {
                 const auto date = R::date(TypeUtil::field(p, "payment_date"));
                 if (date && date->date().year() == year)
-                    totals.paidThisYear += R::amountNoCommas(TypeUtil::field(p, "amount"));
+                    totals.paidThisYear += R::amountThousands(TypeUtil::field(p, "amount"));
             }
         } catch (const MoneyRangeError &) {
         }
@@ -307,7 +307,7 @@ FeeHistoryTotals FeeTransactions::historyTotals(const Json &payments, int year) 
         else
             key = QStringLiteral("payment:%1").arg(position);
         const auto rank = d::recency(p);
-        const Money balance = R::amountNoCommas(TypeUtil::field(p, "invoice_balance"));
+        const Money balance = R::amountThousands(TypeUtil::field(p, "invoice_balance"));
         auto it = latest.find(key);
         if (it == latest.end() || !(rank < it->first))
             latest.insert(key, {rank, balance});

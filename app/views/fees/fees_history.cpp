@@ -203,7 +203,7 @@ QWidget *FeesHistory::buildPaymentCard(const Json &payment) {
     amountCaption->setObjectName(QStringLiteral("historyAmountCaption"));
     textInLanguage(amountCaption, [] { return AppLocalizations::of().amount(); });
     left->addWidget(amountCaption);
-    auto *amount = SettingsUi::label(moneyText(R::amountNoCommas(TypeUtil::field(payment, "amount"))), 15, d::kGreenText, 700);
+    auto *amount = SettingsUi::label(moneyText(R::amountThousands(TypeUtil::field(payment, "amount"))), 15, d::kGreenText, 700);
     amount->setObjectName(QStringLiteral("historyAmount"));
     left->addWidget(amount);
     bottom->addLayout(left, 1);
