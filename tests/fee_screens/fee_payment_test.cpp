@@ -139,6 +139,37 @@ TEST_F(FeePaymentTest, EnterOnACardKeepsTheKeyboardThere) {
     EXPECT_EQ(page->feeCards()[0]->borderWidth(), 2); // invoice 103, first now
 }
 
+// The pay button goes off while a payment is out: pressed from the keyboard, the keyboard waits
+// beside it (on no other control: not on a payment method, where the next Space or arrow would
+// choose another) and is on the button again when the payment is told, for a second try.
+TEST_F(FeePaymentTest, APaymentPressedFromTheKeyboardKeepsTheKeyboardOnTheButton) {
+    auto *page = openPayment();
+    ASSERT_TRUE(page);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    struct Case {
+        const char *method, *action;
+    };
+    for (const Case c : {Case{"netcash", "fees_processNetcashPayment"}, Case{"manual", "payments_initiatePayment"}}) {
+        page->methodSelector()->selectMethod(c.method);
+        page->amountController()->setText("250");
+        StandInReply refusal = StandInReply::json(Json{{"success", false}, {"desc", "Closed for the holidays"}});
+        refusal.delayMs = 300;
+        backend.replySequence(c.action, {refusal});
+        page->payButton()->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), page->payButton()) << c.method;
+        QTest::keyClick(page->payButton(), Qt::Key_Space);
+        ASSERT_TRUE(page->isBusy()) << c.method;
+        QWidget *meanwhile = QApplication::focusWidget();
+        EXPECT_TRUE(meanwhile && !qobject_cast<PaymentMethodOption *>(meanwhile) && !qobject_cast<QLineEdit *>(meanwhile) &&
+                    page->isAncestorOf(meanwhile))
+            << c.method << " " << (meanwhile ? meanwhile->metaObject()->className() : "none");
+        ASSERT_TRUE(waitIdle(page)) << c.method;
+        EXPECT_TRUE(toastTexts().contains("Error: Error processing payment: Exception: Closed for the holidays")) << c.method;
+        EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == page->payButton(); })) << c.method;
+    }
+}
+
 // Two reads of the open invoices out at once (a reload after a payment while another is out):
 // only the newer one's reply is shown, whichever comes last.
 TEST_F(FeePaymentTest, AnOlderReadAnsweredLastDoesNotReplaceTheNewerList) {

@@ -145,7 +145,14 @@ FeesPayment::FeesPayment(QWidget *parent) : QWidget(parent) {
     m_pay = new KButton(QStringLiteral("Proceed to Payment"),
                         {.onTap = [this] { fireAndForget(proceedToPayment(), QStringLiteral("fee payment")); }, .color = d::kGreen, .height = 40});
     m_pay->setObjectName(QStringLiteral("paymentProceed"));
-    f->addWidget(m_pay);
+    // In a box of its own: pressed from the keyboard, the button goes off while the payment is out,
+    // and Qt handed the keyboard on to another control (a payment method, or round to the top).
+    auto *payBox = new QWidget;
+    auto *payRow = new QVBoxLayout(payBox);
+    payRow->setContentsMargins(0, 0, 0, 0);
+    payRow->addWidget(m_pay);
+    m_payKeyboard = KeyboardKeeper(payBox);
+    f->addWidget(payBox);
     m_chip = new QWidget;
     m_chip->setObjectName(QStringLiteral("paymentNetcashChip"));
     m_chip->setAttribute(Qt::WA_StyledBackground);
@@ -523,7 +530,11 @@ void FeesPayment::refresh() {
     m_pay->setAccessibleName(m_pay->text());
     // A method the school's setting does not offer (an unknown setting offers none) is not used.
     const bool offered = m_selector->option(m_method) != nullptr;
-    m_pay->setDisabledState(m_busy || !m_methodKnown || !offered);
+    const bool payOff = m_busy || !m_methodKnown || !offered;
+    if (payOff || !m_pay->hasFocus()) // the button keeping the keyboard is not moved off and back
+        m_payKeyboard.note();
+    m_pay->setDisabledState(payOff);
+    m_payKeyboard.restore();
     m_noMethod->setVisible(m_methodKnown && !offered);
     m_chip->setVisible(!manual);
 }

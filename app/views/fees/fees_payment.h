@@ -75,6 +75,8 @@ private:
     KeyboardKeeper m_cardsKeyboard{nullptr}; // the keyboard stays on a fee card built again
     PaymentMethodSelector *m_selector = nullptr;
     KButton *m_pay = nullptr;
+    // The keyboard waits beside the pay button while it is off (a payment out) and goes back to it.
+    KeyboardKeeper m_payKeyboard{nullptr};
     QWidget *m_chip = nullptr;
     QLabel *m_noMethod = nullptr; // said when the school's setting offers no method
 };
