@@ -1,6 +1,7 @@
 // Arrangement plans, a plan's schedule and the custom request through their widgets: at most four
 // plans, the schedule across month ends and a leap February, the disabled accept button, and the
 // request's limits, its note rule, a refusal that keeps the form and the thank-you page.
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -234,6 +235,34 @@ TEST_F(FeeArrangementTest, ACustomRequestWhoseReplyWasLostIsNotSentAgain) {
     QTest::qWait(50);
     EXPECT_EQ(backend.count("fee_arrangements_submitCustomRequest"), 1);
     EXPECT_EQ(form->countField()->text(), "4");
+}
+
+// Submit goes off while the request is out: pressed from the keyboard, the keyboard waits beside
+// it (not on the instalments field, where the next digits changed the count) and is on it again
+// after a refusal, for a second try.
+TEST_F(FeeArrangementTest, ASubmitPressedFromTheKeyboardKeepsTheKeyboardOnIt) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    fireAndForget(Navigator::instance().push([] { return new FeesArrangementCustomRequest(7, "INV-7"); }), "custom request");
+    auto *form = waitForPage<FeesArrangementCustomRequest>();
+    ASSERT_TRUE(form);
+    form->countField()->setText("4");
+    StandInReply refusal = StandInReply::json(Json{{"success", false}, {"desc", "Not allowed"}});
+    refusal.delayMs = 300;
+    backend.replySequence("fee_arrangements_submitCustomRequest", {refusal});
+    KButton *submit = form->submitButton();
+    submit->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), submit);
+    QTest::keyClick(submit, Qt::Key_Space);
+    ASSERT_TRUE(form->isSubmitting());
+    QWidget *meanwhile = QApplication::focusWidget();
+    EXPECT_TRUE(meanwhile && meanwhile != form->countField() && form->isAncestorOf(meanwhile) && !qobject_cast<QToolButton *>(meanwhile))
+        << (meanwhile ? meanwhile->metaObject()->className() : "none");
+    QTest::keyClicks(QApplication::focusWidget(), "9");
+    EXPECT_EQ(form->countField()->text(), "4");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !form->isSubmitting(); }));
+    EXPECT_FALSE(form->isThankYouShown());
+    EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == submit; }));
 }
 
 // The note's limit never keeps half of an emoji, which would reach the school as "?".

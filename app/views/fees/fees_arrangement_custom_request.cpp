@@ -141,7 +141,14 @@ FeesArrangementCustomRequest::FeesArrangementCustomRequest(qint64 invoiceId, QSt
     m_submit = new KButton(QStringLiteral("Submit request"), {.onTap = [this] { fireAndForget(submit(), QStringLiteral("custom request submit")); },
                                                               .color = d::kBlue, .height = 44, .icon = 0xe163});
     m_submit->setObjectName(QStringLiteral("customRequestSubmit"));
-    f->addWidget(m_submit);
+    // In a box of its own: pressed from the keyboard, Submit goes off while the request is out, and
+    // Qt handed the keyboard on round to the instalments field, where the next keys changed the count.
+    auto *submitBox = new QWidget(form);
+    auto *submitRow = new QVBoxLayout(submitBox);
+    submitRow->setContentsMargins(0, 0, 0, 0);
+    submitRow->addWidget(m_submit);
+    m_submitKeyboard = KeyboardKeeper(submitBox);
+    f->addWidget(submitBox);
     column->addWidget(form);
 
     auto *outer = new QVBoxLayout(this);
@@ -225,7 +232,11 @@ void FeesArrangementCustomRequest::refresh() {
     m_dateBox->setAccessibleName(QStringLiteral("Preferred start date: ") + m_dateLabel->text());
     m_submit->setText(m_submitting ? QStringLiteral("Submitting...") : QStringLiteral("Submit request"));
     m_submit->setAccessibleName(m_submit->text());
-    m_submit->setDisabledState(m_submitting || m_maybeSent);
+    const bool submitOff = m_submitting || m_maybeSent;
+    if (submitOff || !m_submit->hasFocus()) // Submit keeping the keyboard is not moved off and back
+        m_submitKeyboard.note();
+    m_submit->setDisabledState(submitOff);
+    m_submitKeyboard.restore();
 }
 
 void FeesArrangementCustomRequest::showThankYou() {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "widgets/utils/keyboard_keeper.h"
+
 class CustomAppBar;
 class KButton;
 class KTextController;
@@ -65,4 +67,6 @@ private:
     QPlainTextEdit *m_note = nullptr;
     QLabel *m_noteCounter = nullptr;
     KButton *m_submit = nullptr;
+    // The keyboard waits beside Submit while it is off (the request out) and goes back to it.
+    KeyboardKeeper m_submitKeyboard{nullptr};
 };
