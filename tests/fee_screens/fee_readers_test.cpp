@@ -249,7 +249,7 @@ TEST(FeeTransactions, HistoryTotalsCountEachInvoiceOnceAndOnlyReadableDates) {
         "junk"
     ])"));
     const FeeHistoryTotals t = FeeTransactions::historyTotals(payments, 2025);
-    EXPECT_EQ(t.paidThisYear, frt::rand(2100));     // "1,500.00" is 1500; 'TBC', no date and 'Completed' do not count
+    EXPECT_EQ(t.paidThisYear, frt::rand(2190));     // "1,500.00" is 1500 and 'Completed' counts; 'TBC' and no date do not
     EXPECT_EQ(t.outstanding, frt::rand(360.5));     // invoice 7 once (latest: 300) + 50.5 + 10
     // The latest payment wins whatever the reply order.
     Json reversed = Json::array({payments[1], payments[0]});

@@ -300,6 +300,23 @@ TEST_F(FeeHistoryTest, AmountsWithThousandsCommasAreReadAsPaidAndOwed) {
     EXPECT_EQ(page->findChild<QLabel *>("historyOutstanding")->styleSheet(), "color: #9a5b00;"); // owing, in amber
 }
 
+// A payment whose badge says "Completed" (its status sent in capitals) is in the year's total.
+TEST_F(FeeHistoryTest, APaymentShownCompletedIsCountedWhateverTheCaseOfItsStatus) {
+    backend.reply("fees_getPaymentHistory", parseJson(QByteArray(R"J({"success": true, "data": [
+        {"payment_id": 1, "invoice_id": 6, "amount": 250, "payment_date": "2025-06-02", "status": "COMPLETED"},
+        {"payment_id": 2, "invoice_id": 7, "amount": 100, "payment_date": "2025-05-02", "status": "Completed"},
+        {"payment_id": 3, "invoice_id": 8, "amount": 40, "payment_date": "2025-05-03", "status": "completed"},
+        {"payment_id": 4, "invoice_id": 9, "amount": 900, "payment_date": "2025-05-04", "status": "Pending"}
+    ]})J")));
+    auto *page = open<FeesHistory>("/fees_history");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cardState() == "list"; }));
+    QStringList statuses;
+    for (QLabel *l : page->findChildren<QLabel *>("historyStatus"))
+        statuses << l->text();
+    EXPECT_EQ(statuses, (QStringList{"Completed", "Completed", "Completed", "Pending"}));
+    EXPECT_EQ(page->findChild<QLabel *>("historyPaidYear")->text(), "R 390.00");
+}
+
 // A refused read is a failed load, never "No payment history found"; a load overtaken by a newer
 // one changes neither the list nor the totals when it ends.
 TEST_F(FeeHistoryTest, ARefusedOrOvertakenLoadIsNoEmptyHistory) {

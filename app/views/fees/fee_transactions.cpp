@@ -292,7 +292,8 @@ FeeHistoryTotals FeeTransactions::historyTotals(const Json &payments, int year) 
         if (!p.is_object())
             continue;
         try {
-            if (TypeUtil::field(p, "status") == Json("completed")) {
+            // "Completed" is shown as a completed payment, so it is counted as one.
+            if (R::text(TypeUtil::field(p, "status")).toLower() == QLatin1String("completed")) {
                 const auto date = R::date(TypeUtil::field(p, "payment_date"));
                 if (date && date->date().year() == year)
                     totals.paidThisYear += R::amountThousands(TypeUtil::field(p, "amount"));

@@ -76,7 +76,8 @@ std::optional<Json> firstOutstandingInvoice(const Json &statements);
 // Payments of the six calendar months that end with `today`'s month, oldest first.
 QList<Money> sixMonthPayments(const QList<FeeTransaction> &all, QDate today);
 
-// The payment history's summary: completed payments dated in `year`, and what is still owed,
-// each invoice counted once with its latest payment's "invoice_balance".
+// The payment history's summary: completed payments dated in `year` (the status in any case, as
+// its badge reads it), and what is still owed, each invoice counted once with its latest
+// payment's "invoice_balance".
 FeeHistoryTotals historyTotals(const Json &payments, int year);
 } // namespace FeeTransactions
