@@ -1,6 +1,7 @@
 // The fee payment screen against the stand-in backend: the open invoices and the card tap, the
 // amount checks, the exact fields of its three form posts, the online payment confirmed by the
 // backend, and paying at school only with the backend's own reference.
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -168,6 +169,27 @@ TEST_F(FeePaymentTest, APaymentPressedFromTheKeyboardKeepsTheKeyboardOnTheButton
         EXPECT_TRUE(toastTexts().contains("Error: Error processing payment: Exception: Closed for the holidays")) << c.method;
         EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == page->payButton(); })) << c.method;
     }
+}
+
+// The card the form was filled from is told apart by its blue border, and to a screen reader by
+// its checked state; the others are not checked.
+TEST_F(FeePaymentTest, AScreenReaderHearsWhichInvoiceTheFormIsFor) {
+    auto *page = openPayment();
+    ASSERT_TRUE(page);
+    auto checkedStates = [&] {
+        QList<bool> out;
+        for (FeeTapCard *card : page->feeCards()) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(card);
+            EXPECT_TRUE(a && a->state().checkable);
+            out << (a && a->state().checked);
+        }
+        return out;
+    };
+    EXPECT_EQ(checkedStates(), (QList<bool>{false, false}));
+    page->feeCards()[1]->tap();
+    EXPECT_EQ(checkedStates(), (QList<bool>{false, true}));
+    page->feeCards()[0]->tap();
+    EXPECT_EQ(checkedStates(), (QList<bool>{true, false}));
 }
 
 // Two reads of the open invoices out at once (a reload after a payment while another is out):

@@ -28,6 +28,7 @@
 #include "widgets/builders/app_bar_page.h"
 #include "widgets/cards/k_rounded_container.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_nav.h"
 #include "widgets/payments/manual_payment_instructions.h"
 #include "widgets/payments/payment_method_selector.h"
@@ -485,8 +486,11 @@ void FeesPayment::refresh() {
             auto *card = new FeeTapCard(name + QStringLiteral(", ") + amount + QStringLiteral(", ") + due);
             card->setObjectName(QStringLiteral("paymentFeeCard"));
             card->setProperty(KeyboardKeeper::kKey, R::text(TypeUtil::field(item, "id")));
-            if (!m_selected.isNull() && R::text(TypeUtil::field(item, "id")) == m_selected)
+            const bool chosen = !m_selected.isNull() && R::text(TypeUtil::field(item, "id")) == m_selected;
+            if (chosen)
                 card->setBorder(d::kBlue, 2);
+            // The blue border says which invoice the form is for; a screen reader hears it as checked.
+            KitAccessibility::setChecked(card, chosen);
             auto *column = new QVBoxLayout(card);
             column->setContentsMargins(14, 12, 14, 12);
             column->setSpacing(6);
