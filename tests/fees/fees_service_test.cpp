@@ -284,14 +284,14 @@ TEST_F(FeesServiceTest, EveryGatewayOutcomeByKindOfOperation) {
     };
     const OutcomeCase cases[] = {
         {"success, list", json(R"({"success":true,"data":[{"id":1}]})"), R"([{"id":1}])", "raise: Invalid response format",
-         "raise: Invalid response format", "raise: Invalid response format", R"({"success":true,"data":[{"id":1}]})"},
+         "{}", "raise: Invalid response format", R"({"success":true,"data":[{"id":1}]})"},
         {"success, map", json(R"({"success":true,"data":{"pdf_url":"https://x/p.pdf"}})"), "raise: Invalid response format",
          R"({"pdf_url":"https://x/p.pdf"})", R"({"pdf_url":"https://x/p.pdf"})", "text: https://x/p.pdf",
          R"({"success":true,"data":{"pdf_url":"https://x/p.pdf"}})"},
         {"success, map without url", json(R"({"success":true,"data":{"other":1}})"), "raise: Invalid response format",
          R"({"other":1})", R"({"other":1})", "raise: PDF URL not found in response", R"({"success":true,"data":{"other":1}})"},
         {"success, no data", json(R"({"success":true})"), "raise: Invalid response format", "raise: Invalid response format",
-         "raise: Invalid response format", "raise: Invalid response format", R"({"success":true})"},
+         "{}", "raise: Invalid response format", R"({"success":true})"},
         {"refused", json(R"({"success":false,"desc":"No access"})"), "raise: Failed to load statements", "raise: Invalid response format",
          "raise: Invalid response format", "raise: Invalid response format", R"({"value":[]})"},
         {"no success, data", json(R"({"data":[1]})"), "[1]", "raise: Invalid response format",
@@ -345,6 +345,30 @@ TEST_F(FeesServiceTest, EveryGatewayOutcomeByKindOfOperation) {
     EXPECT_EQ(outcomeOf(fees().calculateMeansTest(2, Money::fromRand(1000))),
               R"({"success":false,"message":"Failed to calculate means test"})");
     EXPECT_EQ(backend.requests().size(), 0);
+}
+
+// A write the backend confirmed without a data map (a delete answered {"success": true, "desc":
+// "Category deleted"}) is done, not "Invalid response format" beside the backend's own green
+// message, which had the user make it a second time; a refused one is still a failure.
+TEST_F(FeesServiceTest, AConfirmedWriteWithoutAMapIsDone) {
+    const std::pair<const char *, std::function<QCoro::Task<Json>()>> writes[] = {
+        {"fees_deleteCategory", [] { return fees().deleteCategory(4); }},
+        {"fees_createCategory", [] { return fees().createCategory(Json{{"name", "Tuition"}}); }},
+        {"fees_applyCredit", [] { return fees().applyCredit(2, 12, std::nullopt, Money::fromRand(100)); }},
+        {"fees_reversePayment", [] { return fees().reversePayment(9, QStringLiteral("Bounced")); }},
+        {"fees_generateBulkInvoices", [] { return fees().generateBulkInvoices(Json::object()); }},
+    };
+    for (const auto &[action, call] : writes) {
+        backend.reply(action, Json{{"success", true}, {"desc", "Done"}});
+        EXPECT_EQ(outcomeOf(call()), "{}") << action;
+        backend.reply(action, Json{{"success", true}, {"desc", "Done"}, {"data", nullptr}});
+        EXPECT_EQ(outcomeOf(call()), "{}") << action;
+        backend.reply(action, Json{{"success", false}, {"desc", "Not found"}});
+        EXPECT_EQ(outcomeOf(call()), "raise: Invalid response format") << action;
+    }
+    // A read still needs its map.
+    backend.reply("fees_getSettings", Json{{"success", true}});
+    EXPECT_EQ(outcomeOf(fees().getSettings()), "raise: Invalid response format");
 }
 
 // Every list read: a refusal is the read's failure, whoever calls it (the screens showed a

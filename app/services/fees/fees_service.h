@@ -8,7 +8,8 @@
 // each call. List, map and text operations raise FeesException with a fixed message ("Invalid
 // response format" when the data has the wrong shape). A refused list read raises its failure:
 // an empty list only ever means the backend confirmed there is nothing. A write is never
-// reported done on a refusal, a text body or a queued answer. The whole-reply operations never raise: they return
+// reported done on a refusal, a text body or a queued answer, and one the backend confirmed is
+// done (an empty map when it sent none). The whole-reply operations never raise: they return
 // {"success": false, "message": ...} instead.
 //
 // There is a second FeesService, the callback one of the fee administration screens

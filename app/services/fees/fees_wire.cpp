@@ -49,6 +49,10 @@ std::variant<Json, QString> outcome(const Operation &op, const GatewayReply &rep
     case Shape::Map:
         if (value.is_object() && !textBody)
             return value;
+        // A write the backend confirmed is done, with or without a map: reported as failed, the
+        // user would make it a second time (a second category, credit or run of invoices).
+        if (op.write && reply.kind == K::Confirmed)
+            return Json::object();
         return invalid;
     case Shape::Done:
         if (reply.kind == K::Confirmed)

@@ -17,8 +17,9 @@ Json schoolFields(bool withSchoolId);
 void overlay(Json &request, const Json &map);
 
 // What an awaitable operation expects under "data".
-// Done: a write whose reply the caller does not read; confirmed is done, with or without a map
-// (a confirmed request reported as failed would be sent a second time).
+// Map: a read fails without a map; a write confirmed without one gives an empty map (a confirmed
+// request reported as failed would be sent a second time).
+// Done: a write whose reply the caller does not read; confirmed is done, with or without a map.
 enum class Shape { List, Map, PdfUrl, Done };
 struct Operation {
     const char *action;
