@@ -265,6 +265,39 @@ TEST_F(FeeArrangementTest, ASubmitPressedFromTheKeyboardKeepsTheKeyboardOnIt) {
     EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == submit; }));
 }
 
+// A step button pressed from the keyboard up to its end goes off: the keyboard stays on the count,
+// so the next Space does not land on the start date (opening its picker) or elsewhere.
+TEST_F(FeeArrangementTest, SteppingToAnEndKeepsTheKeyboardOnTheCount) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    fireAndForget(Navigator::instance().push([] { return new FeesArrangementCustomRequest(7, "INV-7"); }), "custom request");
+    auto *form = waitForPage<FeesArrangementCustomRequest>();
+    ASSERT_TRUE(form);
+    int pickers = 0;
+    KTextField::setDatePicker([&pickers](QDate, QDate, QDate) -> QCoro::Task<std::optional<QDate>> {
+        ++pickers;
+        co_return std::nullopt;
+    });
+    struct Case {
+        const char *from;
+        QToolButton *button;
+        const char *end;
+    };
+    for (const Case c : {Case{"11", form->plusButton(), "12"}, Case{"3", form->minusButton(), "2"}}) {
+        form->countField()->setText(c.from);
+        c.button->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), c.button) << c.from;
+        QTest::keyClick(c.button, Qt::Key_Space);
+        EXPECT_EQ(form->countField()->text(), c.end);
+        EXPECT_FALSE(c.button->isEnabled()) << c.from;
+        EXPECT_EQ(QApplication::focusWidget(), form->countField()) << c.from;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::qWait(20);
+        EXPECT_EQ(pickers, 0) << c.from;
+        EXPECT_EQ(form->countField()->text(), c.end) << c.from;
+    }
+}
+
 // The note's limit never keeps half of an emoji, which would reach the school as "?".
 TEST_F(FeeArrangementTest, TheNoteLimitKeepsWholeCharacters) {
     backend.reply("fee_arrangements_computePlans", Json{{"success", true}, {"data", Json{{"plans", Json::array()}}}});

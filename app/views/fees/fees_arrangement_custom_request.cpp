@@ -225,8 +225,13 @@ QCoro::Task<> FeesArrangementCustomRequest::submit() {
 
 void FeesArrangementCustomRequest::refresh() {
     const auto n = fees_arrangement_custom_request_detail::wholeCount(m_count->text());
-    m_minus->setEnabled(n && *n >= 3);
-    m_plus->setEnabled(numInstalments() < kMax);
+    const bool minusOn = n && *n >= 3, plusOn = numInstalments() < kMax;
+    // A step button that reaches its end goes off; the keyboard on it stays in the stepper, on the
+    // count (Qt handed it on: from plus to the start date, whose next Space opened the date picker).
+    if ((m_minus->hasFocus() && !minusOn) || (m_plus->hasFocus() && !plusOn))
+        m_count->setFocus(Qt::OtherFocusReason);
+    m_minus->setEnabled(minusOn);
+    m_plus->setEnabled(plusOn);
     m_dateLabel->setText(QLocale(QLocale::English, QLocale::UnitedStates).toString(m_start.date(), QStringLiteral("dd MMM yyyy")));
     // The date is said with the field's name: the name alone is all a screen reader reads.
     m_dateBox->setAccessibleName(QStringLiteral("Preferred start date: ") + m_dateLabel->text());
