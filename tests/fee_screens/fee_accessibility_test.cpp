@@ -1,5 +1,7 @@
 // Every fee screen can be read by a screen reader and used with the keyboard alone.
+#include <QImage>
 #include <QLabel>
+#include <QTest>
 
 #include "accessibility_audit.h"
 #include "fee_screens_fixture.h"
@@ -97,4 +99,34 @@ TEST_F(FeeAccessibilityTest, ArrangementsInstructionsAndTheStatusWatchReadOnThei
     EXPECT_EQ(faint(KitModal::top<PaymentPollingDialog>()), "") << "watch";
     KitModal::close(KitModal::top<PaymentPollingDialog>(), QStringLiteral("cancel"));
     await(std::move(watch));
+}
+
+// The card the keyboard is on shows it by a ring of its own: also a card with a border (the chosen
+// fee's blue one, the start date's grey one), where nothing but a faint fill told it before.
+TEST_F(FeeAccessibilityTest, TheFocusedCardShowsItsFocusRingAlsoWithABorder) {
+    const QColor ring(0x1D, 0x4E, 0xD8);
+    auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
+    };
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    struct Case {
+        QColor border;
+        int width;
+    };
+    for (const Case c : {Case{QColor(0x32, 0x79, 0xB6), 2}, Case{QColor(0xCB, 0xD5, 0xE1), 1}, Case{QColor(), 0}}) {
+        auto *card = new FeeTapCard(QStringLiteral("Tuition"), &window);
+        card->setGeometry(10, 10, 240, 80);
+        card->setBorder(c.border, c.width);
+        card->show();
+        card->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(testutil::waitUntil([&] { return card->hasFocus(); })) << c.width;
+        // Along the middle of the top edge, just inside any border.
+        const QImage shot = card->grab().toImage();
+        bool ringed = false;
+        for (int y = 0; y < 10; ++y)
+            ringed = ringed || near(shot.pixelColor(120, y), ring);
+        EXPECT_TRUE(ringed) << c.width;
+        delete card;
+    }
 }

@@ -64,8 +64,14 @@ void FeeTapCard::paintEvent(QPaintEvent *) {
     if (m_borderWidth > 0) {
         p.setPen(QPen(m_border, m_borderWidth));
         p.drawPath(card);
-    } else if (hasFocus()) {
-        p.setPen(QPen(QColor(0x93, 0xC5, 0xFD), 1.5));
-        p.drawPath(card);
+    }
+    if (hasFocus()) {
+        // The keyboard's place, in a ring of its own inside any border: on a bordered card (the
+        // chosen fee, the start date) only the faint fill told it, and a pale ring on the others.
+        const qreal inset = m_borderWidth > 0 ? m_borderWidth + 2.0 : 1.0;
+        QPainterPath ring;
+        ring.addRoundedRect(box.adjusted(inset, inset, -inset, -inset), 12 - inset / 2, 12 - inset / 2);
+        p.setPen(QPen(QColor(0x1D, 0x4E, 0xD8), 2));
+        p.drawPath(ring);
     }
 }
