@@ -130,3 +130,35 @@ TEST_F(FeeAccessibilityTest, TheFocusedCardShowsItsFocusRingAlsoWithABorder) {
         delete card;
     }
 }
+
+// The statement filter chip the keyboard is on is ringed where it can be seen: in a strong blue on
+// a white chip (the pale ring read at 1.9:1 there), in the pale blue on the dark chosen chip.
+TEST_F(FeeAccessibilityTest, TheFocusedFilterChipIsRingedOnWhiteAndOnTheChosenChip) {
+    backend.reply("fees_getStatements", Json{{"success", true}, {"data", Json::array()}});
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *page = open<FeesStatements>("/fees_statements");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->currentView() == "empty"; }));
+    auto ringAt = [](QWidget *chip) {
+        const QImage shot = chip->grab().toImage();
+        const QColor c = shot.pixelColor(shot.width() / 2, 0);
+        const QColor d = shot.pixelColor(shot.width() / 2, 1);
+        return std::pair{c, d};
+    };
+    auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
+    };
+    struct Case {
+        const char *chip;
+        QColor ring;
+    };
+    for (const Case c : {Case{"statementsFilterPayments", QColor(0x1D, 0x4E, 0xD8)}, Case{"statementsFilterAll", QColor(0x93, 0xC5, 0xFD)}}) {
+        auto *chip = page->findChild<QWidget *>(c.chip);
+        ASSERT_TRUE(chip) << c.chip;
+        chip->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(testutil::waitUntil([&] { return chip->hasFocus(); })) << c.chip;
+        QTest::qWait(20);
+        const auto [top, below] = ringAt(chip);
+        EXPECT_TRUE(near(top, c.ring) || near(below, c.ring)) << c.chip << " " << top.name().toStdString() << " " << below.name().toStdString();
+    }
+}

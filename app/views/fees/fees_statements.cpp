@@ -189,9 +189,11 @@ QWidget *FeesStatements::buildFilters() {
         chip->setAccessibleName(QString::fromLatin1(text));
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
+        // The keyboard's chip is ringed in a blue that shows on the white chips (the pale one read at
+        // 1.9:1 there) and in the pale blue on the dark chosen one.
         chip->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #1E3A8A; border: 1px solid #CBD5E1; border-radius: 15px; "
                                            "padding: 5px 14px; } QPushButton:checked { background: #1E3A8A; color: white; border-color: #1E3A8A; } "
-                                           "QPushButton:focus { border: 2px solid #93C5FD; }"));
+                                           "QPushButton:focus { border: 2px solid #1D4ED8; } QPushButton:checked:focus { border: 2px solid #93C5FD; }"));
         group->addButton(chip);
         const FeeStatementFilter f = filter;
         connect(chip, &QPushButton::clicked, this, [this, f] { setFilter(f); });
