@@ -1,5 +1,6 @@
 // The fee dashboard: its painters' geometry, and the screen's figures from golden replies with the
 // test clock, its error view and its way to an arrangement.
+#include <QAccessible>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -233,4 +234,18 @@ TEST_F(FeeDashboardTest, PlanOpensTheArrangementOfTheFirstOutstandingInvoice) {
     EXPECT_EQ(plans->target().schoolName, "Sample Primary School");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fee_arrangements_computePlans") == 1; }));
     EXPECT_EQ(backend.last("fee_arrangements_computePlans")->field("invoice_id"), "2");
+}
+
+// The amount owed is drawn in two sizes (rands, then cents) but is one figure to a screen reader.
+TEST_F(FeeDashboardTest, AScreenReaderHearsTheAmountOwedAsOneFigure) {
+    backend.reply("fees_getFeeDashboardStats", Json{{"success", true}, {"data", Json{{"outstanding", Json{{"total_balance", "12,345.67"}}}}}});
+    replyFixture("fees_getStatements", "statements.json");
+    auto *page = open<FeesDashboard>("/fees_dashboard");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->currentView() == "data" && !page->isLoading(); }));
+    QAccessibleInterface *whole = QAccessible::queryAccessibleInterface(page->findChild<QLabel *>("feesHeroWhole"));
+    QAccessibleInterface *cents = QAccessible::queryAccessibleInterface(page->findChild<QLabel *>("feesHeroCents"));
+    ASSERT_TRUE(whole && cents);
+    EXPECT_EQ(whole->text(QAccessible::Name), "R 12,345.67");
+    EXPECT_TRUE(cents->state().invisible);
+    EXPECT_EQ(page->heroText(), "R 12,345.67");
 }

@@ -29,6 +29,7 @@
 #include "views/fees/fees_dashboard_painters.h"
 #include "widgets/builders/app_bar_page.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/settings/settings_ui.h"
 #include "widgets/style/material_icons.h"
 
@@ -128,6 +129,7 @@ QWidget *FeesDashboard::buildHero() {
     m_heroWhole->setObjectName(QStringLiteral("feesHeroWhole"));
     m_heroCents = SettingsUi::label(QString(), 18, QColor(255, 255, 255, 190), 600);
     m_heroCents->setObjectName(QStringLiteral("feesHeroCents"));
+    KitAccessibility::setDecorative(m_heroCents); // read with the rands
     amount->addWidget(m_heroWhole, 0, Qt::AlignBottom);
     amount->addWidget(m_heroCents, 0, Qt::AlignBottom);
     amount->addStretch();
@@ -297,6 +299,9 @@ void FeesDashboard::refresh() {
     const qsizetype dot = hero.lastIndexOf(QLatin1Char('.'));
     m_heroWhole->setText(dot < 0 ? hero : hero.left(dot));
     m_heroCents->setText(dot < 0 ? QStringLiteral(".00") : hero.mid(dot));
+    // Drawn in two sizes, the amount is one figure to a screen reader: "R 12,345.67", not
+    // "R 12,345" and, apart, ".67".
+    m_heroWhole->setAccessibleName(m_heroWhole->text() + m_heroCents->text());
     m_due->setText(dueText());
     const FeePaidShare share = paidShare();
     m_ring->set(share.percent, share.fraction);
