@@ -44,6 +44,17 @@ protected:
     }
 };
 
+// Before the plans are read the page shows its spinner, not the custom request card alone as if the
+// school offered no plans.
+TEST_F(FeeArrangementTest, NoPlansAreShownAsNoneBeforeTheyAreRead) {
+    FeeArrangementTarget target;
+    target.invoiceId = 7;
+    FeesArrangementPlans unread(target);
+    EXPECT_TRUE(unread.isLoading());
+    EXPECT_EQ(unread.customRequestCard(), nullptr);
+    EXPECT_TRUE(unread.planCards().isEmpty());
+}
+
 TEST_F(FeeArrangementTest, AtMostFourPlansThenTheCustomCard) {
     Json plans = Json::array({fat::plan("Recommended", 4, 1000, 2250, true), "junk", fat::plan("Once", 1, "1,500.50", 0),
                               fat::plan("Text six", "6", 0, 100), fat::plan("Fifth", 3, 1, 1), fat::plan("Sixth", 3, 1, 1)});

@@ -72,6 +72,9 @@ FeesArrangementPlans::FeesArrangementPlans(FeeArrangementTarget target, QWidget 
     column->addWidget(m_bodyContent);
 
     m_frame = AppBarPage::fill(this, QStringLiteral("Fee Arrangement"), content);
+    // Nothing is read yet: the first frame is the spinner, not the custom request card alone, which
+    // reads as "no plans are offered" and invites a request of one's own.
+    m_loading = true;
     refresh();
     QPointer<FeesArrangementPlans> self(this);
     QTimer::singleShot(0, this, [self] {
