@@ -136,3 +136,27 @@ TEST_F(SignatureFixture, CancelOnTheFirstPageClosesWithoutCallingBack) {
     EXPECT_TRUE(KitModal::openContents().isEmpty());
 }
 } // namespace kit_b_signature_test
+
+namespace kit_b_signature_test {
+// A refusal taken back leaves nothing of the witness's drawing on the pad: the signer must sign,
+// and only the signer's own strokes go out as the signature.
+TEST_F(SignatureFixture, RefusalTakenBackDropsTheWitnessDrawing) {
+    QCoro::Task<QVariant> task;
+    auto *s = open({"Thabo"}, task);
+    s->refuseSwitch()->toggle();
+    s->pad(0)->addStroke(QPolygonF{QPointF(5, 5), QPointF(200, 120)}); // the witness signs
+    s->refuseSwitch()->toggle(); // the learner will sign after all
+    EXPECT_TRUE(s->pad(0)->isEmpty());
+    s->tapRight();
+    EXPECT_EQ(errors().last(), "Please sign or choose 'Refuse to sign'");
+    EXPECT_EQ(doneCalls, 0);
+    sign(s, 0);
+    s->tapRight();
+    testutil::await(std::move(task));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->refused, QList<int>{0});
+    QImage img;
+    ASSERT_TRUE(img.loadFromData(QByteArray::fromBase64(result->sigs.value(0).toLatin1()), "PNG"));
+    EXPECT_EQ(img.size(), QSize(36, 26)); // the learner's stroke only
+}
+} // namespace kit_b_signature_test

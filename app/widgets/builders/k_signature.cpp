@@ -105,11 +105,16 @@ void KSignature::render() {
 void KSignature::setRefusing(bool on) {
     if (m_signers.isEmpty())
         return;
+    const bool wasRefusing = m_refused[m_current] == 1;
     m_refused[m_current] = on ? 1 : 0;
     if (on) {
         m_pads[m_current]->clear();
         m_signatures[m_current].clear();
         m_witnessed[m_current] = 1;
+    } else if (wasRefusing) {
+        // What the pad holds was drawn while the signer refused: the witness's signature, which must
+        // not go out as the signer's own. The signer signs afresh.
+        m_pads[m_current]->clear();
     }
     render();
 }
