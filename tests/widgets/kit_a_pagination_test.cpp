@@ -433,3 +433,30 @@ TEST_F(PaginationTest, ASearchTypedWhileScrolledDownWaitsForThePauseAndKeepsItsO
     advance(100);
     EXPECT_EQ(page.records(), named("ann", 0, 40));
 }
+
+// While a search waits for the pause and while its first page is read, the emptied list says
+// nothing of its end but shows the spinner; only the answer says whether anything was found.
+TEST_F(PaginationTest, ASearchOnItsWaySaysNoContentOnlyOnceAnswered) {
+    FakeList list;
+    list.delayMs = [](const Call &c) { return c.search.isEmpty() ? 0 : 500; };
+    KPagiantionWithCustomAppBar page({list.loader()}, {labels()}, "Users");
+    advance(1000);
+    ASSERT_EQ(page.records().size(), 20);
+    auto spinnerShown = [&] { return page.findChild<LoadingIndicator *>() != nullptr; };
+
+    list.total = 0; // nothing matches
+    KPagiantionWithCustomAppBar::onSearchEditing().setText("zzz");
+    advance(0);
+    EXPECT_TRUE(page.records().isEmpty());
+    EXPECT_EQ(page.endNotice(), ""); // the pause: nothing asked yet
+    EXPECT_TRUE(spinnerShown());
+    advance(KPagiantionWithCustomAppBar::searchDelayMs);
+    ASSERT_EQ(list.calls.size(), 2);
+    EXPECT_EQ(page.endNotice(), ""); // its first page on its way
+    EXPECT_TRUE(spinnerShown());
+    advance(500);
+    EXPECT_EQ(page.endNotice(), "No content found");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(spinnerShown());
+}
+

@@ -251,8 +251,12 @@ QScrollArea *KPagiantionWithCustomAppBar::recordsScrollArea() const {
 
 LoadFailedView *KPagiantionWithCustomAppBar::loadFailedView() const { return m_failedView; }
 
+bool KPagiantionWithCustomAppBar::isSearchWaiting() const { return m_pageIndex < 0 && m_failedPage < 0 && !m_firstLoad; }
+
 QString KPagiantionWithCustomAppBar::endNotice() const {
-    if (m_firstLoad || m_failedPage >= 0)
+    // Nothing is said of a list still on its way: a search waiting for the pause or its first page,
+    // or a further page being read.
+    if (m_firstLoad || m_failedPage >= 0 || isSearchWaiting() || m_nextLoading)
         return {};
     if (m_records.isEmpty())
         return QStringLiteral("No content found");
@@ -480,7 +484,7 @@ void KPagiantionWithCustomAppBar::render() {
             m_itemsVersion = m_recordsVersion;
         }
     }
-    if (m_nextLoading) {
+    if (m_nextLoading || isSearchWaiting()) {
         m_recordsLayout->addSpacing(10);
         m_recordsLayout->addWidget(new LoadingIndicator(24, m_recordsArea), 0, Qt::AlignHCenter);
         m_recordsLayout->addSpacing(40);

@@ -72,8 +72,10 @@ public:
     int currentList() const { return m_list; }
     QString searchText() const { return m_search; }
     // "You have fetched all of the content", "No content found", or empty while more may come
-    // (or while a page could not be read).
+    // (or while a page could not be read, or is still being read).
     QString endNotice() const;
+    // A search typed, waiting for the pause before its first page is asked for.
+    bool isSearchWaiting() const;
     // The page that could not be read (0: the first, or a reload), or -1.
     int failedPage() const { return m_failedPage; }
     // Its message and Retry, while one is shown.
