@@ -6,6 +6,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_pagination_with_custom_app_bar.h"
 #include "widgets/builders/page_frame_env.h"
+#include "widgets/input/k_text_field.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "controllers/forms/k_text_controller.h"
@@ -17,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -460,3 +462,37 @@ TEST_F(PaginationTest, ASearchOnItsWaySaysNoContentOnlyOnceAnswered) {
     EXPECT_FALSE(spinnerShown());
 }
 
+// A list switch or a reload empties the search: the field says so, rather than still showing a
+// text the list shown is not filtered by.
+TEST_F(PaginationTest, ASwitchOrReloadEmptiesTheSearchField) {
+    FakeList teachers, users;
+    Notifier requests;
+    bool refreshList = false;
+    auto &h = PageFrameEnv::hooks();
+    h.refreshRequests = &requests;
+    h.takeRefreshList = [&] { return std::exchange(refreshList, false); };
+    KPagiantionWithCustomAppBar page({teachers.loader(), users.loader()}, {labels(), labels()}, "All Roles",
+                                     {.tabsUnderSearch = {"Teachers", "Users"}});
+    page.resize(700, 600);
+    page.show();
+    advance(1000);
+    auto *field = page.findChild<KTextField *>("paginationSearch");
+    ASSERT_TRUE(field);
+    const std::vector<std::pair<const char *, std::function<void()>>> restarts{
+        {"switch", [&] { page.switchList(1); }},
+        {"reload", [&] {
+             refreshList = true;
+             requests.notify();
+         }},
+    };
+    for (const auto &[name, restart] : restarts) {
+        QTest::keyClicks(field->editor(), "ann");
+        advance(KPagiantionWithCustomAppBar::searchDelayMs);
+        ASSERT_EQ(page.searchText(), "ann") << name;
+        restart();
+        advance(0);
+        EXPECT_EQ(page.searchText(), "") << name;
+        EXPECT_EQ(field->text(), "") << name;
+        EXPECT_EQ(page.records().value(0).toString(), "r0") << name; // the list unfiltered
+    }
+}

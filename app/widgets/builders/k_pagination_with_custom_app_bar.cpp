@@ -283,9 +283,8 @@ void KPagiantionWithCustomAppBar::switchList(int i) { switchList(i, false); }
 void KPagiantionWithCustomAppBar::switchList(int i, bool force) {
     if (i == m_list && !force)
         return;
-    onSearchEditing().blockSignals(true);
+    // The field shows the emptied search too (its listeners here take no empty text as a search).
     onSearchEditing().clear();
-    onSearchEditing().blockSignals(false);
     m_search.clear();
     m_searchPending = false;
     m_hasMore = true;
