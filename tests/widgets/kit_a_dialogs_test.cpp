@@ -222,3 +222,16 @@ TEST(KitCustomPopup, WrappedTextsInANarrowPopupKeepEveryLine) {
         EXPECT_EQ(button->width(), button->sizeHint().width());
     }
 }
+
+// A form's check lists what is missing one per line: the error dialog shows each of them (within its
+// two lines) instead of the first and the last word drawn over the rest.
+TEST_F(DialogTest, ErrorDialogKeepsEveryLineOfAList) {
+    auto task = KPopup::error("Please enter 'Name'\nPlease enter 'Surname'\nPlease add 'Gender'");
+    settle();
+    QWidget *frame = Navigator::instance().topWidget();
+    auto *text = frame->findChild<KInfoText *>("dialogMessage");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->visibleLines(), QStringList({"Please enter 'Name'", "Please enter 'Surname' Please add 'Gender'"}));
+    frame->findChild<KButton *>("dialogOkay")->handleTap();
+    testutil::await(std::move(task));
+}

@@ -143,6 +143,22 @@ TEST(KitPrimitives, InfoTextCutsToMaxLinesAndStyleWins) {
     EXPECT_EQ(coloured.effectiveStyle().weight, 600);
 }
 
+// A line break starts a new line; past the last line allowed, what is left is joined on that line.
+TEST(KitPrimitives, InfoTextBreaksAtLineBreaks) {
+    struct Case {
+        QString text;
+        int maxLines;
+        QStringList lines;
+    };
+    for (const Case &c : {Case{"Email required\nName required", 3, {"Email required", "Name required"}},
+                          Case{"Email required\r\nName required\n\nSurname", 4, {"Email required", "Name required", "", "Surname"}},
+                          Case{"One\nTwo\nThree", 2, {"One", "Two Three"}}}) {
+        KInfoText t(c.text, {.maxLines = c.maxLines});
+        t.resize(400, 100);
+        EXPECT_EQ(t.visibleLines(), c.lines) << c.text.toStdString();
+    }
+}
+
 TEST(KitPrimitives, IconTextWithoutActionStillHighlights) {
     KIconText row(new QLabel("*"), "Legend");
     row.resize(200, 40);

@@ -62,7 +62,10 @@ Qt::Alignment KInfoText::textAlignment() const {
 
 QStringList KInfoText::layoutLines(int width) const {
     QStringList out;
-    const QString text = shownText();
+    // A line break in the text starts a new line: the layout takes only the line separator as one,
+    // and a plain '\n' left in a line was drawn as further lines over the lines below it.
+    QString text = shownText();
+    text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator)).replace(QLatin1Char('\n'), QChar::LineSeparator);
     if (width <= 0 || text.isEmpty())
         return text.isEmpty() ? out : QStringList{text};
     const QFont f = font();
