@@ -2,6 +2,7 @@
 #include "core/settings.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/page_frame_env.h"
+#include "widgets/builders/plain_app_bar.h"
 #include "widgets/kit_env.h"
 
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -183,6 +185,30 @@ TEST_F(FrameTest, ALongTitleIsCutToItsCellAndThePageStillFits) {
     shortTitle.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(shortTitle.findChild<QLabel *>("appBarTitle")->toolTip().isEmpty()) << "a title shown whole has no tool tip";
+}
+
+// The plain top bar cuts a long title the same way: an assessment's title from the backend, with the
+// bar's back arrow and Refresh, still fits an 800-wide window and leaves Refresh on screen.
+TEST_F(FrameTest, APlainBarsLongTitleIsCutAndItsActionsStayOnScreen) {
+    const QString title = "Grade 11 Mathematics Paper Two: Probability, Statistics and Financial Maths (Term 3 Final)";
+    QWidget window;
+    window.resize(800, 600);
+    auto *refresh = new QToolButton;
+    refresh->setText("Refresh");
+    auto *bar = new PlainAppBar(title, true, {refresh}, &window);
+    bar->resize(800, 56);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(bar->minimumSizeHint().width(), 800);
+    const QRect titleBox(bar->titleLabel()->mapTo(bar, QPoint()), bar->titleLabel()->size());
+    const QRect actionBox(refresh->mapTo(bar, QPoint()), refresh->size());
+    EXPECT_LE(actionBox.right(), 800);
+    EXPECT_LE(titleBox.right(), actionBox.left());
+    EXPECT_EQ(bar->titleLabel()->text(), title);
+    EXPECT_EQ(bar->titleLabel()->toolTip(), title);
+    bar->titleLabel()->setText("Learners"); // a title set later, shown whole: no tool tip
+    bar->repaint();
+    EXPECT_TRUE(bar->titleLabel()->toolTip().isEmpty());
 }
 
 namespace kit_a_page_frame_test {

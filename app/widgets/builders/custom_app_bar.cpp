@@ -23,6 +23,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/k_elided_label.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/kit_keyboard.h"
 
@@ -97,30 +98,6 @@ QToolButton *iconButton(char16_t icon, const QColor &color, QWidget *parent) {
     b->setCursor(Qt::PointingHandCursor);
     return b;
 }
-
-// The title, cut with an ellipsis to its cell: a long title neither widens the page past the
-// window nor pushes the menu off it. Its text and accessible name stay whole; cut, the whole
-// title is its tool tip.
-class TitleLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setFont(font());
-        p.setPen(palette().color(foregroundRole()));
-        p.drawText(contentsRect(), int(alignment()), shownText());
-    }
-    void resizeEvent(QResizeEvent *e) override {
-        QLabel::resizeEvent(e);
-        KitText::setPlainToolTip(this, shownText() == text() ? QString() : text());
-    }
-
-private:
-    QString shownText() const { return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()); }
-};
 } // namespace custom_app_bar_detail
 
 KBusyBar::KBusyBar(QWidget *parent) : QWidget(parent) {
@@ -240,7 +217,7 @@ void CustomAppBar::buildHeader() {
         lc->addWidget(left, 0, Qt::AlignLeft | Qt::AlignVCenter);
         row->addWidget(leftCell, 1);
 
-        m_title = new custom_app_bar_detail::TitleLabel(m_titleText, m_titleRow);
+        m_title = new KElidedLabel(m_titleText, m_titleRow); // cut to its cell, the menu staying on screen
         m_title->setTextFormat(Qt::PlainText);
         m_title->setObjectName(QStringLiteral("appBarTitle"));
         KitAccessibility::setRole(m_title, QAccessible::Heading); // screen readers jump between headings

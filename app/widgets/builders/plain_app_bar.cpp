@@ -9,7 +9,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/kit_accessibility.h"
-#include "widgets/text/kit_text.h"
+#include "widgets/text/k_elided_label.h"
 
 PlainAppBar::PlainAppBar(const QString &title, bool back, QList<QWidget *> actions, QWidget *parent)
     : QWidget(parent), m_backFlag(back) {
@@ -30,7 +30,7 @@ PlainAppBar::PlainAppBar(const QString &title, bool back, QList<QWidget *> actio
             nav.back();
     });
     row->addWidget(m_back);
-    m_title = KitText::plainLabel(title, this);
+    m_title = new KElidedLabel(title, this); // cut to its place: the bar fits the window, its actions on it
     m_title->setAlignment(Qt::AlignCenter);
     KitAccessibility::setRole(m_title, QAccessible::Heading); // screen readers jump between headings and read the page by it
     KTextStyle{QString(), Qt::white, 20, 500}.applyTo(m_title);
