@@ -135,6 +135,49 @@ TEST_F(FixedAutoCompleteTest, AChoiceIsNotFollowedBySuggestionsOfTheTextBeforeIt
     EXPECT_FALSE(f->suggestionBoxShown());
 }
 
+// In a dialog (the merit dialog's type search), Escape in the field closes the suggestions, and a
+// search waiting or on its way, keeping the text; only with none shown does it close the dialog.
+TEST_F(FixedAutoCompleteTest, EscapeClosesTheSuggestionsBeforeTheDialog) {
+    QWidget window;
+    showNavigatorOn(window, 800, 600);
+    ScriptedLoader loader;
+    loader.delays = {{"merit", 500}};
+    KTextController ctrl;
+    auto *box = new QWidget;
+    auto *f = new FixedAutoComplete(&ctrl, [](const QString &) {}, loader.fn(), "Merit", false, 300, box);
+    auto task = KitModal::show(box);
+    advance(0);
+    auto *edit = f->inlineField()->findChild<QLineEdit *>("input");
+    edit->setFocus();
+    auto escape = [&] {
+        QTest::keyClick(edit, Qt::Key_Escape);
+        advance(0);
+    };
+    QTest::keyClicks(edit, "mer");
+    advance(300);
+    ASSERT_TRUE(f->suggestionBoxShown());
+    escape();
+    EXPECT_FALSE(f->suggestionBoxShown());
+    EXPECT_EQ(KitModal::openContents(), QList<QWidget *>{box});
+    EXPECT_EQ(ctrl.text(), "mer");
+
+    QTest::keyClicks(edit, "i"); // waiting for the pause, then on its way
+    escape();
+    advance(300);
+    EXPECT_FALSE(f->suggestionBoxShown());
+    QTest::keyClicks(edit, "t");
+    advance(300);
+    ASSERT_TRUE(f->isLoading());
+    escape();
+    advance(500);
+    EXPECT_FALSE(f->suggestionBoxShown());
+    EXPECT_EQ(KitModal::openContents(), QList<QWidget *>{box});
+
+    escape(); // nothing shown: the dialog closes
+    EXPECT_TRUE(KitModal::openContents().isEmpty());
+    EXPECT_FALSE(testutil::await(std::move(task)).isValid());
+}
+
 TEST_F(FixedAutoCompleteTest, FailingLoaderEmptiesTheListQuietly) {
     ScriptedLoader loader;
     KTextController ctrl;

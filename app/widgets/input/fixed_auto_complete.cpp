@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -93,8 +94,10 @@ FixedAutoComplete::FixedAutoComplete(KTextController *controller, std::function<
     m_box->setStyleSheet("QListWidget { background: white; border: 1px solid #E0E0E0; border-radius: 4px; }"
                          "QListWidget::item { color: #3279B6; font-size: 14px; border-bottom: 1px solid #EEEEEE; padding: 6px; }");
     CellPress::connect(m_box, [this](const QModelIndex &i) { onSuggestionSelected(i.data(Qt::DisplayRole).toString()); });
-    if (QWidget *editor = m_field->editor())
+    if (QWidget *editor = m_field->editor()) {
         CellPress::steerFrom(editor, m_box);
+        editor->installEventFilter(this); // Escape closes the suggestions first
+    }
     il->addWidget(m_box);
     m_spinner = new QLabel("…", m_inline);
     m_spinner->setObjectName("loading");
@@ -152,6 +155,18 @@ void FixedAutoComplete::showEvent(QShowEvent *) { applyForm(); }
 bool FixedAutoComplete::eventFilter(QObject *o, QEvent *e) {
     if (o == m_trigger && e->type() == QEvent::MouseButtonRelease) {
         fireAndForget(openSearchModal(), "FixedAutoComplete sheet");
+        return true;
+    }
+    // Escape closes the suggestions (and a search waiting or on its way, which would bring them
+    // back), keeping the text; with none shown it goes on to the dialog or page, which it closes.
+    if (m_field && o == m_field->editor() && e->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape && (suggestionBoxShown() || (m_timer && m_timer->isActive()))) {
+        m_timer->stop();
+        ++m_querySeq;
+        m_loading = false;
+        m_suggestions.clear();
+        renderSuggestions();
+        e->accept();
         return true;
     }
     return QWidget::eventFilter(o, e);
