@@ -1,7 +1,9 @@
 // Summary cards, menu tiles and condition faces.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <functional>
@@ -96,6 +98,42 @@ TEST(CardActionFan, TheClosedFansButtonsAreOutOfReach) {
         fab->toggle();
         ASSERT_TRUE(testutil::waitUntil([&] { return fab->progress() <= 0.0; }));
         EXPECT_TRUE(reachable().isEmpty());
+    }
+}
+
+// Opened from the keyboard, the fan takes the focus to its first action (Tab then goes on through
+// them); Escape or its close button closes it with the focus back on the open button, not dropped.
+TEST(CardActionFan, TheKeyboardGoesIntoTheOpenedFanAndBack) {
+    QWidget window;
+    auto *lay = new QVBoxLayout(&window);
+    auto *card = new KModernCard({.title = "Book", .onEdit = [] {}, .onDelete = [] {}});
+    lay->addWidget(card);
+    lay->addWidget(new QLineEdit);
+    window.resize(500, 400);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    KExpandableFabClass *fab = card->fab();
+    const QList<QWidget *> actions = fab->fanned();
+    const std::vector<std::pair<const char *, std::function<void()>>> closings{
+        {"Escape", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"close button", [&] {
+             fab->closeButton()->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(fab->closeButton(), Qt::Key_Space);
+         }},
+    };
+    for (const auto &[how, close] : closings) {
+        SCOPED_TRACE(how);
+        fab->openButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(fab->openButton(), Qt::Key_Space);
+        ASSERT_TRUE(fab->isOpen());
+        EXPECT_EQ(QApplication::focusWidget(), actions.first());
+        ASSERT_TRUE(testutil::waitUntil([&] { return fab->progress() >= 1.0; }));
+        close();
+        EXPECT_FALSE(fab->isOpen());
+        EXPECT_EQ(QApplication::focusWidget(), fab->openButton());
+        ASSERT_TRUE(testutil::waitUntil([&] { return fab->progress() <= 0.0; }));
+        EXPECT_EQ(QApplication::focusWidget(), fab->openButton());
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include "widgets/style/material_icons.h"
 
+#include <QApplication>
 #include <QEasingCurve>
+#include <QKeyEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QToolButton>
@@ -85,7 +87,23 @@ QPointF KExpandableFabClass::fanOffset(int i) const {
 }
 
 void KExpandableFabClass::toggle() {
+    // Opened or closed from the keyboard (the focus on one of the fan's buttons), the focus goes
+    // with it: to the first action fanned out, and back to the open button, so it is neither left
+    // on the faded open button, with the actions behind it in the Tab order, nor dropped with the
+    // close button as it hides.
+    const bool keyboard = isAncestorOf(QApplication::focusWidget());
     m_open = !m_open;
+    layoutChildren(); // opened, the actions are there at once
+    if (keyboard) {
+        QWidget *to = m_openBtn;
+        if (m_open)
+            for (QWidget *c : m_children)
+                if (c->focusPolicy() & Qt::TabFocus) {
+                    to = c;
+                    break;
+                }
+        to->setFocus(Qt::TabFocusReason);
+    }
     // Standard easing forward, ease-out-quad back.
     QEasingCurve forward(QEasingCurve::BezierSpline);
     forward.addCubicBezierSegment(QPointF(0.4, 0.0), QPointF(0.2, 1.0), QPointF(1.0, 1.0));
@@ -103,11 +121,21 @@ void KExpandableFabClass::setProgress(double p) {
 
 void KExpandableFabClass::resizeEvent(QResizeEvent *) { layoutChildren(); }
 
+void KExpandableFabClass::keyPressEvent(QKeyEvent *e) {
+    // Escape closes an open fan, as its close button does.
+    if (e->key() == Qt::Key_Escape && m_open) {
+        toggle();
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
 void KExpandableFabClass::layoutChildren() {
     const int w = width();
     // Close button centred in a 50 x 56 area at the corner.
     m_closeBtn->move(w - 50 + (50 - m_closeBtn->width()) / 2, (56 - m_closeBtn->height()) / 2);
-    m_closeBtn->setVisible(m_progress > 0);
+    m_closeBtn->setVisible(m_open || m_progress > 0);
     for (int i = 0; i < m_children.size(); ++i) {
         QWidget *c = m_children[i];
         const QSize s = c->sizeHint().isValid() ? c->sizeHint() : c->size();
@@ -117,7 +145,7 @@ void KExpandableFabClass::layoutChildren() {
         m_effects[i]->setOpacity(m_progress);
         c->setAttribute(Qt::WA_TransparentForMouseEvents, m_progress < 1.0);
         // Closed, the buttons are gone: not reached with Tab, not listed by a screen reader.
-        c->setVisible(m_progress > 0);
+        c->setVisible(m_open || m_progress > 0);
     }
     // The open button shrinks to 70 % and fades as the fan opens.
     const double scale = 1.0 - 0.3 * qMin(1.0, m_progress * 2);

@@ -33,6 +33,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     void setProgress(double p);
