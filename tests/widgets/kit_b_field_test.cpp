@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QSpontaneKeyEvent>
 #include <QVBoxLayout>
+#include <QAccessible>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -289,8 +290,14 @@ TEST(KTextField, ValidatorMessageShowsUnderTheBox) {
     KTextField f("Email", {.controller = &c, .keyboardType = KInputKind::Email,
                            .validator = [](const QString &t) { return emailValid(t) ? QString() : QString("Invalid e-mail"); }});
     EXPECT_EQ(f.validate(), "Invalid e-mail");
+    // Said with the field to a screen reader, and no longer once mended.
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(f.editor());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text(QAccessible::Name), "Email");
+    EXPECT_EQ(read->text(QAccessible::Description), "Invalid e-mail");
     c.setText("a@b.co");
     EXPECT_EQ(f.validate(), "");
+    EXPECT_FALSE(read->text(QAccessible::Description).contains("Invalid"));
 }
 
 TEST(EmailValid, Table) {

@@ -303,6 +303,9 @@ QString KTextField::validate() {
     const QString err = m_o.validator ? m_o.validator(text()) : QString();
     m_error->setText(err);
     m_error->setVisible(!err.isEmpty());
+    // The message under the box is said with the field: a screen reader reaching the field hears
+    // what is wrong with it, not only its name and text.
+    editor()->setAccessibleDescription(err);
     return err;
 }
 
