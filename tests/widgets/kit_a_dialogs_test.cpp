@@ -223,6 +223,27 @@ TEST(KitCustomPopup, WrappedTextsInANarrowPopupKeepEveryLine) {
     }
 }
 
+// A long title (a gym member's name on the access-control pop-up) wraps in the green header: every
+// word shows and the close icon stays inside the pop-up.
+TEST(KitCustomPopup, ALongTitleWrapsAndTheCloseIconStaysInside) {
+    const QString name = QStringLiteral("Thandiwe Nomvula Mokoena-van der Merwe (Grade 12, Hostel Block C)");
+    CustomPopup popup(name, {new QLabel("Visits: 4")}, 520, std::nullopt, true);
+    popup.resize(520, 400);
+    popup.show();
+    settle();
+    QLabel *title = nullptr;
+    for (QLabel *l : popup.findChildren<QLabel *>())
+        if (l->text() == name)
+            title = l;
+    ASSERT_TRUE(title);
+    EXPECT_LE(popup.minimumSizeHint().width(), 520);
+    EXPECT_GE(title->height(), title->heightForWidth(title->width()));
+    EXPECT_GT(title->heightForWidth(title->width()), title->fontMetrics().height()); // on two lines
+    const QRect close(popup.closeButton()->mapTo(&popup, QPoint()), popup.closeButton()->size());
+    EXPECT_TRUE(popup.rect().contains(close));
+    EXPECT_LE(title->mapTo(&popup, QPoint()).x() + title->width(), close.left());
+}
+
 // A form's check lists what is missing one per line: the error dialog shows each of them (within its
 // two lines) instead of the first and the last word drawn over the rest.
 TEST_F(DialogTest, ErrorDialogKeepsEveryLineOfAList) {

@@ -29,6 +29,7 @@ CustomPopup::CustomPopup(const QString &title, QList<QWidget *> children, int ma
     auto *bl = new QHBoxLayout(bar);
     bl->setContentsMargins(24, 16, 24, 16);
     auto *t = KitText::plainLabel(title, bar);
+    t->setWordWrap(true); // a long title (a member's name) goes on below, within the pop-up's width
     KTextStyle{QString(), Qt::white, 18, 700}.applyTo(t);
     bl->addWidget(t, 1);
     if (closeButton) {
