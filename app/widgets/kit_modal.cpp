@@ -1,5 +1,6 @@
 #include "widgets/kit_modal.h"
 
+#include <QEvent>
 #include <QPointer>
 #include <exception>
 
@@ -12,6 +13,26 @@ QList<QPointer<QWidget>> &open() {
     static QList<QPointer<QWidget>> w;
     return w;
 }
+
+// Keeps a sheet at its share of the host's height while it is open, the window resized or not: a
+// height taken once left a sheet opened in a tall window running off a smaller one.
+class SheetHeight : public QObject {
+public:
+    SheetHeight(QWidget *content, QWidget *host, double fraction) : QObject(content), m_content(content), m_fraction(fraction) {
+        host->installEventFilter(this);
+        apply(host->height());
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Resize)
+            apply(static_cast<QWidget *>(watched)->height());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void apply(int hostHeight) { m_content->setFixedHeight(int(hostHeight * m_fraction)); }
+    QWidget *m_content; // the parent: this goes with it
+    double m_fraction;
+};
 } // namespace kit_modal_detail
 
 namespace KitModal {
@@ -24,8 +45,10 @@ QCoro::Task<QVariant> show(QWidget *content, Options o) {
     QVariant result;
     if (o.sheet) {
         if (o.heightFraction > 0) {
-            const int hostH = nav.host() ? nav.host()->height() : 600;
-            content->setFixedHeight(int(hostH * o.heightFraction));
+            if (QWidget *host = nav.host())
+                new kit_modal_detail::SheetHeight(content, host, o.heightFraction);
+            else
+                content->setFixedHeight(int(600 * o.heightFraction));
         }
         SheetOptions so;
         so.dismissible = o.dismissible;

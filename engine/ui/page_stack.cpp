@@ -125,6 +125,9 @@ void OverlayFrame::place() {
     } else {
         const int maxH = m_fullHeight ? r.height() : r.height() * 9 / 16;
         int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(r.width()) : hint.height();
+        // Placed at the height it will have: a content of a set height (a share of the window)
+        // placed by its hint stood that much lower, its foot below the window.
+        h = qBound(m_content->minimumHeight(), h, m_content->maximumHeight());
         h = qBound(0, h, maxH);
         m_content->setGeometry(0, r.height() - h, r.width(), h);
     }

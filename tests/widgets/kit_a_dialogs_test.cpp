@@ -10,6 +10,7 @@
 #include "widgets/dialogs/custom_popup.h"
 #include "widgets/dialogs/k_learner_search_picker.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/input/search_sheet.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/k_icon_text.h"
 #include "widgets/static/k_label.h"
@@ -242,6 +243,26 @@ TEST(KitCustomPopup, ALongTitleWrapsAndTheCloseIconStaysInside) {
     const QRect close(popup.closeButton()->mapTo(&popup, QPoint()), popup.closeButton()->size());
     EXPECT_TRUE(popup.rect().contains(close));
     EXPECT_LE(title->mapTo(&popup, QPoint()).x() + title->width(), close.left());
+}
+
+// A sheet sized as a share of the window (the pick-from-list and learner search sheets) follows the
+// window: opened in a tall window and the window then made 800x600, its bottom stays on screen.
+TEST_F(DialogTest, ASheetSizedToTheWindowFollowsItsHeight) {
+    window.resize(900, 1000);
+    settle();
+    auto *content = new SearchSheet("Merit", "", QStringList{"Neat work", "Helpful", "Punctual"});
+    auto task = KitModal::show(content, {.sheet = true, .heightFraction = 0.85});
+    settle();
+    for (const QSize size : {QSize(900, 1000), QSize(800, 600), QSize(1000, 900)}) {
+        window.resize(size);
+        settle();
+        const QRect shown(content->mapTo(&window, QPoint()), content->size());
+        EXPECT_EQ(content->height(), int(size.height() * 0.85)) << size.height();
+        EXPECT_TRUE(window.rect().contains(shown)) << size.height() << ": " << shown.y() << "+" << shown.height();
+        EXPECT_EQ(shown.bottom(), window.rect().bottom()) << size.height(); // standing on the window's foot
+    }
+    KitModal::close(content);
+    testutil::await(std::move(task));
 }
 
 // A form's check lists what is missing one per line: the error dialog shows each of them (within its
