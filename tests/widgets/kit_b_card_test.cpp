@@ -129,6 +129,7 @@ TEST(CardActionFan, TheKeyboardGoesIntoTheOpenedFanAndBack) {
         ASSERT_TRUE(fab->isOpen());
         EXPECT_EQ(QApplication::focusWidget(), actions.first());
         ASSERT_TRUE(testutil::waitUntil([&] { return fab->progress() >= 1.0; }));
+        EXPECT_FALSE(FocusOrder::of(&window).contains(fab->openButton())) << "faded away while open";
         close();
         EXPECT_FALSE(fab->isOpen());
         EXPECT_EQ(QApplication::focusWidget(), fab->openButton());

@@ -62,6 +62,7 @@ KExpandableFabClass::KExpandableFabClass(double distance, QList<QWidget *> child
     }
     m_openBtn = new RoundIconButton(0xe9bd, KitColors::primary, Qt::white, 40, this);
     m_openBtn->setObjectName("fabOpen");
+    m_openFocus = m_openBtn->focusPolicy();
     m_openBtn->setAccessibleName(QStringLiteral("Open menu"));
     m_openEffect = new QGraphicsOpacityEffect(m_openBtn);
     m_openEffect->setOpacity(1);
@@ -154,5 +155,7 @@ void KExpandableFabClass::layoutChildren() {
     m_openBtn->move(w - 45 - size / 2 + 0, 28 - size / 2);
     m_openEffect->setOpacity(m_progress <= 0.25 ? 1.0 : qMax(0.0, 1.0 - (m_progress - 0.25) / 0.75));
     m_openBtn->setAttribute(Qt::WA_TransparentForMouseEvents, m_open);
+    // Open, it has faded away: Tab passes it by (from the last action on to what follows the fan).
+    m_openBtn->setFocusPolicy(m_open ? Qt::NoFocus : m_openFocus);
     m_openBtn->raise();
 }

@@ -45,6 +45,7 @@ private:
     QAbstractButton *m_openBtn = nullptr;
     QAbstractButton *m_closeBtn = nullptr;
     QGraphicsOpacityEffect *m_openEffect = nullptr;
+    Qt::FocusPolicy m_openFocus = Qt::TabFocus; // the open button's own, while the fan is closed
     QVariantAnimation *m_anim = nullptr;
     bool m_open = false;
     double m_progress = 0;
