@@ -562,3 +562,45 @@ TEST_F(MarkingScreenTest, RefusedCorrectionSaveUploadsNoMarkedScript) {
     EXPECT_FALSE(toastTexts().join("|").contains("Annotated PDF saved successfully"));
     EXPECT_NE(AssessmentController::ensure().currentLearnerScript.get()->status, "marked");
 }
+
+// Suggestions that land while a mark is typed build the marks panel again: the field keeps the
+// keyboard and what is typed, so the next keys go on with the mark ("7." then "5" is 7.5).
+TEST_F(MarkingScreenTest, AMarkBeingTypedKeepsItsFieldWhenSuggestionsLand) {
+    const Json paper{{"ID", 31}, {"Title", "Algebra test"}, {"TotalMarks", 50}, {"AIMarkingEnabled", 1}, {"MemoExtracted", 1}};
+    Json s2 = section(2, "Question 2", 30);
+    s2["AISuggestedMark"] = 21.5;
+    backend.reply("requestAIMarking", ok(Json::array({section(1, "Question 1", 20, 15), s2})));
+    auto page = open();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    AssessmentController::ensure().currentAssessment.set(Assessment::fromJson(paper));
+    page->markField(2)->setFocus();
+    QTest::keyClicks(page->markField(2), "7.");
+    page->requestAISuggestions();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, 8000));
+    ASSERT_EQ(page->focusWidget(), page->markField(2));
+    EXPECT_EQ(page->markField(2)->text(), "7.");
+    QTest::keyClicks(page->focusWidget(), "5");
+    EXPECT_EQ(page->markField(2)->text(), "7.5");
+    EXPECT_EQ(page->totalText(), "22.5/50");
+    const auto held = AssessmentController::ensure().currentLearnerScript.get();
+    EXPECT_EQ((*held->sections)[1].marksAwarded, 7.5);
+}
+
+// Save, Next and Previous pressed from the keyboard: the panel goes behind 'Loading…' while the
+// learners or the next script are read and is built again; the keyboard comes back to the button.
+TEST_F(MarkingScreenTest, TheMarksPanelsButtonsKeepTheKeyboardThroughItsReloads) {
+    auto page = open();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    auto focused = [&] { return page->focusWidget() ? page->focusWidget()->objectName() : QString("(none)"); };
+    page->saveButton()->setFocus();
+    QTest::keyClick(page->saveButton(), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join("|").contains("Annotated PDF saved successfully"); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !AssessmentController::ensure().isSaving.get() && page->bodyState() == "marking"; }, 8000));
+    EXPECT_TRUE(testutil::waitUntil([&] { return focused() == "saveMarksButton"; })) << focused().toStdString();
+    page->nextButton()->setFocus();
+    QTest::keyClick(page->nextButton(), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->markField(1) && page->markField(1)->text() == "12.0"; }, 8000));
+    EXPECT_TRUE(testutil::waitUntil([&] { return focused() == "nextLearnerButton"; })) << focused().toStdString();
+}

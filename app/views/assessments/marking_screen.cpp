@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QKeyEvent>
@@ -177,8 +178,16 @@ MarkingScreen::MarkingScreen(int assessmentId, int learnerId, QWidget *parent)
     connect(&m_controller->currentAssessment, &Notifier::changed, this, [this] { renderAIPanel(); });
 
     connect(&m_controller->isSaving, &Notifier::changed, this, [this] {
+        const bool saving = m_controller->isSaving.get();
+        // Save pressed from the keyboard: turned off with the keyboard on it, it would hand the
+        // keyboard on to Previous (a second Space went back a learner); it waits on the screen
+        // and goes back to Save once the save is done.
+        if (saving && m_save && window()->focusWidget() == m_save)
+            m_keyboard.note();
         if (m_save)
-            m_save->setEnabled(!m_controller->isSaving.get());
+            m_save->setEnabled(!saving);
+        if (!saving)
+            m_keyboard.restore();
     });
     render();
     QPointer<MarkingScreen> self(this);
@@ -265,6 +274,10 @@ QString MarkingScreen::totalText() const { return m_total ? m_total->text() : QS
 
 void MarkingScreen::render() {
     const QString state = bodyState();
+    // The marking view goes behind a message (a reload after a save, the next learner loading):
+    // the keyboard waits on the screen for its control to be back.
+    if (state != QLatin1String("marking") && m_marking->isAncestorOf(window()->focusWidget()))
+        m_keyboard.note();
     if (state == QLatin1String("loading")) {
         m_message->setText(QStringLiteral("Loading…"));
         m_stack->setCurrentWidget(m_message);
@@ -304,6 +317,13 @@ void MarkingScreen::render() {
     m_stack->setCurrentWidget(m_marking);
     renderPanel();
     renderAIPanel();
+    m_keyboard.restore();
+}
+
+void MarkingScreen::discard(QWidget *part) {
+    part->hide();
+    part->setParent(nullptr);
+    part->deleteLater();
 }
 
 QWidget *MarkingScreen::buildToolbar() {
@@ -404,11 +424,20 @@ QCoro::Task<> MarkingScreen::stepLearner(bool forward) {
 
 void MarkingScreen::renderPanel() {
     const QString comments = m_comments ? m_comments->toPlainText() : m_storedComments;
-    const bool commentsFocused = m_comments && m_comments->hasFocus();
-    if (m_panel) {
-        m_panel->hide();
-        m_panel->deleteLater();
+    // Where the keyboard was in the text being typed: the same text in the new field keeps it.
+    QWidget *typing = window()->focusWidget();
+    QString typedText;
+    int typedAt = -1;
+    if (auto *line = qobject_cast<QLineEdit *>(typing); line && m_panel && m_panel->isAncestorOf(line)) {
+        typedText = line->text();
+        typedAt = line->cursorPosition();
+    } else if (m_comments && typing == m_comments) {
+        typedText = m_comments->toPlainText();
+        typedAt = m_comments->textCursor().position();
     }
+    m_keyboard.note();
+    if (m_panel)
+        discard(m_panel);
     m_markFields.clear();
     m_markErrors.clear();
     m_comments = nullptr;
@@ -457,8 +486,6 @@ void MarkingScreen::renderPanel() {
     m_comments->setPlainText(comments);
     connect(m_comments, &QPlainTextEdit::textChanged, this, [this] { ++m_edits; });
     col->addWidget(m_comments);
-    if (commentsFocused)
-        m_comments->setFocus();
     auto *totalRow = new QHBoxLayout;
     totalRow->addWidget(new QLabel(QStringLiteral("Total Score:"), m_panel));
     totalRow->addStretch(1);
@@ -480,6 +507,8 @@ void MarkingScreen::renderPanel() {
     m_prev = new QPushButton(MaterialIcons::icon(MaterialIcons::arrowBack, AssessmentUi::kBlue, 18), QStringLiteral("Previous"), m_panel);
     m_next = new QPushButton(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("arrow_forward")), AssessmentUi::kBlue, 18),
                              QStringLiteral("Next"), m_panel);
+    m_prev->setObjectName(QStringLiteral("previousLearnerButton"));
+    m_next->setObjectName(QStringLiteral("nextLearnerButton"));
     m_prev->setAccessibleName(QStringLiteral("Previous learner"));
     m_next->setAccessibleName(QStringLiteral("Next learner"));
     connect(m_prev, &QPushButton::clicked, this, [this] { fireAndForget(stepLearner(false), QStringLiteral("previous learner")); });
@@ -488,6 +517,17 @@ void MarkingScreen::renderPanel() {
     steps->addWidget(m_next);
     col->addLayout(steps);
     syncMarkFields();
+    m_keyboard.restore();
+    QWidget *again = window()->focusWidget();
+    if (typedAt < 0 || !again || !m_panel->isAncestorOf(again))
+        return;
+    if (auto *line = qobject_cast<QLineEdit *>(again); line && line->text() == typedText) {
+        line->setCursorPosition(typedAt);
+    } else if (again == m_comments && m_comments->toPlainText() == typedText) {
+        QTextCursor at = m_comments->textCursor();
+        at.setPosition(typedAt);
+        m_comments->setTextCursor(at);
+    }
 }
 
 QWidget *MarkingScreen::buildSectionCard(int index) {
@@ -541,7 +581,16 @@ void MarkingScreen::syncMarkFields() {
         QLabel *error = m_markErrors.value(key);
         if (!field || !error)
             continue;
-        const QString text = m_refused.contains(key) ? m_markTexts.value(key) : canonicalMark(s.marksAwarded);
+        // A refused text stays as typed; so does one that reads as the section's mark ("7." while
+        // "7.5" is being typed, which as "7.0" would take the next digit as "7.05").
+        QString text = canonicalMark(s.marksAwarded);
+        if (m_refused.contains(key)) {
+            text = m_markTexts.value(key);
+        } else if (m_markTexts.contains(key)) {
+            const auto typed = parseMark(m_markTexts.value(key));
+            if (typed && s.marksAwarded && *typed == *s.marksAwarded)
+                text = m_markTexts.value(key);
+        }
         if (field->text() != text) {
             field->setText(text);
             field->setCursorPosition(int(text.size()));

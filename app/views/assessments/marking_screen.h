@@ -14,6 +14,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "widgets/utils/keyboard_keeper.h"
+
 class AssessmentController;
 class KPdfPage;
 class LoadFailedView;
@@ -100,6 +102,9 @@ private:
     QCoro::Task<> acceptAndFocus(int sectionId);
     // True when nothing unsaved would go, or the teacher agreed to drop it.
     QCoro::Task<bool> mayDropEdits();
+    // Takes `part` out of the screen now (a control of the same name in its place is the one
+    // that takes the keyboard back), to be deleted once the event that rebuilt it is done.
+    static void discard(QWidget *part);
 
     int m_assessmentId = 0;
     int m_learnerId = 0;
@@ -144,4 +149,7 @@ private:
     std::optional<int> m_focusedSectionId;
     bool m_teacherMode = true;
     bool m_editing = false;
+    // The panels are built again as the script changes: the control with the keyboard is found
+    // again by name in the new panel.
+    KeyboardKeeper m_keyboard{this};
 };
