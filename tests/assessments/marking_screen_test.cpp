@@ -563,6 +563,47 @@ TEST_F(MarkingScreenTest, RefusedCorrectionSaveUploadsNoMarkedScript) {
     EXPECT_NE(AssessmentController::ensure().currentLearnerScript.get()->status, "marked");
 }
 
+// The cards are built again at each step of the keyboard (a highlight moved, a suggestion
+// accepted): the keyboard goes with the highlight to its section's card and stays in the panel.
+TEST_F(MarkingScreenTest, TheAIPanelKeepsTheKeyboardOnItsCards) {
+    const Json paper{{"ID", 31}, {"Title", "Algebra test"}, {"TotalMarks", 50}, {"AIMarkingEnabled", 1}, {"MemoExtracted", 1}};
+    Json s1 = section(1, "Question 1", 20, 15);
+    s1["AISuggestedMark"] = 18;
+    Json s2 = section(2, "Question 2", 30);
+    s2["AISuggestedMark"] = 21.5;
+    backend.reply("requestAIMarking", ok(Json::array({s1, s2})));
+    backend.reply("acceptAISuggestion", Json{{"success", true}, {"code", 200}});
+    auto page = open();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    AssessmentController::ensure().currentAssessment.set(Assessment::fromJson(paper));
+    page->setAIPanelOpen(true);
+    page->requestAISuggestions();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, 8000));
+    page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1")->setFocus();
+    auto focused = [&] { return page->focusWidget() ? page->focusWidget()->objectName() : QString("(none)"); };
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *card;
+        int highlighted;
+    } steps[] = {{Qt::Key_Tab, Qt::NoModifier, "ai_suggestion_2", 2},
+                 {Qt::Key_Space, Qt::NoModifier, "ai_suggestion_2", 2},
+                 {Qt::Key_Backtab, Qt::ShiftModifier, "ai_suggestion_1", 1},
+                 {Qt::Key_Return, Qt::NoModifier, "ai_suggestion_1", 1}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.card);
+        QTest::keyClick(page->focusWidget(), step.key, step.modifiers);
+        ASSERT_TRUE(testutil::waitUntil([&] { return focused() == step.card && page->focusedSectionId() == step.highlighted; }, 8000))
+            << focused().toStdString();
+        EXPECT_TRUE(page->aiPanel()->isAncestorOf(page->focusWidget()));
+    }
+    EXPECT_EQ(page->markField(2)->text(), "21.5");
+    QTest::keyClick(page->focusWidget(), Qt::Key_Escape); // closed: 'Show AI panel' opens it again
+    EXPECT_FALSE(page->aiPanelOpen());
+    EXPECT_EQ(focused(), "aiPanelToggle");
+}
+
 // Suggestions that land while a mark is typed build the marks panel again: the field keeps the
 // keyboard and what is typed, so the next keys go on with the mark ("7." then "5" is 7.5).
 TEST_F(MarkingScreenTest, AMarkBeingTypedKeepsItsFieldWhenSuggestionsLand) {

@@ -16,6 +16,7 @@
 #include "views/assessments/assessment_ui.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 QString AiSuggestionText::oneLineSummary(const QString &reasoning) {
     if (reasoning.trimmed().isEmpty())
@@ -127,6 +128,7 @@ ExtractedTextPreview::ExtractedTextPreview(const QString &text, std::function<vo
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     m_row = new QToolButton(this);
+    m_row->setObjectName(QStringLiteral("ai_extracted_line"));
     m_row->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_row->setAutoRaise(true);
     m_row->setAccessibleName(QStringLiteral("View what the AI read for this section"));
@@ -138,6 +140,7 @@ ExtractedTextPreview::ExtractedTextPreview(const QString &text, std::function<vo
     connect(m_row, &QToolButton::clicked, this, &ExtractedTextPreview::toggle);
     col->addWidget(m_row);
     m_field = new QPlainTextEdit(this);
+    m_field->setObjectName(QStringLiteral("ai_extracted_text"));
     m_field->setPlainText(text);
     m_field->setPlaceholderText(QStringLiteral("No OCR text available"));
     m_field->setAccessibleName(QStringLiteral("Extracted text"));
@@ -244,6 +247,13 @@ AISuggestionCard::AISuggestionCard(const AssessmentSection &section, bool isAcce
         if (m_actions.onAdjust)
             m_actions.onAdjust();
     });
+    // Each card's controls are told apart from the other cards' by their section, so the keyboard
+    // finds its own control again when the cards are built anew.
+    const int key = section.id.value_or(-1);
+    for (QWidget *w : {static_cast<QWidget *>(m_accept), static_cast<QWidget *>(m_adjust), m_preview->findChild<QWidget *>(QStringLiteral("ai_extracted_line")),
+                       static_cast<QWidget *>(m_preview->field())})
+        if (w)
+            w->setProperty(KeyboardKeeper::kKey, key);
     buttons->addWidget(m_accept);
     buttons->addWidget(m_adjust);
     buttons->addStretch(1);

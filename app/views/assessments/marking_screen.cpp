@@ -803,8 +803,16 @@ void MarkingScreen::moveFocus(int sectionId, bool forward) {
     if (at < 0)
         return;
     const int target = at + (forward ? 1 : -1);
-    if (target >= 0 && target < ids.size())
-        focusSection(ids[target]);
+    if (target < 0 || target >= ids.size())
+        return;
+    QWidget *had = window()->focusWidget();
+    const QString from = QStringLiteral("ai_suggestion_") + QString::number(sectionId);
+    const bool onCard = had && had->objectName() == from && qobject_cast<AISuggestionCard *>(had);
+    focusSection(ids[target]);
+    // Tab and Shift+Tab on a card take the keyboard with the highlight to the next card.
+    if (onCard && m_aiPanel)
+        if (QWidget *card = m_aiPanel->findChild<AISuggestionCard *>(QStringLiteral("ai_suggestion_") + QString::number(ids[target])))
+            card->setFocus(Qt::TabFocusReason);
 }
 
 void MarkingScreen::requestAISuggestions() {
@@ -825,15 +833,26 @@ void MarkingScreen::renderAIPanel() {
     m_aiToggle->setText(m_aiPanelOpen ? QStringLiteral("Hide AI panel") : QStringLiteral("Show AI panel"));
     m_aiToggle->setAccessibleName(m_aiToggle->text());
     m_aiToggle->setIcon(MaterialIcons::icon(m_aiPanelOpen ? MaterialIcons::chevronRight : AssessmentUi::Icon::sparkle, AssessmentUi::kPurple, 18));
+    const auto script = m_controller->currentLearnerScript.get();
+    const bool shown = enabled && m_aiPanelOpen && script;
+    // The keyboard in the panel stays in it: on the control of the same name, else on its card.
+    QWidget *had = window()->focusWidget();
+    const bool panelHadKeyboard = m_aiPanel && had && m_aiPanel->isAncestorOf(had);
+    QString cardName;
+    for (QWidget *w = panelHadKeyboard ? had : nullptr; w && w != m_aiPanel; w = w->parentWidget())
+        if (qobject_cast<AISuggestionCard *>(w))
+            cardName = w->objectName();
     if (m_aiPanel) {
-        m_aiPanel->hide();
-        m_aiPanel->deleteLater();
+        if (shown)
+            m_keyboard.note();
+        else if (panelHadKeyboard && enabled)
+            m_aiToggle->setFocus(Qt::OtherFocusReason); // closed: "Show AI panel" opens it again
+        discard(m_aiPanel);
         m_aiPanel = nullptr;
         m_aiFooter = nullptr;
     }
     m_aiBox->setVisible(enabled && m_aiPanelOpen);
-    const auto script = m_controller->currentLearnerScript.get();
-    if (!enabled || !m_aiPanelOpen || !script)
+    if (!shown)
         return;
     m_aiPanel = new QWidget;
     m_aiHost->addWidget(m_aiPanel);
@@ -939,6 +958,12 @@ void MarkingScreen::renderAIPanel() {
                                      QStringLiteral("background:#EAE3FB;padding:6px;"), m_aiPanel);
     m_aiFooter->setObjectName(QStringLiteral("aiFooter"));
     col->addWidget(m_aiFooter);
+    m_keyboard.restore();
+    if (panelHadKeyboard && window()->focusWidget() == this) {
+        // Its control is off now (an accepted suggestion's Accept) or folded away: its card takes it.
+        QWidget *card = cardName.isEmpty() ? nullptr : m_aiPanel->findChild<QWidget *>(cardName);
+        (card ? card : trigger)->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QCoro::Task<> MarkingScreen::acceptAndFocus(int sectionId) {
