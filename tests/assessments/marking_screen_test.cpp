@@ -645,3 +645,29 @@ TEST_F(MarkingScreenTest, TheMarksPanelsButtonsKeepTheKeyboardThroughItsReloads)
     ASSERT_TRUE(testutil::waitUntil([&] { return page->markField(1) && page->markField(1)->text() == "12.0"; }, 8000));
     EXPECT_TRUE(testutil::waitUntil([&] { return focused() == "nextLearnerButton"; })) << focused().toStdString();
 }
+
+// A corrected read text is what the section's card shows from then on: built again (another card
+// highlighted, a suggestion accepted) it showed the AI's text, and an edit there started from it.
+TEST_F(MarkingScreenTest, ACorrectedReadTextStaysOnItsCardWhenTheCardsAreBuiltAgain) {
+    const Json paper{{"ID", 31}, {"Title", "Algebra test"}, {"TotalMarks", 50}, {"AIMarkingEnabled", 1}, {"MemoExtracted", 1}};
+    Json s1 = section(1, "Question 1", 20, 15);
+    s1["AISuggestedMark"] = 18;
+    s1["AIExtractedText"] = "x = 4";
+    Json s2 = section(2, "Question 2", 30);
+    s2["AISuggestedMark"] = 21.5;
+    backend.reply("requestAIMarking", ok(Json::array({s1, s2})));
+    auto page = open();
+    AssessmentController::ensure().currentAssessment.set(Assessment::fromJson(paper));
+    page->setAIPanelOpen(true);
+    page->requestAISuggestions();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1"); }, 8000));
+    auto card = [&] { return page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1"); };
+    card()->preview()->toggle();
+    card()->preview()->field()->setPlainText("x = 6");
+    page->moveFocus(1, true); // the cards are built again
+    ASSERT_EQ(page->focusedSectionId(), 2);
+    EXPECT_EQ(card()->preview()->field()->toPlainText(), "x = 6");
+    EXPECT_TRUE(testutil::waitUntil([&] { return card()->preview()->findChild<QToolButton *>("ai_extracted_line")->text() == "x = 6"; }));
+    card()->preview()->field()->setPlainText("x = 6, so y = 2");
+    EXPECT_EQ(page->correctedTexts(), (QList<QPair<int, QString>>{{1, "x = 6, so y = 2"}}));
+}

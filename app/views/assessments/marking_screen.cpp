@@ -937,7 +937,12 @@ void MarkingScreen::renderAIPanel() {
                 };
             }
             const bool isAccepted = s.acceptedAISuggestion || (id && accepted.value(*id, false));
-            listCol->addWidget(new AISuggestionCard(s, isAccepted, id && m_focusedSectionId == id, actions, list));
+            // A read text the teacher corrected is shown as corrected, and edited from there.
+            AssessmentSection shownSection = s;
+            for (const auto &[correctedId, text] : m_correctedTexts)
+                if (id && correctedId == *id)
+                    shownSection.aiExtractedText = text;
+            listCol->addWidget(new AISuggestionCard(shownSection, isAccepted, id && m_focusedSectionId == id, actions, list));
         }
     } else {
         auto *empty = new QLabel(QStringLiteral("<b>No AI suggestions yet</b><br>Tap \"Get AI suggestions\" to read this script with the AI marker."),
