@@ -429,6 +429,9 @@ TEST_F(MarkingScreenTest, OnASmallWindowTheAIPanelStartsClosedAndOpenedTakesTheS
         EXPECT_FALSE(script->isVisible());
         page->setAIPanelOpen(false);
         EXPECT_TRUE(script->isVisible());
+        // Closed, the AI panel makes way before the script comes back: the three never stand
+        // side by side, which widened the window past 800 and cut off the marks panel's right side.
+        EXPECT_EQ(page->width(), 800);
     }
 }
 

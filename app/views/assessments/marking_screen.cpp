@@ -774,6 +774,10 @@ void MarkingScreen::fitColumns(bool ai) {
         m_aiPanelOpen = false;
         ai = false;
     }
+    // The AI panel goes before the script comes back: shown beside it for a moment, the three
+    // made the window as wide as they are (847 at 800) and it stayed so.
+    if (!ai)
+        m_aiBox->hide();
     m_viewerBox->setVisible(!ai || threeFit);
 }
 
@@ -827,6 +831,16 @@ void MarkingScreen::renderAIPanel() {
     if (!m_aiBox)
         return;
     const bool enabled = aiPanelEnabled();
+    // The keyboard in the panel stays in it: on the control of the same name, else on its card.
+    // It waits on the screen meanwhile: the panel may go with the columns' fitting below.
+    QWidget *had = window()->focusWidget();
+    const bool panelHadKeyboard = m_aiPanel && had && m_aiPanel->isAncestorOf(had);
+    QString cardName;
+    for (QWidget *w = panelHadKeyboard ? had : nullptr; w && w != m_aiPanel; w = w->parentWidget())
+        if (qobject_cast<AISuggestionCard *>(w))
+            cardName = w->objectName();
+    if (panelHadKeyboard)
+        m_keyboard.note();
     // The columns first: a window too narrow for all three closes or makes room before the panel shows.
     fitColumns(enabled && m_aiPanelOpen);
     m_aiToggle->setVisible(enabled);
@@ -835,17 +849,8 @@ void MarkingScreen::renderAIPanel() {
     m_aiToggle->setIcon(MaterialIcons::icon(m_aiPanelOpen ? MaterialIcons::chevronRight : AssessmentUi::Icon::sparkle, AssessmentUi::kPurple, 18));
     const auto script = m_controller->currentLearnerScript.get();
     const bool shown = enabled && m_aiPanelOpen && script;
-    // The keyboard in the panel stays in it: on the control of the same name, else on its card.
-    QWidget *had = window()->focusWidget();
-    const bool panelHadKeyboard = m_aiPanel && had && m_aiPanel->isAncestorOf(had);
-    QString cardName;
-    for (QWidget *w = panelHadKeyboard ? had : nullptr; w && w != m_aiPanel; w = w->parentWidget())
-        if (qobject_cast<AISuggestionCard *>(w))
-            cardName = w->objectName();
     if (m_aiPanel) {
-        if (shown)
-            m_keyboard.note();
-        else if (panelHadKeyboard && enabled)
+        if (!shown && panelHadKeyboard && enabled)
             m_aiToggle->setFocus(Qt::OtherFocusReason); // closed: "Show AI panel" opens it again
         discard(m_aiPanel);
         m_aiPanel = nullptr;
@@ -871,6 +876,7 @@ void MarkingScreen::renderAIPanel() {
     auto *close = new QToolButton(m_aiPanel);
     close->setIcon(MaterialIcons::icon(MaterialIcons::chevronRight, Qt::darkGray, 20));
     close->setToolTip(QStringLiteral("Close AI panel (Esc)"));
+    close->setObjectName(QStringLiteral("aiPanelClose"));
     close->setAccessibleName(QStringLiteral("Close AI panel"));
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, [this] { setAIPanelOpen(false); });
