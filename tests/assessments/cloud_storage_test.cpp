@@ -263,6 +263,26 @@ TEST_F(CloudStorageTest, AccountsThatCouldNotBeCheckedAreNotNotConnected) {
     }
 }
 
+// Test Folder Creation when the account could not be read (refused, a server error): it said
+// 'Token Expired ... Please reconnect', sending an administrator to sign in again over an account
+// that may be fine. It now says the connection could not be checked, and nothing is signed in or sent.
+TEST_F(CloudStorageTest, ATestWhoseAccountCouldNotBeReadIsNotAnExpiredToken) {
+    setRole("1");
+    for (const StandInReply &failure : {StandInReply::json(Json{{"success", false}, {"code", 400}}), StandInReply::json(Json::object(), 500)}) {
+        SCOPED_TRACE(failure.status);
+        backend.replySequence("getCloudAccountStatus", {failure});
+        backend.clearRequests();
+        toaster.shown.clear();
+        await(CloudStorageSetupScreen::testFolderCreation());
+        EXPECT_TRUE(toastTexts().contains("Status Unknown: The Google Drive connection could not be checked. Please try again."))
+            << toastTexts().join("|").toStdString();
+        EXPECT_FALSE(toastTexts().join("|").contains("Token Expired"));
+        EXPECT_FALSE(backend.last("testGoogleDriveSetup"));
+        EXPECT_TRUE(provider->calls.isEmpty());
+        EXPECT_FALSE(AssessmentController::ensure().isTesting.get());
+    }
+}
+
 // "Refresh Status" pressed from the keyboard: the page shows a spinner while the accounts are read,
 // then builds its cards again, and the keyboard was left nowhere; it is on the new button again.
 TEST_F(CloudStorageTest, RefreshFromTheKeyboardKeepsTheKeyboardThere) {

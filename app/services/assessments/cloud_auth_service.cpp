@@ -90,31 +90,36 @@ QCoro::Task<CloudAuthResult> CloudAuthService::signInWithGoogle() {
 }
 
 QCoro::Task<bool> CloudAuthService::ensureValidGoogleToken() {
+    const TokenCheck check = co_await checkGoogleToken();
+    co_return check == TokenCheck::Valid;
+}
+
+QCoro::Task<CloudAuthService::TokenCheck> CloudAuthService::checkGoogleToken() {
     namespace d = cloud_auth_service_detail;
     try {
         const std::optional<Json> status = co_await AssessmentService::getCloudAccountStatus();
         if (!status)
-            co_return false;
+            co_return TokenCheck::Unchecked;
         const Json &google = TypeUtil::field(*status, "googleDrive");
         if (!google.is_object() || TypeUtil::field(google, "connected") != Json(true))
-            co_return false;
+            co_return TokenCheck::Invalid;
         const Json &expiresAt = TypeUtil::field(google, "TokenExpiresAt");
         if (expiresAt.is_null())
-            co_return false;
+            co_return TokenCheck::Invalid;
         const QDateTime expiry = parseExpiry(TypeUtil::toStr(expiresAt, QString()));
         if (!expiry.isValid())
-            co_return false;
+            co_return TokenCheck::Invalid;
         const QDateTime now = Clock::now();
         if (now > expiry || now.addSecs(kRefreshMarginSeconds) > expiry) {
             d::log(QStringLiteral("Token expired or expiring soon, refreshing..."));
             const CloudAuthResult refreshed = co_await refreshGoogleToken();
-            co_return refreshed.success;
+            co_return refreshed.success ? TokenCheck::Valid : TokenCheck::Invalid;
         }
         d::log(QStringLiteral("Token is still valid"));
-        co_return true;
+        co_return TokenCheck::Valid;
     } catch (const std::exception &e) {
         d::log(QStringLiteral("Token check failed: ") + d::errorText(e));
-        co_return false;
+        co_return TokenCheck::Unchecked;
     }
 }
 

@@ -30,6 +30,10 @@ public:
     // True when the backend holds a token that is usable for 5 more minutes, after a fresh sign-in
     // when it was not. Never fails outward.
     static QCoro::Task<bool> ensureValidGoogleToken();
+    // The same check, telling a token that is not usable from an account that could not be read
+    // (refused, a server error, no answer): the latter says nothing of the token.
+    enum class TokenCheck { Valid, Invalid, Unchecked };
+    static QCoro::Task<TokenCheck> checkGoogleToken();
 
     // ISO 8601 local time without a zone, with milliseconds ("2025-03-14T10:26:53.120").
     static QString expiryText(const QDateTime &time);

@@ -146,8 +146,12 @@ QCoro::Task<> CloudStorageSetupScreen::testFolderCreation() {
     namespace d = cloud_storage_setup_screen_detail;
     d::setTesting(true);
     try {
-        const bool valid = co_await CloudAuthService::ensureValidGoogleToken();
-        if (!valid) {
+        const CloudAuthService::TokenCheck check = co_await CloudAuthService::checkGoogleToken();
+        if (check == CloudAuthService::TokenCheck::Unchecked) {
+            // Nothing is known of the token: reconnecting is not the answer to a status that could not be read.
+            AssessmentSnack::warning(QStringLiteral("Status Unknown"),
+                                     QStringLiteral("The Google Drive connection could not be checked. Please try again."), 4000);
+        } else if (check == CloudAuthService::TokenCheck::Invalid) {
             AssessmentSnack::warning(QStringLiteral("Token Expired"), QStringLiteral("Failed to refresh Google Drive token. Please reconnect."), 4000);
         } else {
             const QString folder = QStringLiteral("Quorvale Test - ") + Clock::now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
