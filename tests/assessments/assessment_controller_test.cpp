@@ -72,6 +72,32 @@ TEST_F(AssessmentsTest, AcceptIsOptimisticAndRollsBackWhenRefused) {
     EXPECT_TRUE(toastTexts().contains("Error: The AI suggestion is outside this section's marks"));
 }
 
+// An accept refused after the teacher typed another mark for the section: the roll-back put the
+// mark from before the accept back over the one typed meanwhile. Only the accepted mark is undone.
+TEST_F(AssessmentsTest, ARefusedAcceptLeavesAMarkTypedMeanwhile) {
+    AssessmentController &c = controller();
+    c.currentLearnerScript.set(AssessmentLearner::fromJson(
+        Json{{"ID", 5}, {"LearnerID", 77}, {"Sections", Json::array({Json{{"ID", 1}, {"MarksAwarded", 2}, {"AISuggestedMark", 4}, {"TotalMarks", 5}}})}}));
+    backend.reply("acceptAISuggestion", refusal("Not allowed"));
+    backend.delay("acceptAISuggestion", 300);
+    const struct {
+        std::optional<double> typed; // what the teacher typed while the accept was out
+        double after;
+    } cases[] = {{std::nullopt, 2.0}, {3.5, 3.5}};
+    for (const auto &k : cases) {
+        auto task = c.acceptAISuggestion(1);
+        ASSERT_EQ((*c.currentLearnerScript.get()->sections)[0].marksAwarded, 4.0);
+        if (k.typed)
+            c.currentLearnerScript.mutate([&](std::optional<AssessmentLearner> &s) { (*s->sections)[0].marksAwarded = *k.typed; });
+        EXPECT_FALSE(await(std::move(task)));
+        const AssessmentSection &s = (*c.currentLearnerScript.get()->sections)[0];
+        EXPECT_EQ(s.marksAwarded, k.after);
+        EXPECT_FALSE(s.acceptedAISuggestion);
+        EXPECT_FALSE(c.acceptedSections.get().value(1, true));
+        c.currentLearnerScript.mutate([](std::optional<AssessmentLearner> &s) { (*s->sections)[0].marksAwarded = 2.0; });
+    }
+}
+
 // A marking write that went out and got no reply in time may have been done: it is not told as
 // failed (an accepted mark is not put back), it is sent once, and the learners are read again.
 TEST_F(AssessmentsTest, MarkingWritesWithoutAReplyAreNotToldAsFailed) {

@@ -628,7 +628,11 @@ QCoro::Task<bool> AssessmentController::acceptAISuggestion(int sectionId) {
         currentLearnerScript.mutate([&](std::optional<AssessmentLearner> &s) {
             for (AssessmentSection &sec : *s->sections)
                 if (sec.id == sectionId) {
-                    sec.marksAwarded = before.marksAwarded;
+                    // A mark typed while the accept was out is the teacher's: only the accepted
+                    // mark is put back.
+                    const std::optional<double> accepted = before.aiSuggestedMark ? before.aiSuggestedMark : before.marksAwarded;
+                    if (sec.marksAwarded == accepted)
+                        sec.marksAwarded = before.marksAwarded;
                     sec.acceptedAISuggestion = before.acceptedAISuggestion;
                     break;
                 }
