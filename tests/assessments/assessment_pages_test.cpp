@@ -23,10 +23,12 @@
 #include "views/assessments/assessment_list_screen.h"
 #include "views/assessments/assessment_ui.h"
 #include "views/assessments/bulk_mark_progress_overlay.h"
+#include "views/assessments/cloud_storage_setup_screen.h"
 #include "views/assessments/create_assessment_screen.h"
 #include "views/assessments/learner_list_screen.h"
 #include "views/assessments/parent_assessment_dashboard.h"
 #include "views/assessments/parent_assessment_view.h"
+#include "views/assessments/station_kit.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/static/load_failed_view.h"
 
@@ -1077,4 +1079,32 @@ TEST_F(AssessmentsTest, ChipsReadOnTheirFill) {
     for (const testutil::FaintText &f : testutil::faintTextList(&page))
         faint << f.text + QStringLiteral(" at ") + QString::number(f.ratio, 'f', 2);
     EXPECT_EQ(faint, QStringList());
+}
+
+// White words on the plain green, orange and red buttons ('New Assessment', 'Start Upload',
+// 'Test Folder Creation', 'Disconnect') read at 2.2 to 3.7:1, and the dashboard's amber and green
+// figures at 2.0 and 2.5:1 on their white cards; each now takes a darker shade of its colour that
+// reads at 4.5:1 or better.
+TEST_F(AssessmentsTest, ButtonWordsAndCounterFiguresReadOnTheirFills) {
+    setRole("1");
+    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", {{"connected", true}}}}));
+    controller(Json::array({paper(31, "Algebra", "published", 50, 1, 3), paper(32, "Trig", "completed", 50, 3, 3)}));
+    auto *kit = new QWidget;
+    auto *column = new QVBoxLayout(kit);
+    const QColor fills[] = {AssessmentUi::kGreen, AssessmentUi::kOrange, AssessmentUi::kBlue, QColor(0xF4, 0x43, 0x36), AssessmentUi::kPurple};
+    for (const QColor &fill : fills)
+        column->addWidget(StationKit::button(QStringLiteral("Button on ") + fill.name(), 0, fill, QStringLiteral("kitButton")));
+    column->addStretch(1);
+    std::unique_ptr<QWidget> pages[] = {std::unique_ptr<QWidget>(kit), std::make_unique<AssessmentDashboard>(),
+                                        std::make_unique<AssessmentListScreen>(), std::make_unique<CloudStorageSetupScreen>()};
+    for (const auto &page : pages) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        page->resize(800, 600);
+        page->show();
+        QTest::qWait(300);
+        QStringList faint;
+        for (const testutil::FaintText &f : testutil::faintTextList(page.get()))
+            faint << f.text + QStringLiteral(" at ") + QString::number(f.ratio, 'f', 2);
+        EXPECT_TRUE(faint.isEmpty()) << faint.join(" | ").toStdString();
+    }
 }

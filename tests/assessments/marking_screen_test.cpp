@@ -2,6 +2,7 @@
 // fields refusing what is not a mark of the section, the save road (marks, then the exact bytes
 // shown uploaded as the marked script, comments on both roads), a failed upload shown, and
 // previous/next through the assessment's learners.
+#include "accessibility_audit.h"
 #include "assessments_test_world.h"
 
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "core/async.h"
@@ -25,6 +27,7 @@
 #include "widgets/documents/k_pdf_document.h"
 #include "widgets/documents/k_pdf_page.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/style/app_style.h"
 
 namespace marking_screen_test_detail {
 QByteArray scriptPdf(const QString &text) {
@@ -673,4 +676,24 @@ TEST_F(MarkingScreenTest, ACorrectedReadTextStaysOnItsCardWhenTheCardsAreBuiltAg
     EXPECT_TRUE(testutil::waitUntil([&] { return card()->preview()->findChild<QToolButton *>("ai_extracted_line")->text() == "x = 6"; }));
     card()->preview()->field()->setPlainText("x = 6, so y = 2");
     EXPECT_EQ(page->correctedTexts(), (QList<QPair<int, QString>>{{1, "x = 6, so y = 2"}}));
+}
+
+// The role segments and Save read on their fills: 'Teacher' white on the pure red at 4.0:1,
+// 'Moderator' grey on white at 3.95:1 and 'Save Marks & PDF' white on the plain green at 2.5:1.
+TEST_F(MarkingScreenTest, TheRoleSegmentsAndSaveReadOnTheirFills) {
+    auto page = open();
+    for (const bool teacher : {true, false}) {
+        SCOPED_TRACE(teacher);
+        page->setTeacherMode(teacher);
+        QTest::qWait(50);
+        QStringList faint;
+        for (const testutil::FaintText &f : testutil::faintTextList(page.get()))
+            faint << f.text + QStringLiteral(" at ") + QString::number(f.ratio, 'f', 2);
+        EXPECT_TRUE(faint.isEmpty()) << faint.join(" | ").toStdString();
+    }
+    EXPECT_EQ(page->penColour(), QColor(Qt::green)); // the pen's own colour is not text
+    const QRegularExpression fill(QStringLiteral("background:(#[0-9a-fA-F]{6})"));
+    const QRegularExpressionMatch save = fill.match(page->saveButton()->styleSheet());
+    ASSERT_TRUE(save.hasMatch());
+    EXPECT_GE(KitColors::contrastRatio(QColor(save.captured(1)), Qt::white), 4.5) << save.captured(1).toStdString();
 }

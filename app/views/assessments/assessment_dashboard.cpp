@@ -91,8 +91,9 @@ AssessmentDashboard::AssessmentDashboard(QWidget *parent) : QWidget(parent) {
         card->setMinimumWidth(150);
         auto *v = new QVBoxLayout(card);
         v->addWidget(ui::iconLabel(c.icon, c.color, 26));
-        // The draft grey is the counter's border and icon; its figure takes the darker grey to read.
-        const QColor ink = c.color == ui::kGrey ? KitColors::mutedText : c.color;
+        // The colour is the counter's border and icon; its figure takes a shade of it that reads on
+        // the white card (the draft grey the kit's darker grey).
+        const QColor ink = c.color == ui::kGrey ? KitColors::mutedText : KitColors::darkenedToRead(c.color, Qt::white);
         auto *value = ui::label(QStringLiteral("0"), QStringLiteral("font-size: 26px; font-weight: bold; color: %1;").arg(ui::hex(ink)));
         v->addWidget(value);
         auto *name = ui::label(QString::fromLatin1(c.label), QStringLiteral("color: #616161;"));
@@ -275,7 +276,7 @@ void AssessmentDashboard::renderRecent() {
         create->setObjectName(QStringLiteral("assessmentCreateFirst"));
         create->setAccessibleName(QStringLiteral("Create Your First Assessment"));
         create->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; padding: 8px 16px; }")
-                                  .arg(ui::hex(ui::kGreen)));
+                                  .arg(ui::hex(ui::fillUnderWhite(ui::kGreen))));
         connect(create, &QPushButton::clicked, this, [] { assessment_dashboard_detail::go(QStringLiteral("/assessments/create")); });
         v->addWidget(create, 0, Qt::AlignHCenter);
         content->addWidget(empty);

@@ -78,7 +78,7 @@ AssessmentListScreen::AssessmentListScreen(QWidget *parent) : QWidget(parent) {
     add->setAccessibleName(QStringLiteral("New Assessment"));
     add->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 20px; padding: 10px 18px;"
                                       " font-weight: bold; } QPushButton:focus { border: 2px solid #1B5E20; }")
-                           .arg(ui::hex(ui::kGreen)));
+                           .arg(ui::hex(ui::fillUnderWhite(ui::kGreen))));
     connect(add, &QPushButton::clicked, this, [] {
         fireAndForget(AppNavigation::toNamed(QStringLiteral("/assessments/create")), QStringLiteral("create assessment"));
     });

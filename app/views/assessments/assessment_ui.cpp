@@ -64,6 +64,8 @@ QColor AssessmentUi::progressColor(double percent) { return percent == 100.0 ? k
 
 QString AssessmentUi::hex(const QColor &c) { return c.name(QColor::HexRgb); }
 
+QColor AssessmentUi::fillUnderWhite(const QColor &fill) { return KitColors::darkenedToRead(fill, Qt::white); }
+
 void AssessmentUi::discard(QWidget *w) {
     if (!w)
         return;

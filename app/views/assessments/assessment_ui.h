@@ -80,6 +80,9 @@ QWidget *iconBadge(char16_t icon, const QColor &color, int alpha, int box, bool 
 QLabel *chip(const QString &text, const QColor &background, const QColor &foreground = Qt::white, QWidget *parent = nullptr);
 QProgressBar *progressBar(double fraction, const QColor &color, const QColor &track, int height, QWidget *parent = nullptr);
 QString hex(const QColor &c);
+// A button's or pill's fill under white words: the colour, or a darker shade of it where white
+// would read under 4.5:1 on it (the plain green, orange and red).
+QColor fillUnderWhite(const QColor &fill);
 // Takes a widget a page rebuilds out of the page at once (nothing finds or shows it) and deletes it
 // once control returns to the event loop; null: nothing.
 void discard(QWidget *w);

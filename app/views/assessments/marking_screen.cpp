@@ -369,9 +369,12 @@ QWidget *MarkingScreen::buildToolbar() {
 
 void MarkingScreen::setTeacherMode(bool teacher) {
     m_teacherMode = teacher;
-    const QString fill = teacher ? QStringLiteral("red") : QStringLiteral("green");
+    // The segment's words read on its fill: white on a shade of the pen's red or green, the other
+    // segment's in the kit's muted grey.
+    const QString fill = AssessmentUi::hex(AssessmentUi::fillUnderWhite(penColour()));
     const QString on = QStringLiteral("QPushButton{background:%1;color:white;border:1px solid %1;padding:4px 12px;}").arg(fill);
-    const QString off = QStringLiteral("QPushButton{background:white;color:grey;border:1px solid #BDBDBD;padding:4px 12px;}");
+    const QString off = QStringLiteral("QPushButton{background:white;color:%1;border:1px solid #BDBDBD;padding:4px 12px;}")
+                            .arg(KitColors::mutedText.name());
     m_teacherButton->setChecked(teacher);
     m_moderatorButton->setChecked(!teacher);
     m_teacherButton->setStyleSheet(teacher ? on : off);
@@ -499,7 +502,7 @@ void MarkingScreen::renderPanel() {
     m_save->setObjectName(QStringLiteral("saveMarksButton"));
     m_save->setAccessibleName(QStringLiteral("Save Marks & PDF"));
     m_save->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;padding:8px;}QPushButton:disabled{background:#BDBDBD;}")
-                              .arg(AssessmentUi::hex(AssessmentUi::kGreen)));
+                              .arg(AssessmentUi::hex(AssessmentUi::fillUnderWhite(AssessmentUi::kGreen))));
     m_save->setEnabled(!m_controller->isSaving.get());
     connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(saveMarksAndAnnotations(), QStringLiteral("save marks")); });
     col->addWidget(m_save);

@@ -50,7 +50,7 @@ ScanningStationScreen::ScanningStationScreen(QString assessmentTitle, QWidget *p
     outer->setSpacing(0);
     m_pill = new QFrame;
     m_pill->setObjectName(QStringLiteral("scanningPill"));
-    m_pill->setStyleSheet(QStringLiteral("#scanningPill { background: %1; border-radius: 12px; }").arg(AssessmentUi::hex(AssessmentUi::kGreen)));
+    m_pill->setStyleSheet(QStringLiteral("#scanningPill { background: %1; border-radius: 12px; }").arg(AssessmentUi::hex(AssessmentUi::fillUnderWhite(AssessmentUi::kGreen))));
     auto *pillRow = new QHBoxLayout(m_pill);
     pillRow->setContentsMargins(10, 4, 10, 4);
     pillRow->addWidget(StationKit::spinner(14, Qt::white));

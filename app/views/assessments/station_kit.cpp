@@ -72,7 +72,7 @@ QPushButton *StationKit::button(const QString &text, char16_t icon, const QColor
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px; padding: 10px 16px;"
                                     " font-weight: bold; } QPushButton:disabled { background: #BDBDBD; color: #F5F5F5; }"
                                     " QPushButton:focus { border: 2px solid #1A237E; }")
-                         .arg(AssessmentUi::hex(fill)));
+                         .arg(AssessmentUi::hex(AssessmentUi::fillUnderWhite(fill))));
     return b;
 }
 
