@@ -697,3 +697,28 @@ TEST_F(MarkingScreenTest, TheRoleSegmentsAndSaveReadOnTheirFills) {
     ASSERT_TRUE(save.hasMatch());
     EXPECT_GE(KitColors::contrastRatio(QColor(save.captured(1)), Qt::white), 4.5) << save.captured(1).toStdString();
 }
+
+// A suggestion's reasoning opened in full only to a click: a keyboard user could not reach it and
+// a screen reader heard its first line alone. It is a control of its own now, opened and closed
+// from the keyboard, and said as shown.
+TEST_F(MarkingScreenTest, TheReasoningOpensFromTheKeyboard) {
+    AssessmentSection s = AssessmentSection::fromJson(section(1, "Question 1", 20, 15));
+    s.aiSuggestedMark = 18;
+    s.aiReasoning = QStringLiteral("Isolates x correctly.\nBut the check at the end uses the wrong sign, so one mark is lost.");
+    AISuggestionCard card(s, false, true, AISuggestionActions{});
+    card.resize(360, 400);
+    card.show();
+    card.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&card));
+    EXPECT_EQ(testutil::accessibilityProblems(&card), QStringList());
+    auto *reasoning = card.findChild<QPushButton *>("aiReasoningToggle");
+    ASSERT_TRUE(reasoning);
+    EXPECT_TRUE(reasoning->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(reasoning->accessibleName(), "Isolates x correctly.");
+    reasoning->setFocus();
+    QTest::keyClick(reasoning, Qt::Key_Space);
+    EXPECT_EQ(card.reasoningText(), s.aiReasoning);
+    EXPECT_EQ(reasoning->accessibleName(), s.aiReasoning);
+    QTest::keyClick(reasoning, Qt::Key_Space);
+    EXPECT_EQ(card.reasoningText(), "Isolates x correctly.");
+}

@@ -220,13 +220,28 @@ AISuggestionCard::AISuggestionCard(const AssessmentSection &section, bool isAcce
     if (isAccepted)
         head->addWidget(AssessmentUi::chip(QStringLiteral("✓ AI accepted"), AssessmentUi::kGreen, Qt::white, this));
     right->addLayout(head);
-    m_reasoning = new QLabel(this);
+    // The reasoning opens in full and closes again from the keyboard too: a flat button holding
+    // its wrapped text, said as shown.
+    m_reasoningToggle = new QPushButton(this);
+    m_reasoningToggle->setObjectName(QStringLiteral("aiReasoningToggle"));
+    m_reasoningToggle->setFlat(true);
+    m_reasoningToggle->setCursor(Qt::PointingHandCursor);
+    m_reasoningToggle->setStyleSheet(QStringLiteral("QPushButton{border:none;padding:0;text-align:left;}"
+                                                    "QPushButton:focus{border:1px solid #6C4BD0;border-radius:4px;}"));
+    // As high as its wrapped text at the card's width (a button is one line high by itself).
+    QSizePolicy grows(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    grows.setHeightForWidth(true);
+    m_reasoningToggle->setSizePolicy(grows);
+    auto *reasoningBox = new QVBoxLayout(m_reasoningToggle);
+    reasoningBox->setContentsMargins(2, 2, 2, 2);
+    m_reasoning = new QLabel(m_reasoningToggle);
     m_reasoning->setObjectName(QStringLiteral("aiReasoning"));
     m_reasoning->setTextFormat(Qt::PlainText);
     m_reasoning->setWordWrap(true);
-    m_reasoning->setCursor(Qt::PointingHandCursor);
-    m_reasoning->installEventFilter(this);
-    right->addWidget(m_reasoning);
+    m_reasoning->setAttribute(Qt::WA_TransparentForMouseEvents);
+    reasoningBox->addWidget(m_reasoning);
+    connect(m_reasoningToggle, &QPushButton::clicked, this, &AISuggestionCard::toggleReasoning);
+    right->addWidget(m_reasoningToggle);
     top->addLayout(right, 1);
     col->addLayout(top);
     m_preview = new ExtractedTextPreview(section.aiExtractedText, m_actions.onExtractedTextChanged, this);
@@ -258,7 +273,15 @@ AISuggestionCard::AISuggestionCard(const AssessmentSection &section, bool isAcce
     buttons->addWidget(m_adjust);
     buttons->addStretch(1);
     col->addLayout(buttons);
-    m_reasoning->setText(reasoningText());
+    showReasoning();
+}
+
+void AISuggestionCard::showReasoning() {
+    const QString text = reasoningText();
+    m_reasoning->setText(text);
+    m_reasoningToggle->setAccessibleName(text);
+    m_reasoningToggle->setAccessibleDescription(m_expanded ? QStringLiteral("Shows the reasoning's first line")
+                                                           : QStringLiteral("Shows the whole reasoning"));
 }
 
 QString AISuggestionCard::reasoningText() const {
@@ -269,7 +292,7 @@ QString AISuggestionCard::reasoningText() const {
 
 void AISuggestionCard::toggleReasoning() {
     m_expanded = !m_expanded;
-    m_reasoning->setText(reasoningText());
+    showReasoning();
 }
 
 void AISuggestionCard::handleAccept() {
@@ -323,12 +346,4 @@ bool AISuggestionCard::event(QEvent *e) {
         }
     }
     return QFrame::event(e);
-}
-
-bool AISuggestionCard::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_reasoning && event->type() == QEvent::MouseButtonRelease) {
-        toggleReasoning();
-        return true;
-    }
-    return QFrame::eventFilter(watched, event);
 }

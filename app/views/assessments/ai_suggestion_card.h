@@ -97,14 +97,16 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     bool event(QEvent *e) override; // Tab and Shift+Tab move the highlight, not keyboard focus
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showReasoning();
+
     AssessmentSection m_section;
     bool m_accepted;
     AISuggestionActions m_actions;
     bool m_expanded = false;
     QLabel *m_reasoning = nullptr;
+    QPushButton *m_reasoningToggle = nullptr; // holds m_reasoning
     QPushButton *m_accept = nullptr;
     QPushButton *m_adjust = nullptr;
     ExtractedTextPreview *m_preview = nullptr;
