@@ -320,11 +320,6 @@ void MarkingScreen::render() {
     m_keyboard.restore();
 }
 
-void MarkingScreen::discard(QWidget *part) {
-    part->hide();
-    part->setParent(nullptr);
-    part->deleteLater();
-}
 
 QWidget *MarkingScreen::buildToolbar() {
     namespace d = marking_screen_detail;
@@ -440,7 +435,7 @@ void MarkingScreen::renderPanel() {
     }
     m_keyboard.note();
     if (m_panel)
-        discard(m_panel);
+        AssessmentUi::discard(m_panel); // out at once: the keyboard finds its control again in the new panel only
     m_markFields.clear();
     m_markErrors.clear();
     m_comments = nullptr;
@@ -855,7 +850,7 @@ void MarkingScreen::renderAIPanel() {
     if (m_aiPanel) {
         if (!shown && panelHadKeyboard && enabled)
             m_aiToggle->setFocus(Qt::OtherFocusReason); // closed: "Show AI panel" opens it again
-        discard(m_aiPanel);
+        AssessmentUi::discard(m_aiPanel);
         m_aiPanel = nullptr;
         m_aiFooter = nullptr;
     }

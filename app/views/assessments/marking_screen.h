@@ -102,9 +102,6 @@ private:
     QCoro::Task<> acceptAndFocus(int sectionId);
     // True when nothing unsaved would go, or the teacher agreed to drop it.
     QCoro::Task<bool> mayDropEdits();
-    // Takes `part` out of the screen now (a control of the same name in its place is the one
-    // that takes the keyboard back), to be deleted once the event that rebuilt it is done.
-    static void discard(QWidget *part);
 
     int m_assessmentId = 0;
     int m_learnerId = 0;
