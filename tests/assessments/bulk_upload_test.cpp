@@ -332,3 +332,32 @@ TEST_F(BulkUploadTest, TheKeyboardStaysOnTheFileCardThroughItsSteps) {
     ASSERT_TRUE(testutil::waitUntil([&] { return screen.chooseButton() != nullptr; }));
     EXPECT_EQ(screen.focusWidget(), screen.chooseButton());
 }
+
+// The screen closed (Back) while the PDF went: its answer was dropped without a word, so the
+// teacher did not learn whether the class's scripts were taken or refused. It is still said.
+TEST_F(BulkUploadTest, AnUploadAnsweredAfterTheScreenClosedIsStillSaid) {
+    const QString path = folder("pdf") + "/class.pdf";
+    writePdf(path, 4000);
+    const struct {
+        StandInReply reply;
+        QString said;
+    } cases[] = {
+        {StandInReply::json(Json{{"success", false}, {"message", "Too big"}}), "Upload Failed: Too big"},
+        {StandInReply::json(Json{{"success", true}, {"data", {{"jobId", 4}}}}), "Upload Successful: PDF uploaded successfully. Processing started..."},
+        {StandInReply::json(Json{{"success", true}}), QStringLiteral("Upload Failed: ") + QString::fromLatin1(BulkUploadScreen::kNoJobText)},
+        {StandInReply::json(Json{{"success", true}, {"data", {{"jobId", 4}}}}, 504), QStringLiteral("No Reply: ") + QString::fromLatin1(BulkUploadScreen::kNoReplyText)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.said.toStdString());
+        toaster.shown.clear();
+        backend.replySequence("uploadBulkAssessmentPDF", {c.reply});
+        backend.delay("uploadBulkAssessmentPDF", 300);
+        auto screen = std::make_unique<BulkUploadScreen>(12, "Algebra");
+        pick(*screen, path, "class.pdf");
+        const int sent = backend.count("uploadBulkAssessmentPDF");
+        fireAndForget(screen->uploadFile(), "upload");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("uploadBulkAssessmentPDF") == sent + 1; }));
+        screen.reset();
+        EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.said); }, 5000)) << toastTexts().join('|').toStdString();
+    }
+    EXPECT_EQ(backend.requests("getBulkProcessingStatus").size(), 0); // nothing is followed for a closed screen
+}

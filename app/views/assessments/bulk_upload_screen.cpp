@@ -89,6 +89,25 @@ Json list(const Json &status, const char *key) {
     const Json &v = TypeUtil::field(status, key);
     return v.is_array() ? v : Json::array();
 }
+// The screen was closed while the PDF went: nothing else says whether the scripts were taken, so
+// the answer is still said (a job that is taken is not followed from here).
+void sayAfterClosing(const AssessmentService::Written &written) {
+    const std::optional<Json> &reply = written.reply;
+    if (!reply && written.outcomeUnknown) {
+        AssessmentSnack::warning(QStringLiteral("No Reply"), QString::fromLatin1(BulkUploadScreen::kNoReplyText), 6000);
+        return;
+    }
+    if (reply && TypeUtil::field(*reply, "success") == Json(true)) {
+        const auto job = TypeUtil::parseInt(TypeUtil::field(TypeUtil::field(*reply, "data"), "jobId"));
+        if (job && *job > 0)
+            AssessmentSnack::success(QStringLiteral("Upload Successful"), QStringLiteral("PDF uploaded successfully. Processing started..."));
+        else
+            AssessmentSnack::failure(QStringLiteral("Upload Failed"), QString::fromLatin1(BulkUploadScreen::kNoJobText));
+        return;
+    }
+    const QString message = reply ? text(*reply, "message", QString()) : QString();
+    AssessmentSnack::failure(QStringLiteral("Upload Failed"), message.isEmpty() ? QStringLiteral("Failed to upload PDF") : message);
+}
 } // namespace bulk_upload_screen_detail
 
 BulkUploadScreen::BulkUploadScreen(int assessmentId, QString assessmentTitle, QWidget *parent)
@@ -205,8 +224,10 @@ QCoro::Task<> BulkUploadScreen::uploadFile() {
     };
     const AssessmentService::Written written =
         co_await AssessmentService::uploadBulkAssessmentPDFOutcome(m_assessmentId, file.path, file.name, progress);
-    if (!alive)
+    if (!alive) {
+        bulk_upload_screen_detail::sayAfterClosing(written);
         co_return;
+    }
     m_uploading = false;
     const std::optional<Json> &reply = written.reply;
     if (!reply && written.outcomeUnknown) {
