@@ -722,3 +722,21 @@ TEST_F(MarkingScreenTest, TheReasoningOpensFromTheKeyboard) {
     QTest::keyClick(reasoning, Qt::Key_Space);
     EXPECT_EQ(card.reasoningText(), "Isolates x correctly.");
 }
+
+// Save Marks & PDF, then the page closed while the marks went: the marks were saved but the
+// marked script was never sent, without a word, so the learner's script stayed unmarked. The
+// script shown when Save was pressed is still uploaded.
+TEST_F(MarkingScreenTest, TheMarkedScriptIsSentWhenThePageClosesDuringTheSave) {
+    auto page = open();
+    type(page->markField(2), "20");
+    backend.delay("saveMarks", 300);
+    fireAndForget(page->saveMarksAndAnnotations(), "save");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("saveMarks") == 1; }));
+    page.reset();
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("uploadAnnotatedScript")); }, 8000));
+    const auto upload = backend.last("uploadAnnotatedScript");
+    ASSERT_TRUE(upload->file("File"));
+    EXPECT_EQ(upload->file("File")->data, shown);
+    EXPECT_EQ(sent("uploadAnnotatedScript", "AssessmentLearnerID"), "31007");
+    EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join("|").contains("Annotated PDF saved successfully"); }));
+}

@@ -109,6 +109,8 @@ public:
     // The overall comments travel on this road too (empty: none sent). True when saved.
     QCoro::Task<bool> saveMarksWithCorrection(QList<QPair<int, QString>> correctedTexts, QString overallComments = {});
     QCoro::Task<bool> saveAnnotatedPDF(int assessmentLearnerId, QString markerRole, QByteArray pdf);
+    // Changes at each sign-out and school change: work begun before it is not this user's or school's.
+    quint64 session() const { return m_session; }
 
     // AI suggestions of the current script, merged only while that script is still shown and
     // only from the newest request.

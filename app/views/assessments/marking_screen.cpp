@@ -28,6 +28,7 @@
 #include "controllers/assessments/assessment_controller.h"
 #include "core/async.h"
 #include "core/console.h"
+#include "core/di.h"
 #include "routes/page_registry.h"
 #include "ui/after_frame.h"
 #include "ui/navigator.h"
@@ -694,28 +695,31 @@ QCoro::Task<> MarkingScreen::saveMarksAndAnnotations() {
     const QString comments = m_comments ? m_comments->toPlainText() : QString();
     const QList<AssessmentSection> sections = *script->sections;
     const quint64 edits = m_edits; // what this save holds; later keystrokes stay unsaved
+    const quint64 session = m_controller->session();
+    bool saved = false;
     if (m_correctedTexts.isEmpty()) {
-        const bool saved = co_await m_controller->saveMarks(scriptId, comments, sections);
-        if (!alive || !saved)
-            co_return;
-        if (m_shownScriptId == scriptId)
-            m_editsSaved = edits;
+        saved = co_await m_controller->saveMarks(scriptId, comments, sections);
     } else {
         const QList<QPair<int, QString>> corrected = m_correctedTexts;
-        const bool saved = co_await m_controller->saveMarksWithCorrection(corrected, comments);
-        // Marks that were not saved are not followed by the marked script: its upload would
-        // report the learner as marked.
-        if (!alive || !saved)
-            co_return;
-        if (m_shownScriptId == scriptId)
-            m_editsSaved = edits;
+        saved = co_await m_controller->saveMarksWithCorrection(corrected, comments);
     }
+    // Marks that were not saved are not followed by the marked script: its upload would report
+    // the learner as marked.
+    if (!saved)
+        co_return;
+    if (alive && m_shownScriptId == scriptId)
+        m_editsSaved = edits;
     if (document.isEmpty()) {
         Console::line(QStringLiteral("Error saving annotated PDF: the script is not loaded"));
         KToasties::error(QStringLiteral("Error saving annotated PDF: the script is not loaded"));
         co_return;
     }
-    co_await m_controller->saveAnnotatedPDF(scriptId, role, document);
+    // The page may have closed while the marks went: the script it showed is still sent with
+    // them, unless the user signed out or chose another school meanwhile.
+    auto *controller = Di::tryFind<AssessmentController>();
+    if (!controller || controller->session() != session)
+        co_return;
+    co_await controller->saveAnnotatedPDF(scriptId, role, document);
 }
 
 // Escape anywhere on the screen closes the AI panel (when open); otherwise it does nothing.
