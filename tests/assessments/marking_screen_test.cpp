@@ -646,6 +646,7 @@ TEST_F(MarkingScreenTest, TheMarksPanelsButtonsKeepTheKeyboardThroughItsReloads)
     ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join("|").contains("Annotated PDF saved successfully"); }, 8000));
     ASSERT_TRUE(testutil::waitUntil([&] { return !AssessmentController::ensure().isSaving.get() && page->bodyState() == "marking"; }, 8000));
     EXPECT_TRUE(testutil::waitUntil([&] { return focused() == "saveMarksButton"; })) << focused().toStdString();
+    QTest::qWait(50); // a person's next key comes after the window has drawn the last one's result
     page->nextButton()->setFocus();
     QTest::keyClick(page->nextButton(), Qt::Key_Space);
     ASSERT_TRUE(testutil::waitUntil([&] { return page->markField(1) && page->markField(1)->text() == "12.0"; }, 8000));
