@@ -355,6 +355,42 @@ TEST_F(PdfFormTest, ARealSignatureLandsInsideItsField) {
     EXPECT_EQ(darkPixels(page, fields[5].bounds), 0);
 }
 
+// "Clear signature" then the back arrow: the cleared signature leaves the list at once, and
+// leaves the document shown and submitted with it; the other signature stays.
+TEST_F(PdfFormTest, ASignatureClearedThenLeftByBackGoesFromTheDocument) {
+    PdfScreen *screen = open();
+    ASSERT_TRUE(screen);
+    LinuxPdfDocumentWriter writer;
+    const QList<PdfFormField> fields = writer.open(form())->fields();
+    sign(screen, {"parent_signature_required", "guardian_signature_required"});
+    ASSERT_GT(darkPixels(render(*screen->pdfBytes()), fields[4].bounds), 30);
+
+    press(screen, "pdfSignatures");
+    auto *sig = qobject_cast<SignatureScreen *>(Navigator::instance().currentPage());
+    ASSERT_TRUE(sig);
+    sig->selectField("parent_signature_required");
+    afterPass(screen, [sig] {
+        sig->findChild<QToolButton *>("clearSignature")->click();
+        Navigator::instance().back();
+    });
+    EXPECT_EQ(Navigator::instance().currentPage(), screen);
+    ASSERT_EQ(screen->signatures()->size(), 1);
+    EXPECT_EQ(screen->signatures()->first().fieldName, "guardian_signature_required");
+    for (const QByteArray &bytes : {screen->viewer()->bytes(), *screen->pdfBytes()}) {
+        const QImage page = render(bytes);
+        EXPECT_EQ(darkPixels(page, fields[4].bounds), 0) << "the cleared signature is gone";
+        EXPECT_GT(darkPixels(page, fields[5].bounds), 30) << "the other one stays";
+    }
+
+    // Back with nothing changed makes no pass.
+    const int passes = screen->passCount();
+    press(screen, "pdfSignatures");
+    ASSERT_TRUE(qobject_cast<SignatureScreen *>(Navigator::instance().currentPage()));
+    Navigator::instance().back();
+    testutil::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(screen->passCount(), passes);
+}
+
 TEST_F(PdfFormTest, AStoredFormOpensWithoutADownload) {
     FormDataStorage::instance().store("Permission", form());
     PdfScreen *screen = open(QStringLiteral("Permission.pdf"));

@@ -107,6 +107,15 @@ QWidget *messageDialog(const QString &title, const QString &text, const char *ob
 
 QString number(double v) { return QString::number(v, 'g', 10); }
 
+bool sameSignatures(const SignatureList &a, const SignatureList &b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].fieldName != b[i].fieldName || a[i].bytes != b[i].bytes)
+            return false;
+    return true;
+}
+
 // A filled copy is kept by the form's bare name, but it is the selected school's form: another
 // school's form of the same name must open blank, not as this one's filled copy. Linked once
 // per channel controller.
@@ -462,11 +471,18 @@ QCoro::Task<> PdfScreen::editSignatures() {
     const QStringList fields = m_signatureFields;
     const QStringList required = m_requiredSignatureFields;
     const std::shared_ptr<SignatureList> list = m_signatures;
+    const SignatureList before = *list;
     const std::function<QWidget *()> page = [fields, list, required] { return new SignatureScreen(fields, list, required); };
     const QVariant result = co_await Navigator::instance().push(page);
-    if (!alive || !result.canConvert<SignatureList>())
+    if (!alive)
         co_return;
-    *m_signatures = result.value<SignatureList>();
+    if (result.canConvert<SignatureList>()) {
+        *m_signatures = result.value<SignatureList>();
+    } else if (pdf_screen_detail::sameSignatures(before, *m_signatures)) {
+        co_return;
+    }
+    // Left by the back arrow after "Clear signature": the signature is gone from the list, and
+    // goes from the document too, or Submit would keep the one the user cleared.
     co_await loadAndModifyPdf();
 }
 
