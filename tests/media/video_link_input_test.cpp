@@ -5,6 +5,7 @@
 
 #include "core/settings.h"
 #include "media_panel_world.h"
+#include "services/media/video_info_service.h"
 #include "views/media/you_tube_input_widget.h"
 
 class VideoLinkInputTest : public MediaPanelTest {
@@ -73,6 +74,9 @@ TEST_F(VideoLinkInputTest, RefusalsShowTheirTextAndAttachNothing) {
         const char *error;
         const char *log; // empty: no look-up line expected
     };
+    // An educational video's details that run on past what a look-up reads: refused whole.
+    const QByteArray runsOn = R"({"title":"Fractions for beginners","author_name":"Maths Lessons","description":")" +
+                              QByteArray(int(VideoInfoService::kMaxReplyBytes), 'x') + R"("})";
     const Case cases[] = {
         {"no id", "https://www.youtube.com/watch?v=short", 200, "{}", "Invalid YouTube URL format", ""},
         {"domain in capitals", "https://www.YOUTUBE.com/watch?v=dQw4w9WgXcQ", 200, "{}", "Invalid YouTube URL format", ""},
@@ -86,6 +90,8 @@ TEST_F(VideoLinkInputTest, RefusalsShowTheirTextAndAttachNothing) {
          "Content must be educational and age-appropriate for school use", ""},
         {"not educational", "https://youtu.be/dQw4w9WgXcQ", 200, R"({"title":"Cat compilation","author_name":"Fun TV"})",
          "Content must be educational and age-appropriate for school use", ""},
+        {"reply too large", "https://youtu.be/dQw4w9WgXcQ", 200, runsOn, "Could not fetch video information",
+         "Error fetching YouTube info: The reply is larger than"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 
 #include "core/console.h"
 #include "core/json.h"
+#include "core/reply_limit.h"
 #include "utils/http_service.h"
 #include "utils/media/video_links.h"
 
@@ -35,9 +36,15 @@ QCoro::Task<std::optional<VideoInfo>> VideoInfoService::fetchVideoInfo(QString v
     QNetworkRequest request(address);
     request.setTransferTimeout(kTimeoutMs);
     QPointer<QNetworkReply> reply = HttpService::instance().client().get(request);
+    // A video's details are a few hundred bytes: a reply that runs on is not read into memory.
+    const auto oversize = ReplyLimit::cap(reply.data(), kMaxReplyBytes);
     co_await reply.data();
     if (!reply)
         co_return fail(QStringLiteral("The look-up was closed"));
+    if (*oversize) {
+        reply->deleteLater();
+        co_return fail(QStringLiteral("The reply is larger than %1 bytes").arg(kMaxReplyBytes));
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
     const QString errorText = reply->errorString();
