@@ -1744,10 +1744,14 @@ TEST_F(MarksPagesTest, TaskManagementAddsEditsAndDeletesWithRefusals) {
     d->fieldEdit(0)->setText("Project");
     d->fieldEdit(1)->setText("forty");
     backend.reply("addSubjectCriterion", Json{{"success", false}, {"desc", "Weighting over 100"}});
+    ASSERT_TRUE(press("marksDialogConfirm")); // a weighting that is no number is not sent
+    EXPECT_EQ(d->errorText(), "Weighting must be a number, e.g. 40 or 12.5");
+    EXPECT_EQ(backend.count("addSubjectCriterion"), 0);
+    d->fieldEdit(1)->setText("40,5");
     ASSERT_TRUE(press("marksDialogConfirm"));
     ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Weighting over 100"); }));
     EXPECT_EQ(sent("addSubjectCriterion", "Term"), "Term3");
-    EXPECT_EQ(sent("addSubjectCriterion", "Weighting"), "forty");
+    EXPECT_EQ(sent("addSubjectCriterion", "Weighting"), "40.5");
     ASSERT_TRUE(press("marksDialogCancel")); // the refused dialog stays open
     await(std::move(adding));
 
@@ -1766,6 +1770,11 @@ TEST_F(MarksPagesTest, TaskManagementAddsEditsAndDeletesWithRefusals) {
     ASSERT_TRUE(d);
     EXPECT_EQ(d->fieldEdit(1)->text(), "");
     EXPECT_EQ(d->fieldEdit(2)->text(), "100");
+    d->fieldEdit(1)->setText("40%");
+    ASSERT_TRUE(press("marksDialogConfirm"));
+    EXPECT_EQ(d->errorText(), "Weighting must be a number, e.g. 40 or 12.5");
+    EXPECT_EQ(backend.count("updateSubjectCriterion"), 0);
+    d->fieldEdit(1)->setText("");
     backend.reply("updateSubjectCriterion", Json{{"success", false}});
     ASSERT_TRUE(press("marksDialogConfirm"));
     ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Failed to update task"); }));

@@ -36,6 +36,14 @@ QString subtitle(const SubjectCriterionModel &t) {
     return QStringLiteral("Weight: ") + (t.weighting ? QString::number(*t.weighting, 'f', 1) : QStringLiteral("-")) +
            QStringLiteral("%  |  Max: ") + (t.criterionScore ? QString::number(*t.criterionScore) : QStringLiteral("-"));
 }
+// A weighting is a number ("12,5" read as 12.5) or left empty; "forty" or "40%" would be stored
+// as some other weighting, or none, without a word.
+std::optional<QString> weightingProblem(const QString &typed) {
+    if (typed.trimmed().isEmpty() || MarkRules::realText(typed))
+        return std::nullopt;
+    return QStringLiteral("Weighting must be a number, e.g. 40 or 12.5");
+}
+QString weightingSent(const QString &typed) { return MarkRules::realText(typed).value_or(typed.trimmed()); }
 } // namespace task_management_page_detail
 
 TaskManagementPage::TaskManagementPage(SubjectModal subject, QString gradeLabel, QWidget *parent)
@@ -223,6 +231,8 @@ QCoro::Task<> TaskManagementPage::showAddTaskDialog() {
     add.accept = [](const QStringList &v) -> std::optional<QString> {
         if (v[0].trimmed().isEmpty())
             return QString();
+        if (auto problem = task_management_page_detail::weightingProblem(v[1]))
+            return problem;
         return MarkRules::maxScoreProblem(v[2], true);
     };
     add.confirmWrite = [alive](QStringList v) { return addTask(alive, std::move(v)); };
@@ -240,7 +250,7 @@ QCoro::Task<bool> TaskManagementPage::addTask(QPointer<TaskManagementPage> page,
     if (!page)
         co_return false;
     const QString subjectId = page->m_subject.subjectId ? QString::number(*page->m_subject.subjectId) : QString();
-    const QString score = values[2].trimmed(), description = values[0].trimmed(), weighting = values[1].trimmed();
+    const QString score = values[2].trimmed(), description = values[0].trimmed(), weighting = task_management_page_detail::weightingSent(values[1]);
     const QString grade = page->gradeNum(), term = QStringLiteral("Term") + page->termNumber(), year = page->m_dataYear;
     const WriteOutcome o =
         co_await MarksController::ensure().addSubjectCriterion(score, year, description, grade, subjectId, term, weighting);
@@ -260,7 +270,11 @@ QCoro::Task<> TaskManagementPage::showEditTaskDialog(SubjectCriterionModel task)
         {QStringLiteral("Max Score"), {}, task.criterionScore ? QString::number(*task.criterionScore) : QStringLiteral("100"), true,
          QStringLiteral("taskScore")}};
     MarksDialogButton save{QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true};
-    save.accept = [](const QStringList &v) { return MarkRules::maxScoreProblem(v[2], true); };
+    save.accept = [](const QStringList &v) -> std::optional<QString> {
+        if (auto problem = task_management_page_detail::weightingProblem(v[1]))
+            return problem;
+        return MarkRules::maxScoreProblem(v[2], true);
+    };
     save.confirmWrite = [alive, task](QStringList v) { return updateTask(alive, task, std::move(v)); };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, save};
     const QString title = QStringLiteral("Edit Assessment Task");
@@ -275,7 +289,7 @@ QCoro::Task<> TaskManagementPage::showEditTaskDialog(SubjectCriterionModel task)
 QCoro::Task<bool> TaskManagementPage::updateTask(QPointer<TaskManagementPage> page, SubjectCriterionModel task, QStringList values) {
     if (!page)
         co_return false;
-    const QString score = values[2].trimmed(), description = values[0].trimmed(), weighting = values[1].trimmed();
+    const QString score = values[2].trimmed(), description = values[0].trimmed(), weighting = task_management_page_detail::weightingSent(values[1]);
     const QString id = task.id ? QString::number(*task.id) : QString();
     const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriterion(score, description, id, weighting);
     if (page && !o.ok)
