@@ -10,6 +10,7 @@
 #include <QPdfDocument>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -565,10 +566,12 @@ TEST_F(MarksReportsPagesTest, AuditLogFailureOffersRetry) {
     EXPECT_FALSE(page.findChild<QPushButton *>("auditRetry"));
 }
 
-// The line under the last card ("All 3 entries loaded") reads on the page (the change badges are
-// the marks palette's, on backdrops of their own).
+// The line under the last card ("All 3 entries loaded") reads on the page, and so do each
+// card's new mark, in the change's colour on the white card, and its change badge, white on it.
 TEST_F(MarksReportsPagesTest, AuditLogEndOfListReads) {
-    backend.reply("getMarksAuditLog", ok(Json{{"entries", auditEntries(1, 3)}, {"totalCount", "3"}, {"hasMore", false}}));
+    Json entries = auditEntries(1, 3);
+    entries[0]["changeType"] = "INSERT";
+    backend.reply("getMarksAuditLog", ok(Json{{"entries", entries}, {"totalCount", "3"}, {"hasMore", false}}));
     window.resize(800, 1000);
     auto *page = new MarksAuditLogPage(Json::object());
     fireAndForget(Navigator::instance().push([page] { return page; }), "audit log");
@@ -576,9 +579,17 @@ TEST_F(MarksReportsPagesTest, AuditLogEndOfListReads) {
     QApplication::processEvents();
     QStringList faint;
     for (const testutil::FaintText &f : testutil::faintTextList(&window, page))
-        if (!f.ownBackdrop)
+        if (!f.ownBackdrop || f.text == "INSERT" || f.text == "UPDATE")
             faint << f.text + QStringLiteral(" at ") + QString::number(f.ratio, 'f', 2);
     EXPECT_EQ(faint.join("\n").toStdString(), "");
+    const QList<QLabel *> marks = page->findChildren<QLabel *>("auditMark");
+    ASSERT_EQ(marks.size(), 3);
+    static const QRegularExpression ink(QStringLiteral("color:(#[0-9a-fA-F]{6})"));
+    for (QLabel *mark : marks) {
+        const QRegularExpressionMatch m = ink.match(mark->text());
+        ASSERT_TRUE(m.hasMatch()) << mark->text().toStdString();
+        EXPECT_GE(KitColors::contrastRatio(QColor(m.captured(1)), Qt::white), 4.5) << mark->text().toStdString();
+    }
 }
 
 // "Load More" adds cards for the new page below the built ones, which stay; meanwhile only the

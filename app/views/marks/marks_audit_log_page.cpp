@@ -224,7 +224,9 @@ QWidget *MarksAuditLogPage::card(const Json &entry) {
                    1);
     const QString kind = MarksAudit::text(entry, "changeType").value_or(QStringLiteral("UPDATE"));
     const bool insert = kind == QLatin1String("INSERT");
-    const QString colour = insert ? QStringLiteral("#5CB75C") : QStringLiteral("#EEAD4D");
+    // The change's green or amber, darkened until the new mark reads on the white card (the amber
+    // read at 2.0:1, the green at 2.5:1) and the badge's white word reads on it.
+    const QString colour = KitColors::darkenedToRead(insert ? QColor(0x5CB75C) : QColor(0xEEAD4D), Qt::white).name();
     auto *badge = label(kind, QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 2px 8px; font-size: 11px;"
                                              " font-weight: 700;").arg(colour), "auditBadge");
     badge->setWordWrap(false);
