@@ -333,6 +333,12 @@ TEST_F(MarksReportsPagesTest, OverviewGroupsClassesAndOpensSetupOrCapture) {
         EXPECT_NEAR(name->mapTo(card, QPoint(0, 0)).x(), teacher->mapTo(card, QPoint(0, 0)).x(), 1) << name->text().toStdString();
     }
     EXPECT_EQ(cards, 3);
+    // A screen reader hears each card's state after its name, not the class name alone.
+    QStringList said;
+    for (QWidget *card : page.findChildren<QWidget *>("overviewClassCard"))
+        said << card->accessibleName() + ": " + card->accessibleDescription();
+    EXPECT_EQ(said, QStringList({"Maths 10A: Marks Complete, Mrs T, 60 of 60 marks entered, 100%",
+                                 "Maths 11A: No Marks Setup, Mrs T", "12A: No Subject Linked, Mrs T"}));
     ASSERT_TRUE(testutil::waitUntil([&] { return page.termBox()->count() == 3; }));
     page.setFilter("noSetup");
     EXPECT_EQ(page.groupHeadings(), QStringList({"No Marks Setup"}));

@@ -254,6 +254,15 @@ QWidget *MarksOverviewPage::classCard(const ClassMarksStatus &c) {
                              QStringLiteral("font-size: 11px; color: %1;").arg(hex(c.accent()))),
                        0, Qt::AlignRight);
     }
+    // The card's state, drawn in its chips, progress and colour, is said after its name.
+    QStringList said{MarksOverviewRules::groups({c}).value(0).heading, c.teacher.isEmpty() ? QStringLiteral("No teacher") : c.teacher};
+    if (c.hasMarksSetup && c.learnerCount > 0) {
+        const int expected = c.expectedTotal();
+        said << (expected == 0 ? QStringLiteral("%1 learners with marks").arg(c.learnersWithMarks)
+                               : QStringLiteral("%1 of %2 marks entered").arg(c.totalMarksEntered).arg(expected))
+             << c.completionText();
+    }
+    card->setAccessibleDescription(said.join(QStringLiteral(", ")));
     card->setMinimumHeight(col->sizeHint().height());
     const ClassMarksStatus copy = c;
     connect(card, &QPushButton::clicked, this, [this, copy] { fireAndForget(openClass(copy), QStringLiteral("open class marks")); });
