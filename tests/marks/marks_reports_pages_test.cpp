@@ -806,6 +806,12 @@ TEST_F(MarksReportsPagesTest, ReportCardPageShowsReleasedTermsAndSavesAndSharesT
     EXPECT_EQ(page->termChips(), QStringList({"• Term 2", "Term 3"}));
     EXPECT_EQ(page->overallText(), "76% Symbol 6");
     EXPECT_EQ(page->subjectTexts(), QStringList({"Mathematics: 70% Sym 6", "Physical Sciences: 81% Sym 7", "English: Not yet marked", ": Not yet marked"}));
+    // A marked subject's card is said with its mark, which a screen reader does not hear from the pill.
+    QStringList spoken;
+    for (QWidget *card : page->findChildren<QWidget *>("reportCardSubject"))
+        if (card->focusPolicy() != Qt::NoFocus)
+            spoken << card->accessibleName();
+    EXPECT_EQ(spoken, QStringList({"Mathematics, 70%, Symbol 6", "Physical Sciences, 81%, Symbol 7"}));
 
     ReportCardPdfBar *bar = page->pdfBar();
     ASSERT_TRUE(bar->isVisibleTo(page.get()));

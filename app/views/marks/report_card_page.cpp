@@ -388,6 +388,9 @@ void ReportCardPage::render() {
         if (isMarked) {
             const QString pill = ReportCardRules::rounded(*s.weightedPercent) + QStringLiteral("% Sym ") + symbol;
             text += QStringLiteral(": ") + pill;
+            // Said with its mark: the pill inside the card is not heard when the card has the keyboard.
+            cardButton->setAccessibleName(ReportCardRules::cleanSubjectName(s.subjectName) + QStringLiteral(", ") +
+                                          ReportCardRules::rounded(*s.weightedPercent) + QStringLiteral("%, Symbol ") + symbol);
             QColor tint = colour;
             tint.setAlpha(30);
             const QColor pillText = ReportCardColours::readableAgainst(colour, KitColors::over(tint, Qt::white));
