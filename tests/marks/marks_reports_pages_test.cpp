@@ -359,6 +359,32 @@ TEST_F(MarksReportsPagesTest, OverviewGroupsClassesAndOpensSetupOrCapture) {
     EXPECT_EQ(page.bodyText(), "No classes assigned to you for Term 1 " + MarksController::currentYear() + ".");
 }
 
+// Every status's words read where they stand: the chips, the group headings and their counts, the
+// cards' 'No Subject' chip and the summary figures (the palette's deep orange and orange did not).
+TEST_F(MarksReportsPagesTest, OverviewStatusTextsRead) {
+    const auto klas = [](const char *id, bool linked, bool setup, double completion, int entered) {
+        return Json{{"klasId", id}, {"className", std::string("Class ") + id}, {"teacher", "Mrs T"}, {"hasSubjectLinked", linked},
+                    {"hasMarksSetup", setup}, {"marksCompletion", completion}, {"totalMarksEntered", entered},
+                    {"learnerCount", 20}, {"criteriaCount", 3}};
+    };
+    backend.reply("getClassMarksStatus", ok(Json{{"classes", Json::array({klas("1", true, true, 100, 60), klas("2", true, true, 50, 30),
+                                                                          klas("3", true, true, 0, 0), klas("4", true, false, 0, 0),
+                                                                          klas("5", false, false, 0, 0)})}}));
+    MarksOverviewPage page;
+    page.resize(1280, 2000);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.groupHeadings().size() == 5; }));
+    for (const char *filter : {"all", "withMarks", "noSubject"}) {
+        SCOPED_TRACE(filter);
+        page.setFilter(QString::fromLatin1(filter));
+        QApplication::processEvents();
+        QStringList faint;
+        for (const testutil::FaintText &f : testutil::faintTextList(&page))
+            faint << f.text + QStringLiteral(" at ") + QString::number(f.ratio, 'f', 2);
+        EXPECT_EQ(faint.join("\n").toStdString(), "");
+    }
+}
+
 // The class's learners come while something lies over the overview (a dialog, or a page the user
 // went on to): neither the capture page nor Mark Setup opens over that entry.
 // A status chip chosen from the keyboard keeps the keyboard while the classes are shown again

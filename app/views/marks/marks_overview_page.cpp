@@ -27,6 +27,7 @@
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/kit_nav.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -42,6 +43,9 @@ QLabel *label(const QString &text, const QString &style, const char *name = null
     return l;
 }
 QString hex(const QColor &c) { return c.name(QColor::HexRgb); }
+// A status colour as text on `behind`, or as the fill under white text: the deep orange and
+// orange of the palette read at 3.2 and 3.8:1 on white, so they take a darker shade that reads.
+QColor ink(const QColor &c, const QColor &behind = Qt::white) { return KitColors::darkenedToRead(c, behind); }
 const QColor kBlue(0x3279B6), kSlate(0x546E7A);
 } // namespace marks_overview_page_detail
 
@@ -206,8 +210,9 @@ QWidget *MarksOverviewPage::classCard(const ClassMarksStatus &c) {
     name->setMaximumWidth(170);
     title->addWidget(name, 1, Qt::AlignLeft); // flush with the lines below, chip or not
     if (!c.hasSubjectLinked)
-        title->addWidget(label(QStringLiteral("No Subject"), QStringLiteral("color: white; background: #FF5722; border-radius: 6px;"
-                                                                             " padding: 1px 6px; font-size: 10px;")));
+        title->addWidget(label(QStringLiteral("No Subject"), QStringLiteral("color: white; background: %1; border-radius: 6px;"
+                                                                             " padding: 1px 6px; font-size: 10px;")
+                                                             .arg(hex(ink(MarksOverviewRules::statusColour(QStringLiteral("noSubject")))))));
     else if (!c.hasMarksSetup)
         title->addWidget(label(QStringLiteral("No Setup"), QStringLiteral("color: white; background: #C62828; border-radius: 6px;"
                                                                            " padding: 1px 6px; font-size: 10px;")));
@@ -334,7 +339,7 @@ void MarksOverviewPage::render() {
         w->setFixedWidth(140);
         w->setStyleSheet(QStringLiteral("#overviewSummaryCard { background: white; border-radius: 10px; border-top: 3px solid %1; }").arg(hex(f.colour)));
         auto *v = new QVBoxLayout(w);
-        v->addWidget(label(QString::number(f.value), QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(hex(f.colour))));
+        v->addWidget(label(QString::number(f.value), QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(hex(ink(f.colour)))));
         v->addWidget(label(f.label, QStringLiteral("color: #616161; font-size: 12px;")));
         flow->addWidget(w);
     }
@@ -357,10 +362,10 @@ void MarksOverviewPage::render() {
         b->setAccessibleName(c.label);
         const bool active = m_filter == c.filter;
         b->setStyleSheet(active ? QStringLiteral("QPushButton { background: %1; color: white; border-radius: 14px; padding: 4px 12px; border: none; }")
-                                      .arg(hex(c.colour))
+                                      .arg(hex(ink(c.colour)))
                                 : QStringLiteral("QPushButton { background: white; color: %1; border-radius: 14px; padding: 4px 12px;"
                                                  " border: 1px solid #E0E0E0; } QPushButton:focus { border: 2px solid #1E40AF; }")
-                                      .arg(hex(c.colour)));
+                                      .arg(hex(ink(c.colour))));
         const QString f = c.filter;
         connect(b, &QPushButton::clicked, this, [this, f] { setFilter(f); });
         chipRow->addWidget(b);
@@ -386,9 +391,10 @@ void MarksOverviewPage::render() {
         head->setStyleSheet(QStringLiteral("#overviewGroup { background: rgba(%1,%2,%3,28); border-left: 3px solid %4; }")
                                 .arg(g.colour.red()).arg(g.colour.green()).arg(g.colour.blue()).arg(hex(g.colour)));
         auto *hrow = new QHBoxLayout(head);
-        hrow->addWidget(label(g.heading, QStringLiteral("font-weight: 700; color: %1;").arg(hex(g.colour)), "overviewGroupHeading"), 1);
+        const QColor headingInk = ink(g.colour, KitColors::over(tint, QColor(0xF5F6FA)));
+        hrow->addWidget(label(g.heading, QStringLiteral("font-weight: 700; color: %1;").arg(hex(headingInk)), "overviewGroupHeading"), 1);
         hrow->addWidget(label(QString::number(g.classes.size()),
-                              QStringLiteral("color: white; background: %1; border-radius: 9px; padding: 1px 8px;").arg(hex(g.colour))));
+                              QStringLiteral("color: white; background: %1; border-radius: 9px; padding: 1px 8px;").arg(hex(ink(g.colour)))));
         m_bodyLayout->addWidget(head);
         auto *grid = new QWidget();
         auto *gflow = new KFlowLayout(grid, 10, 10);
