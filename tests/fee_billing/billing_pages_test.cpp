@@ -161,6 +161,29 @@ TEST_F(BillingPagesTest, WizardTabReachesAStepsRowsBeforeItsButtons) {
     EXPECT_EQ(tabs("wizardGrade_8", 3), (QStringList{"wizardGrade_9", "wizardBack1", "wizardNext1"}));
 }
 
+
+// BACK from a preview still being calculated shows the invoice details at once (the whole page
+// stood behind a spinner until the preview answered), and that late answer is not taken.
+TEST_F(BillingPagesTest, WizardBackFromAPreviewStillCalculatedShowsTheDetails) {
+    Di::put<LearnerController>().channelLearners.set(numberedLearners(3, [](int) { return QStringLiteral("8"); }));
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1500)})));
+    backend.reply("fees_previewBulkInvoices", ok(Json{{"invoice_count", 3}}));
+    backend.delay("fees_previewBulkInvoices", 400);
+    auto page = open<FeesBulkInvoiceWizard>();
+    page->findChild<QCheckBox *>("wizardStructure_7")->click();
+    page->findChild<QAbstractButton *>("wizardNext0")->click();
+    page->findChild<QAbstractButton *>("wizardNext1")->click();
+    page->findChild<QAbstractButton *>("wizardNext2")->click();
+    ASSERT_EQ(page->shownStep(), 3);
+    ASSERT_TRUE(page->wizard()->isLoading());
+    page->findChild<QAbstractButton *>("wizardBack3")->click();
+    EXPECT_EQ(page->shownStep(), 2);
+    EXPECT_TRUE(page->findChild<QWidget *>("wizardDueDate")->isVisible());
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_previewBulkInvoices") == 1; }));
+    QTest::qWait(600);
+    EXPECT_EQ(page->shownStep(), 2);
+    EXPECT_TRUE(page->wizard()->previewData().empty());
+}
 // Fee structures that could not be read, refused or unanswered, are no "No fee structures
 // available" (which would send the office off to create them again): step 1 says so, with Retry.
 TEST_F(BillingPagesTest, WizardStructuresThatCouldNotBeReadSaySoWithRetry) {

@@ -265,6 +265,13 @@ void BulkInvoiceWizardController::previousStep() {
     // While a run is out its choices stay as sent: the template and any retry are made from them.
     if (m_generating)
         return;
+    // Leaving the preview while it is calculated: its answer is for choices about to change, and
+    // the details must not wait behind the page's spinner for it.
+    if (m_step == 3 && m_previewOut) {
+        ++m_previewSerial;
+        m_previewOut = false;
+        m_loading = false;
+    }
     if (m_step > 0 && m_step < 4) {
         setStep(m_step - 1);
         update();
@@ -308,6 +315,7 @@ QCoro::Task<> BulkInvoiceWizardController::generatePreview() {
     QPointer alive(this);
     const int serial = ++m_previewSerial;
     m_loading = true;
+    m_previewOut = true;
     update();
     Json fields = previewFields();
     try {
@@ -315,11 +323,13 @@ QCoro::Task<> BulkInvoiceWizardController::generatePreview() {
         if (!alive || serial != m_previewSerial)
             co_return;
         m_preview = data;
+        m_previewOut = false;
         m_loading = false;
         update();
     } catch (const std::exception &e) {
         if (!alive || serial != m_previewSerial)
             co_return;
+        m_previewOut = false;
         m_loading = false;
         // A refused preview does not leave the details: every choice stays for another try.
         if (m_step == 3)

@@ -128,6 +128,7 @@ private:
     bool m_learnersFailed = false;   // the last read of the learners failed
     bool m_generating = false;
     int m_previewSerial = 0;
+    bool m_previewOut = false; // the latest preview is still being calculated
     QList<FeeStructure> m_structures;
     QList<qint64> m_structureIds;
     QList<Learner> m_learners;
