@@ -429,6 +429,39 @@ TEST_F(BillingPagesTest, UninvoicedLearnersThatCouldNotBeReadAreNotAllInvoiced) 
     EXPECT_FALSE(page->bulkButton()->isVisible());
 }
 
+// Before the first list came, and while another period's was read, the banner said "0 Uninvoiced
+// Learners" and "All learners have been invoiced this term" over the spinner.
+TEST_F(BillingPagesTest, UninvoicedCountIsShownOnlyOnceItsPeriodIsRead) {
+    const Json one = ok(Json{{"count", 1}, {"learners", Json::array({Json{{"learner_id", 7}, {"full_name", "L"}, {"parent_ids", "9"}}})}});
+    backend.reply("fees_getUninvoicedLearners", one);
+    backend.delay("fees_getUninvoicedLearners", 300);
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    auto page = std::make_unique<FeesUninvoicedLearnersPage>();
+    page->resize(1100, 900);
+    page->show();
+    auto *count = page->findChild<QLabel *>("uninvoicedCount");
+    struct Moment {
+        const char *name;
+        bool countShown;
+    };
+    const auto check = [&](const Moment &m) {
+        EXPECT_EQ(count->isVisible(), m.countShown) << m.name << ": " << count->text().toStdString();
+        EXPECT_EQ(page->isLoading(), !m.countShown) << m.name;
+    };
+    check({"first frame", false});
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getUninvoicedLearners") == 1; }));
+    check({"first read out", false});
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+    check({"month read", true});
+    EXPECT_EQ(page->bannerText(), "1 Uninvoiced Learner");
+    backend.reply("fees_getUninvoicedLearners", ok(Json{{"count", 0}, {"learners", Json::array()}}));
+    page->setPeriod("term");
+    check({"term asked", false});
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+    check({"term read", true});
+    EXPECT_EQ(page->bannerLine(), "All learners have been invoiced this term");
+}
+
 TEST_F(BillingPagesTest, UninvoicedLearnersOfAnOlderPeriodAnsweredLateAreNotShownUnderTheNewerOne) {
     auto learners = [](int id) {
         return ok(Json{{"count", 1}, {"learners", Json::array({Json{{"learner_id", id}, {"full_name", "L"}, {"parent_ids", "9"}}})}});

@@ -417,7 +417,9 @@ void FeesUninvoicedLearnersPage::refresh() {
 
     // Nothing read for this period: no count, and not "All learners have been invoiced".
     const bool unread = !m_loading && m_loadFailed && m_shownPeriod.isNull();
-    m_banner->setVisible(!unread);
+    // The count is the period's only once it was read for that period: before the first answer,
+    // or while another period is asked for, it is no "0 Uninvoiced Learners".
+    m_banner->setVisible(m_shownPeriod == m_period);
     if (m_loading) {
         m_stack->setCurrentIndex(0);
     } else if (unread) {

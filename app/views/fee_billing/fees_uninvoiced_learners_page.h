@@ -89,7 +89,7 @@ private:
     void refreshSelection();
 
     QString m_period = QStringLiteral("month");
-    bool m_loading = false;
+    bool m_loading = true; // from the start: the first read is asked for as the page opens
     quint64 m_loadsAsked = 0; // calls of loadData so far
     QString m_shownPeriod;    // the period m_summary and m_rows were read for; null before any
     bool m_loadFailed = false; // the newest load failed
