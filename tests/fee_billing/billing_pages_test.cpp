@@ -681,6 +681,20 @@ TEST_F(BillingPagesTest, AnOlderTemplateLoadAnsweredLateDoesNotReplaceTheNewerLi
     EXPECT_FALSE(page->cards().first()->findChild<QWidget *>("templateDueChip"));
 }
 
+// Before their first read was out, the templates page said "No templates created yet" and the
+// wizard "No fee structures available"; both start on their spinner.
+TEST_F(BillingPagesTest, TemplatesAndWizardStartOnTheirSpinnerNotOnNone) {
+    backend.reply("fees_getInvoiceTemplates", ok(Json::array()));
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    Di::put<LearnerController>().channelLearners.set(numberedLearners(1, [](int) { return QStringLiteral("8"); }));
+    FeesInvoiceTemplatesPage templates;
+    EXPECT_FALSE(templates.isShowingEmpty());
+    FeesBulkInvoiceWizard wizard;
+    EXPECT_EQ(wizard.shownStep(), -1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !templates.isLoading() && wizard.shownStep() == 0; }));
+    EXPECT_TRUE(templates.isShowingEmpty());
+}
+
 // Generating from a template invoices every learner it targets, which can outlast the usual reply
 // limit; no reply at all is not reported as a failure to be pressed again.
 TEST_F(BillingPagesTest, TemplatesThatCouldNotBeReadAreNotNoneCreatedYet) {

@@ -165,6 +165,8 @@ FeesBulkInvoiceWizard::FeesBulkInvoiceWizard(const Json &preSelectedLearners, QW
         m_learnerModel->ticked(id);
     });
     refresh();
+    // The spinner until the first read is out: not "No fee structures available" before it.
+    m_body->setCurrentIndex(0);
     QPointer<FeesBulkInvoiceWizard> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self)

@@ -140,7 +140,7 @@ FeesInvoiceTemplatesPage::FeesInvoiceTemplatesPage(QWidget *parent) : QWidget(pa
                                                    fireAndForget(self->loadData(), QStringLiteral("Invoice templates"));
                                            },
                                            .icon = true}));
-    m_stack->setCurrentIndex(1);
+    m_stack->setCurrentIndex(0); // the spinner until the templates are read
     col->addWidget(m_stack);
     col->addStretch(1);
 

@@ -41,7 +41,7 @@ private:
     void refresh();
     QWidget *buildTemplateCard(const InvoiceTemplate &t);
 
-    bool m_loading = false;
+    bool m_loading = true; // from the start: the first read is asked for as the page opens
     bool m_generating = false;
     KeysInFlight<qint64> m_deleting; // a template's delete while it is out: a second press asks and sends nothing
     quint64 m_templatesAsked = 0; // calls of loadTemplates so far
