@@ -763,6 +763,46 @@ TEST_F(BillingPagesTest, TemplateFormStructuresThatCouldNotBeReadSaySoWithRetry)
     }
 }
 
+// The cards are built again when a run starts and ends and when the list is read again, and the
+// button the keyboard was on went with them (the window had no focus left): it now comes back to
+// that template's button, or to the same button of the card taking a deleted one's place.
+TEST_F(BillingPagesTest, TemplateCardButtonsKeepTheKeyboardAsTheCardsAreBuiltAgain) {
+    const Json both = Json::array({Json{{"template_id", 4}, {"name", "Term fees"}}, Json{{"template_id", 5}, {"name", "Trips"}}});
+    backend.reply("fees_getInvoiceTemplates", ok(both));
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    backend.reply("fees_generateFromTemplate", ok(Json{{"invoices_created", 3}}));
+    backend.delay("fees_generateFromTemplate", 200);
+    backend.reply("fees_deleteInvoiceTemplate", ok(Json{{"deleted", true}}));
+    auto page = open<FeesInvoiceTemplatesPage>();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    const auto button = [&](int card, const char *name) { return page->cards().at(card)->findChild<QWidget *>(QString::fromLatin1(name)); };
+    const auto focusedPlace = [&]() -> std::string {
+        QWidget *f = page->focusWidget();
+        if (!f || !f->hasFocus())
+            return "<none>";
+        return f->objectName().toStdString() + " of " + f->property("templateId").toString().toStdString();
+    };
+    ASSERT_EQ(page->cards().size(), 2);
+    button(1, "templateGenerate")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(press("billingConfirmOk"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->isGenerating(); }));
+    const int loads = backend.count("fees_getInvoiceTemplates");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isGenerating() && backend.count("fees_getInvoiceTemplates") == loads + 1; }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && focusedPlace() == "templateGenerate of 5"; })) << focusedPlace();
+    QTest::qWait(50); // the list read again is built: the keyboard stays
+    EXPECT_EQ(focusedPlace(), "templateGenerate of 5");
+
+    backend.reply("fees_getInvoiceTemplates", ok(Json::array({both[1]})));
+    button(0, "templateDelete")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(press("billingConfirmOk"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cards().size() == 1; }));
+    QTest::qWait(50);
+    EXPECT_EQ(focusedPlace(), "templateDelete of 5");
+}
+
 TEST_F(BillingPagesTest, TemplateGenerationOutlastsTheUsualReplyLimitAndNoReplyIsNoFailure) {
     HttpService::instance().options().receiveTimeoutMs = 300;
     backend.reply("fees_getInvoiceTemplates", ok(Json::array({Json{{"template_id", 4}, {"name", "Term fees"}}})));

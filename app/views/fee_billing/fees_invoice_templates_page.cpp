@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "controllers/fee_billing/billing_replies.h"
 #include "core/async.h"
@@ -70,12 +71,14 @@ QWidget *statItem(const QString &label, const QString &value, const QString &obj
 
 QString dateOrNa(const QString &text) { return text.isNull() ? QStringLiteral("N/A") : BillingRules::formatDate(text); }
 
-QToolButton *iconButton(char16_t icon, const QColor &colour, const QString &tip, const QString &objectName, const QString &templateName) {
+QToolButton *iconButton(char16_t icon, const QColor &colour, const QString &tip, const QString &objectName, const QString &templateName,
+                        qint64 templateId) {
     auto *b = new QToolButton();
     b->setIcon(MaterialIcons::icon(icon, colour, 22));
     b->setToolTip(tip);
     b->setObjectName(objectName);
     b->setAccessibleName(tip + QStringLiteral(" ") + templateName);
+    b->setProperty("templateId", templateId);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::StrongFocus);
     b->setCursor(Qt::PointingHandCursor);
@@ -236,6 +239,11 @@ QCoro::Task<> FeesInvoiceTemplatesPage::generateFromTemplate(qint64 templateId) 
                                                 QStringLiteral("CANCEL"), QStringLiteral("GENERATE"), BillingUi::kBlue);
     if (!alive || !go || m_generating)
         co_return;
+    // Its card loses its buttons while the run is out: the keyboard comes back to Generate Now after.
+    int card = 0;
+    while (card < m_templates.size() && m_templates[card].templateId != templateId)
+        ++card;
+    m_refocus = FocusPlace{templateId, QStringLiteral("templateGenerate"), card};
     m_generating = true;
     refresh();
     QString failure;
@@ -320,10 +328,39 @@ void FeesInvoiceTemplatesPage::refresh() {
         m_stack->setCurrentIndex(3);
         return;
     }
+    // The cards are built anew: the button the keyboard is on goes with its card.
+    QWidget *focused = window()->focusWidget();
+    if (!m_refocus && focused && m_stack->isAncestorOf(focused) && focused->property("templateId").isValid()) {
+        const QList<QWidget *> shown = cards();
+        int card = 0;
+        while (card < shown.size() && !shown[card]->isAncestorOf(focused))
+            ++card;
+        m_refocus = FocusPlace{focused->property("templateId").toLongLong(), focused->objectName(), card};
+    }
     LayoutReset::clear(m_cards);
     for (const InvoiceTemplate &t : m_templates)
         m_cards->addWidget(buildTemplateCard(t));
     m_stack->setCurrentIndex(m_templates.isEmpty() ? 1 : 2);
+    refocus();
+}
+
+void FeesInvoiceTemplatesPage::refocus() {
+    if (!m_refocus || m_generating)
+        return; // while a run is out the cards have no buttons
+    const FocusPlace place = *std::exchange(m_refocus, std::nullopt);
+    const QList<QWidget *> shown = cards();
+    QWidget *target = nullptr;
+    for (QWidget *card : shown)
+        for (QWidget *b : card->findChildren<QWidget *>(place.button))
+            if (b->property("templateId").toLongLong() == place.templateId)
+                target = b;
+    // Its template is gone (deleted): the same button of the card now in its place, else Create.
+    if (!target && !shown.isEmpty())
+        target = shown[std::min<qsizetype>(place.card, shown.size() - 1)]->findChild<QWidget *>(place.button);
+    if (!target)
+        target = findChild<QWidget *>(QStringLiteral("templatesCreate"));
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget *FeesInvoiceTemplatesPage::buildTemplateCard(const InvoiceTemplate &t) {
@@ -363,9 +400,9 @@ QWidget *FeesInvoiceTemplatesPage::buildTemplateCard(const InvoiceTemplate &t) {
         QPointer<FeesInvoiceTemplatesPage> self(this);
         const qint64 id = t.templateId;
         auto *generate = iconButton(MaterialIcons::byName(QStringLiteral("play_arrow")), BillingUi::kBlue, QStringLiteral("Generate Now"),
-                                    QStringLiteral("templateGenerate"), name);
-        auto *edit = iconButton(MaterialIcons::edit, BillingUi::kBlue, QStringLiteral("Edit"), QStringLiteral("templateEdit"), name);
-        auto *remove = iconButton(MaterialIcons::deleteIcon, BillingUi::kRed, QStringLiteral("Delete"), QStringLiteral("templateDelete"), name);
+                                    QStringLiteral("templateGenerate"), name, id);
+        auto *edit = iconButton(MaterialIcons::edit, BillingUi::kBlue, QStringLiteral("Edit"), QStringLiteral("templateEdit"), name, id);
+        auto *remove = iconButton(MaterialIcons::deleteIcon, BillingUi::kRed, QStringLiteral("Delete"), QStringLiteral("templateDelete"), name, id);
         connect(generate, &QToolButton::clicked, this, [self, id] {
             if (self)
                 fireAndForget(self->generateFromTemplate(id), QStringLiteral("Generate from template"));

@@ -3,6 +3,7 @@
 // their settings, statistics and "Due" mark; generate now (after a confirmation), edit, delete,
 // create, and the way into the bulk invoice wizard.
 #include <QList>
+#include <QString>
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -40,6 +41,16 @@ public:
 private:
     void refresh();
     QWidget *buildTemplateCard(const InvoiceTemplate &t);
+    // Gives the keyboard back to m_refocus's button once the cards have their buttons again.
+    void refocus();
+
+    // A card's button the keyboard was on, or Generate Now of a run out: its template, name and card.
+    struct FocusPlace {
+        qint64 templateId = 0;
+        QString button;
+        int card = 0;
+    };
+    std::optional<FocusPlace> m_refocus;
 
     bool m_loading = true; // from the start: the first read is asked for as the page opens
     bool m_generating = false;
