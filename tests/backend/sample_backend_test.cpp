@@ -1687,6 +1687,16 @@ TEST_F(SampleBackendTest, BillingRunsTemplatesAndStatementsAreKeptForTheRun) {
     ASSERT_EQ(made.body["success"], true);
     const QString id = QString::number(made.body["data"]["template_id"].get<int>());
     EXPECT_EQ(call({{"path", "fees_getInvoiceTemplates"}, {"SID", "501"}}).body["data"].size(), seeded + 1);
+    // Its flags and terms come back as numbers, as the seeded templates' do, so it lists as sent.
+    const Answer flagged = call({{"path", "fees_createInvoiceTemplate"}, {"SID", "501"}, {"template_id", id}, {"name", "Term 2"},
+                                 {"auto_email", "1"}, {"include_vat", "0"}, {"is_active", "1"}, {"payment_terms_days", "14"}});
+    const Json listed = call({{"path", "fees_getInvoiceTemplates"}, {"SID", "501"}}).body["data"].back();
+    EXPECT_EQ(flagged.body["success"], true);
+    EXPECT_EQ(listed["auto_email"], 1);
+    EXPECT_EQ(listed["include_vat"], 0);
+    EXPECT_EQ(listed["is_active"], 1);
+    EXPECT_EQ(listed["is_recurring"], 0);
+    EXPECT_EQ(listed["payment_terms_days"], 14);
     EXPECT_GT(call({{"path", "fees_generateFromTemplate"}, {"SID", "501"}, {"template_id", id}}).body["data"]["invoices_created"], 0);
     EXPECT_EQ(call({{"path", "fees_deleteInvoiceTemplate"}, {"SID", "501"}, {"template_id", id}}).body["success"], true);
 

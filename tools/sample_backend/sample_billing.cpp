@@ -122,10 +122,23 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
         if (r.field("name").trimmed().isEmpty())
             return json(refusedWithMessage(QStringLiteral("A template needs a name")));
         Json t = Json::object();
+        // Stored as the seeded templates are: flags and day counts as numbers, not the texts sent
+        // (a flag read back as the text "1" is off, so an edited template would be saved off).
         for (const char *key : {"name", "description", "is_recurring", "recurrence_frequency", "recurrence_day",
-                                "payment_terms_days", "auto_email", "include_vat", "is_active"})
-            if (r.hasField(QString::fromLatin1(key)))
-                t[key] = r.field(QString::fromLatin1(key));
+                                "payment_terms_days", "auto_email", "include_vat", "is_active"}) {
+            const QString name = QString::fromLatin1(key);
+            if (!r.hasField(name))
+                continue;
+            const QString v = r.field(name);
+            bool whole = false;
+            const int n = v.trimmed().toInt(&whole);
+            if (name.startsWith(QLatin1String("is_")) || name == QLatin1String("auto_email") || name == QLatin1String("include_vat"))
+                t[key] = v.trimmed() == QLatin1String("1") ? 1 : 0;
+            else if (name.endsWith(QLatin1String("_day")) || name.endsWith(QLatin1String("_days")))
+                t[key] = whole ? Json(n) : Json(v);
+            else
+                t[key] = v;
+        }
         // The form sends its lists as JSON texts, the wizard as repeated fields.
         for (const char *key : {"fee_structure_ids", "target_grades"}) {
             const QStringList v = values(r, QString::fromLatin1(key));
