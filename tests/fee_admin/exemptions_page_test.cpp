@@ -4,6 +4,7 @@
 #include "fee_admin_world.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QTest>
 #include <QBuffer>
 #include <QComboBox>
@@ -373,6 +374,51 @@ TEST_F(ExemptionsPageTest, ConsentSwitchSendsItsChangeAndShowsTheBackendsState) 
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getDataConsentStatus") == 3 && !page.isLoading(); }));
     EXPECT_FALSE(page.given("fee_processing"));
     EXPECT_EQ(backend.count("fees_updateDataConsent"), 3);
+}
+
+// A consent switched from the keyboard keeps the keyboard: the switches go off while the change is
+// saved and are built again after it and after the status read that follows, and the keyboard
+// went with the old switch (Tab began again at the page's top). A refused change keeps it too.
+TEST_F(ExemptionsPageTest, AConsentSwitchedFromTheKeyboardKeepsTheKeyboard) {
+    auto status = [](bool given) {
+        return Json{{"success", true},
+                    {"data",
+                     {{"consents", Json::array({Json{{"type", "fee_processing"}, {"name", "Fee Processing"}, {"required", true},
+                                                     {"consent_given", true}},
+                                                Json{{"type", "marketing"}, {"name", "Marketing"}, {"consent_given", given}}})}}}};
+    };
+    backend.reply("fees_getDataConsentStatus", status(false));
+    FeesPopiConsentPage page;
+    page.resize(800, 600);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    QAbstractButton *knob = page.switchFor("marketing")->knob();
+    ASSERT_TRUE(testutil::waitUntil([&] { return knob->isVisible(); }));
+    knob->setFocus();
+    ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == knob; }));
+
+    struct Step {
+        Json reply;
+        int reads; // status reads by the end of the step
+        bool given;
+    };
+    const Step steps[] = {{Json{{"success", true}}, 2, true}, {Json{{"success", false}, {"message", "Consent is locked"}}, 2, true}};
+    for (const Step &step : steps) {
+        backend.reply("fees_updateDataConsent", step.reply);
+        backend.reply("fees_getDataConsentStatus", status(true));
+        const int updates = backend.count("fees_updateDataConsent");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            return backend.count("fees_updateDataConsent") == updates + 1 && backend.count("fees_getDataConsentStatus") == step.reads &&
+                   !page.isSaving() && !page.isLoading();
+        }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page.given("marketing"), step.given) << step.reply.dump();
+        ASSERT_TRUE(page.switchFor("marketing"));
+        EXPECT_EQ(QApplication::focusWidget(), page.switchFor("marketing")->knob()) << step.reply.dump();
+    }
 }
 
 TEST_F(ExemptionsPageTest, ConsentLoadRefusedShowsTheErrorWithRetry) {

@@ -82,6 +82,7 @@ FeesPopiConsentPage::FeesPopiConsentPage(QWidget *parent) : QWidget(parent) {
     m_stack->addWidget(loading);
     m_stack->addWidget(error);
     m_stack->addWidget(scroll);
+    m_keyboard = KeyboardKeeper(m_stack);
 
     auto *refresh = new QToolButton();
     refresh->setObjectName(QStringLiteral("consentRefresh"));
@@ -187,6 +188,12 @@ QStringList FeesPopiConsentPage::visibleTexts() const {
 
 void FeesPopiConsentPage::rebuild() {
     using namespace fees_popi_consent_page_detail;
+    // A switch turned goes off while its change is saved, and the cards are built again after it
+    // and after the load that follows: the keyboard on a switch comes back to its consent's new
+    // switch. Retry is left to the stack (its page goes for good).
+    QWidget *focus = window()->focusWidget();
+    if (!focus || !m_errorBox->isAncestorOf(focus))
+        m_keyboard.note();
     if (m_loading) {
         m_stack->setCurrentIndex(0);
         return;
@@ -276,6 +283,7 @@ void FeesPopiConsentPage::rebuild() {
         if (s)
             s->setEnabled(!m_saving);
     m_stack->setCurrentIndex(2);
+    m_keyboard.restore();
 }
 
 QWidget *FeesPopiConsentPage::buildCard(const QString &type) {
@@ -312,6 +320,7 @@ QWidget *FeesPopiConsentPage::buildCard(const QString &type) {
     sw->setObjectName(QStringLiteral("consentSwitch_") + type);
     sw->setAccessibleName(name);
     sw->knob()->setAccessibleName(name);
+    sw->knob()->setProperty(KeyboardKeeper::kKey, type);
     sw->setColors({QColor(0x4C, 0xAF, 0x50), QColor(0xC8, 0xE6, 0xC9), QColor(0x9E, 0x9E, 0x9E), QColor()});
     sw->setEnabled(!m_saving);
     m_switches[type] = sw;

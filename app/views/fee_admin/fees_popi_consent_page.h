@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class QStackedWidget;
 class QLabel;
@@ -55,4 +56,5 @@ private:
     QWidget *m_content = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
     QHash<QString, QPointer<KSwitch>> m_switches;
+    KeyboardKeeper m_keyboard{nullptr}; // the keyboard stays on a consent's switch built again
 };
