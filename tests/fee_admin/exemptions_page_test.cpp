@@ -165,6 +165,35 @@ TEST_F(ExemptionsPageTest, ApproveSendsOneStatusChangeThenClosesAndReloads) {
     EXPECT_TRUE(testutil::waitUntil([] { return KitModal::top<ExemptionDetailsDialog>() == nullptr; }));
 }
 
+// Approve or Reject pressed from the keyboard and refused leaves the keyboard on that button: it
+// goes off while the change is out, and the keyboard went to the dialog's frame, so the next Space
+// did nothing.
+TEST_F(ExemptionsPageTest, ARefusedChangeFromTheKeyboardLeavesTheKeyboardOnItsButton) {
+    backend.reply("fees_getFeeExemptions", ok(Json::array({exemptions_page_test_detail::exemption(2, "pending", "indigent", "Pieter")})));
+    backend.reply("fees_updateExemptionStatus", refusal("Locked"));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    FeesAdminExemptions *page = nullptr;
+    Navigator::instance().push([&page] { return page = new FeesAdminExemptions; });
+    ASSERT_TRUE(testutil::waitUntil([&] { return page && !page->isLoading() && !page->exemptions().isEmpty(); }));
+    page->showExemptionDetails(page->exemptions().first());
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ExemptionDetailsDialog>() != nullptr; }));
+    auto *dialog = KitModal::top<ExemptionDetailsDialog>();
+    int sent = 0;
+    for (const char *name : {"exemptionApprove", "exemptionReject"}) {
+        auto *button = dialog->findChild<QPushButton *>(name);
+        ASSERT_TRUE(testutil::waitUntil([&] { return button->isVisible(); }));
+        button->setFocus();
+        ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == button; }));
+        QTest::keyClick(button, Qt::Key_Space);
+        ++sent;
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_updateExemptionStatus") == sent && !dialog->isBusy(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), button) << name;
+    }
+    EXPECT_EQ(KitModal::top<ExemptionDetailsDialog>(), dialog);
+}
+
 TEST_F(ExemptionsPageTest, FailedRejectKeepsTheDialogOpenAndEnabled) {
     backend.reply("fees_getFeeExemptions", ok(Json::array({exemptions_page_test_detail::exemption(2, "pending", "indigent", "Pieter")})));
     backend.reply("fees_updateExemptionStatus", refusal("Locked"));

@@ -148,6 +148,14 @@ QCoro::Task<> ExemptionDetailsDialog::changeStatus(QString status) {
     if (m_busy)
         co_return;
     m_busy = true;
+    // The button pressed goes off while the change is out: the keyboard waits on the dialog and,
+    // after a refusal, is back on the button, so Space tries again.
+    QPointer<QPushButton> pressed;
+    for (QPushButton *b : {m_approve, m_reject})
+        if (b && b->hasFocus())
+            pressed = b;
+    if (pressed)
+        setFocus(Qt::OtherFocusReason);
     if (m_approve)
         m_approve->setEnabled(false);
     if (m_reject)
@@ -181,6 +189,8 @@ QCoro::Task<> ExemptionDetailsDialog::changeStatus(QString status) {
         m_busy = false;
         m_approve->setEnabled(true);
         m_reject->setEnabled(true);
+        if (pressed && window()->focusWidget() == this)
+            pressed->setFocus(Qt::OtherFocusReason);
         co_return;
     }
     if (!alive)
