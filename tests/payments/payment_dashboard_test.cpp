@@ -325,6 +325,44 @@ TEST_F(PaymentDashboardTest, PayingOpensTheCardGatewayPageAndReloadsWhenPaid) {
     expectNoSecretsLogged();
 }
 
+// The payment page is the browser's: closing "Verifying Payment" (Cancel, Escape) leaves the
+// payment unconfirmed, as six checks without an answer do, and the invoices are read again to show
+// whether it went through; it said nothing and kept the invoice's Pay Now as it was.
+TEST_F(PaymentDashboardTest, AWatchClosedOrEndedWithoutAnAnswerSaysTheOutcomeIsUnknownAndReloads) {
+    ParentPaymentDashboard *page = open();
+    backend.reply(pd::kTx, pd::parse(R"({"success":false,"desc":"No Ozow"})"));
+    backend.reply(pd::kProcess, pd::parse(R"({"success":true,"data":{"payment_url":"https://paynow.example.test/site/paynow.aspx?p2=INV-1"}})"));
+    backend.reply(pd::kStatus, pd::parse(R"({"success":true,"data":{"is_paid":0}})"));
+    const QString processing = "Payment Processing: Your payment may still be processing. It will be confirmed automatically once complete.";
+    for (const bool cancelled : {true, false}) {
+        const int loads = backend.count(pd::kInvoices);
+        const int notices = int(toastTexts().count(processing));
+        button(page, "payNow")->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentConfirmationDialog>() != nullptr; }));
+        KitModal::top<PaymentConfirmationDialog>()->confirmButton()->handleTap();
+        PaymentPollingDialog *watch = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (watch = KitModal::top<PaymentPollingDialog>()) != nullptr; }));
+        if (cancelled) {
+            watch->cancelButton()->handleTap();
+        } else {
+            // A tick while a check is still out is skipped, so the clock is moved on until the
+            // last check has been answered.
+            const int checks = backend.count(pd::kStatus);
+            EXPECT_TRUE(testutil::waitUntil([] {
+                Clock::advance(PaymentPollingDialog::kIntervalMs);
+                return KitModal::top<PaymentPollingDialog>() == nullptr;
+            }));
+            EXPECT_EQ(backend.count(pd::kStatus), checks + PaymentPollingDialog::kMaxChecks);
+        }
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentPollingDialog>() == nullptr; })) << cancelled;
+        EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().count(processing) == notices + 1; }))
+            << cancelled << " " << toastTexts().join("|").toStdString();
+        EXPECT_TRUE(testutil::waitUntil([&] { return backend.count(pd::kInvoices) == loads + 1; })) << cancelled;
+        EXPECT_EQ(backend.last(pd::kInvoices)->field("page"), "1");
+        ASSERT_TRUE(testutil::waitUntil([&] { return button(page, "payNow") != nullptr && !button(page, "payNow")->isBusy(); }));
+    }
+}
+
 TEST_F(PaymentDashboardTest, APaymentStartWithoutAReplySaysSoAndReloadsTheInvoices) {
     ParentPaymentDashboard *page = open();
     StandInReply gatewayTimeout;

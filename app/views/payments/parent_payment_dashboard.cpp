@@ -577,10 +577,11 @@ QCoro::Task<> ParentPaymentDashboard::handlePayment(PaymentInvoiceModel invoice)
     const QString outcome = co_await PaymentPollingDialog::run(invoice.invoiceNumber);
     if (!alive)
         co_return;
-    if (outcome == QLatin1String(PaymentPollingDialog::kSuccess))
-        reloadFirstPage();
-    else if (outcome == QLatin1String(PaymentPollingDialog::kTimeout))
+    // Closing the watch (Cancel, Escape) is not cancelling: the payment page is the browser's and
+    // may still be paid there, so it is unconfirmed, as after the last check without an answer.
+    if (outcome != QLatin1String(PaymentPollingDialog::kSuccess))
         PaymentNotices::processing();
+    reloadFirstPage(); // the invoice may be paid by now, or still open
 }
 
 QCoro::Task<> ParentPaymentDashboard::handleDownloadPdf(PaymentInvoiceModel invoice) {
