@@ -252,6 +252,28 @@ TEST_F(ManualPaymentsTest, TheDialogStaysUntilTheConfirmationIsAnswered) {
     EXPECT_EQ(KitModal::top<ManualPaymentConfirmDialog>(), nullptr);
 }
 
+// 'Confirm Payment' pressed from the keyboard and refused leaves the keyboard on it: the button
+// goes off while the confirmation is out, and the keyboard went elsewhere, so the next Space did
+// not try again.
+TEST_F(ManualPaymentsTest, ARefusedConfirmationFromTheKeyboardLeavesTheKeyboardOnConfirm) {
+    backend.reply(mp::kList, mp::listReply(mp::kTwo));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ManualPaymentsAdminPage *page = open();
+    backend.reply(mp::kConfirm, Json{{"success", false}, {"message", "Invoice is locked"}});
+    ManualPaymentConfirmDialog *dialog = startConfirm(page);
+    ASSERT_TRUE(dialog);
+    KButton *confirm = dialog->confirmButton();
+    ASSERT_TRUE(testutil::waitUntil([&] { return confirm->isVisible(); }));
+    confirm->setFocus();
+    ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == confirm; }));
+    QTest::keyClick(confirm, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kConfirm) == 1 && confirm->isEnabled(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(KitModal::top<ManualPaymentConfirmDialog>(), dialog);
+    EXPECT_EQ(QApplication::focusWidget(), confirm);
+}
+
 TEST_F(ManualPaymentsTest, ARefusedOrFailedConfirmationKeepsTheDialogAndWhatWasTyped) {
     backend.reply(mp::kList, mp::listReply(mp::kTwo));
     ManualPaymentsAdminPage *page = open();

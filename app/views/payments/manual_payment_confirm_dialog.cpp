@@ -91,6 +91,11 @@ QCoro::Task<> ManualPaymentConfirmDialog::confirm() {
     m_sending = true;
     // The dialog stays until the answer: it tells the user and the list whether the payment was confirmed.
     KitModal::setBusy(this, true);
+    // The button pressed goes off while the confirmation is out: the keyboard waits on the
+    // dialog and, after a refusal, is back on it, so Space tries again.
+    const bool fromKeyboard = m_confirm->hasFocus();
+    if (fromKeyboard)
+        setFocus(Qt::OtherFocusReason);
     m_cancel->setDisabledState(true);
     m_confirm->setDisabledState(true);
     m_confirm->setBusy(true);
@@ -123,6 +128,8 @@ QCoro::Task<> ManualPaymentConfirmDialog::confirm() {
         co_return;
     }
     // The dialog stays with what was typed.
+    if (fromKeyboard && window()->focusWidget() == this)
+        m_confirm->setFocus(Qt::OtherFocusReason);
     if (!fault.isNull())
         SnackbarUtils::showErrorSnackbar(this, QStringLiteral("Error: ") + fault);
     else
