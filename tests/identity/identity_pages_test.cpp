@@ -366,6 +366,66 @@ TEST_F(IdentityPagesTest, ReviewPageAsksForRoleZeroWithoutACatalogue) {
     EXPECT_EQ(page->roleSelect()->dropDown()->shownValue(), "Please select");
 }
 
+// A decision reads again the list on show: a granted role removed on Existing left the chosen
+// role's list for the administrator's own requests, and a decline with no role chosen left all
+// roles' requests for the declined card's role alone.
+TEST_F(IdentityPagesTest, ReviewDecisionReadsAgainTheRoleOnShow) {
+    struct Case {
+        const char *label;
+        bool catalogue;
+        bool existing;
+        const char *button;
+        const char *role;
+    };
+    const Case cases[] = {{"remove a granted teacher", true, true, "removeRole", "2"},
+                          {"decline with no role chosen", false, false, "declineRole", "0"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        channels->selectedRole.set(RolesModel{});
+        channels->roleCatalogue.set({});
+        channels->rolesLoaded.set(false);
+        if (!c.catalogue)
+            backend.reply("getPermCategories", Json{{"success", true}, {"data", Json::array()}});
+        auto held = std::make_shared<Json>(Json::array({request("71", "2", c.existing ? "1" : "0"), request("72", "1", "1", "1001"),
+                                                        request("73", c.existing ? "2" : "5", c.existing ? "1" : "0", "1003")}));
+        backend.replyWith("requestRoleExisting", [held](const StandInRequest &req) {
+            Json out = Json::array();
+            for (const Json &q : *held)
+                if ((req.field("Role") == "0" || req.field("Role") == QString::fromStdString(q["RoleID"].get<std::string>())) &&
+                    (req.field("UID").isEmpty() || req.field("UID") == QString::fromStdString(q["UID"].get<std::string>())))
+                    out.push_back(q);
+            return StandInReply::json(Json{{"success", true}, {"data", out}});
+        });
+        backend.replyWith("requestRoleDelete", [held](const StandInRequest &req) {
+            for (auto it = held->begin(); it != held->end(); ++it)
+                if (QString::fromStdString((*it)["uPermissionID"].get<std::string>()) == req.field("uPermissionID")) {
+                    held->erase(it);
+                    break;
+                }
+            return StandInReply::json(Json{{"success", true}, {"data", Json::object()}});
+        });
+        if (c.catalogue)
+            await(channels->fetchAllRolesOnce());
+        auto *page = open<RequestRoleAccept>("/requestRoleAccept");
+        ASSERT_TRUE(page);
+        RoleList *list = c.existing ? page->existingList() : page->pendingList();
+        ASSERT_TRUE(testutil::waitUntil([&] { return list->cardCount() == 2; }));
+        EXPECT_EQ(channels->selectedRole.get().RoleID, c.catalogue ? "2" : "");
+        backend.clearRequests();
+        list->findChildren<KButton *>(c.button).first()->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestRoleExisting") == 1; }));
+        const auto reload = backend.last("requestRoleExisting");
+        EXPECT_EQ(reload->field("Role"), c.role);
+        EXPECT_EQ(reload->field("UID"), "");
+        // The other card of the role on show stays; the one decided on is gone.
+        ASSERT_TRUE(testutil::waitUntil([&] { return list->cardCount() == 1; }));
+        QStringList left;
+        for (const RolesModel &r : users->roleRequests.get())
+            left << r.uPermissionID;
+        EXPECT_EQ(left, c.existing ? QStringList{"73"} : QStringList({"72", "73"}));
+    }
+}
+
 TEST_F(IdentityPagesTest, RolesThatCouldNotBeReadAreSaidWithRetryOnTheReviewAndRequestPages) {
     backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array()}});
     const Json catalogue{{"success", true}, {"data", Json::array({Json{{"ID", "1"}, {"RolDesc", "Teacher"}, {"RoleID", "2"}}})}};

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "core/async.h"
 #include "core/di.h"
@@ -19,6 +20,14 @@
 #include "widgets/utils/layout_reset.h"
 
 namespace role_list_detail {
+// The role whose requests the review page lists: the one chosen in its selector, or "0" (all). A
+// decision reads this list again, not the administrator's own requests nor only the card's role.
+QString shownRole() {
+    auto *c = Di::tryFind<ChannelController>();
+    const QString chosen = c ? c->selectedRole.get().RoleID : QString();
+    return chosen.isEmpty() ? QStringLiteral("0") : chosen;
+}
+
 // One decision on a request. One that went out and got no reply may have been taken: the list is
 // read again (the controller does so) and the administrator is told to look before deciding again.
 // One that did not go through is said (a refusal's reason the gateway has shown).
@@ -107,21 +116,21 @@ void RoleList::rebuild() {
         cl->addWidget(KitText::plainLabel(r.Email));
         auto *row = new QHBoxLayout;
         const QString uPerm = r.uPermissionID;
-        const QString role = r.RoleID;
         if (m_existing) {
             if (r.RoleID == QLatin1String("1") && r.UID == me) {
                 row->addWidget(IdentityUi::button(QStringLiteral("Admin Account"), 0xFF9E9E9E, QStringLiteral("adminAccount"), [] {}));
             } else {
-                row->addWidget(IdentityUi::button(QStringLiteral("Remove"), 0xFF57607A, QStringLiteral("removeRole"), [this, uPerm, me] {
-                    fireAndForget(role_list_detail::decide(this, false, uPerm, QString(), me), "requestRoleDelete");
+                row->addWidget(IdentityUi::button(QStringLiteral("Remove"), 0xFF57607A, QStringLiteral("removeRole"), [this, uPerm] {
+                    fireAndForget(role_list_detail::decide(this, false, uPerm, role_list_detail::shownRole(), QString()),
+                                  "requestRoleDelete");
                 }));
             }
         } else {
-            row->addWidget(IdentityUi::button(QStringLiteral("Decline"), 0xFFF44336, QStringLiteral("declineRole"), [this, uPerm, role] {
-                fireAndForget(role_list_detail::decide(this, false, uPerm, role, QString()), "requestRoleDelete");
+            row->addWidget(IdentityUi::button(QStringLiteral("Decline"), 0xFFF44336, QStringLiteral("declineRole"), [this, uPerm] {
+                fireAndForget(role_list_detail::decide(this, false, uPerm, role_list_detail::shownRole(), QString()), "requestRoleDelete");
             }));
-            row->addWidget(IdentityUi::button(QStringLiteral("Approve"), 0xFF3279B6, QStringLiteral("approveRole"), [this, uPerm, role] {
-                fireAndForget(role_list_detail::decide(this, true, uPerm, role, QString()), "requestRoleApprove");
+            row->addWidget(IdentityUi::button(QStringLiteral("Approve"), 0xFF3279B6, QStringLiteral("approveRole"), [this, uPerm] {
+                fireAndForget(role_list_detail::decide(this, true, uPerm, role_list_detail::shownRole(), QString()), "requestRoleApprove");
             }));
         }
         cl->addLayout(row);
