@@ -30,6 +30,7 @@
 #include "utils/http_service.h"
 #include "views/identity/complete_parent_profile.h"
 #include "views/identity/edit_user.h"
+#include "views/identity/identity_ui.h"
 #include "views/identity/my_profile.h"
 #include "views/identity/parent_to_learner_sheet.h"
 #include "views/identity/request_role_accept.h"
@@ -46,6 +47,7 @@
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/qr/k_qr_code.h"
 #include "widgets/safe_image.h"
+#include "widgets/style/app_style.h"
 #include "widgets/text/k_info_text.h"
 #include "widgets/static/load_failed_view.h"
 #include "models/identity/roles_all_model.h"
@@ -178,6 +180,23 @@ protected:
     ParentsController *parents = nullptr;
     QWidget host;
 };
+
+// The identity pages' coloured buttons read at 4.5:1: white on the plain green ('Show', 'Assign
+// Menus', 'Update', the profile's 'Yes'), red ('Decline', 'Delete Account'), grey ('Close',
+// 'Block'), teal ('Scan Teacher Invitation') and the reminders' orange read at 2.2 to 3.7:1. A fill
+// that reads already keeps its colour, and a light one keeps its black label.
+TEST(IdentityButtons, EveryFillReadsUnderItsLabel) {
+    const quint32 fills[] = {0xFF4CAF50, 0xFFF44336, 0xFF9E9E9E, 0xFF009688, 0xFFFF9800, 0xFF3279B6, 0xFF57607A, 0xFFF2F2F2};
+    for (quint32 argb : fills) {
+        SCOPED_TRACE(QColor::fromRgba(argb).name().toStdString());
+        std::unique_ptr<KButton> b(IdentityUi::button("Show", argb, "b", [] {}));
+        EXPECT_GE(KitColors::contrastRatio(b->fillColor(), b->labelColor()), 4.5) << b->fillColor().name().toStdString();
+        if (KitColors::contrastRatio(QColor::fromRgba(argb), b->labelColor()) >= 4.5) {
+            EXPECT_EQ(b->fillColor(), QColor::fromRgba(argb));
+        }
+        EXPECT_EQ(b->fillColor().hue(), QColor::fromRgba(argb).hue());
+    }
+}
 
 TEST(RoleChoice, RequestModeAddsLearnerAndBusDriverOnceAndSkipsEmptyNames) {
     auto entry = [](const char *desc, const char *id) { return RolesAllModel::fromJson(Json{{"RolDesc", desc}, {"RoleID", id}}); };

@@ -4,12 +4,17 @@
 #include <QLabel>
 
 #include "widgets/buttons/k_button.h"
+#include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 
 namespace IdentityUi {
 KButton *button(const QString &text, quint32 argb, const QString &name, std::function<void()> onTap) {
     KButtonOptions o;
     o.color = QColor::fromRgba(argb);
+    // The kit labels most fills in white: a fill too light for it (the plain green, red, grey, teal
+    // and orange, at 2.2 to 3.7:1) takes the darker shade of its colour that reads at 4.5:1.
+    if (KButton(QString(), o).labelColor() == QColor(Qt::white))
+        o.color = KitColors::darkenedToRead(o.color, Qt::white);
     o.onTap = std::move(onTap);
     auto *b = new KButton(text, o);
     b->setObjectName(name);
