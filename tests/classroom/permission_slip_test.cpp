@@ -118,8 +118,9 @@ TEST_F(PermissionSlipTest, PageSendsOneRecordAfterGoingBackToTheClass) {
     page->add();
     flagsOn("11", true, false, true);
     flagsOn("12", true, false, true);
-    EXPECT_TRUE(toastTexts().contains("Success: Permission slip processed"));
+    EXPECT_FALSE(toastTexts().contains("Success: Permission slip processed")); // not before the school has it
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == 1; }));
+    EXPECT_TRUE(toasted("Success: Permission slip processed"));
     const auto sent = backend.last("addDailyActivity");
     EXPECT_EQ(sent->field("LIDs"), "11,12,");
     EXPECT_EQ(sent->field("TID"), "2001");
@@ -233,6 +234,21 @@ TEST_F(PermissionSlipTest, ASlipKeptOfflineIsNotReportedAsProcessed) {
         EXPECT_FALSE(toastTexts().contains(c.notShown)) << c.name;
         setOnline(true);
     }
+    // The slip page goes back to the class before sending: the same words reach the class page.
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    toaster.shown.clear();
+    classes->selectedLearners.set({inList("12")});
+    PermissionSlipPage *page = openPage();
+    ASSERT_TRUE(page);
+    page->reasonField()->setText("Sick");
+    page->whereField()->setText("Office");
+    page->add();
+    ASSERT_TRUE(toasted("Saved offline: The permission slip will be sent once you are back online."))
+        << toastTexts().join("|").toStdString();
+    EXPECT_EQ(queue.endpoints, QStringList{"addDailyActivity"});
+    EXPECT_FALSE(toastTexts().contains("Success: Permission slip processed"));
+    setOnline(true);
 }
 
 // The class form had gone when its slip was refused: opened again by the same teacher for the same

@@ -58,6 +58,11 @@ QCoro::Task<> sendSlip(PermissionSlip::Slip slip, QMap<QString, StatusSnapshot> 
             co_return;
         }
         if (sent.ok) {
+            // Said once the school has it; kept offline, the parents have not been told yet.
+            if (sent.queued)
+                bar(QStringLiteral("Saved offline"), PermissionSlip::kSavedOffline, 0xFF3279B6);
+            else
+                bar(QStringLiteral("Success"), QStringLiteral("Permission slip processed"), 0xFF3279B6);
             if (auto *c = Di::tryFind<ClassController>())
                 c->refreshRequested.set(true);
             Console::line(QStringLiteral("✅ Permission slip API completed successfully"));
@@ -153,7 +158,6 @@ void PermissionSlipPage::add() {
     slip.startTime = PermissionSlip::slipTime(Clock::now().date(), m_opened);
     slip.alertTime = slip.startTime;
     const QMap<QString, StatusSnapshot> snapshots = PermissionSlip::markOnSlip(slip);
-    bar(QStringLiteral("Success"), QStringLiteral("Permission slip processed"), 0xFF3279B6);
     m_reason->clear();
     m_where->clear();
     if (classes)
