@@ -166,6 +166,35 @@ TEST_F(RollCallTest, DoneSendsThePresentLearnersAndHandsTheOthersToMarkAbsent) {
     EXPECT_EQ(backend.count("addClassActivities"), 0);
 }
 
+// Back from Mark Absent the roll call page is there again; Done pressed again sends only the learners
+// marked since, not the roll call the school already took (a second one, or one with nobody new,
+// went out before).
+TEST_F(RollCallTest, DoneAgainAfterBackFromMarkAbsentSendsOnlyTheLearnersMarkedSince) {
+    backend.reply("addLearnersRollCall", ok());
+    RollCallPage *page = openPage();
+    ASSERT_TRUE(page);
+    QPointer<RollCallPage> alive(page);
+    page->grid()->tapped(1); // Kagiso: mark removed
+    page->grid()->tapped(4); // Thabo: mark removed
+    auto doneThenBack = [&](int sentBefore, int sentAfter) {
+        alive->findChild<QAbstractButton *>("rollCallDone")->click();
+        ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage()); }));
+        if (sentAfter > sentBefore) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearnersRollCall") == sentAfter; }));
+        }
+        testutil::waitUntil([] { return false; }, 300);
+        EXPECT_EQ(backend.count("addLearnersRollCall"), sentAfter);
+        Navigator::instance().back(); // Mark Absent's back arrow
+        ASSERT_TRUE(testutil::waitUntil([&] { return alive && Navigator::instance().currentPage() == alive.data(); }));
+    };
+    doneThenBack(0, 1);
+    EXPECT_EQ(backend.last("addLearnersRollCall")->field("LIDs"), "11,");
+    doneThenBack(1, 1); // nobody new: nothing sent
+    alive->grid()->tapped(4); // Thabo found after all
+    doneThenBack(1, 2);
+    EXPECT_EQ(backend.last("addLearnersRollCall")->field("LIDs"), "15,");
+}
+
 // Once Mark Absent has recorded the learners it goes back to the class page it came from: the
 // roll-call page (or the learner dialog's pop-up road) leaves nothing behind whose Done would
 // send the roll call and the absences a second time.

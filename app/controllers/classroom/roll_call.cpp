@@ -286,6 +286,26 @@ QString RollCallSession::presentIds() const {
     return out;
 }
 
+QString RollCallSession::presentIdsToSend() const {
+    QString out;
+    for (const LearnersModal &l : m_rollcall)
+        if (!l.id.isEmpty() && !m_taken.contains(l.id))
+            out += l.id + QLatin1Char(',');
+    return out;
+}
+
+int RollCallSession::toSendCount() const {
+    int n = 0;
+    for (const LearnersModal &l : m_rollcall)
+        n += !l.id.isEmpty() && !m_taken.contains(l.id) ? 1 : 0;
+    return n;
+}
+
+void RollCallSession::noteTaken(const QString &presentIds) {
+    for (const QString &id : presentIds.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        m_taken.insert(id);
+}
+
 QCoro::Task<ClassService::Sent> RollCallSession::addLearnerRollCall() {
     return sendPresent(presentIds(), markedCount());
 }

@@ -9,6 +9,7 @@
 // the search only narrows the cards shown.
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <qcoro/qcorotask.h>
@@ -57,6 +58,12 @@ public:
     QList<LearnersModal> learnersToReport() const;
     // The ids of the marked learners, each followed by "," ("" when none).
     QString presentIds() const;
+    // The same for the marked learners the school has not taken from this page yet (Done pressed
+    // again after coming back from the absence page sends only those marked since).
+    QString presentIdsToSend() const;
+    int toSendCount() const;
+    // The school took (or, offline, the device kept) the roll call of these ids.
+    void noteTaken(const QString &presentIds);
     // Sends the marked learners ("addLearnersRollCall", no period and no day). `ok` when nothing
     // was to be sent, the backend confirmed or, offline, the roll call was kept to be sent later
     // (`queued`); otherwise the failure toast, the class page asked to reload (the device's marks
@@ -72,6 +79,7 @@ private:
     // Shows `isPresent` for the learner, remembering the status it had before the first change.
     void markShown(const QString &learnerId, bool isPresent);
     QHash<QString, LearnersModal> m_before; // learner id -> the class list's record before the taps
+    QSet<QString> m_taken;                  // ids whose roll call the school has from this page
     QList<LearnersModal> m_classLearners;
     QList<LearnersModal> m_rollcall;
     QString m_search;

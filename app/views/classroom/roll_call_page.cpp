@@ -97,8 +97,10 @@ QCoro::Task<> finishAllPresent(QString presentIds, int count, QString classId, Q
     RollCallReporting::requestClassReload();
 }
 
-QCoro::Task<> sendBeforeReporting(QString presentIds, int count) {
+QCoro::Task<> sendBeforeReporting(QString presentIds, int count, QPointer<RollCallSession> session) {
     const ClassService::Sent sent = co_await RollCallSession::sendPresent(presentIds, count);
+    if (sent.ok && session) // back from the absence page, Done does not send these again
+        session->noteTaken(presentIds);
     Console::line(QStringLiteral("addLearnerRollCall: ") +
                   (sent.queued ? QStringLiteral("kept offline") : sent.ok ? QStringLiteral("sent") : QStringLiteral("failed")));
 }
@@ -249,12 +251,15 @@ void RollCallPage::done() {
     }
     m_unselected = m_session->learnersToReport();
     m_toReport = m_unselected;
-    const QString ids = m_session->presentIds();
-    const int count = m_session->markedCount();
+    const QString ids = m_session->presentIdsToSend();
+    const int count = m_session->toSendCount();
     m_session->keepMarks(); // sent now; a refusal reloads the class
     if (!m_unselected.isEmpty()) {
         // The present learners go right after this step; the mark absent page opens first.
-        QTimer::singleShot(0, qApp, [ids, count] { fireAndForget(sendBeforeReporting(ids, count), QStringLiteral("roll call")); });
+        QPointer<RollCallSession> session(m_session);
+        QTimer::singleShot(0, qApp, [ids, count, session] {
+            fireAndForget(sendBeforeReporting(ids, count, session), QStringLiteral("roll call"));
+        });
         openMarkAbsent(m_toReport, m_signOut);
         return;
     }
