@@ -644,9 +644,12 @@ TEST_F(RollCallTest, ARollCallKeptOfflineIsNotReportedAsDone) {
         bool allPresent;
         QString shown;
         QStringList notShown;
+        bool someAbsent = false; // Done hands the learners not marked to Mark Absent
     } cases[] = {
         {"all present", "addLearnersRollCall", true, "Saved offline: The roll call will be sent once you are back online.",
          {"Success: Roll call completed - all present", "Success: Class activities added successfully"}},
+        {"present ones, then Mark Absent", "addLearnersRollCall", true,
+         "Saved offline: The roll call will be sent once you are back online.", {"Success: Class activities added successfully"}, true},
         {"sign-out at the office", "addDailyActivity", false,
          "Saved offline: The sign-out at the office will be sent once you are back online.",
          {"Success: Signed out at office", "Success: Class activities added successfully"}},
@@ -660,6 +663,8 @@ TEST_F(RollCallTest, ARollCallKeptOfflineIsNotReportedAsDone) {
         if (c.allPresent) {
             RollCallPage *page = openPage();
             ASSERT_TRUE(page) << c.name;
+            if (c.someAbsent)
+                page->grid()->tapped(1); // Kagiso: mark removed
             toaster.shown.clear();
             setOnline(false);
             page->findChild<QAbstractButton *>("rollCallDone")->click();

@@ -97,10 +97,13 @@ QCoro::Task<> finishAllPresent(QString presentIds, int count, QString classId, Q
     RollCallReporting::requestClassReload();
 }
 
-QCoro::Task<> sendBeforeReporting(QString presentIds, int count, QPointer<RollCallSession> session) {
+QCoro::Task<> sendBeforeReporting(QString presentIds, int count, QPointer<RollCallSession> session, QString schoolId) {
     const ClassService::Sent sent = co_await RollCallSession::sendPresent(presentIds, count);
     if (sent.ok && session) // back from the absence page, Done does not send these again
         session->noteTaken(presentIds);
+    // Kept offline, the school does not have the present learners yet: said over the absence page.
+    if (sent.queued && SchoolDirectory::selectedSid() == schoolId)
+        TopSnackBar::success(QStringLiteral("Saved offline"), RollCallSession::savedOfflineText());
     Console::line(QStringLiteral("addLearnerRollCall: ") +
                   (sent.queued ? QStringLiteral("kept offline") : sent.ok ? QStringLiteral("sent") : QStringLiteral("failed")));
 }
@@ -257,8 +260,9 @@ void RollCallPage::done() {
     if (!m_unselected.isEmpty()) {
         // The present learners go right after this step; the mark absent page opens first.
         QPointer<RollCallSession> session(m_session);
-        QTimer::singleShot(0, qApp, [ids, count, session] {
-            fireAndForget(sendBeforeReporting(ids, count, session), QStringLiteral("roll call"));
+        const QString schoolId = SchoolDirectory::selectedSid();
+        QTimer::singleShot(0, qApp, [ids, count, session, schoolId] {
+            fireAndForget(sendBeforeReporting(ids, count, session, schoolId), QStringLiteral("roll call"));
         });
         openMarkAbsent(m_toReport, m_signOut);
         return;
