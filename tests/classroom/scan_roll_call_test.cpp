@@ -164,6 +164,38 @@ TEST_F(ScanRollCallTest, AtSchoolScanSendsTheAtSchoolRequestAndDropsRepeats) {
     EXPECT_EQ(page->scanned().size(), 1);
 }
 
+// A card whose record has no full name (the name and surname only) is still named in what the scan
+// says, so the teacher can tell whose card it was.
+TEST_F(ScanRollCallTest, AScanOfARecordWithoutAFullNameNamesTheLearner) {
+    classes->selectedClass.set(ClassesModel{});
+    RollcallScanPage *page = open(Json());
+    ASSERT_TRUE(page && page->isAtSchool());
+    UniversalLearnerScanner *s = scanner(page);
+    ASSERT_TRUE(s && s->codeField());
+    struct Case {
+        const char *code;
+        Json record;
+        Json reply;
+        const char *said;
+    } cases[] = {
+        {"5601", Json{{"ID", "56"}, {"Name", "Sipho"}, {"Surname", "Dlamini"}, {"Toelatingsnommer", "5601"}}, ok(),
+         "Success: Sipho Dlamini marked present"},
+        {"5701", Json{{"ID", "57"}, {"Name", "Thandi"}, {"Toelatingsnommer", "5701"}}, refused("Not allowed"),
+         "Error: Failed to mark Thandi present"},
+        {"5801", Json{{"ID", "58"}, {"Toelatingsnommer", "5801"}}, ok(), "Success: 5801 marked present"},
+        {"5601", Json{{"ID", "56"}, {"Name", "Sipho"}, {"Surname", "Dlamini"}, {"Toelatingsnommer", "5601"}}, ok(),
+         "Already Scanned: Sipho Dlamini has already been marked present"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        backend.reply("getLeerdersSpecific", ok(c.record));
+        backend.reply("addLearnersRollCall", c.reply);
+        Clock::advance(UniversalLearnerScanner::kRepeatWindowUs / 1000);
+        type(s, c.code);
+        EXPECT_TRUE(toasted(c.said)) << toastTexts().join("|").toStdString();
+    }
+}
+
 // A scan whose roll call got no reply in time (a proxy's 504) may be recorded: it is not called
 // failed, and nothing is sent again by itself.
 TEST_F(ScanRollCallTest, AScanWithoutAReplyIsNotCalledFailed) {

@@ -87,6 +87,17 @@ QString ScanRollCall::savedOfflineText(const LearnersModal &l) {
 
 QString ScanRollCall::nameOf(const LearnersModal &l) { return l.fullName.isNull() ? l.name : l.fullName; }
 
+QString ScanRollCall::shownName(const LearnersModal &l) {
+    const QString full = l.fullName.trimmed();
+    if (!full.isEmpty())
+        return full;
+    const QString joined = (l.name.trimmed() + QLatin1Char(' ') + l.surname.trimmed()).trimmed();
+    if (!joined.isEmpty())
+        return joined;
+    const QString number = l.toelatingsnommer.trimmed();
+    return number.isEmpty() ? QStringLiteral("The learner") : number;
+}
+
 QString ScanRollCall::absentPromptText(const LearnersModal &l) {
     QString who = l.fullName;
     if (who.isNull())

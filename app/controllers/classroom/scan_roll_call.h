@@ -40,6 +40,9 @@ QCoro::Task<ClassService::Sent> markLearnerAtSchool(QString learnerId, std::opti
 
 // The learner's name as the messages give it: the full name, else the name.
 QString nameOf(const LearnersModal &l);
+// The learner as the scan's outcome names them: the full name, else the name and surname, else the
+// admission number, else "The learner" (a record without a full name is still told apart).
+QString shownName(const LearnersModal &l);
 // "Skip"/"Discipline" question for a learner marked absent.
 QString absentPromptText(const LearnersModal &l);
 // "<n> learner<s> in this class were not scanned. ..."

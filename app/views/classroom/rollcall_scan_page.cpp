@@ -470,7 +470,7 @@ QCoro::Task<bool> RollcallScanPage::processLearner(LearnersModal learner) {
         bar(QStringLiteral("On Bus"), name + QStringLiteral(" is currently on the bus"), kBlueGrey, 3000);
         co_return false;
     case ScanRollCall::Refusal::AlreadyScanned:
-        bar(QStringLiteral("Already Scanned"), learner.fullName + QStringLiteral(" has already been marked present"), kOrange, 2000);
+        bar(QStringLiteral("Already Scanned"), ScanRollCall::shownName(learner) + QStringLiteral(" has already been marked present"), kOrange, 2000);
         co_return false;
     case ScanRollCall::Refusal::Absent: wasAbsent = true; break;
     case ScanRollCall::Refusal::None: break;
@@ -524,7 +524,7 @@ QCoro::Task<bool> RollcallScanPage::processLearner(LearnersModal learner) {
     if (sent.queued) // kept offline: the school does not have it yet
         bar(QStringLiteral("Saved offline"), ScanRollCall::savedOfflineText(learner), kGreen, 3000);
     else
-        bar(QStringLiteral("Success"), learner.fullName + QStringLiteral(" marked present"), kGreen, 2000);
+        bar(QStringLiteral("Success"), ScanRollCall::shownName(learner) + QStringLiteral(" marked present"), kGreen, 2000);
     if (wasAbsent)
         startDemerit(learner, QStringLiteral("Scanned in class despite being marked absent"));
     co_return true;
@@ -583,7 +583,7 @@ QCoro::Task<ClassService::Sent> RollcallScanPage::record(LearnersModal learner) 
     if (noReply)
         bar(QStringLiteral("Error"), ScanRollCall::noReplyText(learner), kRed, 5000);
     else if (!ok)
-        bar(QStringLiteral("Error"), QStringLiteral("Failed to mark ") + learner.fullName + QStringLiteral(" present"), kRed, 2000);
+        bar(QStringLiteral("Error"), QStringLiteral("Failed to mark ") + ScanRollCall::shownName(learner) + QStringLiteral(" present"), kRed, 2000);
     co_return out;
 }
 
