@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "accessibility_audit.h"
+#include "trial_balance_return.h"
 #include "backend_test.h"
 #include "controllers/accounting/accounting_controller.h"
 #include "controllers/accounting/accounting_setup_controller.h"
@@ -132,17 +133,7 @@ TEST_F(AccountingPagesTest, BackOnTheDashboardTheKeyboardIsOnTheModuleThatOpened
                find<QWidget>(page, "module_5") && find<QWidget>(page, "module_5")->isVisible();
     }));
     QWidget *card = find<QWidget>(page, "module_5"); // Trial Balance
-    card->setFocus();
-    ASSERT_EQ(window.focusWidget(), card);
-    QTest::keyClick(card, Qt::Key_Space);
-    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<TrialBalancePage *>(Navigator::instance().currentPage()); }));
-    await(qobject_cast<TrialBalancePage *>(Navigator::instance().currentPage())->generate());
-    Navigator::instance().back();
-    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == page.data(); }));
-    EXPECT_TRUE(testutil::waitUntil([&] {
-        QWidget *focus = window.focusWidget();
-        return focus && focus->objectName() == QLatin1String("module_5") && focus->isVisible();
-    })) << (window.focusWidget() ? window.focusWidget()->objectName().toStdString() : "no focus");
+    accounting_test::expectKeyboardBackFromTrialBalance(window, page, card);
     Navigator::instance().resetForTests();
 }
 

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 
 #include "accessibility_audit.h"
+#include "trial_balance_return.h"
 #include "backend_test.h"
 #include "controllers/accounting/accounting_reports_controller.h"
 #include "core/async.h"
@@ -533,17 +534,7 @@ TEST_F(AccountingReportsPagesTest, BackOnTheYearEndTheKeyboardIsOnTheItemThatOpe
         return item && item->isVisible();
     }));
     QWidget *item = find<QWidget>(page, "check_trial_balanced");
-    item->setFocus();
-    ASSERT_EQ(window.focusWidget(), item);
-    QTest::keyClick(item, Qt::Key_Space);
-    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<TrialBalancePage *>(Navigator::instance().currentPage()); }));
-    await(qobject_cast<TrialBalancePage *>(Navigator::instance().currentPage())->generate());
-    Navigator::instance().back();
-    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == page.data(); }));
-    EXPECT_TRUE(testutil::waitUntil([&] {
-        QWidget *focus = window.focusWidget();
-        return focus && focus->objectName() == QLatin1String("check_trial_balanced") && focus->isVisible();
-    })) << (window.focusWidget() ? window.focusWidget()->objectName().toStdString() : "no focus");
+    accounting_test::expectKeyboardBackFromTrialBalance(window, page, item);
     Navigator::instance().resetForTests();
 }
 
