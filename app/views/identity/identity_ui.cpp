@@ -13,7 +13,7 @@ KButton *button(const QString &text, quint32 argb, const QString &name, std::fun
     o.color = QColor::fromRgba(argb);
     // The kit labels most fills in white: a fill too light for it (the plain green, red, grey, teal
     // and orange, at 2.2 to 3.7:1) takes the darker shade of its colour that reads at 4.5:1.
-    if (KButton(QString(), o).labelColor() == QColor(Qt::white))
+    if (KButton::labelColorFor(o) == QColor(Qt::white))
         o.color = KitColors::darkenedToRead(o.color, Qt::white);
     o.onTap = std::move(onTap);
     auto *b = new KButton(text, o);

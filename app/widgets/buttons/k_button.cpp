@@ -193,11 +193,13 @@ void KButton::handleTap() {
 
 QColor KButton::fillColor() const { return m_o.disabled ? KitColors::grey300 : m_o.color; }
 
-QColor KButton::labelColor() const {
-    if (m_o.textColor != QColor(Qt::white))
-        return m_o.textColor;
-    const QRgb fill = m_o.color.rgba();
-    if (fill == 0xFFEEAD4D || fill == 0xFFF2F2F2 || m_o.disabled)
+QColor KButton::labelColor() const { return labelColorFor(m_o); }
+
+QColor KButton::labelColorFor(const KButtonOptions &o) {
+    if (o.textColor != QColor(Qt::white))
+        return o.textColor;
+    const QRgb fill = o.color.rgba();
+    if (fill == 0xFFEEAD4D || fill == 0xFFF2F2F2 || o.disabled)
         return Qt::black;
     return Qt::white;
 }

@@ -40,6 +40,8 @@ public:
     // What the button shows, for screens and tests.
     QColor fillColor() const;
     QColor labelColor() const;
+    // The label colour a button made with these options shows (white unless told or too light a fill).
+    static QColor labelColorFor(const KButtonOptions &options);
     int cornerRadius() const { return m_o.onTap ? 10 : 20; }
     bool showsBusy() const; // the loading dots stand in place of the label (own or app-wide busy)
     QString shownLabel() const; // the label as painted at the present size (elided when it does not fit)
