@@ -36,6 +36,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/toasts/form_checks.h"
+#include "widgets/text/k_elided_label.h"
 #include "widgets/text/kit_text.h"
 
 namespace channel_screens_test_detail {
@@ -943,8 +944,9 @@ TEST_F(ChannelScreensTest, DrawerHeaderNamesCutShortAreWholeInTheirToolTips) {
         header.resize(400, 140);
         header.show();
         QApplication::processEvents();
-        QLabel *label = header.schoolLabel();
-        EXPECT_EQ(label->text() != c.school.toUpper(), c.cut) << label->text().toStdString();
+        auto *label = qobject_cast<KElidedLabel *>(header.schoolLabel());
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->shownText() != c.school.toUpper(), c.cut) << label->shownText().toStdString();
         EXPECT_EQ(label->toolTip(), c.cut ? KitText::plainToolTip(c.school.toUpper()) : QString());
         EXPECT_EQ(header.userLabel()->toolTip(), QString());
     }

@@ -15,38 +15,11 @@
 #include "widgets/builders/k_network_fade_image.h"
 #include "widgets/safe_image.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/k_elided_label.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace menu_drawer_detail {
-// A label that cuts its text with an ellipsis at its width (the whole text in its tool tip).
-class ElidedLabel : public QLabel {
-public:
-    // Shows record text (school and user names), so never read as markup.
-    explicit ElidedLabel(QWidget *parent = nullptr) : QLabel(parent) { setTextFormat(Qt::PlainText); }
-    void setFullText(const QString &t) {
-        m_full = t;
-        setAccessibleName(t);
-        updateText();
-    }
-    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void resizeEvent(QResizeEvent *e) override {
-        QLabel::resizeEvent(e);
-        updateText();
-    }
-
-private:
-    // A name cut short is whole in the tool tip.
-    void updateText() {
-        const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width()));
-        setText(shown);
-        KitText::setPlainToolTip(this, shown == m_full ? QString() : m_full);
-    }
-    QString m_full;
-};
-
 QWidget *logoPart(const QString &logo, QWidget *parent) {
     auto *box = new QWidget(parent);
     box->setObjectName(QStringLiteral("drawerLogo"));
@@ -90,12 +63,12 @@ MenuDrawer::MenuDrawer(Background background, bool isVisable, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     column->addStretch(1);
-    auto *school = new menu_drawer_detail::ElidedLabel(this);
+    auto *school = new KElidedLabel(QString(), this); // record text: plain, cut at the drawer's width
     school->setObjectName(QStringLiteral("drawerSchoolName"));
     kHeadingStyle().withColor(Qt::white).applyTo(school);
     m_school = school;
     column->addWidget(m_school);
-    auto *user = new menu_drawer_detail::ElidedLabel(this);
+    auto *user = new KElidedLabel(QString(), this);
     user->setObjectName(QStringLiteral("drawerUserName"));
     kTextFieldStyle().withColor(Qt::white).applyTo(user);
     m_user = user;
@@ -131,8 +104,10 @@ void MenuDrawer::refresh() {
     UserModel user;
     if (auto *users = Di::tryFind<UserController>())
         user = users->sessionUser.get();
-    static_cast<menu_drawer_detail::ElidedLabel *>(m_school)->setFullText(school.SchoolName.toUpper());
-    static_cast<menu_drawer_detail::ElidedLabel *>(m_user)->setFullText(user.name + QLatin1Char(' ') + user.surname);
+    for (const auto &[label, text] : {std::pair{m_school, school.SchoolName.toUpper()}, std::pair{m_user, user.name + QLatin1Char(' ') + user.surname}}) {
+        label->setText(text);
+        label->setAccessibleName(text); // whole, though it may be drawn cut
+    }
     m_role->setText(school.roleDesc + QStringLiteral(" >"));
     m_role->setAccessibleName(QStringLiteral("Role: ") + school.roleDesc + QStringLiteral(". Choose role"));
     // Before a school is chosen (the school picker's drawer) there is no role to show or change.
