@@ -2,6 +2,7 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/rx.h"
+#include "ui/navigator.h"
 #include "widgets/builders/column_builder.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_pagination_with_custom_app_bar.h"
@@ -12,6 +13,9 @@
 #include "controllers/forms/k_text_controller.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QLabel>
 #include <QMap>
 #include <QPointer>
@@ -494,5 +498,123 @@ TEST_F(PaginationTest, ASwitchOrReloadEmptiesTheSearchField) {
         EXPECT_EQ(page.searchText(), "") << name;
         EXPECT_EQ(field->text(), "") << name;
         EXPECT_EQ(page.records().value(0).toString(), "r0") << name; // the list unfiltered
+    }
+}
+
+// Rows of two buttons ("Open" and "Edit"), named after their record.
+KPageItemBuilder buttonRows() {
+    return [](int i, const QVariantList &records) {
+        auto *row = new QWidget;
+        auto *lay = new QHBoxLayout(row);
+        for (const char *what : {"Open", "Edit"}) {
+            auto *b = new QPushButton(QStringLiteral("%1 %2").arg(what, records.value(i).toString()), row);
+            b->setFocusPolicy(Qt::StrongFocus);
+            lay->addWidget(b);
+        }
+        return row;
+    };
+}
+
+// Answers (or fails, while `fail` is set) 300 ms after each call.
+KPageLoader slowList(const bool &fail) {
+    return [&fail](int size, int page, QString, int) -> QCoro::Task<std::optional<QVariantList>> {
+        co_await Clock::delay(300);
+        if (fail)
+            co_return std::nullopt;
+        co_return named("r", page * size, (page + 1) * size);
+    };
+}
+
+QPushButton *shownButton(QWidget *in, const QString &text) {
+    for (auto *b : in->findChildren<QPushButton *>())
+        if (b->text() == text && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+std::string focusedName() {
+    QWidget *f = QApplication::focusWidget();
+    if (auto *b = qobject_cast<QPushButton *>(f))
+        return b->text().toStdString();
+    return "<" + (f ? f->objectName() : QStringLiteral("none")).toStdString() + ">";
+}
+
+TEST_F(PaginationTest, AReloadGivesTheKeyboardBackToTheSameRowsControl) {
+    bool fail = false;
+    const KPageLoader slow = slowList(fail);
+    Notifier requests;
+    bool refreshList = false;
+    auto &h = PageFrameEnv::hooks();
+    h.refreshRequests = &requests;
+    h.takeRefreshList = [&] { return std::exchange(refreshList, false); };
+    KPagiantionWithCustomAppBar page({slow}, {buttonRows()}, "Users");
+    page.resize(700, 600);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    advance(1300);
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failed reload" : "reload");
+        ASSERT_TRUE(shownButton(&page, "Edit r3"));
+        shownButton(&page, "Edit r3")->setFocus(Qt::TabFocusReason);
+        fail = fails;
+        refreshList = true;
+        requests.notify();
+        advance(0);
+        // While the list loads the keyboard waits on the records, not on the search field or nothing.
+        EXPECT_EQ(focusedName(), "<paginationRecords>");
+        advance(300);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        advance(0);
+        EXPECT_EQ(focusedName(), "Edit r3"); // the new row's (or the kept row's) own button
+    }
+    fail = false;
+    // Focus on another control of the page: a reload leaves it there.
+    page.findChild<KTextField *>("paginationSearch")->editor()->setFocus();
+    refreshList = true;
+    requests.notify();
+    advance(300);
+    advance(0);
+    EXPECT_EQ(QApplication::focusWidget(), page.findChild<KTextField *>("paginationSearch")->editor());
+}
+
+// A row's button opens a dialog or a page over the list, and the list is read again meanwhile (a
+// change made there) or as it is uncovered: the keyboard goes back to the same row's new button.
+TEST_F(PaginationTest, AReloadUnderADialogOrPageGivesTheKeyboardBackToTheRow) {
+    QWidget window;
+    showNavigatorOn(window, 800, 600);
+    bool fail = false;
+    Notifier requests;
+    QStringList pagesToRefresh;
+    auto &h = PageFrameEnv::hooks();
+    h.refreshRequests = &requests;
+    h.takePageRefresh = [&](const QString &t) { return pagesToRefresh.removeAll(t) > 0; };
+    QPointer<KPagiantionWithCustomAppBar> page;
+    auto pushed = Navigator::instance().push([&] { return page = new KPagiantionWithCustomAppBar({slowList(fail)}, {buttonRows()}, "Users"); });
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    advance(1300);
+    ASSERT_TRUE(page);
+    const std::vector<std::pair<const char *, bool>> covers{{"dialog", true}, {"page", false}};
+    for (const auto &[name, dialog] : covers) {
+        SCOPED_TRACE(name);
+        QPushButton *edit = shownButton(page, "Edit r2");
+        ASSERT_TRUE(edit);
+        edit->setFocus(Qt::TabFocusReason);
+        auto *cover = new QPushButton(QStringLiteral("Save"));
+        auto opened = dialog ? Navigator::instance().showDialog(cover)
+                             : Navigator::instance().push([cover] { return cover; });
+        advance(0);
+        cover->setFocus();
+        pagesToRefresh = {"Users"};
+        if (dialog)
+            requests.notify(); // read again while the dialog is still open
+        advance(0);
+        Navigator::instance().back();
+        advance(300);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        advance(0);
+        EXPECT_EQ(focusedName(), "Edit r2");
+        EXPECT_TRUE(pagesToRefresh.isEmpty());
     }
 }

@@ -1,5 +1,6 @@
 #include "widgets/builders/k_pagination_with_custom_app_bar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -14,6 +15,8 @@
 #include "widgets/builders/column_builder.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/page_frame_env.h"
+#include "widgets/kit_nav.h"
+#include "ui/navigator.h"
 #include "widgets/buttons/k_small_button.h"
 #include "widgets/input/k_switch.h"
 #include "controllers/forms/k_text_controller.h"
@@ -129,6 +132,18 @@ KPagiantionWithCustomAppBar::KPagiantionWithCustomAppBar(QList<KPageLoader> load
     });
     if (auto *req = PageFrameEnv::hooks().refreshRequests)
         connect(req, &Notifier::changed, this, &KPagiantionWithCustomAppBar::checkReloadRequests);
+    // The row control the keyboard was last on: kept while a page or dialog covers this one (a
+    // record opened from its row), forgotten once another control of this page takes the keyboard.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (!now || now == m_recordsArea)
+            return;
+        if (m_items && m_items->isAncestorOf(now)) {
+            const auto [row, control] = rowOf(now);
+            m_lastRowKey = {m_itemsList, row, control};
+        } else if (isAncestorOf(now)) {
+            m_lastRowKey = {};
+        }
+    });
 
     // The first page is asked for one second after the page opens; until then the busy animation.
     m_timer = Clock::createTimer(this, searchDelayMs, true);
@@ -444,17 +459,119 @@ void KPagiantionWithCustomAppBar::onSearchChanged(const QString &text) {
     render();
 }
 
+std::pair<int, int> KPagiantionWithCustomAppBar::rowOf(const QWidget *focus) const {
+    const QList<QWidget *> rows = m_items ? m_items->items() : QList<QWidget *>();
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows[i] == focus)
+            return {i, -1};
+        if (rows[i]->isAncestorOf(focus)) {
+            const QList<QWidget *> inside = rows[i]->findChildren<QWidget *>();
+            return {i, int(inside.indexOf(const_cast<QWidget *>(focus)))};
+        }
+    }
+    return {-1, -1};
+}
+
+namespace {
+// The keyboard is on no control that can use it: none, or one hidden with the page it was on.
+bool keyboardNowhere(const QWidget *focus) { return !focus || !focus->isVisible(); }
+
+bool underNavigator(QWidget *w) { return Navigator::instance().topWidget() && !KitNav::pageOnTop(w); }
+} // namespace
+
+void KPagiantionWithCustomAppBar::noteRowKeyboard() {
+    if (!m_items)
+        return;
+    QWidget *focus = window()->focusWidget();
+    if (focus && m_items->isAncestorOf(focus)) {
+        const auto [row, control] = rowOf(focus);
+        m_rowKey = {m_itemsList, row, control};
+        // Parked on the records while the rows go: hidden or deleted, the focused control would
+        // hand the keyboard on to whatever control Qt finds next, or to nothing.
+        m_recordsArea->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (m_lastRowKey.row < 0 || (focus && focus->isVisible() && isAncestorOf(focus)))
+        return;
+    // A dialog or page over this one, opened from a row, asked for the reload or is closing: the
+    // navigator would give the keyboard back to the old row's control, which goes now.
+    m_rowKey = m_lastRowKey;
+    m_rowKey.covered = true;
+    auto park = [this] {
+        // Just uncovered (the user has not acted yet): the keyboard waits on the records for the rows.
+        if (m_rowKey.row >= 0) {
+            QWidget *now = window()->focusWidget();
+            if (keyboardNowhere(now) || isAncestorOf(now))
+                m_recordsArea->setFocus(Qt::OtherFocusReason);
+        }
+    };
+    if (underNavigator(this))
+        KitNav::whenOnTop(this, park);
+    else if (keyboardNowhere(focus))
+        park();
+}
+
+void KPagiantionWithCustomAppBar::restoreRowKeyboard() {
+    if (m_rowKey.row < 0 || m_firstLoad || !m_items)
+        return; // still loading: the rows come with the next render
+    const RowKey key = std::exchange(m_rowKey, RowKey());
+    if (key.list != m_itemsList || m_items->items().isEmpty())
+        return;
+    // Given once the new rows are shown (the layout shows them from the event loop), to a keyboard
+    // still parked or left nowhere, with this page on top. Given as the page is uncovered, it also
+    // takes the keyboard from where the navigator put it on this page.
+    auto give = [this, key](bool uncovered) {
+        QWidget *focus = window()->focusWidget();
+        const bool free = keyboardNowhere(focus) || focus == m_recordsArea || (uncovered && isAncestorOf(focus));
+        if (!free || !m_items)
+            return;
+        const QList<QWidget *> rows = m_items->items();
+        if (rows.isEmpty())
+            return;
+        QWidget *row = rows.value(std::min(key.row, int(rows.size()) - 1));
+        QWidget *target = key.control < 0 ? row : row->findChildren<QWidget *>().value(key.control, nullptr);
+        if (!target || !target->isVisible() || !target->isEnabled() || !(target->focusPolicy() & Qt::TabFocus)) {
+            // Not the same shape of row: its first control that takes the keyboard.
+            target = nullptr;
+            for (QWidget *w : row->findChildren<QWidget *>())
+                if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                    target = w;
+                    break;
+                }
+        }
+        if (target)
+            target->setFocus(Qt::OtherFocusReason);
+    };
+    QPointer<KPagiantionWithCustomAppBar> alive(this);
+    QMetaObject::invokeMethod(
+        this,
+        [alive, give, covered = key.covered] {
+            if (!alive)
+                return;
+            if (underNavigator(alive))
+                KitNav::whenOnTop(alive, [give, covered] { give(covered); });
+            else
+                give(false);
+        },
+        Qt::QueuedConnection);
+}
+
 void KPagiantionWithCustomAppBar::render() {
     // The records area holds the top spacing, the busy icon or the rows, then the tail (the next
     // page's spinner, the end band, the bottom spacing). While the rows shown are the start of the
     // records (pages were only added since), only the new rows are built and the tail replaced.
     const bool keepRows = !m_firstLoad && m_items && m_itemsList == m_list && m_itemsVersion == m_recordsVersion &&
                           m_items->itemCount() <= m_records.size();
+    if (!keepRows)
+        noteRowKeyboard();
     const int keep = keepRows ? 2 : 0;
     while (m_recordsLayout->count() > keep) {
         QLayoutItem *item = m_recordsLayout->takeAt(keep);
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            if (!keepRows && w == m_items)
+                w->hide(); // out of the navigator's reach as it gives the keyboard back
             w->deleteLater();
+        }
         delete item;
     }
     if (keepRows) {
@@ -481,6 +598,7 @@ void KPagiantionWithCustomAppBar::render() {
             m_items = items;
             m_itemsList = m_list;
             m_itemsVersion = m_recordsVersion;
+            restoreRowKeyboard();
         }
     }
     if (m_nextLoading || isSearchWaiting()) {

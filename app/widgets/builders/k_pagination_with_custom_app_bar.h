@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <qcoro/qcorotask.h>
 
 #include "widgets/builders/k_tab_controller.h"
@@ -107,6 +108,10 @@ private:
     void switchList(int i, bool force);
     // Retry of the page that could not be read.
     void retryFailed();
+    // The row (and its control) the keyboard is on, and giving it back to the rows built again.
+    std::pair<int, int> rowOf(const QWidget *focus) const;
+    void noteRowKeyboard();
+    void restoreRowKeyboard();
 
     QList<KPageLoader> m_loaders;
     QList<KPageItemBuilder> m_builders;
@@ -138,4 +143,12 @@ private:
     quint64 m_generation = 0; // restarts of the list so far (each search, list switch or reload)
     QString m_search;
     QList<QPointer<QWidget>> m_tabButtons;
+    // The keyboard on a row when the rows are built again (a reload, a failed reload): the same
+    // row of the same list takes it back, by its place and its control's place in the row.
+    struct RowKey {
+        int list = -1, row = -1, control = -1; // control -1: the row itself
+        bool covered = false;                   // noted while a dialog or page lay over this one
+    };
+    RowKey m_lastRowKey; // the row control last given the keyboard, kept while a page covers this one
+    RowKey m_rowKey;     // waiting for the rows built again
 };
