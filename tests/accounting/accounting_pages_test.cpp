@@ -1,5 +1,6 @@
 // The accounting pages through their widgets: the dashboard's setup gate, journal entries with
 // the create dialog, and the general ledger's paging, page sums and drill-down arguments.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -445,6 +446,49 @@ TEST_F(AccountingPagesTest, AChipPressedFromTheKeyboardKeepsIt) {
             return focus && focus->objectName() == QLatin1String(k.control) && focus->isVisible();
         })) << (k.page->focusWidget() ? k.page->focusWidget()->objectName().toStdString() : "no focus");
         backend.delay(k.action, 0);
+    }
+}
+
+// "Create Journal Entry" of an empty list, pressed from the keyboard: once the first entry is in,
+// the empty state makes way for the list, and the keyboard goes to "New Entry" rather than nowhere,
+// whether the list is read again before the editor closes or after.
+TEST_F(AccountingPagesTest, TheFirstEntryCreatedLeavesTheKeyboardOnNewEntry) {
+    useRealNavigator();
+    Navigator::setAnimationsEnabled(false);
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    host.activateWindow();
+    Navigator::instance().setHost(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    auto *controller = &sharedAccountingController<AccountingController>();
+    for (bool readWhileOpen : {true, false}) {
+        SCOPED_TRACE(readWhileOpen ? "read while the editor is open" : "read after it closed");
+        backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+        backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[]})"));
+        QPointer<JournalEntriesPage> page;
+        fireAndForget(Navigator::instance().push([&] { return page = new JournalEntriesPage; }), QStringLiteral("page"));
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            auto *b = page ? find<QWidget>(page, "journalCreateFirst") : nullptr;
+            return b && b->isVisible() && !page->isLoading();
+        }));
+        QWidget *create = find<QWidget>(page, "journalCreateFirst");
+        create->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(create, Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+        backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[{"id":1,"entry_number":"JE-1","status":"draft"}]})"));
+        if (readWhileOpen)
+            await(controller->loadJournalEntries());
+        KitModal::close(KitModal::openContents().last());
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+        if (!readWhileOpen)
+            await(controller->loadJournalEntries());
+        EXPECT_TRUE(testutil::waitUntil([&] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && focus->objectName() == QLatin1String("journalNewEntry") && focus->isVisible();
+        })) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no focus");
+        Navigator::instance().back();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

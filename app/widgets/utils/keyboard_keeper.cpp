@@ -72,11 +72,12 @@ void KeyboardKeeper::restore(const QHash<QString, QString> &standIns) {
         Qt::QueuedConnection);
 }
 
-void KeyboardKeeper::opening(QWidget *control) {
+void KeyboardKeeper::opening(QWidget *control, const QString &standIn) {
     if (!m_body || !control || !m_body->isAncestorOf(control))
         control = nullptr;
     m_opener = control;
     m_openerName = control ? control->objectName() : QString();
+    m_openerStandIn = control ? standIn : QString();
     m_openerKey = control ? control->property(kKey) : QVariant();
     m_waitingForTop = false;
 }
@@ -86,10 +87,17 @@ void KeyboardKeeper::backFromCover() {
     const QString name = std::exchange(m_openerName, QString());
     if (!m_body || name.isEmpty())
         return;
-    // Only where the navigator could not give the keyboard back: it is on no control of the page.
+    // The navigator could not give the keyboard back to a control that went: it is on no control,
+    // or on the one Qt took next as the cover closed (the user has not acted since). Left alone only
+    // outside this page, or on the opener's new self already.
     QWidget *focus = m_body->window()->focusWidget();
-    if (focus && focus != m_body && m_body->isAncestorOf(focus))
+    if (focus && focus->isVisible() && !m_body->isAncestorOf(focus) && focus != m_body)
         return;
-    if (QWidget *again = findAgain(name, m_openerKey); again && again->isEnabled())
+    if (focus && focus->objectName() == name && focus->property(kKey) == m_openerKey)
+        return;
+    QWidget *again = findAgain(name, m_openerKey);
+    if (!again && !m_openerStandIn.isEmpty())
+        again = findAgain(m_openerStandIn, {});
+    if (again && again->isEnabled())
         again->setFocus(Qt::OtherFocusReason);
 }

@@ -25,8 +25,9 @@ public:
     void restore(const QHash<QString, QString> &standIns = {});
     // `control` opens a page over this one: when this page is uncovered and `control` was built
     // again meanwhile (the navigator gives the keyboard back only to the control itself), its new
-    // self takes the keyboard.
-    void opening(QWidget *control);
+    // self takes the keyboard; without one, the control named `standIn` (a list's "New" button in
+    // place of its empty state's).
+    void opening(QWidget *control, const QString &standIn = {});
 
 private:
     QWidget *findAgain(const QString &name, const QVariant &key) const;
@@ -37,6 +38,7 @@ private:
     QVariant m_key;
     QPointer<QWidget> m_opener; // the control that opened the page over this one
     QString m_openerName;
+    QString m_openerStandIn;
     QVariant m_openerKey;
     bool m_waitingForTop = false;
 };

@@ -217,7 +217,7 @@ void JournalEntriesPage::rebuild() {
     m_keyboard.note();
     fillContent();
     if (!m_loading)
-        m_keyboard.restore();
+        m_keyboard.restore({{QStringLiteral("journalCreateFirst"), QStringLiteral("journalNewEntry")}});
 }
 
 void JournalEntriesPage::fillContent() {
@@ -395,9 +395,16 @@ QWidget *JournalEntriesPage::buildEmptyState() {
     l->addWidget(AccountingUi::text(QStringLiteral("Create your first journal entry to record transactions"), 14, 400,
                                     QColor(AccountingUi::kMuted)),
                  0, Qt::AlignCenter);
-    l->addWidget(AccountingUi::textButton(QStringLiteral("Create Journal Entry"), 0xe145, [] {
+    QPointer<JournalEntriesPage> self(this);
+    auto *create = AccountingUi::textButton(QStringLiteral("Create Journal Entry"), 0xe145, [self] {
+        // The first entry saved replaces the empty state with the list: the keyboard then goes to
+        // "New Entry" rather than nowhere.
+        if (self)
+            if (auto *pressed = self->findChild<QWidget *>(QStringLiteral("journalCreateFirst")))
+                self->m_keyboard.opening(pressed, QStringLiteral("journalNewEntry"));
         fireAndForget(JournalEntryEditor::open(), QStringLiteral("create journal entry"));
-    }, QStringLiteral("journalCreateFirst")), 0, Qt::AlignCenter);
+    }, QStringLiteral("journalCreateFirst"));
+    l->addWidget(create, 0, Qt::AlignCenter);
     return w;
 }
 
