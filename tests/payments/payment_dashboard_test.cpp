@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextDocument>
 
@@ -31,6 +32,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
 #include "widgets/payments/payment_polling_dialog.h"
+#include "widgets/style/app_style.h"
 
 namespace payment_dashboard_test {
 const char *kInvoices = "services/payments/getInvoices.php";
@@ -118,7 +120,9 @@ TEST_F(PaymentDashboardTest, OpensOnPageOneWithSummaryCardsAndPaging) {
                            "Invoice #INV-4 - Due: 01 Jan 2026"}));
     // Ageing only where overdue: 45 days in orange; the paid one has no pay button.
     EXPECT_EQ(pd::texts(page, "agingBadge"), QStringList{"45 days overdue"});
-    EXPECT_TRUE(page->findChild<QLabel *>("agingBadge")->styleSheet().contains("#ffff9800"));
+    // In a shade of that orange the white words read on.
+    EXPECT_TRUE(page->findChild<QLabel *>("agingBadge")->styleSheet().contains(
+        KitColors::darkenedToRead(QColor(0xFF, 0x98, 0x00), Qt::white).name(QColor::HexArgb)));
     EXPECT_EQ(page->findChildren<KButton *>("payNow").size(), 2); // not on the paid or the cancelled one
     EXPECT_EQ(page->findChildren<KButton *>("downloadPdf").size(), 4);
     EXPECT_EQ(pd::texts(page, "pagingText"), QStringList{"Page 1 of 3"});
@@ -769,4 +773,34 @@ TEST_F(PaymentDashboardTest, CaptionsAndLabelsAreReadable) {
     EXPECT_EQ(faint(pd::texts(tab, "planStatus") + pd::texts(tab, "planRemaining") + pd::texts(tab, "installmentAmount") +
                     pd::texts(tab, "planPaid") + pd::texts(tab, "installmentStatus")),
               "");
+}
+
+// What the dashboard writes reads at 4.5:1 where it stands: the summary's red and green figures on
+// their white card (which is drawn: a card named by its caller lost its box), the status and ageing
+// badges' white words on their fills, and the buttons' white labels.
+TEST_F(PaymentDashboardTest, WordsReadOnWhatTheyStandOn) {
+    ParentPaymentDashboard *page = open();
+    ASSERT_TRUE(page);
+    QStringList faint;
+    auto check = [&](const QString &what, const QColor &ink, const QColor &fill) {
+        const double ratio = KitColors::contrastRatio(ink, fill);
+        if (ratio < 4.5)
+            faint << QStringLiteral("%1 at %2:1").arg(what).arg(ratio, 0, 'f', 2);
+    };
+    for (QLabel *figure : {page->totalDueLabel(), page->totalPaidLabel()})
+        check(figure->objectName(), figure->palette().color(QPalette::WindowText), Qt::white);
+    static const QRegularExpression fillOf(QStringLiteral("background: (#[0-9a-f]{8})"));
+    for (const char *name : {"statusBadge", "agingBadge"})
+        for (QLabel *badge : page->findChildren<QLabel *>(QString::fromLatin1(name)))
+            check(badge->text(), Qt::white, QColor(fillOf.match(badge->styleSheet()).captured(1)));
+    for (KButton *b : page->findChildren<KButton *>())
+        if (b->isVisible() && b->labelColor() == QColor(Qt::white))
+            check(b->objectName(), Qt::white, b->options().color);
+    EXPECT_EQ(faint.join(QStringLiteral("; ")).toStdString(), "");
+
+    // The summary sits on its white card, apart from the page's grey.
+    QWidget *summary = page->findChild<QWidget *>("accountSummary");
+    ASSERT_TRUE(summary);
+    const QImage shot = summary->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(shot.width() / 2, 4), QColor(Qt::white));
 }

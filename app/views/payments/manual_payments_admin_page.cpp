@@ -275,7 +275,7 @@ QWidget *ManualPaymentsAdminPage::buildCard(const Json &payment) {
         amount = Money::read(TypeUtil::field(payment, "total_amount"));
     } catch (const std::exception &) {
     }
-    QLabel *amountLabel = PaymentUi::text(MoneyFormat{.grouping = false}.format(amount), 15, accent, 700);
+    QLabel *amountLabel = PaymentUi::text(MoneyFormat{.grouping = false}.format(amount), 15, KitColors::darkenedToRead(accent, Qt::white), 700);
     amountLabel->setObjectName(QStringLiteral("paymentAmount"));
     amountLabel->setAlignment(Qt::AlignRight);
     right->addWidget(amountLabel);

@@ -192,7 +192,7 @@ QWidget *ParentPaymentDashboard::invoicesTab() {
          {std::tuple{T(PayText::TotalDue), &m_totalDue, kRed, "totalDue"}, std::tuple{T(PayText::TotalPaid), &m_totalPaid, kGreen, "totalPaid"}}) {
         auto *box = new QVBoxLayout;
         box->addWidget(PaymentUi::text(label, 13, kMuted));
-        *slot = PaymentUi::text(QString(), 20, colour, 700);
+        *slot = PaymentUi::text(QString(), 20, KitColors::darkenedToRead(colour, Qt::white), 700); // on the white card
         (*slot)->setObjectName(QString::fromLatin1(name));
         box->addWidget(*slot);
         figures->addLayout(box, 1);

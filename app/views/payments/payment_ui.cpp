@@ -17,6 +17,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/loading_indicator.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 QLabel *PaymentUi::text(const QString &s, int px, const QColor &color, int weight) {
@@ -37,8 +38,11 @@ QLabel *PaymentUi::badge(const QString &s, const QColor &background, const QStri
     l->setTextFormat(Qt::PlainText);
     if (!objectName.isEmpty())
         l->setObjectName(objectName);
+    // The status hue in a shade that the (white) word reads on: the bright greens, ambers and
+    // oranges read at 1.6 to 2.9:1.
+    const QColor fill = KitColors::darkenedToRead(background, foreground);
     l->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 8px; font-weight: 700; font-size: 11px;")
-                         .arg(background.name(QColor::HexArgb), foreground.name(QColor::HexArgb)));
+                         .arg(fill.name(QColor::HexArgb), foreground.name(QColor::HexArgb)));
     l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return l;
 }
@@ -46,7 +50,10 @@ QLabel *PaymentUi::badge(const QString &s, const QColor &background, const QStri
 QFrame *PaymentUi::card(const QColor &background, const QColor &border) {
     auto *f = new QFrame;
     f->setObjectName(QStringLiteral("paymentCard"));
-    f->setStyleSheet(QStringLiteral("QFrame#paymentCard { background: %1; border: 1px solid %2; border-radius: 8px; }")
+    // Styled by a property, not the name: callers name their cards ("accountSummary"), which
+    // otherwise left them without their white box and border.
+    f->setProperty("paymentCard", true);
+    f->setStyleSheet(QStringLiteral("QFrame[paymentCard=\"true\"] { background: %1; border: 1px solid %2; border-radius: 8px; }")
                          .arg(background.name(QColor::HexArgb), border.name(QColor::HexArgb)));
     return f;
 }
@@ -75,6 +82,8 @@ KButton *PaymentUi::button(const QString &label, const char *iconName, const QCo
     KButtonOptions o;
     o.onTap = std::move(onTap);
     o.color = color;
+    if (KButton::labelColorFor(o) == QColor(Qt::white))
+        o.color = KitColors::darkenedToRead(color, Qt::white); // the white label reads on its fill
     o.height = 40;
     o.icon = iconName ? MaterialIcons::byName(QString::fromLatin1(iconName)) : char16_t(0);
     o.ignoreBusy = true;
