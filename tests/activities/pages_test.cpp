@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -41,6 +42,7 @@
 #include "views/activities/improved_new_event.h"
 #include "views/activities/new_event.h"
 #include "views/activities/tabbed_calendar_view.h"
+#include "views/home/home.h"
 #include "views/media/qr_scanner.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/buttons/k_button_rows.h"
@@ -1005,6 +1007,43 @@ TEST_F(ActivityPages, CalendarTabsLoadOnceAndSourcesFailAlone) {
     EXPECT_EQ(view.tabs()->loadFor(SchoolCalendarSources::Tab::All), all);
     EXPECT_EQ(view.tabs()->loadsStarted(), 2);
     EXPECT_EQ(view.calendar()->entries().size(), 2);
+}
+
+// A parent's calendar moved to another month reads that month's notes, and the reply still out for
+// the month left never lands on the one shown; a day inside the month read asks nothing again.
+TEST_F(ActivityPages, TheSchoolCalendarReadsTheNotesOfTheMonthShown) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
+    Home::isParent = true;
+    const auto asTeacher = qScopeGuard([] { Home::isParent = false; });
+    Di::find<UserController>().learnerRecord.set(LearnersModal::fromJson(Json{{"ID", "12"}}));
+    const auto notes = [](const char *id, const char *due) {
+        return StandInReply::json(ok(Json::array({Json{{"id", id}, {"title", "Test"}, {"category", "test"}, {"dueDate", due},
+                                                       {"LID", "12"}, {"learnerFullName", "Zoe Steyn"}}})));
+    };
+    StandInReply march = notes("1", "2026-03-20");
+    march.delayMs = 400;
+    backend.replySequence("getParentLearnerNotesV3", {march, notes("2", "2026-04-14")});
+    backend.reply("sports_getEvents", Json{{"success", true}, {"events", Json::array()}});
+    backend.reply("/api_web/services/scoreboard/fixtures/list_fixtures.php", Json{{"success", true}, {"fixtures", Json::array()}});
+    backend.reply("/api_web/services/scoreboard/games.php", Json{{"success", true}, {"games", Json::array()}});
+    Di::find<UserController>().isLoggedIn.set(false); // the feed does not load on its own
+    Di::putPermanent<NewsController>();
+    TabbedCalendarView view([] {});
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getParentLearnerNotesV3") == 1; }));
+    view.calendar()->controller()->forward(); // April, while March's notes are still out
+    const auto shownIds = [&view] {
+        QStringList ids;
+        for (const CalendarEntry &e : view.calendar()->entries())
+            ids << e.id;
+        return ids;
+    };
+    EXPECT_TRUE(testutil::waitUntil([&] { return shownIds() == QStringList{"note_2_lid_12"}; })) << shownIds().join(',').toStdString();
+    EXPECT_EQ(backend.last("getParentLearnerNotesV3")->field("date_from"), "2026-04-01");
+    EXPECT_EQ(backend.last("getParentLearnerNotesV3")->field("date_to"), "2026-04-30");
+    testutil::waitUntil([] { return false; }, 600); // March's reply is in by now
+    EXPECT_EQ(shownIds(), QStringList{"note_2_lid_12"});
+    view.setViewMode(CalendarViewMode::Day);
+    EXPECT_EQ(backend.count("getParentLearnerNotesV3"), 2);
 }
 
 // The event types' legend: every run of its text, the small grey explanations included, reads at

@@ -348,6 +348,11 @@ void SchoolCalendarTabs::forget() {
     m_loads.clear();
 }
 
+void SchoolCalendarTabs::forget(SchoolCalendarSources::Tab tab) {
+    if (SchoolCalendarLoad *l = m_loads.take(tab))
+        l->deleteLater();
+}
+
 QCoro::Task<> SchoolCalendarTabs::run(SchoolCalendarSources::Tab tab, QPointer<SchoolCalendarLoad> load) {
     QPointer<SchoolCalendarTabs> alive(this);
     Loader loader = m_loader;

@@ -81,6 +81,8 @@ public:
     // Drops every kept load (another school's, or user's): each tab loads afresh when next
     // asked for, and a load still running finishes nowhere.
     void forget();
+    // Drops the one tab's kept load the same way (its notes are of dates no longer shown).
+    void forget(SchoolCalendarSources::Tab tab);
 
 private:
     QCoro::Task<> run(SchoolCalendarSources::Tab tab, QPointer<SchoolCalendarLoad> load);

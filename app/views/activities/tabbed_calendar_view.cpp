@@ -195,8 +195,11 @@ TabbedCalendarView::TabbedCalendarView(std::function<void()> onNewsSelected, QWi
     ChannelController::onSchoolChanged(this, [this] {
         ++m_school;
         m_tabs->forget();
+        m_notesRangeOf.clear();
         showLoad();
     });
+    connect(m_controller, &KCalendarController::displayDateChanged, this, &TabbedCalendarView::followDates);
+    connect(m_controller, &KCalendarController::viewChanged, this, &TabbedCalendarView::followDates);
     refreshButtons();
     showLoad();
 }
@@ -232,20 +235,56 @@ CalendarEntry TabbedCalendarView::toEntry(const SchoolCalendarEntry &e) {
     return c;
 }
 
+namespace tabbed_calendar_view_detail {
+SchoolCalendarSources::Range rangeFor(CalendarViewMode mode) {
+    return mode == CalendarViewMode::Day    ? SchoolCalendarSources::Range::Day
+           : mode == CalendarViewMode::Week ? SchoolCalendarSources::Range::Week
+                                            : SchoolCalendarSources::Range::Month;
+}
+} // namespace tabbed_calendar_view_detail
+
+std::pair<QString, QString> TabbedCalendarView::notesRange() const {
+    const QDate anchor = m_controller->displayDate().isValid() ? m_controller->displayDate() : Clock::now().date();
+    return SchoolCalendarSources::rangeOf(anchor, tabbed_calendar_view_detail::rangeFor(m_mode));
+}
+
+void TabbedCalendarView::followDates() {
+    // Notes are read for the dates shown only: moved to other dates, the calendar would show them
+    // without their notes, as if there were none. A load still out for the old dates is dropped,
+    // so its late reply never lands on the dates shown now.
+    const auto [from, to] = notesRange();
+    bool shownTab = false;
+    for (const Tab tab : {Tab::All, Tab::Academic}) {
+        const auto kept = m_notesRangeOf.constFind(tab);
+        if (kept == m_notesRangeOf.constEnd() || (kept->first <= from && to <= kept->second))
+            continue;
+        m_notesRangeOf.remove(tab);
+        ++m_tabTurn[tab];
+        m_tabs->forget(tab);
+        shownTab = shownTab || tab == m_tab;
+    }
+    if (shownTab)
+        showLoad(true);
+}
+
 QCoro::Task<QList<SchoolCalendarEntry>> TabbedCalendarView::loadTab(Tab tab) {
     QPointer<TabbedCalendarView> alive(this);
-    // A closed view, or one switched to another school, asks no more of this school's sport.
+    // A closed view, one switched to another school, or a load dropped for other dates asks no
+    // more of this school's sport.
     const int schoolTurn = m_school;
-    auto stillWanted = [alive, schoolTurn] { return alive && alive->m_school == schoolTurn; };
+    const int tabTurn = m_tabTurn.value(tab);
+    auto stillWanted = [alive, schoolTurn, tab, tabTurn] {
+        return alive && alive->m_school == schoolTurn && alive->m_tabTurn.value(tab) == tabTurn;
+    };
     auto *channels = Di::tryFind<ChannelController>();
     const QString school = channels ? channels->selectedChannel.get().ChannelID : QString();
     auto *users = Di::tryFind<UserController>();
     const QString learner = users ? users->learnerRecord.get().id : QString();
     const bool parentOrLearner = Home::isParent || Home::isLearner;
     const QDate anchor = m_controller->displayDate().isValid() ? m_controller->displayDate() : Clock::now().date();
-    const SchoolCalendarSources::Range range = m_mode == CalendarViewMode::Day    ? SchoolCalendarSources::Range::Day
-                                               : m_mode == CalendarViewMode::Week ? SchoolCalendarSources::Range::Week
-                                                                                  : SchoolCalendarSources::Range::Month;
+    const SchoolCalendarSources::Range range = tabbed_calendar_view_detail::rangeFor(m_mode);
+    if (parentOrLearner && (tab == Tab::All || tab == Tab::Academic))
+        m_notesRangeOf.insert(tab, SchoolCalendarSources::rangeOf(anchor, range));
     QList<SchoolCalendarEntry> news;
     if (tab == Tab::All || tab == Tab::Culture)
         if (auto *n = Di::tryFind<NewsController>())
@@ -282,7 +321,7 @@ void TabbedCalendarView::setViewMode(CalendarViewMode mode) {
     refreshButtons();
 }
 
-void TabbedCalendarView::showLoad() {
+void TabbedCalendarView::showLoad(bool keepCalendar) {
     SchoolCalendarLoad *load = m_tabs->loadFor(m_tab);
     QPointer<SchoolCalendarLoad> guard(load);
     auto apply = [this, guard] {
@@ -303,7 +342,8 @@ void TabbedCalendarView::showLoad() {
         apply();
         return;
     }
-    m_area->setCurrentWidget(m_busy);
+    if (!keepCalendar || m_area->currentWidget() != m_calendar)
+        m_area->setCurrentWidget(m_busy);
     connect(load, &SchoolCalendarLoad::finished, this, apply);
 }
 

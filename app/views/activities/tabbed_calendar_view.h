@@ -1,9 +1,11 @@
 #pragma once
 // The school calendar of the news screen: tabs All, Academic, Culture and Sport over the kit's
-// calendar in Day, Week, Month or Schedule view. Each tab loads once for the life of the view;
+// calendar in Day, Week, Month or Schedule view. Each tab loads once for the life of the view
+// (those with notes again when the calendar moves past the dates their notes were read for);
 // tapping a sport entry opens the sports hub, a note its learner's notes and a news entry selects
 // the article and hands back to the news screen.
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -40,7 +42,12 @@ public:
 
 private:
     QCoro::Task<QList<SchoolCalendarEntry>> loadTab(Tab tab);
-    void showLoad();
+    // The dates whose notes the calendar shows: the day, week or month around its date.
+    std::pair<QString, QString> notesRange() const;
+    // Moved past the dates its notes were read for, a tab holding notes reads them again.
+    void followDates();
+    // `keepCalendar`: the entries shown stay (and the keyboard on the calendar) until the load is in.
+    void showLoad(bool keepCalendar = false);
     void refreshButtons();
     void showLegend();
 
@@ -57,4 +64,6 @@ private:
     QList<QPushButton *> m_tabButtons;
     QPushButton *m_legend = nullptr;
     int m_school = 0; // bumped on a school switch: loads of the last school stop asking
+    QMap<Tab, std::pair<QString, QString>> m_notesRangeOf; // the notes' dates of each kept load holding notes
+    QMap<Tab, int> m_tabTurn;                              // bumped when a tab's load is dropped for other dates
 };
