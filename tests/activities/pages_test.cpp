@@ -1506,6 +1506,28 @@ TEST_F(ActivityPages, ACheckInIsRecordedForTheLearnerRecord) {
     }
 }
 
+// The location code scanned again, or while its check-in is on its way, records the learner once:
+// the second scan says so and sends nothing.
+TEST_F(ActivityPages, ALearnerIsCheckedInToAnActivityOnce) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
+    Di::find<UserController>().learnerRecord.mutate([](LearnersModal &l) { l.id = "4001"; });
+    backend.reply("getActivities", ok(Json::array({pages_test_detail::event("1", "Rugby", "2026-03-05 07:00:00", "2026-03-05 10:00:00", "FIELD_A")})));
+    backend.reply("actAddAttendance", ok(Json::array()));
+    backend.delay("actAddAttendance", 300);
+    ActivityQRScannerPageV2 page;
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.todayActivities().size() == 1; }));
+    ASSERT_TRUE(page.chooseByName("Rugby"));
+    QCoro::Task<bool> first = page.handleCode("field_a");
+    EXPECT_FALSE(await(page.handleCode("FIELD_A")));
+    EXPECT_TRUE(await(std::move(first)));
+    EXPECT_FALSE(await(page.handleCode("field_a")));
+    EXPECT_EQ(backend.count("actAddAttendance"), 1);
+    EXPECT_EQ(page.recentCheckIns().size(), 1);
+    const QString shown = toastTexts().join('|');
+    EXPECT_TRUE(shown.contains("The check-in to Rugby is already being recorded.")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Already checked in to Rugby")) << shown.toStdString();
+}
+
 // Offline the ticket sale fails and the dialog keeps it for another try; nothing waits in the
 // offline queue to put a second product on sale when the connection is back.
 TEST_F(ActivityPages, ATicketSaleMadeOfflineIsNeverQueued) {

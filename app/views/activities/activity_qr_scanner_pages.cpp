@@ -207,10 +207,26 @@ QCoro::Task<bool> ActivityCheckInBase::handleCode(QString code) {
         KToasties::error(QStringLiteral("Check-in failed for ") + event.name);
         co_return false;
     }
+    // A code scanned again (or while its check-in is on its way) would record the learner twice.
+    const QString key = learner + QLatin1Char('|') + event.actId;
+    if (m_checkingIn.contains(key)) {
+        KToasties::error(QStringLiteral("The check-in to ") + event.name + QStringLiteral(" is already being recorded."));
+        co_return false;
+    }
+    if (m_checkedIn.contains(key)) {
+        KToasties::error(m_checkedIn.value(key) ? QStringLiteral("The check-in to ") + event.name +
+                                                      QStringLiteral(" is already saved offline and will be sent once you are back online.")
+                                                : QStringLiteral("Already checked in to ") + event.name);
+        co_return false;
+    }
+    m_checkingIn.insert(key);
     const ActivitiesService::EventWrite w = co_await Di::find<ActivitiesController>().addAttendanceWrite(learner, event.actId);
     const bool ok = w.taken;
     if (!alive)
         co_return ok;
+    m_checkingIn.remove(key);
+    if (ok && !w.outcomeUnknown)
+        m_checkedIn.insert(key, w.queued);
     if (w.outcomeUnknown) {
         // It may be recorded: scanning the code again would check in twice.
         KToasties::error(QStringLiteral("No reply came in time: the check-in to ") + event.name +

@@ -4,7 +4,9 @@
 // ("Activity Scanner": the drop-down and the scanner view on the page). A location code that
 // matches the chosen activity's place records the learner's attendance of it.
 #include <QList>
+#include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -52,6 +54,9 @@ protected:
     QList<Json> m_recent;
     bool m_strictYears;
     quint64 m_loadsAsked = 0;        // reads of today's activities so far, and school switches
+    // "learner|activity" of the check-ins made (or kept offline) on this page, and of those on their way.
+    QMap<QString, bool> m_checkedIn; // the value: kept offline to be sent later
+    QSet<QString> m_checkingIn;
     QPointer<QWidget> m_picker;      // the activity selection dialog shown, if any
 };
 
