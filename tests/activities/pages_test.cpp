@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -1044,6 +1045,42 @@ TEST_F(ActivityPages, TheSchoolCalendarReadsTheNotesOfTheMonthShown) {
     EXPECT_EQ(shownIds(), QStringList{"note_2_lid_12"});
     view.setViewMode(CalendarViewMode::Day);
     EXPECT_EQ(backend.count("getParentLearnerNotesV3"), 2);
+}
+
+// Notes that could not be read are not a month without notes: the Academic tab says they could not
+// be loaded (and reads them again when chosen again), the All tab says so over its sport.
+TEST_F(ActivityPages, SchoolCalendarNotesThatCouldNotBeReadAreNotNoNotes) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
+    Home::isParent = true;
+    const auto asTeacher = qScopeGuard([] { Home::isParent = false; });
+    Di::find<UserController>().learnerRecord.set(LearnersModal::fromJson(Json{{"ID", "12"}}));
+    backend.reply("getParentLearnerNotesV3", refused("Database error"));
+    backend.reply("sports_getEvents", Json{{"success", true}, {"events", Json::array()}});
+    backend.reply("/api_web/services/scoreboard/fixtures/list_fixtures.php",
+                  Json{{"success", true},
+                       {"fixtures", Json::array({Json{{"id", 7}, {"sport", "Rugby"}, {"home_team_name", "A"}, {"away_team_name", "B"},
+                                                      {"fixture_date", "2026-03-06 14:00:00"}}})}});
+    backend.reply("/api_web/services/scoreboard/games.php", Json{{"success", true}, {"games", Json::array()}});
+    Di::find<UserController>().isLoggedIn.set(false); // the feed does not load on its own
+    Di::putPermanent<NewsController>();
+    TabbedCalendarView view([] {});
+    SchoolCalendarLoad *all = view.tabs()->loadFor(SchoolCalendarSources::Tab::All);
+    ASSERT_TRUE(testutil::waitUntil([all] { return all->done; }));
+    ASSERT_EQ(all->entries.size(), 1);
+    EXPECT_EQ(all->entries[0].id, "sport_fixture_7");
+    EXPECT_TRUE(toastTexts().join('|').contains("The notes could not be loaded.")) << toastTexts().join('|').toStdString();
+
+    auto *area = view.findChild<QStackedWidget *>();
+    auto *error = view.findChild<QLabel *>("calendarError");
+    view.selectTab(SchoolCalendarSources::Tab::Academic);
+    EXPECT_TRUE(testutil::waitUntil([&] { return area->currentWidget() == error; }));
+    EXPECT_EQ(error->text(), "Error loading calendar: The notes could not be loaded.");
+
+    backend.reply("getParentLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "Test"}, {"category", "test"},
+                                                                  {"dueDate", "2026-03-20"}, {"LID", "12"}}})));
+    view.selectTab(SchoolCalendarSources::Tab::Culture);
+    view.selectTab(SchoolCalendarSources::Tab::Academic);
+    EXPECT_TRUE(testutil::waitUntil([&] { return area->currentWidget() == view.calendar() && view.calendar()->entries().size() == 1; }));
 }
 
 // The event types' legend: every run of its text, the small grey explanations included, reads at

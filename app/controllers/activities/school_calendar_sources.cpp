@@ -271,6 +271,13 @@ SchoolCalendarEntry SchoolCalendarSources::noteEntry(const LearnerNotesModel &n)
 
 QCoro::Task<QList<SchoolCalendarEntry>> SchoolCalendarSources::academicEntries(bool parentOrLearner, QString learnerRecordId,
                                                                                QDate anchor, Range range) {
+    const std::optional<QList<SchoolCalendarEntry>> read = co_await readAcademicEntries(parentOrLearner, learnerRecordId, anchor, range);
+    co_return read.value_or(QList<SchoolCalendarEntry>{});
+}
+
+QCoro::Task<std::optional<QList<SchoolCalendarEntry>>> SchoolCalendarSources::readAcademicEntries(bool parentOrLearner,
+                                                                                                  QString learnerRecordId, QDate anchor,
+                                                                                                  Range range) {
     QList<SchoolCalendarEntry> out;
     if (!parentOrLearner)
         co_return out;
@@ -279,7 +286,7 @@ QCoro::Task<QList<SchoolCalendarEntry>> SchoolCalendarSources::academicEntries(b
     const std::optional<QList<LearnerNotesModel>> notes = co_await LearnerService::fetchParentLearnerNotes(from, to, learner);
     if (!notes) {
         Console::line(QStringLiteral("Error fetching learner notes for calendar: the request failed"));
-        co_return out;
+        co_return std::nullopt;
     }
     for (const LearnerNotesModel &n : *notes)
         out << noteEntry(n);

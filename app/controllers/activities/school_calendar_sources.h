@@ -43,6 +43,9 @@ QCoro::Task<Json> listFixtures(QString schoolId);
 QCoro::Task<QList<SchoolCalendarEntry>> sportEntries(QString schoolId, std::function<bool()> stillWanted = {});
 // Notes of the range around `anchor` for a parent or learner (none for anyone else).
 QCoro::Task<QList<SchoolCalendarEntry>> academicEntries(bool parentOrLearner, QString learnerRecordId, QDate anchor, Range range);
+// The same, none when the notes could not be read (a refusal or a failed request).
+QCoro::Task<std::optional<QList<SchoolCalendarEntry>>> readAcademicEntries(bool parentOrLearner, QString learnerRecordId, QDate anchor,
+                                                                           Range range);
 // The news articles held now, with the category list.
 QList<SchoolCalendarEntry> cultureEntries(const QList<NewsModel> &articles, const QList<NewsCategory> &categories);
 

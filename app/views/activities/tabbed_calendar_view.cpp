@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+#include <stdexcept>
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/identity/user_controller.h"
@@ -236,6 +237,8 @@ CalendarEntry TabbedCalendarView::toEntry(const SchoolCalendarEntry &e) {
 }
 
 namespace tabbed_calendar_view_detail {
+const char kNotesUnread[] = "The notes could not be loaded.";
+
 SchoolCalendarSources::Range rangeFor(CalendarViewMode mode) {
     return mode == CalendarViewMode::Day    ? SchoolCalendarSources::Range::Day
            : mode == CalendarViewMode::Week ? SchoolCalendarSources::Range::Week
@@ -291,16 +294,27 @@ QCoro::Task<QList<SchoolCalendarEntry>> TabbedCalendarView::loadTab(Tab tab) {
             news = SchoolCalendarSources::cultureEntries(n->gNewsChannels.get(), n->newsCategories.get());
     if (tab == Tab::Culture)
         co_return news;
-    if (tab == Tab::Academic)
-        co_return co_await SchoolCalendarSources::academicEntries(parentOrLearner, learner, anchor, range);
+    // Notes that could not be read are not "no notes": the Academic tab says so in their place, the
+    // All tab over its other entries.
+    if (tab == Tab::Academic) {
+        const std::optional<QList<SchoolCalendarEntry>> notes =
+            co_await SchoolCalendarSources::readAcademicEntries(parentOrLearner, learner, anchor, range);
+        if (!notes)
+            throw std::runtime_error(tabbed_calendar_view_detail::kNotesUnread);
+        co_return *notes;
+    }
     if (tab == Tab::Sport)
         co_return co_await SchoolCalendarSources::sportEntries(school, stillWanted);
     // All: notes and sport load at the same time.
-    QCoro::Task<QList<SchoolCalendarEntry>> notesLoad = SchoolCalendarSources::academicEntries(parentOrLearner, learner, anchor, range);
+    QCoro::Task<std::optional<QList<SchoolCalendarEntry>>> notesLoad =
+        SchoolCalendarSources::readAcademicEntries(parentOrLearner, learner, anchor, range);
     QCoro::Task<QList<SchoolCalendarEntry>> sportLoad = SchoolCalendarSources::sportEntries(school, stillWanted);
-    const QList<SchoolCalendarEntry> notes = co_await std::move(notesLoad);
+    const std::optional<QList<SchoolCalendarEntry>> notesRead = co_await std::move(notesLoad);
     if (!alive)
         co_return news;
+    if (!notesRead && stillWanted())
+        TopSnackBar::error(QStringLiteral("Error"), QString::fromLatin1(tabbed_calendar_view_detail::kNotesUnread));
+    const QList<SchoolCalendarEntry> notes = notesRead.value_or(QList<SchoolCalendarEntry>{});
     const QList<SchoolCalendarEntry> sport = co_await std::move(sportLoad);
     if (!alive)
         co_return news + notes;
@@ -311,6 +325,12 @@ void TabbedCalendarView::selectTab(Tab tab) {
     if (tab == m_tab)
         return;
     m_tab = tab;
+    // A tab whose load failed is read again when it is chosen again.
+    if (SchoolCalendarLoad *kept = m_tabs->loadFor(tab); kept->done && !kept->error.isEmpty()) {
+        m_notesRangeOf.remove(tab);
+        ++m_tabTurn[tab];
+        m_tabs->forget(tab);
+    }
     refreshButtons();
     showLoad();
 }
