@@ -621,6 +621,34 @@ TEST_F(ActivityPages, ATaskToggleSendsOnceAndSaysWhenNotTaken) {
     Navigator::instance().resetForTests();
 }
 
+// Each task's done/open toggle is said with its task's title, so moving by Tab a screen reader
+// tells which task each one turns.
+TEST_F(ActivityPages, TaskTogglesAreSaidWithTheirTask) {
+    using namespace pages_test_detail;
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    backend.reply("getActivitiesTasks", ok(Json::array({Json{{"ID", "1"}, {"title", "Chairs"}, {"status", "1"}},
+                                                        Json{{"ID", "2"}, {"title", "Sound"}, {"status", "0"}},
+                                                        Json{{"ID", "3"}, {"status", "0"}}})));
+    ActEvents page;
+    page.openTasks(ActivitiesModel::fromJson(event("12", "Gala", "2026-03-04 08:00:00", "2026-03-04 12:00:00")));
+    const auto names = [] {
+        QStringList out;
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (top)
+            for (QToolButton *b : top->findChildren<QToolButton *>("taskToggle"))
+                out << b->accessibleName();
+        return out;
+    };
+    EXPECT_TRUE(testutil::waitUntil([&] { return names().size() == 3; }));
+    EXPECT_EQ(names(), (QStringList{"Mark task open Chairs", "Mark task done Sound", "Mark task done Untitled Task"}));
+    KPopup::closeTop();
+}
+
 // A form or dialog whose write is confirmed after the user opened a dialog over it closes
 // nothing: not that dialog, and not the form under it (it closes itself only while on top).
 TEST_F(ActivityPages, AWriteConfirmedLateClosesNothingOpenedOverItsForm) {

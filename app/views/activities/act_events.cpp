@@ -28,6 +28,7 @@
 #include "widgets/cards/more_info_cards.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/k_auto_complete.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/text/kit_text.h"
@@ -332,6 +333,8 @@ QWidget *ActEvents::taskPanel(const QString &actId) {
             toggle->setText(t.isDone() ? QStringLiteral("✔") : QStringLiteral("✖"));
             toggle->setStyleSheet(t.isDone() ? QStringLiteral("color: #2E7D32; font-size: 20px;") : QStringLiteral("color: #D32F2F; font-size: 20px;"));
             toggle->setAccessibleName(t.isDone() ? QStringLiteral("Mark task open") : QStringLiteral("Mark task done"));
+            // Said with its task: moving by Tab, alike toggles would not say which task each turns.
+            KitAccessibility::nameAfter(toggle, t.title.isEmpty() ? QStringLiteral("Untitled Task") : t.title);
             toggle->setEnabled(!t.ID.isEmpty());
             const QString taskId = t.ID, next = t.isDone() ? QStringLiteral("0") : QStringLiteral("1");
             QObject::connect(toggle, &QToolButton::clicked, toggle, [self, actId, taskId, next] {
