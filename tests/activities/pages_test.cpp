@@ -1001,6 +1001,45 @@ TEST_F(ActivityPages, TheCheckInDetailsShowTheVenueAsWritten) {
     }
 }
 
+// An activity that began on another day (or ends on one) is said with its days, not as running
+// from (or to) that hour today: "March 4, 05:00 PM" for a camp that began yesterday evening.
+TEST_F(ActivityPages, TheCheckInTimesOfAnotherDaySayTheirDay) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
+    backend.reply("getActivities", ok(Json::array({pages_test_detail::event("1", "Camp", "2026-03-04 17:00:00", "2026-03-06 10:00:00", "CAMP"),
+                                                   pages_test_detail::event("2", "Rugby", "2026-03-05 07:00:00", "2026-03-05 10:00:00", "FIELD")})));
+    struct Case {
+        const char *name, *start, *span;
+    } cases[] = {{"Camp", "March 4, 05:00 PM", "March 4, 05:00 PM - March 6, 10:00 AM"}, {"Rugby", "07:00 AM", "07:00 AM - 10:00 AM"}};
+    ActivityQRScannerPage v1;
+    ActivityQRScannerPageV2 v2;
+    ASSERT_TRUE(testutil::waitUntil([&] { return !v1.isLoading() && !v2.isLoading() && v2.todayActivities().size() == 2; }));
+    useRealNavigator();
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(v1.chooseByName(c.name));
+        QTextDocument shown;
+        shown.setHtml(v1.findChild<QLabel *>("selectedActivityDetails")->text());
+        EXPECT_TRUE(shown.toPlainText().endsWith(QStringLiteral("🕘 ") + QString::fromUtf8(c.start))) << shown.toPlainText().toStdString();
+        v2.showActivitySelectionDialog();
+        QWidget *top = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+            return top && top->findChild<KDropDown *>("activityDropDown");
+        }));
+        top->findChild<KDropDown *>("activityDropDown")->pick(QString::fromUtf8(c.name));
+        shown.setHtml(top->findChild<QLabel *>("chosenActivityDetails")->text());
+        EXPECT_TRUE(shown.toPlainText().endsWith(QStringLiteral("🕘 ") + QString::fromUtf8(c.span))) << shown.toPlainText().toStdString();
+        KPopup::closeTop();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
+    Navigator::instance().resetForTests();
+}
+
 TEST_F(ActivityPages, CalendarTabsLoadOnceAndSourcesFailAlone) {
     // Sport: events fail with HTML, fixtures answer, games fail with 500.
     backend.replyRaw("sports_getEvents", 200, "<html>oops</html>", "text/html");

@@ -87,10 +87,18 @@ QWidget *scannerPrompt(const QString &title, const QString &hint) {
     return w;
 }
 
+// A time of another day than today carries its day: an activity that began yesterday (or ends
+// tomorrow) is not said to run from (or to) that hour today.
+QString whenText(const QDateTime &dt) {
+    const QDateTime local = dt.toLocalTime();
+    const QString time = Formatters::formatTime(local);
+    return local.date() == Clock::now().date() ? time : Formatters::formatDateV2_NoYear(local) + QStringLiteral(", ") + time;
+}
+
 QString timeText(const ActivitiesModel &e) {
     if (!e.dateStart || !e.dateEnd)
         return QStringLiteral("Time TBD");
-    return Formatters::formatTime(e.dateStart->toLocalTime()) + QStringLiteral(" - ") + Formatters::formatTime(e.dateEnd->toLocalTime());
+    return whenText(*e.dateStart) + QStringLiteral(" - ") + whenText(*e.dateEnd);
 }
 
 QString placeText(const ActivitiesModel &e) { return e.place.isEmpty() ? QStringLiteral("Location TBD") : e.place; }
@@ -523,7 +531,7 @@ void ActivityQRScannerPage::render() {
     }
     if (m_selected) {
         cl->addWidget(label(QStringLiteral("📍 ") + placeText(*m_selected).toHtmlEscaped() + QStringLiteral("<br>🕘 ") +
-                                (m_selected->dateStart ? Formatters::formatTime(m_selected->dateStart->toLocalTime()) : QStringLiteral("Time TBD")),
+                                (m_selected->dateStart ? whenText(*m_selected->dateStart) : QStringLiteral("Time TBD")),
                             "selectedActivityDetails"));
     }
     m_body->addWidget(card);
