@@ -621,6 +621,45 @@ TEST_F(ActivityPages, ATaskToggleSendsOnceAndSaysWhenNotTaken) {
     Navigator::instance().resetForTests();
 }
 
+// A task toggled from the keyboard is built again with the tasks read back, and the keyboard goes
+// to its new toggle (it went with the old one, and the next Space did nothing).
+TEST_F(ActivityPages, TheKeyboardStaysOnATaskToggled) {
+    using namespace pages_test_detail;
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    const auto tasks = [](const char *second) {
+        return ok(Json::array({Json{{"ID", "1"}, {"title", "Chairs"}, {"status", "0"}}, Json{{"ID", "2"}, {"title", "Sound"}, {"status", second}}}));
+    };
+    backend.reply("getActivitiesTasks", tasks("0"));
+    backend.reply("completeActivitiesTasks", ok(Json::object()));
+    ActEvents page;
+    page.openTasks(ActivitiesModel::fromJson(event("12", "Gala", "2026-03-04 08:00:00", "2026-03-04 12:00:00")));
+    const auto sound = [] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        if (top)
+            for (QToolButton *b : top->findChildren<QToolButton *>("taskToggle"))
+                if (b->accessibleName().endsWith("Sound") && b->isVisible())
+                    return b;
+        return static_cast<QToolButton *>(nullptr);
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] { return sound() != nullptr; }));
+    QPointer<QToolButton> old = sound();
+    old->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testutil::waitUntil([&] { return old && old->hasFocus(); }));
+    backend.reply("getActivitiesTasks", tasks("1"));
+    QTest::keyClick(old, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("completeActivitiesTasks") == 1 && sound() && sound() != old; }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget() == sound(); }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
+    EXPECT_EQ(sound()->accessibleName(), "Mark task open Sound");
+    KPopup::closeTop();
+}
+
 // Each task's done/open toggle is said with its task's title, so moving by Tab a screen reader
 // tells which task each one turns.
 TEST_F(ActivityPages, TaskTogglesAreSaidWithTheirTask) {

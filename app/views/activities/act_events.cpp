@@ -4,9 +4,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 #include <stdexcept>
 
 #include "controllers/activities/activities_controller.h"
@@ -32,6 +34,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/keyboard_keeper.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace act_events_detail {
@@ -284,9 +287,13 @@ QWidget *ActEvents::taskPanel(const QString &actId) {
     outer->addWidget(list);
     QPointer<ActEvents> self(this);
     QPointer<QWidget> listGuard(list);
-    auto render = [self, listGuard, actId] {
+    // The tasks are built again after a toggle (and each read): the keyboard stays on the task's toggle.
+    auto keyboard = std::make_shared<KeyboardKeeper>(list);
+    auto render = [self, listGuard, actId, keyboard] {
         if (!listGuard)
             return;
+        keyboard->note();
+        const auto restore = qScopeGuard([keyboard] { keyboard->restore(); });
         auto *lay = static_cast<QVBoxLayout *>(listGuard->layout());
         LayoutReset::clear(lay);
         auto *c = Di::tryFind<ActivitiesController>();
@@ -336,6 +343,7 @@ QWidget *ActEvents::taskPanel(const QString &actId) {
             // Said with its task: moving by Tab, alike toggles would not say which task each turns.
             KitAccessibility::nameAfter(toggle, t.title.isEmpty() ? QStringLiteral("Untitled Task") : t.title);
             toggle->setEnabled(!t.ID.isEmpty());
+            toggle->setProperty(KeyboardKeeper::kKey, t.ID);
             const QString taskId = t.ID, next = t.isDone() ? QStringLiteral("0") : QStringLiteral("1");
             QObject::connect(toggle, &QToolButton::clicked, toggle, [self, actId, taskId, next] {
                 if (self)
