@@ -1,11 +1,13 @@
 // Every fee screen can be read by a screen reader and used with the keyboard alone.
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 
 #include "accessibility_audit.h"
 #include "fee_screens_fixture.h"
 #include "views/fees/fee_tap_card.h"
+#include "views/fees/fee_transaction_list.h"
 #include "views/fees/fees_arrangement_custom_request.h"
 #include "views/fees/fees_arrangement_plan_detail.h"
 #include "views/fees/fees_arrangement_plans.h"
@@ -14,9 +16,77 @@
 #include "views/fees/fees_payment.h"
 #include "views/fees/fees_statements.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
 #include "widgets/payments/manual_payment_instructions.h"
 #include "widgets/payments/payment_polling_dialog.h"
+#include "widgets/style/app_style.h"
+
+namespace fee_accessibility_test {
+// The best contrast any pixel of `zone` makes with `fill`: the cores of the letters, which carry
+// the ink itself.
+double inkContrast(const QImage &img, const QRect &zone, const QColor &fill) {
+    double best = 1;
+    for (int y = zone.top(); y <= zone.bottom(); ++y)
+        for (int x = zone.left(); x <= zone.right(); ++x)
+            best = std::max(best, KitColors::contrastRatio(img.pixelColor(x, y), fill));
+    return best;
+}
+
+// The painted words of a list's rows that read under 4.5:1 on the row, white or the keyboard's:
+// the amount (and balance) at the right, the date and reference under the title.
+QStringList faintRows(FeeTransactionList *list) {
+    QStringList out;
+    FeeTransactionModel *model = list->transactions();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const FeeTransaction *t = model->transactionAt(row);
+        if (!t)
+            continue;
+        const bool balance = model->showsBalance() && t->balance > Money();
+        for (const bool focused : {false, true}) {
+            QStyleOptionViewItem o;
+            o.rect = QRect(0, 0, 480, 68);
+            o.font = list->font();
+            o.state = QStyle::State_Enabled | (focused ? QStyle::State_HasFocus : QStyle::State_None);
+            QImage img(o.rect.size(), QImage::Format_ARGB32);
+            img.fill(Qt::white);
+            {
+                QPainter p(&img);
+                list->itemDelegate()->paint(&p, o, model->index(row));
+            }
+            const QColor fill = img.pixelColor(62, 34); // between the type mark and the title
+            const std::pair<const char *, QRect> zones[] = {{"amount", QRect(344, 8, 120, balance ? 26 : 52)},
+                                                            {"date and reference", QRect(68, 37, 110, 27)},
+                                                            {"balance", balance ? QRect(344, 37, 120, 27) : QRect()}};
+            for (const auto &[what, zone] : zones) {
+                const double ratio = zone.isEmpty() ? 21 : inkContrast(img, zone, fill);
+                if (ratio < 4.5)
+                    out << QStringLiteral("%1%2 of \"%3\" at %4:1")
+                               .arg(focused ? QStringLiteral("focused: ") : QString(), QString::fromLatin1(what), t->title)
+                               .arg(ratio, 0, 'f', 2);
+            }
+        }
+    }
+    return out;
+}
+
+// The hero's words as they are drawn, see-through white over the blue behind them (the kit's
+// audit takes a see-through colour over white).
+QStringList faintOnBlue(QWidget *shown, QWidget *part) {
+    const QImage shot = shown->grab().toImage();
+    QStringList out;
+    for (QLabel *l : part->findChildren<QLabel *>()) {
+        if (!l->isVisibleTo(shown) || l->text().trimmed().isEmpty() || l->text().at(0).category() == QChar::Other_PrivateUse)
+            continue;
+        l->ensurePolished();
+        const QColor behind = shot.pixelColor(l->mapTo(shown, l->contentsRect().topLeft()));
+        const double ratio = KitColors::contrastRatio(KitColors::over(l->palette().color(QPalette::WindowText), behind), behind);
+        if (ratio < 4.5)
+            out << QStringLiteral("\"%1\" at %2:1").arg(l->text()).arg(ratio, 0, 'f', 2);
+    }
+    return out;
+}
+} // namespace fee_accessibility_test
 
 class FeeAccessibilityTest : public FeeScreensTest {};
 
@@ -161,4 +231,65 @@ TEST_F(FeeAccessibilityTest, TheFocusedFilterChipIsRingedOnWhiteAndOnTheChosenCh
         const auto [top, below] = ringAt(chip);
         EXPECT_TRUE(near(top, c.ring) || near(below, c.ring)) << c.chip << " " << top.name().toStdString() << " " << below.name().toStdString();
     }
+}
+
+// The dashboard, the statements and the payment page read at 4.5:1 or better where their words
+// stand: the hero's lighter whites on its blue, the rows' green and red amounts and grey dates (on
+// white and on the keyboard's pale blue), the statement's empty words on the page's grey, the
+// detail sheet and the choice of invoice, the fee card's captions under the keyboard, and the
+// white of the pay button.
+TEST_F(FeeAccessibilityTest, TheDashboardStatementsAndPaymentReadOnTheirBackgrounds) {
+    namespace t = fee_accessibility_test;
+    replyFixture("fees_getFeeDashboardStats", "dashboard_stats.json");
+    replyFixture("fees_getStatements", "statements.json");
+    backend.reply("fees_getInvoices", Json{{"success", true}, {"data", Json::array({Json{{"id", 1}, {"name", "Tuition"}, {"amount", "R 5.00"}, {"due_date", "2025-07-01"}}})}});
+    backend.reply("services/fees/getSettings.php", Json{{"success", true}, {"data", Json{{"payment_gateway_type", "both"}}}});
+    auto faint = [&](QWidget *part) {
+        QCoreApplication::processEvents();
+        return testutil::faintTexts(&window, part).join("\n").toStdString();
+    };
+    auto faintWithFilled = [&](QWidget *part) { // the filled buttons' labels too
+        QCoreApplication::processEvents();
+        QStringList out;
+        for (const testutil::FaintText &f : testutil::faintTextList(&window, part))
+            out << QStringLiteral("\"%1\" at %2:1").arg(f.text).arg(f.ratio, 0, 'f', 2);
+        return out.join("\n").toStdString();
+    };
+
+    auto *dashboard = open<FeesDashboard>("/fees_dashboard");
+    ASSERT_TRUE(testutil::waitUntil([&] { return dashboard->transactions().size() == 6; }));
+    EXPECT_EQ(faint(dashboard), "") << "dashboard";
+    EXPECT_EQ(t::faintOnBlue(&window, dashboard->findChild<QWidget *>("feesHero")).join("\n").toStdString(), "") << "hero";
+    EXPECT_EQ(t::faintRows(dashboard->findChild<FeeTransactionList *>()).join("\n").toStdString(), "") << "dashboard rows";
+
+    auto *statements = open<FeesStatements>("/fees_statements");
+    ASSERT_TRUE(testutil::waitUntil([&] { return statements->transactions().size() == 6; }));
+    EXPECT_EQ(faint(statements), "") << "statements";
+    EXPECT_EQ(t::faintRows(statements->list()).join("\n").toStdString(), "") << "statement rows";
+    for (const FeeTransaction &row : statements->transactions()) {
+        if (row.type != FeeTransactionType::Payment)
+            continue;
+        statements->showTransactionDetails(row);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() && KitModal::top<QWidget>()->findChild<QLabel *>("statementDetailAmount"); }));
+        EXPECT_EQ(faint(KitModal::top<QWidget>()), "") << "payment details";
+        KitModal::close(KitModal::top<QWidget>());
+        break;
+    }
+    statements->chooseInvoiceForArrangement(Json::array({Json{{"invoice_id", 2}, {"invoice_number", "INV-2"}, {"balance_due", "250"}},
+                                                         Json{{"invoice_id", 3}, {"invoice_number", "INV-3"}, {"balance_due", "4,000.00"}}}));
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "statementChooseInvoice"; }));
+    EXPECT_EQ(faint(KitModal::top<QWidget>()), "") << "choose an invoice";
+    KitModal::close(KitModal::top<QWidget>());
+    backend.reply("fees_getStatements", Json{{"success", true}, {"data", Json::array()}});
+    await(statements->loadStatements());
+    ASSERT_EQ(statements->currentView(), "empty");
+    EXPECT_EQ(faint(statements), "") << "no statements";
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *payment = open<FeesPayment>("/fees_payment");
+    ASSERT_TRUE(testutil::waitUntil([&] { return payment->feeCards().size() == 1 && !payment->isBusy() && payment->payButton()->isEnabled(); }));
+    payment->feeCards()[0]->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testutil::waitUntil([&] { return payment->feeCards()[0]->hasFocus(); }));
+    EXPECT_EQ(faintWithFilled(payment), "") << "payment";
 }

@@ -346,7 +346,7 @@ TEST_F(FeeHistoryTest, ARefusedOrOvertakenLoadIsNoEmptyHistory) {
 }
 
 // Every text of the history reads at 4.5:1 or better where it stands: captions, amounts, the
-// owed and settled summary and the empty card. The status badges keep their own colours.
+// owed and settled summary, the empty card, and each status badge on its tint.
 TEST_F(FeeHistoryTest, TextsReadOnTheirBackgrounds) {
     const Json owing = parseJson(QByteArray(R"J({"success": true, "data": [
         {"payment_id": 1, "invoice_number": "INV-7", "amount": 300, "payment_method": "eft", "payment_date": "2025-02-01", "status": "completed", "invoice_balance": 600},
@@ -354,13 +354,11 @@ TEST_F(FeeHistoryTest, TextsReadOnTheirBackgrounds) {
         {"payment_id": 3, "amount": 20, "payment_date": "2024-12-01", "status": "refunded"}
     ]})J"));
     const Json settled = parseJson(QByteArray(
-        R"J({"success": true, "data": [{"payment_id": 4, "amount": 90, "payment_date": "2025-01-05", "status": "failed", "invoice_balance": 0}]})J"));
+        R"J({"success": true, "data": [{"payment_id": 4, "amount": 90, "payment_date": "2025-01-05", "status": "failed", "invoice_balance": 0},
+                                       {"payment_id": 5, "amount": 10, "payment_date": "2025-01-06", "status": "reversed", "invoice_balance": 0}]})J"));
     auto faint = [&](FeesHistory *page) {
         QCoreApplication::processEvents();
-        QStringList out = testutil::faintTexts(&window, page);
-        for (QLabel *badge : page->findChildren<QLabel *>("historyStatus"))
-            out.removeIf([&](const QString &f) { return f.startsWith(QLatin1Char('"') + badge->text() + QLatin1Char('"')); });
-        return out.join("\n").toStdString();
+        return testutil::faintTexts(&window, page).join("\n").toStdString();
     };
     backend.reply("fees_getPaymentHistory", owing);
     auto *page = open<FeesHistory>("/fees_history");

@@ -10,6 +10,7 @@
 
 #include "views/fees/fee_page.h"
 #include "views/fees/fee_screen_readers.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 
@@ -19,6 +20,9 @@ constexpr int kRowHeight = 68;
 constexpr int kSide = 4;
 const QColor kGreen(0x05, 0x96, 0x69);
 const QColor kRed(0xDC, 0x26, 0x26);
+const QColor kMuted(0x64, 0x74, 0x8B);
+// The row the keyboard is on; a shade darker than the white rows, so what reads on it reads on both.
+const QColor kFocusFill(0xEF, 0xF6, 0xFF);
 } // namespace fee_transaction_list_detail
 
 void FeeTransactionModel::setGroups(List list, const QList<FeeMonthGroup> &groups) {
@@ -121,6 +125,18 @@ QColor FeeTransactionDelegate::markBackground(FeeTransactionType type) {
     return Qt::white;
 }
 
+QColor FeeTransactionDelegate::amountColor(Money amount) {
+    namespace d = fee_transaction_list_detail;
+    static const QColor in = KitColors::darkenedToRead(d::kGreen, d::kFocusFill), owed = KitColors::darkenedToRead(d::kRed, d::kFocusFill);
+    return amount.isNegative() ? in : owed;
+}
+
+QColor FeeTransactionDelegate::mutedColor() {
+    namespace d = fee_transaction_list_detail;
+    static const QColor muted = KitColors::darkenedToRead(d::kMuted, d::kFocusFill);
+    return muted;
+}
+
 char16_t FeeTransactionDelegate::markIcon(FeeTransactionType type) {
     switch (type) {
     case FeeTransactionType::Invoice:
@@ -170,7 +186,7 @@ void FeeTransactionDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
     QPainterPath card;
     card.addRoundedRect(QRectF(r).adjusted(0, firstInGroup ? 0 : -12, 0, it.lastInGroup ? 0 : 12), 12, 12);
     p->setClipRect(r);
-    p->fillPath(card, (option.state & QStyle::State_HasFocus) ? QColor(0xEF, 0xF6, 0xFF) : QColor(Qt::white));
+    p->fillPath(card, (option.state & QStyle::State_HasFocus) ? d::kFocusFill : QColor(Qt::white));
     p->setClipping(false);
     if (!it.lastInGroup) {
         p->setPen(QPen(QColor(0xE5, 0xE7, 0xEB), 1));
@@ -197,11 +213,11 @@ void FeeTransactionDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
     const int rightWidth = std::max(amountWidth, withBalance ? QFontMetrics(small).horizontalAdvance(balance) + 4 : 0);
     const QRect right(r.right() - 12 - rightWidth, r.top(), rightWidth, r.height());
     p->setFont(amountFont);
-    p->setPen(t.amount.isNegative() ? d::kGreen : d::kRed);
+    p->setPen(FeeTransactionDelegate::amountColor(t.amount));
     if (withBalance) {
         p->drawText(right.adjusted(0, 12, 0, -r.height() / 2), Qt::AlignRight | Qt::AlignBottom, amount);
         p->setFont(small);
-        p->setPen(QColor(0x64, 0x74, 0x8B));
+        p->setPen(FeeTransactionDelegate::mutedColor());
         p->drawText(right.adjusted(0, r.height() / 2 + 2, 0, 0), Qt::AlignRight | Qt::AlignTop, balance);
     } else {
         p->drawText(right, Qt::AlignRight | Qt::AlignVCenter, amount);
@@ -216,7 +232,7 @@ void FeeTransactionDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
     const QRect titleRect = middle.adjusted(0, 12, 0, -middle.height() / 2);
     p->drawText(titleRect, Qt::AlignLeft | Qt::AlignBottom, QFontMetrics(titleFont).elidedText(t.title, Qt::ElideRight, middle.width()));
     p->setFont(small);
-    p->setPen(QColor(0x64, 0x74, 0x8B));
+    p->setPen(FeeTransactionDelegate::mutedColor());
     const QRect subRect = middle.adjusted(0, middle.height() / 2 + 2, 0, 0);
     p->drawText(subRect, Qt::AlignLeft | Qt::AlignTop,
                 QFontMetrics(small).elidedText(FeeTransactionModel::subtitleText(t), Qt::ElideRight, middle.width()));

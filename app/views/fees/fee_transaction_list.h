@@ -61,6 +61,11 @@ public:
     static QColor markColor(FeeTransactionType type);
     static QColor markBackground(FeeTransactionType type);
     static char16_t markIcon(FeeTransactionType type);
+    // A signed amount's colour: green for money paid in (negative), red for money owed; shades
+    // that read at 4.5:1 on a row's white and on the keyboard's pale blue.
+    static QColor amountColor(Money amount);
+    // The date, reference and balance under a row's title, in a grey that reads there too.
+    static QColor mutedColor();
 };
 
 class FeeTransactionList : public QListView {

@@ -105,7 +105,8 @@ FeeProgressRing::FeeProgressRing(QWidget *parent) : QWidget(parent) {
     column->addWidget(m_percent);
     auto *paid = new QLabel(QStringLiteral("PAID"), this);
     paid->setAlignment(Qt::AlignCenter);
-    paid->setStyleSheet(QStringLiteral("color: rgba(255,255,255,204); font-size: 8px; letter-spacing: 1px;"));
+    // White as the figure above it: see-through, it read at under 4:1 on the hero's lighter blue.
+    paid->setStyleSheet(QStringLiteral("color: white; font-size: 8px; letter-spacing: 1px;"));
     column->addWidget(paid);
     column->addStretch();
     set(100, 1.0);

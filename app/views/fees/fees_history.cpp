@@ -191,10 +191,13 @@ QWidget *FeesHistory::buildPaymentCard(const Json &payment) {
     const QString status = R::text(TypeUtil::field(payment, "status"));
     if (!status.isEmpty()) {
         const QColor c = statusColor(status);
-        auto *badge = SettingsUi::label(statusLabel(status), 12, c, 700);
+        // The word on its tint of the status colour, in a shade of that colour that reads there (the
+        // bright green, amber, red and grey read at 1.8 to 3.5:1).
+        const QColor tint = KitColors::withAlpha(c, 38 / 255.0);
+        const QColor ink = KitColors::darkenedToRead(c, KitColors::over(tint, QColor(0xFA, 0xFA, 0xFA)));
+        auto *badge = SettingsUi::label(statusLabel(status), 12, ink, 700);
         badge->setObjectName(QStringLiteral("historyStatus"));
-        badge->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,38); color: %4; border-radius: 8px; padding: 2px 8px;")
-                                 .arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.name()));
+        badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 2px 8px;").arg(KitColors::css(tint), ink.name()));
         column->addWidget(badge, 0, Qt::AlignLeft);
     }
     auto *bottom = new QHBoxLayout;

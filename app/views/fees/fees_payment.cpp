@@ -48,6 +48,11 @@ const QColor kGreen(0x4C, 0xAF, 0x50);
 const QColor kBlue(0x32, 0x79, 0xB6);
 const QColor kInk(0x21, 0x21, 0x21);
 const QColor kGrey(0x75, 0x75, 0x75);
+// The captions' grey on the pale blue of the fee card the keyboard is on (4.4:1 there).
+const QColor kCaption = KitColors::darkenedToRead(kGrey, QColor(0xF8, 0xFB, 0xFF));
+// The pay button in the green's shade that carries its white label at 4.5:1 (the green itself
+// reads at 2.8:1).
+const QColor kPayFill = KitColors::darkenedToRead(kGreen, Qt::white);
 // Texts in the page's orange and blue, in shades that read at 4.5:1 or better on the white cards
 // and the light blue chip (the bright ones read at 2.2:1 and 4.0:1).
 const QColor kAmountText(0x9A, 0x5B, 0x00);
@@ -144,7 +149,7 @@ FeesPayment::FeesPayment(QWidget *parent) : QWidget(parent) {
     m_noMethod->hide();
     f->addWidget(m_noMethod);
     m_pay = new KButton(QStringLiteral("Proceed to Payment"),
-                        {.onTap = [this] { fireAndForget(proceedToPayment(), QStringLiteral("fee payment")); }, .color = d::kGreen, .height = 40});
+                        {.onTap = [this] { fireAndForget(proceedToPayment(), QStringLiteral("fee payment")); }, .color = d::kPayFill, .height = 40});
     m_pay->setObjectName(QStringLiteral("paymentProceed"));
     // In a box of its own: pressed from the keyboard, the button goes off while the payment is out,
     // and Qt handed the keyboard on to another control (a payment method, or round to the top).
@@ -497,7 +502,7 @@ void FeesPayment::refresh() {
             column->addWidget(SettingsUi::label(name, 15, d::kInk, 700));
             auto *row = new QHBoxLayout;
             auto *left = new QVBoxLayout;
-            auto *amountCaption = SettingsUi::label(QString(), 12, d::kGrey);
+            auto *amountCaption = SettingsUi::label(QString(), 12, d::kCaption);
             amountCaption->setObjectName(QStringLiteral("paymentAmountCaption"));
             textInLanguage(amountCaption, [] { return AppLocalizations::of().amount(); });
             left->addWidget(amountCaption);
@@ -506,7 +511,7 @@ void FeesPayment::refresh() {
             left->addWidget(amountLabel);
             row->addLayout(left, 1);
             auto *right = new QVBoxLayout;
-            auto *dueCaption = SettingsUi::label(QString(), 12, d::kGrey);
+            auto *dueCaption = SettingsUi::label(QString(), 12, d::kCaption);
             dueCaption->setObjectName(QStringLiteral("paymentDueCaption"));
             textInLanguage(dueCaption, [] { return AppLocalizations::of().dueDate(); });
             right->addWidget(dueCaption, 0, Qt::AlignRight);
